@@ -1,0 +1,21 @@
+// Kit start-up shared by the application, the tools and the test mains.
+#include "base/kit_startup.h"
+
+#include "base/network.h"
+#include "base/sys_buf.h"
+
+#include <csignal>
+#include <mutex>
+
+int kit_startup()
+{
+    static std::mutex startup_mutex;
+    std::lock_guard<std::mutex> lock(startup_mutex);
+
+    network_init();
+    signal(SIGPIPE, SIG_IGN);
+
+    // The message pools in start-up order; each keeps its first pool when called again.
+    int ok = sys_buf_init(KIT_MESSAGE_POOL_SIZE);
+    return ok ? 1 : 0;
+}

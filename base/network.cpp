@@ -1,0 +1,6 @@
+// Network start-up of the kit.
+#include "base/network.h"
+
+void network_init()
+{
+}

@@ -1,0 +1,305 @@
+// The kit's log file. Each line is written and flushed under the log mutex so
+// that lines from different threads never interleave; when the bytes written
+// since the file was opened pass the size limit, the same file is truncated
+// and written from the start again.
+#include "base/sys_log.h"
+
+#include "base/sys_os.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+const char* const g_log_level_str[6] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "FATAL"};
+
+namespace {
+
+struct LogContext {
+    FILE* fp = nullptr;
+    SYS_MUTEX mutex = nullptr;
+    int level = LL_ERROR;
+    std::atomic<uint32_t> cur_size{0}; // read by log_switch outside the mutex
+    uint32_t max_size = 1024; // KB
+    int cur_idx = 0;
+    int max_idx = 3;
+    int rewind = 1;
+    int time_init = 0;
+    char log_path[256] = {0};
+};
+
+LogContext g_log_ctx;
+
+// Whether this thread holds the log mutex between log_lock_start and log_lock_end.
+thread_local bool t_lock_held = false;
+
+void copy_path(char* dst, size_t size, const char* src)
+{
+    snprintf(dst, size, "%s", src);
+}
+
+// The file name log_init and log_reinit open for a path.
+void derive_file_name(const char* path, char* name, int size)
+{
+    if (g_log_ctx.rewind)
+        log_get_name(path, name, size);
+    else
+        copy_path(name, static_cast<size_t>(size), path);
+}
+
+int write_locked(const char* format, va_list args)
+{
+    int len = vfprintf(g_log_ctx.fp, format, args);
+    fflush(g_log_ctx.fp);
+    if (len > 0)
+        g_log_ctx.cur_size += static_cast<uint32_t>(len);
+    return len;
+}
+
+} // namespace
+
+int log_get_name(const char* path, char* buffer, int size)
+{
+    if (path == nullptr || buffer == nullptr || size <= 0)
+        return 0;
+    const char* dot = strrchr(path, '.');
+    int len;
+    if (dot != nullptr) {
+        int stem_len = static_cast<int>(dot - path);
+        if (stem_len > size)
+            stem_len = size;
+        const char* ext = dot[1] != '\0' ? dot + 1 : "log";
+        len = snprintf(buffer, static_cast<size_t>(size), "%.*s.%s", stem_len, path, ext);
+    } else {
+        len = snprintf(buffer, static_cast<size_t>(size), "%s.log", path);
+    }
+    if (len >= size)
+        len = size - 1;
+    g_log_ctx.cur_idx++;
+    if (g_log_ctx.cur_idx >= g_log_ctx.max_idx)
+        g_log_ctx.cur_idx = 0;
+    return len < 0 ? 0 : len;
+}
+
+int log_init(const char* path)
+{
+    if (path == nullptr)
+        return -1;
+    if (g_log_ctx.fp != nullptr) {
+        fclose(g_log_ctx.fp);
+        g_log_ctx.fp = nullptr;
+    }
+    if (g_log_ctx.mutex != nullptr) {
+        sys_os_destroy_sig_mutex(g_log_ctx.mutex);
+        g_log_ctx.mutex = nullptr;
+    }
+
+    char name[256];
+    derive_file_name(path, name, sizeof(name));
+    g_log_ctx.fp = fopen(name, "w+");
+    if (g_log_ctx.fp == nullptr) {
+        printf("log init fopen[%s] failed[%s]\r\n", name, strerror(errno));
+        return -1;
+    }
+    g_log_ctx.cur_size = 0;
+    g_log_ctx.mutex = sys_os_create_mutex();
+    if (g_log_ctx.mutex == nullptr) {
+        printf("log init mutex failed[%s]\r\n", strerror(errno));
+        fclose(g_log_ctx.fp);
+        g_log_ctx.fp = nullptr;
+        return -1;
+    }
+    if (!g_log_ctx.time_init)
+        copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), path);
+    return 0;
+}
+
+int log_time_init(const char* base_path)
+{
+    if (base_path == nullptr)
+        return -1;
+    g_log_ctx.rewind = 0;
+    g_log_ctx.time_init = 1;
+    copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), base_path);
+    char name[256];
+    snprintf(name, sizeof(name), "%s.log", base_path);
+    return log_init(name);
+}
+
+namespace {
+
+// Reopens the log truncated; the caller holds the log mutex.
+int reopen_locked(const char* path)
+{
+    // Copy first: path may be log_path itself.
+    char path_copy[256];
+    copy_path(path_copy, sizeof(path_copy), path);
+
+    int ret = 0;
+    if (g_log_ctx.fp != nullptr) {
+        fclose(g_log_ctx.fp);
+        g_log_ctx.fp = nullptr;
+    }
+    char name[256];
+    derive_file_name(path_copy, name, sizeof(name));
+    g_log_ctx.fp = fopen(name, "w+");
+    if (g_log_ctx.fp == nullptr) {
+        printf("log init fopen[%s] failed[%s]\r\n", name, strerror(errno));
+        ret = -1;
+    }
+    g_log_ctx.cur_size = 0;
+    if (!g_log_ctx.time_init && path != g_log_ctx.log_path)
+        copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), path_copy);
+    return ret;
+}
+
+} // namespace
+
+int log_reinit(const char* path)
+{
+    if (path == nullptr || g_log_ctx.mutex == nullptr)
+        return -1;
+    sys_os_mutex_enter(g_log_ctx.mutex);
+    int ret = reopen_locked(path);
+    sys_os_mutex_leave(g_log_ctx.mutex);
+    return ret;
+}
+
+int log_time_reinit(const char* base_path)
+{
+    if (base_path == nullptr)
+        return -1;
+    g_log_ctx.rewind = 0;
+    g_log_ctx.time_init = 1;
+    copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), base_path);
+    char name[256];
+    snprintf(name, sizeof(name), "%s.log", base_path);
+    return log_reinit(name);
+}
+
+void log_switch()
+{
+    if (g_log_ctx.mutex == nullptr || g_log_ctx.cur_size < g_log_ctx.max_size * 1024u)
+        return;
+    // Check again under the mutex, so that threads crossing the limit together
+    // restart the file once and no line written in between is lost.
+    sys_os_mutex_enter(g_log_ctx.mutex);
+    if (g_log_ctx.cur_size >= g_log_ctx.max_size * 1024u) {
+        if (g_log_ctx.time_init) {
+            char name[sizeof(g_log_ctx.log_path) + 4];
+            snprintf(name, sizeof(name), "%s.log", g_log_ctx.log_path);
+            reopen_locked(name);
+        } else {
+            reopen_locked(g_log_ctx.log_path);
+        }
+    }
+    sys_os_mutex_leave(g_log_ctx.mutex);
+}
+
+void log_close()
+{
+    if (g_log_ctx.mutex == nullptr) {
+        if (g_log_ctx.fp != nullptr)
+            fclose(g_log_ctx.fp);
+        g_log_ctx.fp = nullptr;
+        return;
+    }
+    sys_os_mutex_enter(g_log_ctx.mutex);
+    if (g_log_ctx.fp != nullptr) {
+        fclose(g_log_ctx.fp);
+        g_log_ctx.fp = nullptr;
+    }
+    sys_os_mutex_leave(g_log_ctx.mutex);
+    sys_os_destroy_sig_mutex(g_log_ctx.mutex);
+    g_log_ctx.mutex = nullptr;
+}
+
+int log_print_ex(int level, const char* format, va_list args)
+{
+    // The mutex exists exactly while a log is open; the file itself is only
+    // touched under it, since a size-limit restart replaces it.
+    if (g_log_ctx.mutex == nullptr || level < 0 || level > LL_FATAL)
+        return 0;
+
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+
+    int len = 0;
+    sys_os_mutex_enter(g_log_ctx.mutex);
+    if (g_log_ctx.fp != nullptr) { // a failed reopen leaves no file
+        int head = fprintf(g_log_ctx.fp, "[%04d-%02d-%02d %02d:%02d:%02d] : [%s] ", local.tm_year + 1900,
+                           local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                           g_log_level_str[level]);
+        if (head > 0)
+            g_log_ctx.cur_size += static_cast<uint32_t>(head);
+        len = write_locked(format, args);
+    }
+    sys_os_mutex_leave(g_log_ctx.mutex);
+    log_switch();
+    return len < 0 ? 0 : len;
+}
+
+int log_ios_print(int level, const char* format, ...)
+{
+    if (level < g_log_ctx.level || level > LL_FATAL)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    int len = log_print_ex(level, format, args);
+    va_end(args);
+    return len;
+}
+
+void log_set_level(int level) { g_log_ctx.level = level; }
+int log_get_level() { return g_log_ctx.level; }
+void log_set_max_size(uint32_t max_size_kb) { g_log_ctx.max_size = max_size_kb; }
+uint32_t log_get_max_size() { return g_log_ctx.max_size; }
+void log_set_max_idx(int max_idx) { g_log_ctx.max_idx = max_idx; }
+int log_get_max_idx() { return g_log_ctx.max_idx; }
+void log_set_rewind(int rewind) { g_log_ctx.rewind = rewind; }
+int log_get_rewind() { return g_log_ctx.rewind; }
+
+int log_lock_start(const char* format, ...)
+{
+    if (g_log_ctx.mutex == nullptr)
+        return 0;
+    sys_os_mutex_enter(g_log_ctx.mutex);
+    t_lock_held = true;
+    if (g_log_ctx.fp == nullptr)
+        return 0; // the mutex stays held until log_lock_end
+    va_list args;
+    va_start(args, format);
+    int len = write_locked(format, args);
+    va_end(args);
+    return len < 0 ? 0 : len;
+}
+
+int log_lock_print(const char* format, ...)
+{
+    if (!t_lock_held || g_log_ctx.fp == nullptr)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    int len = write_locked(format, args);
+    va_end(args);
+    return len < 0 ? 0 : len;
+}
+
+int log_lock_end(const char* format, ...)
+{
+    if (!t_lock_held || g_log_ctx.mutex == nullptr)
+        return 0;
+    t_lock_held = false;
+    int len = 0;
+    if (g_log_ctx.fp != nullptr) {
+        va_list args;
+        va_start(args, format);
+        len = write_locked(format, args);
+        va_end(args);
+    }
+    sys_os_mutex_leave(g_log_ctx.mutex);
+    log_switch();
+    return len < 0 ? 0 : len;
+}

@@ -1,0 +1,174 @@
+// Operating-system wrappers. The kit mutex and signal are unnamed POSIX
+// semaphores (sem_init) so that nothing is left behind in /dev/shm.
+#include "base/sys_os.h"
+
+#include "base/sys_log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <semaphore.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+sem_t* create_semaphore(const char* func_name)
+{
+    sem_t* sem = static_cast<sem_t*>(malloc(sizeof(sem_t)));
+    if (sem == nullptr || sem_init(sem, 0, 1) != 0) {
+        free(sem);
+        log_ios_print(LL_ERROR, "%s, sem_init failed. err=%s\r\n", func_name, strerror(errno));
+        return nullptr;
+    }
+    return sem;
+}
+
+int wait_semaphore(void* handle)
+{
+    if (handle == nullptr)
+        return -1;
+    sem_t* sem = static_cast<sem_t*>(handle);
+    int ret;
+    do {
+        ret = sem_wait(sem);
+    } while (ret != 0 && errno == EINTR);
+    return ret == 0 ? 0 : -1;
+}
+
+} // namespace
+
+SYS_MUTEX sys_os_create_mutex()
+{
+    return create_semaphore("sys_os_create_mutex");
+}
+
+SYS_SIG sys_os_create_sig()
+{
+    return create_semaphore("sys_os_create_sig");
+}
+
+void sys_os_destroy_sig_mutex(void* handle)
+{
+    if (handle == nullptr)
+        return;
+    sem_t* sem = static_cast<sem_t*>(handle);
+    sem_destroy(sem);
+    free(sem);
+}
+
+int sys_os_mutex_enter(SYS_MUTEX handle)
+{
+    return wait_semaphore(handle);
+}
+
+void sys_os_mutex_leave(SYS_MUTEX handle)
+{
+    if (handle != nullptr)
+        sem_post(static_cast<sem_t*>(handle));
+}
+
+int sys_os_sig_wait(SYS_SIG handle)
+{
+    return wait_semaphore(handle);
+}
+
+void sys_os_sig_sign(SYS_SIG handle)
+{
+    if (handle != nullptr)
+        sem_post(static_cast<sem_t*>(handle));
+}
+
+int sys_os_sig_wait_timeout(SYS_SIG handle, uint32_t ms)
+{
+    if (handle == nullptr)
+        return -1;
+    sem_t* sem = static_cast<sem_t*>(handle);
+    for (uint32_t i = 0; i < ms; i++) {
+        if (sem_trywait(sem) == 0)
+            return 0;
+        usleep(1000);
+    }
+    return -1;
+}
+
+pthread_t sys_os_create_thread(sys_thread_func func, void* arg)
+{
+    pthread_t tid = 0;
+    int ret = pthread_create(&tid, nullptr, func, arg);
+    if (ret != 0) {
+        log_ios_print(LL_ERROR, "%s, pthread_create failed, ret = %d\r\n", "sys_os_create_thread", ret);
+        return 0;
+    }
+    pthread_detach(tid);
+    return tid;
+}
+
+uint32_t sys_os_get_ms()
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<uint32_t>(static_cast<uint64_t>(tv.tv_sec) * 1000u + static_cast<uint64_t>(tv.tv_usec) / 1000u);
+}
+
+int sys_os_parse_uptime(const char* text, uint32_t* seconds)
+{
+    if (text == nullptr || seconds == nullptr)
+        return 0;
+    const char* space = nullptr;
+    for (const char* p = text; *p != '\0'; p++) {
+        if (*p == ' ') {
+            space = p;
+            break;
+        }
+        if (*p == '\r' || *p == '\n')
+            return 0;
+    }
+    if (space == nullptr || space == text)
+        return 0;
+    char number[64];
+    size_t len = static_cast<size_t>(space - text);
+    if (len >= sizeof(number))
+        return 0;
+    memcpy(number, text, len);
+    number[len] = '\0';
+    char* end = nullptr;
+    double value = strtod(number, &end);
+    if (end == number || *end != '\0' || value < 0)
+        return 0;
+    *seconds = static_cast<uint32_t>(value);
+    return 1;
+}
+
+uint32_t sys_os_get_uptime()
+{
+    FILE* fp = fopen("/proc/uptime", "r");
+    if (fp != nullptr) {
+        char buf[512];
+        size_t n = fread(buf, 1, sizeof(buf) - 1, fp);
+        fclose(fp);
+        buf[n] = '\0';
+        uint32_t seconds = 0;
+        if (sys_os_parse_uptime(buf, &seconds))
+            return seconds;
+    }
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<uint32_t>(tv.tv_sec);
+}
+
+const char* sys_os_get_socket_error()
+{
+    int err = errno;
+    thread_local char text[128];
+    // GNU strerror_r may return a static string instead of filling the buffer.
+    const char* result = strerror_r(err, text, sizeof(text));
+    errno = err;
+    return result;
+}
+
+int sys_os_get_socket_error_num()
+{
+    return errno;
+}
