@@ -20,6 +20,7 @@ standard output and serves until killed. The request path picks the behaviour:
                       announces N bytes, sends M, closes
   /segments           head and a 300-byte body in three writes with pauses
   /echo-head          200 whose text body is the request head as received
+  /sni                200 whose text body is the server name the TLS client sent
 
 With --tls CERT KEY the peer speaks HTTPS.
 """
@@ -229,6 +230,8 @@ class Peer(BaseHTTPRequestHandler):
                 self.raw(part)
                 time.sleep(0.05)
             self.close_connection = True
+        elif route == '/sni':
+            self.reply(200, (self.server.last_sni or '').encode(), 'text/plain')
         elif route == '/echo-head':
             head = self.requestline + '\r\n' + ''.join('%s: %s\r\n' % kv for kv in self.headers.items())
             self.reply(200, head.encode(), 'text/plain')
@@ -259,9 +262,14 @@ def main():
     server.password = args.password
     server.nonces = set()
     server.log = []
+    server.last_sni = None
     if args.tls:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(args.tls[0], args.tls[1])
+
+        def remember_sni(sslobj, name, context):
+            server.last_sni = name
+        ctx.sni_callback = remember_sni
         server.socket = ctx.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
 
     sys.stdout.write('%d\n' % server.server_address[1])
