@@ -114,14 +114,14 @@ int http_get_digest_params(char* text, int len, http_digest_auth_info* auth)
     char value[128];
     if (!GetNameValuePair(text, len, "algorithm", value, sizeof(value)))
         value[0] = '\0';
-    snprintf(auth->algorithm, sizeof(auth->algorithm), "%s", value);
+    snprintf(auth->algorithm, sizeof(auth->algorithm), "%.31s", value);
     if (!GetNameValuePair(text, len, "realm", auth->realm, sizeof(auth->realm)))
         return 0;
     if (!GetNameValuePair(text, len, "nonce", auth->nonce, sizeof(auth->nonce)))
         return 0;
     if (!GetNameValuePair(text, len, "qop", value, sizeof(value)))
         value[0] = '\0';
-    snprintf(auth->qop, sizeof(auth->qop), "%s", value);
+    snprintf(auth->qop, sizeof(auth->qop), "%.31s", value);
     http_choose_qop(auth->qop, sizeof(auth->qop));
     if (GetNameValuePair(text, len, "opaque", auth->opaque, sizeof(auth->opaque))) {
         auth->opaque_set = 1;

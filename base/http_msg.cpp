@@ -362,7 +362,7 @@ int http_line_parse(char* buf, int len, char separator, PPSN_CTX* list)
             log_ios_print(LL_ERROR, "%s, hdrv_buf_get_idle return NULL!!!\r\n", "http_line_parse");
             return -1;
         }
-        snprintf(node->header, sizeof(node->header), "%s", name);
+        snprintf(node->header, sizeof(node->header), "%.31s", name);
         node->value_string = line + next;
         pps_ctx_ul_add(list, node);
     }
@@ -639,7 +639,7 @@ void http_add_tx_line(HTTPMSG* msg, const char* name, const char* fmt, ...)
         hdrv_buf_free(node);
         return;
     }
-    snprintf(node->header, sizeof(node->header), "%s", name);
+    snprintf(node->header, sizeof(node->header), "%.31s", name);
     node->value_string = value;
     msg->msg_data_used += static_cast<int>(strlen(value)) + 1;
     pps_ctx_ul_add(&msg->headers, node);

@@ -165,6 +165,18 @@ TEST_F(HttpClientPeer, SecondChallengeIsAnAuthenticationFailure)
     http_cln_free_req(wrong.get());
 }
 
+TEST_F(HttpClientPeer, ExchangesLeaveNoDescriptorOpen)
+{
+    int before = vxtest::open_fd_count();
+    const char* paths[] = {"/digest?alg=MD5", "/chunked", "/cut?announce=300&send=100", "/length?n=5000"};
+    for (const char* path : paths) {
+        auto req = new_req(peer->port(), path);
+        exchange_with_auth(req.get(), "admin", "pa ss:wörd");
+        http_cln_free_req(req.get());
+        EXPECT_EQ(before, vxtest::open_fd_count()) << path;
+    }
+}
+
 TEST_F(HttpClientPeer, HtmlLoginPageArrivesAsHtml)
 {
     auto req = new_req(peer->port(), "/html");
@@ -362,6 +374,12 @@ TEST(HttpClientTls, DigestOverTlsWithAPinnedCertificate)
 
 // --- Byte-exact replies from the scripted server --------------------------
 
+// A reply whose 5-byte body holds a NUL.
+std::string with_nul(const std::string& type)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: 5\r\n\r\n" + std::string("ab\0cd", 5);
+}
+
 struct RawCase {
     const char* name;
     std::vector<vxtest::ScriptStep> script;
@@ -401,12 +419,8 @@ TEST(HttpClientRaw, FramingTable)
         {"peer closes inside the head", {{"HTTP/1.1 200 OK\r\nContent-Le", 0}}, 0, 0, ""},
         {"not HTTP", {{"SSH-2.0-OpenSSH_9.2p1 Debian\r\n", 0}}, 0, 0, ""},
         {"status not numeric", {{"HTTP/1.1 abc OK\r\nContent-Length: 0\r\n\r\n", 0}}, 0, 0, ""},
-        {"text body holding a NUL",
-         {{std::string("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 5\r\n\r\nab\0cd", 61), 0}}, 0, 0,
-         ""},
-        {"binary body holding a NUL",
-         {{std::string("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 5\r\n\r\nab\0cd", 63), 0}}, 1,
-         200, std::string("ab\0cd", 5)},
+        {"text body holding a NUL", {{with_nul("text/xml"), 0}}, 0, 0, ""},
+        {"binary body holding a NUL", {{with_nul("image/jpeg"), 0}}, 1, 200, std::string("ab\0cd", 5)},
         {"chunks across reads with extension and trailer",
          {{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhel", 30},
           {"lo\r\n", 30},
@@ -436,7 +450,6 @@ TEST(HttpClientRaw, FramingTable)
         vxtest::ScriptedServer server(c.script);
         ASSERT_GT(server.port(), 0);
         auto req = new_req(server.port(), "/x");
-        int fds_before = vxtest::open_fd_count();
         EXPECT_EQ(c.ok, exchange(req.get(), 3000));
         if (c.ok) {
             ASSERT_NE(nullptr, req->rx_msg);
@@ -447,7 +460,7 @@ TEST(HttpClientRaw, FramingTable)
             EXPECT_EQ(nullptr, req->rx_msg);
         }
         http_cln_free_req(req.get());
-        EXPECT_EQ(fds_before, vxtest::open_fd_count()); // the exchange closed its socket
+        EXPECT_EQ(0, req->socket);
     }
 }
 

@@ -238,8 +238,15 @@ class Peer(BaseHTTPRequestHandler):
         else:
             self.reply(404, b'not found', 'text/plain')
 
-    do_GET = handle_any
-    do_POST = handle_any
+    def handle_guarded(self):
+        try:
+            self.handle_any()
+        except (ConnectionError, BrokenPipeError, ssl.SSLError):
+            # The client gave up first (limits, time-outs): nothing to report.
+            self.close_connection = True
+
+    do_GET = handle_guarded
+    do_POST = handle_guarded
 
 
 class PeerServer(ThreadingHTTPServer):
