@@ -89,6 +89,9 @@ void pps_ul_free(PPSN_CTX* ul_ctx);
 // Forgets all nodes of the list (head, tail and count).
 void pps_ul_reinit(PPSN_CTX* ul_ctx);
 
+// The locking used-list operations below take the list's mutex, which is not
+// recursive: inside a walk of the same list use the _unlock forms only.
+
 // Appends at the tail / head a valid unit that is in no list; 1, else 0.
 int pps_ctx_ul_add(PPSN_CTX* ul_ctx, void* unit);
 int pps_ctx_ul_add_head(PPSN_CTX* ul_ctx, void* unit);

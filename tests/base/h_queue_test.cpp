@@ -92,8 +92,9 @@ TEST(HQueue, InPlacePutAndGet)
     EXPECT_EQ(0, hqBufGetWaitPost(queue.get()));
 
     // A full queue refuses the in-place put and leaves the put mutex free.
-    put_int(queue.get(), 1);
-    put_int(queue.get(), 2);
+    char unit[16] = "filler";
+    ASSERT_EQ(1, hqBufPut(queue.get(), unit));
+    ASSERT_EQ(1, hqBufPut(queue.get(), unit));
     EXPECT_EQ(nullptr, hqBufPutPtrWait(queue.get()));
     hqPutMutexEnter(queue.get());
     hqPutMutexLeave(queue.get());

@@ -158,8 +158,9 @@ TEST(PpsPool, PointerOneBytePastAUnitIsRefusedWithTheDetailedMessage)
         EXPECT_TRUE(log.mentions(",low_offset[0x") && log.mentions("],offset[0x00000001],like entry[1]\r\n"))
             << log.text();
         EXPECT_TRUE(log.mentions("[WARN] pps_safe_node, unit ptr error,pps_ctx[0x")) << log.text();
-        if (c.short_message != nullptr)
+        if (c.short_message != nullptr) {
             EXPECT_TRUE(log.has("WARN", c.short_message)) << log.text();
+        }
         log.clear();
     };
     check({"pps_fl_push", pps_fl_push(pool.get(), bad), 0, "pps_fl_push, unit ptr error!!!"});
