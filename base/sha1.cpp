@@ -4,7 +4,6 @@
 #include "base/digest_block.h"
 
 #include <bit>
-#include <cstring>
 
 namespace {
 
