@@ -357,6 +357,10 @@ int http_line_parse(char* buf, int len, char separator, PPSN_CTX* list)
         while (next < line_len && is_blank(line[next]))
             next++;
 
+        if (pps_node_count(list) >= static_cast<uint32_t>(HTTP_MAX_HEADER_LINES)) {
+            log_ios_print(LL_ERROR, "%s, more than %d header lines!!!\r\n", "http_line_parse", HTTP_MAX_HEADER_LINES);
+            return -1;
+        }
         HDRV* node = hdrv_buf_get_idle();
         if (node == nullptr) {
             log_ios_print(LL_ERROR, "%s, hdrv_buf_get_idle return NULL!!!\r\n", "http_line_parse");

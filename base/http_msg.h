@@ -50,6 +50,10 @@ constexpr int HTTP_SERVER_REQUEST_MAX = 1024 * 1024;
 // Longest message head (start line and header lines) accepted.
 constexpr int HTTP_HEAD_MAX = 64 * 1024;
 
+// Most header lines one message may hold, so that one message cannot drain the
+// shared header-line pool.
+constexpr int HTTP_MAX_HEADER_LINES = 128;
+
 // Bytes of msg_data shared by the values appended with http_add_tx_line.
 constexpr int HTTP_TX_LINE_SPACE = 1600;
 

@@ -123,6 +123,27 @@ TEST(HttpMsg, HeaderLinesAndLookUp)
     EXPECT_STREQ("long name", http_get_headline(p.msg, ("X-" + std::string(29, 'N')).c_str()));
 }
 
+TEST(HttpMsg, HeaderLineCountIsBounded)
+{
+    auto message = [](int lines) {
+        std::string text = "HTTP/1.1 200 OK\r\n";
+        for (int i = 0; i < lines; i++)
+            text += "a: b\r\n";
+        return text + "\r\n";
+    };
+    uint32_t idle_nodes = hdrv_buf_idle_num();
+    {
+        Parsed within(message(HTTP_MAX_HEADER_LINES));
+        EXPECT_GT(within.result, 0);
+        Parsed beyond(message(HTTP_MAX_HEADER_LINES + 1));
+        EXPECT_EQ(-1, beyond.result);
+        Parsed flood(message(5000)); // more than the shared pool holds
+        EXPECT_EQ(-1, flood.result);
+        EXPECT_GT(hdrv_buf_idle_num(), 0u);
+    }
+    EXPECT_EQ(idle_nodes, hdrv_buf_idle_num()); // every node went back
+}
+
 TEST(HttpMsg, MalformedHeaderLinesFail)
 {
     const std::string cases[] = {
