@@ -413,6 +413,7 @@ int http_cln_rx(http_req* req)
                       req->mlen);
         return 0;
     }
+    int searched = req->dlen >= 16 ? req->dlen : 0; // the head end was looked for up to here
     req->dlen += n;
     req->rx_buf[req->dlen] = '\0';
 
@@ -422,10 +423,13 @@ int http_cln_rx(http_req* req)
         return 0;
 
     if (req->hdr_len == 0) {
-        int end = http_pkt_find_end(req->rx_buf);
+        // Look again only where the empty line can end in the new bytes, so that
+        // a head arriving in many small pieces is not scanned over and over.
+        int from = searched > 3 ? searched - 3 : 0;
+        int end = http_pkt_find_end(req->rx_buf + from);
         if (end == 0)
             return 1;
-        req->hdr_len = end;
+        req->hdr_len = from + end;
         if (!start_body(req))
             return 0;
     }

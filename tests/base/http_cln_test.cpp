@@ -464,6 +464,20 @@ TEST(HttpClientRaw, FramingTable)
     }
 }
 
+TEST(HttpClientRaw, ReplyArrivingByteByByte)
+{
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello";
+    std::vector<vxtest::ScriptStep> script;
+    for (char c : reply)
+        script.push_back({std::string(1, c), 1});
+    vxtest::ScriptedServer server(script);
+    auto req = new_req(server.port(), "/x");
+    ASSERT_EQ(1, exchange(req.get(), 5000));
+    EXPECT_EQ(200, req->rx_msg->code);
+    EXPECT_EQ("hello", body_of(req.get()));
+    http_cln_free_req(req.get());
+}
+
 TEST(HttpClientRaw, NoContentRepliesCompleteWithoutWaitingForClose)
 {
     vxtest::ScriptedServer server({{"HTTP/1.1 204 No Content\r\nContent-Type: text/xml\r\n\r\n", 0}}, true);
