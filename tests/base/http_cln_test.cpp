@@ -8,6 +8,7 @@
 #include "base/net_conn.h"
 #include "base/sys_log.h"
 #include "base/tls_client.h"
+#include "tests/base/kit_log_capture.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/scripted_server.h"
 #include "tests/common/test_cert.h"
@@ -228,9 +229,15 @@ TEST_F(HttpClientPeer, LargeBodiesMoveToTheHeapAndLimitsHold)
     http_cln_free_req(req.get());
 
     const int nine_mib = 9 * 1024 * 1024;
-    auto soap = new_req(peer->port(), "/length?n=" + std::to_string(nine_mib));
-    EXPECT_EQ(0, exchange(soap.get())); // over the SOAP reply limit
-    http_cln_free_req(soap.get());
+    {
+        vxtest::KitLogCapture log(LL_ERROR);
+        auto soap = new_req(peer->port(), "/length?n=" + std::to_string(nine_mib));
+        EXPECT_EQ(0, exchange(soap.get())); // over the SOAP reply limit
+        http_cln_free_req(soap.get());
+        EXPECT_TRUE(log.has("ERROR", "http_cln_rx, Content-Length " + std::to_string(nine_mib) +
+                                         " of the reply from 127.0.0.1 exceeds the limit of 8388608 bytes"))
+            << log.text();
+    }
 
     auto download = new_req(peer->port(), "/length?n=" + std::to_string(nine_mib));
     download->rx_limit = HTTP_DOWNLOAD_MAX;
@@ -271,9 +278,11 @@ TEST_F(HttpClientPeer, ReplyInSegmentsCompletesAfterTheLast)
 TEST_F(HttpClientPeer, IdleTimeOutWithoutGate)
 {
     // 500 ms allows one idle second; the peer stays silent for three.
+    vxtest::KitLogCapture log(LL_WARN);
     auto req = new_req(peer->port(), "/slow?delay=3000");
     EXPECT_EQ(0, exchange(req.get(), 500));
     http_cln_free_req(req.get());
+    EXPECT_TRUE(log.has("WARN", "http_cln_rx_timeout, timeout!!!")) << log.text();
     // Data that keeps arriving is not idle: the head comes at once, the body later.
     auto late = new_req(peer->port(), "/slow?delay=300&head=1");
     ASSERT_EQ(1, exchange(late.get(), 1000));
@@ -312,11 +321,13 @@ TEST_F(HttpClientPeer, GateDeadlineAndStopEndTheWait)
     });
     sent.get_future().wait();
     EXPECT_EQ(std::future_status::timeout, call.wait_for(200ms)); // blocked in the receive
+    vxtest::KitLogCapture log(LL_TRACE);
     gate.stop();
     // Far inside the 30 s time-out: the stop ended the wait.
     ASSERT_EQ(std::future_status::ready, call.wait_for(3s));
     EXPECT_EQ(0, call.get());
     http_cln_free_req(req.get());
+    EXPECT_FALSE(log.mentions("timeout!!!")); // a stopped call ends without a time-out line
 }
 
 TEST_F(HttpClientPeer, AuthorizationNeverReachesTheLog)

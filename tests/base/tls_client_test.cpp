@@ -3,6 +3,7 @@
 #include "base/tls_client.h"
 
 #include "base/net_conn.h"
+#include "tests/base/kit_log_capture.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_cert.h"
 #include "tests/common/test_util.h"
@@ -78,6 +79,7 @@ protected:
 
 TEST_F(TlsClient, SelfSignedIsPinnedOnFirstUseAndAcceptedAgain)
 {
+    vxtest::KitLogCapture log(LL_WARN);
     int fd;
     SSL* ssl = connect_as("127.0.0.1", &fd);
     ASSERT_NE(nullptr, ssl);
@@ -92,6 +94,10 @@ TEST_F(TlsClient, SelfSignedIsPinnedOnFirstUseAndAcceptedAgain)
     EXPECT_EQ(expected, pinned);
     std::string file = vxtest::read_file(pins.file(TLS_PIN_FILE_NAME));
     EXPECT_EQ("127.0.0.1 " + std::to_string(peer.port()) + " " + expected + "\n", file);
+    EXPECT_TRUE(log.mentions("[WARN] TLS: certificate of 127.0.0.1:" + std::to_string(peer.port()) +
+                             " does not verify"))
+        << log.text();
+    EXPECT_TRUE(log.mentions("trusted on first use, SHA-256 " + expected)) << log.text();
 
     // A fresh process state (another folder and back) still honours the file.
     tls_set_pin_folder(dir.path().c_str());
@@ -105,6 +111,7 @@ TEST_F(TlsClient, SelfSignedIsPinnedOnFirstUseAndAcceptedAgain)
 
 TEST_F(TlsClient, ChangedCertificateIsRefusedWithAClearError)
 {
+    vxtest::KitLogCapture log(LL_ERROR);
     std::string wrong(64, 'a');
     std::ofstream(pins.file(TLS_PIN_FILE_NAME)) << "127.0.0.1 " << peer.port() << " " << wrong << "\n";
     int fd;
@@ -113,6 +120,8 @@ TEST_F(TlsClient, ChangedCertificateIsRefusedWithAClearError)
     EXPECT_NE(std::string::npos, error.find("changed")) << error;
     EXPECT_NE(std::string::npos, error.find(wrong)) << error;
     EXPECT_NE(std::string::npos, error.find(vxtest::openssl_fingerprint_sha256(cert.cert_path))) << error;
+    EXPECT_TRUE(log.mentions("[ERROR] TLS: certificate of 127.0.0.1:" + std::to_string(peer.port()) + " changed"))
+        << log.text();
     // The pin is not replaced by the refused certificate.
     EXPECT_NE(std::string::npos, vxtest::read_file(pins.file(TLS_PIN_FILE_NAME)).find(wrong));
 }
