@@ -26,9 +26,14 @@ constexpr int CHUNK_LINE_MAX = 4096;
 // Room kept for chunk framing not yet decoded beyond the body limit.
 constexpr int CHUNK_FRAMING_SLACK = 64 * 1024;
 
+// Largest body limit honoured, so that buffer sizes stay far from int overflow.
+constexpr int RX_LIMIT_CAP = 1 << 30;
+
 int body_limit(const http_req* req)
 {
-    return req->rx_limit > 0 ? req->rx_limit : HTTP_SOAP_REPLY_MAX;
+    if (req->rx_limit <= 0)
+        return HTTP_SOAP_REPLY_MAX;
+    return req->rx_limit < RX_LIMIT_CAP ? req->rx_limit : RX_LIMIT_CAP;
 }
 
 // Makes rx_buf hold at least capacity data bytes and a NUL, keeping what was received.
