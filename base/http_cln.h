@@ -49,7 +49,7 @@ struct http_req {
     SSL* tls;
     SYS_MUTEX tls_mutex;                    // serialises every use of tls
     // Receive limits and framing state:
-    int32_t rx_limit;                       // longest body accepted; 0: HTTP_SOAP_REPLY_MAX (downloads: HTTP_DOWNLOAD_MAX)
+    int32_t rx_limit;                       // longest body accepted; 0: HTTP_SOAP_REPLY_MAX
                                             // (downloads set HTTP_DOWNLOAD_MAX)
     int32_t rx_framing;                     // http_rx_framing of the reply
     int32_t chunk_state;                    // chunked decoder: where it stands
