@@ -2,6 +2,7 @@
 #include "base/xml_node.h"
 
 #include "base/sys_log.h"
+#include "base/xml_node_pool.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,7 @@ namespace {
 
 XMLN* new_node(const char* func_name)
 {
-    XMLN* node = static_cast<XMLN*>(calloc(1, sizeof(XMLN)));
+    XMLN* node = xml_node_alloc();
     if (node == nullptr)
         log_ios_print(LL_ERROR, "%s, memory alloc fail!!!\r\n", func_name);
     return node;
@@ -21,7 +22,7 @@ void free_node(XMLN* node)
 {
     if (node->data_owned)
         free(const_cast<char*>(node->data));
-    free(node);
+    xml_node_release(node);
 }
 
 const char* strip_prefix(const char* name)
