@@ -4,8 +4,10 @@
 #include "base/xml_parser.h"
 
 #include "base/sys_log.h"
+#include "base/xml_node_pool.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -163,7 +165,7 @@ inline bool names_equal_nocase(const char* a, size_t len, const char* b)
 // Reports through the function pointers of the state (the public interface).
 struct CallbackSink {
     HXML_CTX* ctx;
-    void start(const char* name)
+    void start(const char* name, int /*attr_pairs*/, const int* /*value_lens*/)
     {
         if (ctx->on_start_element)
             ctx->on_start_element(ctx->user_data, name, const_cast<const char**>(ctx->attrs));
@@ -188,19 +190,50 @@ struct TreeSink {
     XMLN* root = nullptr;
     bool failed = false;
 
-    void start(const char* name)
+    // What stream_startElement does, inlined, with the value lengths the
+    // parser already knows.
+    void start(const char* name, int attr_pairs, const int* value_lens)
     {
         if (failed)
             return;
-        XMLN* before = cur;
-        stream_startElement(&cur, name, const_cast<const char**>(ctx->attrs));
-        if (cur == before) {
-            // The element is missing; the tree would no longer match the text.
-            failed = true;
+        XMLN* node = xml_node_alloc();
+        if (node == nullptr) {
+            log_ios_print(LL_ERROR, "%s, memory alloc fail!!!\r\n", "xml_node_add");
+            failed = true; // the tree would no longer match the text
             return;
         }
+        node->name = name;
+        if (cur) {
+            node->parent = cur;
+            if (cur->last_child) {
+                cur->last_child->next = node;
+                node->prev = cur->last_child;
+            } else {
+                cur->first_child = node;
+            }
+            cur->last_child = node;
+        }
+        for (int i = 0; i < attr_pairs; i++) {
+            XMLN* attr = xml_node_alloc();
+            if (attr == nullptr) {
+                log_ios_print(LL_ERROR, "%s, memory alloc fail!!!\r\n", "xml_attr_add");
+                continue; // a missing attribute entry is left out
+            }
+            attr->type = NTYPE_ATTRIB;
+            attr->name = ctx->attrs[2 * i];
+            attr->data = ctx->attrs[2 * i + 1];
+            attr->data_len = value_lens[i];
+            if (node->last_attr) {
+                node->last_attr->next = attr;
+                attr->prev = node->last_attr;
+            } else {
+                node->first_attr = attr;
+            }
+            node->last_attr = attr;
+        }
+        cur = node;
         if (root == nullptr)
-            root = cur;
+            root = node;
     }
     void end(const char* name)
     {
@@ -217,6 +250,8 @@ struct TreeSink {
 // The parser proper, one instance per way of reporting.
 template <class Sink>
 struct Parser {
+    Parser(HXML_CTX* state, Sink& reporter) : ctx(state), sink(reporter) {}
+
     HXML_CTX* ctx;
     Sink& sink;
 
@@ -260,6 +295,7 @@ struct Parser {
     }
 
     int attr_pairs = 0; // pairs filled by the last parse_attrs
+    int value_lens[HXML_MAX_ATTR_NUM / 2]; // their value lengths (string lengths)
 
     int parse_attrs()
     {
@@ -309,6 +345,7 @@ struct Parser {
             if (p >= end)
                 return -1;
             char* value;
+            ptrdiff_t value_len = 0;
             int tag_end = 0;
             if (*p == '"') {
                 value = p + 1;
@@ -317,12 +354,14 @@ struct Parser {
                     return -1;
                 *quote = '\0';
                 p = quote + 1;
+                value_len = quote - value;
             } else {
                 value = p;
                 for (;;) {
                     if (p >= end)
                         return -1;
                     if (kClass[static_cast<unsigned char>(*p)] & C_NAME_END) {
+                        value_len = p - value;
                         if (is_ws(*p)) {
                             *p++ = '\0';
                             break;
@@ -346,6 +385,8 @@ struct Parser {
             if (count < HXML_MAX_ATTR_NUM / 2 - 1) {
                 ctx->attrs[2 * count] = name;
                 ctx->attrs[2 * count + 1] = value;
+                // An embedded NUL ends the value as a string.
+                value_lens[count] = static_cast<int>(strnlen(value, static_cast<size_t>(value_len)));
                 count++;
             }
             if (tag_end) {
@@ -378,7 +419,7 @@ struct Parser {
         if (*p == '/') {
             *p = '\0';
             ctx->cursor = p + 2;
-            sink.start(name);
+            sink.start(name, 0, value_lens);
             sink.end(name);
             pop_element(ctx);
             return 3;
@@ -386,7 +427,7 @@ struct Parser {
         if (*p == '>') {
             *p = '\0';
             ctx->cursor = p + 1;
-            sink.start(name);
+            sink.start(name, 0, value_lens);
             return 2;
         }
 
@@ -395,7 +436,7 @@ struct Parser {
         int ret = parse_attrs();
         if (ret < 0)
             return -1;
-        sink.start(name);
+        sink.start(name, attr_pairs, value_lens);
         for (int i = 0; i < 2 * attr_pairs; i++)
             ctx->attrs[i] = nullptr;
         if (ret == 3) {
@@ -513,31 +554,31 @@ int hxml_parse_header(HXML_CTX* ctx)
 int hxml_parse(HXML_CTX* ctx)
 {
     CallbackSink sink{ctx};
-    return Parser<CallbackSink>{ctx, sink}.parse_document();
+    return Parser<CallbackSink>(ctx, sink).parse_document();
 }
 
 int hxml_parse_element(HXML_CTX* ctx)
 {
     CallbackSink sink{ctx};
-    return Parser<CallbackSink>{ctx, sink}.parse_elements();
+    return Parser<CallbackSink>(ctx, sink).parse_elements();
 }
 
 int hxml_parse_element_start(HXML_CTX* ctx)
 {
     CallbackSink sink{ctx};
-    return Parser<CallbackSink>{ctx, sink}.parse_start_tag();
+    return Parser<CallbackSink>(ctx, sink).parse_start_tag();
 }
 
 int hxml_parse_attr(HXML_CTX* ctx)
 {
     CallbackSink sink{ctx};
-    return Parser<CallbackSink>{ctx, sink}.parse_attrs();
+    return Parser<CallbackSink>(ctx, sink).parse_attrs();
 }
 
 int hxml_parse_element_end(HXML_CTX* ctx)
 {
     CallbackSink sink{ctx};
-    return Parser<CallbackSink>{ctx, sink}.parse_end_tag();
+    return Parser<CallbackSink>(ctx, sink).parse_end_tag();
 }
 
 void stream_startElement(void* user_data, const char* name, const char** attrs)
@@ -583,7 +624,7 @@ XMLN* xxx_hxml_parse(char* text, int len)
     ctx.text_end = text + len;
     TreeSink sink{&ctx};
 
-    int ret = Parser<TreeSink>{&ctx, sink}.parse_document();
+    int ret = Parser<TreeSink>(&ctx, sink).parse_document();
     if (ret != 0 || sink.failed) {
         if (ret == 0)
             ret = -1;
