@@ -18,7 +18,7 @@ XMLN* new_node(const char* func_name)
     return node;
 }
 
-void free_node(XMLN* node)
+inline void free_node(XMLN* node)
 {
     if (node->data_owned)
         free(const_cast<char*>(node->data));
@@ -184,27 +184,31 @@ void xml_node_del(XMLN* node)
             node->parent->last_child = node->prev;
     }
 
-    // Post-order walk without recursion, so a deep tree cannot exhaust the stack:
-    // descend while a node still has children, detaching each child as we go.
+    // Post-order walk without recursion, so a deep tree cannot exhaust the
+    // stack: from the deepest first child, free a node once its children are
+    // gone, then go on to its next sibling's deepest first child, or up.
     XMLN* cur = node;
+    while (cur->first_child)
+        cur = cur->first_child;
     for (;;) {
-        XMLN* child = cur->first_child;
-        if (child) {
-            cur->first_child = child->next;
-            child->parent = cur; // the way back up
-            cur = child;
-            continue;
+        XMLN* following = nullptr;
+        if (cur != node) {
+            if (cur->next) {
+                following = cur->next;
+                while (following->first_child)
+                    following = following->first_child;
+            } else {
+                following = cur->parent;
+            }
         }
-        XMLN* attr = cur->first_attr;
-        while (attr) {
+        for (XMLN* attr = cur->first_attr; attr;) {
             XMLN* next = attr->next;
             free_node(attr);
             attr = next;
         }
-        XMLN* up = (cur == node) ? nullptr : cur->parent;
         free_node(cur);
-        if (up == nullptr)
+        if (following == nullptr)
             break;
-        cur = up;
+        cur = following;
     }
 }

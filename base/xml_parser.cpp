@@ -103,15 +103,19 @@ inline char* skip_plain_name_bytes(char* p, const char* end)
     return p;
 }
 
-// Length of the common prefix of a (bounded by end) and the NUL-terminated b,
-// stopping at b's NUL. Both lie in the same text with b before a, so whatever
-// may be read at a may be read at b.
-inline size_t common_prefix(const char* a, const char* end, const char* b)
+// Whether a and b hold the same len bytes (both readable for len bytes).
+inline bool same_bytes(const char* a, const char* b, size_t len)
 {
     size_t i = 0;
-    while (a + i < end && b[i] != '\0' && a[i] == b[i])
-        i++;
-    return i;
+    for (; i + 8 <= len; i += 8) {
+        if (load8(a + i) != load8(b + i))
+            return false;
+    }
+    for (; i < len; i++) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 // The first c in [p, end), or null. Values and texts are mostly short: a plain
@@ -250,10 +254,13 @@ struct TreeSink {
 // The parser proper, one instance per way of reporting.
 template <class Sink>
 struct Parser {
-    Parser(HXML_CTX* state, Sink& reporter) : ctx(state), sink(reporter) {}
+    Parser(HXML_CTX* state, Sink& reporter) : ctx(state), sink(reporter), base_depth(state->depth) {}
 
     HXML_CTX* ctx;
     Sink& sink;
+    // Raw lengths of the names this parser pushed (depths above base_depth).
+    const int base_depth;
+    size_t name_lens[HXML_MAX_STACK_DEPTH];
 
     int parse_end_tag()
     {
@@ -265,10 +272,15 @@ struct Parser {
         char* p;
         // Usually the end tag repeats the start tag's name byte for byte.
         bool same = false;
-        size_t prefix = common_prefix(name, end, expected);
-        if (expected[prefix] == '\0' && name + prefix < end && (name[prefix] == '>' || is_ws(name[prefix]))) {
-            p = name + prefix;
-            same = true;
+        if (ctx->depth > base_depth) {
+            size_t len = name_lens[ctx->depth];
+            if (static_cast<size_t>(end - name) > len && same_bytes(name, expected, len) &&
+                (name[len] == '>' || is_ws(name[len]))) {
+                same = true;
+            }
+        }
+        if (same) {
+            p = name + name_lens[ctx->depth];
         } else {
             p = name;
             while (p < end && !is_ws(*p) && *p != '>')
@@ -349,19 +361,25 @@ struct Parser {
             int tag_end = 0;
             if (*p == '"') {
                 value = p + 1;
-                char* quote = static_cast<char*>(memchr(value, '"', end - value));
-                if (quote == nullptr)
+                // Values are short: one pass finds the closing quote and the
+                // string length (an embedded NUL ends the string early).
+                char* quote = value;
+                while (quote < end && *quote != '"' && *quote != '\0')
+                    quote++;
+                value_len = quote - value;
+                if (quote < end && *quote == '\0')
+                    quote = static_cast<char*>(memchr(quote, '"', end - quote));
+                if (quote == nullptr || quote >= end)
                     return -1;
                 *quote = '\0';
                 p = quote + 1;
-                value_len = quote - value;
             } else {
                 value = p;
                 for (;;) {
                     if (p >= end)
                         return -1;
                     if (kClass[static_cast<unsigned char>(*p)] & C_NAME_END) {
-                        value_len = p - value;
+                        value_len = static_cast<ptrdiff_t>(strnlen(value, static_cast<size_t>(p - value)));
                         if (is_ws(*p)) {
                             *p++ = '\0';
                             break;
@@ -385,8 +403,7 @@ struct Parser {
             if (count < HXML_MAX_ATTR_NUM / 2 - 1) {
                 ctx->attrs[2 * count] = name;
                 ctx->attrs[2 * count + 1] = value;
-                // An embedded NUL ends the value as a string.
-                value_lens[count] = static_cast<int>(strnlen(value, static_cast<size_t>(value_len)));
+                value_lens[count] = static_cast<int>(value_len);
                 count++;
             }
             if (tag_end) {
@@ -415,6 +432,7 @@ struct Parser {
             return -1;
         ctx->depth++;
         ctx->name_stack[ctx->depth] = name;
+        name_lens[ctx->depth] = static_cast<size_t>(p - name);
 
         if (*p == '/') {
             *p = '\0';

@@ -1,7 +1,7 @@
 // Parse speed of the kit's XML parser against pugixml on a 40 KB ONVIF-shaped
 // reply (a GetProfiles response). Each iteration copies the text into the parse
-// buffer (both parse in place), parses it and frees the tree. Run it with
-// --benchmark_repetitions=N on a busy machine: the summary takes the best run.
+// buffer (both parse in place), parses it and frees the tree. The summary at the
+// end takes each benchmark's best repetition.
 #include "base/xml_node.h"
 #include "base/xml_parser.h"
 
@@ -183,6 +183,20 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Unless told otherwise: repeated runs, interleaved, so that other load on
+    // the machine does not favour whichever benchmark happens to run first.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=10";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool has_repetitions = false;
+    for (int i = 1; i < argc; i++)
+        has_repetitions |= strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    if (!has_repetitions) {
+        args.push_back(repetitions.data());
+        args.push_back(interleave.data());
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
