@@ -339,6 +339,83 @@ TEST(XmlParser, AttributeNameForms)
     EXPECT_EQ(0, attr_count(dropped.root()));
 }
 
+TEST(XmlParser, EmbeddedNulEndsAnAttributeValueString)
+{
+    const std::string quoted("<a x=\"1\0 2\" y=ab\0c>t</a>", 24);
+    ParsedXml xml(quoted);
+    ASSERT_NE(nullptr, xml.root());
+    XMLN* x = xml_attr_node_get(xml.root(), "x");
+    ASSERT_NE(nullptr, x);
+    EXPECT_STREQ("1", x->data);
+    EXPECT_EQ(1, x->data_len);
+    XMLN* y = xml_attr_node_get(xml.root(), "y");
+    ASSERT_NE(nullptr, y);
+    EXPECT_STREQ("ab", y->data);
+    EXPECT_EQ(2, y->data_len);
+}
+
+// The streaming interface on its own: the events in order, with attributes.
+struct Recorder {
+    std::vector<std::string> events;
+};
+
+TEST(XmlParser, StreamingCallbacksReportInOrder)
+{
+    char text[] = "<r a=\"1\" b=\"2\"><c>t</c><d/><E></e></r>";
+    Recorder rec;
+    HXML_CTX ctx;
+    memset(&ctx, 0, sizeof(ctx));
+    ctx.text_start = ctx.cursor = text;
+    ctx.text_end = text + strlen(text);
+    ctx.user_data = &rec;
+    ctx.on_start_element = [](void* ud, const char* name, const char** attrs) {
+        std::string event = std::string("start ") + name;
+        for (int i = 0; attrs[i]; i += 2)
+            event += std::string(" ") + attrs[i] + "=" + attrs[i + 1];
+        static_cast<Recorder*>(ud)->events.push_back(event);
+    };
+    ctx.on_end_element = [](void* ud, const char* name) {
+        static_cast<Recorder*>(ud)->events.push_back(std::string("end ") + name);
+    };
+    ctx.on_char_data = [](void* ud, const char* data, int len) {
+        static_cast<Recorder*>(ud)->events.push_back("text " + std::string(data, len));
+    };
+    ASSERT_EQ(0, hxml_parse(&ctx));
+    EXPECT_EQ((std::vector<std::string>{"start r a=1 b=2", "start c", "text t", "end c", "start d", "end d",
+                                        "start E", "end e", "end r"}),
+              rec.events);
+    EXPECT_EQ(0, ctx.depth);
+    EXPECT_EQ(nullptr, ctx.attrs[0]); // the table is cleared after the tag
+}
+
+TEST(XmlParser, StepFunctionsCalledOneByOne)
+{
+    char text[] = "a x=\"1\">  </ A >";
+    HXML_CTX ctx;
+    memset(&ctx, 0, sizeof(ctx));
+    ctx.text_start = ctx.cursor = text;
+    ctx.text_end = text + strlen(text);
+    ASSERT_EQ(2, hxml_parse_element_start(&ctx));
+    EXPECT_EQ(1, ctx.depth);
+    EXPECT_STREQ("a", ctx.name_stack[1]);
+    ctx.cursor = strstr(ctx.cursor, "</") + 2;
+    ASSERT_EQ(0, hxml_parse_element_end(&ctx));
+    EXPECT_EQ(0, ctx.depth);
+    EXPECT_EQ(nullptr, ctx.name_stack[1]);
+    EXPECT_EQ(-1, hxml_parse_element_end(&ctx)); // nothing open
+
+    char attrs[] = " k=v  q=\"w\" />";
+    memset(&ctx, 0, sizeof(ctx));
+    ctx.text_start = ctx.cursor = attrs;
+    ctx.text_end = attrs + strlen(attrs);
+    ASSERT_EQ(3, hxml_parse_attr(&ctx));
+    EXPECT_STREQ("k", ctx.attrs[0]);
+    EXPECT_STREQ("v", ctx.attrs[1]);
+    EXPECT_STREQ("q", ctx.attrs[2]);
+    EXPECT_STREQ("w", ctx.attrs[3]);
+    EXPECT_EQ(nullptr, ctx.attrs[4]);
+}
+
 // Callbacks may be left out; the parser itself still checks the text.
 TEST(XmlParser, StreamingWithoutCallbacks)
 {
