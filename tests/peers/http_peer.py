@@ -214,7 +214,8 @@ class Peer(BaseHTTPRequestHandler):
             self.close_connection = True
         elif route == '/length':
             n = int(q.get('n', '0'))
-            self.reply(200, bytes((65 + i % 26) for i in range(n)), 'application/octet-stream')
+            alphabet = bytes(range(65, 91))
+            self.reply(200, (alphabet * (n // 26 + 1))[:n], 'application/octet-stream')
         elif route == '/cut':
             announce = int(q.get('announce', '0'))
             send = int(q.get('send', '0'))
