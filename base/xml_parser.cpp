@@ -269,6 +269,8 @@ struct Parser {
     // Raw lengths of the names this parser pushed (depths above base_depth).
     const int base_depth;
     size_t name_lens[HXML_MAX_STACK_DEPTH];
+    int attr_pairs = 0;                    // pairs filled by the last parse_attrs
+    int value_lens[HXML_MAX_ATTR_NUM / 2]; // their values' string lengths
 
     int parse_end_tag()
     {
@@ -313,9 +315,6 @@ struct Parser {
         ctx->cursor = p + 1;
         return 0;
     }
-
-    int attr_pairs = 0; // pairs filled by the last parse_attrs
-    int value_lens[HXML_MAX_ATTR_NUM / 2]; // their value lengths (string lengths)
 
     int parse_attrs()
     {
