@@ -651,8 +651,13 @@ XMLN* xxx_hxml_parse(char* text, int len)
     if (text == nullptr || len < 0)
         return nullptr;
 
+    // All zero except the name stack above its base slot (8 KB): each of those
+    // slots is written when its element opens, before anything reads it.
     HXML_CTX ctx;
-    memset(&ctx, 0, sizeof(ctx));
+    memset(&ctx, 0, offsetof(HXML_CTX, name_stack));
+    ctx.name_stack[0] = nullptr;
+    memset(reinterpret_cast<char*>(&ctx) + offsetof(HXML_CTX, depth), 0,
+           sizeof(HXML_CTX) - offsetof(HXML_CTX, depth));
     ctx.text_start = text;
     ctx.cursor = text;
     ctx.text_end = text + len;
