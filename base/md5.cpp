@@ -1,8 +1,9 @@
 // MD5 message digest with a streaming interface (RFC 1321).
 #include "base/md5.h"
 
+#include "base/digest_block.h"
+
 #include <bit>
-#include <cstring>
 
 namespace {
 
@@ -11,13 +12,6 @@ uint32_t load_le32(const unsigned char* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void store_le32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 // The four auxiliary functions of RFC 1321, 3.4 (F and G in their cheaper equivalent forms).
 inline uint32_t f_fn(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
@@ -133,50 +127,11 @@ void md5_process(md5_context* ctx, const unsigned char block[64])
 
 void md5_update(md5_context* ctx, const unsigned char* data, uint32_t len)
 {
-    if (len == 0 || data == nullptr)
-        return;
-
-    uint32_t used = ctx->total[0] & 63;
-    ctx->total[0] += len;
-    if (ctx->total[0] < len)
-        ctx->total[1]++;
-
-    // Top up a waiting partial block first.
-    if (used != 0) {
-        uint32_t room = 64 - used;
-        if (len < room) {
-            memcpy(ctx->buffer + used, data, len);
-            return;
-        }
-        memcpy(ctx->buffer + used, data, room);
-        md5_process(ctx, ctx->buffer);
-        data += room;
-        len -= room;
-    }
-    for (; len >= 64; data += 64, len -= 64)
-        md5_process(ctx, data);
-    if (len != 0)
-        memcpy(ctx->buffer, data, len);
+    digest_block::update(ctx, data, len, md5_process);
 }
 
 void md5_finish(md5_context* ctx, unsigned char out[16])
 {
-    // Length in bits, taken before the padding changes the byte count.
-    uint32_t bits_low = ctx->total[0] << 3;
-    uint32_t bits_high = ctx->total[1] << 3 | ctx->total[0] >> 29;
-
-    uint32_t used = ctx->total[0] & 63;
-    ctx->buffer[used++] = 0x80;
-    if (used > 56) {
-        memset(ctx->buffer + used, 0, 64 - used);
-        md5_process(ctx, ctx->buffer);
-        used = 0;
-    }
-    memset(ctx->buffer + used, 0, 56 - used);
-    store_le32(ctx->buffer + 56, bits_low);
-    store_le32(ctx->buffer + 60, bits_high);
-    md5_process(ctx, ctx->buffer);
-
-    for (int i = 0; i < 4; i++)
-        store_le32(out + 4 * i, ctx->state[i]);
+    digest_block::finish<md5_context, decltype(&md5_process), 4>(ctx, out, digest_block::ByteOrder::Little,
+                                                                       md5_process);
 }

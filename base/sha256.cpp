@@ -1,8 +1,9 @@
 // SHA-256 message digest with a streaming interface (FIPS 180-4).
 #include "base/sha256.h"
 
+#include "base/digest_block.h"
+
 #include <bit>
-#include <cstring>
 
 namespace {
 
@@ -23,13 +24,6 @@ uint32_t load_be32(const unsigned char* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-void store_be32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
 
 inline uint32_t big_sigma0(uint32_t x) { return std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22); }
 inline uint32_t big_sigma1(uint32_t x) { return std::rotr(x, 6) ^ std::rotr(x, 11) ^ std::rotr(x, 25); }
@@ -104,50 +98,11 @@ void sha256_process(sha256_context* ctx, const unsigned char block[64])
 
 void sha256_update(sha256_context* ctx, const unsigned char* data, uint32_t len)
 {
-    if (len == 0 || data == nullptr)
-        return;
-
-    uint32_t used = ctx->total[0] & 63;
-    ctx->total[0] += len;
-    if (ctx->total[0] < len)
-        ctx->total[1]++;
-
-    // Top up a waiting partial block first.
-    if (used != 0) {
-        uint32_t room = 64 - used;
-        if (len < room) {
-            memcpy(ctx->buffer + used, data, len);
-            return;
-        }
-        memcpy(ctx->buffer + used, data, room);
-        sha256_process(ctx, ctx->buffer);
-        data += room;
-        len -= room;
-    }
-    for (; len >= 64; data += 64, len -= 64)
-        sha256_process(ctx, data);
-    if (len != 0)
-        memcpy(ctx->buffer, data, len);
+    digest_block::update(ctx, data, len, sha256_process);
 }
 
 void sha256_finish(sha256_context* ctx, unsigned char out[32])
 {
-    // Length in bits, taken before the padding changes the byte count.
-    uint32_t bits_low = ctx->total[0] << 3;
-    uint32_t bits_high = ctx->total[1] << 3 | ctx->total[0] >> 29;
-
-    uint32_t used = ctx->total[0] & 63;
-    ctx->buffer[used++] = 0x80;
-    if (used > 56) {
-        memset(ctx->buffer + used, 0, 64 - used);
-        sha256_process(ctx, ctx->buffer);
-        used = 0;
-    }
-    memset(ctx->buffer + used, 0, 56 - used);
-    store_be32(ctx->buffer + 56, bits_high);
-    store_be32(ctx->buffer + 60, bits_low);
-    sha256_process(ctx, ctx->buffer);
-
-    for (int i = 0; i < 8; i++)
-        store_be32(out + 4 * i, ctx->state[i]);
+    digest_block::finish<sha256_context, decltype(&sha256_process), 8>(ctx, out, digest_block::ByteOrder::Big,
+                                                                       sha256_process);
 }
