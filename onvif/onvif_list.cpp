@@ -114,6 +114,71 @@ VX_LIST_PLAIN(AudioOutputConfiguration, onvif_free_AudioOutputConfigurations)
 VX_LIST_PLAIN(AudioDecoderConfiguration, onvif_free_AudioDecoderConfigurations)
 VX_LIST_PLAIN(SimpleItemDescription, onvif_free_SimpleItemDescriptions)
 VX_LIST_PLAIN(AnalyticsModuleConfigOptions, onvif_free_AnalyticsModuleConfigOptions)
+VX_LIST_PLAIN(User, onvif_free_Users)
+VX_LIST_PLAIN(LocationEntity, onvif_free_LocationEntitis)
+VX_LIST_PLAIN(Dot11AvailableNetworks, onvif_free_Dot11AvailableNetworks)
+VX_LIST_PLAIN(VideoSourceMode, onvif_free_VideoSourceModes)
+VX_LIST_PLAIN(OSDConfiguration, onvif_free_OSDConfigurations)
+VX_LIST_FIND(OSDConfiguration)
+VX_LIST_PLAIN(ImagingPreset, onvif_free_ImagingPresets)
+VX_LIST_FIND(ImagingPreset)
+VX_LIST_PLAIN(Mask, onvif_free_Masks)
+VX_LIST_FIND(Mask)
+VX_LIST_PLAIN(PTZPreset, onvif_free_PTZPresets)
+VX_LIST_PLAIN(PTZPresetTourSpot, onvif_free_PTZPresetTourSpots)
+VX_LIST_PLAIN(FindMetadataResult, onvif_free_FindMetadataResults)
+VX_LIST_PLAIN(FindPTZPositionResult, onvif_free_FindPTZPositionResults)
+VX_LIST_PLAIN(AudioOutput, onvif_free_AudioOutputs)
+VX_LIST_PLAIN(RelayOutputOptions, onvif_free_RelayOutputOptions)
+VX_LIST_PLAIN(RelayOutput, onvif_free_RelayOutputs)
+VX_LIST_FIND(RelayOutput)
+VX_LIST_PLAIN(DigitalInput, onvif_free_DigitalInputs)
+VX_LIST_FIND(DigitalInput)
+VX_LIST_PLAIN(ColorPalette, onvif_free_ColorPalettes)
+VX_LIST_PLAIN(NUCTable, onvif_free_NUCTables)
+VX_LIST_PLAIN(VideoEncoder2ConfigurationOptions, onvif_free_VideoEncoder2ConfigurationOptions)
+VX_LIST_PLAIN(AudioEncoder2ConfigurationOptions, onvif_free_AudioEncoder2ConfigurationOptions)
+VX_LIST_PLAIN(Track, onvif_free_Tracks)
+
+_VideoEncoder2ConfigurationOptionsList* onvif_find_VideoEncoder2ConfigurationOptions(
+    _VideoEncoder2ConfigurationOptionsList* first, const char* key)
+{
+    return list_find(first, key, [](_VideoEncoder2ConfigurationOptionsList* n) {
+        return n->VideoEncoder2ConfigurationOptions.Encoding;
+    });
+}
+
+_AudioEncoder2ConfigurationOptionsList* onvif_find_AudioEncoder2ConfigurationOptions(
+    _AudioEncoder2ConfigurationOptionsList* first, const char* key)
+{
+    return list_find(first, key, [](_AudioEncoder2ConfigurationOptionsList* n) {
+        return n->AudioEncoder2ConfigurationOptions.Encoding;
+    });
+}
+
+_TrackList* onvif_find_Track(_TrackList* first, const char* key)
+{
+    return list_find(first, key, [](_TrackList* n) { return n->Track.TrackToken; });
+}
+
+_PresetTourList* onvif_add_PresetTour(_PresetTourList** head) { return list_add(head); }
+
+void onvif_free_PresetTours(_PresetTourList** head)
+{
+    list_free(head, [](_PresetTourList* n) { onvif_free_PTZPresetTourSpots(&n->PresetTour.TourSpot); });
+}
+
+_FindEventResultList* onvif_add_FindEventResult(_FindEventResultList** head) { return list_add(head); }
+
+void onvif_free_FindEventResults(_FindEventResultList** head)
+{
+    list_free(head, [](_FindEventResultList* n) {
+        onvif_Message& m = n->FindEventResult.Event.Message;
+        onvif_free_ItemList(&m.Source);
+        onvif_free_ItemList(&m.Key);
+        onvif_free_ItemList(&m.Data);
+    });
+}
 
 // Media 1.0 profiles
 

@@ -11,10 +11,14 @@
 #pragma once
 
 #include "onvif/onvif_analytics_types.h"
+#include "onvif/onvif_device_types.h"
 #include "onvif/onvif_event_types.h"
+#include "onvif/onvif_io_types.h"
 #include "onvif/onvif_media2_types.h"
 #include "onvif/onvif_media_types.h"
+#include "onvif/onvif_osd_types.h"
 #include "onvif/onvif_ptz_types.h"
+#include "onvif/onvif_recording_types.h"
 
 #define VX_LIST_NODE(T)                                                                            \
     typedef struct _##T##List {                                                                    \
@@ -46,6 +50,28 @@ VX_LIST_NODE(ConfigDescription)
 VX_LIST_NODE(ConfigOptions)
 VX_LIST_NODE(AnalyticsModuleConfigOptions)
 VX_LIST_NODE(MetadataInfo)
+VX_LIST_NODE(User)
+VX_LIST_NODE(LocationEntity)
+VX_LIST_NODE(Dot11AvailableNetworks)
+VX_LIST_NODE(VideoSourceMode)
+VX_LIST_NODE(OSDConfiguration)
+VX_LIST_NODE(VideoEncoder2ConfigurationOptions)
+VX_LIST_NODE(AudioEncoder2ConfigurationOptions)
+VX_LIST_NODE(ImagingPreset)
+VX_LIST_NODE(Mask)
+VX_LIST_NODE(PTZPreset)
+VX_LIST_NODE(PTZPresetTourSpot)
+VX_LIST_NODE(PresetTour)
+VX_LIST_NODE(Track)
+VX_LIST_NODE(FindEventResult)
+VX_LIST_NODE(FindMetadataResult)
+VX_LIST_NODE(FindPTZPositionResult)
+VX_LIST_NODE(AudioOutput)
+VX_LIST_NODE(RelayOutputOptions)
+VX_LIST_NODE(RelayOutput)
+VX_LIST_NODE(DigitalInput)
+VX_LIST_NODE(ColorPalette)
+VX_LIST_NODE(NUCTable)
 
 // A video analytics configuration node also carries module and rule lists and
 // the supported rule descriptions; the parsers fill only the configuration, the
@@ -105,6 +131,44 @@ VX_LIST_DECL(AudioOutputConfiguration, onvif_free_AudioOutputConfigurations)
 VX_LIST_DECL(AudioDecoderConfiguration, onvif_free_AudioDecoderConfigurations)
 VX_LIST_DECL(SimpleItemDescription, onvif_free_SimpleItemDescriptions)
 VX_LIST_DECL(AnalyticsModuleConfigOptions, onvif_free_AnalyticsModuleConfigOptions)
+VX_LIST_DECL(User, onvif_free_Users)
+VX_LIST_DECL(LocationEntity, onvif_free_LocationEntitis)
+VX_LIST_DECL(Dot11AvailableNetworks, onvif_free_Dot11AvailableNetworks)
+VX_LIST_DECL(VideoSourceMode, onvif_free_VideoSourceModes)
+VX_LIST_DECL(OSDConfiguration, onvif_free_OSDConfigurations)
+VX_FIND_DECL(OSDConfiguration)
+VX_LIST_DECL(ImagingPreset, onvif_free_ImagingPresets)
+VX_FIND_DECL(ImagingPreset)
+VX_LIST_DECL(Mask, onvif_free_Masks)
+VX_FIND_DECL(Mask)
+VX_LIST_DECL(PTZPreset, onvif_free_PTZPresets)
+VX_LIST_DECL(PTZPresetTourSpot, onvif_free_PTZPresetTourSpots)
+VX_LIST_DECL(FindMetadataResult, onvif_free_FindMetadataResults)
+VX_LIST_DECL(FindPTZPositionResult, onvif_free_FindPTZPositionResults)
+VX_LIST_DECL(AudioOutput, onvif_free_AudioOutputs)
+VX_LIST_DECL(RelayOutputOptions, onvif_free_RelayOutputOptions)
+VX_LIST_DECL(RelayOutput, onvif_free_RelayOutputs)
+VX_FIND_DECL(RelayOutput)
+VX_LIST_DECL(DigitalInput, onvif_free_DigitalInputs)
+VX_FIND_DECL(DigitalInput)
+VX_LIST_DECL(ColorPalette, onvif_free_ColorPalettes)
+VX_LIST_DECL(NUCTable, onvif_free_NUCTables)
+
+// Encoder options, keyed by their Encoding text.
+VX_LIST_DECL(VideoEncoder2ConfigurationOptions, onvif_free_VideoEncoder2ConfigurationOptions)
+VX_FIND_DECL(VideoEncoder2ConfigurationOptions)
+VX_LIST_DECL(AudioEncoder2ConfigurationOptions, onvif_free_AudioEncoder2ConfigurationOptions)
+VX_FIND_DECL(AudioEncoder2ConfigurationOptions)
+
+// Tracks, keyed by TrackToken.
+VX_LIST_DECL(Track, onvif_free_Tracks)
+VX_FIND_DECL(Track)
+
+// Preset tours; each owns its TourSpot list.
+VX_LIST_DECL(PresetTour, onvif_free_PresetTours)
+
+// Event search results; each message owns its Source, Key and Data item lists.
+VX_LIST_DECL(FindEventResult, onvif_free_FindEventResults)
 
 // Media 1.0 profiles. onvif_free_profile releases the configuration lists of one
 // profile (the node itself is kept; null is ignored); onvif_free_profiles frees

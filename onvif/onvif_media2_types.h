@@ -94,3 +94,43 @@ typedef struct {
     char token[100];
     uint8_t fixed;
 } onvif_MediaProfile;
+
+typedef struct {
+    uint32_t DescriptionFlag : 1;
+    uint32_t Enabled : 1; // boolean value
+    uint32_t Reboot : 1;  // boolean value
+    uint32_t Reserved : 29;
+    float MaxFramerate;
+    char Encodings[32];
+    char Description[128];
+    char token[100];
+    onvif_VideoResolution MaxResolution;
+} onvif_VideoSourceMode;
+
+typedef struct {
+    uint32_t GovLengthRangeFlag : 1;
+    uint32_t FrameRatesSupportedFlag : 1;
+    uint32_t ProfilesSupportedFlag : 1;
+    uint32_t MaxAnchorFrameDistanceFlag : 1;
+    uint32_t ConstantBitRateSupported : 1;     // boolean value
+    uint32_t GuaranteedFrameRateSupported : 1; // boolean value
+    uint32_t Reserved : 26;
+    char Encoding[64];
+    onvif_FloatRange QualityRange;
+    onvif_VideoResolution ResolutionsAvailable[32]; // unused entries stay zero
+    onvif_IntRange BitrateRange;
+    char GovLengthRange[100];
+    int32_t MaxAnchorFrameDistance;
+    char FrameRatesSupported[100];
+    char ProfilesSupported[256];
+} onvif_VideoEncoder2ConfigurationOptions;
+
+typedef struct {
+    char Encoding[32];
+    onvif_IntList BitrateList;
+    onvif_IntList SampleRateList;
+} onvif_AudioEncoder2ConfigurationOptions;
+
+typedef struct {
+    char token[100];
+} onvif_AudioOutput;

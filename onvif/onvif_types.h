@@ -130,3 +130,14 @@ typedef struct {
 } onvif_PTZSpeed;
 
 typedef onvif_PTZSpeed onvif_PTZVector;
+
+// A geographic point.
+typedef struct {
+    uint32_t lonFlag : 1;
+    uint32_t latFlag : 1;
+    uint32_t elevationFlag : 1;
+    uint32_t Reserved : 29;
+    double lon; // degrees
+    double lat; // degrees
+    float elevation; // metres
+} onvif_GeoLocation;

@@ -203,4 +203,46 @@ TEST(OnvifList, FormatSimpleItem)
     onvif_free_SimpleItems(&items);
 }
 
+TEST(OnvifList, OtherKeysAndNestedOwners)
+{
+    _VideoEncoder2ConfigurationOptionsList* opts = nullptr;
+    set(onvif_add_VideoEncoder2ConfigurationOptions(&opts)->VideoEncoder2ConfigurationOptions.Encoding, "H264");
+    set(onvif_add_VideoEncoder2ConfigurationOptions(&opts)->VideoEncoder2ConfigurationOptions.Encoding, "H265");
+    EXPECT_EQ(opts->next, onvif_find_VideoEncoder2ConfigurationOptions(opts, "H265"));
+    EXPECT_EQ(nullptr, onvif_find_VideoEncoder2ConfigurationOptions(opts, "h265"));
+    onvif_free_VideoEncoder2ConfigurationOptions(&opts);
+    EXPECT_EQ(nullptr, opts);
+
+    _TrackList* tracks = nullptr;
+    set(onvif_add_Track(&tracks)->Track.TrackToken, "VIDEO001");
+    EXPECT_EQ(tracks, onvif_find_Track(tracks, "VIDEO001"));
+    onvif_free_Tracks(&tracks);
+
+    _DigitalInputList* inputs = nullptr;
+    onvif_add_DigitalInput(&inputs);
+    EXPECT_EQ(nullptr, onvif_find_DigitalInput(inputs, nullptr));
+    EXPECT_EQ(inputs, onvif_find_DigitalInput(inputs, ""));
+    onvif_free_DigitalInputs(&inputs);
+
+    _PresetTourList* tours = nullptr;
+    _PresetTourList* tour = onvif_add_PresetTour(&tours);
+    onvif_add_PTZPresetTourSpot(&tour->PresetTour.TourSpot);
+    onvif_add_PTZPresetTourSpot(&tour->PresetTour.TourSpot);
+    onvif_free_PresetTours(&tours);
+    EXPECT_EQ(nullptr, tours);
+
+    _FindEventResultList* results = nullptr;
+    _FindEventResultList* r = onvif_add_FindEventResult(&results);
+    onvif_add_ElementItem(&r->FindEventResult.Event.Message.Data.ElementItem)->ElementItem.Any =
+        heap_text("<v/>");
+    onvif_add_SimpleItem(&r->FindEventResult.Event.Message.Key.SimpleItem);
+    onvif_free_FindEventResults(&results);
+    EXPECT_EQ(nullptr, results);
+
+    _LocationEntityList* places = nullptr;
+    onvif_add_LocationEntity(&places);
+    onvif_free_LocationEntitis(&places);
+    EXPECT_EQ(nullptr, places);
+}
+
 } // namespace

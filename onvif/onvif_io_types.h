@@ -1,0 +1,52 @@
+// Device IO and thermal records: relay outputs, digital inputs, colour palettes
+// and NUC tables.
+#pragma once
+
+#include "onvif/onvif_types.h"
+
+#include <cstdint>
+
+typedef struct {
+    onvif_RelayMode Mode;
+    int32_t DelayTime; // seconds
+    onvif_RelayIdleState IdleState;
+} onvif_RelayOutputSettings;
+
+typedef struct {
+    char token[100];
+    onvif_RelayOutputSettings Properties;
+} onvif_RelayOutput;
+
+typedef struct {
+    uint32_t Mode_Bistable : 1;
+    uint32_t Mode_Monostable : 1;
+    uint32_t DelayTimesFlag : 1;
+    uint32_t DiscreteFlag : 1;
+    uint32_t Reserved : 28;
+    char DelayTimes[100];
+    uint8_t Discrete;
+    char token[100];
+} onvif_RelayOutputOptions;
+
+typedef struct {
+    uint32_t IdleStateFlag : 1;
+    uint32_t Reserved : 31;
+    char token[100];
+    onvif_DigitalIdleState IdleState;
+} onvif_DigitalInput;
+
+typedef struct {
+    char Name[100];
+    char token[100];
+    char Type[32];
+} onvif_ColorPalette;
+
+typedef struct {
+    uint32_t LowTemperatureFlag : 1;
+    uint32_t HighTemperatureFlag : 1;
+    uint32_t Reserved : 30;
+    char Name[100];
+    char token[100];
+    float LowTemperature;
+    float HighTemperature;
+} onvif_NUCTable;
