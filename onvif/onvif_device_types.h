@@ -79,3 +79,116 @@ typedef struct {
     char GeoSource[256];
     uint8_t AutoGeo;
 } onvif_LocationEntity;
+
+typedef struct {
+    char Address[32];
+    int32_t PrefixLength;
+} onvif_PrefixedIPv4Address;
+
+typedef struct {
+    char Address[64];
+    int32_t PrefixLength;
+} onvif_PrefixedIPv6Address;
+
+typedef struct {
+    uint32_t NameFlag : 1;
+    uint32_t MTUFlag : 1;
+    uint32_t Reserved : 30;
+    char Name[100];
+    char HwAddress[32];
+    int32_t MTU;
+} onvif_NetworkInterfaceInfo;
+
+typedef struct {
+    uint8_t Enabled;
+    uint32_t LinkLocalFlag : 1;
+    uint32_t Reserved : 31;
+    uint32_t ManualCount; // Manual then FromDHCP addresses, 0 to 4
+    onvif_PrefixedIPv4Address Manual[4];
+    onvif_PrefixedIPv4Address LinkLocal;
+    uint8_t DHCP;
+} onvif_IPv4NetworkInterface;
+
+typedef struct {
+    uint8_t Enabled;
+    uint8_t AcceptRouterAdvert;
+    uint32_t ManualCount; // Manual then FromDHCP addresses, 0 to 4
+    onvif_PrefixedIPv6Address Manual[4];
+    uint32_t LinkLocalCount;
+    onvif_PrefixedIPv6Address LinkLocal[4];
+    onvif_IPv6DHCPConfiguration DHCP;
+} onvif_IPv6NetworkInterface;
+
+typedef struct {
+    uint32_t KeyFlag : 1;
+    uint32_t PassphraseFlag : 1;
+    uint32_t Reserved : 30;
+    char Key[256];
+    char Passphrase[128];
+} onvif_Dot11PSKSet;
+
+typedef struct {
+    uint32_t AlgorithmFlag : 1;
+    uint32_t PSKFlag : 1;
+    uint32_t Dot1XFlag : 1;
+    uint32_t Reserved : 29;
+    onvif_Dot11SecurityMode Mode;
+    onvif_Dot11Cipher Algorithm;
+    onvif_Dot11PSKSet PSK;
+    char Dot1X[100];
+} onvif_Dot11SecurityConfiguration;
+
+typedef struct {
+    char SSID[32];
+    onvif_Dot11StationMode Mode;
+    char Alias[32];
+    int32_t Priority;
+    onvif_Dot11SecurityConfiguration Security;
+} onvif_Dot11Configuration;
+
+typedef struct {
+    int32_t InterfaceType;
+    uint32_t Dot11Count; // 0 to 4
+    onvif_Dot11Configuration Dot11[4];
+} onvif_NetworkInterfaceExtension;
+
+typedef struct {
+    uint32_t InfoFlag : 1;
+    uint32_t IPv4Flag : 1;
+    uint32_t IPv6Flag : 1;
+    uint32_t ExtensionFlag : 1;
+    uint32_t Reserved : 28;
+    char token[100];
+    uint8_t Enabled;
+    onvif_NetworkInterfaceInfo Info;
+    onvif_IPv4NetworkInterface IPv4;
+    onvif_IPv6NetworkInterface IPv6;
+    onvif_NetworkInterfaceExtension Extension;
+} onvif_NetworkInterface;
+
+typedef struct {
+    uint32_t PasswordFlag : 1;
+    uint32_t Reserved : 31;
+    char UserName[64];
+    char Password[64];
+} onvif_UserCredential;
+
+typedef struct {
+    uint32_t LocalPathFlag : 1;
+    uint32_t StorageUriFlag : 1;
+    uint32_t UserFlag : 1;
+    uint32_t Reserved3 : 1;
+    uint32_t CertPathValidationPolicyIDFlag : 1;
+    uint32_t Reserved : 27;
+    char LocalPath[256];
+    char StorageUri[256];
+    onvif_UserCredential User;
+    char type[100];
+    char Region[100]; // read, never sent
+    char CertPathValidationPolicyID[100];
+} onvif_StorageConfigurationData;
+
+typedef struct {
+    char token[100];
+    onvif_StorageConfigurationData Data;
+} onvif_StorageConfiguration;

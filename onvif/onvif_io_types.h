@@ -50,3 +50,25 @@ typedef struct {
     float LowTemperature;
     float HighTemperature;
 } onvif_NUCTable;
+
+typedef struct {
+    uint32_t RunTimeFlag : 1;
+    uint32_t Reserved : 31;
+    uint8_t Enabled;
+    float RunTime;
+} onvif_Cooler;
+
+typedef struct {
+    uint32_t NUCTableFlag : 1;
+    uint32_t CoolerFlag : 1;
+    uint32_t Reserved : 30;
+    onvif_ColorPalette ColorPalette;
+    onvif_Polarity Polarity;
+    onvif_NUCTable NUCTable;
+    onvif_Cooler Cooler;
+} onvif_ThermalConfiguration;
+
+// A serial port as GetSerialPorts lists it (its token only).
+typedef struct {
+    char token[100];
+} onvif_SerialPort;

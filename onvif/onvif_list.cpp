@@ -136,6 +136,58 @@ VX_LIST_PLAIN(DigitalInput, onvif_free_DigitalInputs)
 VX_LIST_FIND(DigitalInput)
 VX_LIST_PLAIN(ColorPalette, onvif_free_ColorPalettes)
 VX_LIST_PLAIN(NUCTable, onvif_free_NUCTables)
+VX_LIST_PLAIN(NetworkInterface, onvif_free_NetworkInterfaces)
+VX_LIST_FIND(NetworkInterface)
+VX_LIST_PLAIN(StorageConfiguration, onvif_free_StorageConfigurations)
+VX_LIST_PLAIN(ThermalConfiguration, onvif_free_ThermalConfigurations)
+VX_LIST_PLAIN(TrackAttributes, onvif_free_TrackAttributes)
+VX_LIST_PLAIN(RecordingInformation, onvif_free_RecordingInformations)
+VX_LIST_PLAIN(SerialPort, onvif_free_SerialPorts)
+VX_LIST_FIND(SerialPort)
+VX_LIST_PLAIN(RecordingJob, onvif_free_RecordingJobs)
+VX_LIST_PLAIN(AccessPoint, onvif_free_AccessPoints)
+VX_LIST_PLAIN(Area, onvif_free_Areas)
+VX_LIST_FIND(Area)
+VX_LIST_PLAIN(DoorInfo, onvif_free_DoorInfos)
+VX_LIST_PLAIN(Door, onvif_free_Doors)
+VX_LIST_PLAIN(Receiver, onvif_free_Receivers)
+
+_RecordingList* onvif_add_Recording(_RecordingList** head) { return list_add(head); }
+
+void onvif_free_Recordings(_RecordingList** head)
+{
+    list_free(head, [](_RecordingList* n) { onvif_free_Tracks(&n->Recording.Tracks); });
+}
+
+_RecordingList* onvif_find_Recording(_RecordingList* first, const char* key)
+{
+    return list_find(first, key, [](_RecordingList* n) { return n->Recording.RecordingToken; });
+}
+
+_RecordingJobList* onvif_find_RecordingJob(_RecordingJobList* first, const char* key)
+{
+    return list_find(first, key, [](_RecordingJobList* n) { return n->RecordingJob.JobToken; });
+}
+
+_AccessPointList* onvif_find_AccessPoint(_AccessPointList* first, const char* key)
+{
+    return list_find(first, key, [](_AccessPointList* n) { return n->AccessPoint.AccessPointInfo.token; });
+}
+
+_DoorInfoList* onvif_find_DoorInfo(_DoorInfoList* first, const char* key)
+{
+    return list_find(first, key, [](_DoorInfoList* n) { return n->DoorInfo.token; }, true);
+}
+
+_DoorList* onvif_find_Door(_DoorList* first, const char* key)
+{
+    return list_find(first, key, [](_DoorList* n) { return n->Door.DoorInfo.token; });
+}
+
+_ReceiverList* onvif_find_Receiver(_ReceiverList* first, const char* key)
+{
+    return list_find(first, key, [](_ReceiverList* n) { return n->Receiver.Token; });
+}
 VX_LIST_PLAIN(VideoEncoder2ConfigurationOptions, onvif_free_VideoEncoder2ConfigurationOptions)
 VX_LIST_PLAIN(AudioEncoder2ConfigurationOptions, onvif_free_AudioEncoder2ConfigurationOptions)
 VX_LIST_PLAIN(Track, onvif_free_Tracks)

@@ -10,6 +10,7 @@
 // releases every node with what it owns and stores null in the head.
 #pragma once
 
+#include "onvif/onvif_access_types.h"
 #include "onvif/onvif_analytics_types.h"
 #include "onvif/onvif_device_types.h"
 #include "onvif/onvif_event_types.h"
@@ -72,6 +73,25 @@ VX_LIST_NODE(RelayOutput)
 VX_LIST_NODE(DigitalInput)
 VX_LIST_NODE(ColorPalette)
 VX_LIST_NODE(NUCTable)
+VX_LIST_NODE(NetworkInterface)
+VX_LIST_NODE(StorageConfiguration)
+VX_LIST_NODE(Recording)
+VX_LIST_NODE(RecordingJob)
+VX_LIST_NODE(TrackAttributes)
+VX_LIST_NODE(RecordingInformation)
+VX_LIST_NODE(AccessPoint)
+VX_LIST_NODE(Area)
+VX_LIST_NODE(DoorInfo)
+VX_LIST_NODE(Door)
+VX_LIST_NODE(Receiver)
+VX_LIST_NODE(SerialPort)
+
+// A thermal configuration is listed with the token of its video source.
+typedef struct _ThermalConfigurationList {
+    struct _ThermalConfigurationList* next;
+    char token[100];
+    onvif_ThermalConfiguration ThermalConfiguration;
+} _ThermalConfigurationList;
 
 // A video analytics configuration node also carries module and rule lists and
 // the supported rule descriptions; the parsers fill only the configuration, the
@@ -153,6 +173,32 @@ VX_LIST_DECL(DigitalInput, onvif_free_DigitalInputs)
 VX_FIND_DECL(DigitalInput)
 VX_LIST_DECL(ColorPalette, onvif_free_ColorPalettes)
 VX_LIST_DECL(NUCTable, onvif_free_NUCTables)
+VX_LIST_DECL(NetworkInterface, onvif_free_NetworkInterfaces)
+VX_FIND_DECL(NetworkInterface)
+VX_LIST_DECL(StorageConfiguration, onvif_free_StorageConfigurations)
+VX_LIST_DECL(ThermalConfiguration, onvif_free_ThermalConfigurations)
+VX_LIST_DECL(TrackAttributes, onvif_free_TrackAttributes)
+VX_LIST_DECL(RecordingInformation, onvif_free_RecordingInformations)
+VX_LIST_DECL(SerialPort, onvif_free_SerialPorts)
+VX_FIND_DECL(SerialPort)
+
+// Recordings (keyed by RecordingToken) own their track lists; jobs are keyed by JobToken.
+VX_LIST_DECL(Recording, onvif_free_Recordings)
+VX_FIND_DECL(Recording)
+VX_LIST_DECL(RecordingJob, onvif_free_RecordingJobs)
+VX_FIND_DECL(RecordingJob)
+
+// Access points, areas, doors and receivers. DoorInfo is found ignoring letter case.
+VX_LIST_DECL(AccessPoint, onvif_free_AccessPoints)
+VX_FIND_DECL(AccessPoint)
+VX_LIST_DECL(Area, onvif_free_Areas)
+VX_FIND_DECL(Area)
+VX_LIST_DECL(DoorInfo, onvif_free_DoorInfos)
+VX_FIND_DECL(DoorInfo)
+VX_LIST_DECL(Door, onvif_free_Doors)
+VX_FIND_DECL(Door)
+VX_LIST_DECL(Receiver, onvif_free_Receivers)
+VX_FIND_DECL(Receiver)
 
 // Encoder options, keyed by their Encoding text.
 VX_LIST_DECL(VideoEncoder2ConfigurationOptions, onvif_free_VideoEncoder2ConfigurationOptions)

@@ -141,3 +141,9 @@ typedef struct {
     double lat; // degrees
     float elevation; // metres
 } onvif_GeoLocation;
+
+// How a stream is requested: unicast or multicast, and the transport protocol.
+typedef struct {
+    onvif_StreamType Stream;
+    onvif_TransportProtocol Protocol;
+} onvif_StreamSetup;

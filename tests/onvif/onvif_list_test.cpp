@@ -239,6 +239,31 @@ TEST(OnvifList, OtherKeysAndNestedOwners)
     onvif_free_FindEventResults(&results);
     EXPECT_EQ(nullptr, results);
 
+    _DoorInfoList* doors = nullptr;
+    set(onvif_add_DoorInfo(&doors)->DoorInfo.token, "Door_1");
+    EXPECT_EQ(doors, onvif_find_DoorInfo(doors, "DOOR_1")); // letter case ignored
+    EXPECT_EQ(nullptr, onvif_find_DoorInfo(doors, nullptr));
+    onvif_free_DoorInfos(&doors);
+    _DoorList* full_doors = nullptr;
+    set(onvif_add_Door(&full_doors)->Door.DoorInfo.token, "Door_1");
+    EXPECT_EQ(nullptr, onvif_find_Door(full_doors, "DOOR_1")); // but not for doors
+    EXPECT_EQ(full_doors, onvif_find_Door(full_doors, "Door_1"));
+    onvif_free_Doors(&full_doors);
+
+    _RecordingList* recordings = nullptr;
+    _RecordingList* rec = onvif_add_Recording(&recordings);
+    set(rec->Recording.RecordingToken, "REC1");
+    onvif_add_Track(&rec->Recording.Tracks);
+    onvif_add_Track(&rec->Recording.Tracks);
+    EXPECT_EQ(rec, onvif_find_Recording(recordings, "REC1"));
+    onvif_free_Recordings(&recordings);
+    EXPECT_EQ(nullptr, recordings);
+
+    _ReceiverList* receivers = nullptr;
+    set(onvif_add_Receiver(&receivers)->Receiver.Token, "rx");
+    EXPECT_EQ(receivers, onvif_find_Receiver(receivers, "rx"));
+    onvif_free_Receivers(&receivers);
+
     _LocationEntityList* places = nullptr;
     onvif_add_LocationEntity(&places);
     onvif_free_LocationEntitis(&places);
