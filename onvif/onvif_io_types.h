@@ -72,3 +72,9 @@ typedef struct {
 typedef struct {
     char token[100];
 } onvif_SerialPort;
+
+// Serial data of a send/receive command; owns its buffer (onvif_malloc_SerialData).
+typedef struct {
+    int32_t DataType; // 0 raw bytes (tmd:Binary), 1 text (tmd:String)
+    char* Data;
+} onvif_SerialData;

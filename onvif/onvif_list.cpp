@@ -494,3 +494,22 @@ void onvif_free_MetadataInfo(_MetadataInfoList** head)
 {
     list_free(head, [](_MetadataInfoList* n) { free(n->MetadataInfo.Any); });
 }
+
+// Serial data
+
+char* onvif_malloc_SerialData(onvif_SerialData* data, int text, int size)
+{
+    if (data == nullptr || size < 0)
+        return nullptr;
+    data->DataType = text ? 1 : 0;
+    data->Data = static_cast<char*>(calloc(1, size_t(size) > 0 ? size_t(size) : 1));
+    return data->Data;
+}
+
+void onvif_free_SerialData(onvif_SerialData* data)
+{
+    if (data == nullptr)
+        return;
+    free(data->Data);
+    data->Data = nullptr;
+}

@@ -289,5 +289,12 @@ void onvif_free_ConfigOptions(_ConfigOptionsList** head);
 _MetadataInfoList* onvif_add_MetadataInfo(_MetadataInfoList** head);
 void onvif_free_MetadataInfo(_MetadataInfoList** head);
 
+// Serial data buffers. onvif_malloc_SerialData sets the data type (1 when text is
+// nonzero) and allocates a zero-filled buffer of size bytes into the record;
+// returns it, or null (also for a null record). onvif_free_SerialData frees it
+// and clears the pointer; null is ignored.
+char* onvif_malloc_SerialData(onvif_SerialData* data, int text, int size);
+void onvif_free_SerialData(onvif_SerialData* data);
+
 #undef VX_LIST_DECL
 #undef VX_FIND_DECL

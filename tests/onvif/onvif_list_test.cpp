@@ -264,6 +264,16 @@ TEST(OnvifList, OtherKeysAndNestedOwners)
     EXPECT_EQ(receivers, onvif_find_Receiver(receivers, "rx"));
     onvif_free_Receivers(&receivers);
 
+    onvif_SerialData data = {};
+    EXPECT_EQ(nullptr, onvif_malloc_SerialData(nullptr, 1, 8));
+    char* buf = onvif_malloc_SerialData(&data, 5, 8);
+    ASSERT_NE(nullptr, buf);
+    EXPECT_EQ(1, data.DataType);
+    EXPECT_EQ(0, memcmp(buf, "\0\0\0\0\0\0\0\0", 8));
+    onvif_free_SerialData(&data);
+    EXPECT_EQ(nullptr, data.Data);
+    onvif_free_SerialData(nullptr);
+
     _LocationEntityList* places = nullptr;
     onvif_add_LocationEntity(&places);
     onvif_free_LocationEntitis(&places);
