@@ -8,6 +8,7 @@
 
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,8 @@ namespace {
 int fail_clock_reread(ONVIF_DEVICE*) { return 0; }
 
 onvif_clock_reread_fn g_clock_reread = fail_clock_reread;
-int g_nonce_counter = 0x1000;
+// Atomic so that two threads building tokens at once never share a counter value.
+std::atomic<int> g_nonce_counter{0x1000};
 
 const char kPasswordType[] =
     "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordDigest";
@@ -103,7 +105,7 @@ int onvif_calc_nonce(char* buf)
     RAND_bytes(rnd, sizeof(rnd));
     unsigned rnd24 = (unsigned(rnd[0]) << 16) | (unsigned(rnd[1]) << 8) | rnd[2];
     unsigned now24 = unsigned(time(nullptr)) & 0xffffff;
-    int n = snprintf(buf, 20, "%06x%04x%06x", now24, unsigned(g_nonce_counter++), rnd24);
+    int n = snprintf(buf, 20, "%06x%04x%06x", now24, unsigned(g_nonce_counter.fetch_add(1)), rnd24);
     return n < 0 ? 0 : (n >= 20 ? 19 : n);
 }
 
