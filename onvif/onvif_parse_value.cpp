@@ -1,4 +1,4 @@
-// Parsers of single XML text values (XML Schema Part 2 dateTime and duration).
+// Parsers of single XML text values (W3C XML Schema datatypes: dateTime, duration).
 #include "onvif/onvif_parse_value.h"
 
 #include "onvif/onvif_util.h"
