@@ -1,9 +1,9 @@
 // ONVIF value utilities (URLs per RFC 3986, IPv6 zones per RFC 6874).
 #include "onvif/onvif_util.h"
 
+#include "base/net_addr.h"
 #include "base/sys_log.h"
 
-#include <arpa/inet.h>
 #include <openssl/rand.h>
 
 #include <cctype>
@@ -14,34 +14,6 @@
 #include <strings.h>
 
 namespace {
-
-// IPv4 or IPv6 literal (an IPv6 zone after "%" allowed).
-bool is_ip_literal(const char* host)
-{
-    unsigned char addr[16];
-    if (inet_pton(AF_INET, host, addr) == 1)
-        return true;
-    char tmp[128];
-    snprintf(tmp, sizeof(tmp), "%s", host);
-    char* zone = strchr(tmp, '%');
-    if (zone != nullptr)
-        *zone = '\0';
-    return inet_pton(AF_INET6, tmp, addr) == 1;
-}
-
-// "fe80::1%25eth0" -> "fe80::1%eth0" when the text is an IPv6 literal with a zone.
-void decode_zone(char* host)
-{
-    char* pct = strstr(host, "%25");
-    if (pct == nullptr || pct[3] == '\0')
-        return;
-    *pct = '\0';
-    unsigned char addr[16];
-    bool v6 = inet_pton(AF_INET6, host, addr) == 1;
-    *pct = '%';
-    if (v6)
-        memmove(pct + 1, pct + 3, strlen(pct + 3) + 1);
-}
 
 char g_uuid_buf[100];
 char g_date_buf[100];
@@ -101,7 +73,7 @@ int onvif_parse_xaddr_(const char* url, char* host, int hostsize, char* path, in
             return 0;
         p++;
         host[stored] = '\0';
-        decode_zone(host);
+        decode_ipv6_uri_scope(host);
     } else {
         while (*p != '\0' && *p != '/' && *p != ':') {
             if (!take(*p++, true))
@@ -152,7 +124,7 @@ int onvif_parse_xaddr(const char* xaddrs, char* host, int hostsize, char* path, 
         memcpy(one, p, len);
         one[len] = '\0';
         if (onvif_parse_xaddr_(one, host, hostsize, path, pathsize, port, https)
-            && is_ip_literal(host) && strncmp(host, "169.254.", 8) != 0)
+            && is_ip_address(host) && strncmp(host, "169.254.", 8) != 0)
             return 1;
         p = space;
         while (*p == ' ')
