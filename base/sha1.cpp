@@ -5,10 +5,6 @@
 
 #include <bit>
 
-namespace {
-
-} // namespace
-
 void sha1_starts(sha1_context* ctx)
 {
     ctx->total[0] = 0;
