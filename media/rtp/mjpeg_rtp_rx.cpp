@@ -64,10 +64,10 @@ int mjpeg_data_rx(mjpeg_rtp_rx_info* rx, uint8_t* payload, int len)
         return 0;
 
     uint32_t fragment_offset = read_be24(payload + 1);
-    int type = payload[3];
-    int q = payload[4];
-    int width = image_dimension(payload[5], rx->default_width);
-    int height = image_dimension(payload[6], rx->default_height);
+    int type = payload[4];
+    int q = payload[5];
+    int width = image_dimension(payload[6], rx->default_width);
+    int height = image_dimension(payload[7], rx->default_height);
 
     int data_pos = 8;
     int restart_interval = 0;
