@@ -59,8 +59,10 @@ int h265_extract_rbsp(const uint8_t* nal, int len, uint8_t* out)
     int zeros = 0;
     for (int j = i; j < len; j++) {
         uint8_t byte = nal[j];
-        if (zeros >= 2 && byte <= 2)
-            break;  // the unit ends here
+        if (zeros >= 2 && byte <= 2) {
+            written -= 2;  // the unit ends at the first of those zeros
+            break;
+        }
         if (zeros >= 2 && byte == 3 && (j + 1 >= len || nal[j + 1] <= 3)) {
             zeros = 0;  // emulation prevention byte
             continue;
