@@ -1,0 +1,81 @@
+// Block buffering and final padding shared by the MD5, SHA-1 and SHA-256 contexts.
+// Each context holds total[2] (bytes so far, low and high words), its state and a
+// 64-byte block buffer; only the compression function and the byte order differ.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace digest_block {
+
+enum class ByteOrder { Little, Big };
+
+inline void store32(unsigned char* p, uint32_t v, ByteOrder order)
+{
+    for (int i = 0; i < 4; i++) {
+        int shift = order == ByteOrder::Big ? 24 - 8 * i : 8 * i;
+        p[i] = static_cast<unsigned char>(v >> shift);
+    }
+}
+
+// Feeds len bytes: tops up a waiting partial block, compresses whole blocks
+// straight from data and keeps the rest in the buffer.
+template <typename Context, typename Process>
+void update(Context* ctx, const unsigned char* data, uint32_t len, Process process)
+{
+    if (len == 0 || data == nullptr)
+        return;
+
+    uint32_t used = ctx->total[0] & 63;
+    ctx->total[0] += len;
+    if (ctx->total[0] < len)
+        ctx->total[1]++;
+
+    if (used != 0) {
+        uint32_t room = 64 - used;
+        if (len < room) {
+            memcpy(ctx->buffer + used, data, len);
+            return;
+        }
+        memcpy(ctx->buffer + used, data, room);
+        process(ctx, ctx->buffer);
+        data += room;
+        len -= room;
+    }
+    for (; len >= 64; data += 64, len -= 64)
+        process(ctx, data);
+    if (len != 0)
+        memcpy(ctx->buffer, data, len);
+}
+
+// Completes the message (a 1 bit, zeros, the 64-bit bit count in the given byte
+// order) and writes the state words in that order into out.
+template <typename Context, typename Process, size_t StateWords>
+void finish(Context* ctx, unsigned char* out, ByteOrder order, Process process)
+{
+    // Length in bits, taken before the padding changes the byte count.
+    uint32_t bits_low = ctx->total[0] << 3;
+    uint32_t bits_high = ctx->total[1] << 3 | ctx->total[0] >> 29;
+
+    uint32_t used = ctx->total[0] & 63;
+    ctx->buffer[used++] = 0x80;
+    if (used > 56) {
+        memset(ctx->buffer + used, 0, 64 - used);
+        process(ctx, ctx->buffer);
+        used = 0;
+    }
+    memset(ctx->buffer + used, 0, 56 - used);
+    if (order == ByteOrder::Big) {
+        store32(ctx->buffer + 56, bits_high, order);
+        store32(ctx->buffer + 60, bits_low, order);
+    } else {
+        store32(ctx->buffer + 56, bits_low, order);
+        store32(ctx->buffer + 60, bits_high, order);
+    }
+    process(ctx, ctx->buffer);
+
+    for (size_t i = 0; i < StateWords; i++)
+        store32(out + 4 * i, ctx->state[i], order);
+}
+
+} // namespace digest_block

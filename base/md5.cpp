@@ -1,0 +1,137 @@
+// MD5 message digest with a streaming interface (RFC 1321).
+#include "base/md5.h"
+
+#include "base/digest_block.h"
+
+#include <bit>
+
+namespace {
+
+uint32_t load_le32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+
+// The four auxiliary functions of RFC 1321, 3.4 (F and G in their cheaper equivalent forms).
+inline uint32_t f_fn(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
+inline uint32_t g_fn(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
+inline uint32_t h_fn(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
+inline uint32_t i_fn(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+
+} // namespace
+
+// a = b + ((a + fn(b,c,d) + X[k] + T[i]) <<< s)
+#define MD5_STEP(fn, a, b, c, d, k, s, t)                 \
+    do {                                                  \
+        (a) += fn((b), (c), (d)) + x[(k)] + uint32_t(t);  \
+        (a) = std::rotl((a), (s)) + (b);                  \
+    } while (0)
+
+void md5_starts(md5_context* ctx)
+{
+    ctx->total[0] = 0;
+    ctx->total[1] = 0;
+    ctx->state[0] = 0x67452301;
+    ctx->state[1] = 0xefcdab89;
+    ctx->state[2] = 0x98badcfe;
+    ctx->state[3] = 0x10325476;
+}
+
+void md5_process(md5_context* ctx, const unsigned char block[64])
+{
+    uint32_t x[16];
+    for (int i = 0; i < 16; i++)
+        x[i] = load_le32(block + 4 * i);
+
+    uint32_t a = ctx->state[0];
+    uint32_t b = ctx->state[1];
+    uint32_t c = ctx->state[2];
+    uint32_t d = ctx->state[3];
+
+    MD5_STEP(f_fn, a, b, c, d, 0, 7, 0xd76aa478);
+    MD5_STEP(f_fn, d, a, b, c, 1, 12, 0xe8c7b756);
+    MD5_STEP(f_fn, c, d, a, b, 2, 17, 0x242070db);
+    MD5_STEP(f_fn, b, c, d, a, 3, 22, 0xc1bdceee);
+    MD5_STEP(f_fn, a, b, c, d, 4, 7, 0xf57c0faf);
+    MD5_STEP(f_fn, d, a, b, c, 5, 12, 0x4787c62a);
+    MD5_STEP(f_fn, c, d, a, b, 6, 17, 0xa8304613);
+    MD5_STEP(f_fn, b, c, d, a, 7, 22, 0xfd469501);
+    MD5_STEP(f_fn, a, b, c, d, 8, 7, 0x698098d8);
+    MD5_STEP(f_fn, d, a, b, c, 9, 12, 0x8b44f7af);
+    MD5_STEP(f_fn, c, d, a, b, 10, 17, 0xffff5bb1);
+    MD5_STEP(f_fn, b, c, d, a, 11, 22, 0x895cd7be);
+    MD5_STEP(f_fn, a, b, c, d, 12, 7, 0x6b901122);
+    MD5_STEP(f_fn, d, a, b, c, 13, 12, 0xfd987193);
+    MD5_STEP(f_fn, c, d, a, b, 14, 17, 0xa679438e);
+    MD5_STEP(f_fn, b, c, d, a, 15, 22, 0x49b40821);
+
+    MD5_STEP(g_fn, a, b, c, d, 1, 5, 0xf61e2562);
+    MD5_STEP(g_fn, d, a, b, c, 6, 9, 0xc040b340);
+    MD5_STEP(g_fn, c, d, a, b, 11, 14, 0x265e5a51);
+    MD5_STEP(g_fn, b, c, d, a, 0, 20, 0xe9b6c7aa);
+    MD5_STEP(g_fn, a, b, c, d, 5, 5, 0xd62f105d);
+    MD5_STEP(g_fn, d, a, b, c, 10, 9, 0x02441453);
+    MD5_STEP(g_fn, c, d, a, b, 15, 14, 0xd8a1e681);
+    MD5_STEP(g_fn, b, c, d, a, 4, 20, 0xe7d3fbc8);
+    MD5_STEP(g_fn, a, b, c, d, 9, 5, 0x21e1cde6);
+    MD5_STEP(g_fn, d, a, b, c, 14, 9, 0xc33707d6);
+    MD5_STEP(g_fn, c, d, a, b, 3, 14, 0xf4d50d87);
+    MD5_STEP(g_fn, b, c, d, a, 8, 20, 0x455a14ed);
+    MD5_STEP(g_fn, a, b, c, d, 13, 5, 0xa9e3e905);
+    MD5_STEP(g_fn, d, a, b, c, 2, 9, 0xfcefa3f8);
+    MD5_STEP(g_fn, c, d, a, b, 7, 14, 0x676f02d9);
+    MD5_STEP(g_fn, b, c, d, a, 12, 20, 0x8d2a4c8a);
+
+    MD5_STEP(h_fn, a, b, c, d, 5, 4, 0xfffa3942);
+    MD5_STEP(h_fn, d, a, b, c, 8, 11, 0x8771f681);
+    MD5_STEP(h_fn, c, d, a, b, 11, 16, 0x6d9d6122);
+    MD5_STEP(h_fn, b, c, d, a, 14, 23, 0xfde5380c);
+    MD5_STEP(h_fn, a, b, c, d, 1, 4, 0xa4beea44);
+    MD5_STEP(h_fn, d, a, b, c, 4, 11, 0x4bdecfa9);
+    MD5_STEP(h_fn, c, d, a, b, 7, 16, 0xf6bb4b60);
+    MD5_STEP(h_fn, b, c, d, a, 10, 23, 0xbebfbc70);
+    MD5_STEP(h_fn, a, b, c, d, 13, 4, 0x289b7ec6);
+    MD5_STEP(h_fn, d, a, b, c, 0, 11, 0xeaa127fa);
+    MD5_STEP(h_fn, c, d, a, b, 3, 16, 0xd4ef3085);
+    MD5_STEP(h_fn, b, c, d, a, 6, 23, 0x04881d05);
+    MD5_STEP(h_fn, a, b, c, d, 9, 4, 0xd9d4d039);
+    MD5_STEP(h_fn, d, a, b, c, 12, 11, 0xe6db99e5);
+    MD5_STEP(h_fn, c, d, a, b, 15, 16, 0x1fa27cf8);
+    MD5_STEP(h_fn, b, c, d, a, 2, 23, 0xc4ac5665);
+
+    MD5_STEP(i_fn, a, b, c, d, 0, 6, 0xf4292244);
+    MD5_STEP(i_fn, d, a, b, c, 7, 10, 0x432aff97);
+    MD5_STEP(i_fn, c, d, a, b, 14, 15, 0xab9423a7);
+    MD5_STEP(i_fn, b, c, d, a, 5, 21, 0xfc93a039);
+    MD5_STEP(i_fn, a, b, c, d, 12, 6, 0x655b59c3);
+    MD5_STEP(i_fn, d, a, b, c, 3, 10, 0x8f0ccc92);
+    MD5_STEP(i_fn, c, d, a, b, 10, 15, 0xffeff47d);
+    MD5_STEP(i_fn, b, c, d, a, 1, 21, 0x85845dd1);
+    MD5_STEP(i_fn, a, b, c, d, 8, 6, 0x6fa87e4f);
+    MD5_STEP(i_fn, d, a, b, c, 15, 10, 0xfe2ce6e0);
+    MD5_STEP(i_fn, c, d, a, b, 6, 15, 0xa3014314);
+    MD5_STEP(i_fn, b, c, d, a, 13, 21, 0x4e0811a1);
+    MD5_STEP(i_fn, a, b, c, d, 4, 6, 0xf7537e82);
+    MD5_STEP(i_fn, d, a, b, c, 11, 10, 0xbd3af235);
+    MD5_STEP(i_fn, c, d, a, b, 2, 15, 0x2ad7d2bb);
+    MD5_STEP(i_fn, b, c, d, a, 9, 21, 0xeb86d391);
+
+    ctx->state[0] += a;
+    ctx->state[1] += b;
+    ctx->state[2] += c;
+    ctx->state[3] += d;
+}
+
+#undef MD5_STEP
+
+void md5_update(md5_context* ctx, const unsigned char* data, uint32_t len)
+{
+    digest_block::update(ctx, data, len, md5_process);
+}
+
+void md5_finish(md5_context* ctx, unsigned char out[16])
+{
+    digest_block::finish<md5_context, decltype(&md5_process), 4>(ctx, out, digest_block::ByteOrder::Little,
+                                                                       md5_process);
+}
