@@ -2,6 +2,7 @@
 // STAP-A and FU-A, rebuilt into Annex B access units.
 #include "media/rtp/h264_rtp_rx.h"
 
+#include "base/byte_order.h"
 #include "base/sys_log.h"
 #include "media/codec/media_format.h"
 #include "media/rtp/rtp_depacketiser.h"
@@ -11,8 +12,6 @@
 namespace {
 
 const uint8_t start_code[4] = {0, 0, 0, 1};
-
-uint32_t read_be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 
 void save_h264(void* codec_rx, const uint8_t* nal, int len)
 {
@@ -90,7 +89,7 @@ int h26x_rtp_handle_aggregated(rtp_rx_info* rx, const uint8_t* data, int len, in
     const uint8_t* p = data;
     int remaining = len;
     while (remaining > 2) {
-        int nal_size = int(read_be16(p));
+        int nal_size = int(net_read_uint16(p));
         if (nal_size > remaining - 2) {
             log_ios_print(LL_ERROR, "%s, nal size exceeds length: %d %d\n", func, nal_size,
                           remaining - 2);

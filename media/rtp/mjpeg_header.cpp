@@ -2,6 +2,8 @@
 // and the JFIF header with the standard Huffman tables of ITU-T T.81 Annex K.
 #include "media/rtp/mjpeg_header.h"
 
+#include "base/byte_order.h"
+
 #include <cstring>
 
 namespace {
@@ -63,12 +65,7 @@ const uint8_t chroma_ac_values[162] = {
     0xf9, 0xfa,
 };
 
-uint8_t* put_u16(uint8_t* p, int value)
-{
-    p[0] = uint8_t((value >> 8) & 0xFF);
-    p[1] = uint8_t(value & 0xFF);
-    return p + 2;
-}
+uint8_t* put_u16(uint8_t* p, int value) { return p + net_write_uint16(p, uint16_t(value)); }
 
 uint8_t* put_dqt(uint8_t* p, int table_id, const uint8_t* table, int len)
 {

@@ -2,6 +2,7 @@
 // rebuilt into complete JFIF images.
 #include "media/rtp/mjpeg_rtp_rx.h"
 
+#include "base/byte_order.h"
 #include "base/sys_log.h"
 #include "media/codec/media_format.h"
 #include "media/rtp/mjpeg_header.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-uint32_t read_be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-uint32_t read_be24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+// The 24-bit fragment offset: the low three bytes of the first word.
+uint32_t fragment_offset_of(const uint8_t* payload) { return net_read_uint32(payload) & 0xFFFFFF; }
 
 int image_dimension(uint8_t units_of_8, uint32_t fallback)
 {
@@ -63,7 +64,7 @@ int mjpeg_data_rx(mjpeg_rtp_rx_info* rx, uint8_t* payload, int len)
     if (len < 8)
         return 0;
 
-    uint32_t fragment_offset = read_be24(payload + 1);
+    uint32_t fragment_offset = fragment_offset_of(payload);
     int type = payload[4];
     int q = payload[5];
     int width = image_dimension(payload[6], rx->default_width);
@@ -74,7 +75,7 @@ int mjpeg_data_rx(mjpeg_rtp_rx_info* rx, uint8_t* payload, int len)
     if (type >= 64) {
         if (len < 12)
             return 0;
-        restart_interval = int(read_be16(payload + 8));
+        restart_interval = int(net_read_uint16(payload + 8));
         data_pos = 12;
     }
 
@@ -107,7 +108,7 @@ int mjpeg_data_rx(mjpeg_rtp_rx_info* rx, uint8_t* payload, int len)
             if (len - data_pos < 4)
                 return 0;
             if (payload[data_pos] == 0) {
-                int given = int(read_be16(payload + data_pos + 2));
+                int given = int(net_read_uint16(payload + data_pos + 2));
                 data_pos += 4;
                 if (len - data_pos < given)
                     return 0;

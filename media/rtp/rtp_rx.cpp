@@ -1,28 +1,18 @@
 // Codec-agnostic RTP receive (RFC 3550): header check, payload location and loss tracking.
 #include "media/rtp/rtp_rx.h"
 
+#include "base/byte_order.h"
 #include "base/sys_log.h"
 
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-uint32_t read_be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-uint32_t read_be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-
-} // namespace
 
 int rtp_data_rx(rtp_rx_info* rx, uint8_t* packet, int len)
 {
     if (rx == nullptr || packet == nullptr || len < 12)
         return 0;
 
-    uint32_t head = read_be32(packet);
+    uint32_t head = net_read_uint32(packet);
     if ((head >> 30) != 2)
         return 0;
 
@@ -40,7 +30,7 @@ int rtp_data_rx(rtp_rx_info* rx, uint8_t* packet, int len)
     if (extension) {
         if (len - offset < 4)
             return 0;
-        int ext_bytes = int(read_be16(packet + offset + 2)) * 4;
+        int ext_bytes = int(net_read_uint16(packet + offset + 2)) * 4;
         offset += 4;
         if (len - offset < ext_bytes)
             return 0;
@@ -66,7 +56,7 @@ int rtp_data_rx(rtp_rx_info* rx, uint8_t* packet, int len)
             | (payload_type << RTP_RX_PT_SHIFT);
     }
 
-    uint32_t ssrc = read_be32(packet + 8);
+    uint32_t ssrc = net_read_uint32(packet + 8);
     if (rx->ssrc != 0 && rx->ssrc != ssrc)
         log_ios_print(LL_WARN, "%s, prev ssrc[%u], cur ssrc[%u]!!!\r\n", __func__, rx->ssrc, ssrc);
     rx->ssrc = ssrc;
@@ -83,7 +73,7 @@ int rtp_data_rx(rtp_rx_info* rx, uint8_t* packet, int len)
 
     rx->state = (rx->state & ~(0xFFFFu << RTP_RX_SEQ_SHIFT) & ~RTP_RX_MARKER)
         | (seq << RTP_RX_SEQ_SHIFT) | RTP_RX_SEQ_KNOWN | (marker ? RTP_RX_MARKER : 0);
-    rx->timestamp = read_be32(packet + 4);
+    rx->timestamp = net_read_uint32(packet + 4);
     rx->payload = packet + offset;
     rx->payload_len = payload_len;
     return 1;
