@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -47,12 +48,27 @@ std::vector<Packet> make_stream(int frames, size_t unit_bytes, size_t* payload_b
     return packets;
 }
 
-// Throughput in MB/s (10^6 bytes per second) of payload bytes taken in.
+// Payload bytes taken in per iteration, for the MB/s line of the reporter below.
 void report_rate(benchmark::State& state, size_t payload_bytes)
 {
-    state.counters["MB/s"] = benchmark::Counter(double(state.iterations()) * double(payload_bytes) / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes));
+    state.counters["payload_bytes"] = double(payload_bytes);
 }
+
+// The console table, then one line per run with its throughput in MB/s (10^6 bytes).
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto bytes = run.counters.find("payload_bytes");
+            double seconds = run.GetAdjustedRealTime() / 1e9;  // per iteration, in ns by default
+            if (bytes != run.counters.end() && seconds > 0)
+                printf("%-28s %10.1f MB/s\n", run.benchmark_name().c_str(), bytes->second.value / seconds / 1e6);
+        }
+    }
+};
 
 int count_unit(uint8_t* data, int len, uint32_t, uint32_t, void* user)
 {
@@ -103,4 +119,11 @@ void raw_copy(benchmark::State& state)
 
 BENCHMARK(h264_depacketise)->Arg(20 * 1024)->Arg(200 * 1024);
 BENCHMARK(raw_copy)->Arg(20 * 1024)->Arg(200 * 1024);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
