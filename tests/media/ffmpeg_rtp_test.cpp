@@ -118,8 +118,9 @@ TEST_P(FfmpegRtpTest, UnitsDecode)
     d.run(stream);
     ASSERT_FALSE(HasFatalFailure());
     const rtp_depacketiser* dep = d.depacketiser;
-    if (dep->codec != AUDIO_CODEC_G711A || dep->media_kind != RTP_MEDIA_AUDIO)
+    if (dep->codec != AUDIO_CODEC_G711A || dep->media_kind != RTP_MEDIA_AUDIO) {
         ASSERT_FALSE(d.sink.units.empty());
+    }
 
     if (dep->media_kind == RTP_MEDIA_VIDEO) {
         vxtest::AvDecoder decoder(to_video_avcodecid(dep->codec));

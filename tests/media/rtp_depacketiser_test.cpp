@@ -22,10 +22,11 @@ TEST(RtpDepacketiserTable, EveryRowIsFoundAndWorks)
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         EXPECT_EQ(rtp_find_depacketiser(lower.c_str()), d) << d->encoding_name;
 
-        if (d->media_kind == RTP_MEDIA_VIDEO)
+        if (d->media_kind == RTP_MEDIA_VIDEO) {
             EXPECT_NE(to_video_avcodecid(d->codec), 0) << d->encoding_name;
-        else if (d->media_kind == RTP_MEDIA_AUDIO)
+        } else if (d->media_kind == RTP_MEDIA_AUDIO) {
             EXPECT_NE(to_audio_avcodecid(d->codec), 0) << d->encoding_name;
+        }
 
         void* rx = calloc(1, d->rx_size);
         vxtest::UnitSink sink;
