@@ -107,12 +107,3 @@ void rtp_rx_deliver(rtp_rx_info* rx)
     if (rx->data_cb != nullptr)
         rx->data_cb(rx->area, int(len), rx->timestamp, rtp_rx_seq(rx), rx->user);
 }
-
-int rtp_rx_append(rtp_rx_info* rx, const uint8_t* data, uint32_t len)
-{
-    if (rx->area == nullptr || len >= rx->capacity || rx->assembled_len >= rx->capacity - len)
-        return 0;
-    memcpy(rx->area + rx->assembled_len, data, len);
-    rx->assembled_len += len;
-    return 1;
-}

@@ -57,5 +57,3 @@ inline uint32_t rtp_rx_payload_type(const rtp_rx_info* rx)
 // Hands the assembled bytes (may be 0) to the callback with the last packet's
 // timestamp and sequence number, then empties the unit.
 void rtp_rx_deliver(rtp_rx_info* rx);
-// Appends len bytes to the unit when they fit below the capacity; 1, or 0 (nothing written).
-int rtp_rx_append(rtp_rx_info* rx, const uint8_t* data, uint32_t len);
