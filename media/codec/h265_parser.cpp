@@ -10,32 +10,34 @@ namespace {
 
 int clamp_ue(uint32_t value) { return value > 0x7FFFFFFF ? 0x7FFFFFFF : int(value); }
 
-void skip_profile_tier_level(bit_reader* br, h265_parser_ctx* ctx, int max_sub_layers_minus1)
+} // namespace
+
+void h265_read_profile_tier_level(bit_reader* br, int max_sub_layers_minus1, h265_ptl* ptl)
 {
-    bit_skip(br, 3);  // general_profile_space, general_tier_flag
-    ctx->general_profile_idc = int(bit_read(br, 5));
-    bit_skip(br, 32); // general_profile_compatibility_flag[32]
-    bit_skip(br, 48); // progressive, interlaced, non-packed, frame-only, reserved, inbld
-    ctx->general_level_idc = int(bit_read(br, 8));
+    ptl->profile_space = int(bit_read(br, 2));
+    ptl->tier_flag = int(bit_read(br, 1));
+    ptl->profile_idc = int(bit_read(br, 5));
+    ptl->profile_compatibility_flags = bit_read(br, 32);
+    // progressive, interlaced, non-packed, frame-only, 43 reserved bits and inbld
+    ptl->constraint_indicator_flags = (uint64_t(bit_read(br, 16)) << 32) | bit_read(br, 32);
+    ptl->level_idc = int(bit_read(br, 8));
 
     int profile_present[8] = {0};
     int level_present[8] = {0};
-    for (int i = 0; i < max_sub_layers_minus1; i++) {
+    for (int i = 0; i < max_sub_layers_minus1 && i < 8; i++) {
         profile_present[i] = int(bit_read(br, 1));
         level_present[i] = int(bit_read(br, 1));
     }
     if (max_sub_layers_minus1 > 0)
         for (int i = max_sub_layers_minus1; i < 8; i++)
             bit_skip(br, 2);  // reserved_zero_2bits
-    for (int i = 0; i < max_sub_layers_minus1; i++) {
+    for (int i = 0; i < max_sub_layers_minus1 && i < 8; i++) {
         if (profile_present[i])
             bit_skip(br, 88);
         if (level_present[i])
             bit_skip(br, 8);
     }
 }
-
-} // namespace
 
 void h265_parser_init(h265_parser_ctx* ctx) { memset(ctx, 0, sizeof(*ctx)); }
 
@@ -92,7 +94,10 @@ int h265_parser_parse(h265_parser_ctx* ctx, const uint8_t* nal, int len)
     }
     ctx->sps_max_sub_layers_minus1 = max_sub_layers_minus1;
     bit_skip(&br, 1);  // sps_temporal_id_nesting_flag
-    skip_profile_tier_level(&br, ctx, max_sub_layers_minus1);
+    h265_ptl ptl;
+    h265_read_profile_tier_level(&br, max_sub_layers_minus1, &ptl);
+    ctx->general_profile_idc = ptl.profile_idc;
+    ctx->general_level_idc = ptl.level_idc;
 
     ctx->sps_seq_parameter_set_id = clamp_ue(bit_read_ue(&br));
     uint32_t chroma_format_idc = bit_read_ue(&br);

@@ -25,6 +25,20 @@ struct h265_parser_ctx {
     int bit_depth_chroma_minus8;
 };
 
+// General profile, tier and level of a profile_tier_level() structure (H.265 7.3.3).
+struct h265_ptl {
+    int profile_space;
+    int tier_flag;
+    int profile_idc;
+    uint32_t profile_compatibility_flags;
+    uint64_t constraint_indicator_flags;  // 48 bits
+    int level_idc;
+};
+
+struct bit_reader;
+// Reads profile_tier_level(1, max_sub_layers_minus1) and skips its sub-layer parts.
+void h265_read_profile_tier_level(bit_reader* br, int max_sub_layers_minus1, h265_ptl* ptl);
+
 void h265_parser_init(h265_parser_ctx* ctx);
 // Reads an SPS payload (the bytes after the 2-byte NAL header); 0, or -1 for a payload
 // over 512 bytes, sps_max_sub_layers_minus1 of 7 or chroma_format_idc above 3.

@@ -6,6 +6,7 @@
 // default size, MPEG-4 configuration length); then packets follow, each as a
 // 16-bit big-endian length and that many bytes.
 #include "media/codec/avc_util.h"
+#include "media/codec/hvcc.h"
 #include "media/codec/media_format.h"
 #include "media/codec/video_size.h"
 #include "media/rtp/aac_rtp_rx.h"
@@ -26,6 +27,24 @@ struct Context {
     uint64_t checksum;
 };
 
+// Every unit of a frame offered to the configuration record readers.
+void read_hevc_config(const uint8_t* frame, int len)
+{
+    hvcc_config hvcc;
+    hvcc_init(&hvcc);
+    const uint8_t* p = frame;
+    const uint8_t* end = frame + len;
+    while (p < end) {
+        int sc = 0, unit_len = 0;
+        const uint8_t* next = avc_split_nalu(p, int(end - p), &sc, &unit_len);
+        hvcc_parse_vps(&hvcc, p + sc, unit_len - sc);
+        hvcc_parse_pps(&hvcc, p + sc, unit_len - sc);
+        if (next == nullptr || unit_len <= 0)
+            break;
+        p += unit_len;
+    }
+}
+
 int on_unit(uint8_t* data, int len, uint32_t ts, uint32_t seq, void* user)
 {
     Context* ctx = static_cast<Context*>(user);
@@ -39,6 +58,8 @@ int on_unit(uint8_t* data, int len, uint32_t ts, uint32_t seq, void* user)
         h26x_param_sets ps;
         memset(&ps, 0, sizeof(ps));
         avc_get_h26x_paramsets(data, len, ctx->depacketiser->codec, &ps);
+        if (ctx->depacketiser->codec == VIDEO_CODEC_H265)
+            read_hevc_config(data, len);
     }
     return 0;
 }
