@@ -20,6 +20,22 @@ void save_h264(void* codec_rx, const uint8_t* nal, int len)
 
 bool needs_parameters(const h264_rtp_rx_info* rx) { return rx->sps.len == 0 || rx->pps.len == 0; }
 
+// Whether a unit under assembly of needed bytes stays below the capacity. When it
+// does not, part of the unit is gone: it is dropped with the rest of its packets
+// (the loss flag holds them off until the next start).
+bool room_for(rtp_rx_info* rx, uint64_t needed, const char* func, bool aggregate)
+{
+    if (rx->area != nullptr && needed < rx->capacity)
+        return true;
+    if (aggregate)
+        log_ios_print(LL_ERROR, "%s, packet too big %d!!!", func, int(needed));
+    else
+        log_ios_print(LL_ERROR, "%s, fragment packet too big %d!!!", func, int(needed));
+    rx->assembled_len = 0;
+    rx->state |= RTP_RX_LOSS;
+    return false;
+}
+
 } // namespace
 
 void h26x_rtp_fill_slot(h26x_ps_slot* slot, const uint8_t* nal, int len)
@@ -35,13 +51,8 @@ int h26x_rtp_append_nal(rtp_rx_info* rx, const uint8_t* header, int header_len,
                         const uint8_t* data, int len, const char* func)
 {
     uint64_t needed = uint64_t(rx->assembled_len) + uint64_t(header_len) + uint64_t(len) + 4;
-    if (rx->area == nullptr || needed >= rx->capacity) {
-        log_ios_print(LL_ERROR, "%s, fragment packet too big %d!!!", func, int(needed));
-        // Part of the unit is gone: drop it and what is left of it.
-        rx->assembled_len = 0;
-        rx->state |= RTP_RX_LOSS;
+    if (!room_for(rx, needed, func, false))
         return 0;
-    }
     uint8_t* out = rx->area + rx->assembled_len;
     memcpy(out, start_code, 4);
     if (header_len > 0)
@@ -66,13 +77,8 @@ int h26x_rtp_handle_frag(rtp_rx_info* rx, bool start, bool end, const uint8_t* n
         if (!h26x_rtp_append_nal(rx, nal_header, header_len, data, len, func))
             return 0;
     } else {
-        uint64_t needed = uint64_t(rx->assembled_len) + uint64_t(len) + 4;
-        if (rx->area == nullptr || needed >= rx->capacity) {
-            log_ios_print(LL_ERROR, "%s, fragment packet too big %d!!!", func, int(needed));
-            rx->assembled_len = 0;
-            rx->state |= RTP_RX_LOSS;
+        if (!room_for(rx, uint64_t(rx->assembled_len) + uint64_t(len) + 4, func, false))
             return 0;
-        }
         if (len > 0)
             memcpy(rx->area + rx->assembled_len, data, size_t(len));
         rx->assembled_len += uint32_t(len);
@@ -99,13 +105,8 @@ int h26x_rtp_handle_aggregated(rtp_rx_info* rx, const uint8_t* data, int len, in
         if (nal_size > 0) {
             if (save != nullptr)
                 save(codec_rx, nal, nal_size);
-            uint64_t needed = uint64_t(rx->assembled_len) + uint64_t(nal_size) + 4;
-            if (rx->area == nullptr || needed >= rx->capacity) {
-                log_ios_print(LL_ERROR, "%s, packet too big %d!!!", func, int(needed));
-                rx->assembled_len = 0;
-                rx->state |= RTP_RX_LOSS;
+            if (!room_for(rx, uint64_t(rx->assembled_len) + uint64_t(nal_size) + 4, func, true))
                 return 0;
-            }
             memcpy(rx->area + rx->assembled_len, start_code, 4);
             memcpy(rx->area + rx->assembled_len + 4, nal, size_t(nal_size));
             rx->assembled_len += uint32_t(nal_size) + 4;
