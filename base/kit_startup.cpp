@@ -1,6 +1,7 @@
 // Kit start-up shared by the application, the tools and the test mains.
 #include "base/kit_startup.h"
 
+#include "base/http_msg.h"
 #include "base/network.h"
 #include "base/sys_buf.h"
 
@@ -16,6 +17,8 @@ int kit_startup()
     signal(SIGPIPE, SIG_IGN);
 
     // The message pools in start-up order; each keeps its first pool when called again.
+    // (The RTSP message pool joins between these two when the media layer lands.)
     int ok = sys_buf_init(KIT_MESSAGE_POOL_SIZE);
+    ok = http_msg_buf_init(KIT_MESSAGE_POOL_SIZE) && ok;
     return ok ? 1 : 0;
 }

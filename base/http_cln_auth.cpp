@@ -1,0 +1,97 @@
+// Authorization lines of the HTTP client: Digest (RFC 7616) and Basic (RFC 7617).
+#include "base/http_cln_auth.h"
+
+#include "base/base64.h"
+#include "base/word_analyse.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+int http_get_digest_info(HTTPMSG* reply, http_digest_auth_info* auth)
+{
+    if (reply == nullptr || auth == nullptr)
+        return 0;
+    auth->response[0] = '\0';
+    for (HDRV* line = http_find_headline(reply, "WWW-Authenticate"); line != nullptr;
+         line = http_find_headline_next(reply, "WWW-Authenticate", line)) {
+        char* value = line->value_string;
+        if (value == nullptr)
+            continue;
+        int value_len = static_cast<int>(strlen(value));
+        char word[32];
+        int next = 0;
+        GetLineWord(value, 0, value_len, word, sizeof(word), &next, WORD_TYPE_STRING);
+        if (strcasecmp(word, "digest") != 0)
+            continue;
+        http_digest_auth_info candidate = *auth;
+        if (!http_get_digest_params(value + next, value_len - next, &candidate))
+            continue;
+        if (candidate.algorithm[0] == '\0' || strncasecmp(candidate.algorithm, "MD5", 3) == 0 ||
+            strncasecmp(candidate.algorithm, "SHA-256", 7) == 0) {
+            *auth = candidate;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int http_cln_auth_set(http_req* req, const char* user, const char* password)
+{
+    if (req == nullptr)
+        return 0;
+    if (user != nullptr)
+        snprintf(req->auth.username, sizeof(req->auth.username), "%s", user);
+    if (password != nullptr)
+        snprintf(req->auth.password, sizeof(req->auth.password), "%s", password);
+    int digest = http_get_digest_info(req->rx_msg, &req->auth);
+    if (digest) {
+        req->auth_method = 1;
+        snprintf(req->auth.uri, sizeof(req->auth.uri), "%s", req->path);
+        req->auth.nc = 0; // a new nonce starts its count again
+    } else {
+        req->auth_method = 0;
+    }
+    req->flags |= HTTP_REQ_USE_AUTH;
+    return digest;
+}
+
+int http_build_auth_msg(http_req* req, const char* method, char* buf, int size)
+{
+    if (req == nullptr || method == nullptr || buf == nullptr || size < 1)
+        return 0;
+    http_digest_auth_info* auth = &req->auth;
+    int n;
+    if (req->auth_method == 1) {
+        if (!http_calc_auth_digest(auth, method))
+            return 0;
+        n = snprintf(buf, size,
+                     "Authorization: Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"",
+                     auth->username, auth->realm, auth->nonce, auth->uri, auth->response);
+        if (n >= 0 && n < size && auth->opaque_set)
+            n += snprintf(buf + n, size - n, ", opaque=\"%s\"", auth->opaque);
+        if (n >= 0 && n < size && auth->qop[0] != '\0')
+            n += snprintf(buf + n, size - n, ", qop=\"%s\", cnonce=\"%s\", nc=%s", auth->qop, auth->cnonce,
+                          auth->nc_text);
+        if (n >= 0 && n < size && auth->algorithm[0] != '\0')
+            n += snprintf(buf + n, size - n, ", algorithm=%s", auth->algorithm);
+        if (n >= 0 && n < size)
+            n += snprintf(buf + n, size - n, "\r\n");
+    } else if (req->auth_method == 0) {
+        char pair[131];
+        snprintf(pair, sizeof(pair), "%s:%s", auth->username, auth->password);
+        char encoded[256];
+        if (base64_encode(reinterpret_cast<const unsigned char*>(pair), static_cast<uint32_t>(strlen(pair)), encoded,
+                          sizeof(encoded)) == 0 &&
+            pair[0] != '\0')
+            return 0;
+        n = snprintf(buf, size, "Authorization: Basic %s\r\n", encoded);
+    } else {
+        return 0;
+    }
+    if (n < 0 || n >= size) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return n;
+}

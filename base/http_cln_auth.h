@@ -1,0 +1,15 @@
+// Authentication of HTTP client exchanges: answering a 401 challenge with
+// Digest (RFC 7616) or Basic (RFC 7617) and writing the Authorization line.
+#pragma once
+
+#include "base/http_cln.h"
+
+// Stores user and password (when given), reads the challenge of rx_msg and sets
+// use_auth. 1 for Digest, 0 for Basic.
+int http_cln_auth_set(http_req* req, const char* user, const char* password);
+// Takes the first usable Digest challenge of the reply's WWW-Authenticate lines
+// (MD5, SHA-256 and their -sess forms); 1 when found.
+int http_get_digest_info(HTTPMSG* reply, http_digest_auth_info* auth);
+// Writes "Authorization: ...\r\n" for method into buf; its length, or 0 for an
+// unknown method or when it does not fit.
+int http_build_auth_msg(http_req* req, const char* method, char* buf, int size);

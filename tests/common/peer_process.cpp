@@ -1,0 +1,86 @@
+// Test peers as child processes on free loopback ports.
+#include "tests/common/peer_process.h"
+
+#include "tests/common/test_util.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vxtest {
+
+PeerProcess::~PeerProcess()
+{
+    stop();
+}
+
+bool PeerProcess::start(const std::string& script, const std::vector<std::string>& args, int wait_ms)
+{
+    stop();
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    std::string path = source_dir() + "/tests/peers/" + script;
+    std::vector<std::string> argv_text = {"/usr/bin/python3", "-u", path};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(out[0]);
+        close(out[1]);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(out[1], 1);
+        std::vector<char*> argv;
+        for (auto& a : argv_text)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    pid_ = pid;
+
+    std::string line;
+    bool have_line = false;
+    while (!have_line) {
+        struct pollfd pfd = {out[0], POLLIN, 0};
+        int r = poll(&pfd, 1, wait_ms);
+        if (r <= 0)
+            break;
+        char c;
+        ssize_t n = read(out[0], &c, 1);
+        if (n <= 0)
+            break;
+        if (c == '\n')
+            have_line = true;
+        else
+            line += c;
+    }
+    close(out[0]);
+    port_ = have_line ? atoi(line.c_str()) : 0;
+    if (port_ <= 0) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void PeerProcess::stop()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid_ = -1;
+    port_ = 0;
+}
+
+} // namespace vxtest

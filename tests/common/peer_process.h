@@ -1,0 +1,31 @@
+// Starts a test peer (a Python script under tests/peers/) that binds a free
+// loopback port and prints it on its first line of output; stops it on scope exit.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vxtest {
+
+class PeerProcess {
+public:
+    PeerProcess() = default;
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // Runs /usr/bin/python3 tests/peers/<script> with args and waits (at most
+    // wait_ms) for the port line. False when the peer did not come up.
+    bool start(const std::string& script, const std::vector<std::string>& args = {}, int wait_ms = 15000);
+    void stop();
+
+    int port() const { return port_; }
+    bool running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+} // namespace vxtest
