@@ -63,14 +63,15 @@ void remove_stale_namespaces()
         run_ip({"netns", "del", name});
 }
 
-std::string new_name(const char* role)
+// Adds a namespace named after this process; *name stays empty on failure.
+bool add_netns(std::string* name, const char* role)
 {
-    return std::string(kPrefix) + std::to_string(getpid()) + "-" + std::to_string(g_counter++) + role;
-}
-
-bool add_netns(const std::string& name)
-{
-    return run_ip({"netns", "add", name});
+    std::string candidate = std::string(kPrefix) + std::to_string(getpid()) + "-"
+        + std::to_string(g_counter++) + role;
+    if (!run_ip({"netns", "add", candidate}))
+        return false;
+    *name = candidate;
+    return true;
 }
 
 void del_netns(std::string* name)
@@ -122,11 +123,8 @@ LoopbackNetns::~LoopbackNetns()
 bool LoopbackNetns::create()
 {
     remove_stale_namespaces();
-    name_ = new_name("l");
-    if (!add_netns(name_)) {
-        name_.clear();
+    if (!add_netns(&name_, "l"))
         return false;
-    }
     return run_ip({"-n", name_, "link", "set", "lo", "up", "multicast", "on"})
         && run_ip({"-n", name_, "route", "add", "239.0.0.0/8", "dev", "lo"});
 }
@@ -140,16 +138,8 @@ VethNetns::~VethNetns()
 bool VethNetns::create()
 {
     remove_stale_namespaces();
-    client_ = new_name("c");
-    if (!add_netns(client_)) {
-        client_.clear();
+    if (!add_netns(&client_, "c") || !add_netns(&responder_, "r"))
         return false;
-    }
-    responder_ = new_name("r");
-    if (!add_netns(responder_)) {
-        responder_.clear();
-        return false;
-    }
     // The pair is made inside the client namespace with its peer placed
     // straight into the responder's, so no interface ever appears on the host.
     // Link-local addresses are fixed and skip duplicate detection.

@@ -12,6 +12,14 @@ namespace vxtest {
 // Empty when namespaces can be built here, else why not (not root, no `ip`).
 std::string netns_skip_reason();
 
+// Skips the running GoogleTest test when namespaces cannot be built here.
+#define VX_SKIP_WITHOUT_NETNS()                                  \
+    do {                                                         \
+        std::string vx_netns_reason = vxtest::netns_skip_reason(); \
+        if (!vx_netns_reason.empty())                            \
+            GTEST_SKIP() << vx_netns_reason;                     \
+    } while (0)
+
 // Runs `ip` with args (no shell). True on exit status 0.
 bool run_ip(const std::vector<std::string>& args);
 

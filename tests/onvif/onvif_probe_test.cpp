@@ -29,45 +29,51 @@ struct DiscoveryRun {
     }
 };
 
-#define SKIP_WITHOUT_NETNS()                                     \
-    do {                                                         \
-        std::string reason = vxtest::netns_skip_reason();        \
-        if (!reason.empty())                                     \
-            GTEST_SKIP() << reason;                              \
-    } while (0)
-
-// One namespace with loopback only; discovery runs on the given address 127.0.0.1.
-class ProbeOnLoopback : public testing::Test {
+// Runs a responder in one namespace and discovery on this thread in another
+// (or the same); everything is undone however the test ends.
+class DiscoveryInNetns : public testing::Test {
 protected:
-    void start(const std::vector<std::string>& responder_args = {})
+    void begin(const std::string& responder_ns, const std::vector<std::string>& responder_args,
+        const std::string& client_ns, const char* ip)
     {
-        ASSERT_TRUE(netns.create()) << "cannot build the test namespace";
-        std::vector<std::string> args = {"--ipv4", "127.0.0.1", "--devices", "3"};
-        args.insert(args.end(), responder_args.begin(), responder_args.end());
-        ASSERT_TRUE(vxtest::start_responder(&responder, netns.name(), args));
-        inside = std::make_unique<vxtest::ThreadInNetns>(netns.name());
+        ASSERT_TRUE(vxtest::start_responder(&responder, responder_ns, responder_args));
+        inside = std::make_unique<vxtest::ThreadInNetns>(client_ns);
         ASSERT_TRUE(inside->ok());
         set_probe_cb(ProbeRecorder::callback, &probes);
-        ASSERT_EQ(start_probe("127.0.0.1", kInterval), 0);
+        ASSERT_EQ(start_probe(ip, kInterval), 0);
     }
 
     void TearDown() override
     {
         run.reset();
         inside.reset();
+        responder.stop();
     }
 
-    vxtest::LoopbackNetns netns;
     vxtest::NetnsProcess responder;
     std::unique_ptr<vxtest::ThreadInNetns> inside;
     std::unique_ptr<DiscoveryRun> run = std::make_unique<DiscoveryRun>();
     ProbeRecorder probes;
 };
 
+// One namespace with loopback only; discovery runs on the given address 127.0.0.1.
+class ProbeOnLoopback : public DiscoveryInNetns {
+protected:
+    void start(const std::vector<std::string>& responder_args = {})
+    {
+        ASSERT_TRUE(netns.create()) << "cannot build the test namespace";
+        std::vector<std::string> args = {"--ipv4", "127.0.0.1", "--devices", "3"};
+        args.insert(args.end(), responder_args.begin(), responder_args.end());
+        begin(netns.name(), args, netns.name(), "127.0.0.1");
+    }
+
+    vxtest::LoopbackNetns netns;
+};
+
 TEST_F(ProbeOnLoopback, ProbeFindsThreeDevicesWithAddressesAndScopes)
 {
-    SKIP_WITHOUT_NETNS();
-    start();
+    VX_SKIP_WITHOUT_NETNS();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(probes.wait_until([](const auto& r) { return has_matches(r, 3, "127.0.0.1"); }));
     for (const ProbeSeen& seen : probes.snapshot()) {
         ASSERT_EQ(seen.event, ONVIF_PROBE_MATCH);
@@ -85,8 +91,8 @@ TEST_F(ProbeOnLoopback, ProbeFindsThreeDevicesWithAddressesAndScopes)
 
 TEST_F(ProbeOnLoopback, HelloAndByeReachTheMonitor)
 {
-    SKIP_WITHOUT_NETNS();
-    start();
+    VX_SKIP_WITHOUT_NETNS();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(probes.wait_until([](const auto& r) { return has_matches(r, 3, "127.0.0.1"); }));
 
     ProbeRecorder monitor;
@@ -119,8 +125,8 @@ TEST_F(ProbeOnLoopback, HelloAndByeReachTheMonitor)
 
 TEST_F(ProbeOnLoopback, GarbageIsIgnored)
 {
-    SKIP_WITHOUT_NETNS();
-    start({"--garbage"});
+    VX_SKIP_WITHOUT_NETNS();
+    ASSERT_NO_FATAL_FAILURE(start({"--garbage"}));
     ASSERT_TRUE(probes.wait_until([](const auto& r) { return has_matches(r, 3, "127.0.0.1"); }));
     ASSERT_TRUE(responder.write_line("garbage"));
     ASSERT_TRUE(responder.wait_for("sent garbage"));
@@ -142,8 +148,8 @@ TEST_F(ProbeOnLoopback, GarbageIsIgnored)
 
 TEST_F(ProbeOnLoopback, RequestedCycleProbesAgainAndStopIsPrompt)
 {
-    SKIP_WITHOUT_NETNS();
-    start();
+    VX_SKIP_WITHOUT_NETNS();
+    ASSERT_NO_FATAL_FAILURE(start());
     // Each cycle sends both Probe messages.
     ASSERT_TRUE(vxtest::wait_probes(&responder, "ipv4", 2));
     ASSERT_TRUE(probes.wait_until([](const auto& r) { return has_matches(r, 3, "127.0.0.1"); }));
@@ -161,40 +167,27 @@ TEST_F(ProbeOnLoopback, RequestedCycleProbesAgainAndStopIsPrompt)
 }
 
 // Two namespaces joined by a veth pair; discovery walks the interfaces itself.
-class ProbeOverVeth : public testing::Test {
+class ProbeOverVeth : public DiscoveryInNetns {
 protected:
     void start(const char* ip)
     {
         ASSERT_TRUE(netns.create()) << "cannot build the test namespaces";
-        ASSERT_TRUE(vxtest::start_responder(&responder, netns.responder(),
+        begin(netns.responder(),
             {"--ipv4", vxtest::VethNetns::RESPONDER_IPV4, "--ipv6-if", vxtest::VethNetns::RESPONDER_IF,
-                "--ipv6-xaddr", "fe80::1", "--devices", "3"}));
-        inside = std::make_unique<vxtest::ThreadInNetns>(netns.client());
-        ASSERT_TRUE(inside->ok());
+                "--ipv6-xaddr", "fe80::1", "--devices", "3"},
+            netns.client(), ip);
         ifindex = if_nametoindex(vxtest::VethNetns::CLIENT_IF);
         ASSERT_NE(ifindex, 0u);
-        set_probe_cb(ProbeRecorder::callback, &probes);
-        ASSERT_EQ(start_probe(ip, kInterval), 0);
-    }
-
-    void TearDown() override
-    {
-        run.reset();
-        inside.reset();
     }
 
     vxtest::VethNetns netns;
-    vxtest::NetnsProcess responder;
-    std::unique_ptr<vxtest::ThreadInNetns> inside;
-    std::unique_ptr<DiscoveryRun> run = std::make_unique<DiscoveryRun>();
-    ProbeRecorder probes;
     unsigned ifindex = 0;
 };
 
 TEST_F(ProbeOverVeth, BothFamiliesFindTheDevicesAndLinkLocalAddressesGetTheirZone)
 {
-    SKIP_WITHOUT_NETNS();
-    start(nullptr);
+    VX_SKIP_WITHOUT_NETNS();
+    ASSERT_NO_FATAL_FAILURE(start(nullptr));
     const std::string zoned = "fe80::1%" + std::to_string(ifindex);
     ASSERT_TRUE(probes.wait_until([&](const auto& r) {
         return has_matches(r, 3, vxtest::VethNetns::RESPONDER_IPV4) && has_matches(r, 3, zoned);
@@ -216,8 +209,8 @@ TEST_F(ProbeOverVeth, BothFamiliesFindTheDevicesAndLinkLocalAddressesGetTheirZon
 
 TEST_F(ProbeOverVeth, AGivenInterfaceAddressProbesOnlyThere)
 {
-    SKIP_WITHOUT_NETNS();
-    start(vxtest::VethNetns::CLIENT_IPV4);
+    VX_SKIP_WITHOUT_NETNS();
+    ASSERT_NO_FATAL_FAILURE(start(vxtest::VethNetns::CLIENT_IPV4));
     ASSERT_TRUE(probes.wait_until([](const auto& r) {
         return has_matches(r, 3, vxtest::VethNetns::RESPONDER_IPV4);
     }));

@@ -67,6 +67,37 @@ TEST(OnvifProbeText, EachProbeAsksForItsTypeWithAFreshUuid)
     }
 }
 
+TEST(OnvifProbeText, WireTextsAsDevicesExpectThem)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {probe_req1,
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><Envelope xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" "
+            "xmlns=\"http://www.w3.org/2003/05/soap-envelope\"><Header><wsa:MessageID "
+            "xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">uuid:%s</wsa:MessageID><wsa:To "
+            "xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">urn:schemas-xmlsoap-org:ws:2005:04:"
+            "discovery</wsa:To><wsa:Action xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">"
+            "http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe</wsa:Action></Header><Body><Probe "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\"><Types>tds:Device</Types><Scopes /></Probe>"
+            "</Body></Envelope>"},
+        {probe_req2,
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><Envelope xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\" "
+            "xmlns=\"http://www.w3.org/2003/05/soap-envelope\"><Header><wsa:MessageID "
+            "xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">uuid:%s</wsa:MessageID><wsa:To "
+            "xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">urn:schemas-xmlsoap-org:ws:2005:04:"
+            "discovery</wsa:To><wsa:Action xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">"
+            "http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe</wsa:Action></Header><Body><Probe "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\"><Types>dn:NetworkVideoTransmitter</Types>"
+            "<Scopes /></Probe></Body></Envelope>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.text, c.expected);
+}
+
 TEST(OnvifProbeText, RefusesAnUnknownProbeOrAShortBuffer)
 {
     char small[100];

@@ -41,16 +41,9 @@ std::vector<std::string> run_tool(const std::string& netns, const std::vector<st
     return lines;
 }
 
-#define SKIP_WITHOUT_NETNS()                                     \
-    do {                                                         \
-        std::string reason = vxtest::netns_skip_reason();        \
-        if (!reason.empty())                                     \
-            GTEST_SKIP() << reason;                              \
-    } while (0)
-
 TEST(VxOnvifDiscover, ListsTheSimulatedDevicesOverBothFamilies)
 {
-    SKIP_WITHOUT_NETNS();
+    VX_SKIP_WITHOUT_NETNS();
     vxtest::VethNetns netns;
     ASSERT_TRUE(netns.create());
     vxtest::NetnsProcess responder;
@@ -88,7 +81,7 @@ TEST(VxOnvifDiscover, ListsTheSimulatedDevicesOverBothFamilies)
 
 TEST(VxOnvifDiscover, ProbesOnlyTheGivenInterfaceAddress)
 {
-    SKIP_WITHOUT_NETNS();
+    VX_SKIP_WITHOUT_NETNS();
     vxtest::LoopbackNetns netns;
     ASSERT_TRUE(netns.create());
     vxtest::NetnsProcess responder;
@@ -109,7 +102,7 @@ TEST(VxOnvifDiscover, ProbesOnlyTheGivenInterfaceAddress)
 
 TEST(VxOnvifDiscover, RefusesBadArguments)
 {
-    SKIP_WITHOUT_NETNS();
+    VX_SKIP_WITHOUT_NETNS();
     vxtest::LoopbackNetns netns;
     ASSERT_TRUE(netns.create());
     const std::vector<std::string> cases[] = {
