@@ -166,6 +166,16 @@ TEST_F(ProbeOnLoopback, RequestedCycleProbesAgainAndStopIsPrompt)
     send_probe_req(); // ignored while stopped
 }
 
+TEST_F(ProbeOnLoopback, ANewIntervalTakesEffectOnTheRunningThread)
+{
+    VX_SKIP_WITHOUT_NETNS();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(vxtest::wait_probes(&responder, "ipv4", 2));
+    // With the interval cut to one second, further cycles come without asking.
+    set_probe_interval(1);
+    ASSERT_TRUE(vxtest::wait_probes(&responder, "ipv4", 4));
+}
+
 // Two namespaces joined by a veth pair; discovery walks the interfaces itself.
 class ProbeOverVeth : public DiscoveryInNetns {
 protected:
