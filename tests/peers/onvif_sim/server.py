@@ -8,6 +8,8 @@ Control (tests): POST /sim/control with a JSON object; keys:
   fault_count  how many SOAP requests the fault hits (default: all)
   generic    true: answer an operation that has no handler with an empty
              <Name>Response instead of ter:ActionNotSupported
+  echo       true: answer every well-formed request with an empty <Name>Response
+             (sweeps over the whole operation table)
 """
 
 import hashlib
@@ -37,6 +39,7 @@ class SimServer(ThreadingHTTPServer):
         self.fault = None
         self.fault_count = None
         self.generic = False
+        self.echo = False
         self.nonces = set()
         self.wsse_nonces = set()
         self.log_path = log_path
@@ -143,10 +146,10 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply_fault(soap.Fault('ter:NotAuthorized', 'Sender not authorized (%s)' % why))
 
         found = registry.find(action)
-        if found is None:
-            if self.server.generic and op_name:
-                name = op_name
-                return self.send(200, soap.envelope('<ns:%sResponse xmlns:ns="%s"/>' % (name, op.tag[1:].split('}')[0])))
+        if found is None or self.server.echo:
+            if (self.server.generic or self.server.echo) and op_name:
+                ns = op.tag[1:].split('}')[0]
+                return self.send(200, soap.envelope('<ns:%sResponse xmlns:ns="%s"/>' % (op_name, ns)))
             return self.reply_fault(soap.Fault('ter:ActionNotSupported', 'unknown action %s' % action,
                                                code='env:Receiver', status=500))
         svc, name, fn = found
@@ -184,6 +187,8 @@ class Handler(BaseHTTPRequestHandler):
                     self.server.fault_count = cfg.get('fault_count')
                 if 'generic' in cfg:
                     self.server.generic = bool(cfg['generic'])
+                if 'echo' in cfg:
+                    self.server.echo = bool(cfg['echo'])
             return self.send(200, b'{"ok":true}', 'application/json')
         if self.command == 'GET' and path.startswith('/snapshot'):
             self.log_entry(b'', '')
