@@ -5,6 +5,7 @@
 #include "onvif/onvif_op_impl.h"
 #include "onvif/onvif_op_reqs.h"
 #include "onvif/onvif_transport.h"
+#include "tests/onvif/onvif_bind_guard.h"
 #include "tests/onvif/onvif_schema_check.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,7 @@ namespace {
 
 using vxtest::onvif_schema_validate;
 
-// Binds an operation for the length of a test.
-class Bind {
-public:
-    Bind(eOnvifAction action, onvif_body_fn body = nullptr, onvif_parse_fn parse = nullptr)
-        : impl_{action, body, parse, nullptr}
-    {
-        onvif_op_impl_override(action, &impl_);
-    }
-    ~Bind() { onvif_op_impl_override(impl_.action, nullptr); }
-
-private:
-    ONVIF_OP_IMPL impl_;
-};
+using Bind = vxtest::BindOp;
 
 std::unique_ptr<ONVIF_DEVICE> make_device(int ws_security)
 {
