@@ -108,6 +108,7 @@ public:
         return out;
     }
     void clear_log() { truncate(log_.c_str(), 0); }
+    const std::string& log_path() const { return log_; }
 
     // A device record pointing at the simulator.
     void init_device(ONVIF_DEVICE* device, const char* user = "admin", const char* password = "admin",
