@@ -84,8 +84,9 @@ TEST(OnvifAction, ServicesHoldContiguousNumbersAndTheirOperationName)
         // The SOAPAction's last segment is the operation name, but for imaging
         // Stop and the events rows.
         std::string url = onvif_find_action_by_type(eOnvifAction(n))->action_url;
-        if (info->service != ONVIF_SVC_tev && n != eIMG_Stop)
+        if (info->service != ONVIF_SVC_tev && n != eIMG_Stop) {
             EXPECT_EQ(url.substr(url.rfind('/') + 1), info->name) << n;
+        }
         (info->reply == ONVIF_REPLY_CHECKED ? checked : parsed)++;
     }
     EXPECT_EQ(got, expect);
@@ -129,8 +130,9 @@ TEST(OnvifAction, BindingsAgreeWithTheTable)
         const ONVIF_OP_INFO* info = onvif_op_info(eOnvifAction(n));
         EXPECT_EQ(impl->action, n);
         EXPECT_EQ(impl->parse != nullptr, info->reply == ONVIF_REPLY_PARSED) << info->name << " (" << n << ")";
-        if (impl->parse == nullptr)
+        if (impl->parse == nullptr) {
             EXPECT_EQ(impl->reset, nullptr) << n;
+        }
     }
 }
 
@@ -144,8 +146,9 @@ TEST(OnvifAction, SideRoadServicesAreUnavailable)
     int count = 0;
     for (int n = 1; n <= 408; n++) {
         const ONVIF_OP_INFO* info = onvif_op_info(eOnvifAction(n));
-        if (side_road.count(info->service))
+        if (side_road.count(info->service)) {
             EXPECT_FALSE(onvif_op_available(eOnvifAction(n))) << info->name;
+        }
         if (!onvif_op_available(eOnvifAction(n))) {
             unavailable += std::string(" onvif_") + onvif_svc_info(info->service)->prefix + "_" + info->name;
             count++;
