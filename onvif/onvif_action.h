@@ -1,5 +1,6 @@
 // The ONVIF operation table: operation numbers (eOnvifAction), their SOAPAction
 // URIs, services and request and reply kinds, expanded from onvif_action.def.
+// How a service binds its request bodies and reply parsers: onvif_op_impl.h.
 #pragma once
 
 #include <cstdint>
