@@ -124,3 +124,64 @@ TEST(OnvifDispatch, EntryPointWithNullDeviceFails)
 }
 
 } // namespace
+
+namespace {
+
+// The binding macros of the service contract, with typed records.
+struct TypedReq {
+    int value;
+};
+struct TypedRes {
+    int list_head;
+    int parsed;
+};
+
+int typed_body(char* buf, int size, ONVIF_DEVICE*, TypedReq* req)
+{
+    int n = snprintf(buf, size_t(size), "<tds:SetUser>%d</tds:SetUser>", req->value);
+    return n < size ? n : -1;
+}
+
+int typed_parse(XMLN*, TypedRes* res)
+{
+    res->parsed = 1;
+    return 1;
+}
+
+void typed_reset(TypedRes* res)
+{
+    res->list_head = 0;
+}
+
+TEST(OnvifDispatch, ContractMacrosAdaptTypedFunctions)
+{
+    // Rows as a service table holds them.
+    const ONVIF_OP_IMPL rows[] = {
+        ONVIF_IMPL(eTDS_GetUsers, ONVIF_BODY_EMPTY, ONVIF_PARSER(typed_parse), ONVIF_RESET_ZERO(TypedRes))
+        ONVIF_IMPL(eTDS_GetUsers, ONVIF_BODY_EMPTY, ONVIF_PARSER(typed_parse), ONVIF_RESET_FN(typed_reset))
+        ONVIF_IMPL(eTDS_SetUser, ONVIF_BODY(typed_body), ONVIF_CHECKED, ONVIF_RESET_NONE)
+    };
+    const ONVIF_OP_IMPL& zeroing = rows[0];
+    const ONVIF_OP_IMPL& partial = rows[1];
+    const ONVIF_OP_IMPL& body = rows[2];
+
+    Body reply("<tds:GetUsersResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>");
+    onvif_op_impl_override(eTDS_GetUsers, &zeroing);
+    TypedRes res = {5, 0};
+    EXPECT_EQ(onvif_rly_handler(reply.get(), eTDS_GetUsers, nullptr, &res), 1);
+    EXPECT_EQ(res.list_head, 0);
+    EXPECT_EQ(res.parsed, 1);
+    onvif_op_impl_override(eTDS_GetUsers, &partial);
+    res = {5, 0};
+    EXPECT_EQ(onvif_rly_handler(reply.get(), eTDS_GetUsers, nullptr, &res), 1);
+    EXPECT_EQ(res.list_head, 0);
+    onvif_op_impl_override(eTDS_GetUsers, nullptr);
+
+    char buf[64];
+    TypedReq req = {7};
+    EXPECT_EQ(body.build(buf, sizeof(buf), nullptr, &req), int(strlen("<tds:SetUser>7</tds:SetUser>")));
+    EXPECT_STREQ(buf, "<tds:SetUser>7</tds:SetUser>");
+    EXPECT_EQ(body.parse, nullptr);
+}
+
+} // namespace
