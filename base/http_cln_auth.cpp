@@ -2,7 +2,6 @@
 #include "base/http_cln_auth.h"
 
 #include "base/base64.h"
-#include "base/word_analyse.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,16 +9,12 @@
 
 int http_digest_take_challenge(char* value, http_digest_auth_info* auth)
 {
-    if (value == nullptr || auth == nullptr)
-        return 0;
-    int value_len = static_cast<int>(strlen(value));
-    char word[32];
-    int next = 0;
-    GetLineWord(value, 0, value_len, word, sizeof(word), &next, WORD_TYPE_STRING);
-    if (strcasecmp(word, "digest") != 0)
+    char* params = nullptr;
+    int params_len = 0;
+    if (auth == nullptr || !http_digest_scheme_params(value, &params, &params_len))
         return 0;
     http_digest_auth_info candidate = *auth;
-    if (!http_get_digest_params(value + next, value_len - next, &candidate))
+    if (!http_get_digest_params(params, params_len, &candidate))
         return 0;
     if (candidate.algorithm[0] != '\0' && strncasecmp(candidate.algorithm, "MD5", 3) != 0 &&
         strncasecmp(candidate.algorithm, "SHA-256", 7) != 0)

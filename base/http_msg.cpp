@@ -589,17 +589,10 @@ int http_get_auth_digest_info(HTTPMSG* msg, http_digest_auth_info* out)
 {
     if (msg == nullptr || out == nullptr)
         return 0;
-    char* value = http_get_headline(msg, "Authorization");
-    if (value == nullptr)
+    char* params = nullptr;
+    int params_len = 0;
+    if (!http_digest_scheme_params(http_get_headline(msg, "Authorization"), &params, &params_len))
         return 0;
-    int value_len = static_cast<int>(strlen(value));
-    char word[32];
-    int next = 0;
-    GetLineWord(value, 0, value_len, word, sizeof(word), &next, WORD_TYPE_STRING);
-    if (strcasecmp(word, "digest") != 0)
-        return 0;
-    char* params = value + next;
-    int params_len = value_len - next;
 
     if (!GetNameValuePair(params, params_len, "username", out->username, sizeof(out->username)) ||
         !GetNameValuePair(params, params_len, "realm", out->realm, sizeof(out->realm)) ||

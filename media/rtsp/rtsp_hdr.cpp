@@ -22,16 +22,6 @@ const char* header_value(hrtsp_msg_content* msg, const char* name)
     return node != nullptr ? node->value_string : nullptr;
 }
 
-void copy_cut(char* dst, int size, const char* src, size_t len)
-{
-    if (dst == nullptr || size < 1)
-        return;
-    if (len > static_cast<size_t>(size - 1))
-        len = static_cast<size_t>(size - 1);
-    memcpy(dst, src, len);
-    dst[len] = '\0';
-}
-
 // A decimal number of at most max_digits digits at p, no larger than max_value.
 // Returns the characters read (0 when there is no such number).
 int read_number(const char* p, int max_digits, unsigned long max_value, unsigned long* value)
@@ -166,7 +156,7 @@ int rtsp_get_msg_cseq(hrtsp_msg_content* msg, char* dst, int size)
     GetLineWord(value, 0, static_cast<int>(strlen(value)), word, sizeof(word), &next, WORD_TYPE_NUM);
     if (word[0] == '\0')
         return 0;
-    copy_cut(dst, size, word, strlen(word));
+    snprintf(dst, static_cast<size_t>(size), "%s", word);
     return 1;
 }
 
@@ -175,7 +165,7 @@ int rtsp_get_session_info(hrtsp_msg_content* msg, char* dst, int size, uint32_t*
     const char* value = header_value(msg, "Session");
     if (value == nullptr || dst == nullptr || size < 1)
         return 0;
-    copy_cut(dst, size, value, strcspn(value, ";"));
+    snprintf(dst, static_cast<size_t>(size), "%.*s", static_cast<int>(strcspn(value, ";")), value);
     if (timeout != nullptr) {
         const char* p = strcasestr(value, "timeout=");
         if (p != nullptr) {
@@ -197,7 +187,7 @@ int rtsp_get_cbase_info(hrtsp_msg_content* msg, char* dst, int size)
     const char* value = header_value(msg, "Content-Base");
     if (value == nullptr || dst == nullptr || size < 1)
         return 0;
-    copy_cut(dst, size, value, strlen(value));
+    snprintf(dst, static_cast<size_t>(size), "%s", value);
     return 1;
 }
 

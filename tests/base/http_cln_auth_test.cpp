@@ -3,9 +3,9 @@
 #include "base/http_cln_auth.h"
 
 #include "base/kit_startup.h"
+#include "tests/common/test_util.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstring>
 #include <string>
@@ -23,16 +23,7 @@ http_digest_auth_info credentials()
 
 std::string md5_hex(const std::string& text)
 {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(text.data(), text.size(), out, &len, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < len; i++) {
-        snprintf(two, sizeof(two), "%02x", out[i]);
-        hex += two;
-    }
-    return hex;
+    return vxtest::openssl_hex_digest("MD5", text);
 }
 
 TEST(HttpAuthValue, TakesOnlyAnswerableDigestChallenges)

@@ -59,8 +59,9 @@ TEST(RtspHdr, CSeq)
         ASSERT_GT(m.parse(text.data(), static_cast<int>(text.size())), 0);
         char cseq[16] = "";
         EXPECT_EQ(rtsp_get_msg_cseq(&m.msg, cseq, sizeof(cseq)), c.ok) << c.header;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_STREQ(cseq, c.cseq);
+        }
     }
 }
 
@@ -177,8 +178,9 @@ TEST(RtspHdr, TransportForms)
         EXPECT_EQ(rtsp_get_tcp_transport_info(&m->msg, &tcp), c.tcp_ok) << c.transport;
         EXPECT_EQ(tcp, c.tcp) << c.transport;
         EXPECT_EQ(rtsp_get_backchannel_tcp_transport(&m->msg, &bc), c.bc_ok) << c.transport;
-        if (c.bc_ok)
+        if (c.bc_ok) {
             EXPECT_EQ(bc, c.tcp);
+        }
         EXPECT_EQ(rtsp_get_udp_transport_info(&m->msg, &client, &server), c.udp_ok) << c.transport;
         EXPECT_EQ(client, c.client) << c.transport;
         EXPECT_EQ(server, c.server) << c.transport;

@@ -9,9 +9,9 @@
 #include "media/rtsp/rtsp_send.h"
 #include "media/rtsp/rtsp_udp.h"
 #include "tests/base/kit_log_capture.h"
+#include "tests/common/test_util.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -134,18 +134,9 @@ protected:
 
 rtsp_client_user_agent RtspRequest::rua_;
 
-std::string hex_digest(const EVP_MD* md, const std::string& text)
+std::string hex_digest(const char* md, const std::string& text)
 {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(text.data(), text.size(), out, &len, md, nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < len; i++) {
-        snprintf(two, sizeof(two), "%02x", out[i]);
-        hex += two;
-    }
-    return hex;
+    return vxtest::openssl_hex_digest(md, text);
 }
 
 std::string field(const std::string& text, const std::string& pattern)
@@ -177,9 +168,9 @@ TEST_F(RtspRequest, DigestAuthorizationAdvancesTheNonceCount)
         std::string cnonce = field(request, "cnonce=\"([0-9A-F]+)\"");
         std::string nc = round == 1 ? "00000001" : "00000002";
         std::string uri = "rtsp://127.0.0.1:554/live";
-        std::string ha1 = hex_digest(EVP_md5(), "admin:cam:pa:ss");
-        std::string ha2 = hex_digest(EVP_md5(), "DESCRIBE:" + uri);
-        std::string response = hex_digest(EVP_md5(), ha1 + ":5f3a:" + nc + ":" + cnonce + ":auth:" + ha2);
+        std::string ha1 = hex_digest("MD5", "admin:cam:pa:ss");
+        std::string ha2 = hex_digest("MD5", "DESCRIBE:" + uri);
+        std::string response = hex_digest("MD5", ha1 + ":5f3a:" + nc + ":" + cnonce + ":auth:" + ha2);
         EXPECT_EQ(request, "DESCRIBE rtsp://127.0.0.1:554/live RTSP/1.0\r\n"
                            "CSeq: " + std::to_string(round) + "\r\n"
                            "Authorization: Digest username=\"admin\", realm=\"cam\", nonce=\"5f3a\", uri=\"" + uri +
@@ -197,9 +188,9 @@ TEST_F(RtspRequest, DigestSha256ForSetupUsesTheChannelUrl)
     snprintf(rua_.channels[1].ctl, sizeof(rua_.channels[1].ctl), "%s", "trackID=2");
     std::string request = exchange(RTSP_MT_SETUP, 1);
     std::string uri = "rtsp://127.0.0.1:554/live/trackID=2";
-    std::string ha1 = hex_digest(EVP_sha256(), "admin:r:pa:ss");
-    std::string ha2 = hex_digest(EVP_sha256(), "SETUP:" + uri);
-    std::string response = hex_digest(EVP_sha256(), ha1 + ":abc:" + ha2);
+    std::string ha1 = hex_digest("SHA256", "admin:r:pa:ss");
+    std::string ha2 = hex_digest("SHA256", "SETUP:" + uri);
+    std::string response = hex_digest("SHA256", ha1 + ":abc:" + ha2);
     EXPECT_EQ(request, "SETUP " + uri + " RTSP/1.0\r\n"
                        "CSeq: 1\r\n"
                        "Authorization: Digest username=\"admin\", realm=\"r\", nonce=\"abc\", uri=\"" + uri +
@@ -356,8 +347,9 @@ TEST_F(RtspRequest, UdpClientPortSequence)
             << request;
     }
     for (size_t i = 1; i < ports.size(); i++) {
-        if (ports[i - 1] != 65534)
+        if (ports[i - 1] != 65534) {
             EXPECT_EQ(ports[i], ports[i - 1] + 2);
+        }
     }
 }
 
@@ -454,8 +446,9 @@ TEST_F(RtspRequest, RequestLockKeepsCSeqAndWritesApart)
     snprintf(rua_.sid, sizeof(rua_.sid), "%s", "L1");
     constexpr int per_thread = 200;
     auto sender = [this](int method) {
-        for (int i = 0; i < per_thread; i++)
+        for (int i = 0; i < per_thread; i++) {
             EXPECT_GT(rcua_send_request(&rua_, method, 0), 0);
+        }
     };
     std::thread a(sender, RTSP_MT_GET_PARAMETER);
     std::thread b(sender, RTSP_MT_OPTIONS);

@@ -73,20 +73,23 @@ TEST(RtspSdp, MediaSectionsTable)
         int savp = -1;
         EXPECT_EQ(rtsp_get_remote_cap(&m->msg, c.media, &count, types, &port, c.attr, &savp), c.ok) << c.name;
         EXPECT_EQ(count, static_cast<int>(c.types.size())) << c.name;
-        for (size_t i = 0; i < c.types.size() && i < RTSP_CAP_NUM; i++)
+        for (size_t i = 0; i < c.types.size() && i < RTSP_CAP_NUM; i++) {
             EXPECT_EQ(types[i], c.types[i]) << c.name;
+        }
         EXPECT_EQ(port, c.ok ? c.port : 1234) << c.name;
         EXPECT_EQ(savp, c.ok ? c.savp : 0) << c.name;
 
         char control[128] = "";
         EXPECT_EQ(rtsp_find_sdp_control(&m->msg, control, c.media, sizeof(control), c.attr), c.ok) << c.name;
-        if (c.control != nullptr)
+        if (c.control != nullptr) {
             EXPECT_STREQ(control, c.control) << c.name;
+        }
 
         char slots[RTSP_CAP_NUM][RTSP_CAP_DESC_LEN] = {};
         EXPECT_EQ(rtsp_get_remote_cap_desc(&m->msg, c.media, slots, c.attr), c.ok) << c.name;
-        if (c.first_line != nullptr)
+        if (c.first_line != nullptr) {
             EXPECT_STREQ(slots[0], c.first_line) << c.name;
+        }
     }
 }
 
@@ -140,8 +143,9 @@ TEST(RtspSdp, TransportProfiles)
         EXPECT_EQ(rtsp_get_remote_cap(&m->msg, "video", &count, types, nullptr, nullptr, &savp), c.ok)
             << c.transport;
         EXPECT_EQ(savp, c.savp) << c.transport;
-        if (c.log != nullptr)
+        if (c.log != nullptr) {
             EXPECT_TRUE(log.mentions(c.log)) << c.transport;
+        }
     }
 }
 
