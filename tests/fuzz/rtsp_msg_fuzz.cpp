@@ -3,6 +3,7 @@
 // session makes on a parsed answer.
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_hdr.h"
+#include "media/rtsp/rtsp_media_info.h"
 #include "media/rtsp/rtsp_msg.h"
 #include "media/rtsp/rtsp_sdp.h"
 
@@ -63,6 +64,24 @@ void look_up(hrtsp_msg_content* msg)
             rtsp_find_sdp_control(msg, control, m, sizeof(control), attr);
         }
     }
+
+    // The codec parameters as the session reads them from its channels.
+    static rtsp_client_user_agent rua;
+    rcua_reset(&rua);
+    rua.flags |= msg->code == 200 ? RCUA_FLAG_BACKCHANNEL : 0;
+    if (!rcua_get_media_info(&rua, msg))
+        return;
+    int pt = 0;
+    int donl = 0;
+    int lengths[3] = {};
+    char sets[256];
+    char vps[128];
+    char pps[64];
+    rcua_get_sdp_h264_params(&rua, &pt, sets, sizeof(sets));
+    rcua_get_sdp_h265_params(&rua, &pt, &donl, vps, sizeof(vps), sets, sizeof(sets), pps, sizeof(pps));
+    rcua_get_sdp_mp4_params(&rua, &pt, sets, sizeof(sets));
+    rcua_get_sdp_aac_params(&rua, &pt, &lengths[0], &lengths[1], &lengths[2], sets, sizeof(sets));
+    rcua_get_sdp_audio_desc(&rua, "PCMA", &pt, sets, sizeof(sets));
 }
 
 } // namespace
