@@ -36,7 +36,8 @@ hrtsp_msg_content* take_record(const char* who)
     return msg;
 }
 
-// A record with the request line "<method> <request URL> RTSP/1.0" and CSeq.
+// A record with the request line "<method> <request URL> RTSP/1.0", CSeq and,
+// when due, Authorization.
 hrtsp_msg_content* start_request(rtsp_client_user_agent* p_rua, const char* method, const char* who)
 {
     if (p_rua == nullptr)
@@ -46,17 +47,17 @@ hrtsp_msg_content* start_request(rtsp_client_user_agent* p_rua, const char* meth
         return nullptr;
     rtsp_add_tx_msg_fline(msg, method, "%s RTSP/1.0", p_rua->uri);
     rtsp_add_tx_msg_line(msg, "CSeq", "%u", p_rua->cseq);
+    rcua_build_auth_line(p_rua, msg, method);
     return msg;
 }
 
-// The common tail of PAUSE, GET_PARAMETER and TEARDOWN: Authorization, Session,
-// User-Agent.
+// PAUSE, GET_PARAMETER and TEARDOWN: the request line, CSeq, Authorization,
+// Session, User-Agent.
 hrtsp_msg_content* build_simple(rtsp_client_user_agent* p_rua, const char* method, const char* who)
 {
     hrtsp_msg_content* msg = start_request(p_rua, method, who);
     if (msg == nullptr)
         return nullptr;
-    rcua_build_auth_line(p_rua, msg, method);
     rtsp_add_tx_msg_line(msg, "Session", "%s", p_rua->sid);
     rtsp_add_tx_msg_line(msg, "User-Agent", "%s", p_rua->user_agent);
     return msg;
@@ -184,7 +185,6 @@ hrtsp_msg_content* rcua_build_options(rtsp_client_user_agent* p_rua)
     hrtsp_msg_content* msg = start_request(p_rua, "OPTIONS", "rcua_build_options");
     if (msg == nullptr)
         return nullptr;
-    rcua_build_auth_line(p_rua, msg, "OPTIONS");
     if (p_rua->sid[0] != '\0')
         rtsp_add_tx_msg_line(msg, "Session", "%s", p_rua->sid);
     rtsp_add_tx_msg_line(msg, "User-Agent", "%s", p_rua->user_agent);
@@ -196,7 +196,6 @@ hrtsp_msg_content* rcua_build_describe(rtsp_client_user_agent* p_rua)
     hrtsp_msg_content* msg = start_request(p_rua, "DESCRIBE", "rcua_build_describe");
     if (msg == nullptr)
         return nullptr;
-    rcua_build_auth_line(p_rua, msg, "DESCRIBE");
     rtsp_add_tx_msg_line(msg, "Accept", "%s", "application/sdp");
     rtsp_add_tx_msg_line(msg, "User-Agent", "%s", p_rua->user_agent);
     if (backchannel_wanted(p_rua))
@@ -232,7 +231,6 @@ hrtsp_msg_content* rcua_build_play(rtsp_client_user_agent* p_rua)
     hrtsp_msg_content* msg = start_request(p_rua, "PLAY", "rcua_build_play");
     if (msg == nullptr)
         return nullptr;
-    rcua_build_auth_line(p_rua, msg, "PLAY");
     rtsp_add_tx_msg_line(msg, "Session", "%s", p_rua->sid);
     rtsp_add_tx_msg_line(msg, "User-Agent", "%s", p_rua->user_agent);
     if (p_rua->flags & RCUA_FLAG_REPLAY)
