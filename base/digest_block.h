@@ -10,6 +10,16 @@ namespace digest_block {
 
 enum class ByteOrder { Little, Big };
 
+inline uint32_t load32(const unsigned char* p, ByteOrder order)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; i++) {
+        int shift = order == ByteOrder::Big ? 24 - 8 * i : 8 * i;
+        v |= uint32_t(p[i]) << shift;
+    }
+    return v;
+}
+
 inline void store32(unsigned char* p, uint32_t v, ByteOrder order)
 {
     for (int i = 0; i < 4; i++) {

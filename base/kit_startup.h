@@ -12,3 +12,8 @@ int kit_startup();
 // order (after the network buffers, before the HTTP messages); pool_init gets
 // KIT_MESSAGE_POOL_SIZE and returns 1 or 0. The layer's own start-up calls this.
 int kit_startup_with(int (*pool_init)(int n));
+
+// Opens /dev/null on each of descriptors 0-2 that is closed: the kit treats
+// descriptor 0 as "no socket", and a program started without standard input
+// could otherwise be given it for a socket.
+void kit_keep_standard_descriptors();

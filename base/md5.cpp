@@ -7,12 +7,6 @@
 
 namespace {
 
-uint32_t load_le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-
 // The four auxiliary functions of RFC 1321, 3.4 (F and G in their cheaper equivalent forms).
 inline uint32_t f_fn(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
 inline uint32_t g_fn(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
@@ -42,7 +36,7 @@ void md5_process(md5_context* ctx, const unsigned char block[64])
 {
     uint32_t x[16];
     for (int i = 0; i < 16; i++)
-        x[i] = load_le32(block + 4 * i);
+        x[i] = digest_block::load32(block + 4 * i, digest_block::ByteOrder::Little);
 
     uint32_t a = ctx->state[0];
     uint32_t b = ctx->state[1];

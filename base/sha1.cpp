@@ -5,16 +5,6 @@
 
 #include <bit>
 
-namespace {
-
-uint32_t load_be32(const unsigned char* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-
-} // namespace
-
 void sha1_starts(sha1_context* ctx)
 {
     ctx->total[0] = 0;
@@ -31,7 +21,7 @@ void sha1_process(sha1_context* ctx, const unsigned char block[64])
     // The schedule is kept as a 16-word ring: W[t] replaces W[t - 16].
     uint32_t w[16];
     for (int i = 0; i < 16; i++)
-        w[i] = load_be32(block + 4 * i);
+        w[i] = digest_block::load32(block + 4 * i, digest_block::ByteOrder::Big);
 
     uint32_t a = ctx->state[0];
     uint32_t b = ctx->state[1];

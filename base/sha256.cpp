@@ -19,12 +19,6 @@ constexpr uint32_t kRoundConstants[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-uint32_t load_be32(const unsigned char* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-
 inline uint32_t big_sigma0(uint32_t x) { return std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22); }
 inline uint32_t big_sigma1(uint32_t x) { return std::rotr(x, 6) ^ std::rotr(x, 11) ^ std::rotr(x, 25); }
 inline uint32_t small_sigma0(uint32_t x) { return std::rotr(x, 7) ^ std::rotr(x, 18) ^ (x >> 3); }
@@ -51,7 +45,7 @@ void sha256_process(sha256_context* ctx, const unsigned char block[64])
     // The schedule is kept as a 16-word ring: W[t] replaces W[t - 16].
     uint32_t w[16];
     for (int i = 0; i < 16; i++)
-        w[i] = load_be32(block + 4 * i);
+        w[i] = digest_block::load32(block + 4 * i, digest_block::ByteOrder::Big);
 
     uint32_t a = ctx->state[0];
     uint32_t b = ctx->state[1];

@@ -1,6 +1,8 @@
 // URL text tools: percent encoding and decoding, and URL splitting.
 #include "base/url_util.h"
 
+#include "base/net_addr.h"
+
 #include <arpa/inet.h>
 #include <cstring>
 #include <string>
@@ -49,17 +51,6 @@ void decode_cut(char* dst, int dst_size, const char* src, size_t len)
         dst[out++] = c;
     }
     dst[out] = '\0';
-}
-
-// An IPv6 literal followed by "%zone" (a scope name or number).
-bool is_ipv6_address_with_zone(const std::string& text)
-{
-    size_t percent = text.find('%');
-    if (percent == std::string::npos || percent + 1 >= text.size())
-        return false;
-    std::string address = text.substr(0, percent);
-    struct in6_addr parsed;
-    return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
 }
 
 // The decimal number at the start of [p, end), or -1 when there is none or it
@@ -182,15 +173,10 @@ void url_split(const char* url, char* scheme, int scheme_size, char* user, int u
     if (*p == '[') {
         const char* close = static_cast<const char*>(memchr(p, ']', auth_end - p));
         if (close) {
+            // "[addr%25zone]" names the zone as "addr%zone" (RFC 6874).
             std::string literal(p + 1, close);
-            size_t zone = literal.find("%25");
-            if (zone != std::string::npos) {
-                std::string unescaped = literal;
-                unescaped.erase(zone + 1, 2);
-                if (is_ipv6_address_with_zone(unescaped))
-                    literal = unescaped;
-            }
-            copy_cut(host, host_size, literal.data(), literal.size());
+            decode_ipv6_uri_scope(literal.data());
+            copy_cut(host, host_size, literal.c_str(), strlen(literal.c_str()));
             if (close + 1 < auth_end && close[1] == ':' && port)
                 *port = parse_port(close + 2, auth_end);
             return;

@@ -118,16 +118,24 @@ inline bool same_bytes(const char* a, const char* b, size_t len)
     return true;
 }
 
-// The first c in [p, end), or null. Values and texts are mostly short: a plain
-// loop finds them sooner than a library call; long ones go to memchr.
+// The first c in [p, end), or null. Texts and values are mostly short: eight
+// bytes at a time here finds them sooner than a library call; a long one is
+// left to memchr.
 inline char* find_char(char* p, const char* end, char c)
 {
-    const char* stop = (end - p > 32) ? p + 32 : end;
-    for (; p < stop; p++) {
+    for (int words = 0; words < 8 && end - p >= 8; words++) {
+        uint64_t stop = lanes_equal(load8(p), static_cast<uint8_t>(c));
+        if (stop)
+            return p + first_lane(stop);
+        p += 8;
+    }
+    if (end - p >= 8)
+        return static_cast<char*>(memchr(p, c, end - p)); // a long text
+    for (; p < end; p++) {
         if (*p == c)
             return p;
     }
-    return p < end ? static_cast<char*>(memchr(p, c, end - p)) : nullptr;
+    return nullptr;
 }
 
 inline bool starts_with(const char* p, const char* end, const char* literal, size_t n)
@@ -261,6 +269,8 @@ struct Parser {
     // Raw lengths of the names this parser pushed (depths above base_depth).
     const int base_depth;
     size_t name_lens[HXML_MAX_STACK_DEPTH];
+    int attr_pairs = 0;                    // pairs filled by the last parse_attrs
+    int value_lens[HXML_MAX_ATTR_NUM / 2]; // their values' string lengths
 
     int parse_end_tag()
     {
@@ -305,9 +315,6 @@ struct Parser {
         ctx->cursor = p + 1;
         return 0;
     }
-
-    int attr_pairs = 0; // pairs filled by the last parse_attrs
-    int value_lens[HXML_MAX_ATTR_NUM / 2]; // their value lengths (string lengths)
 
     int parse_attrs()
     {
@@ -364,6 +371,15 @@ struct Parser {
                 // Values are short: one pass finds the closing quote and the
                 // string length (an embedded NUL ends the string early).
                 char* quote = value;
+                while (end - quote >= 8) {
+                    uint64_t word = load8(quote);
+                    uint64_t stop = lanes_equal(word, '"') | zero_lanes(word);
+                    if (stop) {
+                        quote += first_lane(stop);
+                        break;
+                    }
+                    quote += 8;
+                }
                 while (quote < end && *quote != '"' && *quote != '\0')
                     quote++;
                 value_len = quote - value;
@@ -539,7 +555,7 @@ struct Parser {
                 continue;
             }
 
-            char* lt = static_cast<char*>(memchr(p, '<', end - p));
+            char* lt = find_char(p, end, '<');
             if (lt == nullptr)
                 return -1;
             if (finish_text_element(p, static_cast<int>(lt - p), lt) < 0)
@@ -635,8 +651,13 @@ XMLN* xxx_hxml_parse(char* text, int len)
     if (text == nullptr || len < 0)
         return nullptr;
 
+    // All zero except the name stack above its base slot (8 KB): each of those
+    // slots is written when its element opens, before anything reads it.
     HXML_CTX ctx;
-    memset(&ctx, 0, sizeof(ctx));
+    memset(&ctx, 0, offsetof(HXML_CTX, name_stack));
+    ctx.name_stack[0] = nullptr;
+    memset(reinterpret_cast<char*>(&ctx) + offsetof(HXML_CTX, depth), 0,
+           sizeof(HXML_CTX) - offsetof(HXML_CTX, depth));
     ctx.text_start = text;
     ctx.cursor = text;
     ctx.text_end = text + len;

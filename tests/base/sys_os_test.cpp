@@ -98,8 +98,9 @@ TEST(SysOs, UptimeParsing)
     for (const auto& c : cases) {
         uint32_t seconds = 0;
         EXPECT_EQ(c.ok, sys_os_parse_uptime(c.text, &seconds)) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(c.seconds, seconds) << c.text;
+        }
     }
     EXPECT_GT(sys_os_get_uptime(), 0u);
 }

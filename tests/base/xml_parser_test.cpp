@@ -388,6 +388,39 @@ TEST(XmlParser, StreamingCallbacksReportInOrder)
     EXPECT_EQ(nullptr, ctx.attrs[0]); // the table is cleared after the tag
 }
 
+// The stream_ callbacks installed by hand build the same tree as xxx_hxml_parse.
+TEST(XmlParser, StreamCallbacksBuildTheTree)
+{
+    std::vector<char> buf(kOnvifReply, kOnvifReply + strlen(kOnvifReply) + 1);
+    XMLN* cur = nullptr;
+    HXML_CTX ctx;
+    memset(&ctx, 0, sizeof(ctx));
+    ctx.text_start = ctx.cursor = buf.data();
+    ctx.text_end = buf.data() + buf.size() - 1;
+    ctx.user_data = &cur;
+    ctx.on_start_element = stream_startElement;
+    ctx.on_end_element = stream_endElement;
+    ctx.on_char_data = stream_charData;
+    ASSERT_EQ(0, hxml_parse(&ctx));
+    ASSERT_NE(nullptr, cur);
+    EXPECT_EQ(nullptr, cur->parent); // back at the root
+    EXPECT_EQ(1, cur->closed);
+    EXPECT_STREQ("SOAP-ENV:Envelope", cur->name);
+    EXPECT_EQ(3, attr_count(cur));
+
+    ParsedXml reference(kOnvifReply);
+    ASSERT_NE(nullptr, reference.root());
+    XMLN* rsp = xml_node_soap_get(xml_node_soap_get(cur, "Body"), "GetDeviceInformationResponse");
+    XMLN* ref = xml_node_soap_get(xml_node_soap_get(reference.root(), "Body"), "GetDeviceInformationResponse");
+    ASSERT_TRUE(rsp && ref);
+    EXPECT_EQ(child_count(ref), child_count(rsp));
+    for (XMLN *a = rsp->first_child, *b = ref->first_child; a && b; a = a->next, b = b->next) {
+        EXPECT_STREQ(b->name, a->name);
+        EXPECT_EQ(text_of(b), text_of(a));
+    }
+    xml_node_del(cur);
+}
+
 TEST(XmlParser, StepFunctionsCalledOneByOne)
 {
     char text[] = "a x=\"1\">  </ A >";

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <set>
 
@@ -28,6 +30,9 @@ struct RtpCase {
     int width;
     int height;
 };
+
+// Shown by name in test listings.
+void PrintTo(const RtpCase& c, std::ostream* os) { *os << c.name; }
 
 // Sequence numbers follow one another: nothing was lost on the loopback.
 bool contiguous(const std::vector<Bytes>& packets)

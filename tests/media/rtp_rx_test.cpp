@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 using vxtest::Bytes;
@@ -18,6 +20,9 @@ struct HeaderCase {
     int payload_offset;  // when taken
     int payload_len;
 };
+
+// Shown by name in test listings.
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes header_with(uint8_t first, uint8_t second, Bytes rest)
 {
@@ -70,6 +75,9 @@ struct LossCase {
     std::vector<uint16_t> seqs;
     std::vector<int> loss;  // whether each packet raised the flag
 };
+
+// Shown by name in test listings.
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 class RtpLossTest : public testing::TestWithParam<LossCase> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 
 namespace {
@@ -17,6 +19,9 @@ struct SizeCase {
     std::vector<std::string> codec_args;
     const char* muxer;
 };
+
+// Shown by name in test listings.
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 // ffprobe's width and height of the first video stream, as "WxH".
 std::string ffprobe_size(const std::string& file)
