@@ -6,6 +6,7 @@
 #include "base/xml_node.h"
 #include "base/xml_parser.h"
 #include "tests/common/test_util.h"
+#include "tests/onvif/onvif_schema_check.h"
 
 #include <gtest/gtest.h>
 
@@ -62,16 +63,15 @@ inline void expect_bounded(const BodyFn& fn, const std::string& body)
     EXPECT_EQ(body, std::string(buf.data(), size_t(len)));
 }
 
-inline const char* onvif_schema_validator() { return "/work/shared/onvif-schema/validate.py"; }
-
 inline bool schema_kit_present()
 {
     struct stat st;
-    return stat(onvif_schema_validator(), &st) == 0 && stat("/usr/bin/python3", &st) == 0;
+    return !onvif_schema_dir().empty() && stat("/usr/bin/python3", &st) == 0;
 }
 
 // Validates each body (inside a SOAP 1.2 envelope declaring the ONVIF prefixes)
-// against the ONVIF schema in one run; returns name -> error text ("" when valid).
+// against the ONVIF schema in one validator run, which compiles the schemas
+// once for all; returns name -> error text ("" when valid).
 inline std::map<std::string, std::string> schema_errors(
     std::vector<std::pair<std::string, std::string>> bodies)
 {
@@ -79,7 +79,7 @@ inline std::map<std::string, std::string> schema_errors(
     if (bodies.size() == 1)
         bodies.push_back({"__second", bodies[0].second});
     TempDir dir;
-    std::string cmd = std::string("/usr/bin/python3 ") + onvif_schema_validator();
+    std::string cmd = "/usr/bin/python3 '" + onvif_schema_dir() + "/validate.py'";
     for (const auto& [name, body] : bodies) {
         std::ofstream f(dir.file(name + ".xml"));
         f << "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\""
