@@ -243,8 +243,9 @@ TEST_F(PtzImgSim, ImagingSettingsAndOptions)
     bool saw_persist = false;
     for (const vxtest::SimRequest& r : reqs) {
         EXPECT_EQ("/onvif/imaging_service", r.path) << r.op;
-        if (r.op == "Stop")
+        if (r.op == "Stop") {
             EXPECT_EQ("http://www.onvif.org/ver20/imaging/wsdl/FocusStop", r.action);
+        }
         if (r.op == "SetImagingSettings")
             saw_persist |= r.body.find("<timg:ForcePersistence>true</timg:ForcePersistence>") != std::string::npos;
     }
