@@ -276,7 +276,7 @@ TEST_F(Transport, CentralRefusals)
         const char* line;
     } cases[] = {
         {eTRC_GetRecordings, "[ONVIF] onvif_trc_GetRecordings is not available in this build (act=252)"},
-        {eTEV_PullMessages, "[ONVIF] onvif_tev_PullMessages is not available in this build (act=221)"},
+        {eTTH_GetConfigurations, "[ONVIF] onvif_tth_GetConfigurations is not available in this build (act=342)"},
     };
     for (const Case& c : cases) {
         log.clear();
