@@ -517,3 +517,8 @@ int parse_Profile(XMLN* node, ONVIF_PROFILE* profile)
     }
     return 1;
 }
+
+char* onvif_serialise_first_child(XMLN* node)
+{
+    return node ? serialise_first_child(node) : nullptr;
+}

@@ -9,6 +9,11 @@
 #include "onvif/onvif_list.h"
 #include "onvif/onvif_media_types.h"
 
+// The element's first child element with its subtree written out as XML into a
+// new zero-filled heap text the caller frees; null when there is none or memory
+// is short.
+char* onvif_serialise_first_child(XMLN* node);
+
 int parse_IntRectangle(XMLN* node, onvif_IntRectangle* rect);
 int parse_Rectangle(XMLN* node, onvif_Rectangle* rect);
 int parse_Rotate(XMLN* node, onvif_Rotate* rotate);

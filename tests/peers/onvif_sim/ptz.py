@@ -92,6 +92,28 @@ def relative_move(st, req, ctx):
 @SERVICE.op('ContinuousMove')
 def continuous_move(st, req, ctx):
     st.ptz_moving = True
+    # The time-out the client asked for ("" when none), as a camera would keep it.
+    st.ptz_timeout = soap.text(req, 'Timeout')
+    return ''
+
+
+@SERVICE.op('GetNode')
+def get_node(st, req, ctx):
+    token = soap.text(req, 'NodeToken')
+    if token != 'PTZNode_1':
+        raise soap.Fault('ter:NoEntity', 'no PTZ node %s' % token)
+    return get_nodes(st, req, ctx)
+
+
+@SERVICE.op('GotoHomePosition')
+def goto_home_position(st, req, ctx):
+    st.ptz_position = list(getattr(st, 'ptz_home', [0.0, 0.0, 0.0]))
+    return ''
+
+
+@SERVICE.op('SetHomePosition')
+def set_home_position(st, req, ctx):
+    st.ptz_home = list(st.ptz_position)
     return ''
 
 
