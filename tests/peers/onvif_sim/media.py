@@ -6,16 +6,80 @@ from .soap import x
 SERVICE = registry.Service('media', soap.NS['trt'], 'trt', '/onvif/media_service', 'Media')
 
 
-def video_encoder_xml(p, tag='trt:Configurations'):
-    return ('<%s token="VE_%s"><tt:Name>VE_%s</tt:Name><tt:UseCount>1</tt:UseCount>'
+# The camera's encoders, one per profile, both H.264 with multicast AutoStart on
+# (a SetVideoEncoderConfiguration may switch one to H265, which the media 1.0
+# schema does not list but cameras report). Quality stays a whole number and the
+# group addresses IPv4, which the client's records keep.
+ENCODER_DEFAULTS = {
+    'Profile_1': {'encoding': 'H264', 'quality': 5, 'gov': 50, 'h264profile': 'High', 'fps': 25, 'interval': 1,
+                  'bitrate': 4096, 'mcast': '239.0.1.1', 'mport': 5000, 'ttl': 4, 'autostart': True, 'timeout': 60},
+    'Profile_2': {'encoding': 'H264', 'quality': 3, 'gov': 30, 'h264profile': 'Main', 'fps': 15, 'interval': 1,
+                  'bitrate': 1024, 'mcast': '239.0.1.2', 'mport': 5002, 'ttl': 1, 'autostart': True, 'timeout': 30},
+}
+
+
+def encoder(st, p):
+    """The encoder state of profile p, made on first use."""
+    with st.lock:
+        if 'venc' not in p:
+            e = dict(ENCODER_DEFAULTS.get(p['token'], {
+                'encoding': p['encoding'], 'quality': 5, 'gov': 50, 'h264profile': 'Main', 'fps': 25, 'interval': 1,
+                'bitrate': 4096, 'mcast': '0.0.0.0', 'mport': 0, 'ttl': 1, 'autostart': False, 'timeout': 60}))
+            e['name'] = 'VE_' + p['token']
+            p['venc'] = e
+            p['encoding'] = e['encoding']
+        return p['venc']
+
+
+def multicast_xml(e):
+    return ('<tt:Multicast><tt:Address><tt:Type>IPv4</tt:Type><tt:IPv4Address>%s</tt:IPv4Address></tt:Address>'
+            '<tt:Port>%d</tt:Port><tt:TTL>%d</tt:TTL><tt:AutoStart>%s</tt:AutoStart></tt:Multicast>'
+            % (x(e['mcast']), e['mport'], e['ttl'], 'true' if e['autostart'] else 'false'))
+
+
+def video_encoder_xml(st, p, tag='trt:Configurations'):
+    e = encoder(st, p)
+    codec = ''
+    if p['encoding'] == 'H264':
+        codec = ('<tt:H264><tt:GovLength>%d</tt:GovLength><tt:H264Profile>%s</tt:H264Profile></tt:H264>'
+                 % (e['gov'], e['h264profile']))
+    return ('<%s token="VE_%s"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount>'
             '<tt:Encoding>%s</tt:Encoding><tt:Resolution><tt:Width>%d</tt:Width><tt:Height>%d</tt:Height>'
-            '</tt:Resolution><tt:Quality>5</tt:Quality><tt:RateControl><tt:FrameRateLimit>25</tt:FrameRateLimit>'
-            '<tt:EncodingInterval>1</tt:EncodingInterval><tt:BitrateLimit>4096</tt:BitrateLimit></tt:RateControl>'
-            '<tt:H264><tt:GovLength>50</tt:GovLength><tt:H264Profile>Main</tt:H264Profile></tt:H264>'
-            '<tt:Multicast><tt:Address><tt:Type>IPv4</tt:Type><tt:IPv4Address>0.0.0.0</tt:IPv4Address>'
-            '</tt:Address><tt:Port>0</tt:Port><tt:TTL>1</tt:TTL><tt:AutoStart>false</tt:AutoStart></tt:Multicast>'
-            '<tt:SessionTimeout>PT60S</tt:SessionTimeout></%s>'
-            % (tag, p['token'], p['token'], p['encoding'], p['width'], p['height'], tag))
+            '</tt:Resolution><tt:Quality>%d</tt:Quality><tt:RateControl><tt:FrameRateLimit>%d</tt:FrameRateLimit>'
+            '<tt:EncodingInterval>%d</tt:EncodingInterval><tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>'
+            '%s%s<tt:SessionTimeout>PT%dS</tt:SessionTimeout></%s>'
+            % (tag, p['token'], x(e['name']), x(p['encoding']), p['width'], p['height'], e['quality'], e['fps'],
+               e['interval'], e['bitrate'], codec, multicast_xml(e), e['timeout'], tag))
+
+
+def store_encoder(st, p, cfg):
+    """Keeps what a SetVideoEncoderConfiguration request carried."""
+    e = encoder(st, p)
+
+    def num(*path, default):
+        t = soap.text(cfg, *path)
+        return int(float(t)) if t else default
+
+    e['name'] = soap.text(cfg, 'Name') or e['name']
+    p['encoding'] = soap.text(cfg, 'Encoding') or p['encoding']
+    e['encoding'] = p['encoding']
+    p['width'] = num('Resolution', 'Width', default=p['width'])
+    p['height'] = num('Resolution', 'Height', default=p['height'])
+    e['quality'] = num('Quality', default=e['quality'])
+    e['fps'] = num('RateControl', 'FrameRateLimit', default=e['fps'])
+    e['interval'] = num('RateControl', 'EncodingInterval', default=e['interval'])
+    e['bitrate'] = num('RateControl', 'BitrateLimit', default=e['bitrate'])
+    e['gov'] = num('H264', 'GovLength', default=e['gov'])
+    e['h264profile'] = soap.text(cfg, 'H264', 'H264Profile') or e['h264profile']
+    e['mcast'] = soap.text(cfg, 'Multicast', 'Address', 'IPv4Address') or e['mcast']
+    e['mport'] = num('Multicast', 'Port', default=e['mport'])
+    e['ttl'] = num('Multicast', 'TTL', default=e['ttl'])
+    auto = soap.text(cfg, 'Multicast', 'AutoStart')
+    if auto:
+        e['autostart'] = auto.lower() == 'true'
+    timeout = soap.text(cfg, 'SessionTimeout')
+    if timeout.startswith('PT') and timeout.endswith('S') and timeout[2:-1].isdigit():
+        e['timeout'] = int(timeout[2:-1])
 
 
 def video_source_cfg_xml(tag='tt:VideoSourceConfiguration'):
@@ -24,12 +88,12 @@ def video_source_cfg_xml(tag='tt:VideoSourceConfiguration'):
             '</%s>' % (tag, tag))
 
 
-def profile_xml(p, tag='trt:Profiles'):
+def profile_xml(st, p, tag='trt:Profiles'):
     return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s'
             '<tt:PTZConfiguration token="PTZ_1"><tt:Name>PTZ_1</tt:Name><tt:UseCount>2</tt:UseCount>'
             '<tt:NodeToken>PTZNode_1</tt:NodeToken></tt:PTZConfiguration></%s>'
             % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']), video_source_cfg_xml(),
-               video_encoder_xml(p, 'tt:VideoEncoderConfiguration'), tag))
+               video_encoder_xml(st, p, 'tt:VideoEncoderConfiguration'), tag))
 
 
 def need_profile(st, req):
@@ -48,12 +112,12 @@ def get_video_sources(st, req, ctx):
 
 @SERVICE.op('GetProfiles')
 def get_profiles(st, req, ctx):
-    return ''.join(profile_xml(p) for p in st.profiles)
+    return ''.join(profile_xml(st, p) for p in st.profiles)
 
 
 @SERVICE.op('GetProfile')
 def get_profile(st, req, ctx):
-    return profile_xml(need_profile(st, req), 'trt:Profile')
+    return profile_xml(st, need_profile(st, req), 'trt:Profile')
 
 
 @SERVICE.op('CreateProfile')
@@ -64,7 +128,7 @@ def create_profile(st, req, ctx):
     p = {'token': token, 'name': soap.text(req, 'Name'), 'width': 1280, 'height': 720, 'encoding': 'H264',
          'fixed': False}
     st.profiles.append(p)
-    return profile_xml(p, 'trt:Profile')
+    return profile_xml(st, p, 'trt:Profile')
 
 
 @SERVICE.op('DeleteProfile')
@@ -78,7 +142,7 @@ def delete_profile(st, req, ctx):
 
 @SERVICE.op('GetVideoEncoderConfigurations')
 def get_video_encoder_configurations(st, req, ctx):
-    return ''.join(video_encoder_xml(p) for p in st.profiles)
+    return ''.join(video_encoder_xml(st, p) for p in st.profiles)
 
 
 @SERVICE.op('GetVideoEncoderConfiguration')
@@ -86,7 +150,7 @@ def get_video_encoder_configuration(st, req, ctx):
     token = soap.text(req, 'ConfigurationToken')
     for p in st.profiles:
         if 'VE_' + p['token'] == token:
-            return video_encoder_xml(p, 'trt:Configuration')
+            return video_encoder_xml(st, p, 'trt:Configuration')
     raise soap.Fault('ter:NoConfig', 'no configuration %s' % token)
 
 
@@ -96,10 +160,7 @@ def set_video_encoder_configuration(st, req, ctx):
     token = cfg.get('token', '') if cfg is not None else ''
     for p in st.profiles:
         if 'VE_' + p['token'] == token:
-            w, h = soap.text(cfg, 'Resolution', 'Width'), soap.text(cfg, 'Resolution', 'Height')
-            if w and h:
-                p['width'], p['height'] = int(w), int(h)
-            p['encoding'] = soap.text(cfg, 'Encoding') or p['encoding']
+            store_encoder(st, p, cfg)
             return ''
     raise soap.Fault('ter:NoConfig', 'no configuration %s' % token)
 
