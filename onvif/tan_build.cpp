@@ -2,7 +2,9 @@
 #include "onvif/tan_build.h"
 
 #include "onvif/onvif_out.h"
+#include "onvif/onvif_list.h"
 #include "onvif/onvif_out_xml.h"
+#include "onvif/trt_build.h"
 
 namespace {
 
@@ -36,6 +38,33 @@ int delete_body(char* p_buf, int mlen, const char* op, const char* token, const 
     out_elem(&o, "ConfigurationToken", token);
     for (int i = 0; i < count; i++)
         out_elem(&o, tag, names[i]);
+    onvif_out_printf(&o, "</tan:%s>", op);
+    return onvif_out_result(&o);
+}
+
+// The token, then one <tan:tag> element per config node: Name and Type, the
+// raw extra attribute when set, and the parameters written by build_Config_xml.
+int config_list_body(char* p_buf, int mlen, const char* op, const char* token, const char* tag,
+    const _ConfigList* configs)
+{
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tan:%s>", op);
+    out_elem(&o, "ConfigurationToken", token);
+    for (const _ConfigList* node = configs; node != nullptr; node = node->next) {
+        const onvif_Config& config = node->Config;
+        onvif_out_printf(&o, "<tan:%s Name=\"", tag);
+        onvif_out_text(&o, config.Name);
+        onvif_out_printf(&o, "\" Type=\"");
+        onvif_out_text(&o, config.Type);
+        onvif_out_printf(&o, "\"");
+        if (config.AnyAttributeFlag)
+            onvif_out_printf(&o, " %s", config.AnyAttribute);
+        onvif_out_printf(&o, ">");
+        if (!o.overflow)
+            onvif_out_advance(&o, build_Config_xml(onvif_out_tail(&o), onvif_out_room(&o), &config));
+        onvif_out_printf(&o, "</tan:%s>", tag);
+    }
     onvif_out_printf(&o, "</tan:%s>", op);
     return onvif_out_result(&o);
 }
@@ -126,4 +155,30 @@ int build_tan_GetSupportedMetadata_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan
     out_elem(&o, "Type", p_req->Type);
     onvif_out_printf(&o, "</tan:GetSupportedMetadata>");
     return onvif_out_result(&o);
+}
+
+int build_tan_CreateRules_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan_CreateRules_REQ* p_req)
+{
+    return p_req ? config_list_body(p_buf, mlen, "CreateRules", p_req->ConfigurationToken, "Rule", p_req->Rule)
+                 : -1;
+}
+
+int build_tan_ModifyRules_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan_ModifyRules_REQ* p_req)
+{
+    return p_req ? config_list_body(p_buf, mlen, "ModifyRules", p_req->ConfigurationToken, "Rule", p_req->Rule)
+                 : -1;
+}
+
+int build_tan_CreateAnalyticsModules_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan_CreateAnalyticsModules_REQ* p_req)
+{
+    return p_req ? config_list_body(p_buf, mlen, "CreateAnalyticsModules", p_req->ConfigurationToken,
+                       "AnalyticsModule", p_req->AnalyticsModule)
+                 : -1;
+}
+
+int build_tan_ModifyAnalyticsModules_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan_ModifyAnalyticsModules_REQ* p_req)
+{
+    return p_req ? config_list_body(p_buf, mlen, "ModifyAnalyticsModules", p_req->ConfigurationToken,
+                       "AnalyticsModule", p_req->AnalyticsModule)
+                 : -1;
 }

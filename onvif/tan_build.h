@@ -25,5 +25,14 @@ int build_tan_GetSupportedAnalyticsModules_xml(char* p_buf, int mlen, ONVIF_DEVI
 int build_tan_GetRuleOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tan_GetRuleOptions_REQ* p_req);
 int build_tan_GetAnalyticsModuleOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
     tan_GetAnalyticsModuleOptions_REQ* p_req);
+// Rules and modules are written per list node, in list order, each with its
+// Name and Type, its extra attribute (raw) when set, and its parameters; an
+// empty list gives only the configuration token.
+int build_tan_CreateRules_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tan_CreateRules_REQ* p_req);
+int build_tan_ModifyRules_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tan_ModifyRules_REQ* p_req);
+int build_tan_CreateAnalyticsModules_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
+    tan_CreateAnalyticsModules_REQ* p_req);
+int build_tan_ModifyAnalyticsModules_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
+    tan_ModifyAnalyticsModules_REQ* p_req);
 int build_tan_GetSupportedMetadata_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
     tan_GetSupportedMetadata_REQ* p_req);

@@ -1,7 +1,4 @@
 // The analytics operations bound to their request bodies and reply parsers.
-// CreateRules, ModifyRules, CreateAnalyticsModules and ModifyAnalyticsModules
-// write their parameters with the media service's parameter writer and stay
-// unbound (failing cleanly) until it is built.
 #include "onvif/onvif_op_impl.h"
 #include "onvif/tan_build.h"
 #include "onvif/tan_parse.h"
@@ -11,6 +8,12 @@ ONVIF_IMPL(eTAN_GetServiceCapabilities, ONVIF_BODY_EMPTY, ONVIF_PARSER(parse_tan
     ONVIF_RESET_ZERO(tan_GetServiceCapabilities_RES))
 ONVIF_IMPL(eTAN_GetSupportedRules, ONVIF_BODY(build_tan_GetSupportedRules_xml),
     ONVIF_PARSER(parse_tan_GetSupportedRules), ONVIF_RESET_ZERO(tan_GetSupportedRules_RES))
+ONVIF_IMPL(eTAN_CreateRules, ONVIF_BODY(build_tan_CreateRules_xml), ONVIF_CHECKED, ONVIF_RESET_NONE)
+ONVIF_IMPL(eTAN_ModifyRules, ONVIF_BODY(build_tan_ModifyRules_xml), ONVIF_CHECKED, ONVIF_RESET_NONE)
+ONVIF_IMPL(eTAN_CreateAnalyticsModules, ONVIF_BODY(build_tan_CreateAnalyticsModules_xml), ONVIF_CHECKED,
+    ONVIF_RESET_NONE)
+ONVIF_IMPL(eTAN_ModifyAnalyticsModules, ONVIF_BODY(build_tan_ModifyAnalyticsModules_xml), ONVIF_CHECKED,
+    ONVIF_RESET_NONE)
 ONVIF_IMPL(eTAN_DeleteRules, ONVIF_BODY(build_tan_DeleteRules_xml), ONVIF_CHECKED, ONVIF_RESET_NONE)
 ONVIF_IMPL(eTAN_GetRules, ONVIF_BODY(build_tan_GetRules_xml), ONVIF_PARSER(parse_tan_GetRules),
     ONVIF_RESET_ZERO(tan_GetRules_RES))

@@ -67,6 +67,53 @@ std::vector<Row> rows()
             "</tan:RuleName><tan:RuleName>Line</tan:RuleName></tan:DeleteRules>"});
     }
     {
+        // A rule holding one element item with a composed region as raw XML, and a
+        // module whose extra attribute goes into its start tag.
+        static char region[] = "<tt:CellLayout Columns=\"22\" Rows=\"18\"/>";
+        static _ElementItemList item = {};
+        item.ElementItem.AnyFlag = 1;
+        strcpy(item.ElementItem.Name, "Layout");
+        item.ElementItem.Any = region;
+        static _ConfigList rule = {};
+        strcpy(rule.Config.Name, "Motion");
+        strcpy(rule.Config.Type, "tt:CellMotionDetector");
+        rule.Config.Parameters.ElementItem = &item;
+        static _ConfigList module = {};
+        strcpy(module.Config.Name, "Cell");
+        strcpy(module.Config.Type, "tt:CellMotionEngine");
+        module.Config.AnyAttributeFlag = 1;
+        strcpy(module.Config.AnyAttribute, "x=\"1\"");
+
+        const std::string rule_xml = "<tan:Rule Name=\"Motion\" Type=\"tt:CellMotionDetector\"><tt:Parameters>"
+                                     "<tt:ElementItem Name=\"Layout\"><tt:CellLayout Columns=\"22\" Rows=\"18\"/>"
+                                     "</tt:ElementItem></tt:Parameters></tan:Rule>";
+        const std::string module_xml = "<tan:AnalyticsModule Name=\"Cell\" Type=\"tt:CellMotionEngine\" x=\"1\">"
+                                       "<tt:Parameters></tt:Parameters></tan:AnalyticsModule>";
+        tan_CreateRules_REQ q = {};
+        strcpy(q.ConfigurationToken, "va");
+        q.Rule = &rule;
+        r.push_back({"CreateRules_one", bind(build_tan_CreateRules_xml, q), "tan:CreateRules",
+            "<tan:CreateRules><tan:ConfigurationToken>va</tan:ConfigurationToken>" + rule_xml +
+                "</tan:CreateRules>"});
+        r.push_back({"ModifyRules_one", bind(build_tan_ModifyRules_xml, q), "tan:ModifyRules",
+            "<tan:ModifyRules><tan:ConfigurationToken>va</tan:ConfigurationToken>" + rule_xml +
+                "</tan:ModifyRules>"});
+        q.Rule = nullptr;
+        r.push_back({"CreateRules_empty", bind(build_tan_CreateRules_xml, q), "tan:CreateRules",
+            "<tan:CreateRules><tan:ConfigurationToken>va</tan:ConfigurationToken></tan:CreateRules>"});
+        tan_CreateAnalyticsModules_REQ m = {};
+        strcpy(m.ConfigurationToken, "va");
+        m.AnalyticsModule = &module;
+        r.push_back({"CreateAnalyticsModules_attr", bind(build_tan_CreateAnalyticsModules_xml, m),
+            "tan:CreateAnalyticsModules",
+            "<tan:CreateAnalyticsModules><tan:ConfigurationToken>va</tan:ConfigurationToken>" + module_xml +
+                "</tan:CreateAnalyticsModules>"});
+        r.push_back({"ModifyAnalyticsModules_attr", bind(build_tan_ModifyAnalyticsModules_xml, m),
+            "tan:ModifyAnalyticsModules",
+            "<tan:ModifyAnalyticsModules><tan:ConfigurationToken>va</tan:ConfigurationToken>" + module_xml +
+                "</tan:ModifyAnalyticsModules>"});
+    }
+    {
         tan_DeleteAnalyticsModules_REQ q = {};
         strcpy(q.ConfigurationToken, "va");
         strcpy(q.AnalyticsModuleName[0], "Cell");
@@ -115,7 +162,9 @@ TEST(TanBuild, GoldenBodiesWellFormedAndBounded)
 
 // Expected differences: an empty Type is written as the request says, while the
 // schema's xs:QName refuses an empty text; a delete request with no name (count
-// 0 or less) sends only the token, while the schema asks for at least one name.
+// 0 or less) sends only the token, while the schema asks for at least one name;
+// likewise an empty rule list; and a module's extra attribute is written as the
+// camera reported it, which the schema's closed attribute list does not know.
 TEST(TanBuild, BodiesValidateAgainstSchema)
 {
     if (!vxtest::schema_kit_present())
@@ -125,7 +174,8 @@ TEST(TanBuild, BodiesValidateAgainstSchema)
         bodies.push_back({row.name, vxtest::build_body(row.fn)});
     for (const auto& [name, err] : vxtest::schema_errors(bodies)) {
         if (name == "GetAnalyticsModuleOptions_empty_type" || name == "DeleteRules_none" ||
-            name == "DeleteRules_negative")
+            name == "DeleteRules_negative" || name == "CreateRules_empty" ||
+            name == "CreateAnalyticsModules_attr" || name == "ModifyAnalyticsModules_attr")
             EXPECT_NE("", err) << name;
         else
             EXPECT_EQ("", err) << name;
