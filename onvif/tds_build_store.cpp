@@ -5,7 +5,6 @@
 #include "onvif/onvif_util.h"
 #include "onvif/tds_out.h"
 
-#include <initializer_list>
 
 namespace {
 
@@ -97,14 +96,18 @@ int locations(char* buf, int size, const char* op, const _LocationEntityList* he
 void write_filter(ONVIF_OUT* out, const onvif_IPAddressFilter* filter)
 {
     onvif_out_printf(out, "<tt:Type>%s</tt:Type>", onvif_IPAddressFilterTypeToString(filter->Type));
-    for (const char* tag : {"tt:IPv4Address", "tt:IPv6Address"}) {
-        const onvif_PrefixedIPAddress* entries = tag[7] == '4' ? filter->IPv4Address : filter->IPv6Address;
+    const struct {
+        const char* tag;
+        const onvif_PrefixedIPAddress* entries;
+    } families[] = {{"tt:IPv4Address", filter->IPv4Address}, {"tt:IPv6Address", filter->IPv6Address}};
+    for (const auto& family : families) {
         for (int i = 0; i < 20; i++) {
-            if (entries[i].Address[0] == '\0')
+            const onvif_PrefixedIPAddress& e = family.entries[i];
+            if (e.Address[0] == '\0')
                 continue;
-            onvif_out_printf(out, "<%s>", tag);
-            tds_out_elem(out, "tt:Address", entries[i].Address);
-            onvif_out_printf(out, "<tt:PrefixLength>%d</tt:PrefixLength></%s>", entries[i].PrefixLength, tag);
+            onvif_out_printf(out, "<%s>", family.tag);
+            tds_out_elem(out, "tt:Address", e.Address);
+            onvif_out_printf(out, "<tt:PrefixLength>%d</tt:PrefixLength></%s>", e.PrefixLength, family.tag);
         }
     }
 }
