@@ -6,6 +6,8 @@
 #include "base/sys_buf.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <mutex>
 
 int kit_startup()
@@ -21,4 +23,17 @@ int kit_startup()
     int ok = sys_buf_init(KIT_MESSAGE_POOL_SIZE);
     ok = http_msg_buf_init(KIT_MESSAGE_POOL_SIZE) && ok;
     return ok ? 1 : 0;
+}
+
+void kit_keep_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null_fd >= 0 && null_fd != fd) {
+                dup2(null_fd, fd);
+                close(null_fd);
+            }
+        }
+    }
 }

@@ -1,0 +1,130 @@
+// Starts the ONVIF camera simulator (tests/peers/camera_sim.py) on a free
+// loopback port, switches its modes and reads its request log.
+#pragma once
+
+#include "base/net_conn.h"
+#include "onvif/onvif_device.h"
+#include "onvif/onvif_transport.h"
+#include "tests/common/peer_process.h"
+#include "tests/common/test_util.h"
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vxtest {
+
+// One request as the simulator logged it.
+struct SimRequest {
+    std::string method, path, action, op, body, authorization;
+    bool wellformed = false;
+};
+
+// The string value of "name" in one JSON line of the simulator's log ("" when absent).
+inline std::string json_string_field(const std::string& line, const std::string& name)
+{
+    std::string key = "\"" + name + "\": \"";
+    size_t at = line.find(key);
+    if (at == std::string::npos)
+        return "";
+    std::string out;
+    for (size_t i = at + key.size(); i < line.size(); i++) {
+        char c = line[i];
+        if (c == '"')
+            break;
+        if (c != '\\' || i + 1 >= line.size()) {
+            out += c;
+            continue;
+        }
+        char e = line[++i];
+        switch (e) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u':
+            if (i + 4 < line.size()) {
+                out += char(std::stoi(line.substr(i + 1, 4), nullptr, 16) & 0x7f);
+                i += 4;
+            }
+            break;
+        default: out += e; break;
+        }
+    }
+    return out;
+}
+
+class CameraSim {
+public:
+    // Starts the simulator with the given authentication mode and account.
+    bool start(const std::string& auth = "none", const std::string& user = "admin",
+        const std::string& password = "admin")
+    {
+        log_ = dir_.file("sim.jsonl");
+        return peer_.start("camera_sim.py",
+            {"--auth", auth, "--user", user, "--password", password, "--log", log_});
+    }
+    int port() const { return peer_.port(); }
+
+    // Posts a JSON object to the control endpoint; true on "ok".
+    bool control(const std::string& json)
+    {
+        int fd = tcp_connect("127.0.0.1", port(), 3000);
+        if (fd <= 0)
+            return false;
+        std::ostringstream req;
+        req << "POST /sim/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            << "Content-Length: " << json.size() << "\r\nConnection: close\r\n\r\n" << json;
+        std::string text = req.str();
+        bool sent = send(fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+        std::string reply;
+        char buf[512];
+        ssize_t n;
+        while (sent && (n = recv(fd, buf, sizeof(buf), 0)) > 0)
+            reply.append(buf, size_t(n));
+        close(fd);
+        return reply.find("\"ok\":true") != std::string::npos;
+    }
+
+    // Requests logged so far, in order.
+    std::vector<SimRequest> requests() const
+    {
+        std::vector<SimRequest> out;
+        std::istringstream in(read_file(log_));
+        std::string line;
+        while (std::getline(in, line)) {
+            SimRequest r;
+            r.method = json_string_field(line, "method");
+            r.path = json_string_field(line, "path");
+            r.action = json_string_field(line, "action");
+            r.op = json_string_field(line, "op");
+            r.body = json_string_field(line, "body");
+            r.authorization = json_string_field(line, "Authorization");
+            r.wellformed = line.find("\"wellformed\": true") != std::string::npos;
+            out.push_back(r);
+        }
+        return out;
+    }
+    void clear_log() { truncate(log_.c_str(), 0); }
+    const std::string& log_path() const { return log_; }
+
+    // A device record pointing at the simulator.
+    void init_device(ONVIF_DEVICE* device, const char* user = "admin", const char* password = "admin",
+        int ws_security = 0) const
+    {
+        memset(device, 0, sizeof(*device));
+        onvif_initDevice(device, "127.0.0.1", port(), 0);
+        onvif_SetAuthInfo(device, user, password);
+        onvif_SetAuthMethod(device, ws_security);
+        onvif_SetReqTimeout(device, 5000);
+    }
+
+private:
+    TempDir dir_;
+    std::string log_;
+    PeerProcess peer_;
+};
+
+} // namespace vxtest

@@ -1,0 +1,138 @@
+// The camera simulator itself: its replies conform to the ONVIF schemas, its
+// state changes stick, and it refuses what a camera refuses.
+#include "tests/onvif/camera_sim_fixture.h"
+#include "tests/onvif/onvif_schema_check.h"
+
+#include "base/net_conn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    std::string body;
+};
+
+// One raw SOAP POST to the simulator.
+Reply post(int port, const std::string& path, const std::string& action, const std::string& ns_prefix,
+    const std::string& ns, const std::string& op)
+{
+    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
+                       "xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:tt=\"http://www.onvif.org/ver10/"
+                       "schema\" xmlns:" + ns_prefix + "=\"" + ns + "\"><s:Body>" + op + "</s:Body></s:Envelope>";
+    std::string head = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml; "
+                       "charset=utf-8; action=\"" + action + "\"\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n";
+    Reply r;
+    int fd = tcp_connect("127.0.0.1", port, 3000);
+    if (fd <= 0)
+        return r;
+    std::string all = head + body;
+    if (send(fd, all.data(), all.size(), MSG_NOSIGNAL) != ssize_t(all.size())) {
+        close(fd);
+        return r;
+    }
+    std::string in;
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof(buf), 0)) > 0)
+        in.append(buf, size_t(n));
+    close(fd);
+    size_t sp = in.find(' ');
+    size_t blank = in.find("\r\n\r\n");
+    if (sp == std::string::npos || blank == std::string::npos)
+        return r;
+    r.status = atoi(in.c_str() + sp + 1);
+    r.body = in.substr(blank + 4);
+    return r;
+}
+
+const char kTds[] = "http://www.onvif.org/ver10/device/wsdl";
+const char kTrt[] = "http://www.onvif.org/ver10/media/wsdl";
+const char kTr2[] = "http://www.onvif.org/ver20/media/wsdl";
+const char kPtz[] = "http://www.onvif.org/ver20/ptz/wsdl";
+const char kImg[] = "http://www.onvif.org/ver20/imaging/wsdl";
+
+TEST(CameraSim, RepliesConformToTheSchema)
+{
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("none"));
+    struct Case {
+        const char* path;
+        const char* ns;
+        const char* prefix;
+        const char* name;
+        const char* inner;
+    } cases[] = {
+        {"/onvif/device_service", kTds, "tds", "GetDeviceInformation", ""},
+        {"/onvif/device_service", kTds, "tds", "GetCapabilities", "<tds:Category>All</tds:Category>"},
+        {"/onvif/device_service", kTds, "tds", "GetServices", "<tds:IncludeCapability>false</tds:IncludeCapability>"},
+        {"/onvif/device_service", kTds, "tds", "GetSystemDateAndTime", ""},
+        {"/onvif/device_service", kTds, "tds", "GetUsers", ""},
+        {"/onvif/device_service", kTds, "tds", "GetScopes", ""},
+        {"/onvif/device_service", kTds, "tds", "GetNetworkInterfaces", ""},
+        {"/onvif/media_service", kTrt, "trt", "GetProfiles", ""},
+        {"/onvif/media_service", kTrt, "trt", "GetStreamUri",
+            "<trt:StreamSetup><tt:Stream>RTP-Unicast</tt:Stream><tt:Transport><tt:Protocol>RTSP</tt:Protocol>"
+            "</tt:Transport></trt:StreamSetup><trt:ProfileToken>Profile_1</trt:ProfileToken>"},
+        {"/onvif/media_service", kTrt, "trt", "GetVideoEncoderConfigurations", ""},
+        {"/onvif/media2_service", kTr2, "tr2", "GetProfiles", ""},
+        {"/onvif/media2_service", kTr2, "tr2", "GetSnapshotUri", "<tr2:ProfileToken>Profile_1</tr2:ProfileToken>"},
+        {"/onvif/ptz_service", kPtz, "tptz", "GetNodes", ""},
+        {"/onvif/ptz_service", kPtz, "tptz", "GetStatus", "<tptz:ProfileToken>Profile_1</tptz:ProfileToken>"},
+        {"/onvif/imaging_service", kImg, "timg", "GetImagingSettings",
+            "<timg:VideoSourceToken>VideoSource_1</timg:VideoSourceToken>"},
+    };
+    for (const Case& c : cases) {
+        std::string op = std::string("<") + c.prefix + ":" + c.name + ">" + c.inner + "</" + c.prefix + ":" +
+                         c.name + ">";
+        Reply r = post(sim.port(), c.path, std::string(c.ns) + "/" + c.name, c.prefix, c.ns, op);
+        EXPECT_EQ(r.status, 200) << c.name << ": " << r.body;
+        EXPECT_EQ(vxtest::onvif_schema_validate(r.body), "valid") << c.name << ": " << r.body;
+    }
+}
+
+TEST(CameraSim, StateAndRefusals)
+{
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("none"));
+    const std::string set = std::string(kTds) + "/SetHostname";
+    EXPECT_EQ(post(sim.port(), "/onvif/device_service", set, "tds", kTds,
+                  "<tds:SetHostname><tds:Name>cam-7</tds:Name></tds:SetHostname>")
+                  .status,
+        200);
+    Reply host = post(sim.port(), "/onvif/device_service", std::string(kTds) + "/GetHostname", "tds", kTds,
+        "<tds:GetHostname/>");
+    EXPECT_NE(host.body.find("<tt:Name>cam-7</tt:Name>"), std::string::npos) << host.body;
+
+    // A body that does not match its SOAPAction, and an unknown action.
+    Reply mismatch = post(sim.port(), "/onvif/device_service", set, "tds", kTds, "<tds:GetHostname/>");
+    EXPECT_EQ(mismatch.status, 400);
+    EXPECT_NE(mismatch.body.find("InvalidArgVal"), std::string::npos);
+    Reply unknown = post(sim.port(), "/onvif/device_service", std::string(kTds) + "/NoSuchThing", "tds", kTds,
+        "<tds:NoSuchThing/>");
+    EXPECT_EQ(unknown.status, 500);
+    EXPECT_NE(unknown.body.find("ActionNotSupported"), std::string::npos);
+    EXPECT_EQ(vxtest::onvif_schema_validate(unknown.body), "valid") << unknown.body;
+}
+
+TEST(CameraSim, WsSecurityModeRefusesRequestsWithoutAToken)
+{
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("wsse"));
+    Reply r = post(sim.port(), "/onvif/device_service", std::string(kTds) + "/GetDeviceInformation", "tds", kTds,
+        "<tds:GetDeviceInformation/>");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_NE(r.body.find("ter:NotAuthorized"), std::string::npos);
+    // The clock can be read before logging in.
+    Reply clock = post(sim.port(), "/onvif/device_service", std::string(kTds) + "/GetSystemDateAndTime", "tds",
+        kTds, "<tds:GetSystemDateAndTime/>");
+    EXPECT_EQ(clock.status, 200);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#!/usr/bin/python3
+"""ONVIF camera simulator (Python standard library only).
+
+Binds a loopback port (0 picks a free one), prints the port on the first line
+of standard output and serves until killed. Point the client at
+http://127.0.0.1:<port>/onvif/device_service.
+
+  --port N           listening port (default: a free one)
+  --host ADDR        listening address, loopback only (127.0.0.1 or ::1)
+  --user, --password the camera's account (default admin / admin)
+  --auth MODE        none | wsse | digest | basic (default wsse)
+  --rtsp-url URL     stream address handed out ("{profile}" is replaced by the token)
+  --log FILE         append one JSON line per request (action, headers, body)
+
+Tests change modes at run time through POST /sim/control (see onvif_sim/server.py).
+"""
+
+import argparse
+import os
+import socket
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from onvif_sim import registry  # noqa: E402
+from onvif_sim.server import SimServer  # noqa: E402
+from onvif_sim.state import CameraState  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser(description='ONVIF camera simulator')
+    parser.add_argument('--port', type=int, default=0)
+    parser.add_argument('--host', default='127.0.0.1', choices=['127.0.0.1', '::1'])
+    parser.add_argument('--user', default='admin')
+    parser.add_argument('--password', default='admin')
+    parser.add_argument('--auth', default='wsse', choices=['none', 'wsse', 'digest', 'basic'])
+    parser.add_argument('--rtsp-url', default='rtsp://127.0.0.1:8554/{profile}')
+    parser.add_argument('--log', default='')
+    args = parser.parse_args()
+
+    registry.load_all()
+    if args.host == '::1':
+        SimServer.address_family = socket.AF_INET6
+    state = CameraState(args.host, 0, args.user, args.password, args.rtsp_url)
+    server = SimServer((args.host, args.port), state, args.auth, args.log)
+    state.port = server.server_address[1]
+    sys.stdout.write('%d\n' % state.port)
+    sys.stdout.flush()
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == '__main__':
+    main()

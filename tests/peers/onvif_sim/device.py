@@ -1,0 +1,149 @@
+"""Device management service (ver10 device WSDL)."""
+
+import time
+
+from . import registry, soap
+from .soap import x
+
+SERVICE = registry.Service('device', soap.NS['tds'], 'tds', '/onvif/device_service')
+
+# Services advertised by GetCapabilities / GetServices: (namespace, path, Capabilities element).
+ADVERTISED = [
+    (soap.NS['tds'], '/onvif/device_service', 'Device'),
+    (soap.NS['trt'], '/onvif/media_service', 'Media'),
+    (soap.NS['tr2'], '/onvif/media2_service', None),
+    (soap.NS['tptz'], '/onvif/ptz_service', 'PTZ'),
+    (soap.NS['timg'], '/onvif/imaging_service', 'Imaging'),
+    (soap.NS['tev'], '/onvif/event_service', 'Events'),
+]
+
+
+@SERVICE.op('GetSystemDateAndTime')
+def get_system_date_and_time(st, req, ctx):
+    t = time.gmtime()
+    return ('<tds:SystemDateAndTime><tt:DateTimeType>NTP</tt:DateTimeType><tt:DaylightSavings>false'
+            '</tt:DaylightSavings><tt:TimeZone><tt:TZ>UTC0</tt:TZ></tt:TimeZone><tt:UTCDateTime>'
+            '<tt:Time><tt:Hour>%d</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time>'
+            '<tt:Date><tt:Year>%d</tt:Year><tt:Month>%d</tt:Month><tt:Day>%d</tt:Day></tt:Date>'
+            '</tt:UTCDateTime></tds:SystemDateAndTime>'
+            % (t.tm_hour, t.tm_min, t.tm_sec, t.tm_year, t.tm_mon, t.tm_mday))
+
+
+@SERVICE.op('GetDeviceInformation')
+def get_device_information(st, req, ctx):
+    return ('<tds:Manufacturer>Vextora</tds:Manufacturer><tds:Model>SIM-1</tds:Model>'
+            '<tds:FirmwareVersion>1.0.0</tds:FirmwareVersion><tds:SerialNumber>SIM0001</tds:SerialNumber>'
+            '<tds:HardwareId>sim-hw</tds:HardwareId>')
+
+
+@SERVICE.op('GetCapabilities')
+def get_capabilities(st, req, ctx):
+    base = st.base_url()
+    parts = []
+    # Schema order of the Capabilities children.
+    order = ['Analytics', 'Device', 'Events', 'Imaging', 'Media', 'PTZ']
+    for ns, path, elem in sorted((a for a in ADVERTISED if a[2]), key=lambda a: order.index(a[2])):
+        inner = '<tt:XAddr>%s%s</tt:XAddr>' % (base, path)
+        if elem == 'Media':
+            inner += ('<tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true'
+                      '</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP></tt:StreamingCapabilities>')
+        elif elem == 'Events':
+            inner += ('<tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
+                      '<tt:WSPullPointSupport>true</tt:WSPullPointSupport>'
+                      '<tt:WSPausableSubscriptionManagerInterfaceSupport>false'
+                      '</tt:WSPausableSubscriptionManagerInterfaceSupport>')
+        parts.append('<tt:%s>%s</tt:%s>' % (elem, inner, elem))
+    return '<tds:Capabilities>%s</tds:Capabilities>' % ''.join(parts)
+
+
+@SERVICE.op('GetServices')
+def get_services(st, req, ctx):
+    base = st.base_url()
+    out = []
+    for ns, path, _ in ADVERTISED:
+        out.append('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>'
+                   '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
+                   % (ns, base, path))
+    return ''.join(out)
+
+
+@SERVICE.op('GetScopes')
+def get_scopes(st, req, ctx):
+    return ''.join('<tds:Scopes><tt:ScopeDef>Fixed</tt:ScopeDef><tt:ScopeItem>%s</tt:ScopeItem></tds:Scopes>'
+                   % x(s) for s in st.scopes)
+
+
+@SERVICE.op('GetHostname')
+def get_hostname(st, req, ctx):
+    return ('<tds:HostnameInformation><tt:FromDHCP>false</tt:FromDHCP><tt:Name>%s</tt:Name>'
+            '</tds:HostnameInformation>' % x(st.hostname))
+
+
+@SERVICE.op('SetHostname')
+def set_hostname(st, req, ctx):
+    name = soap.text(req, 'Name')
+    if not name:
+        raise soap.Fault('ter:InvalidArgVal', 'empty host name')
+    st.hostname = name
+    return ''
+
+
+@SERVICE.op('GetUsers')
+def get_users(st, req, ctx):
+    return ''.join('<tds:User><tt:Username>%s</tt:Username><tt:UserLevel>%s</tt:UserLevel></tds:User>'
+                   % (x(u['name']), u['level']) for u in st.users)
+
+
+@SERVICE.op('CreateUsers')
+def create_users(st, req, ctx):
+    for u in req:
+        name = soap.text(u, 'Username')
+        if any(v['name'] == name for v in st.users):
+            raise soap.Fault('ter:UsernameClash', 'user %s exists' % name)
+        st.users.append({'name': name, 'password': soap.text(u, 'Password'),
+                         'level': soap.text(u, 'UserLevel') or 'User'})
+    return ''
+
+
+@SERVICE.op('DeleteUsers')
+def delete_users(st, req, ctx):
+    names = [(c.text or '').strip() for c in req]
+    for n in names:
+        if not any(v['name'] == n for v in st.users):
+            raise soap.Fault('ter:UsernameMissing', 'no user %s' % n)
+    st.users = [u for u in st.users if u['name'] not in names]
+    return ''
+
+
+@SERVICE.op('SetUser')
+def set_user(st, req, ctx):
+    for u in req:
+        name = soap.text(u, 'Username')
+        for v in st.users:
+            if v['name'] == name:
+                v['password'] = soap.text(u, 'Password')
+                v['level'] = soap.text(u, 'UserLevel') or v['level']
+                break
+        else:
+            raise soap.Fault('ter:UsernameMissing', 'no user %s' % name)
+    return ''
+
+
+@SERVICE.op('SystemReboot')
+def system_reboot(st, req, ctx):
+    return '<tds:Message>Rebooting</tds:Message>'
+
+
+@SERVICE.op('GetNTP')
+def get_ntp(st, req, ctx):
+    return ('<tds:NTPInformation><tt:FromDHCP>false</tt:FromDHCP><tt:NTPManual><tt:Type>DNS</tt:Type>'
+            '<tt:DNSname>pool.ntp.invalid</tt:DNSname></tt:NTPManual></tds:NTPInformation>')
+
+
+@SERVICE.op('GetNetworkInterfaces')
+def get_network_interfaces(st, req, ctx):
+    return ('<tds:NetworkInterfaces token="eth0"><tt:Enabled>true</tt:Enabled><tt:Info><tt:Name>eth0</tt:Name>'
+            '<tt:HwAddress>02:00:00:00:00:01</tt:HwAddress><tt:MTU>1500</tt:MTU></tt:Info><tt:IPv4>'
+            '<tt:Enabled>true</tt:Enabled><tt:Config><tt:Manual><tt:Address>%s</tt:Address>'
+            '<tt:PrefixLength>8</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP></tt:Config></tt:IPv4>'
+            '</tds:NetworkInterfaces>' % x(st.host if ':' not in st.host else '127.0.0.1'))

@@ -1,0 +1,52 @@
+// vx-onvif: command-line access to cameras through the protocol kit.
+#include "base/kit_startup.h"
+#include "tools/vx-onvif/commands.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {"discover", cmd_discover,
+        "discover [--seconds N] [--interface ADDR]\n"
+        "    probe the local networks and print one line per device that answered:\n"
+        "    endpoint reference, addresses, types and scopes, separated by tabs"},
+};
+
+void usage(FILE* out)
+{
+    fprintf(out, "usage: vx-onvif <command> [options]\n\ncommands:\n");
+    for (const Command& c : kCommands)
+        fprintf(out, "  %s\n", c.usage);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    kit_keep_standard_descriptors();
+    signal(SIGPIPE, SIG_IGN);
+    if (!kit_startup()) {
+        fprintf(stderr, "vx-onvif: the protocol kit did not start\n");
+        return 1;
+    }
+    if (argc < 2 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+        usage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    for (const Command& c : kCommands) {
+        if (strcmp(argv[1], c.name) == 0)
+            return c.run(argc - 2, argv + 2);
+    }
+    fprintf(stderr, "vx-onvif: unknown command \"%s\"\n", argv[1]);
+    usage(stderr);
+    return 2;
+}
