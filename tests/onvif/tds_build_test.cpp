@@ -5,6 +5,7 @@
 #include "onvif/tds_build_store.h"
 
 #include "tests/common/test_util.h"
+#include "tests/onvif/onvif_schema_check.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -488,21 +488,6 @@ int run(const std::string& cmd, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string schema_kit()
-{
-    const char* env = getenv("VX_ONVIF_SCHEMA_DIR");
-    std::vector<std::string> dirs;
-    if (env != nullptr)
-        dirs.push_back(env);
-    dirs.push_back(vxtest::source_dir() + "/../shared/onvif-schema");
-    dirs.push_back(vxtest::source_dir() + "/../../shared/onvif-schema");
-    struct stat st;
-    for (const auto& d : dirs)
-        if (stat((d + "/validate.py").c_str(), &st) == 0)
-            return d;
-    return "";
-}
-
 TEST(TdsBuild, GoldenBodies)
 {
     for (const auto& g : golden_table()) {
@@ -534,7 +519,7 @@ TEST(TdsBuild, BodiesAreWellFormedAndMatchTheSchema)
                      "for p in sys.argv[1:]: m.parse(p)'" + files, &out))
         << out;
 
-    std::string kit = schema_kit();
+    std::string kit = vxtest::onvif_schema_dir();
     if (kit.empty())
         GTEST_SKIP() << "ONVIF schema kit not found (set VX_ONVIF_SCHEMA_DIR)";
     out.clear();
