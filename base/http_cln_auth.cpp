@@ -2,11 +2,26 @@
 #include "base/http_cln_auth.h"
 
 #include "base/base64.h"
-#include "base/word_analyse.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+
+int http_digest_take_challenge(char* value, http_digest_auth_info* auth)
+{
+    char* params = nullptr;
+    int params_len = 0;
+    if (auth == nullptr || !http_digest_scheme_params(value, &params, &params_len))
+        return 0;
+    http_digest_auth_info candidate = *auth;
+    if (!http_get_digest_params(params, params_len, &candidate))
+        return 0;
+    if (candidate.algorithm[0] != '\0' && strncasecmp(candidate.algorithm, "MD5", 3) != 0 &&
+        strncasecmp(candidate.algorithm, "SHA-256", 7) != 0)
+        return 0;
+    *auth = candidate;
+    return 1;
+}
 
 int http_get_digest_info(HTTPMSG* reply, http_digest_auth_info* auth)
 {
@@ -15,23 +30,8 @@ int http_get_digest_info(HTTPMSG* reply, http_digest_auth_info* auth)
     auth->response[0] = '\0';
     for (HDRV* line = http_find_headline(reply, "WWW-Authenticate"); line != nullptr;
          line = http_find_headline_next(reply, "WWW-Authenticate", line)) {
-        char* value = line->value_string;
-        if (value == nullptr)
-            continue;
-        int value_len = static_cast<int>(strlen(value));
-        char word[32];
-        int next = 0;
-        GetLineWord(value, 0, value_len, word, sizeof(word), &next, WORD_TYPE_STRING);
-        if (strcasecmp(word, "digest") != 0)
-            continue;
-        http_digest_auth_info candidate = *auth;
-        if (!http_get_digest_params(value + next, value_len - next, &candidate))
-            continue;
-        if (candidate.algorithm[0] == '\0' || strncasecmp(candidate.algorithm, "MD5", 3) == 0 ||
-            strncasecmp(candidate.algorithm, "SHA-256", 7) == 0) {
-            *auth = candidate;
+        if (http_digest_take_challenge(line->value_string, auth))
             return 1;
-        }
     }
     return 0;
 }
@@ -56,17 +56,16 @@ int http_cln_auth_set(http_req* req, const char* user, const char* password)
     return digest;
 }
 
-int http_build_auth_msg(http_req* req, const char* method, char* buf, int size)
+int http_build_auth_value(http_digest_auth_info* auth, int auth_method, const char* method, char* buf, int size)
 {
-    if (req == nullptr || method == nullptr || buf == nullptr || size < 1)
+    if (auth == nullptr || method == nullptr || buf == nullptr || size < 1)
         return 0;
-    http_digest_auth_info* auth = &req->auth;
+    buf[0] = '\0';
     int n;
-    if (req->auth_method == 1) {
+    if (auth_method == 1) {
         if (!http_calc_auth_digest(auth, method))
             return 0;
-        n = snprintf(buf, size,
-                     "Authorization: Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"",
+        n = snprintf(buf, size, "Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"",
                      auth->username, auth->realm, auth->nonce, auth->uri, auth->response);
         if (n >= 0 && n < size && auth->opaque_set)
             n += snprintf(buf + n, size - n, ", opaque=\"%s\"", auth->opaque);
@@ -75,20 +74,35 @@ int http_build_auth_msg(http_req* req, const char* method, char* buf, int size)
                           auth->nc_text);
         if (n >= 0 && n < size && auth->algorithm[0] != '\0')
             n += snprintf(buf + n, size - n, ", algorithm=%s", auth->algorithm);
-        if (n >= 0 && n < size)
-            n += snprintf(buf + n, size - n, "\r\n");
-    } else if (req->auth_method == 0) {
-        char pair[131];
+    } else if (auth_method == 0) {
+        char pair[sizeof(auth->username) + sizeof(auth->password)];
         snprintf(pair, sizeof(pair), "%s:%s", auth->username, auth->password);
         char encoded[256];
         if (base64_encode(reinterpret_cast<const unsigned char*>(pair), static_cast<uint32_t>(strlen(pair)), encoded,
                           sizeof(encoded)) == 0 &&
             pair[0] != '\0')
             return 0;
-        n = snprintf(buf, size, "Authorization: Basic %s\r\n", encoded);
+        n = snprintf(buf, size, "Basic %s", encoded);
     } else {
         return 0;
     }
+    if (n < 0 || n >= size) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return n;
+}
+
+int http_build_auth_msg(http_req* req, const char* method, char* buf, int size)
+{
+    if (req == nullptr || method == nullptr || buf == nullptr || size < 1)
+        return 0;
+    char value[1024];
+    if (http_build_auth_value(&req->auth, req->auth_method, method, value, sizeof(value)) == 0) {
+        buf[0] = '\0';
+        return 0;
+    }
+    int n = snprintf(buf, size, "Authorization: %s\r\n", value);
     if (n < 0 || n >= size) {
         buf[0] = '\0';
         return 0;

@@ -7,9 +7,18 @@
 // Stores user and password (when given), reads the challenge of rx_msg and sets
 // use_auth. 1 for Digest, 0 for Basic.
 int http_cln_auth_set(http_req* req, const char* user, const char* password);
+// Takes one WWW-Authenticate value when it is a Digest challenge this client can
+// answer (no algorithm, MD5, SHA-256 or their -sess forms); 1 with auth filled,
+// else 0 with auth unchanged. Shared with the RTSP client.
+int http_digest_take_challenge(char* value, http_digest_auth_info* auth);
 // Takes the first usable Digest challenge of the reply's WWW-Authenticate lines
 // (MD5, SHA-256 and their -sess forms); 1 when found.
 int http_get_digest_info(HTTPMSG* reply, http_digest_auth_info* auth);
+// Writes the value of an Authorization line for method: Digest (auth_method 1,
+// the response computed for auth->uri with a new nonce count) or Basic (0).
+// Its length, or 0 with buf empty for another method or when it does not fit.
+// Shared with the RTSP client.
+int http_build_auth_value(http_digest_auth_info* auth, int auth_method, const char* method, char* buf, int size);
 // Writes "Authorization: ...\r\n" for method into buf; its length, or 0 for an
 // unknown method or when it does not fit.
 int http_build_auth_msg(http_req* req, const char* method, char* buf, int size);

@@ -107,6 +107,21 @@ void http_choose_qop(char* qop, int size)
         qop[0] = '\0';
 }
 
+int http_digest_scheme_params(char* value, char** params, int* params_len)
+{
+    if (value == nullptr || params == nullptr || params_len == nullptr)
+        return 0;
+    int value_len = static_cast<int>(strlen(value));
+    char word[32];
+    int next = 0;
+    GetLineWord(value, 0, value_len, word, sizeof(word), &next, WORD_TYPE_STRING);
+    if (strcasecmp(word, "digest") != 0)
+        return 0;
+    *params = value + next;
+    *params_len = value_len - next;
+    return 1;
+}
+
 int http_get_digest_params(char* text, int len, http_digest_auth_info* auth)
 {
     if (text == nullptr || auth == nullptr)

@@ -21,6 +21,10 @@ struct http_digest_auth_info {
     char response[100];  // request-digest, lower-case hexadecimal
 };
 
+// When value (a WWW-Authenticate or Authorization value) begins with the scheme
+// word "Digest" in any case: 1, with params at the text after that word and
+// params_len its length; else 0.
+int http_digest_scheme_params(char* value, char** params, int* params_len);
 // Reads one Digest challenge's parameters (after the word "Digest"); 1, or 0
 // when realm or nonce is missing.
 int http_get_digest_params(char* text, int len, http_digest_auth_info* auth);

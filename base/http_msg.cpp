@@ -63,28 +63,33 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
-// Strict Content-Length: optional blanks, decimal digits, optional blanks.
-bool parse_content_length(const char* text, int* value)
+} // namespace
+
+int http_parse_content_length(const char* text, int* value)
 {
     const char* p = text;
+    if (text == nullptr || value == nullptr)
+        return 0;
     while (is_blank(*p))
         p++;
     if (!isdigit(static_cast<unsigned char>(*p)))
-        return false;
+        return 0;
     long long v = 0;
     while (isdigit(static_cast<unsigned char>(*p))) {
         v = v * 10 + (*p - '0');
         if (v > INT_MAX)
-            return false;
+            return 0;
         p++;
     }
     while (is_blank(*p))
         p++;
     if (*p != '\0')
-        return false;
+        return 0;
     *value = static_cast<int>(v);
-    return true;
+    return 1;
 }
+
+namespace {
 
 // Transfer-Encoding list: 1 when it is chunked (after any identity), 0 for
 // identity alone, -1 for any other coding or chunked not last.
@@ -146,25 +151,6 @@ void set_content_type(HTTPMSG* msg, const char* value)
     msg->ctt_type = lookup(ctt_types, sizeof(ctt_types) / sizeof(ctt_types[0]), word);
     if (msg->ctt_type == CTT_MULTIPART)
         copy_boundary(msg, value);
-}
-
-HDRV* find_in_list(PPSN_CTX* list, const char* name, HDRV* after)
-{
-    bool searching = after == nullptr;
-    HDRV* found = nullptr;
-    for (HDRV* node = static_cast<HDRV*>(pps_lookup_start(list)); node != nullptr;
-         node = static_cast<HDRV*>(pps_lookup_next(list, node))) {
-        if (!searching) {
-            searching = node == after;
-            continue;
-        }
-        if (strcasecmp(node->header, name) == 0) {
-            found = node;
-            break;
-        }
-    }
-    pps_lookup_end(list);
-    return found;
 }
 
 bool all_hex(const char* text)
@@ -387,7 +373,7 @@ int http_ctt_parse(HTTPMSG* msg)
         const char* value = node->value_string != nullptr ? node->value_string : "";
         if (strcasecmp(node->header, "Content-Length") == 0) {
             int length = 0;
-            if (!parse_content_length(value, &length)) {
+            if (!http_parse_content_length(value, &length)) {
                 log_ios_print(LL_ERROR, "%s, invalid Content-Length [%.32s]\r\n", "http_ctt_parse", value);
                 msg->framing_err = 1;
             } else if (msg->has_ctt_len && length != msg->ctt_len) {
@@ -527,18 +513,39 @@ int http_msg_parse_part2(char* body, int len, HTTPMSG* msg)
 
 // --- Look-up -------------------------------------------------------------------
 
+HDRV* hdrv_ctx_find(PPSN_CTX* list, const char* name, HDRV* after)
+{
+    if (list == nullptr || name == nullptr)
+        return nullptr;
+    bool searching = after == nullptr;
+    HDRV* found = nullptr;
+    for (HDRV* node = static_cast<HDRV*>(pps_lookup_start(list)); node != nullptr;
+         node = static_cast<HDRV*>(pps_lookup_next(list, node))) {
+        if (!searching) {
+            searching = node == after;
+            continue;
+        }
+        if (strcasecmp(node->header, name) == 0) {
+            found = node;
+            break;
+        }
+    }
+    pps_lookup_end(list);
+    return found;
+}
+
 HDRV* http_find_headline(HTTPMSG* msg, const char* name)
 {
     if (msg == nullptr || name == nullptr)
         return nullptr;
-    return find_in_list(&msg->headers, name, nullptr);
+    return hdrv_ctx_find(&msg->headers, name, nullptr);
 }
 
 HDRV* http_find_headline_next(HTTPMSG* msg, const char* name, HDRV* node)
 {
     if (msg == nullptr || name == nullptr || node == nullptr)
         return nullptr;
-    return find_in_list(&msg->headers, name, node);
+    return hdrv_ctx_find(&msg->headers, name, node);
 }
 
 char* http_get_headline(HTTPMSG* msg, const char* name)
@@ -551,7 +558,7 @@ HDRV* http_find_ctt_headline(HTTPMSG* msg, const char* name)
 {
     if (msg == nullptr || name == nullptr)
         return nullptr;
-    return find_in_list(&msg->contents, name, nullptr);
+    return hdrv_ctx_find(&msg->contents, name, nullptr);
 }
 
 char* http_get_ctt(HTTPMSG* msg)
@@ -582,17 +589,10 @@ int http_get_auth_digest_info(HTTPMSG* msg, http_digest_auth_info* out)
 {
     if (msg == nullptr || out == nullptr)
         return 0;
-    char* value = http_get_headline(msg, "Authorization");
-    if (value == nullptr)
+    char* params = nullptr;
+    int params_len = 0;
+    if (!http_digest_scheme_params(http_get_headline(msg, "Authorization"), &params, &params_len))
         return 0;
-    int value_len = static_cast<int>(strlen(value));
-    char word[32];
-    int next = 0;
-    GetLineWord(value, 0, value_len, word, sizeof(word), &next, WORD_TYPE_STRING);
-    if (strcasecmp(word, "digest") != 0)
-        return 0;
-    char* params = value + next;
-    int params_len = value_len - next;
 
     if (!GetNameValuePair(params, params_len, "username", out->username, sizeof(out->username)) ||
         !GetNameValuePair(params, params_len, "realm", out->realm, sizeof(out->realm)) ||
@@ -619,34 +619,44 @@ int http_get_auth_digest_info(HTTPMSG* msg, http_digest_auth_info* out)
 
 // --- Building and logging ------------------------------------------------------
 
-void http_add_tx_line(HTTPMSG* msg, const char* name, const char* fmt, ...)
+int hdrv_add_tx_line_v(PPSN_CTX* list, char* data, int32_t* data_used, int data_space, const char* name,
+                       const char* fmt, va_list args)
 {
-    if (msg == nullptr || msg->msg_data == nullptr || name == nullptr || fmt == nullptr)
-        return;
-    int space = HTTP_TX_LINE_SPACE - msg->msg_data_used;
+    if (list == nullptr || data == nullptr || data_used == nullptr || name == nullptr || fmt == nullptr)
+        return 0;
+    int space = data_space - *data_used;
     if (space < 1) {
-        log_ios_print(LL_ERROR, "%s, no room left for [%.31s]\r\n", "http_add_tx_line", name);
-        return;
+        log_ios_print(LL_ERROR, "%s, no room left for [%.31s]\r\n", "hdrv_add_tx_line_v", name);
+        return 0;
     }
     HDRV* node = hdrv_buf_get_idle();
     if (node == nullptr) {
-        log_ios_print(LL_ERROR, "%s, hdrv_buf_get_idle return NULL!!!\r\n", "http_add_tx_line");
-        return;
+        log_ios_print(LL_ERROR, "%s, hdrv_buf_get_idle return NULL!!!\r\n", "hdrv_add_tx_line_v");
+        return 0;
     }
-    char* value = msg->msg_data + msg->msg_data_used;
-    va_list args;
-    va_start(args, fmt);
+    char* value = data + *data_used;
     int r = vsnprintf(value, static_cast<size_t>(space), fmt, args);
-    va_end(args);
     if (r < 0) {
-        log_ios_print(LL_ERROR, "%s, vsnprintf return %d !!!\r\n", "http_add_tx_line", r);
+        log_ios_print(LL_ERROR, "%s, vsnprintf return %d !!!\r\n", "hdrv_add_tx_line_v", r);
+        value[0] = '\0';
         hdrv_buf_free(node);
-        return;
+        return 0;
     }
     snprintf(node->header, sizeof(node->header), "%.31s", name);
     node->value_string = value;
-    msg->msg_data_used += static_cast<int>(strlen(value)) + 1;
-    pps_ctx_ul_add(&msg->headers, node);
+    *data_used += static_cast<int>(strlen(value)) + 1;
+    pps_ctx_ul_add(list, node);
+    return 1;
+}
+
+void http_add_tx_line(HTTPMSG* msg, const char* name, const char* fmt, ...)
+{
+    if (msg == nullptr)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    hdrv_add_tx_line_v(&msg->headers, msg->msg_data, &msg->msg_data_used, HTTP_TX_LINE_SPACE, name, fmt, args);
+    va_end(args);
 }
 
 char* http_head_for_log(const char* head, int len, char* dst, int size)

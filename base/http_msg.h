@@ -6,6 +6,7 @@
 #include "base/pps_pool.h"
 #include "base/sys_buf.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 struct http_digest_auth_info;
@@ -123,11 +124,17 @@ int http_headl_parse(char* line, int len, HTTPMSG* msg);
 int http_line_parse(char* buf, int len, char separator, PPSN_CTX* list);
 int http_ctt_parse(HTTPMSG* msg);
 int http_cnt_parse(HTTPMSG* msg);
+// Strict Content-Length value: optional blanks, decimal digits up to INT_MAX,
+// optional blanks. 1 with the value, else 0.
+int http_parse_content_length(const char* text, int* value);
 // 1 for the text content types (their body is NUL-terminated text).
 int http_is_text_ctt(int ctt_type);
 
 // --- Look-up -------------------------------------------------------------
 
+// First node of list whose name matches (any case), after the node after when
+// given; null when none. Shared with the RTSP message records.
+HDRV* hdrv_ctx_find(PPSN_CTX* list, const char* name, HDRV* after);
 HDRV* http_find_headline(HTTPMSG* msg, const char* name);
 HDRV* http_find_headline_next(HTTPMSG* msg, const char* name, HDRV* node);
 char* http_get_headline(HTTPMSG* msg, const char* name);
@@ -140,6 +147,12 @@ int http_get_auth_digest_info(HTTPMSG* msg, http_digest_auth_info* out);
 
 // --- Building and logging ------------------------------------------------
 
+// Formats a value at data + *data_used (cut to the data_space - *data_used bytes
+// left) and appends a line named name pointing at it to list; *data_used grows by
+// the text and its NUL. 1, or 0 (logged) when no room or node is left or the
+// format fails. Shared with the RTSP message records.
+int hdrv_add_tx_line_v(PPSN_CTX* list, char* data, int32_t* data_used, int data_space, const char* name,
+                       const char* fmt, va_list args);
 // Formats a value into msg_data and appends a header line pointing at it.
 void http_add_tx_line(HTTPMSG* msg, const char* name, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 

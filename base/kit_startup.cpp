@@ -12,6 +12,11 @@
 
 int kit_startup()
 {
+    return kit_startup_with(nullptr);
+}
+
+int kit_startup_with(int (*pool_init)(int n))
+{
     static std::mutex startup_mutex;
     std::lock_guard<std::mutex> lock(startup_mutex);
 
@@ -19,8 +24,9 @@ int kit_startup()
     signal(SIGPIPE, SIG_IGN);
 
     // The message pools in start-up order; each keeps its first pool when called again.
-    // (The RTSP message pool joins between these two when the media layer lands.)
     int ok = sys_buf_init(KIT_MESSAGE_POOL_SIZE);
+    if (pool_init != nullptr)
+        ok = pool_init(KIT_MESSAGE_POOL_SIZE) && ok;
     ok = http_msg_buf_init(KIT_MESSAGE_POOL_SIZE) && ok;
     return ok ? 1 : 0;
 }

@@ -388,4 +388,39 @@ TEST(HttpMsg, PoolRecordsAndBuffers)
     EXPECT_EQ(idle, http_idle_msg_buf_num());
 }
 
+TEST(HttpMsg, ContentLengthValues)
+{
+    const struct {
+        const char* text;
+        int ok;
+        int value;
+    } cases[] = {
+        {"0", 1, 0},       {" 42 ", 1, 42},  {"\t7", 1, 7},          {"2147483647", 1, 2147483647},
+        {"2147483648", 0, 0}, {"12ab", 0, 0}, {"-5", 0, 0},           {"", 0, 0},
+        {"+3", 0, 0},      {"1 2", 0, 0},    {"99999999999999999999", 0, 0},
+    };
+    for (const auto& c : cases) {
+        int value = -9;
+        EXPECT_EQ(http_parse_content_length(c.text, &value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : -9) << c.text;
+    }
+    int value = 0;
+    EXPECT_EQ(http_parse_content_length(nullptr, &value), 0);
+}
+
+TEST(HttpMsg, FindsLinesInAnyList)
+{
+    Parsed p("HTTP/1.1 200 OK\r\nX-A: 1\r\nx-b: 2\r\nX-a: 3\r\n\r\n");
+    ASSERT_GT(p.result, 0);
+    HDRV* first = hdrv_ctx_find(&p.msg->headers, "x-a", nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->value_string, "1");
+    HDRV* second = hdrv_ctx_find(&p.msg->headers, "X-A", first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->value_string, "3");
+    EXPECT_EQ(hdrv_ctx_find(&p.msg->headers, "X-A", second), nullptr);
+    EXPECT_EQ(hdrv_ctx_find(nullptr, "X-A", nullptr), nullptr);
+    EXPECT_EQ(hdrv_ctx_find(&p.msg->headers, nullptr, nullptr), nullptr);
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 // Small helpers shared by the tests.
 #include "tests/common/test_util.h"
 
+#include <openssl/evp.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +54,22 @@ std::string source_dir()
 #else
     return ".";
 #endif
+}
+
+std::string openssl_hex_digest(const char* digest_name, const std::string& text)
+{
+    const EVP_MD* md = EVP_get_digestbyname(digest_name);
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (md == nullptr || EVP_Digest(text.data(), text.size(), out, &len, md, nullptr) != 1)
+        return std::string();
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < len; i++) {
+        snprintf(two, sizeof(two), "%02x", out[i]);
+        hex += two;
+    }
+    return hex;
 }
 
 } // namespace vxtest

@@ -26,6 +26,10 @@ std::string read_file(const std::string& path);
 // Number of descriptors open in this process (/proc/self/fd).
 int open_fd_count();
 
+// Lower-case hexadecimal digest of text by OpenSSL ("MD5", "SHA256" ...), the
+// oracle of the authentication tests; empty for an unknown digest name.
+std::string openssl_hex_digest(const char* digest_name, const std::string& text);
+
 // Root of the source tree (for peers and fixtures).
 std::string source_dir();
 
