@@ -192,3 +192,83 @@ typedef struct {
     char token[100];
     onvif_StorageConfigurationData Data;
 } onvif_StorageConfiguration;
+
+typedef struct {
+    uint32_t PasswordFlag : 1;
+    uint32_t Reserved : 31;
+    char Username[100];
+    char Password[100];
+    uint8_t UseDerivedPassword;
+} onvif_RemoteUser;
+
+typedef struct {
+    char Address[100];
+    int32_t PrefixLength;
+} onvif_PrefixedIPAddress;
+
+// An IP address filter; an entry with an empty Address is unused.
+typedef struct {
+    onvif_IPAddressFilterType Type;
+    onvif_PrefixedIPAddress IPv4Address[20];
+    onvif_PrefixedIPAddress IPv6Address[20];
+} onvif_IPAddressFilter;
+
+// Base64 text of a file (the access policy) as sent; Data is a heap text owned by
+// whoever holds the record (released with free).
+typedef struct {
+    uint32_t contentTypeFlag : 1;
+    uint32_t Reserved : 31;
+    char* Data;
+    int32_t Size; // characters in Data
+    char contentType[100];
+} onvif_BinaryData;
+
+typedef struct {
+    uint32_t TKIP : 1;
+    uint32_t ScanAvailableNetworks : 1;
+    uint32_t MultipleConfiguration : 1;
+    uint32_t AdHocStationMode : 1;
+    uint32_t WEP : 1;
+    uint32_t Reserved : 27;
+} onvif_Dot11Capabilities;
+
+typedef struct {
+    uint32_t BSSIDFlag : 1;
+    uint32_t PairCipherFlag : 1;
+    uint32_t GroupCipherFlag : 1;
+    uint32_t SignalStrengthFlag : 1;
+    uint32_t Reserved : 28;
+    char SSID[32];
+    char BSSID[64];
+    onvif_Dot11Cipher PairCipher;
+    onvif_Dot11Cipher GroupCipher;
+    onvif_Dot11SignalStrength SignalStrength;
+    char ActiveConfigAlias[32];
+} onvif_Dot11Status;
+
+// HTTP, HTTPS and RTSP as one record: present and enabled flags, then up to four
+// ports each (0: no port).
+typedef struct {
+    uint8_t HTTPFlag;
+    uint8_t HTTPEnabled;
+    uint8_t HTTPSFlag;
+    uint8_t HTTPSEnabled;
+    uint8_t RTSPFlag;
+    uint8_t RTSPEnabled;
+    int32_t HTTPPort[4];
+    int32_t HTTPSPort[4];
+    int32_t RTSPPort[4];
+} onvif_NetworkProtocol;
+
+// Default gateways; empty entries are unused.
+typedef struct {
+    char IPv4Address[2][32];
+    char IPv6Address[2][64];
+} onvif_NetworkGateway;
+
+typedef struct {
+    char InterfaceToken[100];
+    uint8_t Enabled;
+    uint32_t AddressCount; // 0 to 4, read from replies only
+    char Addresses[4][32];
+} onvif_NetworkZeroConfiguration;

@@ -69,13 +69,13 @@ TEST(OnvifDispatch, StopResponseSatisfiesEveryStop)
 
 TEST(OnvifDispatch, NumbersOutsideTheTableAndUnboundOperations)
 {
-    Body body("<tds:GetUsersResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>");
+    Body body("<trc:GetRecordingsResponse xmlns:trc=\"http://www.onvif.org/ver10/recording/wsdl\"/>");
     EXPECT_EQ(onvif_rly_handler(body.get(), eOnvifAction(0), nullptr, nullptr), 0);
     EXPECT_EQ(onvif_rly_handler(body.get(), eOnvifAction(409), nullptr, nullptr), 0);
-    EXPECT_EQ(onvif_rly_handler(body.get(), eTDS_GetUsers, nullptr, nullptr), 0); // not bound
-    BindOp users(eTDS_GetUsers, nullptr, &parse_value);
-    EXPECT_EQ(onvif_rly_handler(body.get(), eTDS_GetUsers, nullptr, nullptr), 1);
-    EXPECT_EQ(onvif_rly_handler(nullptr, eTDS_GetUsers, nullptr, nullptr), 0);
+    EXPECT_EQ(onvif_rly_handler(body.get(), eTRC_GetRecordings, nullptr, nullptr), 0); // not bound
+    BindOp recordings(eTRC_GetRecordings, nullptr, &parse_value);
+    EXPECT_EQ(onvif_rly_handler(body.get(), eTRC_GetRecordings, nullptr, nullptr), 1);
+    EXPECT_EQ(onvif_rly_handler(nullptr, eTRC_GetRecordings, nullptr, nullptr), 0);
 }
 
 TEST(OnvifDispatch, ParsedOperationResetsThenParses)

@@ -7,6 +7,7 @@
 #include "base/sys_log.h"
 #include "onvif/onvif_op_impl.h"
 #include "onvif/onvif_transport.h"
+#include "onvif/onvif_device_types.h"
 #include "tests/base/kit_log_capture.h"
 #include "tests/onvif/camera_sim_fixture.h"
 
@@ -64,6 +65,9 @@ TEST(OnvifSweep, EveryOperationTakesItsRoad)
     sim.init_device(&device);
     give_paths(&device);
     std::vector<char> request(65536, 0); // a zero record of any operation
+    static char no_policy[] = "";
+    onvif_BinaryData policy = {};
+    policy.Data = no_policy;
 
     std::vector<ONVIF_OP_IMPL> impls(408);
     for (const Entry& e : kEntries) {
@@ -76,6 +80,8 @@ TEST(OnvifSweep, EveryOperationTakesItsRoad)
             info->reply == ONVIF_REPLY_PARSED ? &accept_any : nullptr, nullptr};
         onvif_op_impl_override(e.action, &impl);
         void* req = info->req == ONVIF_REQ_NONE ? nullptr : request.data();
+        if (e.action == eTDS_SetAccessPolicy)
+            req = &policy; // its record must point to the policy text
         EXPECT_EQ(e.fn(&device, req, nullptr), 1) << info->name << " (" << e.action << "): "
                                                   << onvif_GetErrString(&device);
         onvif_op_impl_override(e.action, nullptr);
