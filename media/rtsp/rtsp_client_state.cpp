@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int AUTH_RETRY_MAX = 3;
+constexpr int UDP_PORT_ATTEMPTS = 32;
 
 int count_401(const rtsp_client_user_agent* p_rua) { return (p_rua->flags & RCUA_FLAG_401_COUNT) >> 14; }
 
@@ -257,8 +258,12 @@ int CRtspClient::rtsp_setup_channel(int c)
         ch.client_port = ch.media_port;
     } else {
         int family = m_rua.server_addr.has_ipv4 ? AF_INET : AF_INET6;
-        ch.client_port = rtsp_get_udp_port();
-        int fd = rcua_init_udp_connection(ch.client_port, family);
+        // Another program may hold a port of the range: try a few pairs.
+        int fd = -1;
+        for (int attempt = 0; attempt < UDP_PORT_ATTEMPTS && fd <= 0; attempt++) {
+            ch.client_port = rtsp_get_udp_port();
+            fd = rcua_init_udp_connection(ch.client_port, family);
+        }
         if (fd <= 0)
             return 0;
         ch.rtp_socket = fd;
