@@ -1,0 +1,359 @@
+// RTSP client session (RFC 2326): URL handling, the direct control connection,
+// settings, the owner's requests and close.
+#include "media/rtsp/rtsp_client.h"
+
+#include "base/net_conn.h"
+#include "base/sys_log.h"
+#include "base/url_util.h"
+#include "media/rtsp/rtsp_client_rx.h"
+#include "media/rtsp/rtsp_send.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int SOCKET_BUF_SIZE = 2 * 1024 * 1024;
+
+// Host as written in a URI: IPv6 literals in brackets.
+void uri_host(const char* host, char* dst, int size)
+{
+    if (strchr(host, ':') != nullptr)
+        snprintf(dst, static_cast<size_t>(size), "[%s]", host);
+    else
+        snprintf(dst, static_cast<size_t>(size), "%s", host);
+}
+
+// Sets or clears bit when the query holds item as a whole "&"-separated entry.
+void query_flag(uint32_t* flags, const char* query, const char* item, uint32_t bit)
+{
+    char wrapped[260];
+    char wanted[40];
+    snprintf(wrapped, sizeof(wrapped), "&%s&", query);
+    snprintf(wanted, sizeof(wanted), "&%s&", item);
+    if (strstr(wrapped, wanted) != nullptr)
+        *flags |= bit;
+    else
+        *flags &= ~bit;
+}
+
+} // namespace
+
+CRtspClient::CRtspClient()
+{
+    rcua_init(&m_rua);
+    m_notify_mutex = sys_os_create_mutex();
+    m_notify_cb = nullptr;
+    m_user = nullptr;
+    m_video_cb = m_audio_cb = m_metadata_cb = nullptr;
+    m_rtcp_cb = nullptr;
+    memset(m_rx, 0, sizeof(m_rx));
+    set_default();
+}
+
+CRtspClient::~CRtspClient()
+{
+    rtsp_close();
+    sys_os_destroy_sig_mutex(m_notify_mutex);
+    rcua_deinit(&m_rua);
+}
+
+void CRtspClient::set_default()
+{
+    rcua_reset(&m_rua);
+    m_url[0] = m_host[0] = m_path[0] = '\0';
+    m_port = 554;
+    m_nodata_waits = 10;
+    m_conn_timeout_s = 5;
+}
+
+int CRtspClient::rtsp_start(const char* url, const char* user, const char* pass)
+{
+    if (url == nullptr)
+        return 0;
+    char scheme[16], url_user[64], url_pass[64], host[128], path[200];
+    int port = -1;
+    url_split(url, scheme, sizeof(scheme), url_user, sizeof(url_user), url_pass, sizeof(url_pass), host,
+              sizeof(host), &port, path, sizeof(path));
+    const char* query = strchr(path, '?');
+    if (query != nullptr) {
+        query_flag(&m_rua.flags, query + 1, "srtp=1", RCUA_FLAG_SRTP);
+        query_flag(&m_rua.flags, query + 1, "p=udp", RCUA_FLAG_UDP_OVER_TLS);
+        query_flag(&m_rua.flags, query + 1, "keymgmt=mikey", RCUA_FLAG_MIKEY);
+    }
+    int def_port;
+    if (strcasecmp(scheme, "rtsp") == 0) {
+        def_port = 554;
+    } else if (strcasecmp(scheme, "rtsps") == 0) {
+        def_port = 322;
+        m_rua.flags |= RCUA_FLAG_OVER_TLS | RCUA_FLAG_INTERLEAVED;
+        m_rua.flags &= ~(RCUA_FLAG_MULTICAST | RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS);
+    } else if (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0) {
+        def_port = scheme[4] ? 443 : 80;
+        m_rua.flags |= RCUA_FLAG_OVER_HTTP | RCUA_FLAG_INTERLEAVED;
+        m_rua.flags &= ~RCUA_FLAG_MULTICAST;
+    } else if (strcasecmp(scheme, "ws") == 0 || strcasecmp(scheme, "wss") == 0) {
+        def_port = scheme[2] ? 443 : 80;
+        m_rua.flags |= RCUA_FLAG_OVER_WS | RCUA_FLAG_INTERLEAVED;
+        m_rua.flags &= ~(RCUA_FLAG_MULTICAST | RCUA_FLAG_OVER_HTTP);
+    } else {
+        log_ios_print(LL_ERROR, "%s, unsupported scheme in %s\r\n", __FUNCTION__, url);
+        return 0;
+    }
+    if (host[0] == '\0')
+        return 0;
+    if (port < 1)
+        port = def_port;
+    const char* use_user = url_user[0] ? url_user : (user != nullptr ? user : "");
+    const char* use_pass = url_user[0] ? url_pass : (pass != nullptr ? pass : "");
+    char bracketed[132];
+    uri_host(host, bracketed, sizeof(bracketed));
+    char full[360];
+    snprintf(full, sizeof(full), "%s://%s:%d%s%s", scheme, bracketed, port, path[0] == '/' ? "" : "/", path);
+    snprintf(m_host, sizeof(m_host), "%s", host);
+    return rtsp_start(full, path, port, use_user, use_pass);
+}
+
+int CRtspClient::rtsp_start(const char* url, const char* host_path, int port, const char* user, const char* pass)
+{
+    if (m_rua.state != 0) {
+        rcua_tx_lock(&m_rua);
+        m_rua.cseq++;
+        m_rua.play_start_ms = 0;
+        rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
+        rcua_tx_unlock(&m_rua);
+        return 1;
+    }
+    snprintf(m_url, sizeof(m_url), "%s", url);
+    snprintf(m_path, sizeof(m_path), "%s", host_path);
+    snprintf(m_rua.auth.username, sizeof(m_rua.auth.username), "%s", user);
+    snprintf(m_rua.auth.password, sizeof(m_rua.auth.password), "%s", pass);
+    m_port = port;
+    char bracketed[132];
+    uri_host(m_host, bracketed, sizeof(bracketed));
+    snprintf(m_rua.uri, sizeof(m_rua.uri), "%s://%s:%d%s%s", (m_rua.flags & RCUA_FLAG_OVER_TLS) ? "rtsps" : "rtsp",
+             bracketed, port, host_path[0] == '/' ? "" : "/", host_path);
+    m_abort = 0;
+    m_run = 1;
+    m_tcp_thread = 1;
+    pthread_t tid = sys_os_create_thread(rtsp_tcp_rx_thread, this);
+    if (tid == 0) {
+        m_run = 0;
+        m_tcp_thread = 0;
+        log_ios_print(LL_ERROR, "%s, sys_os_create_thread failed!!!\r\n", __FUNCTION__);
+        return 0;
+    }
+    return 1;
+}
+
+int CRtspClient::connect_direct()
+{
+    if (m_rua.flags & (RCUA_FLAG_OVER_TLS | RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS)) {
+        log_ios_print(LL_ERROR, "%s, RTSPS and RTSP tunnels are not available in this build\r\n", __FUNCTION__);
+        return 0;
+    }
+    ZR_SOCKADDR addr;
+    if (!get_address_by_name(m_host, ZR_LOOKUP_TCP, &addr)) {
+        log_ios_print(LL_ERROR, "%s, invalid ip: %s\r\n", __FUNCTION__, m_host);
+        return 0;
+    }
+    const sockaddr* sa;
+    if (addr.has_ipv4) {
+        addr.addr4.sin_port = htons(static_cast<uint16_t>(m_port));
+        sa = reinterpret_cast<const sockaddr*>(&addr.addr4);
+    } else {
+        addr.addr6.sin6_port = htons(static_cast<uint16_t>(m_port));
+        sa = reinterpret_cast<const sockaddr*>(&addr.addr6);
+    }
+    m_rua.server_addr = addr;
+    int fd = tcp_connect_timeout(sa, m_conn_timeout_s * 1000);
+    if (fd <= 0) {
+        log_ios_print(LL_ERROR, "%s, %s:%d connect fail!!!\r\n", __FUNCTION__, m_host, m_port);
+        return 0;
+    }
+    int size = SOCKET_BUF_SIZE;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) != 0)
+        log_ios_print(LL_WARN, "%s, setsockopt SO_RCVBUF error!\n", __FUNCTION__);
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size)) != 0)
+        log_ios_print(LL_WARN, "%s, setsockopt SO_SNDBUF error!\n", __FUNCTION__);
+    rcua_tx_lock(&m_rua);
+    m_rua.fd = fd;
+    m_rua.cseq = 1;
+    m_rua.state = 1;
+    rcua_send_request_locked(&m_rua, RTSP_MT_OPTIONS, 0);
+    rcua_tx_unlock(&m_rua);
+    return 1;
+}
+
+int CRtspClient::rtsp_play(int npt_ms)
+{
+    rcua_tx_lock(&m_rua);
+    m_rua.cseq++;
+    m_rua.play_start_ms = npt_ms;
+    rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
+    rcua_tx_unlock(&m_rua);
+    return 1;
+}
+
+int CRtspClient::rtsp_pause()
+{
+    rcua_tx_lock(&m_rua);
+    m_rua.cseq++;
+    rcua_send_request_locked(&m_rua, RTSP_MT_PAUSE, 0);
+    rcua_tx_unlock(&m_rua);
+    return 1;
+}
+
+int CRtspClient::rtsp_stop()
+{
+    rcua_tx_lock(&m_rua);
+    if (m_rua.state != 0) {
+        m_rua.cseq++;
+        m_rua.state = 0;
+        rcua_send_request_locked(&m_rua, RTSP_MT_TEARDOWN, 0);
+    }
+    rcua_tx_unlock(&m_rua);
+    return 1;
+}
+
+void CRtspClient::free_receivers()
+{
+    for (rtsp_channel_rx& r : m_rx) {
+        if (r.dep != nullptr && r.rx != nullptr) {
+            r.dep->deinit(r.rx);
+            free(r.rx);
+        }
+        r.dep = nullptr;
+        r.rx = nullptr;
+    }
+}
+
+void CRtspClient::rtsp_close()
+{
+    sys_os_mutex_enter(m_notify_mutex);
+    m_notify_cb = nullptr;
+    m_video_cb = m_audio_cb = m_metadata_cb = nullptr;
+    m_rtcp_cb = nullptr;
+    sys_os_mutex_leave(m_notify_mutex);
+    m_run = 0;
+    while (m_tcp_thread.load() != 0 || m_udp_thread.load() != 0)
+        usleep(10 * 1000);
+    for (rtsp_channel& ch : m_rua.channels) {
+        if (ch.rtp_socket > 0)
+            close(ch.rtp_socket);
+        if (ch.rtcp_socket > 0)
+            close(ch.rtcp_socket);
+        ch.rtp_socket = ch.rtcp_socket = 0;
+    }
+    free_receivers();
+    free(m_rua.audio_config);
+    m_rua.audio_config = nullptr;
+    set_default();
+}
+
+void CRtspClient::set_notify_cb(rtsp_notify_cb cb, void* user)
+{
+    sys_os_mutex_enter(m_notify_mutex);
+    m_notify_cb = cb;
+    m_user = user;
+    sys_os_mutex_leave(m_notify_mutex);
+}
+
+#define VX_SET_CB(name, member, type)          \
+    void CRtspClient::name(type cb)            \
+    {                                          \
+        sys_os_mutex_enter(m_notify_mutex);    \
+        member = cb;                           \
+        sys_os_mutex_leave(m_notify_mutex);    \
+    }
+VX_SET_CB(set_video_cb, m_video_cb, rtsp_data_cb)
+VX_SET_CB(set_audio_cb, m_audio_cb, rtsp_data_cb)
+VX_SET_CB(set_metadata_cb, m_metadata_cb, rtsp_data_cb)
+VX_SET_CB(set_rtcp_cb, m_rtcp_cb, rtsp_rtcp_cb)
+#undef VX_SET_CB
+
+void CRtspClient::set_channel(int index, int on)
+{
+    if (index < 0 || index >= RCUA_CH_NUM)
+        return;
+    if (on)
+        m_rua.channels[index].flags &= static_cast<uint8_t>(~RCUA_CH_OFF);
+    else
+        m_rua.channels[index].flags |= RCUA_CH_OFF;
+}
+
+void CRtspClient::set_rtp_over_udp(int udp)
+{
+    if (udp)
+        m_rua.flags &= ~RCUA_FLAG_INTERLEAVED;
+    else
+        m_rua.flags |= RCUA_FLAG_INTERLEAVED;
+}
+
+void CRtspClient::set_rtp_multicast(int on)
+{
+    if (on) {
+        m_rua.flags |= RCUA_FLAG_MULTICAST;
+        m_rua.flags &= ~RCUA_FLAG_INTERLEAVED;
+    } else {
+        m_rua.flags &= ~RCUA_FLAG_MULTICAST;
+    }
+}
+
+void CRtspClient::set_rtsp_over_http(int on, int port)
+{
+    if (!on) {
+        m_rua.flags &= ~RCUA_FLAG_OVER_HTTP;
+        return;
+    }
+    m_rua.flags |= RCUA_FLAG_OVER_HTTP | RCUA_FLAG_INTERLEAVED;
+    m_rua.flags &= ~RCUA_FLAG_MULTICAST;
+    if (port > 0 && port <= 65535)
+        m_rua.http_port = static_cast<uint16_t>(port);
+}
+
+void CRtspClient::set_rtsp_over_ws(int on, int port)
+{
+    if (!on) {
+        m_rua.flags &= ~RCUA_FLAG_OVER_WS;
+        return;
+    }
+    m_rua.flags |= RCUA_FLAG_OVER_WS | RCUA_FLAG_INTERLEAVED;
+    m_rua.flags &= ~RCUA_FLAG_MULTICAST;
+    if (port > 0 && port <= 65535)
+        m_rua.ws_port = static_cast<uint16_t>(port);
+}
+
+void CRtspClient::set_bc_flag(int on)
+{
+    if (on)
+        m_rua.flags |= RCUA_FLAG_BACKCHANNEL;
+    else
+        m_rua.flags &= ~RCUA_FLAG_BACKCHANNEL;
+}
+
+int CRtspClient::get_bc_flag() const { return (m_rua.flags & RCUA_FLAG_BACKCHANNEL) ? 1 : 0; }
+
+void CRtspClient::set_replay_flag(int on)
+{
+    if (on)
+        m_rua.flags |= RCUA_FLAG_REPLAY;
+    else
+        m_rua.flags &= ~RCUA_FLAG_REPLAY;
+}
+
+int CRtspClient::get_replay_flag() const { return (m_rua.flags & RCUA_FLAG_REPLAY) ? 1 : 0; }
+
+int CRtspClient::negotiatedVideoTransport()
+{
+    const rtsp_channel& v = m_rua.channels[RCUA_CH_VIDEO];
+    if (m_rua.state != 8 || v.setup == 0 || (v.flags & RCUA_CH_OFF) || m_rua.video_codec == 0)
+        return 0;
+    if (m_rua.flags & (RCUA_FLAG_OVER_TLS | RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS))
+        return 0; // those connections are not available in this build
+    return (m_rua.flags & RCUA_FLAG_INTERLEAVED) ? 1 : 2;
+}

@@ -1,0 +1,365 @@
+// Receive threads of the RTSP client: the control connection with its
+// interleaved framing and resynchronisation (RFC 2326 section 10.12), the UDP
+// media sockets, data watching and the keep-alive.
+#include "media/rtsp/rtsp_client_rx.h"
+
+#include "base/sys_log.h"
+#include "media/rtsp/rtsp_client.h"
+#include "media/rtsp/rtsp_send.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int UDP_RX_MAX = 2048;
+
+int wait_readable(int fd, int ms)
+{
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    return select(fd + 1, &set, nullptr, nullptr, &tv);
+}
+
+int data_cb(uint8_t* data, int len, uint32_t ts, uint32_t seq, void* user, int channel)
+{
+    static_cast<CRtspClient*>(user)->deliver(channel, data, len, ts, seq);
+    return 0;
+}
+
+} // namespace
+
+void* rtsp_tcp_rx_thread(void* arg)
+{
+    static_cast<CRtspClient*>(arg)->tcp_rx_thread();
+    return nullptr;
+}
+
+void* rtsp_udp_rx_thread(void* arg)
+{
+    static_cast<CRtspClient*>(arg)->udp_rx_thread();
+    return nullptr;
+}
+
+// The callbacks handed to the receivers, one per channel.
+int rtsp_client_video_cb(uint8_t* d, int l, uint32_t ts, uint32_t seq, void* u) { return data_cb(d, l, ts, seq, u, 0); }
+int rtsp_client_audio_cb(uint8_t* d, int l, uint32_t ts, uint32_t seq, void* u) { return data_cb(d, l, ts, seq, u, 1); }
+int rtsp_client_meta_cb(uint8_t* d, int l, uint32_t ts, uint32_t seq, void* u) { return data_cb(d, l, ts, seq, u, 2); }
+
+void CRtspClient::send_notify(int code)
+{
+    sys_os_mutex_enter(m_notify_mutex);
+    if (m_notify_cb != nullptr)
+        m_notify_cb(code, m_user);
+    sys_os_mutex_leave(m_notify_mutex);
+}
+
+void CRtspClient::deliver(int channel, uint8_t* data, int len, uint32_t ts, uint32_t seq)
+{
+    sys_os_mutex_enter(m_notify_mutex);
+    rtsp_data_cb cb = channel == 0 ? m_video_cb : (channel == 1 ? m_audio_cb : m_metadata_cb);
+    if (cb != nullptr)
+        cb(data, len, ts, static_cast<uint16_t>(seq), m_user);
+    sys_os_mutex_leave(m_notify_mutex);
+}
+
+void CRtspClient::rtcp_data_rx(uint8_t* data, int len, int channel)
+{
+    sys_os_mutex_enter(m_notify_mutex);
+    if (m_rtcp_cb != nullptr)
+        m_rtcp_cb(data, len, channel, m_user);
+    sys_os_mutex_leave(m_notify_mutex);
+}
+
+void CRtspClient::tcp_rx_thread()
+{
+    send_notify(RTSP_EVE_CONNECTING);
+    bool started = false;
+    if (!m_abort && connect_direct()) {
+        started = true;
+        int waits = 0;
+        bool reported = false;
+        while (m_run && !m_abort) {
+            int r = rtsp_over_tcp_rx();
+            if (r < 0)
+                break;
+            if (m_rua.flags & RCUA_FLAG_INTERLEAVED) {
+                if (r == 1) {
+                    if (++waits >= m_nodata_waits && !reported) {
+                        send_notify(RTSP_EVE_NODATA);
+                        reported = true;
+                    }
+                } else {
+                    waits = 0;
+                    if (reported) {
+                        send_notify(RTSP_EVE_RESUME);
+                        reported = false;
+                    }
+                }
+            } else if (r == 1) {
+                usleep(100 * 1000);
+            }
+            rtsp_keep_alive();
+        }
+    } else if (!m_abort) {
+        send_notify(RTSP_EVE_CONNFAIL);
+    }
+    rcua_tx_lock(&m_rua);
+    if (m_rua.fd > 0)
+        close(m_rua.fd);
+    m_rua.fd = 0;
+    rcua_tx_unlock(&m_rua);
+    free(m_rua.frame_buf);
+    m_rua.frame_buf = nullptr;
+    m_rua.frame_total = m_rua.frame_received = 0;
+    if (started)
+        send_notify(RTSP_EVE_STOPPED);
+    log_ios_print(LL_DEBUG, "%s, exit\r\n", __FUNCTION__);
+    m_tcp_thread = 0;
+}
+
+void CRtspClient::rtsp_keep_alive()
+{
+    if (m_rua.state != 8)
+        return;
+    uint32_t now = sys_os_get_uptime();
+    if (now - m_rua.keepalive_time + 5 < m_rua.session_timeout)
+        return;
+    m_rua.keepalive_time = now;
+    rcua_tx_lock(&m_rua);
+    m_rua.cseq++;
+    rcua_send_request_locked(&m_rua,
+                             (m_rua.flags & RCUA_FLAG_GET_PARAMETER) ? RTSP_MT_GET_PARAMETER : RTSP_MT_OPTIONS, 0);
+    rcua_tx_unlock(&m_rua);
+}
+
+int CRtspClient::rtsp_over_tcp_rx()
+{
+    int fd = m_rua.fd;
+    if (fd <= 0)
+        return -1;
+    if (wait_readable(fd, 1000) <= 0)
+        return 1;
+    if (m_rua.frame_buf != nullptr) {
+        int n = static_cast<int>(recv(fd, m_rua.frame_buf + m_rua.frame_received,
+                                      static_cast<size_t>(m_rua.frame_total - m_rua.frame_received), 0));
+        if (n <= 0) {
+            log_ios_print(LL_WARN, "%s, ret = %d, err = %s\r\n", __FUNCTION__, n, strerror(errno));
+            return -1;
+        }
+        m_rua.frame_received += n;
+        if (m_rua.frame_received >= m_rua.frame_total) {
+            tcp_data_rx(reinterpret_cast<uint8_t*>(m_rua.frame_buf), m_rua.frame_total);
+            free(m_rua.frame_buf);
+            m_rua.frame_buf = nullptr;
+            m_rua.frame_total = m_rua.frame_received = 0;
+        }
+        return 2;
+    }
+    const char* who = (m_rua.flags & RCUA_FLAG_BACKCHANNEL) ? "Talkback" : "RTSP";
+    if (m_rua.rcv_dlen >= RCUA_RCV_BUF_SIZE) {
+        log_ios_print(LL_ERROR, "%s: control response reached the %d-byte limit (state=%d).\r\n", who,
+                      RCUA_RCV_BUF_SIZE, m_rua.state);
+        return -1;
+    }
+    int n = static_cast<int>(recv(fd, m_rua.rcv_buf + m_rua.rcv_dlen,
+                                  static_cast<size_t>(RCUA_RCV_BUF_SIZE - m_rua.rcv_dlen), 0));
+    if (n <= 0) {
+        if (!m_abort)
+            log_ios_print(LL_WARN, "%s: control read stopped (state=%d, buffered=%d, read=%d, TLS status=%d).\r\n",
+                          who, m_rua.state, m_rua.rcv_dlen, n, 0);
+        return -1;
+    }
+    m_rua.rcv_dlen += n;
+    if (m_rua.rcv_dlen < 4)
+        return 2;
+    m_rua.rcv_buf[m_rua.rcv_dlen] = '\0';
+    return rtsp_tcp_data_rx();
+}
+
+int CRtspClient::rtsp_tcp_data_rx()
+{
+    char* buf = m_rua.rcv_buf;
+    while (m_rua.rcv_dlen > 3) {
+        if (rtsp_is_rtsp_msg(buf)) {
+            int r = rtsp_msg_parser();
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                return 2;
+            continue;
+        }
+        if (buf[0] == '$') {
+            int len = (static_cast<uint8_t>(buf[2]) << 8) | static_cast<uint8_t>(buf[3]);
+            if (m_rua.rcv_dlen < len + 4) {
+                free(m_rua.frame_buf);
+                m_rua.frame_buf = static_cast<char*>(malloc(static_cast<size_t>(len) + 4));
+                if (m_rua.frame_buf == nullptr)
+                    return -1;
+                memcpy(m_rua.frame_buf, buf, static_cast<size_t>(m_rua.rcv_dlen));
+                m_rua.frame_total = len + 4;
+                m_rua.frame_received = m_rua.rcv_dlen;
+                m_rua.rcv_dlen = 0;
+                return 2;
+            }
+            tcp_data_rx(reinterpret_cast<uint8_t*>(buf), len + 4);
+            m_rua.rcv_dlen -= len + 4;
+            memmove(buf, buf + len + 4, static_cast<size_t>(m_rua.rcv_dlen));
+            buf[m_rua.rcv_dlen] = '\0';
+            continue;
+        }
+        log_ios_print(LL_WARN, "%s, magic[0x%02X]!!!\r\n", __FUNCTION__, static_cast<uint8_t>(buf[0]));
+        if (m_rua.rcv_dlen < 5) {
+            m_rua.rcv_dlen = 0;
+            return 2;
+        }
+        // Resynchronise on the next "$" that carries the video or audio channel.
+        int v = m_rua.channels[RCUA_CH_VIDEO].interleaved;
+        int a = m_rua.channels[RCUA_CH_AUDIO].interleaved;
+        int found = -1;
+        for (int i = 1; i <= m_rua.rcv_dlen - 4; i++) {
+            if (buf[i] == '$' && (static_cast<uint8_t>(buf[i + 1]) == v || static_cast<uint8_t>(buf[i + 1]) == a)) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0) {
+            m_rua.rcv_dlen = 0;
+            return 2;
+        }
+        m_rua.rcv_dlen -= found;
+        memmove(buf, buf + found, static_cast<size_t>(m_rua.rcv_dlen));
+        buf[m_rua.rcv_dlen] = '\0';
+    }
+    return 2;
+}
+
+int CRtspClient::rtsp_msg_parser()
+{
+    // Too large for the stack of a media thread: the parse area is 16 KiB.
+    RtspStreamMessage* parsed = new (std::nothrow) RtspStreamMessage();
+    if (parsed == nullptr)
+        return -1;
+    const char* who = (m_rua.flags & RCUA_FLAG_BACKCHANNEL) ? "Talkback" : "RTSP";
+    int used = parsed->parse(m_rua.rcv_buf, m_rua.rcv_dlen);
+    if (used == 0) {
+        delete parsed;
+        return 0;
+    }
+    if (used < 0 || used > RTSP_RX_MSG_MAX) {
+        log_ios_print(LL_ERROR, "%s: invalid or oversized RTSP control response (state=%d, buffered=%d, limit=%d).\r\n",
+                      who, m_rua.state, m_rua.rcv_dlen, RTSP_RX_MSG_MAX);
+        m_rua.rcv_dlen = 0;
+        delete parsed;
+        return -1;
+    }
+    if (used > 2048)
+        log_ios_print(LL_INFO, "%s: received extended RTSP response (state=%d, message=%d bytes, body=%d bytes).\r\n",
+                      who, m_rua.state, used, used - parsed->msg.hdr_len);
+    while (used < m_rua.rcv_dlen &&
+           (m_rua.rcv_buf[used] == '\r' || m_rua.rcv_buf[used] == '\n' || m_rua.rcv_buf[used] == ' '))
+        used++;
+    m_rua.rcv_dlen -= used;
+    memmove(m_rua.rcv_buf, m_rua.rcv_buf + used, static_cast<size_t>(m_rua.rcv_dlen));
+    m_rua.rcv_buf[m_rua.rcv_dlen] = '\0';
+    int ok = rtsp_client_state(&parsed->msg);
+    delete parsed;
+    return ok ? 1 : -1;
+}
+
+void CRtspClient::tcp_data_rx(uint8_t* frame, int len)
+{
+    int b = frame[1];
+    for (int c = 0; c < 3; c++) {
+        int ch = m_rua.channels[c].interleaved;
+        if (b == ch) {
+            if (m_rx[c].dep != nullptr)
+                m_rx[c].dep->rx(m_rx[c].rx, frame + 4, len - 4);
+            return;
+        }
+    }
+    for (int c = 0; c < 3; c++) {
+        if (b == m_rua.channels[c].interleaved + 1) {
+            rtcp_data_rx(frame + 4, len - 4, c);
+            return;
+        }
+    }
+}
+
+void CRtspClient::udp_rx_thread()
+{
+    int waits = 0;
+    bool reported = false;
+    while (m_run) {
+        if (rtsp_udp_rx() == 1) {
+            if (++waits >= m_nodata_waits && !reported) {
+                send_notify(RTSP_EVE_NODATA);
+                reported = true;
+            }
+        } else {
+            waits = 0;
+            if (reported) {
+                send_notify(RTSP_EVE_RESUME);
+                reported = false;
+            }
+        }
+    }
+    log_ios_print(LL_DEBUG, "%s, exit\r\n", __FUNCTION__);
+    m_udp_thread = 0;
+}
+
+int CRtspClient::rtsp_udp_rx()
+{
+    fd_set set;
+    FD_ZERO(&set);
+    int max_fd = -1;
+    for (const rtsp_channel& ch : m_rua.channels) {
+        for (int fd : {ch.rtp_socket, ch.rtcp_socket}) {
+            if (fd > 0 && fd < FD_SETSIZE) {
+                FD_SET(fd, &set);
+                max_fd = fd > max_fd ? fd : max_fd;
+            }
+        }
+    }
+    timeval tv{1, 0};
+    if (max_fd < 0) {
+        usleep(100 * 1000); // no socket yet; keep the run flag polled
+        return 1;
+    }
+    if (select(max_fd + 1, &set, nullptr, nullptr, &tv) <= 0)
+        return 1;
+    uint8_t buf[UDP_RX_MAX];
+    for (int c = 0; c < RCUA_CH_NUM; c++) {
+        const rtsp_channel& ch = m_rua.channels[c];
+        if (ch.rtp_socket > 0 && FD_ISSET(ch.rtp_socket, &set)) {
+            int n = static_cast<int>(recv(ch.rtp_socket, buf, sizeof(buf), 0));
+            if (n <= 12)
+                log_ios_print(LL_ERROR, "%s, recvfrom return %d, err[%s]!!!\r\n", __FUNCTION__, n, strerror(errno));
+            else
+                udp_data_rx(buf, n, c);
+        }
+        if (ch.rtcp_socket > 0 && FD_ISSET(ch.rtcp_socket, &set)) {
+            int n = static_cast<int>(recv(ch.rtcp_socket, buf, sizeof(buf), 0));
+            if (n > 0 && c < 3)
+                rtcp_data_rx(buf, n, c);
+        }
+    }
+    return 2;
+}
+
+void CRtspClient::udp_data_rx(uint8_t* data, int len, int channel)
+{
+    if (len > 1 && ((data[1] >= 192 && data[1] <= 195) || (data[1] >= 200 && data[1] <= 210))) {
+        if (channel < 3)
+            rtcp_data_rx(data, len, channel);
+        return;
+    }
+    if (channel < 3 && m_rx[channel].dep != nullptr)
+        m_rx[channel].dep->rx(m_rx[channel].rx, data, len);
+}

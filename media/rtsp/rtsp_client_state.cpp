@@ -1,0 +1,391 @@
+// Negotiation of the RTSP client (RFC 2326): the answer handling of OPTIONS,
+// DESCRIBE, SETUP and PLAY, 401 challenges and the fall-back to UDP.
+#include "media/rtsp/rtsp_client_state.h"
+
+#include "base/sys_log.h"
+#include "media/rtsp/rtsp_client_rx.h"
+#include "media/rtsp/rtsp_hdr.h"
+#include "media/rtsp/rtsp_media_info.h"
+#include "media/rtsp/rtsp_sdp.h"
+#include "media/rtsp/rtsp_send.h"
+#include "media/rtsp/rtsp_udp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <openssl/rand.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int AUTH_RETRY_MAX = 3;
+constexpr int UDP_PORT_ATTEMPTS = 32;
+
+int count_401(const rtsp_client_user_agent* p_rua) { return (p_rua->flags & RCUA_FLAG_401_COUNT) >> 14; }
+
+void set_401(rtsp_client_user_agent* p_rua, int n)
+{
+    p_rua->flags = (p_rua->flags & ~RCUA_FLAG_401_COUNT) | ((static_cast<uint32_t>(n) << 14) & RCUA_FLAG_401_COUNT);
+}
+
+// The encoding word of the channel's first rtpmap line ("H264" of "96 H264/90000").
+bool first_encoding(const rtsp_channel& ch, char* dst, int size)
+{
+    for (const char* line : ch.cap_desc) {
+        if (strncmp(line, "a=rtpmap:", 9) != 0)
+            continue;
+        const char* p = line + 9;
+        while (*p >= '0' && *p <= '9')
+            p++;
+        while (*p == ' ' || *p == '\t')
+            p++;
+        int n = 0;
+        while (p[n] != '\0' && p[n] != '/' && p[n] != ' ' && n < size - 1) {
+            dst[n] = p[n];
+            n++;
+        }
+        dst[n] = '\0';
+        return n > 0;
+    }
+    return false;
+}
+
+bool usable(const rtsp_channel& ch) { return ch.ctl[0] != '\0' && (ch.flags & RCUA_CH_OFF) == 0; }
+
+// One request of the session under its request lock, CSeq raised first.
+void send_next(rtsp_client_user_agent* p_rua, int method, int channel)
+{
+    rcua_tx_lock(p_rua);
+    p_rua->cseq++;
+    rcua_send_request_locked(p_rua, method, channel);
+    rcua_tx_unlock(p_rua);
+}
+
+} // namespace
+
+int CRtspClient::rtsp_client_state(hrtsp_msg_content* msg)
+{
+    if (msg->kind != RTSP_KIND_RESPONSE) {
+        log_ios_print(LL_WARN, "%s, request %s from the server ends the session\r\n", __FUNCTION__, msg->first_word);
+        return 0;
+    }
+    if (msg->code == 401)
+        return rtsp_unauth_res(msg);
+    set_401(&m_rua, 0);
+    int ok = 0;
+    uint32_t state = m_rua.state;
+    switch (state) {
+    case 1:
+        ok = rtsp_options_res(msg);
+        break;
+    case 2:
+        ok = rtsp_describe_res(msg);
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        ok = rtsp_setup_res(msg, static_cast<int>(state) - 3);
+        break;
+    case 7:
+        ok = rtsp_play_res(msg);
+        break;
+    default:
+        if (state == 8)
+            rtsp_play_res(msg);
+        return 1;
+    }
+    if (!ok && msg->code >= 400) {
+        log_ios_print(LL_WARN, "RTSP: Server rejected playback negotiation (state=%d, status=%d).\r\n", state,
+                      msg->code);
+        send_notify(RTSP_EVE_REJECTED);
+    }
+    return ok;
+}
+
+int CRtspClient::rtsp_unauth_res(hrtsp_msg_content* msg)
+{
+    if ((m_rua.flags & RCUA_FLAG_AUTH) && count_401(&m_rua) >= AUTH_RETRY_MAX) {
+        send_notify(RTSP_EVE_AUTHFAILED);
+        return 0;
+    }
+    m_rua.flags |= RCUA_FLAG_AUTH;
+    if (rtsp_get_digest_info(msg, &m_rua.auth)) {
+        rcua_set_auth_method(&m_rua, 1);
+        snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
+    } else {
+        rcua_set_auth_method(&m_rua, 0);
+    }
+    set_401(&m_rua, count_401(&m_rua) + 1);
+    uint32_t s = m_rua.state;
+    int method;
+    int channel = 0;
+    if (s == 1)
+        method = RTSP_MT_OPTIONS;
+    else if (s == 2)
+        method = RTSP_MT_DESCRIBE;
+    else if (s >= 3 && s <= 6) {
+        method = RTSP_MT_SETUP;
+        channel = static_cast<int>(s) - 3;
+    } else if (s == 7)
+        method = RTSP_MT_PLAY;
+    else if (s == 8 || s == 9)
+        method = (m_rua.flags & RCUA_FLAG_GET_PARAMETER) ? RTSP_MT_GET_PARAMETER : RTSP_MT_OPTIONS;
+    else
+        return 0;
+    send_next(&m_rua, method, channel);
+    return 1;
+}
+
+int CRtspClient::rtsp_options_res(hrtsp_msg_content* msg)
+{
+    if (msg->code != 200)
+        return 0;
+    if (rtsp_is_line_exist(msg, "Public", "get_parameter"))
+        m_rua.flags |= RCUA_FLAG_GET_PARAMETER;
+    if (m_rua.flags & RCUA_FLAG_BACKCHANNEL) {
+        // Talk-back needs the audio sender, which this build does not have.
+        log_ios_print(LL_WARN, "Talkback: not available in this build; playing without it.\r\n");
+        m_rua.flags &= ~RCUA_FLAG_BACKCHANNEL;
+    }
+    m_rua.state = 2;
+    send_next(&m_rua, RTSP_MT_DESCRIBE, 0);
+    return 1;
+}
+
+void CRtspClient::rtsp_get_video_media_info()
+{
+    const rtsp_channel& ch = m_rua.channels[RCUA_CH_VIDEO];
+    if (ch.cap_count > 0 && ch.cap[0] == 26)
+        m_rua.video_codec = 3;
+    char enc[32];
+    if (!first_encoding(ch, enc, sizeof(enc)))
+        return;
+    const struct {
+        const char* name;
+        int codec;
+    } table[] = {{"H264", 1}, {"JPEG", 3}, {"MP4V-ES", 2}, {"H265", 4}};
+    for (const auto& t : table)
+        if (strcasecmp(enc, t.name) == 0)
+            m_rua.video_codec = t.codec;
+}
+
+void CRtspClient::rtsp_get_audio_media_info()
+{
+    const rtsp_channel& ch = m_rua.channels[RCUA_CH_AUDIO];
+    if (ch.cap_count > 0) {
+        if (ch.cap[0] == 0)
+            m_rua.audio_codec = 2;
+        else if (ch.cap[0] == 8)
+            m_rua.audio_codec = 1;
+        else if (ch.cap[0] == 9)
+            m_rua.audio_codec = 5;
+    }
+    char enc[32];
+    if (!first_encoding(ch, enc, sizeof(enc)))
+        return;
+    const struct {
+        const char* word;
+        int codec;
+    } table[] = {{"G726", 3}, {"G722", 5}, {"PCMU", 2}, {"PCMA", 1}, {"MPEG4-GENERIC", 4}, {"OPUS", 6}};
+    for (const auto& t : table) {
+        if (strcasestr(enc, t.word) != nullptr) {
+            m_rua.audio_codec = t.codec;
+            break;
+        }
+    }
+}
+
+int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
+{
+    if (msg->code != 200)
+        return 0;
+    rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
+    rtsp_get_cbase_info(msg, m_rua.uri, sizeof(m_rua.uri));
+    rtsp_get_sdp_range(msg, &m_rua.range_start_ms, &m_rua.range_end_ms);
+    if (!rcua_get_media_info(&m_rua, msg)) {
+        if (m_rua.flags & RCUA_FLAG_SRTP)
+            send_notify(RTSP_EVE_SRTP_FAILED);
+        return 0;
+    }
+    rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_VIDEO].ctl, "video", sizeof(m_rua.channels[0].ctl), nullptr);
+    rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_AUDIO].ctl, "audio", sizeof(m_rua.channels[1].ctl), nullptr);
+    rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_METADATA].ctl, "application", sizeof(m_rua.channels[2].ctl),
+                          nullptr);
+    rtsp_get_video_media_info();
+    rtsp_get_audio_media_info();
+    for (int c = 0; c < RCUA_CH_NUM; c++) {
+        const rtsp_channel& ch = m_rua.channels[c];
+        if (!usable(ch))
+            continue;
+        if (ch.savp != 0) {
+            // SRTP keying is not part of this build: never play a protected track in the clear.
+            log_ios_print(LL_ERROR, "RTSP: Cannot initialise the offered SRTP track (%d).\r\n", c);
+            send_notify(RTSP_EVE_SRTP_FAILED);
+            return 0;
+        }
+        if (m_rua.flags & RCUA_FLAG_SRTP) {
+            log_ios_print(LL_ERROR, "RTSP: Requested SRTP track was not offered (%d).\r\n", c);
+            send_notify(RTSP_EVE_SRTP_FAILED);
+            return 0;
+        }
+    }
+    if (m_rua.flags & RCUA_FLAG_MULTICAST) {
+        if (rtsp_is_support_mcast(msg))
+            m_rua.flags |= RCUA_FLAG_MULTICAST_USE;
+        else
+            m_rua.flags &= ~RCUA_FLAG_MULTICAST_USE;
+    }
+    for (int c = 0; c < RCUA_CH_NUM; c++) {
+        if (usable(m_rua.channels[c])) {
+            m_rua.cseq++;
+            return rtsp_setup_channel(c);
+        }
+    }
+    return 0;
+}
+
+int CRtspClient::rtsp_setup_channel(int c)
+{
+    rtsp_channel& ch = m_rua.channels[c];
+    m_rua.state = static_cast<uint32_t>(3 + c);
+    if (m_rua.flags & RCUA_FLAG_INTERLEAVED) {
+        ch.interleaved = static_cast<uint16_t>(2 * c);
+    } else if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
+        if (ch.media_port == 0)
+            ch.media_port = rtsp_get_udp_port();
+        ch.client_port = ch.media_port;
+    } else {
+        int family = m_rua.server_addr.has_ipv4 ? AF_INET : AF_INET6;
+        // Another program may hold a port of the range: try a few pairs.
+        int fd = -1;
+        for (int attempt = 0; attempt < UDP_PORT_ATTEMPTS && fd <= 0; attempt++) {
+            ch.client_port = rtsp_get_udp_port();
+            fd = rcua_init_udp_connection(ch.client_port, family);
+        }
+        if (fd <= 0)
+            return 0;
+        ch.rtp_socket = fd;
+        fd = rcua_init_udp_connection(static_cast<uint16_t>(ch.client_port + 1), family);
+        if (fd <= 0)
+            log_ios_print(LL_WARN, "%s, init rtcp udp connection failed\r\n", __FUNCTION__);
+        else
+            ch.rtcp_socket = fd;
+    }
+    rcua_tx_lock(&m_rua);
+    rcua_send_request_locked(&m_rua, RTSP_MT_SETUP, c);
+    rcua_tx_unlock(&m_rua);
+    return 1;
+}
+
+int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
+{
+    rtsp_channel& ch = m_rua.channels[c];
+    if (msg->code != 200) {
+        bool none_set = true;
+        for (const rtsp_channel& x : m_rua.channels)
+            none_set = none_set && x.setup == 0;
+        if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) &&
+            (m_rua.flags & (RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS | RCUA_FLAG_OVER_TLS)) == 0 && none_set) {
+            m_rua.flags &= ~RCUA_FLAG_INTERLEAVED;
+            m_rua.cseq++;
+            return rtsp_setup_channel(c);
+        }
+        return 0;
+    }
+    if (rtsp_get_cbase_info(msg, m_rua.uri, sizeof(m_rua.uri)))
+        snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
+    if (m_rua.sid[0] == '\0')
+        rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
+    int got;
+    if (m_rua.flags & RCUA_FLAG_INTERLEAVED) {
+        got = rtsp_get_tcp_transport_info(msg, &ch.interleaved);
+    } else if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
+        uint16_t port = 0;
+        got = rtsp_get_mc_transport_info(msg, ch.destination, &port);
+        if (got && port != 0)
+            ch.client_port = port;
+        if (got) {
+            int fd = rcua_init_mc_connection(ch.client_port, ch.destination);
+            if (fd <= 0)
+                return 0;
+            ch.rtp_socket = fd;
+            fd = rcua_init_mc_connection(static_cast<uint16_t>(ch.client_port + 1), ch.destination);
+            if (fd <= 0)
+                log_ios_print(LL_WARN, "%s, init rtcp multicast connection failed\r\n", __FUNCTION__);
+            else
+                ch.rtcp_socket = fd;
+        }
+    } else {
+        uint16_t client_port = 0;
+        got = rtsp_get_udp_transport_info(msg, &client_port, &ch.media_port);
+    }
+    if (!got)
+        return 0;
+    if (m_rua.sid[0] == '\0') {
+        uint32_t r[2] = {0, 0};
+        RAND_bytes(reinterpret_cast<unsigned char*>(r), sizeof(r));
+        snprintf(m_rua.sid, sizeof(m_rua.sid), "%x%x", r[0], r[1]);
+    }
+    ch.setup = 1;
+    m_rua.cseq++;
+    for (int n = c + 1; n < 3; n++)
+        if (usable(m_rua.channels[n]))
+            return rtsp_setup_channel(n);
+    if (!make_prepare_play())
+        return 0;
+    m_rua.state = 7;
+    rcua_tx_lock(&m_rua);
+    rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
+    rcua_tx_unlock(&m_rua);
+    return 1;
+}
+
+int CRtspClient::make_prepare_play()
+{
+    const rtp_data_cb cbs[3] = {rtsp_client_video_cb, rtsp_client_audio_cb, rtsp_client_meta_cb};
+    for (int c = 0; c < 3; c++) {
+        const rtsp_channel& ch = m_rua.channels[c];
+        if (ch.ctl[0] == '\0' || m_rx[c].dep != nullptr)
+            continue;
+        char enc[32];
+        const rtp_depacketiser* dep = first_encoding(ch, enc, sizeof(enc)) ? rtp_find_depacketiser(enc) : nullptr;
+        if (dep == nullptr)
+            continue; // no receiver: the channel's packets are dropped
+        void* rx = calloc(1, dep->rx_size);
+        if (rx == nullptr || !dep->init(rx, cbs[c], this)) {
+            free(rx);
+            return 0;
+        }
+        m_rx[c].dep = dep;
+        m_rx[c].rx = rx;
+    }
+    if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) == 0 && m_udp_thread == 0) {
+        m_udp_thread = 1;
+        if (sys_os_create_thread(rtsp_udp_rx_thread, this) == 0) {
+            m_udp_thread = 0;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
+{
+    if (msg->code != 200)
+        return 0;
+    rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
+    rtsp_get_rtp_info(msg, m_rua.channels[0].ctl, &m_rua.video_rtptime, m_rua.channels[1].ctl,
+                      &m_rua.audio_rtptime);
+    if (m_rua.play_start_ms > 0) {
+        m_rua.last_play_start_ms = m_rua.play_start_ms;
+        m_rua.play_start_ms = 0;
+    }
+    if (m_rua.state == 8)
+        return 1;
+    m_rua.state = 8;
+    m_rua.keepalive_time = sys_os_get_uptime();
+    send_notify(RTSP_EVE_PLAYING);
+    return 1;
+}

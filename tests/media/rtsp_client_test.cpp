@@ -1,0 +1,247 @@
+// The RTSP client session against the GStreamer test server: negotiation over
+// TCP interleaved and UDP, access units delivered, authentication, keep-alive
+// and the end of the session when the server goes away.
+#include "media/media_startup.h"
+#include "media/rtsp/rtsp_client.h"
+#include "tests/common/peer_process.h"
+#include "tests/common/test_util.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Collects the notify codes and the video access units of one client.
+struct Observer {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<int> codes;
+    int units = 0;
+    bool start_code_ok = true;
+
+    static int on_notify(int code, void* user)
+    {
+        auto* o = static_cast<Observer*>(user);
+        std::lock_guard<std::mutex> lock(o->mu);
+        o->codes.push_back(code);
+        o->cv.notify_all();
+        return 0;
+    }
+    static int on_video(uint8_t* data, int len, uint32_t, uint16_t, void* user)
+    {
+        auto* o = static_cast<Observer*>(user);
+        std::lock_guard<std::mutex> lock(o->mu);
+        if (len < 5 || data[0] != 0 || data[1] != 0)
+            o->start_code_ok = false;
+        o->units++;
+        o->cv.notify_all();
+        return 0;
+    }
+    bool wait_code(int code, int seconds)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(seconds), [&] {
+            for (int c : codes)
+                if (c == code)
+                    return true;
+            return false;
+        });
+    }
+    bool wait_units(int n, int seconds)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return units >= n; });
+    }
+    bool has(int code)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        for (int c : codes)
+            if (c == code)
+                return true;
+        return false;
+    }
+};
+
+std::string url(const vxtest::PeerProcess& peer, const char* path)
+{
+    return "rtsp://127.0.0.1:" + std::to_string(peer.port()) + path;
+}
+
+class RtspClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(1, media_startup()); }
+    void attach(CRtspClient& client, Observer& obs)
+    {
+        client.set_notify_cb(Observer::on_notify, &obs);
+        client.set_video_cb(Observer::on_video);
+    }
+};
+
+} // namespace
+
+TEST_F(RtspClientTest, PlaysEachCodecOverEachTransport)
+{
+    vxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start("rtsp_server.py"));
+    const struct {
+        const char* path;
+        int udp;
+        int codec;
+        int transport;
+    } cases[] = {{"/h264", 0, 1, 1}, {"/h264", 1, 1, 2}, {"/h265", 0, 4, 1}, {"/h265", 1, 4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.udp ? " udp" : " tcp"));
+        Observer obs;
+        CRtspClient client;
+        attach(client, obs);
+        client.set_rtp_over_udp(c.udp);
+        ASSERT_EQ(1, client.rtsp_start(url(peer, c.path).c_str(), "", ""));
+        EXPECT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 15));
+        EXPECT_TRUE(obs.wait_units(5, 15));
+        EXPECT_TRUE(obs.start_code_ok);
+        EXPECT_EQ(c.codec, client.m_rua.video_codec);
+        EXPECT_EQ(c.transport, client.negotiatedVideoTransport());
+        EXPECT_EQ(obs.codes.front(), RTSP_EVE_CONNECTING);
+        client.rtsp_stop();
+        client.rtsp_close();
+        EXPECT_EQ(0u, client.m_rua.state);
+    }
+}
+
+TEST_F(RtspClientTest, AuthenticatesAndReportsAWrongPassword)
+{
+    const struct {
+        const char* auth;
+        const char* password;
+        int expected;
+    } cases[] = {{"digest", "secret", RTSP_EVE_PLAYING},
+                 {"basic", "secret", RTSP_EVE_PLAYING},
+                 {"digest", "wrong", RTSP_EVE_AUTHFAILED},
+                 {"basic", "wrong", RTSP_EVE_AUTHFAILED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.auth) + " " + c.password);
+        vxtest::PeerProcess peer;
+        ASSERT_TRUE(peer.start("rtsp_server.py", {"--auth", c.auth, "--user", "admin", "--password", "secret"}));
+        Observer obs;
+        CRtspClient client;
+        attach(client, obs);
+        ASSERT_EQ(1, client.rtsp_start(url(peer, "/h264").c_str(), "admin", c.password));
+        EXPECT_TRUE(obs.wait_code(c.expected, 15));
+        if (c.expected == RTSP_EVE_AUTHFAILED) {
+            EXPECT_TRUE(obs.wait_code(RTSP_EVE_STOPPED, 10));
+            EXPECT_FALSE(obs.has(RTSP_EVE_PLAYING));
+        } else {
+            EXPECT_TRUE(obs.wait_units(3, 15));
+        }
+        client.rtsp_close();
+    }
+}
+
+TEST_F(RtspClientTest, CredentialsInTheUrlWin)
+{
+    vxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start("rtsp_server.py", {"--auth", "digest", "--user", "admin", "--password", "secret"}));
+    Observer obs;
+    CRtspClient client;
+    attach(client, obs);
+    std::string u = "rtsp://admin:secret@127.0.0.1:" + std::to_string(peer.port()) + "/h264";
+    ASSERT_EQ(1, client.rtsp_start(u.c_str(), "other", "nope"));
+    EXPECT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 15));
+    client.rtsp_close();
+}
+
+TEST_F(RtspClientTest, KillingTheServerEndsTheSessionWithStopped)
+{
+    for (int udp : {0, 1}) {
+        SCOPED_TRACE(udp ? "udp" : "tcp");
+        vxtest::PeerProcess peer;
+        ASSERT_TRUE(peer.start("rtsp_server.py"));
+        Observer obs;
+        CRtspClient client;
+        attach(client, obs);
+        client.set_rtp_over_udp(udp);
+        client.set_nodata_waits(2);
+        ASSERT_EQ(1, client.rtsp_start(url(peer, "/h264").c_str(), "", ""));
+        ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 15));
+        peer.stop();
+        EXPECT_TRUE(obs.wait_code(RTSP_EVE_STOPPED, 10));
+        if (udp)
+            EXPECT_TRUE(obs.wait_code(RTSP_EVE_NODATA, 10)); // the UDP thread runs until close
+        client.rtsp_close();
+    }
+}
+
+TEST_F(RtspClientTest, KeepAliveHoldsAShortSession)
+{
+    // A 10-second session time-out (the shortest the client accepts): keep-alive
+    // every 5 s; without it the server would drop the session and the stream.
+    vxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start("rtsp_server.py", {"--timeout", "10"}));
+    Observer obs;
+    CRtspClient client;
+    attach(client, obs);
+    client.set_rtp_over_udp(1);
+    ASSERT_EQ(1, client.rtsp_start(url(peer, "/h264").c_str(), "", ""));
+    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 15));
+    EXPECT_EQ(10u, client.m_rua.session_timeout);
+    uint32_t cseq_before = client.m_rua.cseq;
+    std::this_thread::sleep_for(std::chrono::seconds(13));
+    EXPECT_GE(client.m_rua.cseq, cseq_before + 2);
+    int units = obs.units;
+    EXPECT_TRUE(obs.wait_units(units + 5, 5));
+    EXPECT_FALSE(obs.has(RTSP_EVE_STOPPED));
+    client.rtsp_close();
+}
+
+TEST_F(RtspClientTest, RefusesOtherSchemesAndReportsConnectFailure)
+{
+    CRtspClient client;
+    EXPECT_EQ(0, client.rtsp_start("ftp://127.0.0.1/x", "", ""));
+    EXPECT_EQ(0, client.rtsp_start("rtsp:///x", "", ""));
+    // A port nobody listens on.
+    Observer obs;
+    attach(client, obs);
+    ASSERT_EQ(1, client.rtsp_start("rtsp://127.0.0.1:1/x", "", ""));
+    EXPECT_TRUE(obs.wait_code(RTSP_EVE_CONNFAIL, 10));
+    client.rtsp_close();
+    EXPECT_FALSE(obs.has(RTSP_EVE_STOPPED));
+}
+
+TEST_F(RtspClientTest, SecureSchemesReportConnectFailureNotSuccess)
+{
+    for (const char* u : {"rtsps://127.0.0.1:1/x", "http://127.0.0.1:1/x", "ws://127.0.0.1:1/x"}) {
+        SCOPED_TRACE(u);
+        Observer obs;
+        CRtspClient client;
+        attach(client, obs);
+        ASSERT_EQ(1, client.rtsp_start(u, "", ""));
+        EXPECT_TRUE(obs.wait_code(RTSP_EVE_CONNFAIL, 10));
+        client.rtsp_close();
+        EXPECT_FALSE(obs.has(RTSP_EVE_PLAYING));
+    }
+}
+
+TEST_F(RtspClientTest, RepeatedOpenCloseLeavesNoDescriptors)
+{
+    vxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start("rtsp_server.py"));
+    int fds = vxtest::open_fd_count();
+    for (int i = 0; i < 20; i++) {
+        Observer obs;
+        CRtspClient client;
+        attach(client, obs);
+        client.set_rtp_over_udp(i % 2);
+        ASSERT_EQ(1, client.rtsp_start(url(peer, "/h264").c_str(), "", ""));
+        ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 15));
+        client.rtsp_stop();
+        client.rtsp_close();
+    }
+    EXPECT_EQ(fds, vxtest::open_fd_count());
+}
