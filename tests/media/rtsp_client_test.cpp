@@ -172,8 +172,9 @@ TEST_F(RtspClientTest, KillingTheServerEndsTheSessionWithStopped)
         ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 15));
         peer.stop();
         EXPECT_TRUE(obs.wait_code(RTSP_EVE_STOPPED, 10));
-        if (udp)
+        if (udp) {
             EXPECT_TRUE(obs.wait_code(RTSP_EVE_NODATA, 10)); // the UDP thread runs until close
+        }
         client.rtsp_close();
     }
 }
