@@ -1,55 +1,25 @@
-// Bounded writer for media request bodies.
+// Element-level helpers of the media request bodies.
 #include "onvif/media_body_out.h"
 
-#include "onvif/onvif_util.h"
-#include "onvif/xml_text_writer.h"
-
-#include <cstdarg>
-#include <cstdio>
+#include "onvif/onvif_out_xml.h"
 
 void mb_init(MB_OUT* out, char* buf, int size)
 {
-    out->buf = buf;
-    out->size = size;
-    out->len = 0;
-    out->overflow = (buf == nullptr || size <= 0) ? 1 : 0;
-    if (!out->overflow)
-        buf[0] = '\0';
+    onvif_out_init(out, buf, size);
 }
 
 int mb_printf(MB_OUT* out, const char* fmt, ...)
 {
-    if (out->overflow)
-        return 0;
-    int room = out->size - out->len;
     va_list ap;
     va_start(ap, fmt);
-    int n = vsnprintf(out->buf + out->len, size_t(room), fmt, ap);
+    int ok = onvif_out_vprintf(out, fmt, ap);
     va_end(ap);
-    if (n < 0 || n >= room) {
-        out->buf[out->len] = '\0';
-        out->overflow = 1;
-        return 0;
-    }
-    out->len += n;
-    return 1;
+    return ok;
 }
 
 int mb_text(MB_OUT* out, const char* text)
 {
-    if (out->overflow)
-        return 0;
-    if (text == nullptr)
-        text = "";
-    int need = xml_text_escaped_len(text);
-    int room = out->size - out->len;
-    if (need >= room) {
-        out->buf[out->len] = '\0';
-        out->overflow = 1;
-        return 0;
-    }
-    out->len += xml_text_escape(out->buf + out->len, room, text);
-    return 1;
+    return onvif_out_text(out, text);
 }
 
 int mb_elem(MB_OUT* out, const char* tag, const char* text)
@@ -78,9 +48,7 @@ int mb_elem_bool(MB_OUT* out, const char* tag, int value)
 
 int mb_float(MB_OUT* out, float value, int n)
 {
-    char num[64];
-    onvif_format_float_num(value, n, num, int(sizeof(num)));
-    return mb_printf(out, "%s", num);
+    return onvif_out_float(out, value, n);
 }
 
 int mb_raw(MB_OUT* out, const char* xml)
@@ -95,7 +63,7 @@ void mb_fail(MB_OUT* out)
 
 int mb_result(const MB_OUT* out)
 {
-    return out->overflow ? -1 : out->len;
+    return onvif_out_result(out);
 }
 
 const char* mb_bool(int value)
@@ -105,24 +73,15 @@ const char* mb_bool(int value)
 
 char* mb_tail(MB_OUT* out)
 {
-    return out->overflow ? nullptr : out->buf + out->len;
+    return onvif_out_tail(out);
 }
 
 int mb_room(const MB_OUT* out)
 {
-    return out->overflow ? 0 : out->size - out->len;
+    return onvif_out_room(out);
 }
 
 int mb_advance(MB_OUT* out, int n)
 {
-    if (out->overflow)
-        return 0;
-    if (n < 0 || n >= out->size - out->len) {
-        out->buf[out->len] = '\0';
-        out->overflow = 1;
-        return 0;
-    }
-    out->len += n;
-    out->buf[out->len] = '\0';
-    return 1;
+    return onvif_out_advance(out, n);
 }

@@ -1,13 +1,11 @@
-// Bounded writer for media request bodies: formatted pieces, escaped record text
-// and raw XML, appended in place and never past the buffer.
+// Element-level helpers of the media request bodies over the shared bounded
+// appender (onvif_out.h): formatted pieces, escaped record text and raw XML,
+// appended in place and never past the buffer.
 #pragma once
 
-typedef struct {
-    char* buf;
-    int size;     // capacity, NUL included
-    int len;      // characters written
-    int overflow; // 1 once a piece did not fit (or the input was refused)
-} MB_OUT;
+#include "onvif/onvif_out.h"
+
+typedef ONVIF_OUT MB_OUT;
 
 void mb_init(MB_OUT* out, char* buf, int size);
 // Appends formatted text; a piece that does not fit whole marks the overflow and

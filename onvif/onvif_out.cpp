@@ -16,13 +16,19 @@ void onvif_out_init(ONVIF_OUT* out, char* buf, int size)
 
 int onvif_out_printf(ONVIF_OUT* out, const char* fmt, ...)
 {
+    va_list ap;
+    va_start(ap, fmt);
+    int ok = onvif_out_vprintf(out, fmt, ap);
+    va_end(ap);
+    return ok;
+}
+
+int onvif_out_vprintf(ONVIF_OUT* out, const char* fmt, va_list ap)
+{
     if (out->overflow)
         return 0;
     int room = out->size - out->len;
-    va_list ap;
-    va_start(ap, fmt);
     int n = vsnprintf(out->buf + out->len, size_t(room), fmt, ap);
-    va_end(ap);
     if (n < 0 || n >= room) {
         out->buf[out->len] = '\0'; // drop the cut piece
         out->overflow = 1;

@@ -2,6 +2,8 @@
 // past the buffer; a piece that does not fit marks the text as overflowed.
 #pragma once
 
+#include <cstdarg>
+
 typedef struct {
     char* buf;
     int size;      // capacity, NUL included
@@ -13,6 +15,7 @@ void onvif_out_init(ONVIF_OUT* out, char* buf, int size);
 
 // Appends formatted text; 1, or 0 (and overflow set) when it does not fit whole.
 int onvif_out_printf(ONVIF_OUT* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+int onvif_out_vprintf(ONVIF_OUT* out, const char* fmt, va_list ap);
 
 // Where the next piece goes and how much room it has (NUL included).
 char* onvif_out_tail(ONVIF_OUT* out);
