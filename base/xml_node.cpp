@@ -106,16 +106,7 @@ XMLN* xml_node_add(XMLN* parent, const char* name)
         return nullptr;
     node->name = name;
     node->type = NTYPE_TAG;
-    if (parent) {
-        node->parent = parent;
-        if (parent->last_child) {
-            parent->last_child->next = node;
-            node->prev = parent->last_child;
-        } else {
-            parent->first_child = node;
-        }
-        parent->last_child = node;
-    }
+    xml_node_link_child(parent, node);
     return node;
 }
 
@@ -130,13 +121,7 @@ XMLN* xml_attr_add(XMLN* node, const char* name, const char* value)
     attr->name = name;
     attr->data = value;
     attr->data_len = static_cast<int>(strlen(value));
-    if (node->last_attr) {
-        node->last_attr->next = attr;
-        attr->prev = node->last_attr;
-    } else {
-        node->first_attr = attr;
-    }
-    node->last_attr = attr;
+    xml_attr_link(node, attr);
     return attr;
 }
 

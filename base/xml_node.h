@@ -47,6 +47,33 @@ const char* xml_attr_get(XMLN* node, const char* name);
 // That attribute entry itself.
 XMLN* xml_attr_node_get(XMLN* node, const char* name);
 
+// Links node as the last child of parent (parent may be null: no link).
+inline void xml_node_link_child(XMLN* parent, XMLN* node)
+{
+    if (parent == nullptr)
+        return;
+    node->parent = parent;
+    if (parent->last_child) {
+        parent->last_child->next = node;
+        node->prev = parent->last_child;
+    } else {
+        parent->first_child = node;
+    }
+    parent->last_child = node;
+}
+
+// Links attr as the last attribute entry of node.
+inline void xml_attr_link(XMLN* node, XMLN* attr)
+{
+    if (node->last_attr) {
+        node->last_attr->next = attr;
+        attr->prev = node->last_attr;
+    } else {
+        node->first_attr = attr;
+    }
+    node->last_attr = attr;
+}
+
 // New zero-filled element holding the name pointer (not a copy), appended as
 // the last child of parent when parent is given. Null (logged) when memory is short.
 XMLN* xml_node_add(XMLN* parent, const char* name);

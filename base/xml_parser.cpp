@@ -215,16 +215,7 @@ struct TreeSink {
             return;
         }
         node->name = name;
-        if (cur) {
-            node->parent = cur;
-            if (cur->last_child) {
-                cur->last_child->next = node;
-                node->prev = cur->last_child;
-            } else {
-                cur->first_child = node;
-            }
-            cur->last_child = node;
-        }
+        xml_node_link_child(cur, node);
         for (int i = 0; i < attr_pairs; i++) {
             XMLN* attr = xml_node_alloc();
             if (attr == nullptr) {
@@ -235,13 +226,7 @@ struct TreeSink {
             attr->name = ctx->attrs[2 * i];
             attr->data = ctx->attrs[2 * i + 1];
             attr->data_len = value_lens[i];
-            if (node->last_attr) {
-                node->last_attr->next = attr;
-                attr->prev = node->last_attr;
-            } else {
-                node->first_attr = attr;
-            }
-            node->last_attr = attr;
+            xml_attr_link(node, attr);
         }
         cur = node;
         if (root == nullptr)
