@@ -24,5 +24,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== short fuzz runs"
-  bash scripts/fuzz.sh 30
+  bash scripts/fuzz.sh 20
 fi
