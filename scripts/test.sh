@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-# the full suite, then the kit tests again under AddressSanitizer and UBSan,
-# then each fuzz target for a short bounded run.
+# the application, tools and benchmarks with the release flags (build/), every test
+# under AddressSanitizer and UBSan (build-asan/), then each fuzz target for a short
+# bounded run (build-fuzz/). The suite runs once, in the sanitizer build, which checks
+# more than a plain run would; building it twice would double the time on small
+# CI machines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,17 +13,16 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 
-echo "== build and test (build/)"
-cmake -S . -B build -G Ninja -DVX_BUILD_FUZZ=OFF
+echo "== build (build/)"
+cmake -S . -B build -G Ninja -DVX_BUILD_TESTS=OFF -DVX_BUILD_FUZZ=OFF
 cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --timeout 300
 
-echo "== kit tests under ASan and UBSan (build-asan/)"
+echo "== every test under ASan and UBSan (build-asan/)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=address,undefined \
-  -DVX_BUILD_BENCH=OFF -DVX_BUILD_FUZZ=OFF
+  -DVX_BUILD_TESTS=ON -DVX_BUILD_BENCH=OFF -DVX_BUILD_FUZZ=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -L kit -j "$jobs" --timeout 600
+  ctest --test-dir build-asan -j "$jobs" --timeout 600
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== short fuzz runs"
