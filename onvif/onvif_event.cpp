@@ -125,6 +125,8 @@ void onvif_event_deinit()
     stop_servers();
     onvif_event_renew_deinit();
     g_event_cls.flags = 0;
+    g_event_cls.http_addr[0] = '\0';
+    g_event_cls.https_addr[0] = '\0';
     sys_os_mutex_leave(lifecycle_mutex());
 }
 

@@ -52,10 +52,10 @@ struct ReceiverReply {
 };
 
 // Sends raw bytes to the receiver and reads its answer up to the close.
-inline ReceiverReply receiver_request(int port, const std::string& raw)
+inline ReceiverReply receiver_request(int port, const std::string& raw, const char* host = "127.0.0.1")
 {
     ReceiverReply r;
-    int fd = tcp_connect("127.0.0.1", port, 3000);
+    int fd = tcp_connect(host, port, 3000);
     if (fd <= 0)
         return r;
     struct timeval tv = {5, 0};
