@@ -158,7 +158,7 @@ def control(server, cfg):
 registry.CONTROL_HOOKS.append(control)
 
 
-@EVENTS.op('GetServiceCapabilities')
+@EVENTS.op('GetServiceCapabilities', action=soap.NS['tev'] + '/EventPortType/GetServiceCapabilitiesRequest')
 def get_service_capabilities(st, req, ctx):
     return ('<tev:Capabilities WSSubscriptionPolicySupport="true" WSPullPointSupport="true" '
             'WSPausableSubscriptionManagerInterfaceSupport="false" MaxNotificationProducers="4" '
