@@ -10,6 +10,8 @@ Control (tests): POST /sim/control with a JSON object; keys:
              <Name>Response instead of ter:ActionNotSupported
   echo       true: answer every well-formed request with an empty <Name>Response
              (sweeps over the whole operation table)
+Service modules add keys of their own through registry.CONTROL_HOOKS (the
+event service's are listed in events.py).
 """
 
 import hashlib
