@@ -1,6 +1,7 @@
 // Release of a device record.
 #include "onvif/onvif_device_release.h"
 
+#include "onvif/onvif_event_consumer.h"
 #include "onvif/onvif_event_renew.h"
 #include "onvif/onvif_event_subscribe.h"
 #include "onvif/onvif_list.h"
@@ -15,6 +16,7 @@ void onvif_free_device(ONVIF_DEVICE* device)
     onvif_event_timer_del(device);
     if (device->subscribed || device->pullPoint)
         Unsubscribe(device);
+    onvif_consumer_revoke(device); // no path outlives its record, whatever the flags said
 
     onvif_free_VideoSources(&device->VideoSources);
     onvif_free_AudioSources(&device->AudioSources);

@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,25 @@ TEST(EventStartup, StartsOnceListensWhereAskedAndStops)
     EXPECT_EQ(onvif_event_server(0), nullptr);
     EXPECT_FALSE(can_connect("127.0.0.1", port));
     onvif_event_deinit(); // again: nothing left to stop
+}
+
+TEST(EventStartup, TheApplicationsSettings)
+{
+    // Port 30100, 100 clients: two receive threads and 200 renew entries.
+    if (!onvif_event_init(1, "127.0.0.1", ONVIF_EVENT_DEFAULT_PORT, 0, nullptr, 0, nullptr, nullptr, 1, 100))
+        GTEST_SKIP() << "port " << ONVIF_EVENT_DEFAULT_PORT << " is taken here";
+    http_srv_s* srv = onvif_event_server(0);
+    ASSERT_NE(srv, nullptr);
+    EXPECT_EQ(srv->thread_count, 2u);
+    EXPECT_EQ(ntohs(srv->v4_addr.sin_port), ONVIF_EVENT_DEFAULT_PORT);
+    std::vector<ONVIF_DEVICE> devices(201);
+    int added = 0;
+    for (ONVIF_DEVICE& d : devices)
+        added += onvif_event_timer_add(&d);
+    EXPECT_EQ(added, 200);
+    for (ONVIF_DEVICE& d : devices)
+        onvif_event_timer_del(&d);
+    onvif_event_deinit();
 }
 
 TEST(EventStartup, ATakenPortFailsAndLeavesNothingRunning)
