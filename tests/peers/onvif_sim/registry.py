@@ -4,6 +4,8 @@ import importlib
 import pkgutil
 
 SERVICES = []
+# Hooks called as hook(server, cfg) with each /sim/control object.
+CONTROL_HOOKS = []
 
 
 class Service:
@@ -45,3 +47,9 @@ def find(action):
             name, fn = svc.ops[action]
             return svc, name, fn
     return None
+
+
+def apply_control(server, cfg):
+    """Hands a control object to the hooks service modules registered."""
+    for hook in CONTROL_HOOKS:
+        hook(server, cfg)

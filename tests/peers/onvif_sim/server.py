@@ -10,6 +10,8 @@ Control (tests): POST /sim/control with a JSON object; keys:
              <Name>Response instead of ter:ActionNotSupported
   echo       true: answer every well-formed request with an empty <Name>Response
              (sweeps over the whole operation table)
+Service modules add keys of their own through registry.CONTROL_HOOKS (the
+event service's are listed in events.py).
 """
 
 import hashlib
@@ -157,7 +159,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply_fault(soap.Fault('ter:InvalidArgVal', 'body %s does not match action %s' % (op_name, name)))
         try:
             with st.lock:
-                inner = fn(st, op, {'path': self.path, 'header': header})
+                inner = fn(st, op, {'path': self.path, 'header': header, 'log': self.server.write_log})
         except soap.Fault as f:
             return self.reply_fault(f)
         xml = '<%s:%sResponse>%s</%s:%sResponse>' % (svc.prefix, name, inner or '', svc.prefix, name)
@@ -189,6 +191,7 @@ class Handler(BaseHTTPRequestHandler):
                     self.server.generic = bool(cfg['generic'])
                 if 'echo' in cfg:
                     self.server.echo = bool(cfg['echo'])
+            registry.apply_control(self.server, cfg)
             return self.send(200, b'{"ok":true}', 'application/json')
         if self.command == 'GET' and path.startswith('/snapshot'):
             self.log_entry(b'', '')
