@@ -248,3 +248,10 @@ Bytes frame_planes(const AVFrame* frame)
 }
 
 } // namespace vxtest
+
+// libx265 keeps some of its encoder's allocations after the encoder is closed; that
+// is the test encoder's own leak, not ours, so the leak checker is told to skip it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace VextoraAnalytics;
@@ -186,8 +187,11 @@ TEST(LatestVideoFrame, ConsumerTakesNewerSamplesWhileTheProducerRuns)
     bool increasing = true;
     while (!done || !tap.pending.empty()) {
         VideoSample s = tap.take();
-        if (s.empty())
+        if (s.empty()) {
+            // A consumer that never lets go would make every offer busy.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
             continue;
+        }
         taken++;
         if (s.timestampUs <= last)
             increasing = false;
