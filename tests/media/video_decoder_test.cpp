@@ -129,13 +129,6 @@ TEST_P(VideoDecoderCodec, DecodesEveryUnitAsLibavcodecDoes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderCodec,
-                         ::testing::Values(CodecCase{"libx264", VIDEO_CODEC_H264, AV_CODEC_ID_H264, 35},
-                                           CodecCase{"libx265", VIDEO_CODEC_H265, AV_CODEC_ID_HEVC, 35},
-                                           CodecCase{"mjpeg", VIDEO_CODEC_JPEG, AV_CODEC_ID_MJPEG, 30},
-                                           CodecCase{"mpeg4", VIDEO_CODEC_MP4, AV_CODEC_ID_MPEG4, 30}),
-                         [](const auto& info) { return std::string(info.param.encoder); });
-
 TEST(VideoDecoder, ExtradataGivesThePictureSizeBeforeDecoding)
 {
     EncodedVideo video;
@@ -201,12 +194,13 @@ TEST(VideoDecoder, FlushDrainsAndTheDecoderGoesOn)
     EXPECT_EQ(sink.frames.size(), 12u);
 }
 
-TEST(VideoDecoder, BadUnitsFailOrDropWithoutHarm)
+TEST_P(VideoDecoderCodec, BadUnitsFailOrDropWithoutHarm)
 {
+    const CodecCase& c = GetParam();
     EncodedVideo video;
     VideoEncodeOptions options;
     options.count = 4;
-    ASSERT_TRUE(encode_video("libx264", options, &video));
+    ASSERT_TRUE(encode_video(c.encoder, options, &video));
     std::mt19937 rng(7);
     Bytes noise(3000);
     for (auto& b : noise)
@@ -227,12 +221,16 @@ TEST(VideoDecoder, BadUnitsFailOrDropWithoutHarm)
     };
 
     CVideoDecoder decoder;
-    ASSERT_EQ(decoder.init(VIDEO_CODEC_H264), 1);
+    ASSERT_EQ(decoder.init(c.video_codec), 1);
     FrameSink sink;
     decoder.setCallback(FrameSink::callback, &sink);
     for (Bad& bad : cases) {
         SCOPED_TRACE(bad.what);
-        decoder.decode(bad.unit.data(), static_cast<int>(bad.unit.size()), 0);
+        int result = decoder.decode(bad.unit.data(), static_cast<int>(bad.unit.size()), 0);
+        if (bad.unit == noise) { // nothing in it a decoder can take: an error, no picture
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(sink.frames.empty());
+        }
         for (AVFrame* f : sink.frames) { // whatever came out is a sane picture
             EXPECT_GT(f->width, 0);
             EXPECT_NE(f->data[0], nullptr);
@@ -247,11 +245,18 @@ TEST(VideoDecoder, BadUnitsFailOrDropWithoutHarm)
     // The stream decodes correctly afterwards, from its key unit.
     feed(decoder, video);
     decoder.flush();
-    std::vector<Bytes> expected = reference_decode(AV_CODEC_ID_H264, video.units);
+    std::vector<Bytes> expected = reference_decode(c.id, video.units);
     ASSERT_EQ(sink.frames.size(), expected.size());
     for (size_t i = 0; i < expected.size(); i++)
         EXPECT_TRUE(frame_planes(sink.frames[i]) == expected[i]) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderCodec,
+                         ::testing::Values(CodecCase{"libx264", VIDEO_CODEC_H264, AV_CODEC_ID_H264, 35},
+                                           CodecCase{"libx265", VIDEO_CODEC_H265, AV_CODEC_ID_HEVC, 35},
+                                           CodecCase{"mjpeg", VIDEO_CODEC_JPEG, AV_CODEC_ID_MJPEG, 30},
+                                           CodecCase{"mpeg4", VIDEO_CODEC_MP4, AV_CODEC_ID_MPEG4, 30}),
+                         [](const auto& info) { return std::string(info.param.encoder); });
 
 TEST(VideoDecoder, GarbageJpegIsAnError)
 {
