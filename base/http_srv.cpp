@@ -196,12 +196,15 @@ int data_rx(http_client* c)
             c->rx_inline[c->dlen] = '\0';
             c->hdr_len = c->ctt_len = 0;
         }
+        // The callback may release the client, and another thread may then take the
+        // record for a new connection: its release count tells, not its socket.
+        uint32_t releases = __atomic_load_n(&c->release_count, __ATOMIC_ACQUIRE);
         if (!commit_rx_msg(c, msg)) {
             http_free_msg(msg);
             return 0;
         }
-        if (c->socket == 0)
-            return 1; // the callback closed it
+        if (__atomic_load_n(&c->release_count, __ATOMIC_ACQUIRE) != releases || c->socket == 0)
+            return 1; // the callback released or closed it
     }
 }
 
@@ -541,6 +544,7 @@ void http_free_used_cln(http_srv_s* srv, http_client* c)
     c->rx_heap = nullptr;
     c->rx_buf = nullptr;
     close_socket(&c->socket);
+    __atomic_add_fetch(&c->release_count, 1, __ATOMIC_RELEASE);
     pps_ctx_ul_del(srv->cln_used, c);
     pps_fl_push_tail(srv->cln_pool, c);
 }
@@ -579,7 +583,9 @@ http_client* http_get_idle_cln(http_srv_s* srv)
     auto* c = static_cast<http_client*>(pps_fl_pop(srv->cln_pool));
     if (c == nullptr)
         return nullptr;
+    uint32_t releases = __atomic_load_n(&c->release_count, __ATOMIC_ACQUIRE);
     memset(c, 0, sizeof(*c));
+    __atomic_store_n(&c->release_count, releases, __ATOMIC_RELEASE); // survives reuse
     c->use_count = 1;
     c->use_mutex = sys_os_create_mutex();
     log_ios_print(LL_INFO, "%s, p_cln=%p, index[%u]\r\n", "http_get_idle_cln", static_cast<void*>(c),

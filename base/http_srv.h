@@ -33,6 +33,7 @@ typedef struct http_client {
     struct http_srv_s* server;
     int32_t use_count;
     SYS_MUTEX use_mutex;
+    uint32_t release_count; // raised each time the record goes back to the pool
     uint32_t last_active; // uptime seconds
     void* tls;
     SYS_MUTEX tls_mutex;
