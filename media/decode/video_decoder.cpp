@@ -5,6 +5,7 @@
 #include "media/codec/media_format.h"
 #include "media/codec/video_size.h"
 #include "media/decode/avcodec_mutex.h"
+#include "media/decode/payload_packet.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -232,19 +233,7 @@ int CVideoDecoder::getHWFormat(AVCodecContext* ctx, const enum AVPixelFormat* fo
 
 int CVideoDecoder::decode(unsigned char* data, int len, long long pts)
 {
-    // An empty packet would put the decoder into end-of-stream draining.
-    if (data == nullptr || len <= 0)
-        return 0;
-    AVPacket* packet = av_packet_alloc();
-    if (packet == nullptr)
-        return 0;
-    packet->data = data;
-    packet->size = len;
-    packet->pts = pts;
-    packet->dts = pts;
-    int ret = decode(packet);
-    av_packet_free(&packet);
-    return ret;
+    return decode_payload(data, len, pts, [this](AVPacket* packet) { return decode(packet); });
 }
 
 int CVideoDecoder::decode(AVPacket* packet)
