@@ -5,15 +5,10 @@
 #include "onvif/onvif_device_reads.h"
 #include "onvif/onvif_wsse.h"
 
-#include <mutex>
-
 int onvif_startup()
 {
     if (!kit_startup())
         return 0;
-    // Registered once, so that concurrent start-ups never write the hook while
-    // a token is being built.
-    static std::once_flag once;
-    std::call_once(once, [] { onvif_set_clock_reread_hook(GetSystemDateAndTime); });
+    onvif_set_clock_reread_hook(GetSystemDateAndTime);
     return 1;
 }

@@ -6,5 +6,6 @@
 // the tests that use camera clocks call it once before their first ONVIF call.
 #pragma once
 
-// Idempotent and thread-safe; 1 when the kit started and the hook is in place.
+// Idempotent; call it before ONVIF calls run on other threads (it writes the
+// hook they read). 1 when the kit started and the hook is in place.
 int onvif_startup();

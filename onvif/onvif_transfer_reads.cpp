@@ -73,6 +73,13 @@ int upload(ONVIF_DEVICE* device, const char* uri, const char* file)
 
 int GetSnapshot(ONVIF_DEVICE* device, const char* token, char** data, int* length)
 {
+    return onvif_get_snapshot(device, token, nullptr, 0, data, length);
+}
+
+int onvif_get_snapshot(ONVIF_DEVICE* device, const char* token, char* uri, int uri_size, char** data, int* length)
+{
+    if (uri != nullptr && uri_size > 0)
+        uri[0] = '\0';
     if (device == nullptr || token == nullptr || data == nullptr || length == nullptr)
         return 0;
     trt_GetSnapshotUri_REQ req;
@@ -82,6 +89,8 @@ int GetSnapshot(ONVIF_DEVICE* device, const char* token, char** data, int* lengt
     memset(&res, 0, sizeof(res));
     if (!onvif_trt_GetSnapshotUri(device, &req, &res))
         return 0;
+    if (uri != nullptr && uri_size > 0 && onvif_parse_uri(res.MediaUri.Uri, uri, uri_size) != 0)
+        onvif_copy_text(uri, uri_size, res.MediaUri.Uri);
     http_req http;
     if (!prepare(&http, res.MediaUri.Uri, kSnapshotUriRoom, device))
         return 0;

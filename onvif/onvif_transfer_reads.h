@@ -8,6 +8,9 @@
 // device's credentials. 1 with *data a new heap block of *length bytes (free it
 // with FreeBuff); 0 for a null token or output, a failed call or download.
 int GetSnapshot(ONVIF_DEVICE* device, const char* token, char** data, int* length);
+// The same, also giving the snapshot URI as fetched ("&amp;" un-escaped) in uri
+// (uri_size bytes, cut; "" when the call failed). uri may be null.
+int onvif_get_snapshot(ONVIF_DEVICE* device, const char* token, char* uri, int uri_size, char** data, int* length);
 // Frees a block returned by a download; null is accepted. Returns null.
 char* FreeBuff(char* buf);
 // StartFirmwareUpgrade, then an HTTP POST of file to the upload URI; 1 only when

@@ -15,12 +15,20 @@ ADVERTISED = [
     (soap.NS['tptz'], '/onvif/ptz_service', 'PTZ'),
     (soap.NS['timg'], '/onvif/imaging_service', 'Imaging'),
     (soap.NS['tev'], '/onvif/event_service', 'Events'),
+    (soap.NS['tan'], '/onvif/analytics_service', 'Analytics'),
 ]
+# Registry key of each advertised namespace, for the camera shapes that leave some out.
+KEYS = {soap.NS['tds']: 'device', soap.NS['trt']: 'media', soap.NS['tr2']: 'media2', soap.NS['tptz']: 'ptz',
+        soap.NS['timg']: 'imaging', soap.NS['tev']: 'events', soap.NS['tan']: 'analytics'}
+
+
+def advertised(st):
+    return [a for a in ADVERTISED if KEYS[a[0]] in st.offered]
 
 
 @SERVICE.op('GetSystemDateAndTime')
 def get_system_date_and_time(st, req, ctx):
-    t = time.gmtime()
+    t = time.gmtime(st.now())
     return ('<tds:SystemDateAndTime><tt:DateTimeType>NTP</tt:DateTimeType><tt:DaylightSavings>false'
             '</tt:DaylightSavings><tt:TimeZone><tt:TZ>UTC0</tt:TZ></tt:TimeZone><tt:UTCDateTime>'
             '<tt:Time><tt:Hour>%d</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time>'
@@ -42,11 +50,13 @@ def get_capabilities(st, req, ctx):
     parts = []
     # Schema order of the Capabilities children.
     order = ['Analytics', 'Device', 'Events', 'Imaging', 'Media', 'PTZ']
-    for ns, path, elem in sorted((a for a in ADVERTISED if a[2]), key=lambda a: order.index(a[2])):
+    for ns, path, elem in sorted((a for a in advertised(st) if a[2]), key=lambda a: order.index(a[2])):
         inner = '<tt:XAddr>%s%s</tt:XAddr>' % (base, path)
         if elem == 'Media':
             inner += ('<tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true'
                       '</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP></tt:StreamingCapabilities>')
+        elif elem == 'Analytics':
+            inner += '<tt:RuleSupport>true</tt:RuleSupport><tt:AnalyticsModuleSupport>true</tt:AnalyticsModuleSupport>'
         elif elem == 'Events':
             inner += ('<tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
                       '<tt:WSPullPointSupport>true</tt:WSPullPointSupport>'
@@ -60,7 +70,7 @@ def get_capabilities(st, req, ctx):
 def get_services(st, req, ctx):
     base = st.base_url()
     out = []
-    for ns, path, _ in ADVERTISED:
+    for ns, path, _ in advertised(st):
         out.append('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>'
                    '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
                    % (ns, base, path))
