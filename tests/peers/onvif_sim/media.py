@@ -214,6 +214,9 @@ def get_stream_uri(st, req, ctx):
 @SERVICE.op('GetSnapshotUri')
 def get_snapshot_uri(st, req, ctx):
     p = need_profile(st, req)
-    return ('<trt:MediaUri><tt:Uri>%s/snapshot?profile=%s</tt:Uri><tt:InvalidAfterConnect>false'
+    # st.snapshot_query: more query parameters after the profile ("a=1&b=2"),
+    # written escaped as XML requires.
+    query = 'profile=' + p['token'] + ('&' + st.snapshot_query if getattr(st, 'snapshot_query', '') else '')
+    return ('<trt:MediaUri><tt:Uri>%s/snapshot?%s</tt:Uri><tt:InvalidAfterConnect>false'
             '</tt:InvalidAfterConnect><tt:InvalidAfterReboot>false</tt:InvalidAfterReboot>'
-            '<tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>' % (st.base_url(), x(p['token'])))
+            '<tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>' % (st.base_url(), x(query)))
