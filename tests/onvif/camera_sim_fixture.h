@@ -71,6 +71,7 @@ public:
         return peer_.start("camera_sim.py", args);
     }
     int port() const { return peer_.port(); }
+    void stop() { peer_.stop(); }
 
     // Posts a JSON object to the control endpoint; true on "ok".
     bool control(const std::string& json)
