@@ -227,7 +227,9 @@ def get_analytics_module_options(st, req, ctx):
 
 @SERVICE.op('GetSupportedMetadata')
 def get_supported_metadata(st, req, ctx):
-    return ''.join('<tan:AnalyticsModule Type="%s"><tan:SampleFrame UtcTime="2026-01-01T00:00:00Z">'
+    # The Type's prefix is declared on the element itself, as cameras do, so
+    # that the QName can be read without the envelope.
+    return ''.join('<tan:AnalyticsModule Type="%s" xmlns:tt="http://www.onvif.org/ver10/schema"><tan:SampleFrame UtcTime="2026-01-01T00:00:00Z">'
                    '<tt:Object ObjectId="1"><tt:Appearance><tt:Shape><tt:BoundingBox left="0.1" top="0.9" '
                    'right="0.3" bottom="0.5"/><tt:CenterOfGravity x="0.2" y="0.7"/></tt:Shape></tt:Appearance>'
                    '</tt:Object></tan:SampleFrame></tan:AnalyticsModule>' % t
