@@ -244,7 +244,14 @@ TEST_F(DeviceReads, StreamAddressesKeepTheOldOneForAFailedProfile)
     // The second profile's request fails; its old address stays.
     ASSERT_TRUE(sim_.control("{\"rtsp_url\": \"rtsp://127.0.0.1:9554/new/{profile}\", "
                              "\"refuse\": [[\"GetStreamUri\", \"Profile_2\"]]}"));
+    sim_.clear_log();
     EXPECT_EQ(1, GetStreamUris(&dev_, TransportProtocol_RTSP));
+    // One request per profile, in list order; the refused one is not retried.
+    auto reqs = sim_.requests();
+    ASSERT_EQ(3u, reqs.size());
+    for (size_t i = 0; i < 3; i++)
+        EXPECT_NE(std::string::npos, reqs[i].body.find("<trt:ProfileToken>Profile_" + std::to_string(i + 1) + "<"))
+            << reqs[i].body;
     EXPECT_STREQ("rtsp://127.0.0.1:9554/new/Profile_1", p[0]->StreamUri);
     EXPECT_STREQ("rtsp://127.0.0.1:8554/Profile_2", p[1]->StreamUri);
     EXPECT_STREQ("rtsp://127.0.0.1:9554/new/Profile_3", p[2]->StreamUri);
