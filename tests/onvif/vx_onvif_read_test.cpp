@@ -218,6 +218,21 @@ TEST(VxOnvifRead, PrintsIdentityClockImagingAndSnapshot)
     EXPECT_EQ(without_clock(run.out), without_clock(bare.out));
 }
 
+TEST(VxOnvifRead, CameraOnIpv6Loopback)
+{
+    vxtest::CameraSim sim;
+    if (!sim.start("wsse", "admin", "admin", {"--host", "::1"}))
+        GTEST_SKIP() << "no IPv6 loopback here";
+    std::vector<std::string> args = base_args(sim);
+    args[2] = "::1";
+    ToolRun run = run_tool(args);
+    ASSERT_EQ(0, run.status) << run.err;
+    std::string base = "http://[::1]:" + std::to_string(sim.port());
+    EXPECT_TRUE(has_line(run.out, "service: device " + base + kDev)) << run.out;
+    EXPECT_TRUE(has_line(run.out, "snapshot: " + base + "/snapshot?profile=Profile_1")) << run.out;
+    EXPECT_TRUE(has_line(run.out, "  bytes: " + std::to_string(vxtest::sim_snapshot_jpeg().size()))) << run.out;
+}
+
 TEST(VxOnvifRead, CameraThatNeedsHttpDigest)
 {
     vxtest::CameraSim sim;
