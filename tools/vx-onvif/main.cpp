@@ -26,6 +26,9 @@ const Command kCommands[] = {
         "    read the camera as the application does (clock, identity, capabilities,\n"
         "    services, sources, PTZ, configurations, profiles, stream addresses,\n"
         "    snapshot) and print what it learned, one \"key: value\" line per fact;\n"
+        "    --auth auto (default) and wsse send a WS-Security UsernameToken, digest\n"
+        "    sends none; a camera's 401 is answered with HTTP Digest either way;\n"
+        "    --media auto reads over Media2 when the camera offers it;\n"
         "    \"vx-onvif --host H ...\" is the same command"},
 };
 
