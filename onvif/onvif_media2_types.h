@@ -92,6 +92,7 @@ typedef struct {
     char Name[100];
     onvif_ConfigurationSet Configurations;
     char token[100];
+    char StreamUri[300]; // filled by the device-state read of stream addresses
     uint8_t fixed;
 } onvif_MediaProfile;
 

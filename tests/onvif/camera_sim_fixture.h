@@ -8,9 +8,11 @@
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -58,15 +60,18 @@ inline std::string json_string_field(const std::string& line, const std::string&
 
 class CameraSim {
 public:
-    // Starts the simulator with the given authentication mode and account.
+    // Starts the simulator with the given authentication mode and account; extra
+    // holds further options ("--without", "media2,ptz", "--clock-offset", "3600" ...).
     bool start(const std::string& auth = "none", const std::string& user = "admin",
-        const std::string& password = "admin")
+        const std::string& password = "admin", const std::vector<std::string>& extra = {})
     {
         log_ = dir_.file("sim.jsonl");
-        return peer_.start("camera_sim.py",
-            {"--auth", auth, "--user", user, "--password", password, "--log", log_});
+        std::vector<std::string> args = {"--auth", auth, "--user", user, "--password", password, "--log", log_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return peer_.start("camera_sim.py", args);
     }
     int port() const { return peer_.port(); }
+    void stop() { peer_.stop(); }
 
     // Posts a JSON object to the control endpoint; true on "ok".
     bool control(const std::string& json)
@@ -86,6 +91,40 @@ public:
             reply.append(buf, size_t(n));
         close(fd);
         return reply.find("\"ok\":true") != std::string::npos;
+    }
+
+    // One raw HTTP request; the reply's status and body (status 0 when none came).
+    std::pair<int, std::string> raw(const std::string& head_and_body) const
+    {
+        int fd = tcp_connect("127.0.0.1", port(), 3000);
+        if (fd <= 0)
+            return {0, ""};
+        std::string in;
+        if (send(fd, head_and_body.data(), head_and_body.size(), MSG_NOSIGNAL) == ssize_t(head_and_body.size())) {
+            char buf[4096];
+            ssize_t n;
+            while ((n = recv(fd, buf, sizeof(buf), 0)) > 0)
+                in.append(buf, size_t(n));
+        }
+        close(fd);
+        size_t sp = in.find(' ');
+        size_t blank = in.find("\r\n\r\n");
+        if (sp == std::string::npos || blank == std::string::npos)
+            return {0, ""};
+        return {atoi(in.c_str() + sp + 1), in.substr(blank + 4)};
+    }
+
+    // One SOAP request without security header: op is the whole body element,
+    // written with prefix bound to ns.
+    std::pair<int, std::string> soap(const std::string& path, const std::string& ns, const std::string& prefix,
+        const std::string& name, const std::string& op) const
+    {
+        std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/"
+                           "05/soap-envelope\" xmlns:tt=\"http://www.onvif.org/ver10/schema\" xmlns:" + prefix +
+                           "=\"" + ns + "\"><s:Body>" + op + "</s:Body></s:Envelope>";
+        return raw("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml; "
+                   "charset=utf-8; action=\"" + ns + "/" + name + "\"\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     }
 
     // Requests logged so far, in order.

@@ -11,6 +11,9 @@ http://127.0.0.1:<port>/onvif/device_service.
   --auth MODE        none | wsse | digest | basic (default wsse)
   --rtsp-url URL     stream address handed out ("{profile}" is replaced by the token)
   --log FILE         append one JSON line per request (action, headers, body)
+  --without LIST     services the camera does not offer, comma-separated registry
+                     keys (media, media2, ptz, imaging, analytics, events)
+  --clock-offset S   the camera clock runs S seconds ahead of the host (negative: behind)
 
 Tests change modes at run time through POST /sim/control (see onvif_sim/server.py).
 """
@@ -36,12 +39,16 @@ def main():
     parser.add_argument('--auth', default='wsse', choices=['none', 'wsse', 'digest', 'basic'])
     parser.add_argument('--rtsp-url', default='rtsp://127.0.0.1:8554/{profile}')
     parser.add_argument('--log', default='')
+    parser.add_argument('--without', default='')
+    parser.add_argument('--clock-offset', type=int, default=0)
     args = parser.parse_args()
 
     registry.load_all()
     if args.host == '::1':
         SimServer.address_family = socket.AF_INET6
     state = CameraState(args.host, 0, args.user, args.password, args.rtsp_url)
+    state.offered -= {k.strip() for k in args.without.split(',') if k.strip() and k.strip() != 'device'}
+    state.clock_offset = args.clock_offset
     server = SimServer((args.host, args.port), state, args.auth, args.log)
     state.port = server.server_address[1]
     sys.stdout.write('%d\n' % state.port)

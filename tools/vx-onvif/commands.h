@@ -4,3 +4,7 @@
 
 // vx-onvif discover [--seconds N] [--interface ADDR]
 int cmd_discover(int argc, char** argv);
+
+// vx-onvif read --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]
+//                [--media 1|2|auto] [--timeout MS] [--snapshot-out FILE]
+int cmd_read(int argc, char** argv);

@@ -1,5 +1,6 @@
 // vx-onvif: command-line access to cameras through the protocol kit.
 #include "base/kit_startup.h"
+#include "onvif/onvif_startup.h"
 #include "tools/vx-onvif/commands.h"
 
 #include <csignal>
@@ -19,6 +20,16 @@ const Command kCommands[] = {
         "discover [--seconds N] [--interface ADDR]\n"
         "    probe the local networks and print one line per device that answered:\n"
         "    endpoint reference, addresses, types and scopes, separated by tabs"},
+    {"read", cmd_read,
+        "read --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]\n"
+        "     [--media 1|2|auto] [--timeout MS] [--snapshot-out FILE]\n"
+        "    read the camera as the application does (clock, identity, capabilities,\n"
+        "    services, sources, PTZ, configurations, profiles, stream addresses,\n"
+        "    snapshot) and print what it learned, one \"key: value\" line per fact;\n"
+        "    --auth auto (default) and wsse send a WS-Security UsernameToken, digest\n"
+        "    sends none; a camera's 401 is answered with HTTP Digest either way;\n"
+        "    --media auto reads over Media2 when the camera offers it;\n"
+        "    \"vx-onvif --host H ...\" is the same command"},
 };
 
 void usage(FILE* out)
@@ -34,7 +45,7 @@ int main(int argc, char** argv)
 {
     kit_keep_standard_descriptors();
     signal(SIGPIPE, SIG_IGN);
-    if (!kit_startup()) {
+    if (!onvif_startup()) {
         fprintf(stderr, "vx-onvif: the protocol kit did not start\n");
         return 1;
     }
@@ -46,6 +57,9 @@ int main(int argc, char** argv)
         if (strcmp(argv[1], c.name) == 0)
             return c.run(argc - 2, argv + 2);
     }
+    // Options without a command word: the read.
+    if (strncmp(argv[1], "--", 2) == 0)
+        return cmd_read(argc - 1, argv + 1);
     fprintf(stderr, "vx-onvif: unknown command \"%s\"\n", argv[1]);
     usage(stderr);
     return 2;

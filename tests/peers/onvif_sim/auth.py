@@ -15,8 +15,9 @@ from http_peer import hash_hex, parse_auth_params  # noqa: E402  (shared Digest 
 CREATED_WINDOW_S = 300
 
 
-def check_wsse(header, user, password, seen_nonces):
-    """None when the UsernameToken is valid, else the reason it is not."""
+def check_wsse(header, user, password, seen_nonces, now=None):
+    """None when the UsernameToken is valid, else the reason it is not. now: the
+    camera clock the Created time is held against (default: the host's)."""
     sec = soap.child(header, 'Security')
     token = soap.child(sec, 'UsernameToken')
     if token is None:
@@ -34,7 +35,7 @@ def check_wsse(header, user, password, seen_nonces):
         when = calendar.timegm(time.strptime(created.replace('.000', ''), '%Y-%m-%dT%H:%M:%SZ'))
     except (ValueError, TypeError):
         return 'bad nonce or created time'
-    if abs(time.time() - when) > CREATED_WINDOW_S:
+    if abs((time.time() if now is None else now) - when) > CREATED_WINDOW_S:
         return 'created time out of range'
     digest = base64.b64encode(hashlib.sha1(nonce + created.encode() + password.encode()).digest()).decode()
     if digest != (pw_elem.text or '').strip():

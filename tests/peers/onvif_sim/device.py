@@ -1,5 +1,6 @@
 """Device management service (ver10 device WSDL)."""
 
+import calendar
 import time
 
 from . import registry, soap
@@ -15,18 +16,55 @@ ADVERTISED = [
     (soap.NS['tptz'], '/onvif/ptz_service', 'PTZ'),
     (soap.NS['timg'], '/onvif/imaging_service', 'Imaging'),
     (soap.NS['tev'], '/onvif/event_service', 'Events'),
+    (soap.NS['tan'], '/onvif/analytics_service', 'Analytics'),
 ]
+# Registry key of each advertised namespace, for the camera shapes that leave some out.
+KEYS = {soap.NS['tds']: 'device', soap.NS['trt']: 'media', soap.NS['tr2']: 'media2', soap.NS['tptz']: 'ptz',
+        soap.NS['timg']: 'imaging', soap.NS['tev']: 'events', soap.NS['tan']: 'analytics'}
+
+
+def advertised(st):
+    return [a for a in ADVERTISED if KEYS[a[0]] in st.offered]
+
+
+def datetime_xml(tag, t, hour=None):
+    return ('<tt:%s><tt:Time><tt:Hour>%d</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time>'
+            '<tt:Date><tt:Year>%d</tt:Year><tt:Month>%d</tt:Month><tt:Day>%d</tt:Day></tt:Date></tt:%s>'
+            % (tag, t.tm_hour if hour is None else hour, t.tm_min, t.tm_sec, t.tm_year, t.tm_mon, t.tm_mday, tag))
 
 
 @SERVICE.op('GetSystemDateAndTime')
 def get_system_date_and_time(st, req, ctx):
-    t = time.gmtime()
+    # st.clock_reply: "utc" (and local), "local" (local only), "none" (neither),
+    # "bad" (a UTC hour out of range).
+    mode = getattr(st, 'clock_reply', 'utc')
+    t = time.gmtime(st.now())
+    parts = ''
+    if mode == 'utc':
+        parts = datetime_xml('UTCDateTime', t) + datetime_xml('LocalDateTime', t)
+    elif mode == 'local':
+        parts = datetime_xml('LocalDateTime', t)
+    elif mode == 'bad':
+        parts = datetime_xml('UTCDateTime', t, hour=99)
     return ('<tds:SystemDateAndTime><tt:DateTimeType>NTP</tt:DateTimeType><tt:DaylightSavings>false'
-            '</tt:DaylightSavings><tt:TimeZone><tt:TZ>UTC0</tt:TZ></tt:TimeZone><tt:UTCDateTime>'
-            '<tt:Time><tt:Hour>%d</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time>'
-            '<tt:Date><tt:Year>%d</tt:Year><tt:Month>%d</tt:Month><tt:Day>%d</tt:Day></tt:Date>'
-            '</tt:UTCDateTime></tds:SystemDateAndTime>'
-            % (t.tm_hour, t.tm_min, t.tm_sec, t.tm_year, t.tm_mon, t.tm_mday))
+            '</tt:DaylightSavings><tt:TimeZone><tt:TZ>UTC0</tt:TZ></tt:TimeZone>%s</tds:SystemDateAndTime>' % parts)
+
+
+@SERVICE.op('SetSystemDateAndTime')
+def set_system_date_and_time(st, req, ctx):
+    if soap.text(req, 'DateTimeType') != 'Manual':
+        return ''
+    utc = soap.child(req, 'UTCDateTime')
+    if utc is None:
+        raise soap.Fault('ter:InvalidDateTime', 'manual time without UTCDateTime')
+    try:
+        when = calendar.timegm((int(soap.text(utc, 'Date', 'Year')), int(soap.text(utc, 'Date', 'Month')),
+                                int(soap.text(utc, 'Date', 'Day')), int(soap.text(utc, 'Time', 'Hour')),
+                                int(soap.text(utc, 'Time', 'Minute')), int(soap.text(utc, 'Time', 'Second'))))
+    except ValueError:
+        raise soap.Fault('ter:InvalidDateTime', 'unreadable UTCDateTime')
+    st.clock_offset = when - time.time()
+    return ''
 
 
 @SERVICE.op('GetDeviceInformation')
@@ -42,11 +80,13 @@ def get_capabilities(st, req, ctx):
     parts = []
     # Schema order of the Capabilities children.
     order = ['Analytics', 'Device', 'Events', 'Imaging', 'Media', 'PTZ']
-    for ns, path, elem in sorted((a for a in ADVERTISED if a[2]), key=lambda a: order.index(a[2])):
+    for ns, path, elem in sorted((a for a in advertised(st) if a[2]), key=lambda a: order.index(a[2])):
         inner = '<tt:XAddr>%s%s</tt:XAddr>' % (base, path)
         if elem == 'Media':
             inner += ('<tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true'
                       '</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP></tt:StreamingCapabilities>')
+        elif elem == 'Analytics':
+            inner += '<tt:RuleSupport>true</tt:RuleSupport><tt:AnalyticsModuleSupport>true</tt:AnalyticsModuleSupport>'
         elif elem == 'Events':
             inner += ('<tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
                       '<tt:WSPullPointSupport>true</tt:WSPullPointSupport>'
@@ -60,7 +100,7 @@ def get_capabilities(st, req, ctx):
 def get_services(st, req, ctx):
     base = st.base_url()
     out = []
-    for ns, path, _ in ADVERTISED:
+    for ns, path, _ in advertised(st):
         out.append('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>'
                    '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
                    % (ns, base, path))
@@ -147,3 +187,25 @@ def get_network_interfaces(st, req, ctx):
             '<tt:Enabled>true</tt:Enabled><tt:Config><tt:Manual><tt:Address>%s</tt:Address>'
             '<tt:PrefixLength>8</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP></tt:Config></tt:IPv4>'
             '</tds:NetworkInterfaces>' % x(st.host if ':' not in st.host else '127.0.0.1'))
+
+
+@SERVICE.op('StartFirmwareUpgrade')
+def start_firmware_upgrade(st, req, ctx):
+    return ('<tds:UploadUri>%s/upload/firmware</tds:UploadUri><tds:UploadDelay>PT0S</tds:UploadDelay>'
+            '<tds:ExpectedDownTime>PT30S</tds:ExpectedDownTime>' % st.base_url())
+
+
+@SERVICE.op('StartSystemRestore')
+def start_system_restore(st, req, ctx):
+    return ('<tds:UploadUri>%s/upload/restore</tds:UploadUri><tds:ExpectedDownTime>PT30S</tds:ExpectedDownTime>'
+            % st.base_url())
+
+
+@SERVICE.op('GetSystemUris')
+def get_system_uris(st, req, ctx):
+    # st.backup_uri False: a camera that offers no configuration backup.
+    out = ('<tds:SystemLogUris><tt:SystemLog><tt:Type>System</tt:Type><tt:Uri>%s/logs/system</tt:Uri>'
+           '</tt:SystemLog></tds:SystemLogUris>' % st.base_url())
+    if getattr(st, 'backup_uri', True):
+        out += '<tds:SystemBackupUri>%s/snapshot?profile=backup</tds:SystemBackupUri>' % st.base_url()
+    return out

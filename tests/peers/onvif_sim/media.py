@@ -88,12 +88,30 @@ def video_source_cfg_xml(tag='tt:VideoSourceConfiguration'):
             '</%s>' % (tag, tag))
 
 
+def ptz_cfg_xml(tag):
+    return ('<%s token="PTZ_1"><tt:Name>PTZ_1</tt:Name><tt:UseCount>2</tt:UseCount>'
+            '<tt:NodeToken>PTZNode_1</tt:NodeToken></%s>' % (tag, tag))
+
+
 def profile_xml(st, p, tag='trt:Profiles'):
-    return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s'
-            '<tt:PTZConfiguration token="PTZ_1"><tt:Name>PTZ_1</tt:Name><tt:UseCount>2</tt:UseCount>'
-            '<tt:NodeToken>PTZNode_1</tt:NodeToken></tt:PTZConfiguration></%s>'
+    # A camera without PTZ has no PTZ configuration in its profiles.
+    ptz = ptz_cfg_xml('tt:PTZConfiguration') if 'ptz' in st.offered else ''
+    return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s%s</%s>'
             % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']), video_source_cfg_xml(),
-               video_encoder_xml(st, p, 'tt:VideoEncoderConfiguration'), tag))
+               video_encoder_xml(st, p, 'tt:VideoEncoderConfiguration'), ptz, tag))
+
+
+def audio_source_cfg_xml(tag):
+    return ('<%s token="ASC_1"><tt:Name>ASC_1</tt:Name><tt:UseCount>1</tt:UseCount>'
+            '<tt:SourceToken>AudioSource_1</tt:SourceToken></%s>' % (tag, tag))
+
+
+def audio_encoder_xml(tag):
+    return ('<%s token="AE_1"><tt:Name>AE_1</tt:Name><tt:UseCount>1</tt:UseCount><tt:Encoding>G711</tt:Encoding>'
+            '<tt:Bitrate>64</tt:Bitrate><tt:SampleRate>8</tt:SampleRate><tt:Multicast><tt:Address><tt:Type>IPv4'
+            '</tt:Type><tt:IPv4Address>0.0.0.0</tt:IPv4Address></tt:Address><tt:Port>0</tt:Port><tt:TTL>1</tt:TTL>'
+            '<tt:AutoStart>false</tt:AutoStart></tt:Multicast><tt:SessionTimeout>PT60S</tt:SessionTimeout></%s>'
+            % (tag, tag))
 
 
 def need_profile(st, req):
@@ -108,6 +126,26 @@ def need_profile(st, req):
 def get_video_sources(st, req, ctx):
     return ('<trt:VideoSources token="VideoSource_1"><tt:Framerate>25</tt:Framerate><tt:Resolution>'
             '<tt:Width>1920</tt:Width><tt:Height>1080</tt:Height></tt:Resolution></trt:VideoSources>')
+
+
+@SERVICE.op('GetAudioSources')
+def get_audio_sources(st, req, ctx):
+    return '<trt:AudioSources token="AudioSource_1"><tt:Channels>1</tt:Channels></trt:AudioSources>'
+
+
+@SERVICE.op('GetVideoSourceConfigurations')
+def get_video_source_configurations(st, req, ctx):
+    return video_source_cfg_xml('trt:Configurations')
+
+
+@SERVICE.op('GetAudioSourceConfigurations')
+def get_audio_source_configurations(st, req, ctx):
+    return audio_source_cfg_xml('trt:Configurations')
+
+
+@SERVICE.op('GetAudioEncoderConfigurations')
+def get_audio_encoder_configurations(st, req, ctx):
+    return audio_encoder_xml('trt:Configurations')
 
 
 @SERVICE.op('GetProfiles')
@@ -176,6 +214,9 @@ def get_stream_uri(st, req, ctx):
 @SERVICE.op('GetSnapshotUri')
 def get_snapshot_uri(st, req, ctx):
     p = need_profile(st, req)
-    return ('<trt:MediaUri><tt:Uri>%s/snapshot?profile=%s</tt:Uri><tt:InvalidAfterConnect>false'
+    # st.snapshot_query: more query parameters after the profile ("a=1&b=2"),
+    # written escaped as XML requires.
+    query = 'profile=' + p['token'] + ('&' + st.snapshot_query if getattr(st, 'snapshot_query', '') else '')
+    return ('<trt:MediaUri><tt:Uri>%s/snapshot?%s</tt:Uri><tt:InvalidAfterConnect>false'
             '</tt:InvalidAfterConnect><tt:InvalidAfterReboot>false</tt:InvalidAfterReboot>'
-            '<tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>' % (st.base_url(), x(p['token'])))
+            '<tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>' % (st.base_url(), x(query)))

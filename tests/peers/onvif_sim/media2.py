@@ -1,7 +1,7 @@
 """Media 2 service (ver20 media WSDL): profiles and stream addresses."""
 
 from . import registry, soap
-from .media import encoder, multicast_xml, need_profile
+from .media import audio_source_cfg_xml, encoder, multicast_xml, need_profile, ptz_cfg_xml, video_source_cfg_xml
 from .soap import x
 
 SERVICE = registry.Service('media2', soap.NS['tr2'], 'tr2', '/onvif/media2_service', 'Media2')
@@ -17,18 +17,47 @@ def encoder2_xml(st, p, tag):
                e['bitrate'], multicast_xml(e), e['quality'], tag))
 
 
+# The configuration types of tr2:ConfigurationEnumeration a profile reply can carry here.
+CONFIG_TYPES = ('VideoSource', 'VideoEncoder', 'PTZ')
+
+
 @SERVICE.op('GetProfiles')
 def get_profiles(st, req, ctx):
+    # Only the configuration types asked for come with the profiles, spelled as
+    # the schema's enumeration has them ("All" for every one; a value outside
+    # it, such as "ALL", matches nothing). A request without types gets them all.
+    asked = [(c.text or '').strip() for c in req if soap.local(c.tag) == 'Type']
+    kinds = set(CONFIG_TYPES) if not asked or 'All' in asked else set(asked) & set(CONFIG_TYPES)
+    if 'ptz' not in st.offered:
+        kinds.discard('PTZ')
+    token = soap.text(req, 'Token')
     out = []
     for p in st.profiles:
-        out.append('<tr2:Profiles token="%s" fixed="%s"><tr2:Name>%s</tr2:Name><tr2:Configurations>'
-                   '<tr2:VideoSource token="VSC_1"><tt:Name>VSC_1</tt:Name><tt:UseCount>2</tt:UseCount>'
-                   '<tt:SourceToken>VideoSource_1</tt:SourceToken>'
-                   '<tt:Bounds x="0" y="0" width="1920" height="1080"/></tr2:VideoSource>%s'
-                   '</tr2:Configurations></tr2:Profiles>'
+        if token and p['token'] != token:
+            continue
+        cfg = ''
+        if 'VideoSource' in kinds:
+            cfg += ('<tr2:VideoSource token="VSC_1"><tt:Name>VSC_1</tt:Name><tt:UseCount>2</tt:UseCount>'
+                    '<tt:SourceToken>VideoSource_1</tt:SourceToken>'
+                    '<tt:Bounds x="0" y="0" width="1920" height="1080"/></tr2:VideoSource>')
+        if 'VideoEncoder' in kinds:
+            cfg += encoder2_xml(st, p, 'tr2:VideoEncoder')
+        if 'PTZ' in kinds:
+            cfg += ptz_cfg_xml('tr2:PTZ')
+        out.append('<tr2:Profiles token="%s" fixed="%s"><tr2:Name>%s</tr2:Name>%s</tr2:Profiles>'
                    % (p['token'], 'true' if p.get('fixed') else 'false', x(p['name']),
-                      encoder2_xml(st, p, 'tr2:VideoEncoder')))
+                      '<tr2:Configurations>%s</tr2:Configurations>' % cfg if cfg else ''))
     return ''.join(out)
+
+
+@SERVICE.op('GetVideoSourceConfigurations')
+def get_video_source_configurations(st, req, ctx):
+    return video_source_cfg_xml('tr2:Configurations')
+
+
+@SERVICE.op('GetAudioSourceConfigurations')
+def get_audio_source_configurations(st, req, ctx):
+    return audio_source_cfg_xml('tr2:Configurations')
 
 
 @SERVICE.op('GetVideoEncoderConfigurations')

@@ -10,6 +10,12 @@ Control (tests): POST /sim/control with a JSON object; keys:
              <Name>Response instead of ter:ActionNotSupported
   echo       true: answer every well-formed request with an empty <Name>Response
              (sweeps over the whole operation table)
+  refuse     list of [operation, token]: such a request naming that token (in any
+             element) gets a ter:InvalidArgVal fault
+  rtsp_url   the stream address handed out from now on
+  clock_reply  what GetSystemDateAndTime holds: "utc", "local", "none" or "bad"
+  snapshot_query  query parameters added to the snapshot address ("a=1&b=2")
+  backup_uri   false: GetSystemUris offers no backup address
 Service modules add keys of their own through registry.CONTROL_HOOKS (the
 event service's are listed in events.py).
 """
@@ -143,7 +149,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply_fault(soap.Fault('ter:WellFormed', 'request is not a well-formed SOAP 1.2 envelope'))
         st = self.server.state
         if mode == 'wsse' and action not in ANONYMOUS_ACTIONS:
-            why = auth.check_wsse(header, st.user, st.password, self.server.wsse_nonces)
+            why = auth.check_wsse(header, st.user, st.password, self.server.wsse_nonces, st.now())
             if why is not None:
                 return self.reply_fault(soap.Fault('ter:NotAuthorized', 'Sender not authorized (%s)' % why))
 
@@ -155,8 +161,15 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply_fault(soap.Fault('ter:ActionNotSupported', 'unknown action %s' % action,
                                                code='env:Receiver', status=500))
         svc, name, fn = found
+        if svc.key not in st.offered:
+            return self.reply_fault(soap.Fault('ter:ActionNotSupported', 'the camera has no %s service' % svc.key,
+                                               code='env:Receiver', status=500))
         if op_name != name:
             return self.reply_fault(soap.Fault('ter:InvalidArgVal', 'body %s does not match action %s' % (op_name, name)))
+        with st.lock:
+            refused = [t for o, t in st.refusals if o == name and t in {(e.text or '').strip() for e in op.iter()}]
+        if refused:
+            return self.reply_fault(soap.Fault('ter:InvalidArgVal', '%s refused for %s' % (name, refused[0])))
         try:
             with st.lock:
                 inner = fn(st, op, {'path': self.path, 'header': header, 'log': self.server.write_log})
@@ -191,6 +204,11 @@ class Handler(BaseHTTPRequestHandler):
                     self.server.generic = bool(cfg['generic'])
                 if 'echo' in cfg:
                     self.server.echo = bool(cfg['echo'])
+                if 'refuse' in cfg:
+                    self.server.state.refusals = [tuple(r) for r in cfg['refuse']]
+                for key in ('rtsp_url', 'clock_reply', 'snapshot_query', 'backup_uri'):
+                    if key in cfg:
+                        setattr(self.server.state, key, cfg[key])
             registry.apply_control(self.server, cfg)
             return self.send(200, b'{"ok":true}', 'application/json')
         if self.command == 'GET' and path.startswith('/snapshot'):

@@ -17,6 +17,7 @@ NS = {
     'tptz': 'http://www.onvif.org/ver20/ptz/wsdl',
     'timg': 'http://www.onvif.org/ver20/imaging/wsdl',
     'tev': 'http://www.onvif.org/ver10/events/wsdl',
+    'tan': 'http://www.onvif.org/ver20/analytics/wsdl',
 }
 
 

@@ -1,6 +1,7 @@
 """The simulated camera's mutable state, shared by the service modules."""
 
 import threading
+import time
 
 
 class CameraState:
@@ -28,6 +29,16 @@ class CameraState:
         self.imaging = {'Brightness': 50.0, 'Contrast': 50.0, 'ColorSaturation': 50.0, 'Sharpness': 50.0}
         self.uploads = []
         self.next_token = 3
+        # Services the camera offers (registry keys); the others answer as unknown.
+        self.offered = {'device', 'media', 'media2', 'ptz', 'imaging', 'analytics', 'events'}
+        # Seconds the camera's clock runs ahead of the host's (negative: behind).
+        self.clock_offset = 0
+        # (operation, token) pairs refused with a fault, set through /sim/control.
+        self.refusals = []
+
+    def now(self):
+        """The camera's clock, in seconds since the epoch."""
+        return time.time() + self.clock_offset
 
     def base_url(self):
         host = '[%s]' % self.host if ':' in self.host else self.host

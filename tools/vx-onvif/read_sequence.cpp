@@ -1,0 +1,183 @@
+// The device read of vx-onvif, in the order the application reads a camera.
+#include "tools/vx-onvif/read_sequence.h"
+
+#include "onvif/onvif_device_reads.h"
+#include "onvif/onvif_list.h"
+#include "onvif/onvif_media2_reads.h"
+#include "onvif/onvif_media_reads.h"
+#include "onvif/onvif_ops.h"
+#include "onvif/onvif_ptz_img_reads.h"
+#include "onvif/onvif_transfer_reads.h"
+#include "onvif/onvif_transport.h"
+#include "onvif/ptz_req.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// How a step ended, as the application's read judges it.
+enum class Step { Go, ConnectFailed, Refused };
+
+Step judge(const ONVIF_DEVICE* device)
+{
+    if (device->errCode == ONVIF_ERR_CONNECT)
+        return Step::ConnectFailed;
+    return device->authFailed ? Step::Refused : Step::Go;
+}
+
+bool any_stream_address(const ONVIF_DEVICE* device)
+{
+    for (const ONVIF_PROFILE* p = device->profiles; p; p = p->next)
+        if (p->StreamUri[0] != '\0')
+            return true;
+    for (const _MediaProfileList* p = device->MediaProfiles; p; p = p->next)
+        if (p->MediaProfile.StreamUri[0] != '\0')
+            return true;
+    return false;
+}
+
+void take_snapshot(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out)
+{
+    char uri[512];
+    char* data = nullptr;
+    int length = 0;
+    if (onvif_get_snapshot(device, token, uri, sizeof(uri), &data, &length) && data != nullptr && length > 0) {
+        out->snapshot_uri = uri;
+        out->snapshot.assign(reinterpret_cast<unsigned char*>(data), reinterpret_cast<unsigned char*>(data) + length);
+    }
+    FreeBuff(data);
+}
+
+// The media part over Media: configurations (failures ignored), profiles,
+// stream addresses, snapshot of the first profile. 0 when the profiles could
+// not be read.
+int media1_read(ONVIF_DEVICE* device, DeviceReadResult* out)
+{
+    GetVideoSourceConfigurations(device);
+    GetAudioSourceConfigurations(device);
+    GetVideoEncoderConfigurations(device);
+    GetAudioEncoderConfigurations(device);
+    if (!GetProfiles(device))
+        return 0;
+    GetStreamUris(device, TransportProtocol_RTSP);
+    if (device->profiles != nullptr && !device->authFailed)
+        take_snapshot(device, device->profiles->token, out);
+    return 1;
+}
+
+// The same over Media2.
+int media2_read(ONVIF_DEVICE* device, DeviceReadResult* out)
+{
+    tr2_GetVideoSourceConfigurations(device);
+    tr2_GetAudioSourceConfigurations(device);
+    if (!tr2_GetProfiles(device))
+        return 0;
+    tr2_GetStreamUris(device, "RTSP");
+    if (device->MediaProfiles != nullptr && !device->authFailed)
+        take_snapshot(device, device->MediaProfiles->MediaProfile.token, out);
+    return 1;
+}
+
+void read_presets(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out)
+{
+    ptz_GetPresets_REQ req;
+    memset(&req, 0, sizeof(req));
+    snprintf(req.ProfileToken, sizeof(req.ProfileToken), "%s", token);
+    ptz_GetPresets_RES res;
+    memset(&res, 0, sizeof(res));
+    if (onvif_ptz_GetPresets(device, &req, &res)) {
+        PresetsOfProfile of{token, {}};
+        for (_PTZPresetList* p = res.PTZPresets; p; p = p->next)
+            of.presets.push_back(p->PTZPreset);
+        out->presets.push_back(of);
+    }
+    onvif_free_PTZPresets(&res.PTZPresets);
+}
+
+// What the diagnostic prints beyond the application's read: the presets of each
+// profile with a PTZ configuration, and the imaging settings of each source.
+void read_extras(ONVIF_DEVICE* device, DeviceReadResult* out)
+{
+    if (device->Capabilities.PTZ.support) {
+        if (out->media_used == 2) {
+            for (_MediaProfileList* p = device->MediaProfiles; p; p = p->next)
+                if (p->MediaProfile.Configurations.PTZFlag)
+                    read_presets(device, p->MediaProfile.token, out);
+        } else {
+            for (ONVIF_PROFILE* p = device->profiles; p; p = p->next)
+                if (p->PTZConfiguration != nullptr)
+                    read_presets(device, p->token, out);
+        }
+    }
+    GetImagingSettings(device);
+}
+
+DeviceReadResult fail(ONVIF_DEVICE* device, DeviceReadResult out)
+{
+    out.ok = false;
+    out.error = onvif_GetErrString(device);
+    if (out.error.empty() || out.error == "OK")
+        out.error = "the camera did not answer the read";
+    return out;
+}
+
+} // namespace
+
+DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media)
+{
+    DeviceReadResult out;
+    // The clock first: it goes without a token and times every later one.
+    if (!GetSystemDateAndTime(device) && judge(device) == Step::ConnectFailed)
+        return fail(device, out);
+    int (*const steps[])(ONVIF_DEVICE*) = {GetDeviceInformation, GetCapabilities, GetServices, GetVideoSources,
+        GetAudioSources};
+    for (auto step : steps) {
+        step(device);
+        if (judge(device) != Step::Go)
+            return fail(device, out);
+    }
+    if (device->Capabilities.PTZ.support) {
+        for (auto step : {GetNodes, GetConfigurations}) {
+            step(device);
+            if (judge(device) != Step::Go)
+                return fail(device, out);
+        }
+    }
+
+    int ok = 0;
+    bool use_media2 = media == MediaChoice::Media2 ||
+                      (media == MediaChoice::Auto && device->Capabilities.Media2.support);
+    if (use_media2) {
+        ok = media2_read(device, &out);
+        out.media_used = ok ? 2 : 0;
+    }
+    if (!ok && media != MediaChoice::Media2) {
+        ok = media1_read(device, &out);
+        out.media_used = ok ? 1 : 0;
+    }
+    // A camera that refused part of the read still counts when it gave its
+    // profiles with stream addresses.
+    if (!ok || (device->authFailed && !any_stream_address(device)))
+        return fail(device, out);
+    read_extras(device, &out);
+    out.ok = true;
+    return out;
+}
+
+void release_device_read(ONVIF_DEVICE* device)
+{
+    onvif_free_profiles(&device->profiles);
+    device->curProfile = nullptr;
+    onvif_free_MediaProfiles(&device->MediaProfiles);
+    onvif_free_VideoSources(&device->VideoSources);
+    onvif_free_AudioSources(&device->AudioSources);
+    onvif_free_VideoSourceConfigurations(&device->VideoSourceConfigurations);
+    onvif_free_AudioSourceConfigurations(&device->AudioSourceConfigurations);
+    onvif_free_VideoEncoderConfigurations(&device->VideoEncoderConfigurations);
+    onvif_free_AudioEncoderConfigurations(&device->AudioEncoderConfigurations);
+    onvif_free_VideoEncoder2Configurations(&device->VideoEncoder2Configurations);
+    onvif_free_AudioEncoder2Configurations(&device->AudioEncoder2Configurations);
+    onvif_free_PTZNodes(&device->PTZNodes);
+    onvif_free_PTZConfigurations(&device->PTZConfigurations);
+}
