@@ -29,7 +29,7 @@ from . import registry, soap
 from .soap import x
 
 EVENTS = registry.Service('events', soap.NS['tev'], 'tev', '/onvif/event_service', 'Events')
-WSN = registry.Service('wsn', soap.NS['wsnt'], 'wsnt', '/onvif/event_service')
+WSN = registry.Service('wsn', soap.NS['wsnt'], 'wsnt', '/onvif/event_service', offered_as='events')
 
 WSN_BW = 'http://docs.oasis-open.org/wsn/bw-2'
 SIM_NS = 'urn:vextora:sim:events'

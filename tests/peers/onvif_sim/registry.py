@@ -14,10 +14,15 @@ class Service:
     An operation handler is called as handler(state, request_element, ctx) and
     returns the children of the <Name>Response element as XML text (or raises
     soap.Fault).
+
+    offered_as names the service a camera offers this one with (the
+    WS-BaseNotification operations come with the event service); it is the
+    key itself by default.
     """
 
-    def __init__(self, key, namespace, prefix, path, caps_name=None):
+    def __init__(self, key, namespace, prefix, path, caps_name=None, offered_as=None):
         self.key = key
+        self.offered_as = offered_as or key
         self.namespace = namespace
         self.prefix = prefix
         self.path = path

@@ -161,8 +161,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply_fault(soap.Fault('ter:ActionNotSupported', 'unknown action %s' % action,
                                                code='env:Receiver', status=500))
         svc, name, fn = found
-        if svc.key not in st.offered:
-            return self.reply_fault(soap.Fault('ter:ActionNotSupported', 'the camera has no %s service' % svc.key,
+        if svc.offered_as not in st.offered:
+            return self.reply_fault(soap.Fault('ter:ActionNotSupported', 'the camera has no %s service' % svc.offered_as,
                                                code='env:Receiver', status=500))
         if op_name != name:
             return self.reply_fault(soap.Fault('ter:InvalidArgVal', 'body %s does not match action %s' % (op_name, name)))
