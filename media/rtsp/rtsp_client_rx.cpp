@@ -339,9 +339,11 @@ int CRtspClient::rtsp_udp_rx()
         const rtsp_channel& ch = m_rua.channels[c];
         if (ch.rtp_socket > 0 && FD_ISSET(ch.rtp_socket, &set)) {
             int n = static_cast<int>(recv(ch.rtp_socket, buf, sizeof(buf), 0));
-            if (n <= 12)
-                log_ios_print(LL_ERROR, "%s, recvfrom return %d, err[%s]!!!\r\n", __FUNCTION__, n, strerror(errno));
-            else
+            if (n <= 12) {
+                if (m_run) // close shuts the sockets down to wake this thread
+                    log_ios_print(LL_ERROR, "%s, recvfrom return %d, err[%s]!!!\r\n", __FUNCTION__, n,
+                                  strerror(errno));
+            } else
                 udp_data_rx(buf, n, c);
         }
         if (ch.rtcp_socket > 0 && FD_ISSET(ch.rtcp_socket, &set)) {
