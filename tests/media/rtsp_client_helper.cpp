@@ -120,9 +120,6 @@ std::string rtsp_camera_answer(const std::string& head, const std::string& sdp)
             return rtsp_answer(head, "200 OK",
                                session + "Transport: RTP/AVP/TCP;unicast;" + head.substr(il, end - il) + "\r\n");
         }
-        if (head.find("multicast") != std::string::npos)
-            return rtsp_answer(head, "200 OK",
-                               session + "Transport: RTP/AVP;multicast;destination=239.255.0.1;port=45000-45001\r\n");
         return rtsp_answer(head, "200 OK",
                            session + "Transport: RTP/AVP;unicast;client_port=40000-40001;server_port=6000-6001\r\n");
     }

@@ -53,8 +53,9 @@ private:
 std::string rtsp_answer(const std::string& head, const std::string& status, const std::string& extra = "",
                         const std::string& sdp = "");
 // A camera's answer to each method: OPTIONS with GET_PARAMETER in Public,
-// DESCRIBE with sdp, SETUP in the transport asked for (interleaved, UDP or
-// multicast to 239.255.0.1), PLAY and the rest 200 OK.
+// DESCRIBE with sdp, SETUP in the transport asked for (interleaved or UDP;
+// never multicast, which stays inside private network namespaces), PLAY and
+// the rest 200 OK.
 std::string rtsp_camera_answer(const std::string& head, const std::string& sdp);
 // Requests of a method ("SETUP") among heads, in order.
 std::vector<std::string> rtsp_requests_of(const std::vector<std::string>& heads, const char* method);
