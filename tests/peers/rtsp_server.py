@@ -42,7 +42,7 @@ PIPELINES = {
     '/mjpeg': VIDEO.replace('video/x-raw,', 'video/x-raw,format=I420,') + '! jpegenc quality=50 ! rtpjpegpay name=pay0 pt=26',
     '/aac': ('audiotestsrc is-live=true wave=sine ! audio/x-raw,rate=16000,channels=1 '
              '! avenc_aac ! rtpmp4gpay name=pay0 pt=97'),
-    '/pcma': ('audiotestsrc is-live=true wave=sine ! audio/x-raw,rate=8000,channels=1 '
+    '/pcma': ('audiotestsrc is-live=true wave=sine samplesperbuffer=160 ! audio/x-raw,rate=8000,channels=1 '
               '! alawenc ! rtppcmapay name=pay0 pt=8'),
 }
 
