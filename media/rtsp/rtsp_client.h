@@ -166,6 +166,9 @@ public:
     int rtsp_setup_res(hrtsp_msg_content* msg, int channel);
     int rtsp_play_res(hrtsp_msg_content* msg);
     int rtsp_setup_channel(int channel);
+    // Reads the Transport answer of a channel's SETUP by the session's mode:
+    // interleaved channel, multicast group and port, or the server's port. 1 when read.
+    int rtsp_get_transport_info(hrtsp_msg_content* msg, int channel);
     void rtsp_get_video_media_info();
     void rtsp_get_audio_media_info();
     int make_prepare_play();

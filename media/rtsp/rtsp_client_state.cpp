@@ -376,31 +376,19 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
     if (m_rua.sid[0] == '\0')
         rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
-    int got;
-    if (m_rua.flags & RCUA_FLAG_INTERLEAVED) {
-        got = rtsp_get_tcp_transport_info(msg, &ch.interleaved);
-    } else if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
-        uint16_t port = 0;
-        got = rtsp_get_mc_transport_info(msg, ch.destination, &port);
-        if (got && port != 0)
-            ch.client_port = port;
-        if (got) {
-            int fd = rcua_init_mc_connection(ch.client_port, ch.destination);
-            if (fd <= 0)
-                return 0;
-            ch.rtp_socket = fd;
-            fd = rcua_init_mc_connection(static_cast<uint16_t>(ch.client_port + 1), ch.destination);
-            if (fd <= 0)
-                log_ios_print(LL_WARN, "%s, init rtcp multicast connection failed\r\n", __FUNCTION__);
-            else
-                ch.rtcp_socket = fd;
-        }
-    } else {
-        uint16_t client_port = 0;
-        got = rtsp_get_udp_transport_info(msg, &client_port, &ch.media_port);
-    }
-    if (!got)
+    if (!rtsp_get_transport_info(msg, c))
         return 0;
+    if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
+        int fd = rcua_init_mc_connection(ch.client_port, ch.destination);
+        if (fd <= 0)
+            return 0;
+        ch.rtp_socket = fd;
+        fd = rcua_init_mc_connection(static_cast<uint16_t>(ch.client_port + 1), ch.destination);
+        if (fd <= 0)
+            log_ios_print(LL_WARN, "%s, init rtcp multicast connection failed\r\n", __FUNCTION__);
+        else
+            ch.rtcp_socket = fd;
+    }
     if (m_rua.sid[0] == '\0') {
         uint32_t r[2] = {0, 0};
         RAND_bytes(reinterpret_cast<unsigned char*>(r), sizeof(r));
@@ -418,6 +406,25 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
     rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
     rcua_tx_unlock(&m_rua);
     return 1;
+}
+
+int CRtspClient::rtsp_get_transport_info(hrtsp_msg_content* msg, int c)
+{
+    if (msg == nullptr || c < 0 || c >= RCUA_CH_NUM)
+        return 0;
+    rtsp_channel& ch = m_rua.channels[c];
+    if (m_rua.flags & RCUA_FLAG_INTERLEAVED)
+        return rtsp_get_tcp_transport_info(msg, &ch.interleaved);
+    if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
+        uint16_t port = 0;
+        if (!rtsp_get_mc_transport_info(msg, ch.destination, &port))
+            return 0;
+        if (port != 0)
+            ch.client_port = port;
+        return ch.destination[0] != '\0' ? 1 : 0;
+    }
+    uint16_t client_port = 0;
+    return rtsp_get_udp_transport_info(msg, &client_port, &ch.media_port);
 }
 
 int CRtspClient::make_prepare_play()

@@ -233,3 +233,29 @@ TEST(RtspClientParams, AudioFormatsOfTheRtpmapLine)
         client.rtsp_close();
     }
 }
+
+TEST(RtspClientParams, Mpeg4FramesComeBehindTheSdpConfiguration)
+{
+    const std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=x\r\nt=0 0\r\n"
+                            "m=video 0 RTP/AVP 96\r\na=rtpmap:96 MP4V-ES/90000\r\n"
+                            "a=fmtp:96 profile-level-id=1;config=000001B001000001B58913000001000000012000C48D8800F50A04\r\n"
+                            "a=control:track1\r\n";
+    const std::string config("\x00\x00\x01\xB0\x01\x00\x00\x01\xB5\x89\x13\x00\x00\x01\x00\x00\x00\x01\x20\x00\xC4"
+                             "\x8D\x88\x00\xF5\x0A\x04", 27);
+    const std::string vop = std::string("\x00\x00\x01\xB6", 4) + std::string(40, '\x55');
+    Camera camera(sdp, vxtest::rtsp_interleaved(0, vxtest::rtp_packet(96, 1, 3000, vop)));
+    RtspObserver obs;
+    CRtspClient client;
+    obs.attach(client);
+    ASSERT_EQ(1, client.rtsp_start(camera.url().c_str(), "", ""));
+    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    ASSERT_TRUE(obs.wait_video(1, 10));
+    EXPECT_EQ(2, client.m_rua.video_codec);
+    EXPECT_EQ(config + vop, obs.video()[0].bytes);
+    int w = 0, h = 0;
+    const std::string unit = obs.video()[0].bytes;
+    EXPECT_EQ(1, avc_parse_video_size(2, reinterpret_cast<const unsigned char*>(unit.data()),
+                                      static_cast<int>(unit.size()), &w, &h));
+    EXPECT_GT(w, 0);
+    client.rtsp_close();
+}

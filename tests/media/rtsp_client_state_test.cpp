@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -422,4 +423,37 @@ TEST(RtspClientSettings, SrtpCipherCodes)
         EXPECT_EQ(c.code, rtsp_srtp_cipher_code(&ch));
     }
     EXPECT_EQ(0, rtsp_srtp_cipher_code(nullptr));
+}
+
+TEST_F(RtspClientStateTest, SeekAndASecondStartSendPlayWithoutANewConnection)
+{
+    vxtest::RtspFakeServer server([](const std::string& head, int) { return normal(head); });
+    vxtest::RtspObserver obs;
+    CRtspClient client;
+    obs.attach(client);
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
+    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    EXPECT_EQ(1, client.rtsp_play(5000));
+    // The answer to the seek records its start.
+    for (int i = 0; i < 200 && client.m_rua.last_play_start_ms != 5000; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(5000, client.m_rua.last_play_start_ms);
+    EXPECT_EQ(1, client.rtsp_start(url.c_str(), "", "")); // already running: PLAY from 0
+    std::vector<std::string> plays;
+    for (int i = 0; i < 200 && plays.size() < 3; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        plays = vxtest::rtsp_requests_of(server.requests(), "PLAY");
+    }
+    ASSERT_EQ(3u, plays.size());
+    EXPECT_NE(std::string::npos, plays[0].find("Range: npt=0.000-"));
+    EXPECT_NE(std::string::npos, plays[1].find("Range: npt=5.000-"));
+    EXPECT_NE(std::string::npos, plays[2].find("Range: npt=0.000-"));
+    EXPECT_EQ(1u, vxtest::rtsp_requests_of(server.requests(), "OPTIONS").size());
+    EXPECT_EQ(1, obs.count(RTSP_EVE_PLAYING));
+    client.rtsp_stop();
+    client.rtsp_close();
+    for (int i = 0; i < 200 && vxtest::rtsp_requests_of(server.requests(), "TEARDOWN").empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(1u, vxtest::rtsp_requests_of(server.requests(), "TEARDOWN").size());
 }
