@@ -128,7 +128,6 @@ int CRtspClient::rtsp_start(const char* url, const char* host_path, int port, co
 {
     if (m_rua.state != 0) {
         rcua_tx_lock(&m_rua);
-        m_rua.cseq++;
         m_rua.play_start_ms = 0;
         rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
         rcua_tx_unlock(&m_rua);
@@ -191,7 +190,7 @@ int CRtspClient::connect_direct()
         log_ios_print(LL_WARN, "%s, setsockopt SO_SNDBUF error!\n", __FUNCTION__);
     rcua_tx_lock(&m_rua);
     m_rua.fd = fd;
-    m_rua.cseq = 1;
+    m_rua.cseq = 0; // raised to 1 by the send
     m_rua.state = 1;
     rcua_send_request_locked(&m_rua, RTSP_MT_OPTIONS, 0);
     rcua_tx_unlock(&m_rua);
@@ -201,7 +200,6 @@ int CRtspClient::connect_direct()
 int CRtspClient::rtsp_play(int npt_ms)
 {
     rcua_tx_lock(&m_rua);
-    m_rua.cseq++;
     m_rua.play_start_ms = npt_ms;
     rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
     rcua_tx_unlock(&m_rua);
@@ -211,7 +209,6 @@ int CRtspClient::rtsp_play(int npt_ms)
 int CRtspClient::rtsp_pause()
 {
     rcua_tx_lock(&m_rua);
-    m_rua.cseq++;
     rcua_send_request_locked(&m_rua, RTSP_MT_PAUSE, 0);
     rcua_tx_unlock(&m_rua);
     return 1;
@@ -221,7 +218,6 @@ int CRtspClient::rtsp_stop()
 {
     rcua_tx_lock(&m_rua);
     if (m_rua.state != 0) {
-        m_rua.cseq++;
         m_rua.state = 0;
         rcua_send_request_locked(&m_rua, RTSP_MT_TEARDOWN, 0);
     }
@@ -448,7 +444,6 @@ int CRtspClient::rtsp_client_stop()
 {
     rcua_tx_lock(&m_rua);
     if (m_rua.fd > 0) {
-        m_rua.cseq++;
         rcua_send_request_locked(&m_rua, RTSP_MT_TEARDOWN, 0);
     }
     rcua_tx_unlock(&m_rua);

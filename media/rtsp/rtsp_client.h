@@ -165,6 +165,8 @@ public:
     int rtsp_describe_res(hrtsp_msg_content* msg);
     int rtsp_setup_res(hrtsp_msg_content* msg, int channel);
     int rtsp_play_res(hrtsp_msg_content* msg);
+    // Prepares one channel (interleaved channel or local UDP sockets) and sends
+    // its SETUP with CSeq raised; 0 when a local socket cannot be opened.
     int rtsp_setup_channel(int channel);
     // Reads the Transport answer of a channel's SETUP by the session's mode:
     // interleaved channel, multicast group and port, or the server's port. 1 when read.

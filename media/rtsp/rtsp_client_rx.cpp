@@ -133,7 +133,6 @@ void CRtspClient::rtsp_keep_alive()
         return;
     m_rua.keepalive_time = now;
     rcua_tx_lock(&m_rua);
-    m_rua.cseq++;
     rcua_send_request_locked(&m_rua,
                              (m_rua.flags & RCUA_FLAG_GET_PARAMETER) ? RTSP_MT_GET_PARAMETER : RTSP_MT_OPTIONS, 0);
     rcua_tx_unlock(&m_rua);

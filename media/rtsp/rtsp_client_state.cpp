@@ -93,15 +93,6 @@ const rtp_depacketiser* plain_depacketiser(const rtsp_channel& ch, int kind)
 
 bool usable(const rtsp_channel& ch) { return ch.ctl[0] != '\0' && (ch.flags & RCUA_CH_OFF) == 0; }
 
-// One request of the session under its request lock, CSeq raised first.
-void send_next(rtsp_client_user_agent* p_rua, int method, int channel)
-{
-    rcua_tx_lock(p_rua);
-    p_rua->cseq++;
-    rcua_send_request_locked(p_rua, method, channel);
-    rcua_tx_unlock(p_rua);
-}
-
 } // namespace
 
 int CRtspClient::rtsp_client_state(hrtsp_msg_content* msg)
@@ -174,7 +165,7 @@ int CRtspClient::rtsp_unauth_res(hrtsp_msg_content* msg)
         method = (m_rua.flags & RCUA_FLAG_GET_PARAMETER) ? RTSP_MT_GET_PARAMETER : RTSP_MT_OPTIONS;
     else
         return 0;
-    send_next(&m_rua, method, channel);
+    rcua_send_request(&m_rua, method, channel);
     return 1;
 }
 
@@ -185,7 +176,7 @@ int CRtspClient::rtsp_options_res(hrtsp_msg_content* msg)
     if (rtsp_is_line_exist(msg, "Public", "get_parameter"))
         m_rua.flags |= RCUA_FLAG_GET_PARAMETER;
     m_rua.state = 2;
-    send_next(&m_rua, RTSP_MT_DESCRIBE, 0);
+    rcua_send_request(&m_rua, RTSP_MT_DESCRIBE, 0);
     return 1;
 }
 
@@ -259,7 +250,7 @@ int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
         // A camera without the back-channel refuses its Require tag: ask again without it.
         log_ios_print(LL_WARN, "Talkback: DESCRIBE with backchannel was rejected (RTSP status=%d).\r\n", msg->code);
         m_rua.flags &= ~RCUA_FLAG_BACKCHANNEL;
-        send_next(&m_rua, RTSP_MT_DESCRIBE, 0);
+        rcua_send_request(&m_rua, RTSP_MT_DESCRIBE, 0);
         return 1;
     }
     rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
@@ -316,10 +307,8 @@ int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
             m_rua.flags &= ~RCUA_FLAG_MULTICAST_USE;
     }
     for (int c = 0; c < RCUA_CH_NUM; c++) {
-        if (usable(m_rua.channels[c])) {
-            m_rua.cseq++;
+        if (usable(m_rua.channels[c]))
             return rtsp_setup_channel(c);
-        }
     }
     return 0;
 }
@@ -351,9 +340,9 @@ int CRtspClient::rtsp_setup_channel(int c)
         else
             ch.rtcp_socket = fd;
     }
-    rcua_tx_lock(&m_rua);
-    rcua_send_request_locked(&m_rua, RTSP_MT_SETUP, c);
-    rcua_tx_unlock(&m_rua);
+    // The send raises CSeq under the request lock: the owner's PLAY, PAUSE or
+    // TEARDOWN may be raising it at the same moment.
+    rcua_send_request(&m_rua, RTSP_MT_SETUP, c);
     return 1;
 }
 
@@ -367,7 +356,6 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) &&
             (m_rua.flags & (RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS | RCUA_FLAG_OVER_TLS)) == 0 && none_set) {
             m_rua.flags &= ~RCUA_FLAG_INTERLEAVED;
-            m_rua.cseq++;
             return rtsp_setup_channel(c);
         }
         return 0;
@@ -395,16 +383,13 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         snprintf(m_rua.sid, sizeof(m_rua.sid), "%x%x", r[0], r[1]);
     }
     ch.setup = 1;
-    m_rua.cseq++;
     for (int n = c + 1; n < 3; n++)
         if (usable(m_rua.channels[n]))
             return rtsp_setup_channel(n);
     if (!make_prepare_play())
         return 0;
     m_rua.state = 7;
-    rcua_tx_lock(&m_rua);
-    rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
-    rcua_tx_unlock(&m_rua);
+    rcua_send_request(&m_rua, RTSP_MT_PLAY, 0);
     return 1;
 }
 

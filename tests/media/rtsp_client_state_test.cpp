@@ -456,4 +456,8 @@ TEST_F(RtspClientStateTest, SeekAndASecondStartSendPlayWithoutANewConnection)
     for (int i = 0; i < 200 && vxtest::rtsp_requests_of(server.requests(), "TEARDOWN").empty(); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(1u, vxtest::rtsp_requests_of(server.requests(), "TEARDOWN").size());
+    // Requests of both threads carry CSeq 1, 2, 3 ... without gaps or repeats.
+    auto reqs = server.requests();
+    for (size_t i = 0; i < reqs.size(); i++)
+        EXPECT_EQ(std::to_string(i + 1), vxtest::rtsp_cseq_of(reqs[i])) << reqs[i];
 }
