@@ -8,6 +8,7 @@
 #include "media/rtsp/rtsp_client_rx.h"
 #include "media/rtsp/rtsp_send.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,8 @@ CRtspClient::CRtspClient()
     m_user = nullptr;
     m_video_cb = m_audio_cb = m_metadata_cb = nullptr;
     m_rtcp_cb = nullptr;
+    m_talkback_mutex = sys_os_create_mutex();
+    m_closing = 0;
     memset(m_rx, 0, sizeof(m_rx));
     set_default();
 }
@@ -59,6 +62,7 @@ CRtspClient::~CRtspClient()
 {
     rtsp_close();
     sys_os_destroy_sig_mutex(m_notify_mutex);
+    sys_os_destroy_sig_mutex(m_talkback_mutex);
     rcua_deinit(&m_rua);
 }
 
@@ -69,6 +73,8 @@ void CRtspClient::set_default()
     m_port = 554;
     m_nodata_waits = 10;
     m_conn_timeout_s = 5;
+    m_jpeg_width = m_jpeg_height = 0;
+    m_rua.talkback.data_flag = &m_bc_data;
 }
 
 int CRtspClient::rtsp_start(const char* url, const char* user, const char* pass)
@@ -122,7 +128,6 @@ int CRtspClient::rtsp_start(const char* url, const char* host_path, int port, co
 {
     if (m_rua.state != 0) {
         rcua_tx_lock(&m_rua);
-        m_rua.cseq++;
         m_rua.play_start_ms = 0;
         rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
         rcua_tx_unlock(&m_rua);
@@ -138,6 +143,9 @@ int CRtspClient::rtsp_start(const char* url, const char* host_path, int port, co
     snprintf(m_rua.uri, sizeof(m_rua.uri), "%s://%s:%d%s%s", (m_rua.flags & RCUA_FLAG_OVER_TLS) ? "rtsps" : "rtsp",
              bracketed, port, host_path[0] == '/' ? "" : "/", host_path);
     m_abort = 0;
+    sys_os_mutex_enter(m_talkback_mutex);
+    m_closing = 0;
+    sys_os_mutex_leave(m_talkback_mutex);
     m_run = 1;
     m_tcp_thread = 1;
     pthread_t tid = sys_os_create_thread(rtsp_tcp_rx_thread, this);
@@ -182,7 +190,7 @@ int CRtspClient::connect_direct()
         log_ios_print(LL_WARN, "%s, setsockopt SO_SNDBUF error!\n", __FUNCTION__);
     rcua_tx_lock(&m_rua);
     m_rua.fd = fd;
-    m_rua.cseq = 1;
+    m_rua.cseq = 0; // raised to 1 by the send
     m_rua.state = 1;
     rcua_send_request_locked(&m_rua, RTSP_MT_OPTIONS, 0);
     rcua_tx_unlock(&m_rua);
@@ -192,7 +200,6 @@ int CRtspClient::connect_direct()
 int CRtspClient::rtsp_play(int npt_ms)
 {
     rcua_tx_lock(&m_rua);
-    m_rua.cseq++;
     m_rua.play_start_ms = npt_ms;
     rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
     rcua_tx_unlock(&m_rua);
@@ -202,7 +209,6 @@ int CRtspClient::rtsp_play(int npt_ms)
 int CRtspClient::rtsp_pause()
 {
     rcua_tx_lock(&m_rua);
-    m_rua.cseq++;
     rcua_send_request_locked(&m_rua, RTSP_MT_PAUSE, 0);
     rcua_tx_unlock(&m_rua);
     return 1;
@@ -212,7 +218,6 @@ int CRtspClient::rtsp_stop()
 {
     rcua_tx_lock(&m_rua);
     if (m_rua.state != 0) {
-        m_rua.cseq++;
         m_rua.state = 0;
         rcua_send_request_locked(&m_rua, RTSP_MT_TEARDOWN, 0);
     }
@@ -239,7 +244,25 @@ void CRtspClient::rtsp_close()
     m_video_cb = m_audio_cb = m_metadata_cb = nullptr;
     m_rtcp_cb = nullptr;
     sys_os_mutex_leave(m_notify_mutex);
+    sys_os_mutex_enter(m_talkback_mutex);
+    m_closing = 1;
+    m_bc_running = 0;
+    m_bc_data = 0;
+    sys_os_mutex_leave(m_talkback_mutex);
     m_run = 0;
+    // Wake the receive threads out of their 1-second waits: a closed tile must
+    // not hold its sockets (or its owner) for up to a second each. The control
+    // thread still closes its own socket; the UDP sockets are closed below.
+    rcua_tx_lock(&m_rua);
+    if (m_rua.fd > 0)
+        shutdown(m_rua.fd, SHUT_RDWR);
+    rcua_tx_unlock(&m_rua);
+    for (const rtsp_channel& ch : m_rua.channels) {
+        if (ch.rtp_socket > 0)
+            shutdown(ch.rtp_socket, SHUT_RDWR);
+        if (ch.rtcp_socket > 0)
+            shutdown(ch.rtcp_socket, SHUT_RDWR);
+    }
     while (m_tcp_thread.load() != 0 || m_udp_thread.load() != 0)
         usleep(10 * 1000);
     for (rtsp_channel& ch : m_rua.channels) {
@@ -348,12 +371,139 @@ void CRtspClient::set_replay_flag(int on)
 
 int CRtspClient::get_replay_flag() const { return (m_rua.flags & RCUA_FLAG_REPLAY) ? 1 : 0; }
 
+void CRtspClient::set_bc_data_flag(int on) { m_bc_data = on > 0 ? 1 : 0; }
+
+int CRtspClient::get_bc_data_flag() const
+{
+    if ((m_rua.flags & RCUA_FLAG_BACKCHANNEL) == 0)
+        return -1;
+    return m_bc_data.load();
+}
+
+void CRtspClient::set_audio_device(int index) { m_rua.talkback.capture_device = index; }
+
+void CRtspClient::set_scale(double scale)
+{
+    rtsp_replay& r = m_rua.replay;
+    if (scale == 0.0 || !(scale > -1e6 && scale < 1e6)) {
+        r.flags &= ~static_cast<uint32_t>(RCUA_REPLAY_SCALE);
+        r.scale = 0;
+        return;
+    }
+    r.scale = static_cast<int32_t>(lround(scale * 100.0));
+    r.flags |= RCUA_REPLAY_SCALE;
+}
+
+void CRtspClient::set_rate_control_flag(int on)
+{
+    m_rua.replay.rate_control = on ? 1 : 0;
+    m_rua.replay.flags |= RCUA_REPLAY_RATE_CONTROL;
+}
+
+void CRtspClient::set_immediate_flag(int on)
+{
+    m_rua.replay.immediate = on ? 1 : 0;
+    m_rua.replay.flags |= RCUA_REPLAY_IMMEDIATE;
+}
+
+void CRtspClient::set_frames_flag(int mode, int interval)
+{
+    rtsp_replay& r = m_rua.replay;
+    if (mode == 1 || mode == 2) {
+        r.frames = mode;
+        r.flags |= RCUA_REPLAY_FRAMES;
+    } else {
+        r.frames = 0;
+        r.flags &= ~static_cast<uint32_t>(RCUA_REPLAY_FRAMES);
+    }
+    r.frames_interval = interval > 0 ? interval : 0;
+    if (interval > 0)
+        r.flags |= RCUA_REPLAY_FRAMES_INTERVAL;
+    else
+        r.flags &= ~static_cast<uint32_t>(RCUA_REPLAY_FRAMES_INTERVAL);
+}
+
+void CRtspClient::set_replay_range(long start, long end)
+{
+    m_rua.replay.range_start = start;
+    m_rua.replay.range_end = end;
+    m_rua.replay.flags |= RCUA_REPLAY_RANGE;
+}
+
+void CRtspClient::set_rtsp_over_ssl(int on)
+{
+    if (on) {
+        m_rua.flags |= RCUA_FLAG_OVER_TLS | RCUA_FLAG_INTERLEAVED;
+        m_rua.flags &= ~(RCUA_FLAG_MULTICAST | RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS);
+    } else {
+        m_rua.flags &= ~RCUA_FLAG_OVER_TLS;
+    }
+}
+
+int CRtspClient::rtsp_client_stop()
+{
+    rcua_tx_lock(&m_rua);
+    if (m_rua.fd > 0) {
+        rcua_send_request_locked(&m_rua, RTSP_MT_TEARDOWN, 0);
+    }
+    rcua_tx_unlock(&m_rua);
+    return 1;
+}
+
+int rtsp_srtp_cipher_code(const rtsp_channel* ch)
+{
+    if (ch == nullptr || (ch->flags & RCUA_CH_SRTP_KEYED) == 0)
+        return 0;
+    if (strncmp(ch->suite, "AEAD_AES_128_GCM", 16) == 0)
+        return 4;
+    if (strncmp(ch->suite, "AEAD_AES_256_GCM", 16) == 0)
+        return 5;
+    switch (ch->key_len) {
+    case 30: return 1;
+    case 38: return 2;
+    case 46: return 3;
+    default: return 0;
+    }
+}
+
 int CRtspClient::negotiatedVideoTransport()
 {
     const rtsp_channel& v = m_rua.channels[RCUA_CH_VIDEO];
     if (m_rua.state != 8 || v.setup == 0 || (v.flags & RCUA_CH_OFF) || m_rua.video_codec == 0)
         return 0;
-    if (m_rua.flags & (RCUA_FLAG_OVER_TLS | RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS))
-        return 0; // those connections are not available in this build
-    return (m_rua.flags & RCUA_FLAG_INTERLEAVED) ? 1 : 2;
+    bool interleaved = (m_rua.flags & RCUA_FLAG_INTERLEAVED) != 0;
+    if (m_rua.flags & RCUA_FLAG_OVER_HTTP) {
+        bool post_tls = m_rua.http_post.tls != nullptr;
+        bool get_tls = m_rua.http_get.tls != nullptr;
+        if (post_tls != get_tls)
+            return 0;
+        return post_tls ? 6 : 5;
+    }
+    if (m_rua.flags & RCUA_FLAG_OVER_WS)
+        return m_rua.ws_http.tls != nullptr ? 8 : 7;
+    if (m_rua.flags & RCUA_FLAG_OVER_TLS) {
+        if (m_rua.tls == nullptr)
+            return 0;
+        return interleaved ? 3 : 4;
+    }
+    return interleaved ? 1 : 2;
+}
+
+int CRtspClient::negotiatedVideoProtection()
+{
+    int transport = negotiatedVideoTransport();
+    bool secure = transport == 3 || transport == 4 || transport == 6 || transport == 8;
+    if (!secure)
+        return 0;
+    const rtsp_channel& v = m_rua.channels[RCUA_CH_VIDEO];
+    if (v.srtp != nullptr)
+        return 2;
+    return (m_rua.flags & RCUA_FLAG_INTERLEAVED) ? 1 : 0;
+}
+
+int CRtspClient::negotiatedVideoCipher()
+{
+    if (negotiatedVideoProtection() != 2)
+        return 0;
+    return rtsp_srtp_cipher_code(&m_rua.channels[RCUA_CH_VIDEO]);
 }

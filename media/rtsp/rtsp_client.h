@@ -33,6 +33,11 @@ struct rtsp_channel_rx {
     void* rx;                    // dep->rx_size bytes, owned
 };
 
+// The SRTP cipher of a keyed channel: 1 AES-CM-128, 2 AES-CM-192, 3 AES-CM-256
+// (counter mode told apart by the master key and salt length of 30, 38 or 46
+// bytes), 4 AES-GCM-128, 5 AES-GCM-256; 0 when not keyed or unknown.
+int rtsp_srtp_cipher_code(const rtsp_channel* ch);
+
 class CRtspClient {
 public:
     CRtspClient();
@@ -67,9 +72,73 @@ public:
     int get_replay_flag() const;
     // Consecutive 1-second waits without data before notify 7 (10 by default).
     void set_nodata_waits(int waits) { m_nodata_waits = waits > 0 ? waits : 1; }
+    // Talk-back audio is to be sent while the value is above 0.
+    void set_bc_data_flag(int on);
+    // The talk-back data switch (0 or 1), or -1 when talk-back is not wanted.
+    int get_bc_data_flag() const;
+    // Capture device index for talk-back.
+    void set_audio_device(int index);
+    // ONVIF replay lines of PLAY (sent while the replay flag is set). Each marks
+    // its line as set until the next close.
+    // 0 clears Scale; else the scale is kept in hundredths.
+    void set_scale(double scale);
+    void set_rate_control_flag(int on);
+    void set_immediate_flag(int on);
+    // Mode 1 predicted, 2 intra (other modes clear Frames); an interval above 0
+    // is sent as "intra/<interval>".
+    void set_frames_flag(int mode, int interval);
+    // Range in UTC seconds since 1970; an end of 0 leaves the range open.
+    void set_replay_range(long start, long end);
+    // Asks for RTSP over TLS, which this build does not have: a start then reports
+    // connect failed (notify 2).
+    void set_rtsp_over_ssl(int on);
+    // Seconds without data before notify 7 (the same count as set_nodata_waits).
+    void set_rx_timeout(int seconds) { set_nodata_waits(seconds); }
+    // Seconds a connect may take (5 by default); 1 or more.
+    void set_conn_timeout(int seconds) { m_conn_timeout_s = seconds > 0 ? seconds : 1; }
 
-    // 0 unless playing with a known video codec; 1 interleaved, 2 UDP or multicast.
+    // 0 unless playing with the video channel set up and a known video codec;
+    // then 1 RTSP interleaved, 2 RTSP with UDP or multicast media, 3 RTSPS
+    // interleaved, 4 RTSPS with UDP media, 5 RTSP over HTTP, 6 over HTTPS, 7 over
+    // WebSocket, 8 over secure WebSocket; 0 when the tunnel's TLS is inconsistent.
     int negotiatedVideoTransport();
+    // Under a TLS-protected control connection: 2 when the video channel is SRTP
+    // keyed, 1 when its media is interleaved in the protected connection, else 0.
+    int negotiatedVideoProtection();
+    // With protection 2 the video SRTP cipher (rtsp_srtp_cipher_code), else 0.
+    int negotiatedVideoCipher();
+    // TEARDOWN while the control connection is open (whatever the state); 1.
+    int rtsp_client_stop();
+
+    // --- parameter sets and codec configuration (rtsp_client_params.cpp) ---
+    // The SDP's H.264 parameter sets, each behind 00 00 00 01, SPS into sps and
+    // PPS into pps; without SDP sets the ones the receiver saved from the stream.
+    // *sps_len and *pps_len give the room of each buffer on entry and the bytes
+    // written on return. 1 on success; 0 when a set is missing, the first one
+    // does not decode, or a set does not fit.
+    int get_h264_params(uint8_t* sps, int* sps_len, uint8_t* pps, int* pps_len);
+    // The same for H.265: every SDP set must decode; the fall-back needs all three.
+    int get_h265_params(uint8_t* sps, int* sps_len, uint8_t* pps, int* pps_len, uint8_t* vps, int* vps_len);
+    // Deliver the SDP parameter sets to the video callback (as at PLAY); 1 when
+    // every set was delivered.
+    int get_h264_params() { return rtsp_send_h264_params(); }
+    int get_h265_params() { return rtsp_send_h265_params(); }
+    int rtsp_send_h264_params();
+    int rtsp_send_h265_params();
+    // The fmtp parameters of that codec (cut to size - 1 characters); 1 when the
+    // codec is in the SDP.
+    int get_h264_sdp_desc(char* dst, int size);
+    int get_h265_sdp_desc(char* dst, int size);
+    int get_mp4_sdp_desc(char* dst, int size);
+    int get_aac_sdp_desc(char* dst, int size);
+    // AAC: decodes "config=" into the session record (audio_config) and gives the
+    // AU-header lengths (13, 3, 3 unless the SDP says otherwise) to the receiver.
+    // 1 when the SDP has an AAC track.
+    int rtsp_get_aac_config();
+    // MPEG-4 video: the decoded "config=" into the receiver's configuration; 1 on success.
+    int rtsp_get_mpeg4_config();
+    // The SDP's "a=x-dimensions:<w>,<h>" of the video section; both 0 when absent.
+    void rtsp_get_video_size(int* width, int* height);
 
     // Session record; the owner reads codecs and ranges from it.
     rtsp_client_user_agent m_rua;
@@ -96,7 +165,12 @@ public:
     int rtsp_describe_res(hrtsp_msg_content* msg);
     int rtsp_setup_res(hrtsp_msg_content* msg, int channel);
     int rtsp_play_res(hrtsp_msg_content* msg);
+    // Prepares one channel (interleaved channel or local UDP sockets) and sends
+    // its SETUP with CSeq raised; 0 when a local socket cannot be opened.
     int rtsp_setup_channel(int channel);
+    // Reads the Transport answer of a channel's SETUP by the session's mode:
+    // interleaved channel, multicast group and port, or the server's port. 1 when read.
+    int rtsp_get_transport_info(hrtsp_msg_content* msg, int channel);
     void rtsp_get_video_media_info();
     void rtsp_get_audio_media_info();
     int make_prepare_play();
@@ -116,10 +190,16 @@ public:
     rtsp_data_cb m_metadata_cb;
     int m_nodata_waits;
     int m_conn_timeout_s;
+    int m_jpeg_width;  // from "a=x-dimensions:"
+    int m_jpeg_height;
     rtsp_channel_rx m_rx[3]; // video, audio, metadata
     std::atomic<uint8_t> m_run{0};
     std::atomic<uint8_t> m_tcp_thread{0}; // set while the control thread runs
     std::atomic<uint8_t> m_udp_thread{0}; // set while the UDP thread runs
+    std::atomic<uint8_t> m_bc_running{0};  // local talk-back capture runs
+    std::atomic<uint8_t> m_bc_data{0};     // owner's switch for sending talk-back audio
+    SYS_MUTEX m_talkback_mutex;            // guards capture start and stop, and m_closing
+    uint8_t m_closing;                     // set by close
 
 private:
     void set_default();

@@ -133,7 +133,6 @@ void CRtspClient::rtsp_keep_alive()
         return;
     m_rua.keepalive_time = now;
     rcua_tx_lock(&m_rua);
-    m_rua.cseq++;
     rcua_send_request_locked(&m_rua,
                              (m_rua.flags & RCUA_FLAG_GET_PARAMETER) ? RTSP_MT_GET_PARAMETER : RTSP_MT_OPTIONS, 0);
     rcua_tx_unlock(&m_rua);
@@ -339,9 +338,11 @@ int CRtspClient::rtsp_udp_rx()
         const rtsp_channel& ch = m_rua.channels[c];
         if (ch.rtp_socket > 0 && FD_ISSET(ch.rtp_socket, &set)) {
             int n = static_cast<int>(recv(ch.rtp_socket, buf, sizeof(buf), 0));
-            if (n <= 12)
-                log_ios_print(LL_ERROR, "%s, recvfrom return %d, err[%s]!!!\r\n", __FUNCTION__, n, strerror(errno));
-            else
+            if (n <= 12) {
+                if (m_run) // close shuts the sockets down to wake this thread
+                    log_ios_print(LL_ERROR, "%s, recvfrom return %d, err[%s]!!!\r\n", __FUNCTION__, n,
+                                  strerror(errno));
+            } else
                 udp_data_rx(buf, n, c);
         }
         if (ch.rtcp_socket > 0 && FD_ISSET(ch.rtcp_socket, &set)) {

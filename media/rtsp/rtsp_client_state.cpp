@@ -3,6 +3,7 @@
 #include "media/rtsp/rtsp_client_state.h"
 
 #include "base/sys_log.h"
+#include "media/rtp/mjpeg_rtp_rx.h"
 #include "media/rtsp/rtsp_client_rx.h"
 #include "media/rtsp/rtsp_hdr.h"
 #include "media/rtsp/rtsp_media_info.h"
@@ -29,8 +30,9 @@ void set_401(rtsp_client_user_agent* p_rua, int n)
     p_rua->flags = (p_rua->flags & ~RCUA_FLAG_401_COUNT) | ((static_cast<uint32_t>(n) << 14) & RCUA_FLAG_401_COUNT);
 }
 
-// The encoding word of the channel's first rtpmap line ("H264" of "96 H264/90000").
-bool first_encoding(const rtsp_channel& ch, char* dst, int size)
+// The encoding word of the channel's first rtpmap line ("H264" of "96 H264/90000"),
+// with the clock rate and channel count behind it (0 when absent).
+bool first_encoding(const rtsp_channel& ch, char* dst, int size, int* rate = nullptr, int* channels = nullptr)
 {
     for (const char* line : ch.cap_desc) {
         if (strncmp(line, "a=rtpmap:", 9) != 0)
@@ -46,21 +48,50 @@ bool first_encoding(const rtsp_channel& ch, char* dst, int size)
             n++;
         }
         dst[n] = '\0';
+        const char* rest = p + strcspn(p, "/ \t");
+        int r = 0, c = 0;
+        if (*rest == '/') {
+            r = atoi(rest + 1);
+            const char* second = strchr(rest + 1, '/');
+            if (second != nullptr)
+                c = atoi(second + 1);
+        }
+        if (rate != nullptr)
+            *rate = r > 0 && r <= 1000000 ? r : 0;
+        if (channels != nullptr)
+            *channels = c > 0 && c <= 255 ? c : 0;
         return n > 0;
     }
     return false;
 }
 
-bool usable(const rtsp_channel& ch) { return ch.ctl[0] != '\0' && (ch.flags & RCUA_CH_OFF) == 0; }
-
-// One request of the session under its request lock, CSeq raised first.
-void send_next(rtsp_client_user_agent* p_rua, int method, int channel)
+// The receiver of a video codec (VideoCodecType) or an audio codec (AAC, else plain).
+const rtp_depacketiser* video_depacketiser(int codec)
 {
-    rcua_tx_lock(p_rua);
-    p_rua->cseq++;
-    rcua_send_request_locked(p_rua, method, channel);
-    rcua_tx_unlock(p_rua);
+    switch (codec) {
+    case 1: return &h264_rtp_depacketiser;
+    case 2: return &mpeg4_rtp_depacketiser;
+    case 3: return &mjpeg_rtp_depacketiser;
+    case 4: return &h265_rtp_depacketiser;
+    default: return nullptr;
+    }
 }
+
+// Plain payloads share one receiver; the entry of the encoding keeps its codec
+// code for whoever reads it, the first entry stands in for the others.
+const rtp_depacketiser* plain_depacketiser(const rtsp_channel& ch, int kind)
+{
+    char enc[32];
+    const rtp_depacketiser* d = first_encoding(ch, enc, sizeof(enc)) ? rtp_find_depacketiser(enc) : nullptr;
+    if (d != nullptr && d->media_kind == kind && d->init == pcm_rtp_depacketisers[0].init)
+        return d;
+    for (int i = 0; i < pcm_rtp_depacketiser_count; i++)
+        if (pcm_rtp_depacketisers[i].media_kind == kind)
+            return &pcm_rtp_depacketisers[i];
+    return &pcm_rtp_depacketisers[0];
+}
+
+bool usable(const rtsp_channel& ch) { return ch.ctl[0] != '\0' && (ch.flags & RCUA_CH_OFF) == 0; }
 
 } // namespace
 
@@ -134,7 +165,7 @@ int CRtspClient::rtsp_unauth_res(hrtsp_msg_content* msg)
         method = (m_rua.flags & RCUA_FLAG_GET_PARAMETER) ? RTSP_MT_GET_PARAMETER : RTSP_MT_OPTIONS;
     else
         return 0;
-    send_next(&m_rua, method, channel);
+    rcua_send_request(&m_rua, method, channel);
     return 1;
 }
 
@@ -144,13 +175,8 @@ int CRtspClient::rtsp_options_res(hrtsp_msg_content* msg)
         return 0;
     if (rtsp_is_line_exist(msg, "Public", "get_parameter"))
         m_rua.flags |= RCUA_FLAG_GET_PARAMETER;
-    if (m_rua.flags & RCUA_FLAG_BACKCHANNEL) {
-        // Talk-back needs the audio sender, which this build does not have.
-        log_ios_print(LL_WARN, "Talkback: not available in this build; playing without it.\r\n");
-        m_rua.flags &= ~RCUA_FLAG_BACKCHANNEL;
-    }
     m_rua.state = 2;
-    send_next(&m_rua, RTSP_MT_DESCRIBE, 0);
+    rcua_send_request(&m_rua, RTSP_MT_DESCRIBE, 0);
     return 1;
 }
 
@@ -183,24 +209,50 @@ void CRtspClient::rtsp_get_audio_media_info()
             m_rua.audio_codec = 5;
     }
     char enc[32];
-    if (!first_encoding(ch, enc, sizeof(enc)))
+    int rate = 0, channels = 0;
+    if (!first_encoding(ch, enc, sizeof(enc), &rate, &channels))
         return;
     const struct {
         const char* word;
         int codec;
     } table[] = {{"G726", 3}, {"G722", 5}, {"PCMU", 2}, {"PCMA", 1}, {"MPEG4-GENERIC", 4}, {"OPUS", 6}};
+    bool known = false;
     for (const auto& t : table) {
         if (strcasestr(enc, t.word) != nullptr) {
             m_rua.audio_codec = t.codec;
+            known = true;
             break;
         }
+    }
+    if (!known)
+        return;
+    if (m_rua.audio_codec == 3) {
+        const char* bits = strcasestr(enc, "G726-");
+        int kbit = bits != nullptr ? atoi(bits + 5) : 0;
+        m_rua.g726_bits = kbit >= 8 ? kbit / 8 : 2;
+    }
+    if (rate > 0)
+        m_rua.sample_rate = rate;
+    m_rua.audio_channels = channels > 0 ? channels : 1;
+    if (m_rua.audio_codec == 6) {
+        m_rua.sample_rate = 48000;
+    } else if (m_rua.audio_codec == 5) {
+        m_rua.sample_rate = 16000;
+        m_rua.audio_channels = 1;
     }
 }
 
 int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
 {
-    if (msg->code != 200)
-        return 0;
+    if (msg->code != 200) {
+        if ((m_rua.flags & RCUA_FLAG_BACKCHANNEL) == 0)
+            return 0;
+        // A camera without the back-channel refuses its Require tag: ask again without it.
+        log_ios_print(LL_WARN, "Talkback: DESCRIBE with backchannel was rejected (RTSP status=%d).\r\n", msg->code);
+        m_rua.flags &= ~RCUA_FLAG_BACKCHANNEL;
+        rcua_send_request(&m_rua, RTSP_MT_DESCRIBE, 0);
+        return 1;
+    }
     rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
     rtsp_get_cbase_info(msg, m_rua.uri, sizeof(m_rua.uri));
     rtsp_get_sdp_range(msg, &m_rua.range_start_ms, &m_rua.range_end_ms);
@@ -209,12 +261,29 @@ int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
             send_notify(RTSP_EVE_SRTP_FAILED);
         return 0;
     }
-    rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_VIDEO].ctl, "video", sizeof(m_rua.channels[0].ctl), nullptr);
-    rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_AUDIO].ctl, "audio", sizeof(m_rua.channels[1].ctl), nullptr);
-    rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_METADATA].ctl, "application", sizeof(m_rua.channels[2].ctl),
-                          nullptr);
+    const int ctl_size = sizeof(m_rua.channels[0].ctl);
+    rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_VIDEO].ctl, "video", ctl_size, nullptr);
+    bool talkback = (m_rua.flags & RCUA_FLAG_BACKCHANNEL) != 0;
+    if (talkback) {
+        if (rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_BACKCHANNEL].ctl, "audio", ctl_size, "sendonly"))
+            log_ios_print(LL_INFO, "Talkback: DESCRIBE offered a return audio track.\r\n");
+        else
+            log_ios_print(LL_WARN, "Talkback: DESCRIBE offered no return audio track.\r\n");
+    }
+    rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_AUDIO].ctl, "audio", ctl_size, talkback ? "recvonly" : nullptr);
+    rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_METADATA].ctl, "application", ctl_size, nullptr);
+    if (talkback) {
+        // Sending talk-back audio is not part of this build: the session plays
+        // without it, and the owner sees talk-back as not wanted any more.
+        if (m_rua.channels[RCUA_CH_BACKCHANNEL].ctl[0] != '\0')
+            log_ios_print(LL_WARN, "Talkback: not available in this build; playing without it.\r\n");
+        m_rua.channels[RCUA_CH_BACKCHANNEL].ctl[0] = '\0';
+        m_rua.flags &= ~RCUA_FLAG_BACKCHANNEL;
+    }
     rtsp_get_video_media_info();
     rtsp_get_audio_media_info();
+    if (m_rua.video_codec == 3)
+        rtsp_get_video_size(&m_jpeg_width, &m_jpeg_height);
     for (int c = 0; c < RCUA_CH_NUM; c++) {
         const rtsp_channel& ch = m_rua.channels[c];
         if (!usable(ch))
@@ -238,10 +307,8 @@ int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
             m_rua.flags &= ~RCUA_FLAG_MULTICAST_USE;
     }
     for (int c = 0; c < RCUA_CH_NUM; c++) {
-        if (usable(m_rua.channels[c])) {
-            m_rua.cseq++;
+        if (usable(m_rua.channels[c]))
             return rtsp_setup_channel(c);
-        }
     }
     return 0;
 }
@@ -273,9 +340,9 @@ int CRtspClient::rtsp_setup_channel(int c)
         else
             ch.rtcp_socket = fd;
     }
-    rcua_tx_lock(&m_rua);
-    rcua_send_request_locked(&m_rua, RTSP_MT_SETUP, c);
-    rcua_tx_unlock(&m_rua);
+    // The send raises CSeq under the request lock: the owner's PLAY, PAUSE or
+    // TEARDOWN may be raising it at the same moment.
+    rcua_send_request(&m_rua, RTSP_MT_SETUP, c);
     return 1;
 }
 
@@ -289,7 +356,6 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) &&
             (m_rua.flags & (RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS | RCUA_FLAG_OVER_TLS)) == 0 && none_set) {
             m_rua.flags &= ~RCUA_FLAG_INTERLEAVED;
-            m_rua.cseq++;
             return rtsp_setup_channel(c);
         }
         return 0;
@@ -298,48 +364,52 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
     if (m_rua.sid[0] == '\0')
         rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
-    int got;
-    if (m_rua.flags & RCUA_FLAG_INTERLEAVED) {
-        got = rtsp_get_tcp_transport_info(msg, &ch.interleaved);
-    } else if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
-        uint16_t port = 0;
-        got = rtsp_get_mc_transport_info(msg, ch.destination, &port);
-        if (got && port != 0)
-            ch.client_port = port;
-        if (got) {
-            int fd = rcua_init_mc_connection(ch.client_port, ch.destination);
-            if (fd <= 0)
-                return 0;
-            ch.rtp_socket = fd;
-            fd = rcua_init_mc_connection(static_cast<uint16_t>(ch.client_port + 1), ch.destination);
-            if (fd <= 0)
-                log_ios_print(LL_WARN, "%s, init rtcp multicast connection failed\r\n", __FUNCTION__);
-            else
-                ch.rtcp_socket = fd;
-        }
-    } else {
-        uint16_t client_port = 0;
-        got = rtsp_get_udp_transport_info(msg, &client_port, &ch.media_port);
-    }
-    if (!got)
+    if (!rtsp_get_transport_info(msg, c))
         return 0;
+    if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
+        int fd = rcua_init_mc_connection(ch.client_port, ch.destination);
+        if (fd <= 0)
+            return 0;
+        ch.rtp_socket = fd;
+        fd = rcua_init_mc_connection(static_cast<uint16_t>(ch.client_port + 1), ch.destination);
+        if (fd <= 0)
+            log_ios_print(LL_WARN, "%s, init rtcp multicast connection failed\r\n", __FUNCTION__);
+        else
+            ch.rtcp_socket = fd;
+    }
     if (m_rua.sid[0] == '\0') {
         uint32_t r[2] = {0, 0};
         RAND_bytes(reinterpret_cast<unsigned char*>(r), sizeof(r));
         snprintf(m_rua.sid, sizeof(m_rua.sid), "%x%x", r[0], r[1]);
     }
     ch.setup = 1;
-    m_rua.cseq++;
     for (int n = c + 1; n < 3; n++)
         if (usable(m_rua.channels[n]))
             return rtsp_setup_channel(n);
     if (!make_prepare_play())
         return 0;
     m_rua.state = 7;
-    rcua_tx_lock(&m_rua);
-    rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
-    rcua_tx_unlock(&m_rua);
+    rcua_send_request(&m_rua, RTSP_MT_PLAY, 0);
     return 1;
+}
+
+int CRtspClient::rtsp_get_transport_info(hrtsp_msg_content* msg, int c)
+{
+    if (msg == nullptr || c < 0 || c >= RCUA_CH_NUM)
+        return 0;
+    rtsp_channel& ch = m_rua.channels[c];
+    if (m_rua.flags & RCUA_FLAG_INTERLEAVED)
+        return rtsp_get_tcp_transport_info(msg, &ch.interleaved);
+    if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
+        uint16_t port = 0;
+        if (!rtsp_get_mc_transport_info(msg, ch.destination, &port))
+            return 0;
+        if (port != 0)
+            ch.client_port = port;
+        return ch.destination[0] != '\0' ? 1 : 0;
+    }
+    uint16_t client_port = 0;
+    return rtsp_get_udp_transport_info(msg, &client_port, &ch.media_port);
 }
 
 int CRtspClient::make_prepare_play()
@@ -349,8 +419,15 @@ int CRtspClient::make_prepare_play()
         const rtsp_channel& ch = m_rua.channels[c];
         if (ch.ctl[0] == '\0' || m_rx[c].dep != nullptr)
             continue;
-        char enc[32];
-        const rtp_depacketiser* dep = first_encoding(ch, enc, sizeof(enc)) ? rtp_find_depacketiser(enc) : nullptr;
+        const rtp_depacketiser* dep = nullptr;
+        if (c == RCUA_CH_VIDEO)
+            dep = video_depacketiser(m_rua.video_codec);
+        else if (c == RCUA_CH_AUDIO && m_rua.audio_codec == 4)
+            dep = &aac_rtp_depacketiser;
+        else if (c == RCUA_CH_AUDIO && m_rua.audio_codec != 0)
+            dep = plain_depacketiser(ch, RTP_MEDIA_AUDIO);
+        else if (c == RCUA_CH_METADATA)
+            dep = plain_depacketiser(ch, RTP_MEDIA_METADATA);
         if (dep == nullptr)
             continue; // no receiver: the channel's packets are dropped
         void* rx = calloc(1, dep->rx_size);
@@ -360,6 +437,11 @@ int CRtspClient::make_prepare_play()
         }
         m_rx[c].dep = dep;
         m_rx[c].rx = rx;
+        if (dep == &mjpeg_rtp_depacketiser) {
+            auto* jpeg = static_cast<mjpeg_rtp_rx_info*>(rx);
+            jpeg->default_width = static_cast<uint32_t>(m_jpeg_width);
+            jpeg->default_height = static_cast<uint32_t>(m_jpeg_height);
+        }
     }
     if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) == 0 && m_udp_thread == 0) {
         m_udp_thread = 1;
@@ -386,6 +468,15 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
         return 1;
     m_rua.state = 8;
     m_rua.keepalive_time = sys_os_get_uptime();
+    if (m_rua.audio_codec == 4)
+        rtsp_get_aac_config();
     send_notify(RTSP_EVE_PLAYING);
+    // Decoders that open on notify 3 get the parameter sets before the first picture.
+    if (m_rua.video_codec == 1)
+        rtsp_send_h264_params();
+    else if (m_rua.video_codec == 4)
+        rtsp_send_h265_params();
+    else if (m_rua.video_codec == 2)
+        rtsp_get_mpeg4_config();
     return 1;
 }

@@ -75,12 +75,18 @@ void PeerProcess::stop()
 {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
+        kill(pid_, SIGCONT); // a stopped peer acts on SIGTERM only once it runs
         int status;
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
     pid_ = -1;
     port_ = 0;
+}
+
+bool PeerProcess::signal(int sig)
+{
+    return pid_ > 0 && kill(pid_, sig) == 0;
 }
 
 } // namespace vxtest

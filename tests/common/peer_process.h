@@ -19,6 +19,8 @@ public:
     // wait_ms) for the port line. False when the peer did not come up.
     bool start(const std::string& script, const std::vector<std::string>& args = {}, int wait_ms = 15000);
     void stop();
+    // Sends sig to the peer (SIGSTOP / SIGCONT to freeze and thaw it); false when none runs.
+    bool signal(int sig);
 
     int port() const { return port_; }
     bool running() const { return pid_ > 0; }

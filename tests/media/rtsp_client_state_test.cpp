@@ -3,6 +3,7 @@
 // requests, silence, stray bytes between interleaved frames and large frames.
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
+#include "tests/media/rtsp_client_helper.h"
 #include "tests/media/rtsp_fake_server_helper.h"
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,4 +249,215 @@ TEST_F(RtspClientStateTest, StrayBytesAndLargeFramesAreHandled)
     EXPECT_EQ(104, obs.unit_sizes[0]);
     EXPECT_EQ(204, obs.unit_sizes[1]);
     EXPECT_EQ(30004, obs.unit_sizes[2]);
+}
+
+namespace {
+
+const char* const SDP_BACKCHANNEL =
+    "v=0\r\no=- 4 4 IN IP4 127.0.0.1\r\ns=ONVIF\r\nt=0 0\r\n"
+    "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:video\r\na=recvonly\r\n"
+    "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=control:backchannel\r\na=sendonly\r\n"
+    "m=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\na=control:audio\r\na=recvonly\r\n";
+
+bool has_backchannel_require(const std::string& head)
+{
+    return head.find("Require: www.onvif.org/ver20/backchannel") != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(RtspClientStateTest, TalkbackRefusedByDescribeIsAskedAgainWithoutTheBackChannel)
+{
+    const struct {
+        const char* name;
+        const char* second_status; // answer to the DESCRIBE without Require
+        bool plays;
+    } cases[] = {{"second DESCRIBE accepted", "200 OK", true}, {"second DESCRIBE refused", "404 Not Found", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::RtspFakeServer server([&c](const std::string& head, int) {
+            if (head.rfind("DESCRIBE", 0) == 0) {
+                if (has_backchannel_require(head))
+                    return answer(head, "400 Bad Request");
+                if (std::string(c.second_status) != "200 OK")
+                    return answer(head, c.second_status);
+            }
+            return normal(head);
+        });
+        vxtest::RtspObserver obs;
+        CRtspClient client;
+        obs.attach(client);
+        client.set_bc_flag(1);
+        client.set_bc_data_flag(1);
+        EXPECT_EQ(1, client.get_bc_data_flag());
+        std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
+        ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+        if (c.plays) {
+            EXPECT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+            EXPECT_FALSE(obs.has(RTSP_EVE_REJECTED));
+        } else {
+            EXPECT_TRUE(obs.wait_code(RTSP_EVE_REJECTED, 10)); // one retry only
+            EXPECT_TRUE(obs.wait_code(RTSP_EVE_STOPPED, 10));
+        }
+        auto describes = vxtest::rtsp_requests_of(server.requests(), "DESCRIBE");
+        ASSERT_EQ(2u, describes.size());
+        EXPECT_TRUE(has_backchannel_require(describes[0]));
+        EXPECT_FALSE(has_backchannel_require(describes[1]));
+        for (const auto& play : vxtest::rtsp_requests_of(server.requests(), "PLAY"))
+            EXPECT_FALSE(has_backchannel_require(play));
+        EXPECT_EQ(0, client.get_bc_flag());
+        EXPECT_EQ(-1, client.get_bc_data_flag());
+        client.rtsp_close();
+    }
+}
+
+TEST_F(RtspClientStateTest, OfferedTalkbackIsNotSetUpAndTheReceiveOnlyAudioIsPlayed)
+{
+    // Sending talk-back audio is not available yet: the session plays video and
+    // the camera's own audio, and never sets up the return track.
+    vxtest::RtspFakeServer server(
+        [](const std::string& head, int) { return vxtest::rtsp_camera_answer(head, SDP_BACKCHANNEL); });
+    vxtest::RtspObserver obs;
+    CRtspClient client;
+    obs.attach(client);
+    client.set_bc_flag(1);
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
+    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    auto reqs = server.requests();
+    auto describes = vxtest::rtsp_requests_of(reqs, "DESCRIBE");
+    ASSERT_EQ(1u, describes.size());
+    EXPECT_TRUE(has_backchannel_require(describes[0]));
+    auto setups = vxtest::rtsp_requests_of(reqs, "SETUP");
+    ASSERT_EQ(2u, setups.size());
+    EXPECT_EQ(0u, setups[0].find("SETUP rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam/video "));
+    EXPECT_EQ(0u, setups[1].find("SETUP rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam/audio "));
+    EXPECT_EQ(1, client.m_rua.audio_codec); // the receive-only PCMA, not the return PCMU
+    EXPECT_EQ(0, client.m_rua.channels[RCUA_CH_BACKCHANNEL].setup);
+    EXPECT_EQ(0, client.get_bc_flag());
+    client.rtsp_close();
+}
+
+TEST_F(RtspClientStateTest, ReplaySettingsGoIntoPlayUntilClose)
+{
+    vxtest::RtspFakeServer server([](const std::string& head, int) { return normal(head); });
+    vxtest::RtspObserver obs;
+    CRtspClient client;
+    obs.attach(client);
+    client.set_replay_flag(1);
+    client.set_scale(-2.5);
+    client.set_frames_flag(2, 500);
+    client.set_replay_range(1700000000L, 1700003600L);
+    client.set_rate_control_flag(0);
+    client.set_immediate_flag(1);
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
+    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    auto plays = vxtest::rtsp_requests_of(server.requests(), "PLAY");
+    ASSERT_EQ(1u, plays.size());
+    const std::string& play = plays[0];
+    for (const char* line : {"Require: onvif-replay\r\n", "Scale:    -2.50\r\n", "Frames: intra/500\r\n",
+                             "Range: clock=20231114T221320Z-20231114T231320Z\r\n", "Rate-Control: no\r\n",
+                             "Immediate: yes\r\n"})
+        EXPECT_NE(std::string::npos, play.find(line)) << line << " in\n" << play;
+    EXPECT_EQ(std::string::npos, play.find("npt="));
+    client.rtsp_close();
+    EXPECT_EQ(0u, client.m_rua.replay.flags);
+    EXPECT_EQ(0, client.get_replay_flag());
+}
+
+TEST(RtspClientSettings, ReplayMarksFollowTheirSetters)
+{
+    CRtspClient client;
+    const rtsp_replay& r = client.m_rua.replay;
+    client.set_scale(1.0);
+    EXPECT_EQ(100, r.scale);
+    EXPECT_TRUE(r.flags & RCUA_REPLAY_SCALE);
+    client.set_scale(0.0);
+    EXPECT_FALSE(r.flags & RCUA_REPLAY_SCALE);
+
+    const struct {
+        int mode;
+        int interval;
+        int frames;
+        int stored_interval;
+        bool frames_set;
+        bool interval_set;
+    } cases[] = {{1, 0, 1, 0, true, false},
+                 {2, 250, 2, 250, true, true},
+                 {2, -5, 2, 0, true, false},
+                 {3, 100, 0, 100, false, true},
+                 {0, 0, 0, 0, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.interval));
+        client.set_frames_flag(c.mode, c.interval);
+        EXPECT_EQ(c.frames, r.frames);
+        EXPECT_EQ(c.stored_interval, r.frames_interval);
+        EXPECT_EQ(c.frames_set, (r.flags & RCUA_REPLAY_FRAMES) != 0);
+        EXPECT_EQ(c.interval_set, (r.flags & RCUA_REPLAY_FRAMES_INTERVAL) != 0);
+    }
+    EXPECT_EQ(-1, client.get_bc_data_flag()); // talk-back not wanted
+    client.set_bc_flag(1);
+    EXPECT_EQ(0, client.get_bc_data_flag());
+    client.set_bc_data_flag(3);
+    EXPECT_EQ(1, client.get_bc_data_flag());
+}
+
+TEST(RtspClientSettings, SrtpCipherCodes)
+{
+    const struct {
+        const char* suite;
+        int key_len;
+        bool keyed;
+        int code;
+    } cases[] = {{"AES_CM_128_HMAC_SHA1_80", 30, true, 1}, {"AES_192_CM_HMAC_SHA1_80", 38, true, 2},
+                 {"AES_256_CM_HMAC_SHA1_32", 46, true, 3}, {"AEAD_AES_128_GCM", 28, true, 4},
+                 {"AEAD_AES_256_GCM", 44, true, 5},        {"AES_CM_128_HMAC_SHA1_80", 30, false, 0},
+                 {"F8_128_HMAC_SHA1_80", 20, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suite);
+        rtsp_channel ch{};
+        snprintf(ch.suite, sizeof(ch.suite), "%s", c.suite);
+        ch.key_len = c.key_len;
+        ch.flags = c.keyed ? RCUA_CH_SRTP_KEYED : 0;
+        EXPECT_EQ(c.code, rtsp_srtp_cipher_code(&ch));
+    }
+    EXPECT_EQ(0, rtsp_srtp_cipher_code(nullptr));
+}
+
+TEST_F(RtspClientStateTest, SeekAndASecondStartSendPlayWithoutANewConnection)
+{
+    vxtest::RtspFakeServer server([](const std::string& head, int) { return normal(head); });
+    vxtest::RtspObserver obs;
+    CRtspClient client;
+    obs.attach(client);
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
+    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    EXPECT_EQ(1, client.rtsp_play(5000));
+    // The answer to the seek records its start.
+    for (int i = 0; i < 200 && client.m_rua.last_play_start_ms != 5000; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(5000, client.m_rua.last_play_start_ms);
+    EXPECT_EQ(1, client.rtsp_start(url.c_str(), "", "")); // already running: PLAY from 0
+    std::vector<std::string> plays;
+    for (int i = 0; i < 200 && plays.size() < 3; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        plays = vxtest::rtsp_requests_of(server.requests(), "PLAY");
+    }
+    ASSERT_EQ(3u, plays.size());
+    EXPECT_NE(std::string::npos, plays[0].find("Range: npt=0.000-"));
+    EXPECT_NE(std::string::npos, plays[1].find("Range: npt=5.000-"));
+    EXPECT_NE(std::string::npos, plays[2].find("Range: npt=0.000-"));
+    EXPECT_EQ(1u, vxtest::rtsp_requests_of(server.requests(), "OPTIONS").size());
+    EXPECT_EQ(1, obs.count(RTSP_EVE_PLAYING));
+    client.rtsp_stop();
+    client.rtsp_close();
+    for (int i = 0; i < 200 && vxtest::rtsp_requests_of(server.requests(), "TEARDOWN").empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(1u, vxtest::rtsp_requests_of(server.requests(), "TEARDOWN").size());
+    // Requests of both threads carry CSeq 1, 2, 3 ... without gaps or repeats.
+    auto reqs = server.requests();
+    for (size_t i = 0; i < reqs.size(); i++)
+        EXPECT_EQ(std::to_string(i + 1), vxtest::rtsp_cseq_of(reqs[i])) << reqs[i];
 }

@@ -1,5 +1,7 @@
 // vx-rtsp: opens an RTSP stream and prints the event codes, the negotiated
-// transport, the codec and the access units per second for a number of seconds.
+// transport, the codecs, the picture size and the access units per second for
+// a number of seconds.
+#include "media/codec/video_size.h"
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
 
@@ -13,6 +15,9 @@
 namespace {
 
 std::atomic<int> g_units{0};
+std::atomic<int> g_audio_units{0};
+std::atomic<int> g_width{0};
+std::atomic<int> g_height{0};
 
 int on_notify(int code, void*)
 {
@@ -21,13 +26,30 @@ int on_notify(int code, void*)
     return 0;
 }
 
-int on_video(uint8_t*, int, uint32_t, uint16_t, void*)
+int on_video(uint8_t* data, int len, uint32_t, uint16_t, void* user)
 {
     g_units++;
+    // The picture size from the first unit that carries it (the SDP's sets
+    // delivered at PLAY, an in-band SPS, or a JPEG frame header). The codec was
+    // settled by DESCRIBE on the thread that calls here.
+    int codec = static_cast<CRtspClient*>(user)->m_rua.video_codec;
+    if (g_width.load() == 0 && codec != 0) {
+        int w = 0, h = 0;
+        if (avc_parse_video_size(codec, data, len, &w, &h) == 1 && w > 0 && h > 0) {
+            g_height = h;
+            g_width = w;
+        }
+    }
     return 0;
 }
 
-const char* codec_name(int codec)
+int on_audio(uint8_t*, int, uint32_t, uint16_t, void*)
+{
+    g_audio_units++;
+    return 0;
+}
+
+const char* video_codec_name(int codec)
 {
     switch (codec) {
     case 1: return "H.264";
@@ -38,9 +60,30 @@ const char* codec_name(int codec)
     }
 }
 
+const char* audio_codec_name(int codec)
+{
+    switch (codec) {
+    case 1: return "G.711 A-law";
+    case 2: return "G.711 mu-law";
+    case 3: return "G.726";
+    case 4: return "AAC";
+    case 5: return "G.722";
+    case 6: return "Opus";
+    default: return "none";
+    }
+}
+
+// The media transport of the session (also for a stream without video).
+const char* transport_name(const CRtspClient& client)
+{
+    if (client.m_rua.flags & RCUA_FLAG_INTERLEAVED)
+        return "RTP/AVP/TCP interleaved";
+    return (client.m_rua.flags & RCUA_FLAG_MULTICAST_USE) ? "RTP/AVP UDP multicast" : "RTP/AVP UDP";
+}
+
 int usage()
 {
-    fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp] [-s SECONDS]\n");
+    fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS]\n");
     return 2;
 }
 
@@ -48,12 +91,12 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    if (argc < 2 || (argc % 2) != 0)
         return usage();
     const char* url = argv[1];
     const char* user = "";
     const char* pass = "";
-    bool udp = false;
+    const char* transport = "tcp";
     int seconds = 10;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "-u") == 0)
@@ -61,34 +104,48 @@ int main(int argc, char** argv)
         else if (strcmp(argv[i], "-p") == 0)
             pass = argv[i + 1];
         else if (strcmp(argv[i], "-t") == 0)
-            udp = strcmp(argv[i + 1], "udp") == 0;
+            transport = argv[i + 1];
         else if (strcmp(argv[i], "-s") == 0)
             seconds = atoi(argv[i + 1]);
         else
             return usage();
     }
+    if (strcmp(transport, "tcp") != 0 && strcmp(transport, "udp") != 0 && strcmp(transport, "multicast") != 0)
+        return usage();
     if (!media_startup()) {
         fprintf(stderr, "vx-rtsp: start-up failed\n");
         return 1;
     }
     CRtspClient client;
-    client.set_notify_cb(on_notify, nullptr);
+    client.set_notify_cb(on_notify, &client);
     client.set_video_cb(on_video);
-    client.set_rtp_over_udp(udp ? 1 : 0);
+    client.set_audio_cb(on_audio);
+    client.set_rtp_over_udp(strcmp(transport, "tcp") != 0 ? 1 : 0);
+    client.set_rtp_multicast(strcmp(transport, "multicast") == 0 ? 1 : 0);
     if (!client.rtsp_start(url, user, pass)) {
         fprintf(stderr, "vx-rtsp: cannot start %s\n", url);
         return 1;
     }
     bool shown = false;
+    bool size_shown = false;
     for (int s = 0; s < seconds; s++) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        int transport = client.negotiatedVideoTransport();
-        if (transport != 0 && !shown) {
-            printf("transport %s, codec %s\n", transport == 1 ? "RTP/AVP/TCP interleaved" : "RTP/AVP UDP",
-                   codec_name(client.m_rua.video_codec));
+        if (client.m_rua.state == 8 && !shown) {
+            printf("transport %s, video %s, audio %s", transport_name(client),
+                   video_codec_name(client.m_rua.video_codec), audio_codec_name(client.m_rua.audio_codec));
+            if (client.m_rua.audio_codec != 0)
+                printf(" %d Hz %d ch", client.m_rua.sample_rate, client.m_rua.audio_channels);
+            printf("\n");
             shown = true;
         }
-        printf("%d access units/s\n", g_units.exchange(0));
+        if (!size_shown && g_width.load() > 0) {
+            printf("picture %dx%d\n", g_width.load(), g_height.load());
+            size_shown = true;
+        }
+        printf("%d access units/s", g_units.exchange(0));
+        if (client.m_rua.audio_codec != 0)
+            printf(", %d audio units/s", g_audio_units.exchange(0));
+        printf("\n");
         fflush(stdout);
     }
     client.rtsp_stop();

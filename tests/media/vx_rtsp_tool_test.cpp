@@ -1,0 +1,134 @@
+// `vx-rtsp` against the RTSP test server: events, transport, codecs, picture
+// size and a steady count of access units per second.
+#include "tests/common/peer_process.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// One run of the tool with its output read through a pipe.
+struct ToolRun {
+    pid_t pid = -1;
+    int out_fd = -1;
+};
+
+ToolRun start_tool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all = {VX_RTSP_TOOL};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ToolRun run;
+    int out[2];
+    if (pipe(out) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    int rc = posix_spawn(&run.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        run.pid = -1;
+        return run;
+    }
+    run.out_fd = out[0];
+    return run;
+}
+
+// Its output lines once it has ended, and the exit status in *status.
+std::vector<std::string> finish_tool(ToolRun run, int* status)
+{
+    std::vector<std::string> lines;
+    *status = -1;
+    if (run.pid < 0)
+        return lines;
+    std::string text;
+    char buf[1024];
+    ssize_t n;
+    while ((n = read(run.out_fd, buf, sizeof(buf))) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(run.out_fd);
+    int ws = 0;
+    waitpid(run.pid, &ws, 0);
+    *status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+std::vector<std::string> run_tool(const std::vector<std::string>& args, int* status)
+{
+    return finish_tool(start_tool(args), status);
+}
+
+} // namespace
+
+TEST(VxRtspTool, PrintsTransportCodecPictureSizeAndUnitsPerSecond)
+{
+    vxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start("rtsp_server.py"));
+    const struct {
+        const char* path;
+        const char* transport;
+        const char* description;
+    } cases[] = {{"/h264", "tcp", "transport RTP/AVP/TCP interleaved, video H.264, audio none"},
+                 {"/h265", "udp", "transport RTP/AVP UDP, video H.265, audio none"},
+                 {"/mjpeg", "tcp", "transport RTP/AVP/TCP interleaved, video JPEG, audio none"}};
+    // The three run side by side.
+    std::vector<ToolRun> runs;
+    for (const auto& c : cases) {
+        std::string url = "rtsp://127.0.0.1:" + std::to_string(peer.port()) + c.path;
+        runs.push_back(start_tool({url, "-t", c.transport, "-s", "5"}));
+    }
+    for (size_t k = 0; k < runs.size(); k++) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.path);
+        int status = -1;
+        std::vector<std::string> lines = finish_tool(runs[k], &status);
+        EXPECT_EQ(0, status);
+        ASSERT_GE(lines.size(), 6u);
+        EXPECT_EQ("event 1", lines[0]);
+        // After "event 3" (playing) the description and the picture size follow
+        // at the next whole second, then one count per second.
+        std::vector<int> rates_after_start;
+        bool playing = false, described = false, sized = false;
+        for (const auto& line : lines) {
+            playing = playing || line == "event 3";
+            described = described || (playing && line == c.description);
+            sized = sized || (described && line == "picture 320x240");
+            if (described && line.find(" access units/s") != std::string::npos)
+                rates_after_start.push_back(atoi(line.c_str()));
+        }
+        EXPECT_TRUE(playing);
+        EXPECT_TRUE(described);
+        EXPECT_TRUE(sized);
+        ASSERT_GE(rates_after_start.size(), 2u);
+        for (int rate : rates_after_start)
+            EXPECT_GT(rate, 0);
+    }
+}
+
+TEST(VxRtspTool, RefusesBadArguments)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"rtsp://127.0.0.1/x", "-t", "sctp"}, {"rtsp://127.0.0.1/x", "-q", "1"},
+          {"rtsp://127.0.0.1/x", "-s"}}) {
+        int status = -1;
+        run_tool(args, &status);
+        EXPECT_EQ(2, status);
+    }
+}
