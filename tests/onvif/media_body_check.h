@@ -6,8 +6,12 @@
 #include "tests/base/xml_test_util.h"
 #include "tests/common/test_util.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -101,6 +105,61 @@ inline std::map<std::string, std::string> media_schema_validate(
         }
     }
     return result;
+}
+
+// A builder bound to its request: writes into buf (size bytes), returns the length or -1.
+using MediaBuilder = std::function<int(char* buf, int size)>;
+
+// One golden row: the builder's body must equal `expected` ("<refused>" for -1);
+// schema_valid false names a deliberate difference from the ONVIF schema.
+struct MediaBodyCase {
+    const char* name;
+    MediaBuilder build;
+    std::string expected;
+    bool schema_valid;
+};
+
+// Runs a builder into a large zeroed buffer; "<refused>" when it returns -1.
+inline std::string media_run(const MediaBuilder& build, int* len_out = nullptr)
+{
+    static char buf[16384];
+    memset(buf, 0, sizeof(buf));
+    int len = build(buf, int(sizeof(buf)));
+    if (len_out)
+        *len_out = len;
+    if (len < 0)
+        return "<refused>";
+    EXPECT_EQ(size_t(len), strlen(buf));
+    return std::string(buf, size_t(len));
+}
+
+// Every row: its golden text, well-formed, then all bodies through the schema
+// validator in one batch (skipped when the validator is not available).
+inline void expect_media_golden_bodies(const std::vector<MediaBodyCase>& all)
+{
+    std::vector<std::pair<std::string, std::string>> for_schema;
+    for (const MediaBodyCase& c : all) {
+        SCOPED_TRACE(c.name);
+        std::string body = media_run(c.build);
+        EXPECT_EQ(c.expected, body);
+        if (body != "<refused>") {
+            EXPECT_TRUE(media_body_well_formed(body));
+            for_schema.emplace_back(c.name, body);
+        }
+    }
+    auto verdicts = media_schema_validate(for_schema);
+    if (verdicts.empty())
+        GTEST_SKIP() << "ONVIF schema validator not available";
+    for (const MediaBodyCase& c : all) {
+        auto it = verdicts.find(c.name);
+        if (it == verdicts.end())
+            continue;
+        SCOPED_TRACE(c.name);
+        if (c.schema_valid)
+            EXPECT_EQ("valid", it->second);
+        else
+            EXPECT_NE("valid", it->second) << "expected a deliberate schema difference";
+    }
 }
 
 } // namespace vxtest

@@ -13,18 +13,8 @@
 
 namespace {
 
-using Builder = std::function<int(char*, int)>;
-
-std::string run(const Builder& build)
-{
-    static char buf[16384];
-    memset(buf, 0, sizeof(buf));
-    int len = build(buf, int(sizeof(buf)));
-    if (len < 0)
-        return "<refused>";
-    EXPECT_EQ(size_t(len), strlen(buf));
-    return std::string(buf, size_t(len));
-}
+using Builder = vxtest::MediaBuilder;
+using Case = vxtest::MediaBodyCase;
 
 const char kMulticast[] = "<tt:Multicast><tt:Address><tt:Type>IPv4</tt:Type><tt:IPv4Address>239.2.2.2</tt:IPv4Address>"
                           "</tt:Address><tt:Port>6000</tt:Port><tt:TTL>2</tt:TTL><tt:AutoStart>true</tt:AutoStart></tt:Multicast>";
@@ -53,13 +43,6 @@ onvif_Mask mask()
     m.Enabled = 1;
     return m;
 }
-
-struct Case {
-    const char* name;
-    Builder build;
-    std::string expected;
-    bool schema_valid;
-};
 
 std::vector<Case> cases()
 {
@@ -352,30 +335,7 @@ std::vector<Case> cases()
 
 TEST(Tr2Build, GoldenBodies)
 {
-    std::vector<std::pair<std::string, std::string>> for_schema;
-    std::vector<Case> all = cases();
-    for (const Case& c : all) {
-        SCOPED_TRACE(c.name);
-        std::string body = run(c.build);
-        EXPECT_EQ(c.expected, body);
-        if (body != "<refused>") {
-            EXPECT_TRUE(vxtest::media_body_well_formed(body));
-            for_schema.emplace_back(c.name, body);
-        }
-    }
-    auto verdicts = vxtest::media_schema_validate(for_schema);
-    if (verdicts.empty())
-        GTEST_SKIP() << "ONVIF schema validator not available";
-    for (const Case& c : all) {
-        auto it = verdicts.find(c.name);
-        if (it == verdicts.end())
-            continue;
-        SCOPED_TRACE(c.name);
-        if (c.schema_valid)
-            EXPECT_EQ("valid", it->second);
-        else
-            EXPECT_NE("valid", it->second) << "expected a deliberate schema difference";
-    }
+    vxtest::expect_media_golden_bodies(cases());
 }
 
 TEST(Tr2Build, RequiredRequestsRefuseNull)

@@ -13,20 +13,9 @@
 
 namespace {
 
-using Builder = std::function<int(char*, int)>;
-
-std::string run(const Builder& build, int* len_out = nullptr)
-{
-    static char buf[16384];
-    memset(buf, 0, sizeof(buf));
-    int len = build(buf, int(sizeof(buf)));
-    if (len_out)
-        *len_out = len;
-    if (len < 0)
-        return "<refused>";
-    EXPECT_EQ(size_t(len), strlen(buf));
-    return std::string(buf, size_t(len));
-}
+using Builder = vxtest::MediaBuilder;
+using Case = vxtest::MediaBodyCase;
+using vxtest::media_run;
 
 onvif_VideoEncoderConfiguration encoder(onvif_VideoEncoding enc, const char* text)
 {
@@ -106,13 +95,6 @@ onvif_OSDConfiguration text_osd()
     strcpy(osd.TextString.PlainText, "Gate A&B <east>");
     return osd;
 }
-
-struct Case {
-    const char* name;
-    Builder build;
-    std::string expected;
-    bool schema_valid; // false names a deliberate difference from the schema
-};
 
 std::vector<Case> cases()
 {
@@ -369,30 +351,7 @@ std::vector<Case> cases()
 
 TEST(TrtBuild, GoldenBodies)
 {
-    std::vector<std::pair<std::string, std::string>> for_schema;
-    std::vector<Case> all = cases();
-    for (const Case& c : all) {
-        SCOPED_TRACE(c.name);
-        std::string body = run(c.build);
-        EXPECT_EQ(c.expected, body);
-        if (body != "<refused>") {
-            EXPECT_TRUE(vxtest::media_body_well_formed(body));
-            for_schema.emplace_back(c.name, body);
-        }
-    }
-    auto verdicts = vxtest::media_schema_validate(for_schema);
-    if (verdicts.empty())
-        GTEST_SKIP() << "ONVIF schema validator not available";
-    for (const Case& c : all) {
-        auto it = verdicts.find(c.name);
-        if (it == verdicts.end())
-            continue;
-        SCOPED_TRACE(c.name);
-        if (c.schema_valid)
-            EXPECT_EQ("valid", it->second);
-        else
-            EXPECT_NE("valid", it->second) << "expected a deliberate schema difference";
-    }
+    vxtest::expect_media_golden_bodies(cases());
 }
 
 TEST(TrtBuild, AnalyticsRuleAndModuleParameters)
@@ -417,7 +376,7 @@ TEST(TrtBuild, AnalyticsRuleAndModuleParameters)
     rule->Config.AnyAttributeFlag = 1;
     strcpy(rule->Config.AnyAttribute, "xmlns:ex=\"urn:ex\"");
 
-    std::string body = run([&](char* b, int n) { return build_trt_SetVideoAnalyticsConfiguration_xml(b, n, nullptr, &r); });
+    std::string body = media_run([&](char* b, int n) { return build_trt_SetVideoAnalyticsConfiguration_xml(b, n, nullptr, &r); });
     EXPECT_EQ("<trt:SetVideoAnalyticsConfiguration><trt:Configuration token=\"va0\"><tt:Name></tt:Name><tt:UseCount>0</tt:UseCount>"
               "<tt:AnalyticsEngineConfiguration><tt:AnalyticsModule Name=\"Motion\" Type=\"tt:CellMotionEngine\">"
               "<tt:Parameters><tt:SimpleItem Name=\"Sensitivity\" Value=\"50\" /><tt:ElementItem Name=\"Layout\">"
@@ -445,7 +404,7 @@ TEST(TrtBuild, NeverWritesPastTheBuffer)
 {
     onvif_VideoEncoderConfiguration cfg = encoder(VideoEncoding_H264, "H264");
     int full = 0;
-    std::string body = run([&](char* b, int n) { return set_encoder(b, n, cfg); }, &full);
+    std::string body = media_run([&](char* b, int n) { return set_encoder(b, n, cfg); }, &full);
     ASSERT_GT(full, 0);
     // Every size short of the body with its NUL is refused, and the bytes past
     // the size stay untouched.
