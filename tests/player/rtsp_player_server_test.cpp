@@ -33,16 +33,19 @@ QImage next_picture(CRtspPlayer& player, vxtest::PlayerObserver& obs)
 
 } // namespace
 
-TEST(RtspPlayerServer, PresentsTheTestPatternAsFFmpegDecodesIt)
+struct StreamCase {
+    const char* path;
+    int codec;
+};
+
+class RtspPlayerStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(RtspPlayerStream, PresentsTheTestPatternAsFFmpegDecodesIt)
 {
-    struct Case {
-        const char* path;
-        int codec;
-    };
     vxtest::PeerProcess peer;
     ASSERT_TRUE(peer.start("rtsp_server.py"));
-    for (Case c : {Case{"/h264", VIDEO_CODEC_H264}, Case{"/h265", VIDEO_CODEC_H265}}) {
-        SCOPED_TRACE(c.path);
+    {
+        const StreamCase c = GetParam();
         CRtspPlayer player;
         vxtest::PlayerObserver obs(&player);
         // Larger than the picture: it is presented at its own size, never enlarged.
@@ -105,6 +108,10 @@ TEST(RtspPlayerServer, PresentsTheTestPatternAsFFmpegDecodesIt)
         player.close();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, RtspPlayerStream,
+                         ::testing::Values(StreamCase{"/h264", VIDEO_CODEC_H264}, StreamCase{"/h265", VIDEO_CODEC_H265}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.path + 1); });
 
 TEST(RtspPlayerServer, CredentialsInTheAddressOverrideTheStoredOnes)
 {
