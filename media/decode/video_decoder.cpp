@@ -14,13 +14,27 @@ extern "C" {
 
 namespace {
 
+// The device type of a name when this FFmpeg build offers it. The name table alone
+// knows every type, built in or not, so the offered types are walked.
+enum AVHWDeviceType offered_type(const char* name)
+{
+    enum AVHWDeviceType type = av_hwdevice_find_type_by_name(name);
+    if (type == AV_HWDEVICE_TYPE_NONE)
+        return type;
+    for (enum AVHWDeviceType t = av_hwdevice_iterate_types(AV_HWDEVICE_TYPE_NONE); t != AV_HWDEVICE_TYPE_NONE;
+         t = av_hwdevice_iterate_types(t))
+        if (t == type)
+            return type;
+    return AV_HWDEVICE_TYPE_NONE;
+}
+
 // Device type name for a hardware kind (-1 never reaches here).
 void hw_type_name(int hwKind, char* name, size_t size)
 {
     const char* chosen = "";
     switch (hwKind) {
     case 0:
-        chosen = av_hwdevice_find_type_by_name("videotoolbox") != AV_HWDEVICE_TYPE_NONE ? "videotoolbox" : "opencl";
+        chosen = offered_type("videotoolbox") != AV_HWDEVICE_TYPE_NONE ? "videotoolbox" : "opencl";
         break;
     case 4: chosen = "opencl"; break;
     case 5: chosen = "videotoolbox"; break;
@@ -140,7 +154,7 @@ int CVideoDecoder::hwDecoderInit(AVCodecContext* ctx, int hwKind)
 
         char name[32];
         hw_type_name(hwKind, name, sizeof(name));
-        enum AVHWDeviceType type = av_hwdevice_find_type_by_name(name);
+        enum AVHWDeviceType type = offered_type(name);
         if (type == AV_HWDEVICE_TYPE_NONE) {
             log_ios_print(LL_WARN, "%s, hwdevice type %s not support\r\n", "hwDecoderInit", name);
             for (enum AVHWDeviceType t = av_hwdevice_iterate_types(AV_HWDEVICE_TYPE_NONE); t != AV_HWDEVICE_TYPE_NONE;

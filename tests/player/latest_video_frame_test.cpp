@@ -7,6 +7,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace VextoraAnalytics;
@@ -158,4 +160,47 @@ TEST(VideoSample, MovingTransfersOwnership)
     EXPECT_TRUE(c.empty());
     FreeFrame(released);
     FreeFrame(nullptr);
+}
+
+TEST(LatestVideoFrame, ConsumerTakesNewerSamplesWhileTheProducerRuns)
+{
+    LatestVideoFrame tap(0);
+    tap.setEnabled(true);
+    FramePtr frame(make_frame());
+    std::atomic<bool> done{false};
+    int stored = 0;
+    int busy = 0;
+    std::thread producer([&] {
+        for (uint64_t t = 1; t <= 2000; t++) {
+            int r = tap.offer(*frame, t);
+            if (r == LATEST_FRAME_STORED || r == LATEST_FRAME_REPLACED)
+                stored++;
+            else if (r == LATEST_FRAME_BUSY)
+                busy++;
+            else
+                ADD_FAILURE() << "result " << r;
+        }
+        done = true;
+    });
+    uint64_t last = 0;
+    int taken = 0;
+    bool increasing = true;
+    while (!done || !tap.pending.empty()) {
+        VideoSample s = tap.take();
+        if (s.empty()) {
+            // A consumer that never lets go would make every offer busy.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            continue;
+        }
+        taken++;
+        if (s.timestampUs <= last)
+            increasing = false;
+        last = s.timestampUs;
+        EXPECT_EQ(s.frame->width, 16);
+    }
+    producer.join();
+    EXPECT_TRUE(increasing);
+    EXPECT_GE(taken, 1);
+    EXPECT_LE(taken, stored);
+    EXPECT_EQ(stored + busy, 2000);
 }

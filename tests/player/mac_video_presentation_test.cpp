@@ -1,0 +1,282 @@
+// Presentation slot: viewport scaling, latest-frame coalescing across threads,
+// colour matrices and ranges, and frames that are never presented.
+#include "media/player/mac_video_presentation.h"
+
+#include "media/codec/media_format.h"
+#include "media/decode/video_decoder.h"
+#include "tests/media/av_encode.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace vxtest;
+
+namespace {
+
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+// A planar 4:2:0 frame of one colour.
+FramePtr solid_frame(int width, int height, int y, int u, int v, AVPixelFormat format = AV_PIX_FMT_YUV420P)
+{
+    FramePtr frame(av_frame_alloc());
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+    int values[3] = {y, u, v};
+    for (int plane = 0; plane < 3; plane++) {
+        int h = plane == 0 ? height : (height + 1) / 2;
+        int w = plane == 0 ? width : (width + 1) / 2;
+        for (int row = 0; row < h; row++)
+            memset(frame->data[plane] + static_cast<ptrdiff_t>(row) * frame->linesize[plane], values[plane],
+                   static_cast<size_t>(w));
+    }
+    return frame;
+}
+
+struct Rgb {
+    double r, g, b;
+};
+
+// Y'CbCr to R'G'B' by the matrix's luma weights (kr, kb), limited or full range.
+Rgb expected_rgb(int y, int u, int v, double kr, double kb, bool full_range)
+{
+    double yf = full_range ? y / 255.0 : (y - 16) / 219.0;
+    double pb = full_range ? (u - 128) / 255.0 : (u - 128) / 224.0;
+    double pr = full_range ? (v - 128) / 255.0 : (v - 128) / 224.0;
+    double kg = 1 - kr - kb;
+    double r = yf + 2 * (1 - kr) * pr;
+    double b = yf + 2 * (1 - kb) * pb;
+    double g = (yf - kr * r - kb * b) / kg;
+    auto clip = [](double x) { return std::clamp(x * 255.0, 0.0, 255.0); };
+    return {clip(r), clip(g), clip(b)};
+}
+
+} // namespace
+
+TEST(MacVideoPresentation, NothingIsPresentedBeforeAViewport)
+{
+    MacVideoPresentation slot;
+    EXPECT_EQ(slot.viewport(), QSize(-1, -1));
+    FramePtr frame = solid_frame(64, 48, 100, 128, 128);
+    EXPECT_EQ(slot.offer(*frame), 0);
+    EXPECT_TRUE(slot.take().isNull());
+    for (QSize tiny : {QSize(0, 100), QSize(100, 0), QSize(-5, 10)}) {
+        slot.setViewport(tiny);
+        EXPECT_EQ(slot.offer(*frame), 0);
+    }
+    EXPECT_TRUE(slot.take().isNull());
+}
+
+TEST(MacVideoPresentation, ScalesIntoTheViewportWithoutEnlarging)
+{
+    struct Row {
+        QSize frame, viewport, presented;
+    };
+    std::vector<Row> rows = {
+        {{1920, 1080}, {640, 640}, {640, 360}},
+        {{320, 240}, {1280, 720}, {320, 240}},   // never above the source size
+        {{640, 480}, {320, 480}, {320, 240}},
+        {{1000, 10}, {50, 50}, {50, 1}},         // at least one line
+        {{480, 640}, {1000, 320}, {240, 320}},
+    };
+    MacVideoPresentation slot;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.frame.width());
+        FramePtr frame = solid_frame(row.frame.width(), row.frame.height(), 120, 128, 128);
+        slot.setViewport(row.viewport);
+        EXPECT_EQ(slot.offer(*frame), 1);
+        QImage image = slot.take();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), row.presented);
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    }
+}
+
+TEST(MacVideoPresentation, UntakenImagesAreReplacedWithoutANewSignal)
+{
+    MacVideoPresentation slot;
+    slot.setViewport(QSize(100, 100));
+    FramePtr dark = solid_frame(32, 32, 40, 128, 128);
+    FramePtr light = solid_frame(32, 32, 200, 128, 128);
+    EXPECT_EQ(slot.offer(*dark), 1);
+    EXPECT_EQ(slot.offer(*light), 0);
+    QImage image = slot.take();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(qGray(image.pixel(16, 16)), 180); // the second, newer image
+    EXPECT_TRUE(slot.take().isNull());
+    EXPECT_EQ(slot.offer(*dark), 1);
+
+    slot.reset(); // empties the slot; offering works again with a new scaler
+    EXPECT_TRUE(slot.take().isNull());
+    EXPECT_EQ(slot.offer(*light), 1);
+    EXPECT_GT(qGray(slot.take().pixel(0, 0)), 180);
+}
+
+TEST(MacVideoPresentation, ColourMatrixAndRangeFollowTheFrame)
+{
+    // Luma weights: BT.601 (0.299, 0.114), BT.709 (0.2126, 0.0722).
+    struct Row {
+        const char* what;
+        int height;
+        AVColorSpace space;
+        AVColorRange range;
+        double kr, kb;
+        bool full;
+    };
+    std::vector<Row> rows = {
+        {"1080 lines, unspecified", 1080, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_MPEG, 0.2126, 0.0722, false},
+        {"720 lines, unspecified", 720, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 0.2126, 0.0722, false},
+        {"576 lines, unspecified", 576, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_MPEG, 0.299, 0.114, false},
+        {"576 lines, BT.709", 576, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 0.2126, 0.0722, false},
+        {"1080 lines, SMPTE 170M", 1080, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG, 0.299, 0.114, false},
+        {"1080 lines, BT.470 BG", 1080, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG, 0.299, 0.114, false},
+        {"480 lines, full range", 480, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_JPEG, 0.299, 0.114, true},
+    };
+    const int y = 110, u = 90, v = 190;
+    MacVideoPresentation slot;
+    slot.setViewport(QSize(4000, 4000));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FramePtr frame = solid_frame(32, row.height, y, u, v);
+        frame->colorspace = row.space;
+        frame->color_range = row.range;
+        ASSERT_EQ(slot.offer(*frame), 1);
+        QImage image = slot.take();
+        ASSERT_EQ(image.size(), QSize(32, row.height));
+        QRgb px = image.pixel(16, row.height / 2);
+        Rgb want = expected_rgb(y, u, v, row.kr, row.kb, row.full);
+        EXPECT_NEAR(qRed(px), want.r, 3);
+        EXPECT_NEAR(qGreen(px), want.g, 3);
+        EXPECT_NEAR(qBlue(px), want.b, 3);
+    }
+    EXPECT_EQ(MacVideoPresentation::colourMatrix(AVCOL_SPC_FCC, 100), SWS_CS_FCC);
+    EXPECT_EQ(MacVideoPresentation::colourMatrix(AVCOL_SPC_SMPTE240M, 100), SWS_CS_SMPTE240M);
+    EXPECT_EQ(MacVideoPresentation::colourMatrix(AVCOL_SPC_BT2020_NCL, 100), SWS_CS_BT2020);
+    EXPECT_EQ(MacVideoPresentation::colourMatrix(AVCOL_SPC_BT2020_CL, 2160), SWS_CS_BT2020);
+    EXPECT_EQ(MacVideoPresentation::colourMatrix(AVCOL_SPC_RGB, 719), SWS_CS_ITU601);
+}
+
+TEST(MacVideoPresentation, FramesThatCannotBePresented)
+{
+    MacVideoPresentation slot;
+    slot.setViewport(QSize(200, 200));
+
+    FramePtr hardware = solid_frame(32, 32, 100, 128, 128);
+    hardware->hw_frames_ctx = av_buffer_alloc(16); // any hardware frames context
+    EXPECT_EQ(slot.offer(*hardware), 0);
+
+    FramePtr no_plane = solid_frame(32, 32, 100, 128, 128);
+    uint8_t* saved = no_plane->data[0];
+    no_plane->data[0] = nullptr;
+    EXPECT_EQ(slot.offer(*no_plane), 0);
+    no_plane->data[0] = saved;
+
+    FramePtr odd = solid_frame(32, 32, 100, 128, 128);
+    odd->format = AV_PIX_FMT_VAAPI; // a surface, not pixels
+    EXPECT_EQ(slot.offer(*odd), 0);
+    odd->format = -1;
+    EXPECT_EQ(slot.offer(*odd), 0);
+    odd->format = AV_PIX_FMT_YUV420P;
+    odd->width = 0;
+    EXPECT_EQ(slot.offer(*odd), 0);
+    odd->width = 32;
+
+    EXPECT_TRUE(slot.take().isNull());
+    EXPECT_EQ(slot.offer(*odd), 1);
+}
+
+TEST(MacVideoPresentation, DecodedPicturesLookLikeTheirSource)
+{
+    // A full-range JPEG stream through the decoder into the slot.
+    EncodedVideo video;
+    VideoEncodeOptions options;
+    options.count = 1;
+    ASSERT_TRUE(encode_video("mjpeg", options, &video));
+    CVideoDecoder decoder;
+    ASSERT_EQ(decoder.init(VIDEO_CODEC_JPEG), 1);
+    MacVideoPresentation slot;
+    slot.setViewport(QSize(320, 240));
+    struct Ctx {
+        MacVideoPresentation* slot = nullptr;
+        int offered = 0;
+        FramePtr copy;
+    } ctx;
+    ctx.slot = &slot;
+    decoder.setCallback(
+        [](AVFrame* frame, void* user) {
+            auto* c = static_cast<Ctx*>(user);
+            c->offered += c->slot->offer(*frame);
+            c->copy.reset(av_frame_clone(frame));
+        },
+        &ctx);
+    Bytes unit = video.units[0];
+    ASSERT_EQ(decoder.decode(unit.data(), static_cast<int>(unit.size()), 0), 1);
+    ASSERT_EQ(ctx.offered, 1);
+    QImage image = slot.take();
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    const AVFrame* f = ctx.copy.get();
+    ASSERT_EQ(f->color_range, AVCOL_RANGE_JPEG);
+    for (QPoint p : {QPoint(10, 10), QPoint(160, 120), QPoint(300, 200), QPoint(50, 230)}) {
+        int yv = f->data[0][p.y() * f->linesize[0] + p.x()];
+        int uv = f->data[1][(p.y() / 2) * f->linesize[1] + p.x() / 2];
+        int vv = f->data[2][(p.y() / 2) * f->linesize[2] + p.x() / 2];
+        Rgb want = expected_rgb(yv, uv, vv, 0.299, 0.114, true);
+        QRgb px = image.pixel(p);
+        EXPECT_NEAR(qRed(px), want.r, 8) << p.x() << "," << p.y();
+        EXPECT_NEAR(qGreen(px), want.g, 8) << p.x() << "," << p.y();
+        EXPECT_NEAR(qBlue(px), want.b, 8) << p.x() << "," << p.y();
+    }
+}
+
+TEST(MacVideoPresentation, ProducerAndConsumerThreadsAgreeOnEveryImage)
+{
+    MacVideoPresentation slot;
+    slot.setViewport(QSize(64, 64));
+    const int count = 120;
+    std::atomic<bool> done{false};
+    int signalled = 0;
+    std::thread producer([&] {
+        for (int i = 0; i < count; i++) {
+            FramePtr frame = solid_frame(64, 64, 16 + i, 128, 128);
+            frame->color_range = AVCOL_RANGE_JPEG; // gray level = luma
+            signalled += slot.offer(*frame);
+        }
+        done = true;
+    });
+    int taken = 0;
+    int last_gray = -1;
+    bool ordered = true;
+    auto take_one = [&] {
+        QImage image = slot.take();
+        if (image.isNull())
+            return;
+        taken++;
+        int gray = qGreen(image.pixel(10, 10));
+        if (gray <= last_gray)
+            ordered = false;
+        last_gray = gray;
+    };
+    while (!done)
+        take_one();
+    producer.join();
+    take_one();
+    // Every image that went into an empty slot was taken exactly once, newest last.
+    EXPECT_EQ(signalled, taken);
+    EXPECT_GE(taken, 1);
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(last_gray, 16 + count - 1);
+}
