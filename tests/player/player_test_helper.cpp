@@ -1,6 +1,8 @@
-// Shared by the player tests: a signal observer, FFmpeg-encoded test pictures,
-// FFmpeg's own decoding of a stream, and picture comparisons.
+// Shared by the player tests: a signal observer, FFmpeg's own decoding of a
+// stream, and picture comparisons.
 #include "tests/player/player_test_helper.h"
+
+#include "tests/media/av_encode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,12 +13,6 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-}
 
 namespace vxtest {
 
@@ -37,7 +33,11 @@ PlayerObserver::PlayerObserver(CVideoPlayer* player)
         snapshotWidth = frame->width;
         snapshotHeight = frame->height;
         snapshotFormat = frame->format;
-        snapshotPixel.assign(frame->data[0], frame->data[0] + 4);
+        snapshotPixels.clear();
+        for (int y = 0; y < frame->height; y++) {
+            const uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+            snapshotPixels.insert(snapshotPixels.end(), row, row + frame->width * 3);
+        }
         m_snapshots++;
         m_cv.notify_all();
     }, Qt::DirectConnection);
@@ -74,92 +74,43 @@ int PlayerObserver::frames()
     return m_frames;
 }
 
-uint32_t quadrant_rgb(int x, int y, int width, int height)
-{
-    bool right = x >= width / 2;
-    bool bottom = y >= height / 2;
-    if (!bottom)
-        return right ? 0x00C000u : 0xC00000u; // green, red
-    return right ? 0xEBEBEBu : 0x0000C0u;     // white, blue
-}
-
 namespace {
 
-// BT.601 limited range, as the decoders read untagged pictures of this size.
-void rgb_to_yuv(uint32_t rgb, uint8_t* y, uint8_t* u, uint8_t* v)
+uint8_t limited_luma(int r, int g, int b)
 {
-    double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    *y = static_cast<uint8_t>(16.5 + 0.256788 * r + 0.504129 * g + 0.097906 * b);
-    *u = static_cast<uint8_t>(128.5 - 0.148223 * r - 0.290993 * g + 0.439216 * b);
-    *v = static_cast<uint8_t>(128.5 + 0.439216 * r - 0.367788 * g - 0.071427 * b);
-}
-
-void drain(AVCodecContext* ctx, AVPacket* pkt, std::vector<std::vector<uint8_t>>* units)
-{
-    while (avcodec_receive_packet(ctx, pkt) == 0) {
-        units->emplace_back(pkt->data, pkt->data + pkt->size);
-        av_packet_unref(pkt);
-    }
+    return static_cast<uint8_t>(16.5 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0);
 }
 
 } // namespace
 
-std::vector<std::vector<uint8_t>> encode_quadrants(AVCodecID codec, int width, int height, int count)
+std::vector<uint8_t> image_luma(const QImage& image)
 {
-    std::vector<std::vector<uint8_t>> units;
-    av_log_set_level(AV_LOG_ERROR); // the encoders report their statistics otherwise
-    const AVCodec* encoder = avcodec_find_encoder_by_name(codec == AV_CODEC_ID_HEVC ? "libx265" : "libx264");
-    if (encoder == nullptr)
-        return units;
-    AVCodecContext* ctx = avcodec_alloc_context3(encoder);
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* pkt = av_packet_alloc();
-    if (ctx == nullptr || frame == nullptr || pkt == nullptr)
-        goto done;
-    ctx->width = width;
-    ctx->height = height;
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    ctx->time_base = AVRational{1, 25};
-    ctx->framerate = AVRational{25, 1};
-    ctx->gop_size = 10;
-    ctx->max_b_frames = 0;
-    av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
-    if (codec == AV_CODEC_ID_HEVC)
-        av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
-    if (avcodec_open2(ctx, encoder, nullptr) < 0)
-        goto done;
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = width;
-    frame->height = height;
-    if (av_frame_get_buffer(frame, 0) < 0)
-        goto done;
-    for (int i = 0; i < count; i++) {
-        if (av_frame_make_writable(frame) < 0)
-            goto done;
-        for (int y = 0; y < height; y++) {
-            for (int x = 0; x < width; x++) {
-                uint8_t Y, U, V;
-                rgb_to_yuv(quadrant_rgb(x, y, width, height), &Y, &U, &V);
-                frame->data[0][y * frame->linesize[0] + x] = Y;
-                if ((x & 1) == 0 && (y & 1) == 0) {
-                    frame->data[1][(y / 2) * frame->linesize[1] + x / 2] = U;
-                    frame->data[2][(y / 2) * frame->linesize[2] + x / 2] = V;
-                }
-            }
+    std::vector<uint8_t> luma;
+    luma.reserve(static_cast<size_t>(image.width()) * image.height());
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++) {
+            QRgb p = image.pixel(x, y);
+            luma.push_back(limited_luma(qRed(p), qGreen(p), qBlue(p)));
         }
-        frame->pts = i;
-        if (avcodec_send_frame(ctx, frame) < 0)
-            goto done;
-        drain(ctx, pkt, &units);
-    }
-    avcodec_send_frame(ctx, nullptr);
-    drain(ctx, pkt, &units);
-done:
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
-    avcodec_free_context(&ctx);
-    return units;
+    return luma;
+}
+
+std::vector<uint8_t> packed_luma(const std::vector<uint8_t>& pixels, bool bgr)
+{
+    std::vector<uint8_t> luma;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        luma.push_back(bgr ? limited_luma(pixels[i + 2], pixels[i + 1], pixels[i])
+                           : limited_luma(pixels[i], pixels[i + 1], pixels[i + 2]));
+    return luma;
+}
+
+double best_psnr(const std::vector<uint8_t>& luma, const std::vector<std::vector<uint8_t>>& sources)
+{
+    double best = 0;
+    for (const std::vector<uint8_t>& source : sources)
+        if (source.size() == luma.size())
+            best = std::max(best, psnr(luma, source));
+    return best;
 }
 
 bool ffmpeg_decode_rgb24(const std::string& url, int width, int height, int count,

@@ -1,6 +1,5 @@
-// Shared by the player tests: an observer of a player's signals, FFmpeg-encoded
-// access units of a known picture, FFmpeg's own decoding of a stream address,
-// and picture comparisons.
+// Shared by the player tests: an observer of a player's signals, FFmpeg's own
+// decoding of a stream address, and picture comparisons.
 #pragma once
 
 #include "media/player/video_player.h"
@@ -12,10 +11,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/codec_id.h>
-}
 
 namespace vxtest {
 
@@ -34,7 +29,7 @@ public:
     int snapshotWidth = 0;
     int snapshotHeight = 0;
     int snapshotFormat = -1;
-    std::vector<uint8_t> snapshotPixel; // the first pixel's bytes
+    std::vector<uint8_t> snapshotPixels; // packed 3-byte pixels, rows without padding
 
 private:
     std::mutex m_mutex;
@@ -44,12 +39,14 @@ private:
     int m_snapshots = 0;
 };
 
-// The test picture: four quadrants, red, green, blue and white.
-uint32_t quadrant_rgb(int x, int y, int width, int height);
+// The limited-range (BT.601) luma of RGB pictures, row by row, to compare with
+// the luma of the encoded source pictures.
+std::vector<uint8_t> image_luma(const QImage& image);
+// Packed 24-bit pixels in RGB or BGR order.
+std::vector<uint8_t> packed_luma(const std::vector<uint8_t>& pixels, bool bgr);
 
-// Encodes count pictures of the quadrant pattern with libx264 or libx265 into
-// Annex B access units, parameter sets in band; empty on failure.
-std::vector<std::vector<uint8_t>> encode_quadrants(AVCodecID codec, int width, int height, int count);
+// The best signal-to-noise ratio (dB) of a luma plane against a set of source planes.
+double best_psnr(const std::vector<uint8_t>& luma, const std::vector<std::vector<uint8_t>>& sources);
 
 // Runs ffmpeg (no shell) to decode count pictures of url over TCP as RGB24;
 // false when it did not deliver them all.

@@ -1,9 +1,11 @@
 // P2P delivery: a fake remote-access bridge registered through the hook pushes
-// FFmpeg-encoded access units into the player, which presents them; retiring
+// FFmpeg-encoded access units into the player, which presents pictures that
+// match the encoded ones; retiring
 // the handle drops later deliveries; without a bridge there is no peer.
 #include "media/codec/media_format.h"
 #include "media/player/p2p_player_bridge.h"
 #include "media/player/rtsp_player.h"
+#include "tests/media/av_encode.h"
 #include "tests/player/player_test_helper.h"
 
 #include <gtest/gtest.h>
@@ -72,17 +74,15 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
-void expect_quadrants(const QImage& image)
+vxtest::EncodedVideo encode(const char* encoder, int count)
 {
-    ASSERT_EQ(W, image.width());
-    ASSERT_EQ(H, image.height());
-    // The centre of each quadrant, and points near the inner corners.
-    const int points[][2] = {{W / 4, H / 4}, {3 * W / 4, H / 4}, {W / 4, 3 * H / 4}, {3 * W / 4, 3 * H / 4},
-                             {W / 2 - 8, H / 2 - 8}, {W / 2 + 8, H / 2 + 8}, {4, H - 4}, {W - 4, 4}};
-    for (const auto& p : points) {
-        SCOPED_TRACE(testing::Message() << "pixel " << p[0] << "," << p[1]);
-        EXPECT_LE(vxtest::colour_distance(image, p[0], p[1], vxtest::quadrant_rgb(p[0], p[1], W, H)), 12);
-    }
+    vxtest::VideoEncodeOptions options;
+    options.width = W;
+    options.height = H;
+    options.count = count;
+    vxtest::EncodedVideo video;
+    EXPECT_TRUE(vxtest::encode_video(encoder, options, &video)) << encoder;
+    return video;
 }
 
 } // namespace
@@ -90,14 +90,14 @@ void expect_quadrants(const QImage& image)
 TEST(RtspPlayerP2P, FakeBridgePushesAccessUnitsThatArePresented)
 {
     struct Case {
-        AVCodecID codec;
+        const char* encoder;
         int code;
     };
-    for (Case c : {Case{AV_CODEC_ID_H264, VIDEO_CODEC_H264}, Case{AV_CODEC_ID_HEVC, VIDEO_CODEC_H265}}) {
-        SCOPED_TRACE(c.code);
-        std::vector<std::vector<uint8_t>> units = vxtest::encode_quadrants(c.codec, W, H, 10);
-        ASSERT_GE(units.size(), 10u);
-        FakeBridge bridge(c.code, units);
+    for (Case c : {Case{"libx264", VIDEO_CODEC_H264}, Case{"libx265", VIDEO_CODEC_H265}}) {
+        SCOPED_TRACE(c.encoder);
+        vxtest::EncodedVideo video = encode(c.encoder, 10);
+        ASSERT_GE(video.units.size(), 10u);
+        FakeBridge bridge(c.code, video.units);
         CRtspPlayer player;
         vxtest::PlayerObserver obs(&player);
         player.setPlayerStatistics(true);
@@ -116,7 +116,10 @@ TEST(RtspPlayerP2P, FakeBridgePushesAccessUnitsThatArePresented)
         ASSERT_TRUE(obs.waitFrames(2, 20));
         QImage image = player.presentation().take();
         ASSERT_FALSE(image.isNull());
-        expect_quadrants(image);
+        EXPECT_EQ(W, image.width());
+        EXPECT_EQ(H, image.height());
+        // One of the encoded pictures, through decoding and RGB conversion.
+        EXPECT_GE(vxtest::best_psnr(vxtest::image_luma(image), video.source_luma), 30.0);
         EXPECT_EQ(c.code, player.getVideoCodec());
         EXPECT_EQ(W, player.getVideoWidth());
         EXPECT_EQ(H, player.getVideoHeight());
@@ -149,8 +152,8 @@ TEST(RtspPlayerP2P, WithoutABridgeThereIsNoPeer)
 
 TEST(RtspPlayerP2P, HandleOutlivesThePlayer)
 {
-    std::vector<std::vector<uint8_t>> units = vxtest::encode_quadrants(AV_CODEC_ID_H264, W, H, 2);
-    ASSERT_FALSE(units.empty());
+    std::vector<std::vector<uint8_t>> units = encode("libx264", 2).units;
+    ASSERT_EQ(2u, units.size());
     std::shared_ptr<P2PPlayerDelivery> kept;
     {
         CRtspPlayer player;
@@ -168,8 +171,8 @@ TEST(RtspPlayerP2P, HandleOutlivesThePlayer)
 
 TEST(RtspPlayerP2P, SoftPauseHoldsPresentation)
 {
-    std::vector<std::vector<uint8_t>> units = vxtest::encode_quadrants(AV_CODEC_ID_H264, W, H, 6);
-    ASSERT_GE(units.size(), 6u);
+    std::vector<std::vector<uint8_t>> units = encode("libx264", 6).units;
+    ASSERT_EQ(6u, units.size());
     CRtspPlayer player;
     vxtest::PlayerObserver obs(&player);
     player.setPlayerStatistics(true);

@@ -4,6 +4,7 @@
 #include "media/codec/media_format.h"
 #include "media/player/rtsp_player.h"
 #include "media/player/video_player_snapshot.h"
+#include "tests/media/av_encode.h"
 #include "tests/player/player_test_helper.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,19 @@ class VideoPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        units = vxtest::encode_quadrants(AV_CODEC_ID_H264, W, H, 6);
-        ASSERT_GE(units.size(), 6u);
+        vxtest::VideoEncodeOptions options;
+        options.width = W;
+        options.height = H;
+        options.count = 6;
+        ASSERT_TRUE(vxtest::encode_video("libx264", options, &video));
+        units = video.units;
+        ASSERT_EQ(6u, units.size());
         ASSERT_TRUE(player.open("rtsp://p2p://agent/cam", 0));
         delivery = player.p2pDelivery();
     }
     void push(size_t i) { p2p_delivery_push(delivery.get(), units[i].data(), static_cast<int>(units[i].size())); }
 
+    vxtest::EncodedVideo video;
     std::vector<std::vector<uint8_t>> units;
     CRtspPlayer player;
     std::shared_ptr<P2PPlayerDelivery> delivery;
@@ -45,11 +52,8 @@ TEST_F(VideoPlayerTest, SnapshotBeforeTheDecoderIsTakenOnTheFirstFrame)
     EXPECT_EQ(W, obs.snapshotWidth);
     EXPECT_EQ(H, obs.snapshotHeight);
     EXPECT_EQ(AV_PIX_FMT_RGB24, obs.snapshotFormat);
-    // Top-left is the red quadrant.
-    ASSERT_EQ(4u, obs.snapshotPixel.size());
-    EXPECT_NEAR(0xC0, obs.snapshotPixel[0], 12);
-    EXPECT_NEAR(0x00, obs.snapshotPixel[1], 12);
-    EXPECT_NEAR(0x00, obs.snapshotPixel[2], 12);
+    // The first encoded picture.
+    EXPECT_GE(vxtest::psnr(vxtest::packed_luma(obs.snapshotPixels, false), video.source_luma[0]), 30.0);
     // One request, one snapshot.
     push(1);
     push(2);
@@ -59,8 +63,11 @@ TEST_F(VideoPlayerTest, SnapshotBeforeTheDecoderIsTakenOnTheFirstFrame)
     push(3);
     ASSERT_TRUE(obs.waitSnapshots(2, 10));
     EXPECT_EQ(AV_PIX_FMT_BGR24, obs.snapshotFormat);
-    EXPECT_NEAR(0x00, obs.snapshotPixel[0], 12);
-    EXPECT_NEAR(0xC0, obs.snapshotPixel[2], 12);
+    // The fourth picture, blue first: read as RGB it would not match.
+    double as_bgr = vxtest::psnr(vxtest::packed_luma(obs.snapshotPixels, true), video.source_luma[3]);
+    double as_rgb = vxtest::psnr(vxtest::packed_luma(obs.snapshotPixels, false), video.source_luma[3]);
+    EXPECT_GE(as_bgr, 30.0);
+    EXPECT_GT(as_bgr, as_rgb + 3.0);
 }
 
 TEST_F(VideoPlayerTest, SnapshotThatCannotConvertIsRetried)
