@@ -31,12 +31,17 @@ QImage next_picture(CRtspPlayer& player, vxtest::PlayerObserver& obs)
     return player.presentation().take();
 }
 
-} // namespace
-
 struct StreamCase {
     const char* path;
     int codec;
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    *os << c.path;
+}
+
+} // namespace
 
 class RtspPlayerStream : public ::testing::TestWithParam<StreamCase> {};
 
