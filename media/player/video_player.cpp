@@ -42,7 +42,13 @@ void CVideoPlayer::close()
     m_snapshot.requested.store(false);
     m_snapshot.pending.store(false);
     stopRecord();
-    // A next stream starts with unanchored clocks.
+    // A next stream starts with no stream parameters and unanchored clocks: the
+    // audio clock's rate is unknown again until its audio opens.
+    m_videoCodec.store(0);
+    m_audioCodec.store(0);
+    m_audioSampleRate.store(0);
+    m_audioChannels.store(0);
+    m_audioBitsPerSample = 0;
     std::lock_guard<std::mutex> lock(m_clockMutex);
     m_videoClock = ZRCLOCK{};
     m_audioClock = ZRCLOCK{};

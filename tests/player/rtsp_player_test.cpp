@@ -222,8 +222,10 @@ TEST(RtspPlayer, AudioOpensOnPlayingWithoutDeferral)
     player.onNotify(PLAYER_EVE_PLAYING);
     EXPECT_TRUE(player.isAudioOpen());
     EXPECT_FALSE(player.isVideoOpen()); // no video codec known
+    EXPECT_EQ(8000, player.getAudioClock());
     player.close();
     EXPECT_FALSE(player.isAudioOpen());
+    EXPECT_EQ(0, player.getAudioClock()); // the next stream's rate is not known yet
 }
 
 TEST(RtspPlayer, P2PConfigurationIsKeptWithinItsLimit)
