@@ -23,6 +23,8 @@ public:
     bool signal(int sig);
 
     int port() const { return port_; }
+    // The peer's process id (to stop and continue it), -1 when not running.
+    pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0; }
 
 private:

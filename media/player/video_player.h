@@ -1,0 +1,233 @@
+// CVideoPlayer: the base of every player. It takes compressed video and audio
+// from a stream source, decodes them, paces the video into the latest-frame
+// presentation slot, keeps a wall-clock time per medium from RTP timestamps,
+// takes snapshots and feeds the two analysis taps.
+#pragma once
+
+#include "media/player/latest_video_frame.h"
+#include "media/player/mac_video_presentation.h"
+#include "media/player/video_player_clock.h"
+#include "media/player/video_player_pacing.h"
+#include "media/player/video_player_queue.h"
+#include "media/player/video_player_snapshot.h"
+#include "media/player/video_player_stats.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+#include <libavutil/frame.h>
+}
+
+class CVideoDecoder;
+class CAudioDecoder;
+
+// Player events (the notify signal): the RTSP client's codes passed through.
+enum PlayerNotifyEvent {
+    PLAYER_EVE_STOPPED = 0,
+    PLAYER_EVE_CONNECTING = 1,
+    PLAYER_EVE_CONNFAIL = 2,
+    PLAYER_EVE_PLAYING = 3,
+    PLAYER_EVE_NOSIGNAL = 4,
+    PLAYER_EVE_RESUME = 5,
+    PLAYER_EVE_AUTHFAILED = 6,
+    PLAYER_EVE_NODATA = 7,
+    PLAYER_EVE_SRTP_FAILED = 8,
+    PLAYER_EVE_REJECTED = 9,
+};
+
+// The player is abstract: the stream source (CRtspPlayer) derives from it and
+// calls openVideo/openAudio and playVideo/playAudio on its receive thread. The
+// tile drives the virtual operations on the user interface thread, connects the
+// signals with queued connections and takes images from presentation().
+class CVideoPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CVideoPlayer(QObject* parent = nullptr);
+    ~CVideoPlayer() override;
+
+    // ---- virtual operations (the tile's interface) ----
+    // Stores the address and the window handle (nothing depends on the handle).
+    virtual bool open(QString url, unsigned long long window);
+    virtual bool play() = 0;
+    virtual bool stop() = 0;
+    // Returns the paused flag afterwards.
+    virtual bool pause() = 0;
+    // Closes video and audio, frees the snapshot frame and stops recording.
+    virtual void close();
+    virtual bool seek(int percent);
+    virtual bool isPlaying();
+    virtual bool isPaused();
+    // Audio output volume; there is no audio output in this build.
+    virtual void setVolume(int volume);
+    // Converts the next decoded frame to a kit pixel-format code and emits snapshoted.
+    virtual void snapshot(int format);
+    // Local recording is not available in this build: false, logged.
+    virtual bool record(QString baseName);
+    virtual void stopRecord();
+    virtual bool isRecording();
+    virtual bool onRecord();
+    // RTP clock rates used to turn timestamps into time.
+    virtual int getVideoClock();
+    virtual int getAudioClock();
+    // The presentation viewport: frames are scaled into it.
+    virtual void setWindowSize(QSize size);
+    // Milliseconds.
+    virtual long long getElapse();
+    virtual long long getDuration();
+    virtual int getVideoCodec();
+    virtual int getAudioCodec();
+    virtual void setAuthInfo(QString user, QString password);
+    virtual void setRenderMode(int mode);
+    virtual void setHWDecoding(int kind);
+    virtual void setRtpMulticast(signed char on);
+    virtual void setRtpOverUdp(signed char on);
+    virtual void setMetadataChannel(signed char on);
+    virtual bool canStartRecording() const;
+    virtual void setRtspOverHttp(int on, int port);
+    virtual void setRtspOverWs(int on, int port);
+    virtual int getBCFlag();
+    virtual void setBCFlag(int flag);
+    virtual int getBCDataFlag();
+    virtual void setBCDataFlag(int flag);
+    virtual void setAudioDevice(int index);
+    virtual int getReplayFlag();
+    virtual void setReplayFlag(int flag);
+    virtual void setScale(double scale);
+    virtual void setRateControlFlag(int flag);
+    virtual void setImmediateFlag(int flag);
+    virtual void setFramesFlag(int mode, int interval);
+    virtual void setReplayRange(long start, long end);
+
+    // ---- used by the stream source ----
+    // Opens the video decoder and the presentation thread once; true when video is open.
+    bool openVideo(AVCodecID codec, unsigned char* extradata, int len);
+    bool openVideo(int videoCodecType, unsigned char* extradata, int len);
+    // Opens the audio decoder once; true when it is open. Audio is decoded but
+    // not played: there is no audio output yet.
+    bool openAudio(AVCodecID codec, int sampleRate, int channels, int bitsPerSample);
+    bool openAudio(int audioCodecType, int sampleRate, int channels, int bitsPerSample);
+    // One access unit or audio payload (receive thread); the sequence is unused.
+    void playVideo(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
+    void playAudio(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
+    void closeVideo();
+    void closeAudio();
+
+    // ---- state the tile and the analysis read ----
+    double getFrameRate() const;
+    int getVideoWidth() const;
+    int getVideoHeight() const;
+    int getAudioSampleRate() const { return m_audioSampleRate.load(); }
+    int getAudioChannels() const { return m_audioChannels.load(); }
+    bool isVideoOpen() const { return m_bVideoInited.load(std::memory_order_acquire); }
+    bool isAudioOpen() const { return m_bAudioInited.load(std::memory_order_acquire); }
+    // The latest-frame slot the tile takes its image from.
+    MacVideoPresentation& presentation() { return m_presentation; }
+    VextoraAnalytics::LatestVideoFrame& countingTap() { return m_countingTap; }
+    VextoraAnalytics::LatestVideoFrame& faceTap() { return m_faceTap; }
+    // Switches the face tap; a switch drops its pending frame and forgets the
+    // last accepted time, so the next frame is taken at once.
+    void setFaceSnapshotPending(bool pending);
+    // Steady-clock milliseconds of the last decoded frame while tracking is on; 0 before.
+    void setFrameTimeTracking(bool on) { m_frameTimeTracking.store(on); }
+    long long lastFrameTimeMs() const { return m_lastFrameTimeMs.load(std::memory_order_acquire); }
+    // Statistics: the process-wide totals (network players) and this player's.
+    void setGlobalStatistics(bool on) { m_stats.global.store(on); }
+    void setPlayerStatistics(bool on) { m_stats.perPlayer.store(on); }
+    uint64_t payloadBytes() const { return m_stats.payloadBytes.load(std::memory_order_relaxed); }
+    uint64_t decodedFrames() const { return m_stats.decodedFrames.load(std::memory_order_relaxed); }
+    static std::atomic<uint64_t> s_payloadBytes;
+    static std::atomic<uint64_t> s_networkDecodedFrames;
+    // Set once by the owner before it closes the player: from then on no media
+    // is taken and nothing more is presented.
+    void setClosing() { m_closing.store(true, std::memory_order_release); }
+    bool isClosing() const { return m_closing.load(std::memory_order_acquire); }
+    // A copy of a clock (video or audio), read under the clock lock.
+    ZRCLOCK videoClock();
+    ZRCLOCK audioClock();
+    // Advances a clock to an RTP timestamp at rate ticks per second, anchoring
+    // it to the wall clock first when needed; a rate of 0 leaves it alone.
+    static void updateClock(ZRCLOCK* clock, unsigned int rtpTimestamp, int rate);
+
+signals:
+    void notify(int event);
+    void snapshoted(AVFrame* frame);
+    void macVideoFrameAvailable();
+
+protected:
+    // Decoder callbacks (receive thread).
+    void onVideoFrame(AVFrame* frame);
+    void onAudioFrame(AVFrame* frame);
+    void videoPlayThread();
+    bool initFrame(AVFrame*& frame, int width, int height, AVPixelFormat format);
+    AVFrame* convertFrame(AVFrame* source, AVFrame* target, signed char flip);
+    void doSnapshot(AVFrame* frame);
+    // Re-anchors the video (channel 0) or audio (1) clock from an RTCP sender report.
+    int anchorClock(int channel, const uint8_t* data, int len);
+
+    friend void* VideoPlayThread(void* arg);
+    friend void VideoDecoderCallback(AVFrame* frame, void* user);
+    friend void AudioDecoderCallback(AVFrame* frame, void* user);
+
+    // Decoders and their threads.
+    std::atomic<bool> m_bVideoInited{false};
+    std::atomic<bool> m_bAudioInited{false};
+    std::unique_ptr<CVideoDecoder> m_pVideoDecoder;
+    std::unique_ptr<CAudioDecoder> m_pAudioDecoder;
+    // Audio is decoded and used for synchronisation only while set.
+    std::atomic<bool> m_bAudioEnable{true};
+    MacVideoPresentation m_presentation;
+    // Written on the receive thread, read by the tile and the video thread.
+    std::atomic<double> m_frameRate{0.0};
+    std::atomic<int> m_videoWidth{0};
+    std::atomic<int> m_videoHeight{0};
+    std::atomic<bool> m_frameTimeTracking{false};
+    std::atomic<long long> m_lastFrameTimeMs{0};
+    PlayerStats m_stats;
+    std::atomic<bool> m_bPlaying{false};
+    std::atomic<bool> m_bPaused{false};
+    QString m_user;
+    QString m_password;
+    QString m_url;
+    QString m_recordBaseName;
+    unsigned long long m_window = 0;
+    int m_renderMode = 0;
+    std::atomic<int> m_hwKind{-1};
+    PlayerSnapshot m_snapshot;
+    std::atomic<int> m_videoCodec{0};
+    std::atomic<int> m_audioCodec{0};
+    std::atomic<int> m_audioSampleRate{0};
+    std::atomic<int> m_audioChannels{0};
+    int m_audioBitsPerSample = 0;
+    // Clocks: the receive thread writes them, the tile reads them (getElapse).
+    std::mutex m_clockMutex;
+    ZRCLOCK m_audioClock{};
+    ZRCLOCK m_videoClock{};
+    PlayerFrameQueue m_audioQueue;
+    PlayerFrameQueue m_videoQueue;
+    std::atomic<bool> m_videoRunning{false};
+    std::atomic<bool> m_audioRunning{false};
+    // The audio thread and its output come with the audio back-end; until then
+    // m_audioRunning stays clear and decoded audio is dropped.
+    pthread_t m_videoThread{};
+    bool m_videoThreadStarted = false;
+    // Payloads before the video decoder opened are reported once per opening.
+    std::atomic<bool> m_videoInitWarned{false};
+    VextoraAnalytics::LatestVideoFrame m_countingTap{100000};
+    VextoraAnalytics::LatestVideoFrame m_faceTap{1000000};
+    // Audio presentation time (microseconds; INT64_MIN: none) and when it was taken.
+    std::atomic<int64_t> m_audioPts{INT64_MIN};
+    std::atomic<uint32_t> m_audioPtsTakenMs{0};
+    std::atomic<bool> m_closing{false};
+    // Soft pause of the P2P mode: the video thread takes no frames while set.
+    std::atomic<bool> m_pausedForPresentation{false};
+};

@@ -1,0 +1,129 @@
+// The player's media path: payloads into the decoders (receive thread), decoded
+// frames into taps, snapshot and queue, and the paced video thread.
+#include "media/player/video_player_playback.h"
+
+#include "base/sys_log.h"
+#include "base/sys_os.h"
+#include "media/decode/audio_decoder.h"
+#include "media/decode/video_decoder.h"
+#include "media/player/video_player.h"
+#include "media/player/video_player_taps.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int IDLE_SLEEP_US = 2000;
+// Long sleeps are cut into slices so that closing never waits a whole frame period.
+constexpr int64_t SLEEP_SLICE_US = 10000;
+
+} // namespace
+
+void VideoDecoderCallback(AVFrame* frame, void* user)
+{
+    static_cast<CVideoPlayer*>(user)->onVideoFrame(frame);
+}
+
+void AudioDecoderCallback(AVFrame* frame, void* user)
+{
+    static_cast<CVideoPlayer*>(user)->onAudioFrame(frame);
+}
+
+void* VideoPlayThread(void* arg)
+{
+    static_cast<CVideoPlayer*>(arg)->videoPlayThread();
+    return nullptr;
+}
+
+void CVideoPlayer::playVideo(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short)
+{
+    if (isClosing())
+        return;
+    player_stats_add_payload(&m_stats, &s_payloadBytes, len);
+    int rate = getVideoClock();
+    int64_t pts;
+    {
+        std::lock_guard<std::mutex> lock(m_clockMutex);
+        if (rtpTimestamp != 0)
+            updateClock(&m_videoClock, rtpTimestamp, rate);
+        pts = zrclock_pts_us(&m_videoClock);
+    }
+    if (!m_bVideoInited.load(std::memory_order_acquire)) {
+        if (!m_videoInitWarned.exchange(true))
+            log_ios_print(LL_WARN, "[CVideoPlayer] playVideo called but m_bVideoInited=0, skipping decode.\n");
+        return;
+    }
+    // An empty packet would put the decoder into end-of-stream draining for good.
+    if (data == nullptr || len <= 0)
+        return;
+    m_pVideoDecoder->decode(data, len, pts);
+}
+
+void CVideoPlayer::playAudio(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short)
+{
+    if (isClosing())
+        return;
+    player_stats_add_payload(&m_stats, &s_payloadBytes, len);
+    int rate = getAudioClock();
+    int64_t pts;
+    {
+        std::lock_guard<std::mutex> lock(m_clockMutex);
+        if (rtpTimestamp != 0)
+            updateClock(&m_audioClock, rtpTimestamp, rate);
+        pts = zrclock_pts_us(&m_audioClock);
+    }
+    if (!m_bAudioEnable.load() || !m_bAudioInited.load(std::memory_order_acquire) || data == nullptr || len <= 0)
+        return;
+    m_pAudioDecoder->decode(data, len, pts);
+}
+
+void CVideoPlayer::onVideoFrame(AVFrame* frame)
+{
+    player_stats_add_frame(&m_stats, &s_networkDecodedFrames);
+    player_offer_taps(m_countingTap, m_faceTap, *frame, player_steady_us());
+    m_videoWidth.store(frame->width, std::memory_order_relaxed);
+    m_videoHeight.store(frame->height, std::memory_order_relaxed);
+    if (m_pVideoDecoder != nullptr)
+        m_frameRate.store(m_pVideoDecoder->getFrameRate(), std::memory_order_relaxed);
+    if (m_frameTimeTracking.load(std::memory_order_relaxed))
+        m_lastFrameTimeMs.store(static_cast<long long>(player_steady_us() / 1000), std::memory_order_release);
+    doSnapshot(frame);
+    m_videoQueue.push(av_frame_clone(frame));
+}
+
+void CVideoPlayer::onAudioFrame(AVFrame* frame)
+{
+    if (!m_audioRunning.load())
+        return;
+    m_audioQueue.push(av_frame_clone(frame));
+}
+
+void CVideoPlayer::videoPlayThread()
+{
+    AVFrame* on_screen = nullptr;
+    PlayerPacing pacing{0, 0};
+    while (m_videoRunning.load() && !isClosing()) {
+        AVFrame* frame = m_pausedForPresentation.load() ? nullptr : m_videoQueue.pop();
+        if (frame == nullptr) {
+            usleep(IDLE_SLEEP_US);
+            continue;
+        }
+        int sync = PLAYER_AV_IN_STEP;
+        int64_t audio_pts = m_audioPts.load(std::memory_order_acquire);
+        if (m_bAudioEnable.load() && audio_pts != INT64_MIN)
+            sync = player_av_sync(frame->pts, audio_pts, m_audioPtsTakenMs.load(std::memory_order_acquire),
+                                  sys_os_get_ms());
+        if (!isClosing() && m_presentation.offer(*frame) == 1)
+            emit macVideoFrameAvailable();
+        av_frame_free(&on_screen);
+        on_screen = frame;
+        int64_t sleep_us = player_pacing_next(&pacing, player_target_delay_us(sync, getFrameRate()), sys_os_get_ms());
+        while (sleep_us > 0 && m_videoRunning.load() && !isClosing()) {
+            int64_t slice = sleep_us < SLEEP_SLICE_US ? sleep_us : SLEEP_SLICE_US;
+            usleep(static_cast<useconds_t>(slice));
+            sleep_us -= slice;
+        }
+    }
+    av_frame_free(&on_screen);
+}

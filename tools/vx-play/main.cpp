@@ -1,0 +1,179 @@
+// vx-play: plays a stream address through the RTSP player for a number of
+// seconds or decoded frames, prints the event codes and the frame rate, and
+// writes the last presented picture as PNG.
+#include "media/media_startup.h"
+#include "media/player/p2p_player_bridge.h"
+#include "media/player/rtsp_player.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* event_name(int code)
+{
+    static const char* const names[] = {"stopped",   "connecting", "connect failed", "playing",
+                                        "no signal", "data resumed", "authentication failed",
+                                        "no data",   "SRTP negotiation failed", "rejected"};
+    return code >= 0 && code <= 9 ? names[code] : "unknown";
+}
+
+// Events after which the stream will not play (on).
+bool is_final(int code)
+{
+    return code == PLAYER_EVE_STOPPED || code == PLAYER_EVE_CONNFAIL || code == PLAYER_EVE_AUTHFAILED ||
+           code == PLAYER_EVE_SRTP_FAILED || code == PLAYER_EVE_REJECTED;
+}
+
+int usage()
+{
+    fprintf(stderr, "usage: vx-play URL [-u USER] [-p PASSWORD] [-t tcp|udp] [-s SECONDS] [-n FRAMES]\n"
+                    "               [-o PICTURE.png] [-w WIDTHxHEIGHT]\n"
+                    "  plays for SECONDS (default 10) or until FRAMES frames are decoded;\n"
+                    "  -w is the presentation size (default: the picture's own size)\n");
+    return 2;
+}
+
+struct Options {
+    const char* url = nullptr;
+    const char* user = "";
+    const char* password = "";
+    bool udp = false;
+    int seconds = 10;
+    long long frames = 0;
+    const char* png = nullptr;
+    int width = 3840;
+    int height = 2160;
+};
+
+bool parse(int argc, char** argv, Options* o)
+{
+    if (argc < 2 || argv[1][0] == '-')
+        return false;
+    o->url = argv[1];
+    for (int i = 2; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return false;
+        const char* opt = argv[i];
+        const char* val = argv[i + 1];
+        if (strcmp(opt, "-u") == 0) {
+            o->user = val;
+        } else if (strcmp(opt, "-p") == 0) {
+            o->password = val;
+        } else if (strcmp(opt, "-t") == 0) {
+            if (strcmp(val, "udp") != 0 && strcmp(val, "tcp") != 0)
+                return false;
+            o->udp = strcmp(val, "udp") == 0;
+        } else if (strcmp(opt, "-s") == 0) {
+            o->seconds = atoi(val);
+            if (o->seconds < 1)
+                return false;
+        } else if (strcmp(opt, "-n") == 0) {
+            o->frames = atoll(val);
+            if (o->frames < 1)
+                return false;
+        } else if (strcmp(opt, "-o") == 0) {
+            o->png = val;
+        } else if (strcmp(opt, "-w") == 0) {
+            if (sscanf(val, "%dx%d", &o->width, &o->height) != 2 || o->width < 1 || o->height < 1)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options opt;
+    if (!parse(argc, argv, &opt))
+        return usage();
+    if (!media_startup()) {
+        fprintf(stderr, "vx-play: media layer start-up failed\n");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    CRtspPlayer player;
+    player.setPlayerStatistics(true);
+    player.setAuthInfo(QString::fromUtf8(opt.user), QString::fromUtf8(opt.password));
+    player.setRtpOverUdp(opt.udp ? 1 : 0);
+    player.setWindowSize(QSize(opt.width, opt.height));
+
+    QImage last;
+    long long presented = 0;
+    int exit_code = 0;
+    QElapsedTimer clock;
+    QObject::connect(&player, &CVideoPlayer::notify, &app, [&](int code) {
+        printf("event %d %s\n", code, event_name(code));
+        fflush(stdout);
+        if (is_final(code)) {
+            exit_code = code == PLAYER_EVE_STOPPED ? 0 : 1;
+            app.quit();
+        }
+    });
+    QObject::connect(&player, &CVideoPlayer::macVideoFrameAvailable, &app, [&] {
+        QImage image = player.presentation().take();
+        if (!image.isNull()) {
+            last = image;
+            presented++;
+        }
+    });
+
+    if (!player.open(QString::fromUtf8(opt.url), 0)) {
+        fprintf(stderr, "vx-play: %s: not a playable address\n", opt.url);
+        return 1;
+    }
+    if (player.isP2PMode() && p2p_player_attach(opt.url, player.p2pDelivery()) != P2P_ATTACH_SUBMITTED) {
+        fprintf(stderr, "vx-play: %s: no remote-access peer serves this address\n", opt.url);
+        return 1;
+    }
+    if (!player.play()) {
+        fprintf(stderr, "vx-play: %s: the session could not be started\n", opt.url);
+        return 1;
+    }
+    clock.start();
+    QTimer::singleShot(opt.seconds * 1000, &app, &QCoreApplication::quit);
+    QTimer poll;
+    if (opt.frames > 0) {
+        QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+            if (static_cast<long long>(player.decodedFrames()) >= opt.frames && presented > 0)
+                app.quit();
+        });
+        poll.start(20);
+    }
+    app.exec();
+
+    double seconds = clock.elapsed() / 1000.0;
+    long long decoded = static_cast<long long>(player.decodedFrames());
+    double stream_rate = player.getFrameRate();
+    player.setClosing();
+    player.close();
+    printf("decoded %lld frames in %.2f s: %.2f fps (stream says %.2f fps); presented %lld pictures",
+           decoded, seconds, seconds > 0 ? decoded / seconds : 0.0, stream_rate, presented);
+    if (!last.isNull())
+        printf(", last %dx%d", last.width(), last.height());
+    printf("\n");
+    if (opt.png != nullptr) {
+        if (last.isNull()) {
+            fprintf(stderr, "vx-play: no picture was presented; %s not written\n", opt.png);
+            return 1;
+        }
+        if (!last.save(QString::fromUtf8(opt.png), "PNG")) {
+            fprintf(stderr, "vx-play: %s could not be written\n", opt.png);
+            return 1;
+        }
+        printf("picture written to %s\n", opt.png);
+    }
+    if (decoded == 0 && exit_code == 0)
+        exit_code = 1;
+    return exit_code;
+}
