@@ -126,7 +126,7 @@ int CRtspClient::rtsp_start(const char* url, const char* user, const char* pass)
 
 int CRtspClient::rtsp_start(const char* url, const char* host_path, int port, const char* user, const char* pass)
 {
-    if (m_rua.state != 0) {
+    if (rcua_state(&m_rua) != 0) {
         rcua_tx_lock(&m_rua);
         m_rua.play_start_ms = 0;
         rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
@@ -191,7 +191,7 @@ int CRtspClient::connect_direct()
     rcua_tx_lock(&m_rua);
     m_rua.fd = fd;
     m_rua.cseq = 0; // raised to 1 by the send
-    m_rua.state = 1;
+    rcua_set_state(&m_rua, 1);
     rcua_send_request_locked(&m_rua, RTSP_MT_OPTIONS, 0);
     rcua_tx_unlock(&m_rua);
     return 1;
@@ -217,8 +217,8 @@ int CRtspClient::rtsp_pause()
 int CRtspClient::rtsp_stop()
 {
     rcua_tx_lock(&m_rua);
-    if (m_rua.state != 0) {
-        m_rua.state = 0;
+    if (rcua_state(&m_rua) != 0) {
+        rcua_set_state(&m_rua, 0);
         rcua_send_request_locked(&m_rua, RTSP_MT_TEARDOWN, 0);
     }
     rcua_tx_unlock(&m_rua);
@@ -469,7 +469,7 @@ int rtsp_srtp_cipher_code(const rtsp_channel* ch)
 int CRtspClient::negotiatedVideoTransport()
 {
     const rtsp_channel& v = m_rua.channels[RCUA_CH_VIDEO];
-    if (m_rua.state != 8 || v.setup == 0 || (v.flags & RCUA_CH_OFF) || m_rua.video_codec == 0)
+    if (rcua_state(&m_rua) != 8 || v.setup == 0 || (v.flags & RCUA_CH_OFF) || m_rua.video_codec == 0)
         return 0;
     bool interleaved = (m_rua.flags & RCUA_FLAG_INTERLEAVED) != 0;
     if (m_rua.flags & RCUA_FLAG_OVER_HTTP) {

@@ -125,6 +125,7 @@ public:
     int get_h265_params() { return rtsp_send_h265_params(); }
     int rtsp_send_h264_params();
     int rtsp_send_h265_params();
+    int sdp_h265_donl(); // 1 when the SDP announces decoding order numbers
     // The fmtp parameters of that codec (cut to size - 1 characters); 1 when the
     // codec is in the SDP.
     int get_h264_sdp_desc(char* dst, int size);

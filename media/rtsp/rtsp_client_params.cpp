@@ -140,15 +140,22 @@ int CRtspClient::rtsp_send_h264_params()
     return 1;
 }
 
-int CRtspClient::rtsp_send_h265_params()
+int CRtspClient::sdp_h265_donl()
 {
     char vps[FMTP_VALUE_MAX], sps[FMTP_VALUE_MAX], pps[FMTP_VALUE_MAX];
     int pt = 0;
     int donl = 0;
     if (!rcua_get_sdp_h265_params(&m_rua, &pt, &donl, vps, sizeof(vps), sps, sizeof(sps), pps, sizeof(pps)))
         return 0;
-    if (m_rx[RCUA_CH_VIDEO].dep == &h265_rtp_depacketiser)
-        static_cast<h265_rtp_rx_info*>(m_rx[RCUA_CH_VIDEO].rx)->donl = static_cast<uint8_t>(donl);
+    return donl;
+}
+
+int CRtspClient::rtsp_send_h265_params()
+{
+    char vps[FMTP_VALUE_MAX], sps[FMTP_VALUE_MAX], pps[FMTP_VALUE_MAX];
+    int pt = 0;
+    if (!rcua_get_sdp_h265_params(&m_rua, &pt, nullptr, vps, sizeof(vps), sps, sizeof(sps), pps, sizeof(pps)))
+        return 0;
     for (const char* b64 : {vps, sps, pps}) {
         if (b64[0] == '\0')
             continue;

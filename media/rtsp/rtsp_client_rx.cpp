@@ -126,7 +126,7 @@ void CRtspClient::tcp_rx_thread()
 
 void CRtspClient::rtsp_keep_alive()
 {
-    if (m_rua.state != 8)
+    if (rcua_state(&m_rua) != 8)
         return;
     uint32_t now = sys_os_get_uptime();
     if (now - m_rua.keepalive_time + 5 < m_rua.session_timeout)
@@ -164,7 +164,7 @@ int CRtspClient::rtsp_over_tcp_rx()
     const char* who = (m_rua.flags & RCUA_FLAG_BACKCHANNEL) ? "Talkback" : "RTSP";
     if (m_rua.rcv_dlen >= RCUA_RCV_BUF_SIZE) {
         log_ios_print(LL_ERROR, "%s: control response reached the %d-byte limit (state=%d).\r\n", who,
-                      RCUA_RCV_BUF_SIZE, m_rua.state);
+                      RCUA_RCV_BUF_SIZE, rcua_state(&m_rua));
         return -1;
     }
     int n = static_cast<int>(recv(fd, m_rua.rcv_buf + m_rua.rcv_dlen,
@@ -172,7 +172,7 @@ int CRtspClient::rtsp_over_tcp_rx()
     if (n <= 0) {
         if (!m_abort)
             log_ios_print(LL_WARN, "%s: control read stopped (state=%d, buffered=%d, read=%d, TLS status=%d).\r\n",
-                          who, m_rua.state, m_rua.rcv_dlen, n, 0);
+                          who, rcua_state(&m_rua), m_rua.rcv_dlen, n, 0);
         return -1;
     }
     m_rua.rcv_dlen += n;
@@ -253,14 +253,14 @@ int CRtspClient::rtsp_msg_parser()
     }
     if (used < 0 || used > RTSP_RX_MSG_MAX) {
         log_ios_print(LL_ERROR, "%s: invalid or oversized RTSP control response (state=%d, buffered=%d, limit=%d).\r\n",
-                      who, m_rua.state, m_rua.rcv_dlen, RTSP_RX_MSG_MAX);
+                      who, rcua_state(&m_rua), m_rua.rcv_dlen, RTSP_RX_MSG_MAX);
         m_rua.rcv_dlen = 0;
         delete parsed;
         return -1;
     }
     if (used > 2048)
         log_ios_print(LL_INFO, "%s: received extended RTSP response (state=%d, message=%d bytes, body=%d bytes).\r\n",
-                      who, m_rua.state, used, used - parsed->msg.hdr_len);
+                      who, rcua_state(&m_rua), used, used - parsed->msg.hdr_len);
     while (used < m_rua.rcv_dlen &&
            (m_rua.rcv_buf[used] == '\r' || m_rua.rcv_buf[used] == '\n' || m_rua.rcv_buf[used] == ' '))
         used++;

@@ -3,6 +3,7 @@
 #include "media/rtsp/rtsp_client_state.h"
 
 #include "base/sys_log.h"
+#include "media/rtp/h265_rtp_rx.h"
 #include "media/rtp/mjpeg_rtp_rx.h"
 #include "media/rtsp/rtsp_client_rx.h"
 #include "media/rtsp/rtsp_hdr.h"
@@ -105,7 +106,7 @@ int CRtspClient::rtsp_client_state(hrtsp_msg_content* msg)
         return rtsp_unauth_res(msg);
     set_401(&m_rua, 0);
     int ok = 0;
-    uint32_t state = m_rua.state;
+    uint32_t state = rcua_state(&m_rua);
     switch (state) {
     case 1:
         ok = rtsp_options_res(msg);
@@ -149,7 +150,7 @@ int CRtspClient::rtsp_unauth_res(hrtsp_msg_content* msg)
         rcua_set_auth_method(&m_rua, 0);
     }
     set_401(&m_rua, count_401(&m_rua) + 1);
-    uint32_t s = m_rua.state;
+    uint32_t s = rcua_state(&m_rua);
     int method;
     int channel = 0;
     if (s == 1)
@@ -175,7 +176,7 @@ int CRtspClient::rtsp_options_res(hrtsp_msg_content* msg)
         return 0;
     if (rtsp_is_line_exist(msg, "Public", "get_parameter"))
         m_rua.flags |= RCUA_FLAG_GET_PARAMETER;
-    m_rua.state = 2;
+    rcua_set_state(&m_rua, 2);
     rcua_send_request(&m_rua, RTSP_MT_DESCRIBE, 0);
     return 1;
 }
@@ -316,7 +317,7 @@ int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
 int CRtspClient::rtsp_setup_channel(int c)
 {
     rtsp_channel& ch = m_rua.channels[c];
-    m_rua.state = static_cast<uint32_t>(3 + c);
+    rcua_set_state(&m_rua, static_cast<uint32_t>(3 + c));
     if (m_rua.flags & RCUA_FLAG_INTERLEAVED) {
         ch.interleaved = static_cast<uint16_t>(2 * c);
     } else if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
@@ -388,7 +389,7 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
             return rtsp_setup_channel(n);
     if (!make_prepare_play())
         return 0;
-    m_rua.state = 7;
+    rcua_set_state(&m_rua, 7);
     rcua_send_request(&m_rua, RTSP_MT_PLAY, 0);
     return 1;
 }
@@ -442,6 +443,9 @@ int CRtspClient::make_prepare_play()
             jpeg->default_width = static_cast<uint32_t>(m_jpeg_width);
             jpeg->default_height = static_cast<uint32_t>(m_jpeg_height);
         }
+        // Set before the UDP thread can feed the receiver, not at PLAY.
+        if (dep == &h265_rtp_depacketiser)
+            static_cast<h265_rtp_rx_info*>(rx)->donl = static_cast<uint8_t>(sdp_h265_donl());
     }
     if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) == 0 && m_udp_thread == 0) {
         m_udp_thread = 1;
@@ -464,9 +468,9 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
         m_rua.last_play_start_ms = m_rua.play_start_ms;
         m_rua.play_start_ms = 0;
     }
-    if (m_rua.state == 8)
+    if (rcua_state(&m_rua) == 8)
         return 1;
-    m_rua.state = 8;
+    rcua_set_state(&m_rua, 8);
     m_rua.keepalive_time = sys_os_get_uptime();
     if (m_rua.audio_codec == 4)
         rtsp_get_aac_config();

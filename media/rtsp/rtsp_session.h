@@ -191,6 +191,17 @@ void rcua_deinit(rtsp_client_user_agent* p_rua);
 void rcua_tx_lock(rtsp_client_user_agent* p_rua);
 void rcua_tx_unlock(rtsp_client_user_agent* p_rua);
 
+// The negotiation state is written by the receive thread and by the owner's start
+// and stop, and read by both: always through these.
+inline uint32_t rcua_state(const rtsp_client_user_agent* p_rua)
+{
+    return __atomic_load_n(&p_rua->state, __ATOMIC_ACQUIRE);
+}
+inline void rcua_set_state(rtsp_client_user_agent* p_rua, uint32_t state)
+{
+    __atomic_store_n(&p_rua->state, state, __ATOMIC_RELEASE);
+}
+
 // Authentication method bits of the flag word (0 Basic, 1 Digest).
 int rcua_auth_method(const rtsp_client_user_agent* p_rua);
 void rcua_set_auth_method(rtsp_client_user_agent* p_rua, int method);
