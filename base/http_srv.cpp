@@ -26,11 +26,18 @@ struct ThreadArg {
     uint32_t index;
 };
 
+// Sockets of client records are read by other receive threads: loads and stores
+// of the descriptor are atomic.
 void close_socket(int32_t* fd)
 {
-    if (*fd > 0)
-        close(*fd);
-    *fd = 0;
+    int32_t old = __atomic_exchange_n(fd, 0, __ATOMIC_ACQ_REL);
+    if (old > 0)
+        close(old);
+}
+
+int32_t load_socket(const http_client* c)
+{
+    return __atomic_load_n(&c->socket, __ATOMIC_ACQUIRE);
 }
 
 int commit_rx_msg(http_client* c, HTTPMSG* msg)
@@ -96,7 +103,7 @@ int data_rx(http_client* c)
         reset_rx(c);
     int n;
     do {
-        n = int(recv(c->socket, c->rx_buf + c->dlen, size_t(c->mlen - c->dlen), 0));
+        n = int(recv(load_socket(c), c->rx_buf + c->dlen, size_t(c->mlen - c->dlen), 0));
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         log_ios_print(LL_WARN, "%s, recv return = %d, dlen[%d], mlen[%d]\r\n", "http_data_rx", n, c->dlen, c->mlen);
@@ -203,7 +210,7 @@ int data_rx(http_client* c)
             http_free_msg(msg);
             return 0;
         }
-        if (__atomic_load_n(&c->release_count, __ATOMIC_ACQUIRE) != releases || c->socket == 0)
+        if (__atomic_load_n(&c->release_count, __ATOMIC_ACQUIRE) != releases || load_socket(c) == 0)
             return 1; // the callback released or closed it
     }
 }
@@ -248,7 +255,7 @@ void listen_rx(http_srv_s* srv, int lfd, int family)
     }
     c->server = srv;
     c->last_active = sys_os_get_uptime();
-    c->socket = fd; // published last: the receive threads watch open sockets only
+    __atomic_store_n(&c->socket, fd, __ATOMIC_RELEASE); // published last: the receive threads watch open sockets only
     log_ios_print(LL_INFO, "http user over tcp from [%s:%u]\r\n", text, port);
 }
 
@@ -261,8 +268,8 @@ void* rx_thread(void* arg)
     uint32_t last = first + HTTP_SRV_CLIENTS_PER_THREAD;
     if (last > srv->max_clients)
         last = srv->max_clients;
-    while (srv->running) {
-        if (!srv->rx_enable) {
+    while (__atomic_load_n(&srv->running, __ATOMIC_ACQUIRE)) {
+        if (!__atomic_load_n(&srv->rx_enable, __ATOMIC_ACQUIRE)) {
             usleep(100 * 1000);
             continue;
         }
@@ -283,13 +290,13 @@ void* rx_thread(void* arg)
         uint32_t now = sys_os_get_uptime();
         for (uint32_t i = first; i < last; i++) {
             http_client* c = http_get_cln_by_index(srv, i);
-            if (c == nullptr || c->socket <= 0 || !pps_used_node(srv->cln_used, c))
+            if (c == nullptr || load_socket(c) <= 0 || !pps_used_node(srv->cln_used, c))
                 continue;
             if (c->keep_alive && now - c->last_active > kKeepAliveIdle) {
                 commit_free_cln(srv, c);
                 continue;
             }
-            watch(c->socket);
+            watch(load_socket(c));
         }
         if (maxfd < 0) {
             usleep(100 * 1000);
@@ -313,14 +320,15 @@ void* rx_thread(void* arg)
         }
         for (uint32_t i = first; i < last; i++) {
             http_client* c = http_get_cln_by_index(srv, i);
-            if (c == nullptr || c->socket <= 0 || c->socket >= FD_SETSIZE || !FD_ISSET(c->socket, &set))
+            int32_t fd = c != nullptr ? load_socket(c) : 0;
+            if (fd <= 0 || fd >= FD_SETSIZE || !FD_ISSET(fd, &set))
                 continue;
-            if (!data_rx(c) && c->socket > 0)
+            if (!data_rx(c) && load_socket(c) > 0)
                 commit_free_cln(srv, c);
         }
     }
     log_ios_print(LL_DEBUG, "%s, exit\r\n", "http_rx_thread");
-    srv->threads[a.index] = 0;
+    __atomic_store_n(&srv->threads[a.index], 0, __ATOMIC_RELEASE); // last: deinit frees after this
     return nullptr;
 }
 
@@ -415,19 +423,19 @@ int http_srv_init(http_srv_s* srv, const char* addr, int port, int max_clients, 
     }
     srv->cb_mutex = sys_os_create_mutex();
     srv->thread_count = srv->max_clients / HTTP_SRV_CLIENTS_PER_THREAD + 1;
-    srv->threads = static_cast<volatile int32_t*>(calloc(srv->thread_count, sizeof(int32_t)));
+    srv->threads = static_cast<int32_t*>(calloc(srv->thread_count, sizeof(int32_t)));
     if (srv->cb_mutex == nullptr || srv->threads == nullptr) {
         http_srv_deinit(srv);
         return 0;
     }
-    srv->rx_enable = 1;
-    srv->running = 1;
+    __atomic_store_n(&srv->rx_enable, 1, __ATOMIC_RELEASE);
+    __atomic_store_n(&srv->running, 1, __ATOMIC_RELEASE);
     for (uint32_t i = 0; i < srv->thread_count; i++) {
-        srv->threads[i] = 1;
+        __atomic_store_n(&srv->threads[i], 1, __ATOMIC_RELEASE);
         auto* arg = new ThreadArg{srv, i};
         if (sys_os_create_thread(rx_thread, arg) == 0) {
             delete arg;
-            srv->threads[i] = 0;
+            __atomic_store_n(&srv->threads[i], 0, __ATOMIC_RELEASE);
             http_srv_deinit(srv);
             return 0;
         }
@@ -439,12 +447,12 @@ void http_srv_deinit(http_srv_s* srv)
 {
     if (srv == nullptr)
         return;
-    srv->running = 0;
+    __atomic_store_n(&srv->running, 0, __ATOMIC_RELEASE);
     if (srv->threads) {
         for (uint32_t i = 0; i < srv->thread_count; i++)
-            while (srv->threads[i])
+            while (__atomic_load_n(&srv->threads[i], __ATOMIC_ACQUIRE))
                 usleep(100 * 1000);
-        free(const_cast<int32_t*>(srv->threads));
+        free(srv->threads);
         srv->threads = nullptr;
     }
     if (srv->cln_used) {
@@ -494,16 +502,16 @@ void http_set_conn_cb(http_srv_s* srv, http_conn_cb cb, void* user)
 
 void http_set_enable(http_srv_s* srv, int enable)
 {
-    srv->rx_enable = enable ? 1 : 0;
+    __atomic_store_n(&srv->rx_enable, enable ? 1u : 0u, __ATOMIC_RELEASE);
 }
 
 int http_srv_cln_tx(http_client* c, const char* data, int len)
 {
-    if (c == nullptr || data == nullptr || len <= 0 || c->socket <= 0)
+    if (c == nullptr || data == nullptr || len <= 0 || load_socket(c) <= 0)
         return -1;
     int sent = 0;
     while (sent < len) {
-        ssize_t n = send(c->socket, data + sent, size_t(len - sent), MSG_NOSIGNAL);
+        ssize_t n = send(load_socket(c), data + sent, size_t(len - sent), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) {
                 usleep(1000);
@@ -562,7 +570,7 @@ int http_get_peer_addr(http_client* c, const struct sockaddr** local, const stru
             *local = reinterpret_cast<const struct sockaddr*>(&srv->v4_addr);
         } else {
             socklen_t len = sizeof(own_v4);
-            getsockname(c->socket, reinterpret_cast<struct sockaddr*>(&own_v4), &len);
+            getsockname(load_socket(c), reinterpret_cast<struct sockaddr*>(&own_v4), &len);
             *local = reinterpret_cast<const struct sockaddr*>(&own_v4);
         }
     } else {
@@ -571,7 +579,7 @@ int http_get_peer_addr(http_client* c, const struct sockaddr** local, const stru
             *local = reinterpret_cast<const struct sockaddr*>(&srv->v6_addr);
         } else {
             socklen_t len = sizeof(own_v6);
-            getsockname(c->socket, reinterpret_cast<struct sockaddr*>(&own_v6), &len);
+            getsockname(load_socket(c), reinterpret_cast<struct sockaddr*>(&own_v6), &len);
             *local = reinterpret_cast<const struct sockaddr*>(&own_v6);
         }
     }

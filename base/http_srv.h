@@ -46,11 +46,13 @@ typedef int (*http_conn_cb)(struct http_srv_s* server, const struct sockaddr* pe
 #define HTTP_SRV_CLIENTS_PER_THREAD 60
 
 typedef struct http_srv_s {
-    volatile uint32_t rx_enable : 1;
-    volatile uint32_t running : 1;
+    // Read by the receive threads while the owner writes them: whole words, used
+    // through atomic loads and stores only.
+    uint32_t rx_enable;
+    uint32_t running;
     uint32_t use_tls : 1;
     uint32_t use_ipv6 : 1;
-    uint32_t reserved : 28;
+    uint32_t reserved : 30;
     uint8_t has_v4;
     uint8_t has_v6;
     struct sockaddr_in v4_addr;
@@ -63,7 +65,7 @@ typedef struct http_srv_s {
     PPSN_CTX* cln_pool;
     PPSN_CTX* cln_used;
     uint32_t thread_count;
-    volatile int32_t* threads; // 1 while receive thread i runs; it clears its own entry
+    int32_t* threads; // 1 while receive thread i runs; it clears its own entry (atomic)
     SYS_MUTEX cb_mutex;
     http_msg_cb msg_cb;
     http_data_cb data_cb;

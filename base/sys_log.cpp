@@ -243,7 +243,7 @@ int log_print_ex(int level, const char* format, va_list args)
 
 int log_ios_print(int level, const char* format, ...)
 {
-    if (level < g_log_ctx.level || level > LL_FATAL)
+    if (level < __atomic_load_n(&g_log_ctx.level, __ATOMIC_RELAXED) || level > LL_FATAL)
         return 0;
     va_list args;
     va_start(args, format);
@@ -252,8 +252,9 @@ int log_ios_print(int level, const char* format, ...)
     return len;
 }
 
-void log_set_level(int level) { g_log_ctx.level = level; }
-int log_get_level() { return g_log_ctx.level; }
+// The level is read on every call from any thread.
+void log_set_level(int level) { __atomic_store_n(&g_log_ctx.level, level, __ATOMIC_RELAXED); }
+int log_get_level() { return __atomic_load_n(&g_log_ctx.level, __ATOMIC_RELAXED); }
 void log_set_max_size(uint32_t max_size_kb) { g_log_ctx.max_size = max_size_kb; }
 uint32_t log_get_max_size() { return g_log_ctx.max_size; }
 void log_set_max_idx(int max_idx) { g_log_ctx.max_idx = max_idx; }
