@@ -2,6 +2,7 @@
 #include "tools/vx-onvif/read_sequence.h"
 
 #include "onvif/onvif_device_reads.h"
+#include "onvif/onvif_device_release.h"
 #include "onvif/onvif_list.h"
 #include "onvif/onvif_media2_reads.h"
 #include "onvif/onvif_media_reads.h"
@@ -167,17 +168,6 @@ DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media)
 
 void release_device_read(ONVIF_DEVICE* device)
 {
-    onvif_free_profiles(&device->profiles);
+    onvif_free_device(device); // no subscription here: frees the lists only
     device->curProfile = nullptr;
-    onvif_free_MediaProfiles(&device->MediaProfiles);
-    onvif_free_VideoSources(&device->VideoSources);
-    onvif_free_AudioSources(&device->AudioSources);
-    onvif_free_VideoSourceConfigurations(&device->VideoSourceConfigurations);
-    onvif_free_AudioSourceConfigurations(&device->AudioSourceConfigurations);
-    onvif_free_VideoEncoderConfigurations(&device->VideoEncoderConfigurations);
-    onvif_free_AudioEncoderConfigurations(&device->AudioEncoderConfigurations);
-    onvif_free_VideoEncoder2Configurations(&device->VideoEncoder2Configurations);
-    onvif_free_AudioEncoder2Configurations(&device->AudioEncoder2Configurations);
-    onvif_free_PTZNodes(&device->PTZNodes);
-    onvif_free_PTZConfigurations(&device->PTZConfigurations);
 }
