@@ -3,7 +3,7 @@
 #include "tools/vx-onvif/commands.h"
 
 #include "base/net_addr.h"
-#include "onvif/onvif_probe.h"
+#include "onvif/discovery/onvif_probe.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // learned; the diagnostic for a camera that does not show up right.
 #include "tools/vx-onvif/commands.h"
 
-#include "onvif/onvif_transport.h"
+#include "onvif/core/onvif_transport.h"
 #include "tools/vx-onvif/read_report.h"
 #include "tools/vx-onvif/read_sequence.h"
 
