@@ -1,6 +1,8 @@
 // Recording root, managed folder, segment names and archive policy.
 #include "archive/local_recording_storage.h"
 
+#include "app/app_state.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -20,21 +22,11 @@ constexpr const char* kFifoKey = "localArchive/fifo";
 constexpr const char* kMaxUsedPercentKey = "localArchive/maxUsedPercent";
 constexpr const char* kFirstRunFifoOfferKey = "localArchive/firstRunFifoOffer";
 
-// The executable's folder. Without an application object (tools, tests) Qt cannot
-// tell it, so it is taken from the process's own executable link.
-QString applicationDirectory()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return QCoreApplication::applicationDirPath();
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).absolutePath();
-}
-
 } // namespace
 
 QString defaultRecordingFolder()
 {
-    return QDir(applicationDirectory()).filePath(QStringLiteral("record"));
+    return applicationDataFolder(QStringLiteral("record"), false);
 }
 
 QString recordingRoot()

@@ -23,7 +23,8 @@ struct Policy {
     int maxUsedPercent = 95;
 };
 
-// The application's directory joined with "record"; creates nothing.
+// The "record" folder beside the executable, or under the application data folder
+// when none can be made there (applicationDataFolder); creates nothing.
 QString defaultRecordingFolder();
 
 // The "recordPath" setting when it is not empty, else defaultRecordingFolder().
