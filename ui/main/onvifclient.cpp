@@ -33,6 +33,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags) : QWidget(paren
     g_pMainOnvifClient = this;
     loadDeviceConfig();
     updateSummary();
+    log_ios_print(LL_INFO, "[MAIN] window ready, %d devices\n", g_pDevData != nullptr ? g_pDevData->getDeviceNums() : 0);
 }
 
 OnvifClient::~OnvifClient()
