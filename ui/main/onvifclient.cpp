@@ -56,5 +56,6 @@ void OnvifClient::startLog()
 void OnvifClient::updateSummary()
 {
     const int devices = g_pDevData != nullptr ? g_pDevData->getDeviceNums() : 0;
-    summary_->setText(tr("The device store holds %n device(s).", nullptr, devices));
+    summary_->setText(devices == 1 ? tr("The device store holds one device.")
+                                   : tr("The device store holds %1 devices.").arg(devices));
 }
