@@ -4,7 +4,8 @@ and the identity texts (Manufacturer, Model, scopes) the device panel reads.
 A profile is a dict of the camera state's profile list. Besides token, name,
 width, height, encoding and fixed it may carry:
   source      video source token (default "VideoSource_1")
-  vsc         its video source configuration token (default "VSC_1")
+  vsc         its video source configuration token (default "VSC_1"; None: the
+              profile has no video source configuration)
   vsc_name    that configuration's Name (default: the configuration token)
   resolution  where the encoder's Resolution is reported: "both" (default),
               "media", "media2" or "none"
@@ -38,14 +39,15 @@ def vsc_of(p):
 
 def sources(st):
     """The video source tokens of GetVideoSources, in order."""
-    return list(getattr(st, 'sources', None) or ['VideoSource_1'])
+    listed = getattr(st, 'sources', None)
+    return list(listed) if listed is not None else ['VideoSource_1']
 
 
 def source_configurations(st):
     """(token, name, source) of each distinct video source configuration the profiles use."""
     seen, out = set(), []
     for p in st.profiles:
-        if vsc_of(p) not in seen:
+        if vsc_of(p) is not None and vsc_of(p) not in seen:
             seen.add(vsc_of(p))
             out.append((vsc_of(p), p.get('vsc_name', vsc_of(p)), source_of(p)))
     return out or [('VSC_1', 'VSC_1', 'VideoSource_1')]

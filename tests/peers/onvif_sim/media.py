@@ -100,8 +100,16 @@ def video_source_cfg_xml(tag='tt:VideoSourceConfiguration', cfg=('VSC_1', 'VSC_1
 
 
 def profile_source_cfg(p):
-    """(token, name, source) of the video source configuration of profile p."""
+    """(token, name, source) of the video source configuration of profile p; None for
+    a profile without one."""
+    if channels.vsc_of(p) is None:
+        return None
     return (channels.vsc_of(p), p.get('vsc_name', channels.vsc_of(p)), channels.source_of(p))
+
+
+def profile_source_cfg_xml(p, tag):
+    cfg = profile_source_cfg(p)
+    return video_source_cfg_xml(tag, cfg) if cfg is not None else ''
 
 
 def ptz_cfg_xml(tag):
@@ -113,7 +121,7 @@ def profile_xml(st, p, tag='trt:Profiles'):
     # A camera without PTZ has no PTZ configuration in its profiles.
     ptz = ptz_cfg_xml('tt:PTZConfiguration') if 'ptz' in st.offered else ''
     return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s%s</%s>'
-            % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']), video_source_cfg_xml(cfg=profile_source_cfg(p)),
+            % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']), profile_source_cfg_xml(p, 'tt:VideoSourceConfiguration'),
                video_encoder_xml(st, p, 'tt:VideoEncoderConfiguration'), ptz, tag))
 
 

@@ -1,7 +1,7 @@
 """Media 2 service (ver20 media WSDL): profiles and stream addresses."""
 
 from . import channels, registry, soap
-from .media import (audio_source_cfg_xml, encoder, multicast_xml, need_profile, profile_source_cfg, ptz_cfg_xml,
+from .media import (audio_source_cfg_xml, encoder, multicast_xml, need_profile, profile_source_cfg_xml, ptz_cfg_xml,
                     resolution_xml, video_source_cfg_xml)
 from .soap import x
 
@@ -39,7 +39,7 @@ def get_profiles(st, req, ctx):
             continue
         cfg = ''
         if 'VideoSource' in kinds:
-            cfg += video_source_cfg_xml('tr2:VideoSource', profile_source_cfg(p))
+            cfg += profile_source_cfg_xml(p, 'tr2:VideoSource')
         if 'VideoEncoder' in kinds:
             cfg += encoder2_xml(st, p, 'tr2:VideoEncoder')
         if 'PTZ' in kinds:
