@@ -16,6 +16,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools ffmpeg iproute2
   util-linux openssl
+  # offscreen widget tests and tools render text
+  fonts-dejavu-core
 )
 
 missing=()
