@@ -1,0 +1,191 @@
+// The flat settings keys with their getters and savers, and the address helpers.
+#include "app/app_settings.h"
+
+#include "app/app_state.h"
+#include "base/net_addr.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QUrl>
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSnapshotPathKey = "snapshotPath";
+constexpr const char* kRecordPathKey = "recordPath";
+constexpr const char* kAudioDeviceKey = "audioDevice";
+constexpr const char* kRequireSrtpKey = "requireVextoraSrtp";
+constexpr const char* kLiveTransportModeKey = "liveTransportMode";
+
+QVariant readValue(const char* key, const QVariant& fallback)
+{
+    return QSettings().value(QLatin1String(key), fallback);
+}
+
+void writeValue(const char* key, const QVariant& value)
+{
+    QSettings().setValue(QLatin1String(key), value);
+}
+
+QString folderSetting(const char* key, const char* folderName)
+{
+    const QString stored = readValue(key, QString()).toString();
+    if (!stored.isEmpty() && QFile::exists(stored))
+        return stored;
+    return applicationDataFolder(QLatin1String(folderName), true);
+}
+
+} // namespace
+
+#define VX_DEFINE_FLAG_SETTING(getter, saver, key, def)                                            \
+    signed char getter()                                                                           \
+    {                                                                                              \
+        return static_cast<signed char>(readValue(key, def).toInt());                              \
+    }                                                                                              \
+    void saver(signed char value)                                                                  \
+    {                                                                                              \
+        writeValue(key, static_cast<int>(value));                                                  \
+    }
+#define VX_DEFINE_INT_SETTING(getter, saver, key, def)                                             \
+    int getter()                                                                                   \
+    {                                                                                              \
+        return readValue(key, def).toInt();                                                        \
+    }                                                                                              \
+    void saver(int value)                                                                          \
+    {                                                                                              \
+        writeValue(key, value);                                                                    \
+    }
+VX_FLAG_SETTINGS(VX_DEFINE_FLAG_SETTING)
+VX_INT_SETTINGS(VX_DEFINE_INT_SETTING)
+#undef VX_DEFINE_FLAG_SETTING
+#undef VX_DEFINE_INT_SETTING
+
+QString getSnapshotPath()
+{
+    return folderSetting(kSnapshotPathKey, "snapshot");
+}
+
+void saveSnapshotPath(const QString& path)
+{
+    writeValue(kSnapshotPathKey, path);
+}
+
+QString getRecordPath()
+{
+    return folderSetting(kRecordPathKey, "record");
+}
+
+void saveRecordPath(const QString& path)
+{
+    writeValue(kRecordPathKey, path);
+}
+
+QString getAudioDevice()
+{
+    return readValue(kAudioDeviceKey, QString()).toString();
+}
+
+void saveAudioDevice(const QString& name)
+{
+    writeValue(kAudioDeviceKey, name);
+}
+
+bool getRequireVextoraSrtp()
+{
+    return readValue(kRequireSrtpKey, false).toBool();
+}
+
+void saveRequireVextoraSrtp(signed char required)
+{
+    writeValue(kRequireSrtpKey, required != 0);
+}
+
+LiveTransportMode getLiveTransportMode()
+{
+    const int fallback = getRtspOverHttp() != 0 ? LiveTransportHttpTunnel : LiveTransportAutomatic;
+    const int value = readValue(kLiveTransportModeKey, fallback).toInt();
+    if (static_cast<unsigned>(value) > static_cast<unsigned>(LiveTransportHttpTunnel))
+        return LiveTransportAutomatic;
+    if (getRequireVextoraSrtp() && (value == LiveTransportRtsp || value == LiveTransportHttpTunnel))
+        return LiveTransportAutomatic;
+    return static_cast<LiveTransportMode>(value);
+}
+
+void saveLiveTransportMode(LiveTransportMode mode)
+{
+    writeValue(kLiveTransportModeKey, static_cast<int>(mode));
+}
+
+QString normalizeLiveStreamUrl(const QString& url)
+{
+    if (url.startsWith(QLatin1String("rtsps\\://"), Qt::CaseInsensitive)) {
+        QString repaired = url;
+        repaired.remove(5, 1);
+        return repaired;
+    }
+    return url;
+}
+
+QString normalizedCameraHost(const QString& host)
+{
+    QString text = host.trimmed();
+    if (text.contains(QLatin1String("://")) || text.startsWith(QLatin1Char('['))) {
+        const QString urlText = text.startsWith(QLatin1Char('[')) ? QStringLiteral("http://") + text : text;
+        const QUrl url(urlText, QUrl::TolerantMode);
+        const QString urlHost = url.host(QUrl::FullyDecoded);
+        if (url.isValid() && !urlHost.isEmpty())
+            text = urlHost;
+    }
+
+    const QByteArray bytes = text.toUtf8();
+    if (is_ipv6_address(bytes.constData())) {
+        const qsizetype percent = text.indexOf(QLatin1Char('%'));
+        const QString address = percent < 0 ? text : text.left(percent);
+        const QString scope = percent < 0 ? QString() : text.mid(percent);
+        in6_addr parsed {};
+        if (inet_pton(AF_INET6, address.toLatin1().constData(), &parsed) != 1)
+            return text;
+        char canonical[INET6_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET6, &parsed, canonical, sizeof(canonical)) == nullptr)
+            return text;
+        return QString::fromLatin1(canonical) + scope;
+    }
+
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        text.truncate(slash);
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        text.truncate(colon);
+    return text;
+}
+
+QString scopedIpv6StreamUrl(const QString& url, const char* referenceAddress)
+{
+    if (referenceAddress == nullptr || !is_ipv6_address(referenceAddress))
+        return url;
+    QUrl parsed(normalizeLiveStreamUrl(url), QUrl::TolerantMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return url;
+    const QByteArray host = parsed.host().toLatin1();
+    if (host.size() >= 128)
+        return url;
+
+    char copy[128] = {};
+    memcpy(copy, host.constData(), static_cast<size_t>(host.size()));
+    QString newHost;
+    if (inherit_ipv6_scope(copy, sizeof(copy), referenceAddress))
+        newHost = QString::fromLatin1(copy);
+    else if (is_ipv4_address(host.constData()))
+        newHost = QString::fromLatin1(referenceAddress);
+    else
+        return url;
+
+    parsed.setHost(newHost, QUrl::DecodedMode);
+    if (!parsed.isValid())
+        return url;
+    return parsed.toString(QUrl::FullyEncoded);
+}

@@ -1,0 +1,88 @@
+// The application's flat settings: one getter and one saver per key, each opening
+// the settings store afresh (organisation and application names set by start-up),
+// so a value saved anywhere is seen by the next getter on any thread. Also the live
+// transport mode and the helpers that normalise stream addresses and camera hosts.
+#pragma once
+
+#include <QString>
+
+// Live transport choice, stored as its int value.
+enum LiveTransportMode : int {
+    LiveTransportAutomatic = 0,      // prefer RTSPS and an HTTPS tunnel when offered
+    LiveTransportRtsp = 1,           // direct RTSP without TLS
+    LiveTransportRtspsOnly = 2,      // direct RTSP over TLS, no tunnel
+    LiveTransportHttpsTunnelOnly = 3, // RTSP over HTTPS
+    LiveTransportHttpTunnel = 4,     // RTSP over HTTP without TLS
+};
+
+// Flags: stored as int, read with toInt into a signed 8-bit value.
+// X(getter, saver, key, default)
+#define VX_FLAG_SETTINGS(X)                                                                        \
+    X(getDiscoveryDeviceFlag, saveDiscoveryDeviceFlag, "saveDiscoveryDevice", 1)                   \
+    X(getEnableLogFlag, saveEnableLogFlag, "enableLog", 1)                                         \
+    X(getSubscribeEventFlag, saveSubscribeEventFlag, "subscribeEvent", 0)                          \
+    X(getAutoStartPoll, saveAutoStartPoll, "autoStartPoll", 0)                                     \
+    X(getPopupVideoWindowFlag, savePopupVideoWindowFlag, "popupVideoWindow", 0)                    \
+    X(getMedia2Flag, saveMedia2Flag, "media2", 1)                                                  \
+    X(getRtpMulticast, saveRtpMulticast, "rtpMulticast", 0)                                        \
+    X(getRtpOverUdp, saveRtpOverUdp, "rtpOverUdp", 0)                                              \
+    X(getRtspOverHttp, saveRtspOverHttp, "rtspOverHttp", 0)
+
+// Integers: a stored value that does not convert reads as 0; the default applies
+// only to an absent key.
+#define VX_INT_SETTINGS(X)                                                                         \
+    X(getProbeInterval, saveProbeInterval, "probeInterval", 30)                                    \
+    X(getRenewInterval, saveRenewInterval, "renewInterval", 60)                                    \
+    X(getVideoRenderMode, saveVideoRenderMode, "videoRenderMode", 0)                               \
+    X(getNumOfPollWindows, saveNumOfPollWindows, "numOfPollWindows", 4)                            \
+    X(getPollInterval, savePollInterval, "pollInterval", 60)                                       \
+    X(getRtspOverHttpPort, saveRtspOverHttpPort, "rtspOverHttpPort", 80)                           \
+    X(getLogLevel, saveLogLevel, "logLevel", 2)                                                    \
+    X(getSysLang, saveSysLang, "sysLang", 0)                                                       \
+    X(getRecordTime, saveRecordTime, "recordTime", 0)                                              \
+    X(getRecordSize, saveRecordSize, "recordSize", 0)                                              \
+    X(getHWDecoding, saveHWDecoding, "HWDecoding", 0)                                              \
+    X(getMetadataChannel, saveMetadataChannel, "metadataChannel", 0)
+
+#define VX_DECLARE_FLAG_SETTING(getter, saver, key, def)                                           \
+    signed char getter();                                                                          \
+    void saver(signed char value);
+#define VX_DECLARE_INT_SETTING(getter, saver, key, def)                                            \
+    int getter();                                                                                  \
+    void saver(int value);
+VX_FLAG_SETTINGS(VX_DECLARE_FLAG_SETTING)
+VX_INT_SETTINGS(VX_DECLARE_INT_SETTING)
+#undef VX_DECLARE_FLAG_SETTING
+#undef VX_DECLARE_INT_SETTING
+
+// Folder for tile snapshots / local recordings: the stored folder when it exists,
+// else the "snapshot" / "record" folder of applicationDataFolder (made when
+// missing). The stored key is not rewritten. Never empty.
+QString getSnapshotPath();
+void saveSnapshotPath(const QString& path);
+QString getRecordPath();
+void saveRecordPath(const QString& path);
+
+// Name of the talk-back microphone; empty by default.
+QString getAudioDevice();
+void saveAudioDevice(const QString& name);
+
+// Require SRTP (RTSPS or an HTTPS tunnel) for direct live streams; stored as a bool.
+bool getRequireVextoraSrtp();
+void saveRequireVextoraSrtp(signed char required);
+
+// The live transport, normalised on reading: the default is 4 when "rtspOverHttp"
+// is set, else 0; values outside 0..4 read as 0, and so do 1 and 4 while SRTP is
+// required. The saver stores the value unchanged.
+LiveTransportMode getLiveTransportMode();
+void saveLiveTransportMode(LiveTransportMode mode);
+
+// "rtsps\://" (any case) loses its backslash; anything else comes back unchanged.
+QString normalizeLiveStreamUrl(const QString& url);
+// The bare host of a host, address or URL text, for comparisons: IPv6 in canonical
+// lower-case compressed form (scope kept), without brackets, port or path.
+QString normalizedCameraHost(const QString& host);
+// A stream address reported by a camera reached over IPv6 (referenceAddress):
+// a link-local host takes the reference's scope, an IPv4 host becomes the
+// reference; anything else comes back as passed.
+QString scopedIpv6StreamUrl(const QString& url, const char* referenceAddress);

@@ -1,0 +1,76 @@
+// What the device store uses of the remote-access layer, reached through a hook that
+// layer registers at start-up. Until then there is no agent: no remote device is
+// listed and no peer is alive. The staging records of remote devices live here.
+#pragma once
+
+#include "app/onvif_device_ex.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One camera advertised by a remote agent, copied by value. Texts are
+// NUL-terminated and cut to their width minus one.
+typedef struct {
+    char uuid[64];          // the record's key, as a rule without "urn:uuid:"
+    char name[128];
+    char xaddr[256];        // device service address, "p2p://" scheme
+    char ip[64];            // address on the agent's network
+    char mac[64];
+    char firmware[64];
+    char manufacturer[64];
+    char model[64];
+    char user[64];          // ONVIF user name
+    char pass[64];          // ONVIF password
+    char first_uri[256];    // first advertised "rtsp://p2p://" address
+    char stream_uri[3][256]; // advertised addresses of streams 1, 2 and 3
+    char main_uri[256];     // address of the profile named main
+    char sub_uri[256];      // address of the profile named sub
+    int32_t online;         // 1 online, 0 offline
+    int32_t listed;
+    int32_t port;           // ONVIF port
+    int32_t mirrored;
+} p2p_device_info;
+
+// The state of one agent session, as the store needs it.
+class P2PPeerLink {
+public:
+    virtual ~P2PPeerLink() = default;
+    // The control data channel exists and is open.
+    virtual bool controlChannelOpen() const = 0;
+    // 0 idle, 1 no offer, 2 connecting, 3 waiting channel, 4 connected, 5 failed,
+    // 6 verify code error.
+    virtual int overallSessionState() const = 0;
+};
+
+// The registry the remote-access layer offers. Both functions may be called from
+// any thread; each locks the registry itself.
+class P2PRegistry {
+public:
+    virtual ~P2PRegistry() = default;
+    // Zero-fills capacity records of buffer, copies up to capacity records of the
+    // merged device list and returns how many; without a buffer, the list's length.
+    virtual int listDevices(p2p_device_info* buffer, int capacity) = 0;
+    // The live session registered for uuid, or none.
+    virtual std::shared_ptr<P2PPeerLink> peerForUuid(const std::string& uuid) = 0;
+};
+
+// Registers the registry (null: no agent). The caller keeps it alive until it
+// registers null again.
+void p2p_register_registry(std::shared_ptr<P2PRegistry> registry);
+
+int p2p_list_devices(p2p_device_info* buffer, int capacity);
+std::shared_ptr<P2PPeerLink> p2p_get_peer_for_uuid(const std::string& uuid);
+
+// "Idle", "No offer", "Connecting", "Waiting channel", "Connected", "Failed",
+// "Verify code error", else "Unknown".
+const char* p2pSessionStateToText(int state);
+
+// Fills the next of 64 staging records (zeroed; endpoint reference "urn:uuid:" +
+// uuid in lower case prefix, type 1, the scopes, the display name) and returns it;
+// null for a missing uuid or when all 64 are used. They live for the process.
+ONVIF_DEVICE_EX* onvif_client_create_device_for_p2p(const char* uuid, const char* name,
+    const char* manufacturer, const char* model);
+
+// Tests start each case with unused staging records.
+void p2p_reset_staging_for_tests();

@@ -1,0 +1,54 @@
+// Passwords at rest: the desktop's secret store (Secret Service through QtKeychain),
+// and the run-wide decision whether it answers. When it does not (a headless
+// machine, an error, a time-out), passwords stay in the settings file, which is kept
+// owner-only, and one WARN line says so.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// One secret store back-end. Calls run on the user-interface thread.
+class SecretStore {
+public:
+    enum class Result { Found, Missing, Failed };
+    virtual ~SecretStore() = default;
+    virtual Result read(const QString& key, QString* secret) = 0;
+    // Missing entries count as removed.
+    virtual Result write(const QString& key, const QString& secret) = 0;
+    virtual Result remove(const QString& key) = 0;
+};
+
+// The desktop's secret store through QtKeychain, never its insecure fallback. Each
+// job waits in a local event loop for at most timeout_ms.
+class KeychainSecretStore : public SecretStore {
+public:
+    explicit KeychainSecretStore(int timeout_ms = 5000);
+    Result read(const QString& key, QString* secret) override;
+    Result write(const QString& key, const QString& secret) override;
+    Result remove(const QString& key) override;
+
+private:
+    int timeout_ms_;
+};
+
+// The run's password vault: the back-end while it answers. The first failure
+// makes it unavailable for the rest of the run (one WARN line); afterwards every
+// call fails at once.
+namespace PasswordVault {
+
+// Replaces the back-end (tests) and makes the vault available again; null means
+// the desktop's store through QtKeychain.
+void setBackend(std::shared_ptr<SecretStore> backend);
+bool available();
+// Found with the secret, Missing, or Failed (vault unavailable).
+SecretStore::Result read(const QString& key, QString* secret);
+// True when the secret is in the store (an empty secret removes the entry).
+bool store(const QString& key, const QString& secret);
+bool remove(const QString& key);
+
+} // namespace PasswordVault
+
+// Makes the settings file owner-only (0600); called after every write that may
+// hold a password.
+void restrictSettingsFile();

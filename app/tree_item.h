@@ -1,0 +1,42 @@
+// One node of the device tree: a device row, or a channel row under it.
+#pragma once
+
+#include "app/onvif_device_ex.h"
+
+#include <QList>
+#include <QString>
+
+// The root has no device and no parent. A node owns its children; the device is
+// the store's.
+class TreeItem {
+public:
+    TreeItem(ONVIF_DEVICE_EX* device, TreeItem* parent);
+    ~TreeItem();
+    TreeItem(const TreeItem&) = delete;
+    TreeItem& operator=(const TreeItem&) = delete;
+
+    static constexpr int columnCount() { return 11; }
+
+    TreeItem* child(int row) const;
+    int childCount() const { return static_cast<int>(childItems.size()); }
+    TreeItem* parent() const { return parentItem; }
+    // Position among the parent's children; 0 without parent, -1 when not listed.
+    int childNumber() const;
+
+    // One new child at position; false (nothing inserted) outside 0..childCount.
+    bool insertChildren(int position, ONVIF_DEVICE_EX* childDevice, const QString& token);
+    // Removes and deletes count children from position; false (nothing removed)
+    // unless the whole range exists.
+    bool removeChildren(int position, int count);
+    bool insertColumns(int, int) { return false; }
+    bool removeColumns(int, int) { return false; }
+    // Stores nothing: columns come from the device record.
+    bool setData(int column, const QVariant&) const { return column >= 0 && column <= 10 && device != nullptr; }
+
+    QList<TreeItem*> childItems;
+    TreeItem* parentItem = nullptr;
+    ONVIF_DEVICE_EX* device = nullptr;
+    QString sourceToken; // non-empty on a channel row
+    QString sourceName;
+    uint8_t lanCheckPending = 0;
+};

@@ -1,0 +1,68 @@
+// Vextora Client: brings the process up in order (application names, data folder,
+// single-instance lock, first-run archive mark, style sheet, media and network
+// libraries, message pools, device store) and runs the main window.
+#include "app/app_state.h"
+#include "app/device_data.h"
+#include "base/kit_startup.h"
+#include "base/sys_log.h"
+#include "media/media_startup.h"
+#include "onvif/onvif_startup.h"
+#include "ui/main/app_startup.h"
+#include "ui/main/onvifclient.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLockFile>
+
+#include <SDL2/SDL.h>
+#include <srtp2/srtp.h>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    kit_keep_standard_descriptors();
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("14.3.0"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vextora Client \u00B7 v14.3.0"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/Resources/client-icon.png")));
+
+    AppState::InitPaths();
+
+    auto lock = std::make_unique<QLockFile>(instanceLockPath());
+    if (!lock->tryLock(100)) {
+        showAlreadyRunning();
+        lock.reset();
+        app.reset();
+        return 1;
+    }
+
+    prepareFirstRunArchive();
+    setAppStyleSheet(*app);
+
+    // Network layer, SIGPIPE ignored and the three message pools (the RTSP pool in
+    // its place), then the camera-clock re-read of the ONVIF layer.
+    media_startup();
+    onvif_startup();
+    SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
+    if (srtp_init() != srtp_err_status_ok)
+        log_ios_print(LL_ERROR, "libsrtp init failed\r\n");
+
+    g_pDevData = new DeviceData(nullptr);
+    quitOnTerminationSignals();
+
+    int result = 0;
+    {
+        OnvifClient window(nullptr,
+            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                Qt::WindowCloseButtonHint);
+        window.show();
+        result = QApplication::exec();
+    }
+    lock.reset();
+    app.reset();
+    return result;
+}

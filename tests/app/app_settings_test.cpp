@@ -1,0 +1,198 @@
+// Settings accessors: keys and defaults, transport mode, address helpers, folders.
+#include "app/app_settings.h"
+
+#include "app/app_state.h"
+#include "tests/app/app_test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct IntSetting {
+    const char* key;
+    int fallback;
+    int (*get)();
+    void (*save)(int);
+};
+
+struct FlagSetting {
+    const char* key;
+    int fallback;
+    signed char (*get)();
+    void (*save)(signed char);
+};
+
+#define VX_INT_ROW(getter, saver, key, def) IntSetting {key, def, getter, saver},
+#define VX_FLAG_ROW(getter, saver, key, def) FlagSetting {key, def, getter, saver},
+const IntSetting kIntSettings[] = {VX_INT_SETTINGS(VX_INT_ROW)};
+const FlagSetting kFlagSettings[] = {VX_FLAG_SETTINGS(VX_FLAG_ROW)};
+
+// The table as the settings file knows it, written out independently of the code.
+const std::map<std::string, int> kExpectedDefaults = {
+    {"saveDiscoveryDevice", 1}, {"enableLog", 1}, {"subscribeEvent", 0}, {"probeInterval", 30},
+    {"renewInterval", 60}, {"videoRenderMode", 0}, {"numOfPollWindows", 4}, {"pollInterval", 60},
+    {"autoStartPoll", 0}, {"popupVideoWindow", 0}, {"media2", 1}, {"rtpMulticast", 0}, {"rtpOverUdp", 0},
+    {"rtspOverHttp", 0}, {"rtspOverHttpPort", 80}, {"logLevel", 2}, {"sysLang", 0}, {"recordTime", 0},
+    {"recordSize", 0}, {"HWDecoding", 0}, {"metadataChannel", 0},
+};
+
+TEST(AppSettings, EveryNumericKeyHasItsDefaultAndRoundTrips)
+{
+    vxtest::AppTestEnv env;
+    std::map<std::string, int> seen;
+    for (const IntSetting& row : kIntSettings) {
+        SCOPED_TRACE(row.key);
+        seen[row.key] = row.get();
+        row.save(1234);
+        EXPECT_EQ(QSettings().value(QLatin1String(row.key)).toInt(), 1234);
+        EXPECT_EQ(row.get(), 1234);
+        QSettings().setValue(QLatin1String(row.key), QStringLiteral("not a number"));
+        EXPECT_EQ(row.get(), 0) << "a value that does not convert reads as 0";
+    }
+    for (const FlagSetting& row : kFlagSettings) {
+        SCOPED_TRACE(row.key);
+        seen[row.key] = row.get();
+        row.save(1 - row.fallback);
+        EXPECT_EQ(QSettings().value(QLatin1String(row.key)).toInt(), 1 - row.fallback);
+        EXPECT_EQ(row.get(), 1 - row.fallback);
+    }
+    EXPECT_EQ(seen, kExpectedDefaults);
+}
+
+TEST(AppSettings, TextAndBoolKeys)
+{
+    vxtest::AppTestEnv env;
+    EXPECT_EQ(getAudioDevice(), QString());
+    saveAudioDevice(QStringLiteral("USB Mic"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("audioDevice")).toString(), QStringLiteral("USB Mic"));
+    EXPECT_FALSE(getRequireVextoraSrtp());
+    saveRequireVextoraSrtp(7);
+    EXPECT_EQ(QSettings().value(QStringLiteral("requireVextoraSrtp")).toBool(), true);
+    EXPECT_TRUE(getRequireVextoraSrtp());
+}
+
+TEST(AppSettings, LiveTransportModeIsNormalisedOnReading)
+{
+    struct Case {
+        int rtspOverHttp;
+        bool requireSrtp;
+        QVariant stored; // invalid: key absent
+        LiveTransportMode expected;
+    };
+    const Case cases[] = {
+        {0, false, QVariant(), LiveTransportAutomatic},
+        {1, false, QVariant(), LiveTransportHttpTunnel},
+        {1, true, QVariant(), LiveTransportAutomatic},
+        {0, false, 7, LiveTransportAutomatic},
+        {0, false, -1, LiveTransportAutomatic},
+        {0, true, 2, LiveTransportRtspsOnly},
+        {0, true, 1, LiveTransportAutomatic},
+        {0, false, 1, LiveTransportRtsp},
+        {0, false, 3, LiveTransportHttpsTunnelOnly},
+    };
+    for (const Case& c : cases) {
+        vxtest::AppTestEnv env;
+        SCOPED_TRACE(testing::Message() << c.rtspOverHttp << " " << c.requireSrtp << " " << c.stored.toInt());
+        saveRtspOverHttp(static_cast<signed char>(c.rtspOverHttp));
+        saveRequireVextoraSrtp(c.requireSrtp ? 1 : 0);
+        if (c.stored.isValid())
+            QSettings().setValue(QStringLiteral("liveTransportMode"), c.stored);
+        EXPECT_EQ(getLiveTransportMode(), c.expected);
+    }
+    vxtest::AppTestEnv env;
+    saveRequireVextoraSrtp(1);
+    saveLiveTransportMode(LiveTransportHttpTunnel);
+    EXPECT_EQ(QSettings().value(QStringLiteral("liveTransportMode")).toInt(), 4) << "stored unchanged";
+}
+
+TEST(AppSettings, AddressHelpers)
+{
+    EXPECT_EQ(normalizeLiveStreamUrl(QStringLiteral("RTSPS\\://cam/live")), QStringLiteral("RTSPS://cam/live"));
+    EXPECT_EQ(normalizeLiveStreamUrl(QStringLiteral("rtsp://cam/live")), QStringLiteral("rtsp://cam/live"));
+
+    const std::pair<const char*, const char*> hosts[] = {
+        {"rtsp://192.168.1.10:554/live", "192.168.1.10"},
+        {"[FE80::0:1]:554", "fe80::1"},
+        {"camera.local:8080", "camera.local"},
+        {"  192.168.0.5 ", "192.168.0.5"},
+        {"fe80::0001%en0", "fe80::1%en0"},
+        {"[2001:db8::1]:80", "2001:db8::1"},
+        {"http://cam.example/onvif/device_service", "cam.example"},
+        {"", ""},
+    };
+    for (const auto& [input, expected] : hosts)
+        EXPECT_EQ(normalizedCameraHost(QString::fromUtf8(input)), QString::fromUtf8(expected)) << input;
+
+    struct Scoped {
+        const char* url;
+        const char* reference;
+        const char* expected;
+    };
+    const Scoped scoped[] = {
+        {"rtsp://192.168.1.5/s1", "2001:db8::10", "rtsp://[2001:db8::10]/s1"},
+        {"rtsp://192.168.1.5/s1", "192.168.1.9", "rtsp://192.168.1.5/s1"},
+        {"rtsp://[2001:db8::20]/s1", "2001:db8::10", "rtsp://[2001:db8::20]/s1"},
+        {"not a url at all", "2001:db8::10", "not a url at all"},
+    };
+    for (const Scoped& c : scoped)
+        EXPECT_EQ(scopedIpv6StreamUrl(QString::fromUtf8(c.url), c.reference), QString::fromUtf8(c.expected)) << c.url;
+    const QString linkLocal = scopedIpv6StreamUrl(QStringLiteral("rtsp://[fe80::2]:554/s1"), "fe80::10%lo");
+    EXPECT_EQ(linkLocal, QStringLiteral("rtsp://[fe80::2%25lo]:554/s1"));
+}
+
+TEST(AppSettings, FolderGettersFallBackToTheFolderBesideTheExecutable)
+{
+    vxtest::AppTestEnv env;
+    const QString kept = env.folder(QStringLiteral("records"));
+    saveRecordPath(kept);
+    EXPECT_EQ(getRecordPath(), kept);
+
+    saveRecordPath(env.root() + QStringLiteral("/removed"));
+    const QString beside = QDir(env.binFolder()).filePath(QStringLiteral("record"));
+    EXPECT_EQ(getRecordPath(), beside);
+    EXPECT_TRUE(QFileInfo(beside).isDir());
+    EXPECT_EQ(QSettings().value(QStringLiteral("recordPath")).toString(), env.root() + QStringLiteral("/removed"));
+
+    EXPECT_EQ(getSnapshotPath(), QDir(env.binFolder()).filePath(QStringLiteral("snapshot")));
+    EXPECT_TRUE(env.logLines().filter(QStringLiteral("[WARN]")).isEmpty());
+}
+
+TEST(AppSettings, ReadOnlyInstallationUsesTheDataFolderWithOneWarning)
+{
+    vxtest::AppTestEnv env;
+    // A regular file where the folder would be makes it unusable, also for root.
+    QFile blocker(QDir(env.binFolder()).filePath(QStringLiteral("record")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QString expected = QDir(appDataRootQt()).filePath(QStringLiteral("record"));
+    EXPECT_EQ(getRecordPath(), expected);
+    EXPECT_EQ(getRecordPath(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_EQ(env.logLines().filter(QStringLiteral("[WARN]")).size(), 1);
+
+    // Without create nothing is made: a missing parent gives the fallback too.
+    setApplicationFolder(blocker.fileName() + QStringLiteral("/bin"));
+    EXPECT_EQ(applicationDataFolder(QStringLiteral("snapshot"), false),
+        QDir(appDataRootQt()).filePath(QStringLiteral("snapshot")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(appDataRootQt()).filePath(QStringLiteral("snapshot"))));
+}
+
+TEST(AppState, PathsAndLock)
+{
+    vxtest::AppTestEnv env;
+    AppState::InitPaths();
+    EXPECT_EQ(QString::fromStdString(AppState::LogFilePath), QDir(appDataRootQt()).filePath(QStringLiteral("vextoravms")));
+    EXPECT_TRUE(appDataRootQt().startsWith(env.root()));
+    EXPECT_EQ(AppState::GetAppDataDirectory("/abs/name"), "/abs/name");
+    EXPECT_EQ(QString::fromStdString(AppState::GetFontFamilyPath()),
+        QDir(env.binFolder()).filePath(QStringLiteral("Roboto-Medium.ttf")));
+    EXPECT_EQ(instanceLockPath(), env.root() + QStringLiteral("/runtime/vxravms.lock.lock"));
+}
+
+} // namespace

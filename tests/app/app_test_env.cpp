@@ -1,0 +1,111 @@
+// Test isolation for the application layers, and the test executables' start-up:
+// an offscreen application object and the media layer's pools.
+#include "tests/app/app_test_env.h"
+
+#include "app/app_state.h"
+#include "base/sys_log.h"
+#include "media/media_startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+int vx_test_layer_startup()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static char runtime[] = "/tmp/vx-app-tests-XXXXXX";
+    if (mkdtemp(runtime) != nullptr)
+        setenv("XDG_RUNTIME_DIR", runtime, 1);
+    static int argc = 1;
+    static char name[] = "vx_app_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    return media_startup();
+}
+
+namespace vxtest {
+
+SecretStore::Result MemorySecretStore::read(const QString& key, QString* secret)
+{
+    calls++;
+    if (fail)
+        return Result::Failed;
+    if (!entries.contains(key))
+        return Result::Missing;
+    *secret = entries.value(key);
+    return Result::Found;
+}
+
+SecretStore::Result MemorySecretStore::write(const QString& key, const QString& secret)
+{
+    calls++;
+    if (fail)
+        return Result::Failed;
+    entries.insert(key, secret);
+    return Result::Found;
+}
+
+SecretStore::Result MemorySecretStore::remove(const QString& key)
+{
+    calls++;
+    if (fail)
+        return Result::Failed;
+    entries.remove(key);
+    return Result::Found;
+}
+
+AppTestEnv::AppTestEnv() : secrets(std::make_shared<MemorySecretStore>())
+{
+    const std::string home = dir_.path();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    const std::string runtime = home + "/runtime";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, root() + QStringLiteral("/config"));
+        QSettings::setPath(format, QSettings::SystemScope, root() + QStringLiteral("/system"));
+    }
+    setApplicationFolder(binFolder());
+    PasswordVault::setBackend(secrets);
+    log_set_level(LL_TRACE);
+    log_init((home + "/test.log").c_str());
+}
+
+AppTestEnv::~AppTestEnv()
+{
+    log_close();
+    PasswordVault::setBackend(std::make_shared<MemorySecretStore>());
+    setApplicationFolder(QString());
+    QSettings().clear();
+}
+
+QString AppTestEnv::folder(const QString& name) const
+{
+    const QString path = root() + QLatin1Char('/') + name;
+    QDir().mkpath(path);
+    return path;
+}
+
+QString AppTestEnv::settingsFile() const
+{
+    return QSettings().fileName();
+}
+
+QStringList AppTestEnv::logLines() const
+{
+    QFile file(QDir(root()).filePath(QStringLiteral("test.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace vxtest

@@ -1,0 +1,221 @@
+// Device list and layout in the settings store, passwords in the vault or, without
+// one, in the owner-only settings file.
+#include "app/device_persistence.h"
+
+#include "app/text_field.h"
+#include "tests/app/app_test_env.h"
+#include "tests/app/device_test_util.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vxtest::makeDevice;
+
+ONVIF_DEVICE_EX sampleDevice()
+{
+    ONVIF_DEVICE_EX device = makeDevice("192.168.1.20", 8080, "urn:uuid:cam-1");
+    snprintf(device.onvif_device.username, sizeof(device.onvif_device.username), "%s", "admin");
+    snprintf(device.onvif_device.password, sizeof(device.onvif_device.password), "%s", "s3cret");
+    device.onvif_device.binfo.deviceType = 1;
+    device.onvif_device.binfo.XAddr.https = 1;
+    device.onvif_device.wsSecurity = 1;
+    device.flag = 1;
+    snprintf(device.rtsp, sizeof(device.rtsp), "%s", "rtsp://192.168.1.20/s1");
+    snprintf(device.full_xaddr, sizeof(device.full_xaddr), "%s", "https://192.168.1.20:8080/onvif/device_service");
+    for (int slot : {0, 1}) {
+        EventAction& rule = device.event_actions[slot];
+        rule.used = 1;
+        rule.eventType = slot;
+        rule.actionType = 1 - slot;
+        rule.port = 80 + slot;
+        snprintf(rule.name, sizeof(rule.name), "rule %d", slot);
+        snprintf(rule.data, sizeof(rule.data), "token%d", slot);
+        snprintf(rule.device, sizeof(rule.device), "%s", "192.168.1.20");
+    }
+    return device;
+}
+
+QFile::Permissions settingsPermissions(const vxtest::AppTestEnv& env)
+{
+    return QFile(env.settingsFile()).permissions() &
+        (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther | QFile::ReadOwner |
+            QFile::WriteOwner);
+}
+
+TEST(DevicePersistence, RoundTripWithTheVault)
+{
+    vxtest::AppTestEnv env;
+    QList<ONVIF_DEVICE_EX> saved {sampleDevice()};
+    saveDevices(saved);
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QString()) << "no password in the file";
+    EXPECT_EQ(env.secrets->entries.value(deviceSecretKey(saved[0])), QStringLiteral("s3cret"));
+    EXPECT_EQ(settingsPermissions(env), QFile::ReadOwner | QFile::WriteOwner);
+
+    QList<ONVIF_DEVICE_EX> loaded;
+    getDevices(loaded);
+    ASSERT_EQ(loaded.size(), 1);
+    const ONVIF_DEVICE_EX& d = loaded[0];
+    EXPECT_STREQ(d.onvif_device.binfo.XAddr.host, "192.168.1.20");
+    EXPECT_EQ(d.onvif_device.binfo.XAddr.port, 8080);
+    EXPECT_EQ(d.onvif_device.binfo.XAddr.https, 1);
+    EXPECT_EQ(d.onvif_device.binfo.deviceType, 1);
+    EXPECT_STREQ(d.onvif_device.username, "admin");
+    EXPECT_STREQ(d.onvif_device.password, "s3cret");
+    EXPECT_EQ(d.onvif_device.wsSecurity, 1);
+    EXPECT_EQ(d.flag, 1);
+    EXPECT_EQ(d.is_p2p, 0u);
+    EXPECT_STREQ(d.onvif_device.binfo.EndpointReference, "urn:uuid:cam-1");
+    EXPECT_STREQ(d.rtsp, "rtsp://192.168.1.20/s1");
+    for (int slot = 0; slot < DEVICE_EVENT_ACTION_MAX; slot++) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(memcmp(&d.event_actions[slot], &saved[0].event_actions[slot], sizeof(EventAction)), 0);
+    }
+    EXPECT_TRUE(device_ex_owns_nothing(&d));
+}
+
+TEST(DevicePersistence, EdgeCases)
+{
+    vxtest::AppTestEnv env;
+    {
+        QSettings settings;
+        settings.beginWriteArray(QStringLiteral("devices"));
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("ip"), QStringLiteral("10.0.0.1"));
+        // 30 ASCII bytes, then a two-byte letter: the cut at 31 bytes falls inside it.
+        settings.setValue(QStringLiteral("user"), QString(30, QLatin1Char('u')) + QStringLiteral("\u00e9xyz"));
+        settings.beginWriteArray(QStringLiteral("eventAction"));
+        for (int j = 0; j < 12; j++) {
+            settings.setArrayIndex(j);
+            settings.setValue(QStringLiteral("name"), QStringLiteral("r%1").arg(j));
+        }
+        settings.endArray();
+        settings.setArrayIndex(1);
+        settings.setValue(QStringLiteral("user"), QString(40, QLatin1Char('a')));
+        settings.endArray();
+    }
+    QList<ONVIF_DEVICE_EX> loaded;
+    getDevices(loaded);
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(strlen(loaded[0].onvif_device.username), 30u) << "cut before the letter that does not fit";
+    EXPECT_EQ(textField(loaded[0].onvif_device.username), QString(30, QLatin1Char('u')));
+    EXPECT_EQ(strlen(loaded[1].onvif_device.username), 31u);
+    EXPECT_EQ(loaded[0].onvif_device.binfo.EndpointReference[0], '\0');
+    EXPECT_EQ(loaded[0].rtsp[0], '\0');
+    EXPECT_EQ(loaded[0].full_xaddr[0], '\0');
+    for (int j = 0; j < DEVICE_EVENT_ACTION_MAX; j++)
+        EXPECT_STREQ(loaded[0].event_actions[j].name, QStringLiteral("r%1").arg(j).toUtf8().constData());
+
+    QList<ONVIF_DEVICE_EX> none;
+    saveDevices(none);
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/size")).toInt(), 0);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("devices/2/user"))) << "old elements do not stay behind";
+    QList<ONVIF_DEVICE_EX> empty;
+    getDevices(empty);
+    EXPECT_TRUE(empty.isEmpty());
+
+    EXPECT_EQ(eventTypeToString(1), QStringLiteral("Motion detect"));
+    EXPECT_TRUE(eventTypeToString(2).isNull());
+    EXPECT_EQ(actionTypeToString(1), QStringLiteral("Call external program"));
+    EXPECT_TRUE(actionTypeToString(-1).isNull());
+}
+
+TEST(DevicePersistence, SecretsFollowTheCameraNotTheListPosition)
+{
+    vxtest::AppTestEnv env;
+    ONVIF_DEVICE_EX a = sampleDevice();
+    ONVIF_DEVICE_EX b = makeDevice("192.168.1.21", 80);
+    snprintf(b.onvif_device.username, sizeof(b.onvif_device.username), "%s", "admin");
+    snprintf(b.onvif_device.password, sizeof(b.onvif_device.password), "%s", "other");
+    QList<ONVIF_DEVICE_EX> list {a, b};
+    saveDevices(list);
+    EXPECT_EQ(env.secrets->entries.size(), 2);
+
+    // Reordered and with the first device removed by hand from the file.
+    QList<ONVIF_DEVICE_EX> reordered {b};
+    saveDevices(reordered);
+    EXPECT_EQ(env.secrets->entries.size(), 1) << "a removed device's secret goes at the next save";
+    EXPECT_FALSE(env.secrets->entries.contains(deviceSecretKey(a)));
+    QList<ONVIF_DEVICE_EX> loaded;
+    getDevices(loaded);
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_STREQ(loaded[0].onvif_device.password, "other");
+}
+
+TEST(DevicePersistence, PlainPasswordMovesIntoTheVault)
+{
+    vxtest::AppTestEnv env;
+    {
+        QSettings settings;
+        settings.beginWriteArray(QStringLiteral("devices"));
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("ip"), QStringLiteral("10.0.0.7"));
+        settings.setValue(QStringLiteral("port"), 80);
+        settings.setValue(QStringLiteral("user"), QStringLiteral("admin"));
+        settings.setValue(QStringLiteral("pass"), QStringLiteral("old-plain"));
+        settings.endArray();
+    }
+    QList<ONVIF_DEVICE_EX> loaded;
+    getDevices(loaded);
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_STREQ(loaded[0].onvif_device.password, "old-plain");
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QString());
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/ip")).toString(), QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(env.secrets->entries.value(deviceSecretKey(loaded[0])), QStringLiteral("old-plain"));
+}
+
+TEST(DevicePersistence, WithoutASecretStoreTheFileKeepsThePasswordOwnerOnly)
+{
+    vxtest::AppTestEnv env;
+    env.secrets->fail = true;
+    QList<ONVIF_DEVICE_EX> list {sampleDevice(), makeDevice("10.0.0.2", 80)};
+    snprintf(list[1].onvif_device.password, sizeof(list[1].onvif_device.password), "%s", "two");
+    saveDevices(list);
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QStringLiteral("s3cret"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/2/pass")).toString(), QStringLiteral("two"));
+    EXPECT_EQ(settingsPermissions(env), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(env.secrets->calls, 1) << "after the first failure the store is not asked again this run";
+    QList<ONVIF_DEVICE_EX> loaded;
+    getDevices(loaded);
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_STREQ(loaded[0].onvif_device.password, "s3cret");
+    EXPECT_EQ(env.logLines().filter(QStringLiteral("[WARN]")).filter(QStringLiteral("secret store")).size(), 1);
+}
+
+TEST(LayoutPersistence, ZonesRoundTripAndAppend)
+{
+    vxtest::AppTestEnv env;
+    Layout layout;
+    layout.rows = 2;
+    layout.cols = 3;
+    layout.zones.append(LayoutZone {0, 1, 0, 0, QStringLiteral("rtsp://a/s"), QStringLiteral("op"),
+        QStringLiteral("pw"), QStringLiteral("10.0.0.1"), 554});
+    layout.zones.append(LayoutZone {2, 2, 1, 1, QString(), QString(), QString(), QString(), 0});
+    saveLayout(layout);
+    EXPECT_EQ(QSettings().value(QStringLiteral("zones/1/pass")).toString(), QString());
+
+    Layout loaded;
+    loaded.zones.append(LayoutZone());
+    getLayout(loaded);
+    EXPECT_EQ(loaded.rows, 2);
+    EXPECT_EQ(loaded.cols, 3);
+    ASSERT_EQ(loaded.zones.size(), 3) << "saved zones are appended";
+    EXPECT_EQ(loaded.zones[1].url, QStringLiteral("rtsp://a/s"));
+    EXPECT_EQ(loaded.zones[1].pass, QStringLiteral("pw"));
+    EXPECT_EQ(loaded.zones[1].right, 1);
+    EXPECT_EQ(loaded.zones[1].port, 554);
+    EXPECT_EQ(loaded.zones[2].bottom, 1);
+}
+
+TEST(TempFile, NameFromTheGivenTime)
+{
+    const QDateTime at(QDate(2024, 3, 5), QTime(7, 8, 9, 45));
+    EXPECT_EQ(getTempFile(QStringLiteral("/tmp/cam"), QStringLiteral(".jpg"), at),
+        QStringLiteral("/tmp/cam_20240305_070809045.jpg"));
+    EXPECT_TRUE(getTempFile(QStringLiteral("/x/p"), QStringLiteral(".avi")).startsWith(QStringLiteral("/x/p_")));
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// Start-up steps: single-instance box, first-run archive mark, style sheet, signals.
+#include "ui/main/app_startup.h"
+
+#include "app/app_state.h"
+#include "archive/local_recording_storage.h"
+#include "ui/main/prompt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    const ssize_t written = write(g_signalPipe[1], &byte, 1);
+    (void)written;
+}
+
+} // namespace
+
+void showAlreadyRunning()
+{
+    PromptRequest request;
+    request.icon = QMessageBox::Information;
+    request.text = QApplication::translate("main",
+        "<b>Information:</b><br>The Vextora Client application is already running.<br><br>"
+        "Please close the existing instance before starting a new one.");
+    request.minimumWidth = 420;
+    Prompt::message(nullptr, request);
+}
+
+void prepareFirstRunArchive()
+{
+    QSettings settings;
+    const QFileInfo folder(LocalRecordingStorage::defaultRecordingFolder());
+    const bool present = folder.exists() || folder.isSymLink();
+    LocalRecordingStorage::prepareFifoSetup(settings, present);
+}
+
+void setAppStyleSheet(QApplication& app)
+{
+    QFile file(QDir(applicationFolder()).filePath(QStringLiteral("VextoraClient.css")));
+    file.open(QIODevice::ReadOnly);
+    app.setStyleSheet(QString::fromLatin1(file.readAll()));
+}
+
+void quitOnTerminationSignals()
+{
+    if (g_signalPipe[0] >= 0)
+        return;
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char buffer[16];
+        while (read(g_signalPipe[0], buffer, sizeof(buffer)) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
