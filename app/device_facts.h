@@ -2,12 +2,14 @@
 // two application facts that mark a device reached through a remote agent.
 #pragma once
 
+#include "app/onvif_device_ex.h"
+#include "app/text_field.h"
 #include "onvif/model/onvif_device.h"
 
 #include <QString>
 
 // A read-only view of one device; a null view stands for no device. Converting an
-// ONVIF record gives a LAN device without explicit stream address.
+// ONVIF record alone gives a LAN device without explicit stream address.
 struct DeviceFacts {
     const ONVIF_DEVICE* onvif = nullptr;
     bool remote = false; // the record's is_p2p
@@ -15,6 +17,11 @@ struct DeviceFacts {
 
     DeviceFacts() = default;
     DeviceFacts(const ONVIF_DEVICE* device) : onvif(device) {}
+    DeviceFacts(const ONVIF_DEVICE_EX* device)
+        : onvif(device != nullptr ? &device->onvif_device : nullptr), remote(device != nullptr && device->is_p2p != 0),
+          rtsp(device != nullptr ? textField(device->rtsp) : QString())
+    {
+    }
     DeviceFacts(const ONVIF_DEVICE* device, bool isRemote, QString explicitRtsp)
         : onvif(device), remote(isRemote), rtsp(std::move(explicitRtsp))
     {

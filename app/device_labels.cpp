@@ -1,8 +1,8 @@
 // Device category, the maker's brand test and the labels of devices and channels.
 #include "app/device_labels.h"
 
-#include "app/fixed_text.h"
 #include "app/live_stream_select.h"
+#include "app/text_field.h"
 #include "base/net_addr.h"
 #include "base/sys_log.h"
 
@@ -25,7 +25,7 @@ bool scopeContains(const DEVICE_BINFO& binfo, const QString& needle)
     const QString lowered = needle.toLower();
     const int count = qBound(0, int(binfo.ScopeCount), int(MAX_SCOPE_NUMS));
     for (int i = 0; i < count; i++) {
-        QString scope = fixedText(binfo.Scopes[i].ScopeItem);
+        QString scope = textField(binfo.Scopes[i].ScopeItem);
         scope.replace(QLatin1String("%20"), QLatin1String(" "));
         if (scope.toLower().contains(lowered))
             return true;
@@ -150,15 +150,15 @@ bool hasVextoraDeviceBrand(const DeviceFacts& device)
     if (device.isNull())
         return false;
     const onvif_DeviceInformation& info = device.onvif->DeviceInformation;
-    return vendor.match(fixedText(info.Manufacturer).trimmed()).hasMatch() ||
-           vendor.match(fixedText(info.Model).trimmed()).hasMatch();
+    return vendor.match(textField(info.Manufacturer).trimmed()).hasMatch() ||
+           vendor.match(textField(info.Model).trimmed()).hasMatch();
 }
 
 bool isVextoraOnvifDevice(const DeviceFacts& device)
 {
     if (device.isNull() || device.remote)
         return false;
-    if (fixedText(device.onvif->binfo.XAddr.host).startsWith(QLatin1String("p2p://"), Qt::CaseInsensitive))
+    if (textField(device.onvif->binfo.XAddr.host).startsWith(QLatin1String("p2p://"), Qt::CaseInsensitive))
         return false;
     if (device.rtsp.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive) ||
         device.rtsp.startsWith(QLatin1String("p2prtp://"), Qt::CaseInsensitive))
@@ -175,12 +175,12 @@ QString onvifDeviceScopeName(const DeviceFacts& device)
     if (device.isNull() || device.remote)
         return {};
     const ONVIF_DEVICE* d = device.onvif;
-    const QString maker = cleanOnvifLabel(fixedText(d->DeviceInformation.Manufacturer));
-    const QString model = cleanOnvifLabel(fixedText(d->DeviceInformation.Model));
+    const QString maker = cleanOnvifLabel(textField(d->DeviceInformation.Manufacturer));
+    const QString model = cleanOnvifLabel(textField(d->DeviceInformation.Model));
     static const QByteArray prefix("onvif://www.onvif.org/name/");
     const int count = qBound(0, int(d->binfo.ScopeCount), int(MAX_SCOPE_NUMS));
     for (int i = 0; i < count; i++) {
-        const QByteArray scope = fixedBytes(d->binfo.Scopes[i].ScopeItem);
+        const QByteArray scope = textField(d->binfo.Scopes[i].ScopeItem).toUtf8();
         if (!scope.left(prefix.size()).toLower().startsWith(prefix) || scope.size() < prefix.size())
             continue;
         const QString name = cleanOnvifLabel(QUrl::fromPercentEncoding(scope.mid(prefix.size())));
@@ -217,9 +217,9 @@ QHash<QString, QString> onvifVideoSourceNames(const DeviceFacts& device)
 
     NameCandidates configurationNames;
     auto addConfiguration = [&](const onvif_VideoSourceConfiguration& c) {
-        const QString label = channelLabel(fixedText(c.Name), false);
-        const QString source = fixedText(c.SourceToken);
-        if (label.compare(fixedText(c.token), Qt::CaseInsensitive) != 0 && label.compare(source, Qt::CaseInsensitive) != 0)
+        const QString label = channelLabel(textField(c.Name), false);
+        const QString source = textField(c.SourceToken);
+        if (label.compare(textField(c.token), Qt::CaseInsensitive) != 0 && label.compare(source, Qt::CaseInsensitive) != 0)
             configurationNames.add(source, label);
     };
     for (const _VideoSourceConfigurationList* c = d->VideoSourceConfigurations; c != nullptr; c = c->next)
@@ -232,9 +232,9 @@ QHash<QString, QString> onvifVideoSourceNames(const DeviceFacts& device)
     for (const ONVIF_PROFILE* p = d->profiles; p != nullptr; p = p->next) {
         if (p->VideoSourceConfiguration == nullptr)
             continue;
-        const QString label = channelLabel(fixedText(p->Name), true);
-        const QString source = fixedText(p->VideoSourceConfiguration->VideoSourceConfiguration.SourceToken);
-        if (label.compare(fixedText(p->token), Qt::CaseInsensitive) != 0 && label.compare(source, Qt::CaseInsensitive) != 0)
+        const QString label = channelLabel(textField(p->Name), true);
+        const QString source = textField(p->VideoSourceConfiguration->VideoSourceConfiguration.SourceToken);
+        if (label.compare(textField(p->token), Qt::CaseInsensitive) != 0 && label.compare(source, Qt::CaseInsensitive) != 0)
             profileNames.add(source, label);
     }
 

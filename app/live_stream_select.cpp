@@ -1,21 +1,14 @@
 // Main and sub stream choice for the channels of LAN cameras and recorders.
 #include "app/live_stream_select.h"
 
-#include "app/fixed_text.h"
+#include "app/app_settings.h"
+#include "app/text_field.h"
 
 #include <QSet>
 
 #include <vector>
 
 namespace {
-
-// "rtsps\://" as some cameras write it becomes "rtsps://".
-QString normalizeLiveStreamUrl(const QString& url)
-{
-    if (url.startsWith(QLatin1String("rtsps\\://"), Qt::CaseInsensitive))
-        return QString(url).remove(5, 1);
-    return url;
-}
 
 bool lanOnly(const DeviceFacts& device)
 {
@@ -27,15 +20,15 @@ const onvif_VideoSourceConfiguration* sourceConfiguration(const ONVIF_PROFILE* p
     return p->VideoSourceConfiguration != nullptr ? &p->VideoSourceConfiguration->VideoSourceConfiguration : nullptr;
 }
 
-QByteArray sourceTokenOf(const ONVIF_PROFILE* p)
+QString sourceTokenOf(const ONVIF_PROFILE* p)
 {
     const onvif_VideoSourceConfiguration* c = sourceConfiguration(p);
-    return c != nullptr ? fixedBytes(c->SourceToken) : QByteArray();
+    return c != nullptr ? textField(c->SourceToken) : QString();
 }
 
 QString streamUriOf(const ONVIF_PROFILE* p)
 {
-    return fixedText(p->StreamUri);
+    return textField(p->StreamUri);
 }
 
 LiveProfileQuality qualityOf(int32_t width, int32_t height, bool hasRateControl, int32_t bitrate)
@@ -51,17 +44,16 @@ OnvifLiveStream buildRecord(const ONVIF_DEVICE* device, const ONVIF_PROFILE* pro
 {
     OnvifLiveStream out;
     out.uri = normalizeLiveStreamUrl(streamUriOf(profile));
-    out.endpointAddress = fixedText(device->binfo.EndpointReference);
+    out.endpointAddress = textField(device->binfo.EndpointReference);
     out.videoSourceToken = source;
-    out.profileToken = fixedText(profile->token);
+    out.profileToken = textField(profile->token);
     if (source.isEmpty())
         return out;
-    const QByteArray sourceBytes = source.toUtf8();
     for (const ONVIF_PROFILE* other = device->profiles; other != nullptr; other = other->next) {
         if (other == profile || other->StreamUri[0] == '\0')
             continue;
-        const QByteArray otherSource = sourceTokenOf(other);
-        if (otherSource.isEmpty() || otherSource == sourceBytes)
+        const QString otherSource = sourceTokenOf(other);
+        if (otherSource.isEmpty() || otherSource == source)
             continue;
         if (normalizeLiveStreamUrl(streamUriOf(other)) == out.uri) {
             out.sharedUri = true;
@@ -134,10 +126,10 @@ QStringList collectOnvifVideoSourceTokens(const DeviceFacts& device)
         }
     };
     for (const _VideoSourceList* s = device.onvif->VideoSources; s != nullptr; s = s->next)
-        offer(fixedText(s->VideoSource.token));
+        offer(textField(s->VideoSource.token));
     for (const ONVIF_PROFILE* p = device.onvif->profiles; p != nullptr; p = p->next)
         if (sourceConfiguration(p) != nullptr)
-            offer(fixedText(sourceConfiguration(p)->SourceToken));
+            offer(textField(sourceConfiguration(p)->SourceToken));
     return out;
 }
 
@@ -158,10 +150,10 @@ LiveProfileQuality profileQuality(const ONVIF_DEVICE* device, const ONVIF_PROFIL
     if (enc != nullptr && enc->Resolution.Width >= 1 && enc->Resolution.Height >= 1)
         return qualityOf(enc->Resolution.Width, enc->Resolution.Height, enc->RateControlFlag,
             enc->RateControl.BitrateLimit);
-    const QByteArray token = fixedBytes(profile->token);
+    const QString token = textField(profile->token);
     for (const _MediaProfileList* m = device != nullptr ? device->MediaProfiles : nullptr; m != nullptr; m = m->next) {
         const onvif_MediaProfile& mp = m->MediaProfile;
-        if (!mp.Configurations.VideoEncoderFlag || fixedBytes(mp.token) != token)
+        if (!mp.Configurations.VideoEncoderFlag || textField(mp.token) != token)
             continue;
         const onvif_VideoEncoder2Configuration& e2 = mp.Configurations.VideoEncoder;
         return qualityOf(e2.Resolution.Width, e2.Resolution.Height, e2.RateControlFlag, e2.RateControl.BitrateLimit);
@@ -186,12 +178,11 @@ OnvifLiveStream selectOnvifLiveStream(const DeviceFacts& device, const QString& 
 
     std::vector<Candidate> candidates;
     if (!source.isEmpty()) {
-        const QByteArray sourceBytes = source.toUtf8();
-        QSet<QByteArray> kept;
+        QSet<QString> kept;
         for (const ONVIF_PROFILE* p = d->profiles; p != nullptr; p = p->next) {
-            if (p->StreamUri[0] == '\0' || sourceConfiguration(p) == nullptr || sourceTokenOf(p) != sourceBytes)
+            if (p->StreamUri[0] == '\0' || sourceConfiguration(p) == nullptr || sourceTokenOf(p) != source)
                 continue;
-            const QByteArray token = fixedBytes(p->token);
+            const QString token = textField(p->token);
             if (kept.contains(token))
                 continue;
             kept.insert(token);
@@ -236,21 +227,18 @@ QStringList onvifProfilesForVideoEncoder(const DeviceFacts& device, const QStrin
     QStringList out;
     if (!lanOnly(device) || encoderToken.isEmpty())
         return out;
-    const QByteArray wanted = encoderToken.toUtf8();
-    auto add = [&](const char* token, size_t size, const QByteArray& encoder) {
-        const QString t = QString::fromUtf8(fixedBytes(token, size));
-        if (!t.isEmpty() && encoder == wanted && !out.contains(t))
-            out.append(t);
+    auto add = [&](const QString& token, const QString& encoder) {
+        if (!token.isEmpty() && encoder == encoderToken && !out.contains(token))
+            out.append(token);
     };
     if (media2) {
         for (const _MediaProfileList* m = device.onvif->MediaProfiles; m != nullptr; m = m->next)
             if (m->MediaProfile.Configurations.VideoEncoderFlag)
-                add(m->MediaProfile.token, sizeof(m->MediaProfile.token),
-                    fixedBytes(m->MediaProfile.Configurations.VideoEncoder.token));
+                add(textField(m->MediaProfile.token), textField(m->MediaProfile.Configurations.VideoEncoder.token));
     } else {
         for (const ONVIF_PROFILE* p = device.onvif->profiles; p != nullptr; p = p->next)
             if (p->VideoEncoderConfiguration != nullptr)
-                add(p->token, sizeof(p->token), fixedBytes(p->VideoEncoderConfiguration->VideoEncoderConfiguration.token));
+                add(textField(p->token), textField(p->VideoEncoderConfiguration->VideoEncoderConfiguration.token));
     }
     return out;
 }
@@ -265,7 +253,7 @@ QString onvifSourceForStreamUri(const DeviceFacts& device, const QString& url)
     for (const ONVIF_PROFILE* p = device.onvif->profiles; p != nullptr; p = p->next) {
         if (p->StreamUri[0] == '\0' || normalizeLiveStreamUrl(streamUriOf(p)) != wanted)
             continue;
-        const QString source = QString::fromUtf8(sourceTokenOf(p));
+        const QString source = sourceTokenOf(p);
         if (!found) {
             answer = source;
             found = true;
