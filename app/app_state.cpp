@@ -56,6 +56,10 @@ QString applicationDataFolder(const QString& name, bool create)
     const QFileInfo info(beside);
     if (info.isDir())
         return beside;
+    // A link there is the operator's choice (a disk not mounted yet, say): without
+    // create it counts as the folder.
+    if (!create && info.isSymLink())
+        return beside;
     if (!info.exists() && !info.isSymLink()) {
         if (create) {
             if (base.mkdir(name))

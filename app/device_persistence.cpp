@@ -4,6 +4,7 @@
 #include "app/app_settings.h"
 #include "app/secret_store.h"
 #include "app/text_field.h"
+#include "base/sys_log.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -18,10 +19,21 @@ constexpr const char* kEventActionArray = "eventAction";
 constexpr const char* kRowsKey = "layout_Rows";
 constexpr const char* kColsKey = "layout_Cols";
 constexpr const char* kZonesArray = "zones";
+// Longest lists read back; a larger stored size is a damaged file, read no further.
+constexpr int kMaxSavedDevices = 1000;
+constexpr int kMaxSavedZones = 1024;
 // Vault keys of the secrets this installation stored, to drop those of entries
 // that left the lists.
 constexpr const char* kDeviceSecretKeys = "secretStore/deviceKeys";
 constexpr const char* kZoneSecretKeys = "secretStore/zoneKeys";
+
+int boundedArraySize(int size, int limit, const char* array)
+{
+    if (size <= limit)
+        return size;
+    log_ios_print(LL_WARN, "[SETTINGS] \"%s\" claims %d elements; only the first %d are read\n", array, size, limit);
+    return limit;
+}
 
 QString zoneSecretKey(const LayoutZone& zone)
 {
@@ -102,7 +114,8 @@ void getDevices(QList<ONVIF_DEVICE_EX>& devices)
 {
     QSettings settings;
     QList<int> moved;
-    const int count = settings.beginReadArray(QLatin1String(kDevicesArray));
+    const int count = boundedArraySize(settings.beginReadArray(QLatin1String(kDevicesArray)), kMaxSavedDevices,
+        kDevicesArray);
     for (int i = 0; i < count; i++) {
         settings.setArrayIndex(i);
         ONVIF_DEVICE_EX device;
@@ -212,7 +225,8 @@ void getLayout(Layout& layout)
     layout.rows = settings.value(QLatin1String(kRowsKey), 0).toInt();
     layout.cols = settings.value(QLatin1String(kColsKey), 0).toInt();
     QList<int> moved;
-    const int count = settings.beginReadArray(QLatin1String(kZonesArray));
+    const int count = boundedArraySize(settings.beginReadArray(QLatin1String(kZonesArray)), kMaxSavedZones,
+        kZonesArray);
     for (int i = 0; i < count; i++) {
         settings.setArrayIndex(i);
         LayoutZone zone;

@@ -1,6 +1,8 @@
 // Ownership test of the application's device record.
 #include "app/onvif_device_ex.h"
 
+#include <cstring>
+
 bool device_ex_owns_nothing(const ONVIF_DEVICE_EX* device)
 {
     if (device == nullptr)
@@ -17,4 +19,30 @@ bool device_ex_owns_nothing(const ONVIF_DEVICE_EX* device)
             return false;
     }
     return d.subscribed == 0 && d.pullPoint == 0;
+}
+
+ONVIF_DEVICE_EX device_ex_plain_copy(const ONVIF_DEVICE_EX& device)
+{
+    ONVIF_DEVICE_EX copy;
+    memcpy(&copy, &device, sizeof(copy));
+    ONVIF_DEVICE& d = copy.onvif_device;
+    d.curProfile = nullptr;
+    d.VideoSources = nullptr;
+    d.AudioSources = nullptr;
+    d.profiles = nullptr;
+    d.MediaProfiles = nullptr;
+    d.VideoSourceConfigurations = nullptr;
+    d.AudioSourceConfigurations = nullptr;
+    d.VideoEncoderConfigurations = nullptr;
+    d.AudioEncoderConfigurations = nullptr;
+    d.VideoEncoder2Configurations = nullptr;
+    d.AudioEncoder2Configurations = nullptr;
+    d.PTZNodes = nullptr;
+    d.PTZConfigurations = nullptr;
+    d.NotificationMessages = nullptr;
+    d.subscribed = 0;
+    d.pullPoint = 0;
+    copy.snapshot_data = nullptr;
+    copy.snapshot_len = 0;
+    return copy;
 }

@@ -64,3 +64,7 @@ static_assert(std::is_trivially_copyable_v<EventAction>, "rules are copied as a 
 // True when the record owns no ONVIF list, no subscription and no snapshot bytes,
 // so that a copy of it does not make a second owner.
 bool device_ex_owns_nothing(const ONVIF_DEVICE_EX* device);
+
+// A copy of the record that owns nothing: lists, subscription and snapshot bytes
+// are left out, everything else is copied.
+ONVIF_DEVICE_EX device_ex_plain_copy(const ONVIF_DEVICE_EX& device);

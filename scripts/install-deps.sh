@@ -11,11 +11,15 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libssl-dev libsrtp2-dev libsdl2-dev libeigen3-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  # the desktop's secret store (QtKeychain loads libsecret at run time)
+  qtkeychain-qt6-dev libsecret-1-0
   # test peers and tools
   python3 python3-lxml python3-gi gir1.2-gst-rtsp-server-1.0 python3-gst-1.0
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools ffmpeg iproute2
   util-linux openssl
+  # the secret store test session, and a virtual display for hand runs
+  libsecret-tools gnome-keyring dbus dbus-x11 xvfb xauth
   # offscreen widget tests and tools render text
   fonts-dejavu-core
 )

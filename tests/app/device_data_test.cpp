@@ -55,6 +55,10 @@ TEST(DeviceData, RecordsThatOwnListsAreRefused)
     EXPECT_EQ(store.addDevice(&device), nullptr);
     EXPECT_EQ(store.deviceModel->rowCount(), 0);
     EXPECT_EQ(env.logLines().filter(QStringLiteral("[ERROR]")).size(), 1);
+    const ONVIF_DEVICE_EX plain = device_ex_plain_copy(device);
+    EXPECT_TRUE(device_ex_owns_nothing(&plain));
+    EXPECT_STREQ(plain.onvif_device.binfo.XAddr.host, "10.0.0.1");
+    EXPECT_NE(store.addDevice(&plain), nullptr);
     onvif_free_VideoSources(&device.onvif_device.VideoSources);
 
     char bytes[4] = {};
@@ -173,8 +177,9 @@ TEST(DeviceData, ReleaseStopsWorkersFirstAndFreesWhatTheRecordOwns)
         DeviceData store;
         store.setWorkerStopHook([&](ONVIF_DEVICE_EX* device) {
             order.push_back(std::string("stop ") + device->onvif_device.binfo.XAddr.host);
-            if (device->store_serial != 0) // a repeated release finds the record empty
+            if (device->store_serial != 0) { // a repeated release finds the record empty
                 EXPECT_NE(device->onvif_device.VideoSources, nullptr) << "workers stop before the lists go";
+            }
         });
         const ONVIF_DEVICE_EX a = makeDevice("10.0.0.1", 80);
         const ONVIF_DEVICE_EX b = makeDevice("10.0.0.2", 80);

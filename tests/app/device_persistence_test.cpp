@@ -123,6 +123,20 @@ TEST(DevicePersistence, EdgeCases)
     EXPECT_TRUE(actionTypeToString(-1).isNull());
 }
 
+TEST(DevicePersistence, ADamagedArraySizeIsBounded)
+{
+    vxtest::AppTestEnv env;
+    QSettings().setValue(QStringLiteral("devices/size"), 2000000000);
+    QSettings().setValue(QStringLiteral("zones/size"), 2000000000);
+    QList<ONVIF_DEVICE_EX> loaded;
+    getDevices(loaded);
+    EXPECT_EQ(loaded.size(), 1000);
+    Layout layout;
+    getLayout(layout);
+    EXPECT_EQ(layout.zones.size(), 1024);
+    EXPECT_EQ(env.logLines().filter(QStringLiteral("[WARN]")).size(), 2);
+}
+
 TEST(DevicePersistence, SecretsFollowTheCameraNotTheListPosition)
 {
     vxtest::AppTestEnv env;

@@ -51,8 +51,10 @@ void prepareFirstRunArchive()
 void setAppStyleSheet(QApplication& app)
 {
     QFile file(QDir(applicationFolder()).filePath(QStringLiteral("VextoraClient.css")));
-    file.open(QIODevice::ReadOnly);
-    app.setStyleSheet(QString::fromLatin1(file.readAll()));
+    QByteArray text;
+    if (file.open(QIODevice::ReadOnly))
+        text = file.readAll();
+    app.setStyleSheet(QString::fromLatin1(text));
 }
 
 void quitOnTerminationSignals()

@@ -42,6 +42,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags) : QWidget(paren
             model->setLanCheckPending(model->index(row, 0), false);
     }
     updateSummary();
+    log_ios_print(LL_INFO, "[MAIN] window ready, %d devices\n", g_pDevData != nullptr ? g_pDevData->getDeviceNums() : 0);
 }
 
 void OnvifClient::initDevTree()
@@ -86,5 +87,6 @@ void OnvifClient::startLog()
 void OnvifClient::updateSummary()
 {
     const int devices = g_pDevData != nullptr ? g_pDevData->getDeviceNums() : 0;
-    summary_->setText(tr("The device store holds %n device(s).", nullptr, devices));
+    summary_->setText(devices == 1 ? tr("The device store holds one device.")
+                                   : tr("The device store holds %1 devices.").arg(devices));
 }

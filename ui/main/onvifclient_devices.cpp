@@ -36,7 +36,7 @@ void OnvifClient::saveDeviceConfig()
     for (int row = 0; row < model->rowCount(); row++) {
         const ONVIF_DEVICE_EX* device = model->getOrgData(model->index(row, 0));
         if (device != nullptr)
-            devices.append(*device);
+            devices.append(device_ex_plain_copy(*device));
     }
     saveDevices(devices);
 }

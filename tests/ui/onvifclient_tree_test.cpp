@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(OnvifClient, ShowsTheSavedDevicesInTheTree)
+TEST(OnvifClientTree, ShowsTheSavedDevicesInTheTree)
 {
     vxtest::AppTestEnv env;
     QList<ONVIF_DEVICE_EX> saved = {vxtest::makeDevice("192.0.2.10", 80, "urn:uuid:a"),

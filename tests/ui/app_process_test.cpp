@@ -1,0 +1,126 @@
+// The application as a process: a second start is refused with the box's text,
+// and a termination signal ends the event loop so that the list is saved.
+#include "tests/app/app_test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+// One private account for the application processes of a test.
+class ClientAccount {
+public:
+    ClientAccount()
+    {
+        const QString home = env_.folder(QStringLiteral("client-home"));
+        const QString runtime = home + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        chmod(runtime.toUtf8().constData(), 0700);
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert(QStringLiteral("HOME"), home);
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment_.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment_.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + "/no-bus");
+        environment_.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        environment_.insert(QStringLiteral("SDL_VIDEODRIVER"), QStringLiteral("dummy"));
+        environment_.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        environment_.insert(QStringLiteral("VX_PROMPT_LOG"), home + QStringLiteral("/prompts.log"));
+        settingsPath_ = home + QStringLiteral("/config/Vextora/VMS.conf");
+        logPath_ = home + QStringLiteral("/data/Vextora/VMS/vextoravms.log");
+        promptsPath_ = home + QStringLiteral("/prompts.log");
+    }
+
+    void start(QProcess& process) const
+    {
+        process.setProcessEnvironment(environment_);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(VX_CLIENT_EXE), {});
+    }
+
+    // Waits (bounded) until the window reports it is up.
+    bool waitReady(QProcess& process) const
+    {
+        for (int i = 0; i < 600; i++) {
+            QFile log(logPath_);
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("[MAIN] window ready"))
+                return true;
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QByteArray readFile(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    const QString& settingsPath() const { return settingsPath_; }
+    const QString& promptsPath() const { return promptsPath_; }
+
+private:
+    vxtest::AppTestEnv env_;
+    QProcessEnvironment environment_;
+    QString settingsPath_;
+    QString logPath_;
+    QString promptsPath_;
+};
+
+TEST(ClientProcess, TerminationSavesTheListAndASecondStartIsRefused)
+{
+    ClientAccount account;
+    QDir().mkpath(QFileInfo(account.settingsPath()).absolutePath());
+    {
+        QSettings saved(account.settingsPath(), QSettings::IniFormat);
+        saved.beginWriteArray(QStringLiteral("devices"));
+        saved.setArrayIndex(0);
+        saved.setValue(QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
+        saved.setValue(QStringLiteral("port"), 8080);
+        saved.setValue(QStringLiteral("user"), QStringLiteral("admin"));
+        saved.setValue(QStringLiteral("pass"), QStringLiteral("plain"));
+        saved.endArray();
+    }
+
+    QProcess first;
+    account.start(first);
+    ASSERT_TRUE(account.waitReady(first)) << "the first instance did not come up";
+
+    const QByteArray settingsBefore = account.readFile(account.settingsPath());
+    QProcess second;
+    account.start(second);
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(account.readFile(account.promptsPath()).contains("The Vextora Client application is already running."));
+    EXPECT_EQ(account.readFile(account.settingsPath()), settingsBefore) << "the second start leaves the settings alone";
+
+    kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+
+    QSettings saved(account.settingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(saved.beginReadArray(QStringLiteral("devices")), 1);
+    saved.setArrayIndex(0);
+    EXPECT_EQ(saved.value(QStringLiteral("ip")).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(saved.contains(QStringLiteral("is_p2p"))) << "written by the save at shutdown";
+    EXPECT_EQ(saved.value(QStringLiteral("pass")).toString(), QStringLiteral("plain")) << "no secret store here";
+    saved.endArray();
+    EXPECT_EQ(QFile(account.settingsPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+}
+
+} // namespace
