@@ -17,10 +17,21 @@ const QString kNamesMap = QStringLiteral("names");
 const QString kLocationsMap = QStringLiteral("locations");
 const QString kP2PPrefix = QStringLiteral("p2p://");
 
-// An alias or location as stored: white space simplified, at most 80 characters.
-QString storedChannelText(const QString& text)
+// Stores text (white space simplified, at most 80 characters; empty removes the
+// key) under key in a copy of map, writes the copy as the settings map mapName and,
+// when the settings store took it, makes it the map. False leaves the map as it was.
+bool storeChannelText(QVariantMap& map, const QString& mapName, const QString& key, const QString& text)
 {
-    return leftWithoutSplitting(text.simplified(), 80);
+    QVariantMap changed = map;
+    const QString stored = leftWithoutSplitting(text.simplified(), 80);
+    if (stored.isEmpty())
+        changed.remove(key);
+    else
+        changed.insert(key, stored);
+    if (!LiveWorkspace::write(mapName, changed))
+        return false;
+    map = changed;
+    return true;
 }
 
 } // namespace
@@ -117,17 +128,8 @@ QString DeviceModel::channelLocation(const LiveWorkspace::Channel& channel, bool
 bool DeviceModel::setChannelAlias(const LiveWorkspace::Channel& channel, const QString& text)
 {
     const QString key = channel.key();
-    if (key.isEmpty())
+    if (key.isEmpty() || !storeChannelText(channelNames, kNamesMap, key, text))
         return false;
-    QVariantMap names = channelNames;
-    const QString alias = storedChannelText(text);
-    if (alias.isEmpty())
-        names.remove(key);
-    else
-        names.insert(key, alias);
-    if (!LiveWorkspace::write(kNamesMap, names))
-        return false;
-    channelNames = names;
     const QModelIndex row = indexForDisplayChannel(channel);
     if (row.isValid())
         emit dataChanged(row, row, {Qt::DisplayRole, Qt::ToolTipRole});
@@ -137,17 +139,8 @@ bool DeviceModel::setChannelAlias(const LiveWorkspace::Channel& channel, const Q
 bool DeviceModel::setChannelLocation(const LiveWorkspace::Channel& channel, const QString& text)
 {
     const QString key = channel.key();
-    if (key.isEmpty())
+    if (key.isEmpty() || !storeChannelText(channelLocations, kLocationsMap, key, text))
         return false;
-    QVariantMap locations = channelLocations;
-    const QString location = storedChannelText(text);
-    if (location.isEmpty())
-        locations.remove(key);
-    else
-        locations.insert(key, location);
-    if (!LiveWorkspace::write(kLocationsMap, locations))
-        return false;
-    channelLocations = locations;
     emit channelLocationsChanged();
     const QModelIndex row = indexForChannel(channel, true);
     if (row.isValid()) {

@@ -18,13 +18,11 @@ using namespace vxtest;
 
 namespace {
 
-class LocationModelTest : public ::testing::Test {
+class LocationModelTest : public StoreTest {
 protected:
     void SetUp() override
     {
-        store = std::make_unique<DeviceData>();
-        g_pDevData = store.get();
-        model = store->deviceModel;
+        StoreTest::SetUp();
         model->useCompactRows();
         grouping = std::make_unique<CameraLocationModel>(model);
         grouping->setActive(true);
@@ -32,10 +30,8 @@ protected:
     void TearDown() override
     {
         grouping.reset();
-        store.reset();
-        g_pDevData = nullptr;
+        StoreTest::TearDown();
     }
-    ONVIF_DEVICE_EX* add(ONVIF_DEVICE_EX record) { return store->addDevice(&record); }
     void locate(const ONVIF_DEVICE_EX* d, const QString& source, const QString& where)
     {
         ASSERT_TRUE(model->setChannelLocation(LiveWorkspace::channelFor(d, source), where));
@@ -53,10 +49,7 @@ protected:
     }
     static void settle() { QCoreApplication::processEvents(); }
 
-    AppTestEnv env;
     QtWarningsFail warnings;
-    std::unique_ptr<DeviceData> store;
-    DeviceModel* model = nullptr;
     std::unique_ptr<CameraLocationModel> grouping;
 };
 

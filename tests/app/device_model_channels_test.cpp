@@ -17,21 +17,13 @@ using namespace vxtest;
 
 namespace {
 
-class ChannelsTest : public ::testing::Test {
+class ChannelsTest : public StoreTest {
 protected:
     void SetUp() override
     {
-        store = std::make_unique<DeviceData>();
-        g_pDevData = store.get();
-        model = store->deviceModel;
+        StoreTest::SetUp();
         model->useCompactRows();
     }
-    void TearDown() override
-    {
-        store.reset();
-        g_pDevData = nullptr;
-    }
-    ONVIF_DEVICE_EX* add(ONVIF_DEVICE_EX record) { return store->addDevice(&record); }
     QStringList channelTokens(int row)
     {
         QStringList out;
@@ -41,10 +33,7 @@ protected:
         return out;
     }
 
-    AppTestEnv env;
     QtWarningsFail warnings;
-    std::unique_ptr<DeviceData> store;
-    DeviceModel* model = nullptr;
 };
 
 LiveWorkspace::Channel channelOf(const ONVIF_DEVICE_EX* d, const QString& source)

@@ -20,29 +20,14 @@ using namespace vxtest;
 
 namespace {
 
-class DeviceModelTest : public ::testing::Test {
+class DeviceModelTest : public StoreTest {
 protected:
-    void SetUp() override
-    {
-        store = std::make_unique<DeviceData>();
-        g_pDevData = store.get();
-        model = store->deviceModel;
-    }
-    void TearDown() override
-    {
-        store.reset();
-        g_pDevData = nullptr;
-    }
-    ONVIF_DEVICE_EX* add(ONVIF_DEVICE_EX record) { return store->addDevice(&record); }
     QString text(int row, int column, bool full = false)
     {
         return model->getDisplayData(model->index(row, column), full).toString();
     }
 
-    AppTestEnv env;
     QtWarningsFail warnings;
-    std::unique_ptr<DeviceData> store;
-    DeviceModel* model = nullptr;
 };
 
 void setInfo(ONVIF_DEVICE_EX* d, const char* manufacturer, const char* model)

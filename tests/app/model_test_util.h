@@ -2,8 +2,10 @@
 // and profiles written into stored device records, and a fake remote registry.
 #pragma once
 
+#include "app/device_data.h"
 #include "app/onvif_device_ex.h"
 #include "app/p2p_registry_hook.h"
+#include "tests/app/app_test_env.h"
 #include "tests/app/sim_device.h"
 
 #include <QAbstractItemModelTester>
@@ -50,6 +52,28 @@ private:
             warnings().append(message);
     }
     QtMessageHandler previous_ = nullptr;
+};
+
+// A device store of the test's own (the global one while the test runs), in a
+// private home with its own settings.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<DeviceData>();
+        g_pDevData = store.get();
+        model = store->deviceModel;
+    }
+    void TearDown() override
+    {
+        store.reset();
+        g_pDevData = nullptr;
+    }
+    ONVIF_DEVICE_EX* add(ONVIF_DEVICE_EX record) { return store->addDevice(&record); }
+
+    AppTestEnv env;
+    std::unique_ptr<DeviceData> store;
+    DeviceModel* model = nullptr;
 };
 
 // A model tester reporting through warnings (to be failed by QtWarningsFail).

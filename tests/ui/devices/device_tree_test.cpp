@@ -53,13 +53,11 @@ public:
 
 namespace {
 
-class DeviceTreeTest : public ::testing::Test {
+class DeviceTreeTest : public StoreTest {
 protected:
     void SetUp() override
     {
-        store = std::make_unique<DeviceData>();
-        g_pDevData = store.get();
-        model = store->deviceModel;
+        StoreTest::SetUp();
         model->useCompactRows();
         tree = std::make_unique<DeviceTree>();
         tree->setModel(model);
@@ -70,12 +68,11 @@ protected:
     void TearDown() override
     {
         tree.reset();
-        store.reset();
-        g_pDevData = nullptr;
+        StoreTest::TearDown();
     }
     ONVIF_DEVICE_EX* add(ONVIF_DEVICE_EX record)
     {
-        ONVIF_DEVICE_EX* d = store->addDevice(&record);
+        ONVIF_DEVICE_EX* d = StoreTest::add(record);
         model->setData(model->index(model->rowCount() - 1, 9), QVariant(), Qt::EditRole); // check done
         return d;
     }
@@ -119,9 +116,6 @@ protected:
     }
     QPoint pressGlobal() const { return tree->viewport()->mapToGlobal(pressAt); }
 
-    AppTestEnv env;
-    std::unique_ptr<DeviceData> store;
-    DeviceModel* model = nullptr;
     std::unique_ptr<DeviceTree> tree;
     ONVIF_DEVICE_EX* nvr = nullptr;
     ONVIF_DEVICE_EX* other = nullptr;
@@ -194,10 +188,13 @@ TEST_F(DeviceTreeTest, GroupingRoundTripRemembersExpandedFolders)
     // The current device row survives the switch.
     EXPECT_EQ(tree->currentDeviceIndex(), model->index(1, 0));
 
-    QModelIndex site;
-    for (int r = 0; r < grouping->rowCount(); r++)
-        if (grouping->index(r, 0).data().toString() == "Site")
-            site = grouping->index(r, 0);
+    auto topRow = [&](const QString& name) {
+        for (int r = 0; r < grouping->rowCount(); r++)
+            if (grouping->index(r, 0).data().toString() == name)
+                return grouping->index(r, 0);
+        return QModelIndex();
+    };
+    const QModelIndex site = topRow("Site");
     ASSERT_TRUE(site.isValid());
     EXPECT_TRUE(tree->isLocationFolder(site));
     EXPECT_FALSE(tree->deviceIndex(site).isValid());
@@ -211,10 +208,7 @@ TEST_F(DeviceTreeTest, GroupingRoundTripRemembersExpandedFolders)
 
     // A folder opened while a search text is set is not remembered.
     EXPECT_EQ(tree->filterCameras("hall", false, false), 1); // the Gate channel row
-    QModelIndex yardSide;
-    for (int r = 0; r < grouping->rowCount(); r++)
-        if (grouping->index(r, 0).data().toString() == "Yard side")
-            yardSide = grouping->index(r, 0);
+    const QModelIndex yardSide = topRow("Yard side");
     ASSERT_TRUE(yardSide.isValid());
     EXPECT_TRUE(tree->isFilteredOut(yardSide));
     tree->filterCameras("", false, false);
