@@ -62,11 +62,6 @@ int DeviceModel::columnCount(const QModelIndex&) const
     return TreeItem::columnCount();
 }
 
-QVariant DeviceModel::data(const QModelIndex&, int) const
-{
-    return QVariant();
-}
-
 Qt::ItemFlags DeviceModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())

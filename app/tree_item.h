@@ -3,8 +3,10 @@
 
 #include "app/onvif_device_ex.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 // The root has no device and no parent. A node owns its children; the device is
 // the store's.
@@ -28,6 +30,9 @@ public:
     // Removes and deletes count children from position; false (nothing removed)
     // unless the whole range exists.
     bool removeChildren(int position, int count);
+    // The raw value of a column from the device (invalid without device, outside
+    // 1..10, and for the password column, which no view needs).
+    QVariant data(int column) const;
     bool insertColumns(int, int) { return false; }
     bool removeColumns(int, int) { return false; }
     // Stores nothing: columns come from the device record.
@@ -39,4 +44,7 @@ public:
     QString sourceToken; // non-empty on a channel row
     QString sourceName;
     uint8_t lanCheckPending = 0;
+    // Device rows: the thumbnail decoded from the record's snapshot (or the camera
+    // icon), rebuilt when the record's snapshot_changed is set or it is null.
+    QImage thumbnail;
 };

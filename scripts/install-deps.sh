@@ -20,6 +20,8 @@ packages=(
   util-linux openssl
   # the secret store test session, and a virtual display for hand runs
   libsecret-tools gnome-keyring dbus dbus-x11 xvfb xauth
+  # offscreen widget tests and tools render text
+  fonts-dejavu-core
 )
 
 missing=()

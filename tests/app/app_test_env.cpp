@@ -109,3 +109,10 @@ QStringList AppTestEnv::logLines() const
 }
 
 } // namespace vxtest
+
+// Fontconfig keeps a few allocations of its configuration for the life of the
+// process (text drawn offscreen loads it); they are the library's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

@@ -14,6 +14,8 @@ http://127.0.0.1:<port>/onvif/device_service.
   --without LIST     services the camera does not offer, comma-separated registry
                      keys (media, media2, ptz, imaging, analytics, events)
   --clock-offset S   the camera clock runs S seconds ahead of the host (negative: behind)
+  --channels N       N video sources, each with a main and a sub profile (see
+                     onvif_sim/channels.py; without it the camera has one source)
 
 Tests change modes at run time through POST /sim/control (see onvif_sim/server.py).
 """
@@ -25,7 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from onvif_sim import registry  # noqa: E402
+from onvif_sim import channels, registry  # noqa: E402
 from onvif_sim.server import SimServer  # noqa: E402
 from onvif_sim.state import CameraState  # noqa: E402
 
@@ -41,6 +43,8 @@ def main():
     parser.add_argument('--log', default='')
     parser.add_argument('--without', default='')
     parser.add_argument('--clock-offset', type=int, default=0)
+    # -- video channels
+    parser.add_argument('--channels', type=int, default=0)
     args = parser.parse_args()
 
     registry.load_all()
@@ -49,6 +53,9 @@ def main():
     state = CameraState(args.host, 0, args.user, args.password, args.rtsp_url)
     state.offered -= {k.strip() for k in args.without.split(',') if k.strip() and k.strip() != 'device'}
     state.clock_offset = args.clock_offset
+    # -- video channels
+    if args.channels > 0:
+        channels.set_channels(state, args.channels)
     server = SimServer((args.host, args.port), state, args.auth, args.log)
     state.port = server.server_address[1]
     sys.stdout.write('%d\n' % state.port)

@@ -4,7 +4,7 @@
 
 #include "onvif/core/onvif_transport.h"
 #include "tools/vx-onvif/read_report.h"
-#include "tools/vx-onvif/read_sequence.h"
+#include "onvif/device_state/onvif_read_sequence.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "onvif/model/onvif_device.h"
-#include "tools/vx-onvif/read_sequence.h"
+#include "onvif/device_state/onvif_read_sequence.h"
 
 #include <cstdio>
 

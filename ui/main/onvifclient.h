@@ -1,11 +1,13 @@
 // The main window. For now a placeholder that keeps the window's start-up and
 // shutdown duties: it loads the saved device list into the store, is the owner of
 // the devices (g_pMainOnvifClient), and at destruction saves the devices shown as
-// top-level rows and empties the store.
+// top-level rows and empties the store. It shows the store's devices in the
+// device tree.
 #pragma once
 
 #include <QWidget>
 
+class DeviceTree;
 class QLabel;
 
 class OnvifClient : public QWidget {
@@ -19,10 +21,16 @@ public:
     void loadDeviceConfig();
     // Saves every device shown as a top-level row, in row order.
     void saveDeviceConfig();
+    // Only the name and state columns of the tree are shown; applied again after
+    // the tree switches between the flat list and location grouping.
+    void configureDeviceTreeColumns();
+    DeviceTree* deviceTree() const { return deviceTree_; }
 
 private:
+    void initDevTree();
     void startLog();
     void updateSummary();
 
     QLabel* summary_ = nullptr;
+    DeviceTree* deviceTree_ = nullptr;
 };

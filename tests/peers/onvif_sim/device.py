@@ -3,7 +3,7 @@
 import calendar
 import time
 
-from . import registry, soap
+from . import channels, registry, soap
 from .soap import x
 
 SERVICE = registry.Service('device', soap.NS['tds'], 'tds', '/onvif/device_service')
@@ -69,9 +69,9 @@ def set_system_date_and_time(st, req, ctx):
 
 @SERVICE.op('GetDeviceInformation')
 def get_device_information(st, req, ctx):
-    return ('<tds:Manufacturer>Vextora</tds:Manufacturer><tds:Model>SIM-1</tds:Model>'
+    return ('<tds:Manufacturer>%s</tds:Manufacturer><tds:Model>%s</tds:Model>'
             '<tds:FirmwareVersion>1.0.0</tds:FirmwareVersion><tds:SerialNumber>SIM0001</tds:SerialNumber>'
-            '<tds:HardwareId>sim-hw</tds:HardwareId>')
+            '<tds:HardwareId>sim-hw</tds:HardwareId>' % (x(channels.manufacturer(st)), x(channels.model(st))))
 
 
 @SERVICE.op('GetCapabilities')

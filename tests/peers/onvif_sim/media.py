@@ -1,6 +1,6 @@
 """Media service (ver10 media WSDL): profiles, encoders and stream addresses."""
 
-from . import registry, soap
+from . import channels, registry, soap
 from .soap import x
 
 SERVICE = registry.Service('media', soap.NS['trt'], 'trt', '/onvif/media_service', 'Media')
@@ -37,19 +37,29 @@ def multicast_xml(e):
             % (x(e['mcast']), e['mport'], e['ttl'], 'true' if e['autostart'] else 'false'))
 
 
+def resolution_xml(p, service):
+    # A camera may leave the Resolution out (the channels module says where).
+    if not channels.reports_resolution(p, service):
+        return ''
+    return ('<tt:Resolution><tt:Width>%d</tt:Width><tt:Height>%d</tt:Height></tt:Resolution>'
+            % (p['width'], p['height']))
+
+
 def video_encoder_xml(st, p, tag='trt:Configurations'):
     e = encoder(st, p)
     codec = ''
     if p['encoding'] == 'H264':
         codec = ('<tt:H264><tt:GovLength>%d</tt:GovLength><tt:H264Profile>%s</tt:H264Profile></tt:H264>'
                  % (e['gov'], e['h264profile']))
+    # An encoder without a bitrate has no RateControl element.
+    rate = ('<tt:RateControl><tt:FrameRateLimit>%d</tt:FrameRateLimit><tt:EncodingInterval>%d</tt:EncodingInterval>'
+            '<tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>' % (e['fps'], e['interval'], e['bitrate'])
+            if e['bitrate'] is not None else '')
     return ('<%s token="VE_%s"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount>'
-            '<tt:Encoding>%s</tt:Encoding><tt:Resolution><tt:Width>%d</tt:Width><tt:Height>%d</tt:Height>'
-            '</tt:Resolution><tt:Quality>%d</tt:Quality><tt:RateControl><tt:FrameRateLimit>%d</tt:FrameRateLimit>'
-            '<tt:EncodingInterval>%d</tt:EncodingInterval><tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>'
+            '<tt:Encoding>%s</tt:Encoding>%s<tt:Quality>%d</tt:Quality>%s'
             '%s%s<tt:SessionTimeout>PT%dS</tt:SessionTimeout></%s>'
-            % (tag, p['token'], x(e['name']), x(p['encoding']), p['width'], p['height'], e['quality'], e['fps'],
-               e['interval'], e['bitrate'], codec, multicast_xml(e), e['timeout'], tag))
+            % (tag, p['token'], x(e['name']), x(p['encoding']), resolution_xml(p, 'media'), e['quality'], rate,
+               codec, multicast_xml(e), e['timeout'], tag))
 
 
 def store_encoder(st, p, cfg):
@@ -82,10 +92,24 @@ def store_encoder(st, p, cfg):
         e['timeout'] = int(timeout[2:-1])
 
 
-def video_source_cfg_xml(tag='tt:VideoSourceConfiguration'):
-    return ('<%s token="VSC_1"><tt:Name>VSC_1</tt:Name><tt:UseCount>2</tt:UseCount>'
-            '<tt:SourceToken>VideoSource_1</tt:SourceToken><tt:Bounds x="0" y="0" width="1920" height="1080"/>'
-            '</%s>' % (tag, tag))
+def video_source_cfg_xml(tag='tt:VideoSourceConfiguration', cfg=('VSC_1', 'VSC_1', 'VideoSource_1')):
+    token, name, source = cfg
+    return ('<%s token="%s"><tt:Name>%s</tt:Name><tt:UseCount>2</tt:UseCount>'
+            '<tt:SourceToken>%s</tt:SourceToken><tt:Bounds x="0" y="0" width="1920" height="1080"/>'
+            '</%s>' % (tag, x(token), x(name), x(source), tag))
+
+
+def profile_source_cfg(p):
+    """(token, name, source) of the video source configuration of profile p; None for
+    a profile without one."""
+    if channels.vsc_of(p) is None:
+        return None
+    return (channels.vsc_of(p), p.get('vsc_name', channels.vsc_of(p)), channels.source_of(p))
+
+
+def profile_source_cfg_xml(p, tag):
+    cfg = profile_source_cfg(p)
+    return video_source_cfg_xml(tag, cfg) if cfg is not None else ''
 
 
 def ptz_cfg_xml(tag):
@@ -97,7 +121,7 @@ def profile_xml(st, p, tag='trt:Profiles'):
     # A camera without PTZ has no PTZ configuration in its profiles.
     ptz = ptz_cfg_xml('tt:PTZConfiguration') if 'ptz' in st.offered else ''
     return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s%s</%s>'
-            % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']), video_source_cfg_xml(),
+            % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']), profile_source_cfg_xml(p, 'tt:VideoSourceConfiguration'),
                video_encoder_xml(st, p, 'tt:VideoEncoderConfiguration'), ptz, tag))
 
 
@@ -124,8 +148,9 @@ def need_profile(st, req):
 
 @SERVICE.op('GetVideoSources')
 def get_video_sources(st, req, ctx):
-    return ('<trt:VideoSources token="VideoSource_1"><tt:Framerate>25</tt:Framerate><tt:Resolution>'
-            '<tt:Width>1920</tt:Width><tt:Height>1080</tt:Height></tt:Resolution></trt:VideoSources>')
+    return ''.join('<trt:VideoSources token="%s"><tt:Framerate>25</tt:Framerate><tt:Resolution>'
+                   '<tt:Width>1920</tt:Width><tt:Height>1080</tt:Height></tt:Resolution></trt:VideoSources>'
+                   % x(token) for token in channels.sources(st))
 
 
 @SERVICE.op('GetAudioSources')
@@ -135,7 +160,7 @@ def get_audio_sources(st, req, ctx):
 
 @SERVICE.op('GetVideoSourceConfigurations')
 def get_video_source_configurations(st, req, ctx):
-    return video_source_cfg_xml('trt:Configurations')
+    return ''.join(video_source_cfg_xml('trt:Configurations', c) for c in channels.source_configurations(st))
 
 
 @SERVICE.op('GetAudioSourceConfigurations')
@@ -208,7 +233,7 @@ def get_stream_uri(st, req, ctx):
     p = need_profile(st, req)
     return ('<trt:MediaUri><tt:Uri>%s</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect>'
             '<tt:InvalidAfterReboot>false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>'
-            % x(st.rtsp_url.replace('{profile}', p['token'])))
+            % x(channels.stream_uri(st, p)))
 
 
 @SERVICE.op('GetSnapshotUri')

@@ -1,7 +1,8 @@
 """Media 2 service (ver20 media WSDL): profiles and stream addresses."""
 
-from . import registry, soap
-from .media import audio_source_cfg_xml, encoder, multicast_xml, need_profile, ptz_cfg_xml, video_source_cfg_xml
+from . import channels, registry, soap
+from .media import (audio_source_cfg_xml, encoder, multicast_xml, need_profile, profile_source_cfg_xml, ptz_cfg_xml,
+                    resolution_xml, video_source_cfg_xml)
 from .soap import x
 
 SERVICE = registry.Service('media2', soap.NS['tr2'], 'tr2', '/onvif/media2_service', 'Media2')
@@ -9,12 +10,13 @@ SERVICE = registry.Service('media2', soap.NS['tr2'], 'tr2', '/onvif/media2_servi
 
 def encoder2_xml(st, p, tag):
     e = encoder(st, p)
+    rate = ('<tt:RateControl ConstantBitRate="false"><tt:FrameRateLimit>%d</tt:FrameRateLimit>'
+            '<tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>' % (e['fps'], e['bitrate'])
+            if e['bitrate'] is not None else '')
     return ('<%s token="VE_%s" GovLength="%d" Profile="Main"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount>'
-            '<tt:Encoding>%s</tt:Encoding><tt:Resolution><tt:Width>%d</tt:Width><tt:Height>%d</tt:Height>'
-            '</tt:Resolution><tt:RateControl ConstantBitRate="false"><tt:FrameRateLimit>%d</tt:FrameRateLimit>'
-            '<tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>%s<tt:Quality>%d</tt:Quality></%s>'
-            % (tag, p['token'], e['gov'], x(e['name']), x(p['encoding']), p['width'], p['height'], e['fps'],
-               e['bitrate'], multicast_xml(e), e['quality'], tag))
+            '<tt:Encoding>%s</tt:Encoding>%s%s%s<tt:Quality>%d</tt:Quality></%s>'
+            % (tag, p['token'], e['gov'], x(e['name']), x(p['encoding']), resolution_xml(p, 'media2'), rate,
+               multicast_xml(e), e['quality'], tag))
 
 
 # The configuration types of tr2:ConfigurationEnumeration a profile reply can carry here.
@@ -37,9 +39,7 @@ def get_profiles(st, req, ctx):
             continue
         cfg = ''
         if 'VideoSource' in kinds:
-            cfg += ('<tr2:VideoSource token="VSC_1"><tt:Name>VSC_1</tt:Name><tt:UseCount>2</tt:UseCount>'
-                    '<tt:SourceToken>VideoSource_1</tt:SourceToken>'
-                    '<tt:Bounds x="0" y="0" width="1920" height="1080"/></tr2:VideoSource>')
+            cfg += profile_source_cfg_xml(p, 'tr2:VideoSource')
         if 'VideoEncoder' in kinds:
             cfg += encoder2_xml(st, p, 'tr2:VideoEncoder')
         if 'PTZ' in kinds:
@@ -52,7 +52,7 @@ def get_profiles(st, req, ctx):
 
 @SERVICE.op('GetVideoSourceConfigurations')
 def get_video_source_configurations(st, req, ctx):
-    return video_source_cfg_xml('tr2:Configurations')
+    return ''.join(video_source_cfg_xml('tr2:Configurations', c) for c in channels.source_configurations(st))
 
 
 @SERVICE.op('GetAudioSourceConfigurations')
@@ -69,7 +69,7 @@ def get_video_encoder_configurations(st, req, ctx):
 def get_stream_uri(st, req, ctx):
     p = need_profile(st, req)
     protocol = soap.text(req, 'Protocol')
-    uri = st.rtsp_url.replace('{profile}', p['token'])
+    uri = channels.stream_uri(st, p)
     if protocol == 'RtspsUnicast':
         if uri.startswith('rtsp://'):
             uri = 'rtsps://' + uri[len('rtsp://'):]

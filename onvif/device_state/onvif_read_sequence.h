@@ -1,7 +1,7 @@
-// The device read of vx-onvif: the reads the application runs when a camera
+// The device read: the reads the application runs when a camera
 // joins (clock, identity, capabilities, services, sources, PTZ, configurations,
 // profiles, stream addresses, snapshot), in the same order and with the same
-// Media/Media2 choice, then the PTZ presets and imaging settings it prints.
+// Media/Media2 choice, then the PTZ presets and imaging settings diagnostics print.
 #pragma once
 
 #include "onvif/model/onvif_device.h"
@@ -34,6 +34,11 @@ struct DeviceReadResult {
 // Runs the read on device (address, credentials and token setting filled in).
 // The lists land in the device record, which the caller releases.
 DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media);
+
+// GetScopes into the discovery scopes of device (binfo.Scopes, ScopeCount), as
+// discovery would have filled them for a camera that was added by address; 1 on
+// success, 0 (scopes unchanged) on failure.
+int read_device_scopes(ONVIF_DEVICE* device);
 
 // Frees the lists the read stored in device.
 void release_device_read(ONVIF_DEVICE* device);

@@ -1,5 +1,5 @@
-// The device read of vx-onvif, in the order the application reads a camera.
-#include "tools/vx-onvif/read_sequence.h"
+// The device read, in the order the application reads a camera.
+#include "onvif/device_state/onvif_read_sequence.h"
 
 #include "onvif/device_state/onvif_device_reads.h"
 #include "onvif/device_state/onvif_device_release.h"
@@ -10,6 +10,7 @@
 #include "onvif/device_state/onvif_ptz_img_reads.h"
 #include "onvif/device_state/onvif_transfer_reads.h"
 #include "onvif/core/onvif_transport.h"
+#include "onvif/services/device/tds_res.h"
 #include "onvif/services/ptz/ptz_req.h"
 
 #include <cstdio>
@@ -164,6 +165,19 @@ DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media)
     read_extras(device, &out);
     out.ok = true;
     return out;
+}
+
+int read_device_scopes(ONVIF_DEVICE* device)
+{
+    tds_GetScopes_RES res;
+    memset(&res, 0, sizeof(res));
+    if (device == nullptr || !onvif_tds_GetScopes(device, nullptr, &res))
+        return 0;
+    uint32_t count = res.sizeScopes < MAX_SCOPE_NUMS ? res.sizeScopes : MAX_SCOPE_NUMS;
+    for (uint32_t i = 0; i < count; i++)
+        device->binfo.Scopes[i] = res.Scopes[i];
+    device->binfo.ScopeCount = int32_t(count);
+    return 1;
 }
 
 void release_device_read(ONVIF_DEVICE* device)

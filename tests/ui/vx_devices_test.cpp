@@ -1,0 +1,77 @@
+// vx-devices end to end against the camera simulator: main and sub per channel,
+// a shared stream address, the tree's picture, and refused arguments.
+#include "tests/app/app_test_env.h"
+#include "tests/onvif/camera_sim_fixture.h"
+
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM"); // the tool chooses offscreen itself
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VX_DEVICES_TOOL), args);
+    ToolRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+TEST(VxDevices, PrintsMainAndSubPerChannelAndDrawsTheTree)
+{
+    vxtest::AppTestEnv env;
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("wsse", "admin", "admin", {"--channels", "2"}));
+    const QString png = env.root() + "/tree.png";
+    const QStringList args = {"--host", "127.0.0.1", "--port", QString::number(sim.port()), "--user", "admin",
+        "--password", "admin", "--png", png};
+    ToolRun run = runTool(args);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    for (const char* line : {"device 1: VextoraSim (LAN)", "  category: IP Camera", "  status: Reachable",
+             "  channel 2 (VideoSource_2): Channel 2",
+             "    main: rtsp://127.0.0.1:8554/Profile_2_1 profile=Profile_2_1 hasAlternative=yes sharedUri=no",
+             "    sub: rtsp://127.0.0.1:8554/Profile_2_2 profile=Profile_2_2 hasAlternative=yes sharedUri=no"})
+        EXPECT_TRUE(run.out.split('\n').contains(QString::fromUtf8(line))) << line << "\n" << run.out.toStdString();
+    const QImage picture(png);
+    EXPECT_FALSE(picture.isNull());
+
+    // Both sources hand out one address: the choice says so.
+    ASSERT_TRUE(sim.control("{\"shared_uri\":\"rtsp://127.0.0.1:8554/all\"}"));
+    run = runTool(args.mid(0, 8));
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("main: rtsp://127.0.0.1:8554/all profile=Profile_1_1 hasAlternative=yes sharedUri=yes"))
+        << run.out.toStdString();
+}
+
+TEST(VxDevices, RefusesBadArgumentsAndReportsACameraError)
+{
+    EXPECT_EQ(runTool({"--port", "80"}).status, 2);
+    EXPECT_EQ(runTool({"--host", "127.0.0.1", "--port", "0"}).status, 2);
+    EXPECT_EQ(runTool({"--host", "127.0.0.1", "--bogus", "1"}).status, 2);
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("wsse", "admin", "admin"));
+    const ToolRun run = runTool({"--host", "127.0.0.1", "--port", QString::number(sim.port()), "--user", "admin",
+        "--password", "wrong"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.err.isEmpty());
+    EXPECT_TRUE(run.out.isEmpty());
+}

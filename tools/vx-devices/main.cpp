@@ -1,0 +1,185 @@
+// vx-devices: reads a camera over the ONVIF Media service into a device store and
+// prints what the device panel shows of it: each row's compact and full name,
+// category and status, and per channel the main and the sub stream. --png writes
+// a picture of the device tree (offscreen when there is no display).
+#include "app/device_data.h"
+#include "app/device_labels.h"
+#include "app/device_model.h"
+#include "app/live_stream_select.h"
+#include "base/kit_startup.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_read_sequence.h"
+#include "onvif/onvif_startup.h"
+#include "ui/devices/device_tree.h"
+#include "ui/devices/device_tree_columns.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kUsage[] = "usage: vx-devices --host H --port P --user U --password W [--png FILE]\n";
+
+struct Args {
+    std::string host;
+    int port = 80;
+    std::string user;
+    std::string password;
+    std::string png;
+};
+
+// The arguments, or an error text.
+std::string parse_args(int argc, char** argv, Args* a)
+{
+    for (int i = 1; i < argc; i++) {
+        const char* name = argv[i];
+        if (i + 1 >= argc)
+            return std::string("missing value after ") + name;
+        const char* value = argv[++i];
+        if (strcmp(name, "--host") == 0) {
+            a->host = value;
+        } else if (strcmp(name, "--port") == 0) {
+            char* end = nullptr;
+            long port = strtol(value, &end, 10);
+            if (end == value || *end != '\0' || port < 1 || port > 65535)
+                return "--port takes 1 to 65535";
+            a->port = int(port);
+        } else if (strcmp(name, "--user") == 0) {
+            a->user = value;
+        } else if (strcmp(name, "--password") == 0) {
+            a->password = value;
+        } else if (strcmp(name, "--png") == 0) {
+            a->png = value;
+        } else {
+            return std::string("unknown option ") + name;
+        }
+    }
+    if (a->host.empty())
+        return "--host is required";
+    if (a->host.size() > 127)
+        return "--host takes at most 127 characters";
+    if (a->user.size() > 31 || a->password.size() > 31)
+        return "--user and --password take at most 31 characters";
+    return "";
+}
+
+// One line of a multi-line text.
+std::string oneLine(const QString& text)
+{
+    return QString(text).replace(QLatin1Char('\n'), QStringLiteral(" | ")).toStdString();
+}
+
+void printStreams(const ONVIF_DEVICE_EX* device, const QString& token)
+{
+    const DeviceFacts facts(device);
+    for (StreamKind kind : {StreamKind::Main, StreamKind::Sub}) {
+        const OnvifLiveStream s = selectOnvifLiveStream(facts, token, kind);
+        printf("    %s: %s profile=%s hasAlternative=%s sharedUri=%s\n", kind == StreamKind::Main ? "main" : "sub",
+            s.uri.isEmpty() ? "(none)" : s.uri.toStdString().c_str(), s.profileToken.toStdString().c_str(),
+            s.hasAlternative ? "yes" : "no", s.sharedUri ? "yes" : "no");
+    }
+}
+
+void printRows(DeviceModel* model)
+{
+    for (int r = 0; r < model->rowCount(); r++) {
+        const QModelIndex row = model->index(r, 0);
+        const ONVIF_DEVICE_EX* device = model->getOrgData(row);
+        printf("device %d: %s\n", r + 1, oneLine(model->getDisplayData(row, false).toString()).c_str());
+        printf("  full name: %s\n", oneLine(model->getDisplayData(row, true).toString()).c_str());
+        printf("  category: %s\n",
+            deviceCategoryToText(detectDeviceCategory(DeviceFacts(device))).toStdString().c_str());
+        printf("  status: %s\n", model->getDisplayData(row.siblingAtColumn(9), false).toString().toStdString().c_str());
+        const int channels = model->rowCount(row);
+        if (channels == 0) {
+            printf("  channel 1 (the device's only channel): %s\n", oneLine(model->deviceRowName(row)).c_str());
+            printStreams(device, QString());
+        }
+        for (int h = 0; h < channels; h++) {
+            const QModelIndex channel = model->index(h, 0, row);
+            const QString token = model->videoSourceToken(channel);
+            printf("  channel %d (%s): %s\n", h + 1, token.toStdString().c_str(),
+                oneLine(model->deviceRowName(channel)).c_str());
+            printStreams(device, token);
+        }
+    }
+}
+
+bool writeTreePicture(DeviceModel* model, const std::string& path)
+{
+    DeviceTree tree;
+    tree.setModel(model);
+    configureDeviceTreeColumns(tree);
+    tree.resize(420, 360);
+    tree.expandAll();
+    tree.show();
+    QApplication::processEvents();
+    return tree.grab().save(QString::fromStdString(path), "PNG");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    kit_keep_standard_descriptors();
+    signal(SIGPIPE, SIG_IGN);
+    Args args;
+    const std::string error = parse_args(argc, argv, &args);
+    if (!error.empty()) {
+        fprintf(stderr, "vx-devices: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!onvif_startup()) {
+        fprintf(stderr, "vx-devices: the protocol kit did not start\n");
+        return 1;
+    }
+
+    DeviceData store;
+    g_pDevData = &store;
+    DeviceModel* model = store.deviceModel;
+    model->useCompactRows();
+
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    record.flag = 1;
+    ONVIF_DEVICE_EX* device = store.addDevice(&record);
+    int status = 0;
+    if (device == nullptr) {
+        fprintf(stderr, "vx-devices: the device store took no device\n");
+        status = 1;
+    } else {
+        ONVIF_DEVICE* onvif = &device->onvif_device;
+        onvif_initDevice(onvif, args.host.c_str(), args.port, 0);
+        onvif_SetAuthInfo(onvif, args.user.c_str(), args.password.c_str());
+        onvif_SetAuthMethod(onvif, 1);
+        const DeviceReadResult read = run_device_read(onvif, MediaChoice::Media1);
+        if (!read.ok) {
+            fprintf(stderr, "vx-devices: %s\n", read.error.c_str());
+            status = 1;
+        } else {
+            read_device_scopes(onvif);
+            device->state = 1;
+            // The reachability check is over: the row shows the device's state.
+            model->setData(model->index(0, 9), QVariant(), Qt::EditRole);
+            model->syncVideoChannels(device);
+            printRows(model);
+            if (!args.png.empty() && !writeTreePicture(model, args.png)) {
+                fprintf(stderr, "vx-devices: cannot write %s\n", args.png.c_str());
+                status = 1;
+            }
+        }
+    }
+    store.clearDevices();
+    g_pDevData = nullptr;
+    return status;
+}
