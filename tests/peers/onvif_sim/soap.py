@@ -18,6 +18,12 @@ NS = {
     'timg': 'http://www.onvif.org/ver20/imaging/wsdl',
     'tev': 'http://www.onvif.org/ver10/events/wsdl',
     'tan': 'http://www.onvif.org/ver20/analytics/wsdl',
+    'trc': 'http://www.onvif.org/ver10/recording/wsdl',
+    'tse': 'http://www.onvif.org/ver10/search/wsdl',
+    'trp': 'http://www.onvif.org/ver10/replay/wsdl',
+    'trv': 'http://www.onvif.org/ver10/receiver/wsdl',
+    'tmd': 'http://www.onvif.org/ver10/deviceIO/wsdl',
+    'tpv': 'http://www.onvif.org/ver10/provisioning/wsdl',
 }
 
 
