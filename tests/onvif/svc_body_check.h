@@ -86,7 +86,14 @@ inline std::map<std::string, std::string> schema_errors(
              " xmlns:tt=\"http://www.onvif.org/ver10/schema\""
              " xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\""
              " xmlns:timg=\"http://www.onvif.org/ver20/imaging/wsdl\""
-             " xmlns:tan=\"http://www.onvif.org/ver20/analytics/wsdl\">"
+             " xmlns:tan=\"http://www.onvif.org/ver20/analytics/wsdl\""
+             " xmlns:trc=\"http://www.onvif.org/ver10/recording/wsdl\""
+             " xmlns:tse=\"http://www.onvif.org/ver10/search/wsdl\""
+             " xmlns:trp=\"http://www.onvif.org/ver10/replay/wsdl\""
+             " xmlns:trv=\"http://www.onvif.org/ver10/receiver/wsdl\""
+             " xmlns:tmd=\"http://www.onvif.org/ver10/deviceIO/wsdl\""
+             " xmlns:tpv=\"http://www.onvif.org/ver10/provisioning/wsdl\""
+             " xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\">"
              "<s:Body>"
           << body << "</s:Body></s:Envelope>";
         cmd += " " + dir.file(name + ".xml");
