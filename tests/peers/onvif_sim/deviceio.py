@@ -10,6 +10,15 @@ SERVICE.capabilities = lambda st: ('<tt:VideoSources>1</tt:VideoSources><tt:Vide
                                    '<tt:AudioSources>1</tt:AudioSources><tt:AudioOutputs>0</tt:AudioOutputs>'
                                    '<tt:RelayOutputs>%d</tt:RelayOutputs>' % len(device_relays.relays(st)))
 
+# The description's SOAPActions spell the path in lower case ("deviceio"), its
+# namespace "deviceIO".
+ACTIONS = 'http://www.onvif.org/ver10/deviceio/wsdl/'
+
+
+def op(name):
+    return SERVICE.op(name, ACTIONS + name)
+
+
 PARITIES = ('None', 'Even', 'Odd', 'Mark', 'Space', 'Extended')
 PORT_TYPES = ('RS232', 'RS422HalfDuplex', 'RS422FullDuplex', 'RS485HalfDuplex', 'RS485FullDuplex', 'Generic')
 
@@ -31,20 +40,20 @@ def _port(st, token):
     return port
 
 
-@SERVICE.op('GetServiceCapabilities')
+@op('GetServiceCapabilities')
 def get_service_capabilities(st, req, ctx):
     return ('<tmd:Capabilities VideoSources="1" AudioSources="1" RelayOutputs="%d" SerialPorts="1"'
             ' DigitalInputs="2" DigitalInputOptions="true"/>' % len(device_relays.relays(st)))
 
 
-@SERVICE.op('GetRelayOutputs')
+@op('GetRelayOutputs')
 def get_relay_outputs(st, req, ctx):
     return ''.join('<tmd:RelayOutputs token="%s"><tt:Properties><tt:Mode>%s</tt:Mode><tt:DelayTime>%s'
                    '</tt:DelayTime><tt:IdleState>%s</tt:IdleState></tt:Properties></tmd:RelayOutputs>'
                    % (x(r['token']), r['mode'], r['delay'], r['idle']) for r in device_relays.relays(st))
 
 
-@SERVICE.op('GetRelayOutputOptions')
+@op('GetRelayOutputOptions')
 def get_relay_output_options(st, req, ctx):
     token = soap.text(req, 'RelayOutputToken')
     relays = [device_relays.find(st, token)] if token else device_relays.relays(st)
@@ -53,7 +62,7 @@ def get_relay_output_options(st, req, ctx):
                    % x(r['token']) for r in relays)
 
 
-@SERVICE.op('SetRelayOutputSettings')
+@op('SetRelayOutputSettings')
 def set_relay_output_settings(st, req, ctx):
     out = soap.child(req, 'RelayOutput')
     if out is None:
@@ -62,25 +71,25 @@ def set_relay_output_settings(st, req, ctx):
     return ''
 
 
-@SERVICE.op('SetRelayOutputState')
+@op('SetRelayOutputState')
 def set_relay_output_state(st, req, ctx):
     device_relays.set_state(st, soap.text(req, 'RelayOutputToken'), soap.text(req, 'LogicalState'))
     return ''
 
 
-@SERVICE.op('GetDigitalInputs')
+@op('GetDigitalInputs')
 def get_digital_inputs(st, req, ctx):
     return ''.join('<tmd:DigitalInputs token="%s" IdleState="%s"/>' % (x(d['token']), d['idle'])
                    for d in _io(st).digital_inputs)
 
 
-@SERVICE.op('GetDigitalInputConfigurationOptions')
+@op('GetDigitalInputConfigurationOptions')
 def get_digital_input_configuration_options(st, req, ctx):
     return '<tmd:DigitalInputOptions><tmd:IdleState>closed</tmd:IdleState><tmd:IdleState>open</tmd:IdleState>' \
            '</tmd:DigitalInputOptions>'
 
 
-@SERVICE.op('SetDigitalInputConfigurations')
+@op('SetDigitalInputConfigurations')
 def set_digital_input_configurations(st, req, ctx):
     inputs = {d['token']: d for d in _io(st).digital_inputs}
     changes = []
@@ -97,12 +106,12 @@ def set_digital_input_configurations(st, req, ctx):
     return ''
 
 
-@SERVICE.op('GetSerialPorts')
+@op('GetSerialPorts')
 def get_serial_ports(st, req, ctx):
     return '<tmd:SerialPort token="%s"/>' % x(_io(st).serial_port['token'])
 
 
-@SERVICE.op('GetSerialPortConfiguration')
+@op('GetSerialPortConfiguration')
 def get_serial_port_configuration(st, req, ctx):
     p = _port(st, soap.text(req, 'SerialPortToken'))
     return ('<tmd:SerialPortConfiguration token="%s" type="%s"><tmd:BaudRate>%d</tmd:BaudRate><tmd:ParityBit>%s'
@@ -110,7 +119,7 @@ def get_serial_port_configuration(st, req, ctx):
             '</tmd:SerialPortConfiguration>' % (x(p['token']), p['type'], p['baud'], p['parity'], p['length'], p['stop']))
 
 
-@SERVICE.op('SetSerialPortConfiguration')
+@op('SetSerialPortConfiguration')
 def set_serial_port_configuration(st, req, ctx):
     cfg = soap.child(req, 'SerialPortConfiguration')
     if cfg is None:
@@ -128,7 +137,7 @@ def set_serial_port_configuration(st, req, ctx):
     return ''
 
 
-@SERVICE.op('GetSerialPortConfigurationOptions')
+@op('GetSerialPortConfigurationOptions')
 def get_serial_port_configuration_options(st, req, ctx):
     p = _port(st, soap.text(req, 'SerialPortToken'))
     return ('<tmd:SerialPortOptions token="%s"><tmd:BaudRateList><tt:Items>9600</tt:Items><tt:Items>19200'
@@ -139,7 +148,7 @@ def get_serial_port_configuration_options(st, req, ctx):
             % x(p['token']))
 
 
-@SERVICE.op('SendReceiveSerialCommand')
+@op('SendReceiveSerialCommand')
 def send_receive_serial_command(st, req, ctx):
     _port(st, soap.text(req, 'Token'))
     text = soap.text(req, 'SerialData', 'String')
