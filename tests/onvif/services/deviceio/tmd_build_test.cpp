@@ -12,30 +12,19 @@
 namespace {
 
 using vxtest::BodyFn;
+using Row = vxtest::BodyRow;
 
-template <class Req, class Fn> BodyFn bind(Fn fn, const Req& req)
-{
-    return [fn, r = req](char* buf, int size) mutable { return fn(buf, size, nullptr, &r); };
-}
-
-struct Row {
-    const char* name;
-    BodyFn fn;
-    std::string root;
-    std::string golden;
-    std::string schema_error = ""; // an expected difference: text its error holds
-};
 
 std::vector<Row> rows()
 {
     std::vector<Row> r;
     {
         tmd_GetRelayOutputOptions_REQ q = {};
-        r.push_back({"GetRelayOutputOptions_all", bind(build_tmd_GetRelayOutputOptions_xml, q),
+        r.push_back({"GetRelayOutputOptions_all", vxtest::bind_body(build_tmd_GetRelayOutputOptions_xml, q),
             "tmd:GetRelayOutputOptions", "<tmd:GetRelayOutputOptions></tmd:GetRelayOutputOptions>"});
         q.RelayOutputTokenFlag = 1;
         strcpy(q.RelayOutputToken, "Relay_1");
-        r.push_back({"GetRelayOutputOptions_one", bind(build_tmd_GetRelayOutputOptions_xml, q),
+        r.push_back({"GetRelayOutputOptions_one", vxtest::bind_body(build_tmd_GetRelayOutputOptions_xml, q),
             "tmd:GetRelayOutputOptions",
             "<tmd:GetRelayOutputOptions><tmd:RelayOutputToken>Relay_1</tmd:RelayOutputToken>"
             "</tmd:GetRelayOutputOptions>"});
@@ -45,7 +34,7 @@ std::vector<Row> rows()
         q.Properties.Mode = RelayMode_Monostable;
         q.Properties.DelayTime = 5;
         q.Properties.IdleState = RelayIdleState_open;
-        r.push_back({"SetRelayOutputSettings_empty_token", bind(build_tmd_SetRelayOutputSettings_xml, q),
+        r.push_back({"SetRelayOutputSettings_empty_token", vxtest::bind_body(build_tmd_SetRelayOutputSettings_xml, q),
             "tmd:SetRelayOutputSettings",
             "<tmd:SetRelayOutputSettings><tmd:RelayOutput token=\"\"><tt:Properties><tt:Mode>Monostable</tt:Mode>"
             "<tt:DelayTime>PT5S</tt:DelayTime><tt:IdleState>open</tt:IdleState></tt:Properties></tmd:RelayOutput>"
@@ -53,7 +42,7 @@ std::vector<Row> rows()
         tmd_SetRelayOutputState_REQ s = {};
         strcpy(s.RelayOutputToken, "Relay_1");
         s.LogicalState = RelayLogicalState_active;
-        r.push_back({"SetRelayOutputState", bind(build_tmd_SetRelayOutputState_xml, s), "tmd:SetRelayOutputState",
+        r.push_back({"SetRelayOutputState", vxtest::bind_body(build_tmd_SetRelayOutputState_xml, s), "tmd:SetRelayOutputState",
             "<tmd:SetRelayOutputState><tmd:RelayOutputToken>Relay_1</tmd:RelayOutputToken><tmd:LogicalState>active"
             "</tmd:LogicalState></tmd:SetRelayOutputState>",
             // The device IO description reuses the device service's element here.
@@ -63,14 +52,14 @@ std::vector<Row> rows()
         tmd_GetDigitalInputConfigurationOptions_REQ q = {};
         q.TokenFlag = 1;
         strcpy(q.Token, "DI_1");
-        r.push_back({"GetDigitalInputConfigurationOptions", bind(build_tmd_GetDigitalInputConfigurationOptions_xml, q),
+        r.push_back({"GetDigitalInputConfigurationOptions", vxtest::bind_body(build_tmd_GetDigitalInputConfigurationOptions_xml, q),
             "tmd:GetDigitalInputConfigurationOptions",
             "<tmd:GetDigitalInputConfigurationOptions><tmd:Token>DI_1</tmd:Token>"
             "</tmd:GetDigitalInputConfigurationOptions>"});
     }
     {
         tmd_SetDigitalInputConfigurations_REQ q = {};
-        r.push_back({"SetDigitalInputConfigurations_empty", bind(build_tmd_SetDigitalInputConfigurations_xml, q),
+        r.push_back({"SetDigitalInputConfigurations_empty", vxtest::bind_body(build_tmd_SetDigitalInputConfigurations_xml, q),
             "tmd:SetDigitalInputConfigurations",
             "<tmd:SetDigitalInputConfigurations></tmd:SetDigitalInputConfigurations>",
             "DigitalInputs"}); // the schema wants at least one input
@@ -78,11 +67,11 @@ std::vector<Row> rows()
     {
         tmd_GetSerialPortConfiguration_REQ q = {};
         strcpy(q.SerialPortToken, "SP_1");
-        r.push_back({"GetSerialPortConfiguration", bind(build_tmd_GetSerialPortConfiguration_xml, q),
+        r.push_back({"GetSerialPortConfiguration", vxtest::bind_body(build_tmd_GetSerialPortConfiguration_xml, q),
             "tmd:GetSerialPortConfiguration",
             "<tmd:GetSerialPortConfiguration><tmd:SerialPortToken>SP_1</tmd:SerialPortToken>"
             "</tmd:GetSerialPortConfiguration>"});
-        r.push_back({"GetSerialPortConfigurationOptions", bind(build_tmd_GetSerialPortConfigurationOptions_xml, q),
+        r.push_back({"GetSerialPortConfigurationOptions", vxtest::bind_body(build_tmd_GetSerialPortConfigurationOptions_xml, q),
             "tmd:GetSerialPortConfigurationOptions",
             "<tmd:GetSerialPortConfigurationOptions><tmd:SerialPortToken>SP_1</tmd:SerialPortToken>"
             "</tmd:GetSerialPortConfigurationOptions>"});
@@ -96,7 +85,7 @@ std::vector<Row> rows()
         q.SerialPortConfiguration.CharacterLength = 8;
         q.SerialPortConfiguration.StopBit = 2;
         q.ForcePersistance = 1;
-        r.push_back({"SetSerialPortConfiguration", bind(build_tmd_SetSerialPortConfiguration_xml, q),
+        r.push_back({"SetSerialPortConfiguration", vxtest::bind_body(build_tmd_SetSerialPortConfiguration_xml, q),
             "tmd:SetSerialPortConfiguration",
             "<tmd:SetSerialPortConfiguration><tmd:SerialPortConfiguration token=\"SP_1\" type=\"RS485HalfDuplex\">"
             "<tmd:BaudRate>0</tmd:BaudRate>\r\n<tmd:ParityBit>Even</tmd:ParityBit>\r\n<tmd:CharacterLength>8"
@@ -106,7 +95,7 @@ std::vector<Row> rows()
     {
         tmd_SendReceiveSerialCommand_REQ q = {};
         strcpy(q.Token, "SP_1");
-        r.push_back({"SendReceiveSerialCommand_bare", bind(build_tmd_SendReceiveSerialCommand_xml, q),
+        r.push_back({"SendReceiveSerialCommand_bare", vxtest::bind_body(build_tmd_SendReceiveSerialCommand_xml, q),
             "tmd:SendReceiveSerialCommand",
             "<tmd:SendReceiveSerialCommand><tmd:Token>SP_1</tmd:Token></tmd:SendReceiveSerialCommand>"});
         static char at[] = "AT&1";
@@ -117,7 +106,7 @@ std::vector<Row> rows()
         q.SerialCommand.TimeOut = 3000000000u;
         q.SerialCommand.DataLength = 16;
         strcpy(q.SerialCommand.Delimiter, ";");
-        r.push_back({"SendReceiveSerialCommand_all", bind(build_tmd_SendReceiveSerialCommand_xml, q),
+        r.push_back({"SendReceiveSerialCommand_all", vxtest::bind_body(build_tmd_SendReceiveSerialCommand_xml, q),
             "tmd:SendReceiveSerialCommand",
             "<tmd:SendReceiveSerialCommand><tmd:Token>SP_1</tmd:Token><tmd:SerialData><tmd:String>AT&amp;1"
             "</tmd:String></tmd:SerialData><tmd:TimeOut>PT3000000000S</tmd:TimeOut><tmd:DataLength>16"
@@ -126,7 +115,7 @@ std::vector<Row> rows()
         q.SerialCommand.SerialData.DataType = 0;
         q.SerialCommand.SerialData.Data = b64;
         q.SerialCommand.TimeOutFlag = q.SerialCommand.DataLengthFlag = q.SerialCommand.DelimiterFlag = 0;
-        r.push_back({"SendReceiveSerialCommand_binary", bind(build_tmd_SendReceiveSerialCommand_xml, q),
+        r.push_back({"SendReceiveSerialCommand_binary", vxtest::bind_body(build_tmd_SendReceiveSerialCommand_xml, q),
             "tmd:SendReceiveSerialCommand",
             "<tmd:SendReceiveSerialCommand><tmd:Token>SP_1</tmd:Token><tmd:SerialData><tmd:Binary>QVQ=</tmd:Binary>"
             "</tmd:SerialData></tmd:SendReceiveSerialCommand>"});
@@ -136,31 +125,14 @@ std::vector<Row> rows()
 
 TEST(TmdBuild, GoldenBodiesWellFormedAndBounded)
 {
-    for (const Row& row : rows()) {
-        SCOPED_TRACE(row.name);
-        std::string body = vxtest::build_body(row.fn);
-        EXPECT_EQ(row.golden, body);
-        vxtest::expect_well_formed(body, row.root.c_str());
-        vxtest::expect_bounded(row.fn, body);
-    }
+    vxtest::expect_golden_rows(rows());
 }
 
 TEST(TmdBuild, BodiesValidateAgainstSchema)
 {
     if (!vxtest::schema_kit_present())
         GTEST_SKIP() << "ONVIF schema kit not installed";
-    std::vector<std::pair<std::string, std::string>> bodies;
-    std::map<std::string, std::string> expected;
-    for (const Row& row : rows()) {
-        bodies.push_back({row.name, vxtest::build_body(row.fn)});
-        expected[row.name] = row.schema_error;
-    }
-    for (const auto& [name, err] : vxtest::schema_errors(bodies)) {
-        if (expected[name].empty())
-            EXPECT_EQ("", err) << name;
-        else
-            EXPECT_NE(err.find(expected[name]), std::string::npos) << name << ": " << err;
-    }
+    vxtest::expect_schema_rows(rows());
 }
 
 TEST(TmdBuild, InputsStopBitsAndRefusals)

@@ -12,19 +12,8 @@
 namespace {
 
 using vxtest::BodyFn;
+using Row = vxtest::BodyRow;
 
-template <class Req, class Fn> BodyFn bind(Fn fn, const Req& req)
-{
-    return [fn, r = req](char* buf, int size) mutable { return fn(buf, size, nullptr, &r); };
-}
-
-struct Row {
-    const char* name;
-    BodyFn fn;
-    std::string root;
-    std::string golden;
-    bool schema_valid = true; // false: an expected difference from the schema
-};
 
 const char kEmptySource[] = "<tt:Source><tt:SourceId></tt:SourceId><tt:Name></tt:Name><tt:Location></tt:Location>"
                             "<tt:Description></tt:Description><tt:Address></tt:Address></tt:Source>";
@@ -72,10 +61,10 @@ std::vector<Row> rows()
     std::vector<Row> r;
     {
         trc_CreateRecording_REQ q = {};
-        r.push_back({"CreateRecording_empty", bind(build_trc_CreateRecording_xml, q), "trc:CreateRecording",
+        r.push_back({"CreateRecording_empty", vxtest::bind_body(build_trc_CreateRecording_xml, q), "trc:CreateRecording",
             std::string("<trc:CreateRecording><trc:RecordingConfiguration>") + kEmptySource +
                 "<tt:Content></tt:Content></trc:RecordingConfiguration></trc:CreateRecording>",
-            false}); // MaximumRetentionTime left out with its flag clear
+            "MaximumRetentionTime"}); // left out with its flag clear
         strcpy(q.RecordingConfiguration.Source.SourceId, "Profile_1");
         strcpy(q.RecordingConfiguration.Source.Name, "Gate & yard");
         strcpy(q.RecordingConfiguration.Source.Address, "rtsp://cam/a?x=1&amp;y=2");
@@ -83,7 +72,7 @@ std::vector<Row> rows()
         q.RecordingConfiguration.MaximumRetentionTimeFlag = 1;
         q.RecordingConfiguration.MaximumRetentionTime = 3600;
         q.RecordingConfiguration.TargetFlag = 1; // never written
-        r.push_back({"CreateRecording_retention", bind(build_trc_CreateRecording_xml, q), "trc:CreateRecording",
+        r.push_back({"CreateRecording_retention", vxtest::bind_body(build_trc_CreateRecording_xml, q), "trc:CreateRecording",
             "<trc:CreateRecording><trc:RecordingConfiguration><tt:Source><tt:SourceId>Profile_1</tt:SourceId>"
             "<tt:Name>Gate &amp; yard</tt:Name><tt:Location></tt:Location><tt:Description></tt:Description>"
             "<tt:Address>rtsp://cam/a?x=1&amp;y=2</tt:Address></tt:Source><tt:Content>&lt;night&gt;</tt:Content>"
@@ -93,7 +82,7 @@ std::vector<Row> rows()
         strcpy(s.RecordingToken, "Rec_1");
         s.RecordingConfiguration = q.RecordingConfiguration;
         s.RecordingConfiguration.MaximumRetentionTime = 0;
-        r.push_back({"SetRecordingConfiguration", bind(build_trc_SetRecordingConfiguration_xml, s),
+        r.push_back({"SetRecordingConfiguration", vxtest::bind_body(build_trc_SetRecordingConfiguration_xml, s),
             "trc:SetRecordingConfiguration",
             "<trc:SetRecordingConfiguration><trc:RecordingToken>Rec_1</trc:RecordingToken>"
             "<trc:RecordingConfiguration><tt:Source><tt:SourceId>Profile_1</tt:SourceId><tt:Name>Gate &amp; yard"
@@ -112,7 +101,7 @@ std::vector<Row> rows()
             {"GetRecordingOptions", build_trc_GetRecordingOptions_xml}};
         for (const auto& op : ops) {
             std::string root = std::string("trc:") + op.name;
-            r.push_back({op.name, bind(op.fn, q), root,
+            r.push_back({op.name, vxtest::bind_body(op.fn, q), root,
                 "<" + root + "><trc:RecordingToken>Rec_1</trc:RecordingToken></" + root + ">"});
         }
     }
@@ -121,7 +110,7 @@ std::vector<Row> rows()
         strcpy(q.RecordingToken, "Rec_1");
         q.TrackConfiguration.TrackType = TrackType_Metadata;
         strcpy(q.TrackConfiguration.Description, "events");
-        r.push_back({"CreateTrack", bind(build_trc_CreateTrack_xml, q), "trc:CreateTrack",
+        r.push_back({"CreateTrack", vxtest::bind_body(build_trc_CreateTrack_xml, q), "trc:CreateTrack",
             "<trc:CreateTrack><trc:RecordingToken>Rec_1</trc:RecordingToken><trc:TrackConfiguration>"
             "<tt:TrackType>Metadata</tt:TrackType><tt:Description>events</tt:Description></trc:TrackConfiguration>"
             "</trc:CreateTrack>"});
@@ -129,17 +118,17 @@ std::vector<Row> rows()
         strcpy(s.RecordingToken, "Rec_1");
         strcpy(s.TrackToken, "META001");
         s.TrackConfiguration = q.TrackConfiguration;
-        r.push_back({"SetTrackConfiguration", bind(build_trc_SetTrackConfiguration_xml, s), "trc:SetTrackConfiguration",
+        r.push_back({"SetTrackConfiguration", vxtest::bind_body(build_trc_SetTrackConfiguration_xml, s), "trc:SetTrackConfiguration",
             "<trc:SetTrackConfiguration><trc:RecordingToken>Rec_1</trc:RecordingToken><trc:TrackToken>META001"
             "</trc:TrackToken><trc:TrackConfiguration><tt:TrackType>Metadata</tt:TrackType><tt:Description>events"
             "</tt:Description></trc:TrackConfiguration></trc:SetTrackConfiguration>"});
         trc_DeleteTrack_REQ d = {};
         strcpy(d.RecordingToken, "Rec_1");
         strcpy(d.TrackToken, "META001");
-        r.push_back({"DeleteTrack", bind(build_trc_DeleteTrack_xml, d), "trc:DeleteTrack",
+        r.push_back({"DeleteTrack", vxtest::bind_body(build_trc_DeleteTrack_xml, d), "trc:DeleteTrack",
             "<trc:DeleteTrack><trc:RecordingToken>Rec_1</trc:RecordingToken><trc:TrackToken>META001</trc:TrackToken>"
             "</trc:DeleteTrack>"});
-        r.push_back({"GetTrackConfiguration", bind(build_trc_GetTrackConfiguration_xml, d), "trc:GetTrackConfiguration",
+        r.push_back({"GetTrackConfiguration", vxtest::bind_body(build_trc_GetTrackConfiguration_xml, d), "trc:GetTrackConfiguration",
             "<trc:GetTrackConfiguration><trc:RecordingToken>Rec_1</trc:RecordingToken><trc:TrackToken>META001"
             "</trc:TrackToken></trc:GetTrackConfiguration>"});
     }
@@ -149,7 +138,7 @@ std::vector<Row> rows()
         strcpy(q.JobConfiguration.Mode, "Idle");
         q.JobConfiguration.Priority = 1;
         strcpy(q.JobConfiguration.ScheduleToken, "never written");
-        r.push_back({"CreateRecordingJob_no_source", bind(build_trc_CreateRecordingJob_xml, q), "trc:CreateRecordingJob",
+        r.push_back({"CreateRecordingJob_no_source", vxtest::bind_body(build_trc_CreateRecordingJob_xml, q), "trc:CreateRecordingJob",
             "<trc:CreateRecordingJob><trc:JobConfiguration><tt:RecordingToken>Rec_1</tt:RecordingToken><tt:Mode>Idle"
             "</tt:Mode><tt:Priority>1</tt:Priority></trc:JobConfiguration></trc:CreateRecordingJob>"});
         q.JobConfiguration.SourceCount = 2; // an empty source, then one with a typed token
@@ -161,7 +150,7 @@ std::vector<Row> rows()
         q.JobConfiguration.Source[1].TracksCount = 1;
         strcpy(q.JobConfiguration.Source[1].Tracks[0].SourceTag, "V1");
         strcpy(q.JobConfiguration.Source[1].Tracks[0].Destination, "VIDEO001");
-        r.push_back({"CreateRecordingJob_sources", bind(build_trc_CreateRecordingJob_xml, q), "trc:CreateRecordingJob",
+        r.push_back({"CreateRecordingJob_sources", vxtest::bind_body(build_trc_CreateRecordingJob_xml, q), "trc:CreateRecordingJob",
             "<trc:CreateRecordingJob><trc:JobConfiguration><tt:RecordingToken>Rec_1</tt:RecordingToken><tt:Mode>Idle"
             "</tt:Mode><tt:Priority>1</tt:Priority><tt:Source></tt:Source><tt:Source><tt:SourceToken Type=\"http://"
             "www.onvif.org/ver10/schema/Profile\"><tt:Token>Profile_1</tt:Token></tt:SourceToken>"
@@ -183,7 +172,7 @@ std::vector<Row> rows()
         source += "</tt:Source>";
         for (int i = 0; i < 5; i++)
             full += source;
-        r.push_back({"SetRecordingJobConfiguration_largest", bind(build_trc_SetRecordingJobConfiguration_xml, s),
+        r.push_back({"SetRecordingJobConfiguration_largest", vxtest::bind_body(build_trc_SetRecordingJobConfiguration_xml, s),
             "trc:SetRecordingJobConfiguration",
             "<trc:SetRecordingJobConfiguration><trc:JobToken>Job_1</trc:JobToken><trc:JobConfiguration>" + full +
                 "</trc:JobConfiguration></trc:SetRecordingJobConfiguration>"});
@@ -191,7 +180,7 @@ std::vector<Row> rows()
         s.JobConfiguration.SourceCount = 7;
         for (auto& src : s.JobConfiguration.Source)
             src.TracksCount = 6;
-        r.push_back({"SetRecordingJobConfiguration_over_bounds", bind(build_trc_SetRecordingJobConfiguration_xml, s),
+        r.push_back({"SetRecordingJobConfiguration_over_bounds", vxtest::bind_body(build_trc_SetRecordingJobConfiguration_xml, s),
             "trc:SetRecordingJobConfiguration",
             "<trc:SetRecordingJobConfiguration><trc:JobToken>Job_1</trc:JobToken><trc:JobConfiguration>" + full +
                 "</trc:JobConfiguration></trc:SetRecordingJobConfiguration>"});
@@ -207,12 +196,12 @@ std::vector<Row> rows()
             {"GetRecordingJobState", build_trc_GetRecordingJobState_xml}};
         for (const auto& op : ops) {
             std::string root = std::string("trc:") + op.name;
-            r.push_back({op.name, bind(op.fn, q), root, "<" + root + "><trc:JobToken>Job_1</trc:JobToken></" + root + ">"});
+            r.push_back({op.name, vxtest::bind_body(op.fn, q), root, "<" + root + "><trc:JobToken>Job_1</trc:JobToken></" + root + ">"});
         }
         trc_SetRecordingJobMode_REQ m = {};
         strcpy(m.JobToken, "Job_1");
         strcpy(m.Mode, "Idle");
-        r.push_back({"SetRecordingJobMode", bind(build_trc_SetRecordingJobMode_xml, m), "trc:SetRecordingJobMode",
+        r.push_back({"SetRecordingJobMode", vxtest::bind_body(build_trc_SetRecordingJobMode_xml, m), "trc:SetRecordingJobMode",
             "<trc:SetRecordingJobMode><trc:JobToken>Job_1</trc:JobToken><trc:Mode>Idle</trc:Mode>"
             "</trc:SetRecordingJobMode>"});
     }
@@ -221,7 +210,7 @@ std::vector<Row> rows()
         strcpy(q.FileFormat, "MP4");
         strcpy(q.StorageDestination.StorageToken, "SD_1");
         q.SearchScope.IncludedSourcesCount = -1;
-        r.push_back({"ExportRecordedData_bare", bind(build_trc_ExportRecordedData_xml, q), "trc:ExportRecordedData",
+        r.push_back({"ExportRecordedData_bare", vxtest::bind_body(build_trc_ExportRecordedData_xml, q), "trc:ExportRecordedData",
             "<trc:ExportRecordedData><trc:SearchScope></trc:SearchScope><trc:FileFormat>MP4</trc:FileFormat>"
             "<trc:StorageDestination><tt:StorageToken>SD_1</tt:StorageToken></trc:StorageDestination>"
             "</trc:ExportRecordedData>"});
@@ -230,7 +219,7 @@ std::vector<Row> rows()
         strcpy(q.StorageDestination.RelativePath, "exports/day 2");
         q.SearchScope.IncludedRecordingsCount = 1;
         strcpy(q.SearchScope.IncludedRecordings[0], "Rec_1");
-        r.push_back({"ExportRecordedData_times", bind(build_trc_ExportRecordedData_xml, q), "trc:ExportRecordedData",
+        r.push_back({"ExportRecordedData_times", vxtest::bind_body(build_trc_ExportRecordedData_xml, q), "trc:ExportRecordedData",
             "<trc:ExportRecordedData><trc:StartPoint>1970-01-02T00:00:00Z</trc:StartPoint><trc:EndPoint>"
             "1970-01-02T01:01:01Z</trc:EndPoint><trc:SearchScope><tt:IncludedRecordings>Rec_1</tt:IncludedRecordings>"
             "</trc:SearchScope><trc:FileFormat>MP4</trc:FileFormat><trc:StorageDestination><tt:StorageToken>SD_1"
@@ -246,17 +235,17 @@ std::vector<Row> rows()
         scope += "<tt:RecordingInformationFilter>boolean(//Track[TrackType = &quot;Video&quot;])"
                  "</tt:RecordingInformationFilter>";
         q.SearchScope.IncludedRecordingsCount = 12; // the first 10 written
-        r.push_back({"ExportRecordedData_full_scope", bind(build_trc_ExportRecordedData_xml, q), "trc:ExportRecordedData",
+        r.push_back({"ExportRecordedData_full_scope", vxtest::bind_body(build_trc_ExportRecordedData_xml, q), "trc:ExportRecordedData",
             "<trc:ExportRecordedData><trc:StartPoint>1970-01-02T00:00:00Z</trc:StartPoint><trc:EndPoint>"
             "1970-01-02T01:01:01Z</trc:EndPoint><trc:SearchScope>" + scope + "</trc:SearchScope><trc:FileFormat>MP4"
             "</trc:FileFormat><trc:StorageDestination><tt:StorageToken>SD_1</tt:StorageToken><tt:RelativePath>"
             "exports/day 2</tt:RelativePath></trc:StorageDestination></trc:ExportRecordedData>"});
         trc_StopExportRecordedData_REQ s = {};
         strcpy(s.OperationToken, "Op_1");
-        r.push_back({"StopExportRecordedData", bind(build_trc_StopExportRecordedData_xml, s),
+        r.push_back({"StopExportRecordedData", vxtest::bind_body(build_trc_StopExportRecordedData_xml, s),
             "trc:StopExportRecordedData",
             "<trc:StopExportRecordedData><trc:OperationToken>Op_1</trc:OperationToken></trc:StopExportRecordedData>"});
-        r.push_back({"GetExportRecordedDataState", bind(build_trc_GetExportRecordedDataState_xml, s),
+        r.push_back({"GetExportRecordedDataState", vxtest::bind_body(build_trc_GetExportRecordedDataState_xml, s),
             "trc:GetExportRecordedDataState",
             "<trc:GetExportRecordedDataState><trc:OperationToken>Op_1</trc:OperationToken>"
             "</trc:GetExportRecordedDataState>"});
@@ -266,31 +255,14 @@ std::vector<Row> rows()
 
 TEST(TrcBuild, GoldenBodiesWellFormedAndBounded)
 {
-    for (const Row& row : rows()) {
-        SCOPED_TRACE(row.name);
-        std::string body = vxtest::build_body(row.fn, 16384);
-        EXPECT_EQ(row.golden, body);
-        vxtest::expect_well_formed(body, row.root.c_str());
-        vxtest::expect_bounded(row.fn, body);
-    }
+    vxtest::expect_golden_rows(rows(), 16384);
 }
 
 TEST(TrcBuild, BodiesValidateAgainstSchema)
 {
     if (!vxtest::schema_kit_present())
         GTEST_SKIP() << "ONVIF schema kit not installed";
-    std::vector<std::pair<std::string, std::string>> bodies;
-    std::map<std::string, bool> expected_valid;
-    for (const Row& row : rows()) {
-        bodies.push_back({row.name, vxtest::build_body(row.fn, 16384)});
-        expected_valid[row.name] = row.schema_valid;
-    }
-    for (const auto& [name, err] : vxtest::schema_errors(bodies)) {
-        if (expected_valid[name])
-            EXPECT_EQ("", err) << name;
-        else
-            EXPECT_NE(err.find("MaximumRetentionTime"), std::string::npos) << name << ": " << err;
-    }
+    vxtest::expect_schema_rows(rows(), 16384);
 }
 
 TEST(TrcBuild, ElementWritersMatchTheOperationBodies)

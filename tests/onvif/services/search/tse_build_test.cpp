@@ -12,20 +12,8 @@
 namespace {
 
 using vxtest::BodyFn;
+using Row = vxtest::BodyRow;
 
-template <class Req, class Fn> BodyFn bind(Fn fn, const Req& req)
-{
-    return [fn, r = req](char* buf, int size) mutable { return fn(buf, size, nullptr, &r); };
-}
-
-struct Row {
-    const char* name;
-    BodyFn fn;
-    std::string root;
-    std::string golden;
-    // An expected difference from the schema: a text its error holds ("": valid).
-    std::string schema_error = "";
-};
 
 std::vector<Row> rows()
 {
@@ -33,7 +21,7 @@ std::vector<Row> rows()
     {
         tse_GetRecordingInformation_REQ q = {};
         strcpy(q.RecordingToken, "Rec&1");
-        r.push_back({"GetRecordingInformation", bind(build_tse_GetRecordingInformation_xml, q),
+        r.push_back({"GetRecordingInformation", vxtest::bind_body(build_tse_GetRecordingInformation_xml, q),
             "tse:GetRecordingInformation",
             "<tse:GetRecordingInformation><tse:RecordingToken>Rec&amp;1</tse:RecordingToken>"
             "</tse:GetRecordingInformation>"});
@@ -43,14 +31,14 @@ std::vector<Row> rows()
         strcpy(q.RecordingTokens[1], "Rec_2");
         strcpy(q.RecordingTokens[9], "Rec_10");
         q.Time = 3600;
-        r.push_back({"GetMediaAttributes", bind(build_tse_GetMediaAttributes_xml, q), "tse:GetMediaAttributes",
+        r.push_back({"GetMediaAttributes", vxtest::bind_body(build_tse_GetMediaAttributes_xml, q), "tse:GetMediaAttributes",
             "<tse:GetMediaAttributes><tse:RecordingTokens>Rec_2</tse:RecordingTokens><tse:RecordingTokens>Rec_10"
             "</tse:RecordingTokens><tse:Time>1970-01-01T01:00:00Z</tse:Time></tse:GetMediaAttributes>"});
     }
     {
         tse_FindRecordings_REQ q = {};
         q.KeepAliveTime = 10;
-        r.push_back({"FindRecordings_empty_scope", bind(build_tse_FindRecordings_xml, q), "tse:FindRecordings",
+        r.push_back({"FindRecordings_empty_scope", vxtest::bind_body(build_tse_FindRecordings_xml, q), "tse:FindRecordings",
             "<tse:FindRecordings><tse:Scope></tse:Scope><tse:KeepAliveTime>PT10S</tse:KeepAliveTime>"
             "</tse:FindRecordings>"});
         q.MaxMatchesFlag = 1;
@@ -58,7 +46,7 @@ std::vector<Row> rows()
         q.KeepAliveTime = 0;
         q.Scope.IncludedRecordingsCount = 1;
         strcpy(q.Scope.IncludedRecordings[0], "Rec_1");
-        r.push_back({"FindRecordings_max", bind(build_tse_FindRecordings_xml, q), "tse:FindRecordings",
+        r.push_back({"FindRecordings_max", vxtest::bind_body(build_tse_FindRecordings_xml, q), "tse:FindRecordings",
             "<tse:FindRecordings><tse:Scope><tt:IncludedRecordings>Rec_1</tt:IncludedRecordings></tse:Scope>"
             "<tse:MaxMatches>16</tse:MaxMatches><tse:KeepAliveTime>PT0S</tse:KeepAliveTime></tse:FindRecordings>"});
     }
@@ -76,30 +64,30 @@ std::vector<Row> rows()
             {"GetPTZPositionSearchResults", build_tse_GetPTZPositionSearchResults_xml}};
         for (const auto& op : ops) {
             std::string root = std::string("tse:") + op.name;
-            r.push_back({op.name, bind(op.fn, q), root,
+            r.push_back({op.name, vxtest::bind_body(op.fn, q), root,
                 "<" + root + "><tse:SearchToken>Search_1</tse:SearchToken><tse:WaitTime>PT5S</tse:WaitTime></" +
                     root + ">"});
         }
         q.MinResultsFlag = q.MaxResultsFlag = 1;
         q.MinResults = 1;
         q.MaxResults = 8;
-        r.push_back({"GetRecordingSearchResults_all", bind(build_tse_GetRecordingSearchResults_xml, q),
+        r.push_back({"GetRecordingSearchResults_all", vxtest::bind_body(build_tse_GetRecordingSearchResults_xml, q),
             "tse:GetRecordingSearchResults",
             "<tse:GetRecordingSearchResults><tse:SearchToken>Search_1</tse:SearchToken><tse:MinResults>1"
             "</tse:MinResults><tse:MaxResults>8</tse:MaxResults><tse:WaitTime>PT5S</tse:WaitTime>"
             "</tse:GetRecordingSearchResults>"});
         tse_GetSearchState_REQ s = {};
         strcpy(s.SearchToken, "Search_1");
-        r.push_back({"GetSearchState", bind(build_tse_GetSearchState_xml, s), "tse:GetSearchState",
+        r.push_back({"GetSearchState", vxtest::bind_body(build_tse_GetSearchState_xml, s), "tse:GetSearchState",
             "<tse:GetSearchState><tse:SearchToken>Search_1</tse:SearchToken></tse:GetSearchState>"});
-        r.push_back({"EndSearch", bind(build_tse_EndSearch_xml, s), "tse:EndSearch",
+        r.push_back({"EndSearch", vxtest::bind_body(build_tse_EndSearch_xml, s), "tse:EndSearch",
             "<tse:EndSearch><tse:SearchToken>Search_1</tse:SearchToken></tse:EndSearch>"});
     }
     {
         tse_FindEvents_REQ q = {};
         q.IncludeStartState = 1;
         q.KeepAliveTime = 10;
-        r.push_back({"FindEvents_empty_filter", bind(build_tse_FindEvents_xml, q), "tse:FindEvents",
+        r.push_back({"FindEvents_empty_filter", vxtest::bind_body(build_tse_FindEvents_xml, q), "tse:FindEvents",
             "<tse:FindEvents><tse:StartPoint>1970-01-01T00:00:00Z</tse:StartPoint><tse:Scope></tse:Scope>"
             "<tse:SearchFilter></tse:SearchFilter><tse:IncludeStartState>true</tse:IncludeStartState>"
             "<tse:KeepAliveTime>PT10S</tse:KeepAliveTime></tse:FindEvents>"});
@@ -110,7 +98,7 @@ std::vector<Row> rows()
         q.SearchFilter.TopicExpressionCount = 1;
         strcpy(q.SearchFilter.TopicExpression[0].Dialect, "http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet");
         strcpy(q.SearchFilter.TopicExpression[0].Expression, "tns1:RecordingHistory//.");
-        r.push_back({"FindEvents_window", bind(build_tse_FindEvents_xml, q), "tse:FindEvents",
+        r.push_back({"FindEvents_window", vxtest::bind_body(build_tse_FindEvents_xml, q), "tse:FindEvents",
             "<tse:FindEvents><tse:StartPoint>1970-01-01T00:01:00Z</tse:StartPoint><tse:EndPoint>1970-01-01T00:02:00Z"
             "</tse:EndPoint><tse:Scope></tse:Scope><tse:SearchFilter><wsnt:TopicExpression dialect=\"http://"
             "www.onvif.org/ver10/tev/topicExpression/ConcreteSet\">tns1:RecordingHistory//.</wsnt:TopicExpression>"
@@ -123,7 +111,7 @@ std::vector<Row> rows()
         tse_FindMetadata_REQ q = {};
         strcpy(q.MetadataFilter.MetadataStreamFilter, "//tt:Object");
         q.KeepAliveTime = 5;
-        r.push_back({"FindMetadata", bind(build_tse_FindMetadata_xml, q), "tse:FindMetadata",
+        r.push_back({"FindMetadata", vxtest::bind_body(build_tse_FindMetadata_xml, q), "tse:FindMetadata",
             "<tse:FindMetadata><tse:StartPoint>1970-01-01T00:00:00Z</tse:StartPoint><tse:Scope></tse:Scope>"
             "<tse:MetadataFilter><tt:MetadataStreamFilter>//tt:Object</tt:MetadataStreamFilter></tse:MetadataFilter>"
             "<tse:KeepAliveTime>PT5S</tse:KeepAliveTime></tse:FindMetadata>"});
@@ -132,7 +120,7 @@ std::vector<Row> rows()
         p.SearchFilter.MinPosition.ZoomFlag = 1;
         p.SearchFilter.MaxPosition.ZoomFlag = 1;
         p.SearchFilter.MaxPosition.Zoom.x = 1;
-        r.push_back({"FindPTZPosition", bind(build_tse_FindPTZPosition_xml, p), "tse:FindPTZPosition",
+        r.push_back({"FindPTZPosition", vxtest::bind_body(build_tse_FindPTZPosition_xml, p), "tse:FindPTZPosition",
             "<tse:FindPTZPosition><tse:StartPoint>1970-01-01T00:00:00Z</tse:StartPoint><tse:Scope></tse:Scope>"
             "<tse:SearchFilter><tt:MinPosition><tt:Zoom x=\"0.000000\"></tt:Zoom></tt:MinPosition><tt:MaxPosition>"
             "<tt:Zoom x=\"1.000000\"></tt:Zoom></tt:MaxPosition><tt:EnterOrExit>false</tt:EnterOrExit></tse:SearchFilter>"
@@ -143,31 +131,14 @@ std::vector<Row> rows()
 
 TEST(TseBuild, GoldenBodiesWellFormedAndBounded)
 {
-    for (const Row& row : rows()) {
-        SCOPED_TRACE(row.name);
-        std::string body = vxtest::build_body(row.fn);
-        EXPECT_EQ(row.golden, body);
-        vxtest::expect_well_formed(body, row.root.c_str());
-        vxtest::expect_bounded(row.fn, body);
-    }
+    vxtest::expect_golden_rows(rows());
 }
 
 TEST(TseBuild, BodiesValidateAgainstSchema)
 {
     if (!vxtest::schema_kit_present())
         GTEST_SKIP() << "ONVIF schema kit not installed";
-    std::vector<std::pair<std::string, std::string>> bodies;
-    std::map<std::string, std::string> expected;
-    for (const Row& row : rows()) {
-        bodies.push_back({row.name, vxtest::build_body(row.fn)});
-        expected[row.name] = row.schema_error;
-    }
-    for (const auto& [name, err] : vxtest::schema_errors(bodies)) {
-        if (expected[name].empty())
-            EXPECT_EQ("", err) << name;
-        else
-            EXPECT_NE(err.find(expected[name]), std::string::npos) << name << ": " << err;
-    }
+    vxtest::expect_schema_rows(rows());
 }
 
 TEST(TseBuild, MissingRequestIsRefused)
