@@ -1,12 +1,92 @@
-// Escaped text, fixed-decimal numbers and booleans appended to a request body.
+// The element writer of request bodies: escaped text and attributes, numbers,
+// booleans, raw XML, refusals and whole one-child bodies, appended to the
+// bounded appender (onvif_out.h). Every service builder writes through these.
+//
+// Text goes through the XML text escaper (xml_text_writer.h), so entities read
+// from a camera go back as written; URIs through the URI escaper (every "&");
+// raw XML (Any members, reference parameters) as it stands.
 #pragma once
 
 #include "onvif/core/onvif_out.h"
 
-// Appends text escaped for XML (xml_text_writer.h); null writes nothing. A text
-// whose escaped form does not fit marks the body as overflowed. Returns 1 or 0.
+#include <ctime>
+
+// Appends text escaped for XML; null writes nothing. A text whose escaped form
+// does not fit marks the body as overflowed. Returns 1 or 0.
 int onvif_out_text(ONVIF_OUT* out, const char* text);
-// Appends value with n decimals (onvif_format_float_num). Returns 1 or 0.
+// Appends a URI with every "&" escaped; null writes nothing. Returns 1 or 0.
+int onvif_out_uri(ONVIF_OUT* out, const char* uri);
+// Appends value with n decimals (onvif_format_float_num; 2 and 6 are the
+// precisions the services use). Returns 1 or 0.
 int onvif_out_float(ONVIF_OUT* out, float value, int n);
 // Appends "true" or "false". Returns 1 or 0.
 int onvif_out_bool(ONVIF_OUT* out, int value);
+// Appends raw XML as it stands; null writes nothing. Returns 1 or 0.
+int onvif_out_raw(ONVIF_OUT* out, const char* xml);
+
+// "<tag>escaped text</tag>" (null text gives an empty element).
+int onvif_out_elem(ONVIF_OUT* out, const char* tag, const char* text);
+// "<tag>escaped URI</tag>".
+int onvif_out_elem_uri(ONVIF_OUT* out, const char* tag, const char* uri);
+// "<tag>%d</tag>", "<tag>true|false</tag>", "<tag>value with n decimals</tag>".
+int onvif_out_elem_int(ONVIF_OUT* out, const char* tag, int value);
+int onvif_out_elem_bool(ONVIF_OUT* out, const char* tag, int value);
+int onvif_out_elem_float(ONVIF_OUT* out, const char* tag, float value, int n);
+// "<tag>YYYY-MM-DDThh:mm:ssZ</tag>" (UTC) and "<tag>PT%dS</tag>".
+int onvif_out_elem_utc(ONVIF_OUT* out, const char* tag, time_t t);
+int onvif_out_elem_seconds(ONVIF_OUT* out, const char* tag, int seconds);
+// " name=\"escaped value\"" and " name=\"value with n decimals\"".
+int onvif_out_attr(ONVIF_OUT* out, const char* name, const char* value);
+int onvif_out_attr_float(ONVIF_OUT* out, const char* name, float value, int n);
+
+// Marks the body as refused (a record that cannot be written faithfully): the
+// builder then returns -1.
+void onvif_out_fail(ONVIF_OUT* out);
+// Logs "op: why" as an error, marks the body refused and returns -1.
+int onvif_out_refuse(ONVIF_OUT* out, const char* op, const char* why);
+
+// The number of entries of a fixed array a builder writes: 0 for a count of 0
+// or less, the bound (with one WARN line naming what) for a count above it.
+int onvif_out_count(const char* what, int count, int bound);
+
+// Runs an element writer of a record into buf (size bytes): the length, or -1
+// when the record is null or the text does not fit.
+template <typename T> int onvif_out_run(char* buf, int size, const T* rec, void (*writer)(ONVIF_OUT*, const T*))
+{
+    if (rec == nullptr)
+        return -1; // the caller's buffer stays untouched
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    writer(&out, rec);
+    return onvif_out_result(&out);
+}
+
+// A whole operation body: "<prefix:op>", the writer's children of the request,
+// "</prefix:op>". A null request is refused (-1, one ERROR line).
+template <typename T>
+int onvif_out_body(char* buf, int size, const char* prefix, const char* op, const T* req,
+                   void (*writer)(ONVIF_OUT*, const T*))
+{
+    ONVIF_OUT out;
+    if (req == nullptr) {
+        onvif_out_init(&out, nullptr, 0); // the caller's buffer stays untouched
+        return onvif_out_refuse(&out, op, "no request given");
+    }
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<%s:%s>", prefix, op);
+    writer(&out, req);
+    onvif_out_printf(&out, "</%s:%s>", prefix, op);
+    return onvif_out_result(&out);
+}
+
+// "true" for nonzero, else "false".
+const char* onvif_bool_text(int value);
+
+// Whole bodies of the one-child operations:
+// "<prefix:op><prefix:child>escaped text</prefix:child></prefix:op>" (null text
+// refused) and the same with a fixed value written as it stands (enumeration
+// text, boolean, number). Length, or -1.
+int onvif_body_text(char* buf, int size, const char* prefix, const char* op, const char* child,
+                    const char* text);
+int onvif_body_value(char* buf, int size, const char* prefix, const char* op, const char* child,
+                     const char* value);

@@ -136,25 +136,25 @@ TEST(OnvifAction, BindingsAgreeWithTheTable)
     }
 }
 
-// The side-road services keep their operations unbound until their own work
-// lands; the list of unbound operations is printed for the record.
-TEST(OnvifAction, SideRoadServicesAreUnavailable)
+// The physical-security services keep their operations unbound until their own
+// work lands, and every other operation is bound; the list of unbound operations
+// is printed for the record.
+TEST(OnvifAction, OnlyPhysicalSecurityServicesAreUnavailable)
 {
-    const std::set<int> side_road = {ONVIF_SVC_tmd, ONVIF_SVC_tpv, ONVIF_SVC_trp, ONVIF_SVC_tth, ONVIF_SVC_tar,
-        ONVIF_SVC_tsc, ONVIF_SVC_trc, ONVIF_SVC_tse, ONVIF_SVC_trv, ONVIF_SVC_tac, ONVIF_SVC_tdc, ONVIF_SVC_tcr};
+    const std::set<int> side_road = {ONVIF_SVC_tth, ONVIF_SVC_tar, ONVIF_SVC_tsc, ONVIF_SVC_tac, ONVIF_SVC_tdc,
+        ONVIF_SVC_tcr};
     std::string unavailable;
     int count = 0;
     for (int n = 1; n <= 408; n++) {
         const ONVIF_OP_INFO* info = onvif_op_info(eOnvifAction(n));
-        if (side_road.count(info->service)) {
-            EXPECT_FALSE(onvif_op_available(eOnvifAction(n))) << info->name;
-        }
+        EXPECT_EQ(!side_road.count(info->service), bool(onvif_op_available(eOnvifAction(n))))
+            << onvif_svc_info(info->service)->prefix << "_" << info->name;
         if (!onvif_op_available(eOnvifAction(n))) {
             unavailable += std::string(" onvif_") + onvif_svc_info(info->service)->prefix + "_" + info->name;
             count++;
         }
     }
-    EXPECT_GE(count, 159); // the side-road operations at least
+    EXPECT_EQ(count, 91); // the physical-security operations
     RecordProperty("unavailable", unavailable);
     printf("%d unavailable operations:%s\n", count, unavailable.c_str());
 }

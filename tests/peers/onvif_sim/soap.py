@@ -18,6 +18,12 @@ NS = {
     'timg': 'http://www.onvif.org/ver20/imaging/wsdl',
     'tev': 'http://www.onvif.org/ver10/events/wsdl',
     'tan': 'http://www.onvif.org/ver20/analytics/wsdl',
+    'trc': 'http://www.onvif.org/ver10/recording/wsdl',
+    'tse': 'http://www.onvif.org/ver10/search/wsdl',
+    'trp': 'http://www.onvif.org/ver10/replay/wsdl',
+    'trv': 'http://www.onvif.org/ver10/receiver/wsdl',
+    'tmd': 'http://www.onvif.org/ver10/deviceIO/wsdl',
+    'tpv': 'http://www.onvif.org/ver10/provisioning/wsdl',
 }
 
 
@@ -40,9 +46,11 @@ def envelope(body_xml, extra_ns=()):
 
 
 def fault_xml(fault):
-    return ('<env:Fault><env:Code><env:Value>%s</env:Value><env:Subcode><env:Value>%s</env:Value>'
-            '</env:Subcode></env:Code><env:Reason><env:Text xml:lang="en">%s</env:Text></env:Reason>'
-            '</env:Fault>' % (fault.code, fault.subcode, escape(fault.reason)))
+    # "ter:InvalidArgVal/ter:NoRecording" nests one Subcode per level.
+    levels = fault.subcode.split('/')
+    subcodes = ''.join('<env:Subcode><env:Value>%s</env:Value>' % v for v in levels) + '</env:Subcode>' * len(levels)
+    return ('<env:Fault><env:Code><env:Value>%s</env:Value>%s</env:Code><env:Reason><env:Text xml:lang="en">%s'
+            '</env:Text></env:Reason></env:Fault>' % (fault.code, subcodes, escape(fault.reason)))
 
 
 def local(tag):
