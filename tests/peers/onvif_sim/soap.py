@@ -18,6 +18,13 @@ NS = {
     'timg': 'http://www.onvif.org/ver20/imaging/wsdl',
     'tev': 'http://www.onvif.org/ver10/events/wsdl',
     'tan': 'http://www.onvif.org/ver20/analytics/wsdl',
+    'pt': 'http://www.onvif.org/ver10/pacs',
+    'tac': 'http://www.onvif.org/ver10/accesscontrol/wsdl',
+    'tdc': 'http://www.onvif.org/ver10/doorcontrol/wsdl',
+    'tcr': 'http://www.onvif.org/ver10/credential/wsdl',
+    'tar': 'http://www.onvif.org/ver10/accessrules/wsdl',
+    'tsc': 'http://www.onvif.org/ver10/schedule/wsdl',
+    'tth': 'http://www.onvif.org/ver10/thermal/wsdl',
 }
 
 
