@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+echo "== include rules of the ONVIF layer"
+python3 scripts/check_onvif_includes.py
+
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 

@@ -97,6 +97,47 @@ TEST(CameraSim, RepliesConformToTheSchema)
     }
 }
 
+// GetServices and GetCapabilities list the registry: --with adds a service to
+// both (GetCapabilities under its Extension), the default camera keeps its list
+// and refuses the added service's operations.
+TEST(CameraSim, WithAddsServicesToTheListings)
+{
+    const char kTrp[] = "http://www.onvif.org/ver10/replay/wsdl";
+    const std::string uri_op = "<trp:GetReplayUri><trp:StreamSetup><tt:Stream>RTP-Unicast</tt:Stream><tt:Transport>"
+                               "<tt:Protocol>RTSP</tt:Protocol></tt:Transport></trp:StreamSetup><trp:RecordingToken>"
+                               "Rec_1</trp:RecordingToken></trp:GetReplayUri>";
+    const std::string services_op = "<tds:GetServices><tds:IncludeCapability>false</tds:IncludeCapability></tds:GetServices>";
+    const std::string caps_op = "<tds:GetCapabilities><tds:Category>All</tds:Category></tds:GetCapabilities>";
+
+    vxtest::CameraSim plain;
+    ASSERT_TRUE(plain.start("none"));
+    Reply services = post(plain.port(), "/onvif/device_service", std::string(kTds) + "/GetServices", "tds", kTds, services_op);
+    EXPECT_EQ(services.body.find(std::string("<tds:Namespace>") + kTrp), std::string::npos);
+    EXPECT_NE(services.body.find(std::string("<tds:Namespace>") + kTr2), std::string::npos);
+    Reply refused = post(plain.port(), "/onvif/replay_service", std::string(kTrp) + "/GetReplayUri", "trp", kTrp, uri_op);
+    EXPECT_EQ(refused.status, 500);
+    EXPECT_NE(refused.body.find("ActionNotSupported"), std::string::npos);
+
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("none", "admin", "admin", {"--with", "replay", "--replay-url", "rtsp://127.0.0.1:9/r/{recording}"}));
+    services = post(sim.port(), "/onvif/device_service", std::string(kTds) + "/GetServices", "tds", kTds, services_op);
+    EXPECT_NE(services.body.find(std::string("<tds:Namespace>") + kTrp + "</tds:Namespace><tds:XAddr>http://127.0.0.1:" +
+                  std::to_string(sim.port()) + "/onvif/replay_service</tds:XAddr>"),
+        std::string::npos)
+        << services.body;
+    EXPECT_NE(services.body.find(std::string("<tds:Namespace>") + kTr2), std::string::npos);
+    Reply caps = post(sim.port(), "/onvif/device_service", std::string(kTds) + "/GetCapabilities", "tds", kTds, caps_op);
+    EXPECT_NE(caps.body.find("<tt:Extension><tt:Replay><tt:XAddr>"), std::string::npos) << caps.body;
+    Reply uri = post(sim.port(), "/onvif/replay_service", std::string(kTrp) + "/GetReplayUri", "trp", kTrp, uri_op);
+    EXPECT_NE(uri.body.find("<trp:Uri>rtsp://127.0.0.1:9/r/Rec_1</trp:Uri>"), std::string::npos) << uri.body;
+    EXPECT_EQ(vxtest::onvif_schema_validate_all({{"GetServices", services.body}, {"GetCapabilities", caps.body},
+                  {"GetReplayUri", uri.body}}),
+        "valid");
+
+    vxtest::CameraSim unknown;
+    EXPECT_FALSE(unknown.start("none", "admin", "admin", {"--with", "nosuchservice"}));
+}
+
 TEST(CameraSim, StateAndRefusals)
 {
     vxtest::CameraSim sim;

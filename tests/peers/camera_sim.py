@@ -10,9 +10,13 @@ http://127.0.0.1:<port>/onvif/device_service.
   --user, --password the camera's account (default admin / admin)
   --auth MODE        none | wsse | digest | basic (default wsse)
   --rtsp-url URL     stream address handed out ("{profile}" is replaced by the token)
+  --replay-url URL   replay address handed out ("{recording}" is replaced by the token)
   --log FILE         append one JSON line per request (action, headers, body)
   --without LIST     services the camera does not offer, comma-separated registry
                      keys (media, media2, ptz, imaging, analytics, events)
+  --with LIST        services added to the default camera, comma-separated registry
+                     keys of the modules that are not offered by default (recording,
+                     search, replay, receiver, deviceio, provisioning ...)
   --clock-offset S   the camera clock runs S seconds ahead of the host (negative: behind)
 
 Tests change modes at run time through POST /sim/control (see onvif_sim/server.py).
@@ -38,8 +42,10 @@ def main():
     parser.add_argument('--password', default='admin')
     parser.add_argument('--auth', default='wsse', choices=['none', 'wsse', 'digest', 'basic'])
     parser.add_argument('--rtsp-url', default='rtsp://127.0.0.1:8554/{profile}')
+    parser.add_argument('--replay-url', default='rtsp://127.0.0.1:8554/h264')
     parser.add_argument('--log', default='')
     parser.add_argument('--without', default='')
+    parser.add_argument('--with', dest='with_services', default='')
     parser.add_argument('--clock-offset', type=int, default=0)
     args = parser.parse_args()
 
@@ -47,8 +53,15 @@ def main():
     if args.host == '::1':
         SimServer.address_family = socket.AF_INET6
     state = CameraState(args.host, 0, args.user, args.password, args.rtsp_url)
+    added = {k.strip() for k in args.with_services.split(',') if k.strip()}
+    unknown = added - set(registry.keys())
+    if unknown:
+        parser.error('--with: no such service: %s (known: %s)' % (', '.join(sorted(unknown)),
+                                                                  ', '.join(sorted(registry.keys()))))
+    state.offered = registry.default_keys() | added
     state.offered -= {k.strip() for k in args.without.split(',') if k.strip() and k.strip() != 'device'}
     state.clock_offset = args.clock_offset
+    state.replay_url = args.replay_url
     server = SimServer((args.host, args.port), state, args.auth, args.log)
     state.port = server.server_address[1]
     sys.stdout.write('%d\n' % state.port)

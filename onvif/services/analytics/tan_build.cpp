@@ -8,19 +8,12 @@
 
 namespace {
 
-void out_elem(ONVIF_OUT* o, const char* tag, const char* text)
-{
-    onvif_out_printf(o, "<tan:%s>", tag);
-    onvif_out_text(o, text);
-    onvif_out_printf(o, "</tan:%s>", tag);
-}
-
 int token_body(char* p_buf, int mlen, const char* op, const char* token)
 {
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tan:%s>", op);
-    out_elem(&o, "ConfigurationToken", token);
+    onvif_out_elem(&o, "tan:ConfigurationToken", token);
     onvif_out_printf(&o, "</tan:%s>", op);
     return onvif_out_result(&o);
 }
@@ -35,9 +28,12 @@ int delete_body(char* p_buf, int mlen, const char* op, const char* token, const 
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tan:%s>", op);
-    out_elem(&o, "ConfigurationToken", token);
-    for (int i = 0; i < count; i++)
-        out_elem(&o, tag, names[i]);
+    onvif_out_elem(&o, "tan:ConfigurationToken", token);
+    for (int i = 0; i < count; i++) {
+        onvif_out_printf(&o, "<tan:%s>", tag);
+        onvif_out_text(&o, names[i]);
+        onvif_out_printf(&o, "</tan:%s>", tag);
+    }
     onvif_out_printf(&o, "</tan:%s>", op);
     return onvif_out_result(&o);
 }
@@ -50,7 +46,7 @@ int config_list_body(char* p_buf, int mlen, const char* op, const char* token, c
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tan:%s>", op);
-    out_elem(&o, "ConfigurationToken", token);
+    onvif_out_elem(&o, "tan:ConfigurationToken", token);
     for (const _ConfigList* node = configs; node != nullptr; node = node->next) {
         const onvif_Config& config = node->Config;
         onvif_out_printf(&o, "<tan:%s Name=\"", tag);
@@ -125,8 +121,8 @@ int build_tan_GetRuleOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan_GetRu
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tan:GetRuleOptions>");
     if (p_req->RuleTypeFlag)
-        out_elem(&o, "RuleType", p_req->RuleType);
-    out_elem(&o, "ConfigurationToken", p_req->ConfigurationToken);
+        onvif_out_elem(&o, "tan:RuleType", p_req->RuleType);
+    onvif_out_elem(&o, "tan:ConfigurationToken", p_req->ConfigurationToken);
     onvif_out_printf(&o, "</tan:GetRuleOptions>");
     return onvif_out_result(&o);
 }
@@ -139,8 +135,8 @@ int build_tan_GetAnalyticsModuleOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tan:GetAnalyticsModuleOptions>");
-    out_elem(&o, "Type", p_req->Type);
-    out_elem(&o, "ConfigurationToken", p_req->ConfigurationToken);
+    onvif_out_elem(&o, "tan:Type", p_req->Type);
+    onvif_out_elem(&o, "tan:ConfigurationToken", p_req->ConfigurationToken);
     onvif_out_printf(&o, "</tan:GetAnalyticsModuleOptions>");
     return onvif_out_result(&o);
 }
@@ -152,7 +148,7 @@ int build_tan_GetSupportedMetadata_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tan:GetSupportedMetadata>");
-    out_elem(&o, "Type", p_req->Type);
+    onvif_out_elem(&o, "tan:Type", p_req->Type);
     onvif_out_printf(&o, "</tan:GetSupportedMetadata>");
     return onvif_out_result(&o);
 }

@@ -2,24 +2,24 @@
 // system operations.
 #include "onvif/services/device/tds_build.h"
 
-#include "onvif/services/device/tds_out.h"
+#include "onvif/core/onvif_out_xml.h"
 
 namespace {
 
 void write_user(ONVIF_OUT* out, const onvif_User* user)
 {
     onvif_out_printf(out, "<tds:User>");
-    tds_out_elem(out, "tt:Username", user->Username);
-    tds_out_elem(out, "tt:Password", user->Password);
+    onvif_out_elem(out, "tt:Username", user->Username);
+    onvif_out_elem(out, "tt:Password", user->Password);
     onvif_out_printf(out, "<tt:UserLevel>%s</tt:UserLevel></tds:User>", onvif_UserLevelToString(user->UserLevel));
 }
 
 void write_remote_user(ONVIF_OUT* out, const onvif_RemoteUser* user)
 {
-    tds_out_elem(out, "tt:Username", user->Username);
+    onvif_out_elem(out, "tt:Username", user->Username);
     if (user->PasswordFlag)
-        tds_out_elem(out, "tt:Password", user->Password);
-    onvif_out_printf(out, "<tt:UseDerivedPassword>%s</tt:UseDerivedPassword>", tds_bool(user->UseDerivedPassword));
+        onvif_out_elem(out, "tt:Password", user->Password);
+    onvif_out_printf(out, "<tt:UseDerivedPassword>%s</tt:UseDerivedPassword>", onvif_bool_text(user->UseDerivedPassword));
 }
 
 void write_datetime(ONVIF_OUT* out, const onvif_DateTime* dt)
@@ -35,7 +35,7 @@ int users(char* buf, int size, const char* op, const onvif_User* user)
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (user == nullptr)
-        return tds_out_refuse(&out, op, "no user given");
+        return onvif_out_refuse(&out, op, "no user given");
     onvif_out_printf(&out, "<tds:%s>", op);
     write_user(&out, user);
     onvif_out_printf(&out, "</tds:%s>", op);
@@ -47,12 +47,12 @@ int scopes(char* buf, int size, const char* op, const char* item, const tds_SetS
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, op, "no scopes given");
+        return onvif_out_refuse(&out, op, "no scopes given");
     if (req->ScopeCount > TDS_MAX_SCOPES)
-        return tds_out_refuse(&out, op, "more scopes than the request holds");
+        return onvif_out_refuse(&out, op, "more scopes than the request holds");
     onvif_out_printf(&out, "<tds:%s>", op);
     for (int i = 0; i < req->ScopeCount; i++)
-        tds_out_elem(&out, item, req->Scopes[i]);
+        onvif_out_elem(&out, item, req->Scopes[i]);
     onvif_out_printf(&out, "</tds:%s>", op);
     return onvif_out_result(&out);
 }
@@ -91,13 +91,13 @@ int build_DateTime_xml(char* buf, int size, const onvif_DateTime* dt)
 
 int build_tds_GetCapabilities_xml(char* buf, int size, ONVIF_DEVICE*, tds_GetCapabilities_REQ* req)
 {
-    return tds_body_value(buf, size, "GetCapabilities", "Category",
+    return onvif_body_value(buf, size, "tds", "GetCapabilities", "Category",
         req ? onvif_CapabilityCategoryToString(*req) : "All");
 }
 
 int build_tds_GetServices_xml(char* buf, int size, ONVIF_DEVICE*, tds_GetServices_REQ* req)
 {
-    return tds_body_value(buf, size, "GetServices", "IncludeCapability", tds_bool(req && *req));
+    return onvif_body_value(buf, size, "tds", "GetServices", "IncludeCapability", onvif_bool_text(req && *req));
 }
 
 int build_tds_CreateUsers_xml(char* buf, int size, ONVIF_DEVICE*, tds_CreateUsers_REQ* req)
@@ -107,7 +107,7 @@ int build_tds_CreateUsers_xml(char* buf, int size, ONVIF_DEVICE*, tds_CreateUser
 
 int build_tds_DeleteUsers_xml(char* buf, int size, ONVIF_DEVICE*, tds_DeleteUsers_REQ* req)
 {
-    return tds_body_text(buf, size, "DeleteUsers", "tds:Username", req);
+    return onvif_body_text(buf, size, "tds", "DeleteUsers", "Username", req);
 }
 
 int build_tds_SetUser_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetUser_REQ* req)
@@ -120,7 +120,7 @@ int build_tds_SetRemoteUser_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetRemot
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetRemoteUser", "no request given");
+        return onvif_out_refuse(&out, "SetRemoteUser", "no request given");
     onvif_out_printf(&out, "<tds:SetRemoteUser>");
     if (req->RemoteUserFlag) {
         onvif_out_printf(&out, "<tds:RemoteUser>");
@@ -133,7 +133,7 @@ int build_tds_SetRemoteUser_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetRemot
 
 int build_tds_SendAuxiliaryCommand_xml(char* buf, int size, ONVIF_DEVICE*, tds_SendAuxiliaryCommand_REQ* req)
 {
-    return tds_body_text(buf, size, "SendAuxiliaryCommand", "tds:AuxiliaryCommand", req);
+    return onvif_body_text(buf, size, "tds", "SendAuxiliaryCommand", "AuxiliaryCommand", req);
 }
 
 int build_tds_SetSystemDateAndTime_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetSystemDateAndTime_REQ* req)
@@ -141,14 +141,14 @@ int build_tds_SetSystemDateAndTime_xml(char* buf, int size, ONVIF_DEVICE*, tds_S
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetSystemDateAndTime", "no request given");
+        return onvif_out_refuse(&out, "SetSystemDateAndTime", "no request given");
     onvif_out_printf(&out,
         "<tds:SetSystemDateAndTime><tds:DateTimeType>%s</tds:DateTimeType>"
         "<tds:DaylightSavings>%s</tds:DaylightSavings>",
-        onvif_SetDateTimeTypeToString(req->DateTimeType), tds_bool(req->DaylightSavings));
+        onvif_SetDateTimeTypeToString(req->DateTimeType), onvif_bool_text(req->DaylightSavings));
     if (req->TimeZoneFlag && req->TZ[0] != '\0') {
         onvif_out_printf(&out, "<tds:TimeZone>");
-        tds_out_elem(&out, "tt:TZ", req->TZ);
+        onvif_out_elem(&out, "tt:TZ", req->TZ);
         onvif_out_printf(&out, "</tds:TimeZone>");
     }
     if (req->DateTimeType == SetDateTimeType_Manual) {
@@ -162,13 +162,13 @@ int build_tds_SetSystemDateAndTime_xml(char* buf, int size, ONVIF_DEVICE*, tds_S
 
 int build_tds_SetSystemFactoryDefault_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetSystemFactoryDefault_REQ* req)
 {
-    return tds_body_value(buf, size, "SetSystemFactoryDefault", "FactoryDefault",
+    return onvif_body_value(buf, size, "tds", "SetSystemFactoryDefault", "FactoryDefault",
         req ? onvif_FactoryDefaultTypeToString(*req) : "Soft");
 }
 
 int build_tds_GetSystemLog_xml(char* buf, int size, ONVIF_DEVICE*, tds_GetSystemLog_REQ* req)
 {
-    return tds_body_value(buf, size, "GetSystemLog", "LogType", req ? onvif_SystemLogTypeToString(*req) : "System");
+    return onvif_body_value(buf, size, "tds", "GetSystemLog", "LogType", req ? onvif_SystemLogTypeToString(*req) : "System");
 }
 
 int build_tds_SetScopes_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetScopes_REQ* req)
@@ -188,5 +188,5 @@ int build_tds_RemoveScopes_xml(char* buf, int size, ONVIF_DEVICE*, tds_RemoveSco
 
 int build_tds_SetHashingAlgorithm_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetHashingAlgorithm_REQ* req)
 {
-    return tds_body_text(buf, size, "SetHashingAlgorithm", "tds:Algorithm", req);
+    return onvif_body_text(buf, size, "tds", "SetHashingAlgorithm", "Algorithm", req);
 }

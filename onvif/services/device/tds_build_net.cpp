@@ -2,7 +2,7 @@
 #include "onvif/services/device/tds_build_net.h"
 
 #include "base/net_addr.h"
-#include "onvif/services/device/tds_out.h"
+#include "onvif/core/onvif_out_xml.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@ namespace {
 void write_prefixed(ONVIF_OUT* out, const char* address, int prefix)
 {
     onvif_out_printf(out, "<tt:Manual>");
-    tds_out_elem(out, "tt:Address", address);
+    onvif_out_elem(out, "tt:Address", address);
     onvif_out_printf(out, "<tt:PrefixLength>%d</tt:PrefixLength></tt:Manual>", prefix);
 }
 
@@ -23,17 +23,17 @@ bool ext_ok(const onvif_NetworkInterfaceExtension* ext) { return ext->Dot11Count
 
 void write_ipv4(ONVIF_OUT* out, const onvif_IPv4NetworkInterface* ipv4)
 {
-    onvif_out_printf(out, "<tt:Enabled>%s</tt:Enabled>", tds_bool(ipv4->Enabled));
+    onvif_out_printf(out, "<tt:Enabled>%s</tt:Enabled>", onvif_bool_text(ipv4->Enabled));
     if (!ipv4->DHCP)
         for (uint32_t i = 0; i < ipv4->ManualCount; i++)
             write_prefixed(out, ipv4->Manual[i].Address, ipv4->Manual[i].PrefixLength);
-    onvif_out_printf(out, "<tt:DHCP>%s</tt:DHCP>", tds_bool(ipv4->DHCP));
+    onvif_out_printf(out, "<tt:DHCP>%s</tt:DHCP>", onvif_bool_text(ipv4->DHCP));
 }
 
 void write_ipv6(ONVIF_OUT* out, const onvif_IPv6NetworkInterface* ipv6)
 {
     onvif_out_printf(out, "<tt:Enabled>%s</tt:Enabled><tt:AcceptRouterAdvert>%s</tt:AcceptRouterAdvert>",
-        tds_bool(ipv6->Enabled), tds_bool(ipv6->AcceptRouterAdvert));
+        onvif_bool_text(ipv6->Enabled), onvif_bool_text(ipv6->AcceptRouterAdvert));
     if (ipv6->DHCP == IPv6DHCPConfiguration_Off)
         for (uint32_t i = 0; i < ipv6->ManualCount; i++)
             write_prefixed(out, ipv6->Manual[i].Address, ipv6->Manual[i].PrefixLength);
@@ -43,16 +43,16 @@ void write_ipv6(ONVIF_OUT* out, const onvif_IPv6NetworkInterface* ipv6)
 void write_psk(ONVIF_OUT* out, const onvif_Dot11PSKSet* psk)
 {
     if (psk->KeyFlag)
-        tds_out_elem(out, "tt:Key", psk->Key);
+        onvif_out_elem(out, "tt:Key", psk->Key);
     if (psk->PassphraseFlag)
-        tds_out_elem(out, "tt:Passphrase", psk->Passphrase);
+        onvif_out_elem(out, "tt:Passphrase", psk->Passphrase);
 }
 
 void write_dot11(ONVIF_OUT* out, const onvif_Dot11Configuration* dot11)
 {
-    tds_out_elem(out, "tt:SSID", dot11->SSID);
+    onvif_out_elem(out, "tt:SSID", dot11->SSID);
     onvif_out_printf(out, "<tt:Mode>%s</tt:Mode>", onvif_Dot11StationModeToString(dot11->Mode));
-    tds_out_elem(out, "tt:Alias", dot11->Alias);
+    onvif_out_elem(out, "tt:Alias", dot11->Alias);
     onvif_out_printf(out, "<tt:Priority>%d</tt:Priority>", dot11->Priority);
     const onvif_Dot11SecurityConfiguration& sec = dot11->Security;
     onvif_out_printf(out, "<tt:Security><tt:Mode>%s</tt:Mode>", onvif_Dot11SecurityModeToString(sec.Mode));
@@ -64,7 +64,7 @@ void write_dot11(ONVIF_OUT* out, const onvif_Dot11Configuration* dot11)
         onvif_out_printf(out, "</tt:PSK>");
     }
     if (sec.Dot1XFlag)
-        tds_out_elem(out, "tt:Dot1X", sec.Dot1X);
+        onvif_out_elem(out, "tt:Dot1X", sec.Dot1X);
     onvif_out_printf(out, "</tt:Security>");
 }
 
@@ -82,14 +82,14 @@ void write_extension(ONVIF_OUT* out, const onvif_NetworkInterfaceExtension* ext)
 void write_server(ONVIF_OUT* out, const char* tag, const char* type, const char* child, const char* text)
 {
     onvif_out_printf(out, "<tds:%s><tt:Type>%s</tt:Type>", tag, type);
-    tds_out_elem(out, child, text);
+    onvif_out_elem(out, child, text);
     onvif_out_printf(out, "</tds:%s>", tag);
 }
 
 void write_protocol(ONVIF_OUT* out, const char* name, uint8_t enabled, const int32_t* ports)
 {
     onvif_out_printf(out, "<tds:NetworkProtocols><tt:Name>%s</tt:Name><tt:Enabled>%s</tt:Enabled>", name,
-        tds_bool(enabled));
+        onvif_bool_text(enabled));
     for (int i = 0; i < 4; i++)
         if (ports[i] != 0)
             onvif_out_printf(out, "<tt:Port>%d</tt:Port>", ports[i]);
@@ -140,13 +140,13 @@ int build_tds_SetNetworkInterfaces_xml(char* buf, int size, ONVIF_DEVICE*, tds_S
     onvif_out_init(&out, buf, size);
     const char* op = "SetNetworkInterfaces";
     if (req == nullptr)
-        return tds_out_refuse(&out, op, "no interface given");
+        return onvif_out_refuse(&out, op, "no interface given");
     if ((req->IPv4Flag && !ipv4_ok(&req->IPv4)) || (req->IPv6Flag && !ipv6_ok(&req->IPv6)) ||
         (req->ExtensionFlag && !ext_ok(&req->Extension)))
-        return tds_out_refuse(&out, op, "more addresses or Wi-Fi configurations than the record holds");
+        return onvif_out_refuse(&out, op, "more addresses or Wi-Fi configurations than the record holds");
     onvif_out_printf(&out, "<tds:SetNetworkInterfaces>");
-    tds_out_elem(&out, "tds:InterfaceToken", req->token);
-    onvif_out_printf(&out, "<tds:NetworkInterface><tt:Enabled>%s</tt:Enabled>", tds_bool(req->Enabled));
+    onvif_out_elem(&out, "tds:InterfaceToken", req->token);
+    onvif_out_printf(&out, "<tds:NetworkInterface><tt:Enabled>%s</tt:Enabled>", onvif_bool_text(req->Enabled));
     if (req->InfoFlag && req->Info.MTUFlag)
         onvif_out_printf(&out, "<tt:MTU>%d</tt:MTU>", req->Info.MTU);
     if (req->IPv4Flag) {
@@ -173,8 +173,8 @@ int build_tds_SetNTP_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetNTP_REQ* req
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetNTP", "no request given");
-    onvif_out_printf(&out, "<tds:SetNTP><tds:FromDHCP>%s</tds:FromDHCP>", tds_bool(req->FromDHCP));
+        return onvif_out_refuse(&out, "SetNTP", "no request given");
+    onvif_out_printf(&out, "<tds:SetNTP><tds:FromDHCP>%s</tds:FromDHCP>", onvif_bool_text(req->FromDHCP));
     if (!req->FromDHCP) {
         for (const char* server : req->NTPManual) {
             if (server[0] == '\0')
@@ -193,12 +193,12 @@ int build_tds_SetNTP_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetNTP_REQ* req
 
 int build_tds_SetHostname_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetHostname_REQ* req)
 {
-    return tds_body_text(buf, size, "SetHostname", "tds:Name", req);
+    return onvif_body_text(buf, size, "tds", "SetHostname", "Name", req);
 }
 
 int build_tds_SetHostnameFromDHCP_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetHostnameFromDHCP_REQ* req)
 {
-    return tds_body_value(buf, size, "SetHostnameFromDHCP", "FromDHCP", tds_bool(req && *req));
+    return onvif_body_value(buf, size, "tds", "SetHostnameFromDHCP", "FromDHCP", onvif_bool_text(req && *req));
 }
 
 int build_tds_SetDNS_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetDNS_REQ* req)
@@ -206,7 +206,7 @@ int build_tds_SetDNS_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetDNS_REQ* req
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetDNS", "no request given");
+        return onvif_out_refuse(&out, "SetDNS", "no request given");
     // A DNS server has only the IPv4 and IPv6 forms: a name would go out as a
     // bogus IPv4 address, so it is refused before anything is written.
     if (!req->FromDHCP) {
@@ -214,15 +214,15 @@ int build_tds_SetDNS_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetDNS_REQ* req
             if (server[0] != '\0' && !is_ipv4_address(server) && !is_ipv6_address(server)) {
                 char why[128];
                 snprintf(why, sizeof(why), "DNS server \"%.64s\" is neither an IPv4 nor an IPv6 address", server);
-                return tds_out_refuse(&out, "SetDNS", why);
+                return onvif_out_refuse(&out, "SetDNS", why);
             }
         }
     }
-    onvif_out_printf(&out, "<tds:SetDNS><tds:FromDHCP>%s</tds:FromDHCP>", tds_bool(req->FromDHCP));
+    onvif_out_printf(&out, "<tds:SetDNS><tds:FromDHCP>%s</tds:FromDHCP>", onvif_bool_text(req->FromDHCP));
     if (req->SearchDomainFlag)
         for (const char* domain : req->SearchDomain)
             if (domain[0] != '\0')
-                tds_out_elem(&out, "tds:SearchDomain", domain);
+                onvif_out_elem(&out, "tds:SearchDomain", domain);
     if (!req->FromDHCP) {
         for (const char* server : req->DNSManual) {
             if (server[0] == '\0')
@@ -242,9 +242,9 @@ int build_tds_SetDynamicDNS_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetDynam
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetDynamicDNS", "no request given");
+        return onvif_out_refuse(&out, "SetDynamicDNS", "no request given");
     onvif_out_printf(&out, "<tds:SetDynamicDNS><tds:Type>%s</tds:Type>", onvif_DynamicDNSTypeToString(req->Type));
-    tds_out_elem(&out, "tds:Name", req->Name);
+    onvif_out_elem(&out, "tds:Name", req->Name);
     onvif_out_printf(&out, "<tds:TTL>%d</tds:TTL></tds:SetDynamicDNS>", req->TTL);
     return onvif_out_result(&out);
 }
@@ -254,7 +254,7 @@ int build_tds_SetNetworkProtocols_xml(char* buf, int size, ONVIF_DEVICE*, tds_Se
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetNetworkProtocols", "no request given");
+        return onvif_out_refuse(&out, "SetNetworkProtocols", "no request given");
     onvif_out_printf(&out, "<tds:SetNetworkProtocols>");
     if (req->HTTPFlag)
         write_protocol(&out, "HTTP", req->HTTPEnabled, req->HTTPPort);
@@ -268,7 +268,7 @@ int build_tds_SetNetworkProtocols_xml(char* buf, int size, ONVIF_DEVICE*, tds_Se
 
 int build_tds_SetDiscoveryMode_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetDiscoveryMode_REQ* req)
 {
-    return tds_body_value(buf, size, "SetDiscoveryMode", "DiscoveryMode",
+    return onvif_body_value(buf, size, "tds", "SetDiscoveryMode", "DiscoveryMode",
         req ? onvif_DiscoveryModeToString(*req) : "Discoverable");
 }
 
@@ -277,14 +277,14 @@ int build_tds_SetNetworkDefaultGateway_xml(char* buf, int size, ONVIF_DEVICE*, t
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetNetworkDefaultGateway", "no request given");
+        return onvif_out_refuse(&out, "SetNetworkDefaultGateway", "no request given");
     onvif_out_printf(&out, "<tds:SetNetworkDefaultGateway>");
     for (const char* a : req->IPv4Address)
         if (a[0] != '\0')
-            tds_out_elem(&out, "tds:IPv4Address", a);
+            onvif_out_elem(&out, "tds:IPv4Address", a);
     for (const char* a : req->IPv6Address)
         if (a[0] != '\0')
-            tds_out_elem(&out, "tds:IPv6Address", a);
+            onvif_out_elem(&out, "tds:IPv6Address", a);
     onvif_out_printf(&out, "</tds:SetNetworkDefaultGateway>");
     return onvif_out_result(&out);
 }
@@ -294,19 +294,19 @@ int build_tds_SetZeroConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_S
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetZeroConfiguration", "no request given");
+        return onvif_out_refuse(&out, "SetZeroConfiguration", "no request given");
     onvif_out_printf(&out, "<tds:SetZeroConfiguration>");
-    tds_out_elem(&out, "tds:InterfaceToken", req->InterfaceToken);
-    onvif_out_printf(&out, "<tds:Enabled>%s</tds:Enabled></tds:SetZeroConfiguration>", tds_bool(req->Enabled));
+    onvif_out_elem(&out, "tds:InterfaceToken", req->InterfaceToken);
+    onvif_out_printf(&out, "<tds:Enabled>%s</tds:Enabled></tds:SetZeroConfiguration>", onvif_bool_text(req->Enabled));
     return onvif_out_result(&out);
 }
 
 int build_tds_GetDot11Status_xml(char* buf, int size, ONVIF_DEVICE*, tds_GetDot11Status_REQ* req)
 {
-    return tds_body_text(buf, size, "GetDot11Status", "tds:InterfaceToken", req);
+    return onvif_body_text(buf, size, "tds", "GetDot11Status", "InterfaceToken", req);
 }
 
 int build_tds_ScanAvailableDot11Networks_xml(char* buf, int size, ONVIF_DEVICE*, tds_ScanAvailableDot11Networks_REQ* req)
 {
-    return tds_body_text(buf, size, "ScanAvailableDot11Networks", "tds:InterfaceToken", req);
+    return onvif_body_text(buf, size, "tds", "ScanAvailableDot11Networks", "InterfaceToken", req);
 }

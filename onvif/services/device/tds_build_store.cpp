@@ -3,7 +3,7 @@
 #include "onvif/services/device/tds_build_store.h"
 
 #include "onvif/model/onvif_util.h"
-#include "onvif/services/device/tds_out.h"
+#include "onvif/core/onvif_out_xml.h"
 
 
 namespace {
@@ -76,15 +76,15 @@ int locations(char* buf, int size, const char* op, const _LocationEntityList* he
         const onvif_LocationEntity& loc = node->LocationEntity;
         onvif_out_printf(&out, "<tds:Location");
         if (loc.EntityFlag)
-            tds_out_attr(&out, "Entity", loc.Entity);
+            onvif_out_attr(&out, "Entity", loc.Entity);
         if (loc.TokenFlag)
-            tds_out_attr(&out, "Token", loc.Token);
+            onvif_out_attr(&out, "Token", loc.Token);
         if (loc.FixedFlag)
-            onvif_out_printf(&out, " Fixed=\"%s\"", tds_bool(loc.Fixed));
+            onvif_out_printf(&out, " Fixed=\"%s\"", onvif_bool_text(loc.Fixed));
         if (loc.GeoSourceFlag)
-            tds_out_attr(&out, "GeoSource", loc.GeoSource);
+            onvif_out_attr(&out, "GeoSource", loc.GeoSource);
         if (loc.AutoGeoFlag)
-            onvif_out_printf(&out, " AutoGeo=\"%s\"", tds_bool(loc.AutoGeo));
+            onvif_out_printf(&out, " AutoGeo=\"%s\"", onvif_bool_text(loc.AutoGeo));
         onvif_out_printf(&out, ">");
         write_location_body(&out, &loc);
         onvif_out_printf(&out, "</tds:Location>");
@@ -106,7 +106,7 @@ void write_filter(ONVIF_OUT* out, const onvif_IPAddressFilter* filter)
             if (e.Address[0] == '\0')
                 continue;
             onvif_out_printf(out, "<%s>", family.tag);
-            tds_out_elem(out, "tt:Address", e.Address);
+            onvif_out_elem(out, "tt:Address", e.Address);
             onvif_out_printf(out, "<tt:PrefixLength>%d</tt:PrefixLength></%s>", e.PrefixLength, family.tag);
         }
     }
@@ -117,7 +117,7 @@ int filters(char* buf, int size, const char* op, const onvif_IPAddressFilter* fi
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (filter == nullptr)
-        return tds_out_refuse(&out, op, "no filter given");
+        return onvif_out_refuse(&out, op, "no filter given");
     onvif_out_printf(&out, "<tds:%s><tds:IPAddressFilter>", op);
     write_filter(&out, filter);
     onvif_out_printf(&out, "</tds:IPAddressFilter></tds:%s>", op);
@@ -126,30 +126,30 @@ int filters(char* buf, int size, const char* op, const onvif_IPAddressFilter* fi
 
 void write_credential(ONVIF_OUT* out, const onvif_UserCredential* user)
 {
-    tds_out_elem(out, "tds:UserName", user->UserName);
+    onvif_out_elem(out, "tds:UserName", user->UserName);
     if (user->PasswordFlag)
-        tds_out_elem(out, "tds:Password", user->Password);
+        onvif_out_elem(out, "tds:Password", user->Password);
 }
 
 void write_storage_data(ONVIF_OUT* out, const onvif_StorageConfigurationData* data)
 {
     if (data->LocalPathFlag)
-        tds_out_elem(out, "tds:LocalPath", data->LocalPath);
+        onvif_out_elem(out, "tds:LocalPath", data->LocalPath);
     if (data->StorageUriFlag)
-        tds_out_elem(out, "tds:StorageUri", data->StorageUri);
+        onvif_out_elem(out, "tds:StorageUri", data->StorageUri);
     if (data->UserFlag) {
         onvif_out_printf(out, "<tds:User>");
         write_credential(out, &data->User);
         onvif_out_printf(out, "</tds:User>");
     }
     if (data->CertPathValidationPolicyIDFlag)
-        tds_out_elem(out, "tds:CertPathValidationPolicyID", data->CertPathValidationPolicyID);
+        onvif_out_elem(out, "tds:CertPathValidationPolicyID", data->CertPathValidationPolicyID);
 }
 
 void write_storage_cfg(ONVIF_OUT* out, const onvif_StorageConfiguration* cfg)
 {
     onvif_out_printf(out, "<tds:Data");
-    tds_out_attr(out, "type", cfg->Data.type);
+    onvif_out_attr(out, "type", cfg->Data.type);
     onvif_out_printf(out, ">");
     write_storage_data(out, &cfg->Data);
     onvif_out_printf(out, "</tds:Data>");
@@ -197,9 +197,9 @@ int build_tds_SetRelayOutputSettings_xml(char* buf, int size, ONVIF_DEVICE*, tds
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetRelayOutputSettings", "no relay output given");
+        return onvif_out_refuse(&out, "SetRelayOutputSettings", "no relay output given");
     onvif_out_printf(&out, "<tds:SetRelayOutputSettings>");
-    tds_out_elem(&out, "tds:RelayOutputToken", req->token);
+    onvif_out_elem(&out, "tds:RelayOutputToken", req->token);
     onvif_out_printf(&out,
         "<tds:Properties><tt:Mode>%s</tt:Mode><tt:DelayTime>PT%dS</tt:DelayTime>"
         "<tt:IdleState>%s</tt:IdleState></tds:Properties></tds:SetRelayOutputSettings>",
@@ -213,9 +213,9 @@ int build_tds_SetRelayOutputState_xml(char* buf, int size, ONVIF_DEVICE*, tds_Se
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetRelayOutputState", "no request given");
+        return onvif_out_refuse(&out, "SetRelayOutputState", "no request given");
     onvif_out_printf(&out, "<tds:SetRelayOutputState>");
-    tds_out_elem(&out, "tds:RelayOutputToken", req->RelayOutputToken);
+    onvif_out_elem(&out, "tds:RelayOutputToken", req->RelayOutputToken);
     onvif_out_printf(&out, "<tds:LogicalState>%s</tds:LogicalState></tds:SetRelayOutputState>",
         onvif_RelayLogicalStateToString(req->LogicalState));
     return onvif_out_result(&out);
@@ -251,14 +251,14 @@ int build_tds_SetAccessPolicy_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetAcc
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr || req->Data == nullptr)
-        return tds_out_refuse(&out, "SetAccessPolicy", "no policy file given");
+        return onvif_out_refuse(&out, "SetAccessPolicy", "no policy file given");
     onvif_out_printf(&out, "<tds:SetAccessPolicy><tds:PolicyFile");
     if (req->contentTypeFlag) {
         onvif_out_printf(&out, " xmlns:xmime=\"%s\"", kXmimeNs);
-        tds_out_attr(&out, "xmime:contentType", req->contentType);
+        onvif_out_attr(&out, "xmime:contentType", req->contentType);
     }
     onvif_out_printf(&out, ">");
-    tds_out_elem(&out, "tt:Data", req->Data);
+    onvif_out_elem(&out, "tt:Data", req->Data);
     onvif_out_printf(&out, "</tds:PolicyFile></tds:SetAccessPolicy>");
     return onvif_out_result(&out);
 }
@@ -268,9 +268,9 @@ int build_tds_CreateStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*,
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "CreateStorageConfiguration", "no storage data given");
+        return onvif_out_refuse(&out, "CreateStorageConfiguration", "no storage data given");
     onvif_out_printf(&out, "<tds:CreateStorageConfiguration><tds:StorageConfiguration");
-    tds_out_attr(&out, "type", req->type);
+    onvif_out_attr(&out, "type", req->type);
     onvif_out_printf(&out, ">");
     write_storage_data(&out, req);
     onvif_out_printf(&out, "</tds:StorageConfiguration></tds:CreateStorageConfiguration>");
@@ -279,7 +279,7 @@ int build_tds_CreateStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*,
 
 int build_tds_GetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_GetStorageConfiguration_REQ* req)
 {
-    return tds_body_text(buf, size, "GetStorageConfiguration", "tds:Token", req);
+    return onvif_body_text(buf, size, "tds", "GetStorageConfiguration", "Token", req);
 }
 
 int build_tds_SetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetStorageConfiguration_REQ* req)
@@ -287,9 +287,9 @@ int build_tds_SetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, td
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
     if (req == nullptr)
-        return tds_out_refuse(&out, "SetStorageConfiguration", "no storage configuration given");
+        return onvif_out_refuse(&out, "SetStorageConfiguration", "no storage configuration given");
     onvif_out_printf(&out, "<tds:SetStorageConfiguration><tds:StorageConfiguration");
-    tds_out_attr(&out, "token", req->token);
+    onvif_out_attr(&out, "token", req->token);
     onvif_out_printf(&out, ">");
     write_storage_cfg(&out, req);
     onvif_out_printf(&out, "</tds:StorageConfiguration></tds:SetStorageConfiguration>");
@@ -298,5 +298,5 @@ int build_tds_SetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, td
 
 int build_tds_DeleteStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_DeleteStorageConfiguration_REQ* req)
 {
-    return tds_body_text(buf, size, "DeleteStorageConfiguration", "tds:Token", req);
+    return onvif_body_text(buf, size, "tds", "DeleteStorageConfiguration", "Token", req);
 }

@@ -2,9 +2,8 @@
 // Seek and the event filter they share (WS-BaseNotification, ONVIF events).
 #include "onvif/services/events/tev_build.h"
 
-#include "onvif/core/onvif_out.h"
+#include "onvif/core/onvif_out_xml.h"
 #include "onvif/model/onvif_util.h"
-#include "onvif/core/xml_text_writer.h"
 
 namespace {
 
@@ -13,26 +12,13 @@ int clamp_count(int32_t n)
     return n < 0 ? 0 : (n > ONVIF_EVENT_FILTER_MAX ? ONVIF_EVENT_FILTER_MAX : n);
 }
 
-// Escaped text at the tail; a text that would be cut marks the body overflowed.
-void put_text(ONVIF_OUT* out, const char* text, int uri)
-{
-    int need = uri ? xml_uri_escaped_len(text) : xml_text_escaped_len(text);
-    if (need >= onvif_out_room(out)) {
-        onvif_out_advance(out, -1);
-        return;
-    }
-    int n = uri ? xml_uri_escape(onvif_out_tail(out), onvif_out_room(out), text)
-                : xml_text_escape(onvif_out_tail(out), onvif_out_room(out), text);
-    onvif_out_advance(out, n);
-}
-
 void put_expressions(ONVIF_OUT* out, const char* elem, const onvif_FilterExpression* e, int count)
 {
     for (int i = 0; i < count; i++) {
         onvif_out_printf(out, "<wsnt:%s dialect=\"", elem);
-        put_text(out, e[i].Dialect, 1);
+        onvif_out_uri(out, e[i].Dialect);
         onvif_out_printf(out, "\">");
-        put_text(out, e[i].Expression, 0);
+        onvif_out_text(out, e[i].Expression);
         onvif_out_printf(out, "</wsnt:%s>", elem);
     }
 }
@@ -61,7 +47,7 @@ int build_tev_Subscribe_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tev_Subscribe_
     ONVIF_OUT out;
     onvif_out_init(&out, p_buf, mlen);
     onvif_out_printf(&out, "<wsnt:Subscribe><wsnt:ConsumerReference><wsa:Address>");
-    put_text(&out, p_req->ConsumerReference, 1);
+    onvif_out_uri(&out, p_req->ConsumerReference);
     onvif_out_printf(&out, "</wsa:Address></wsnt:ConsumerReference>");
     if (p_req->FilterFlag) {
         onvif_out_printf(&out, "<tev:Filter>");

@@ -3,13 +3,13 @@
 #include "onvif/services/media2/tr2_build.h"
 
 #include "base/sys_log.h"
-#include "onvif/services/media/media_body_out.h"
+#include "onvif/core/onvif_out_xml.h"
 #include "onvif/services/media/trt_build.h"
 
 namespace {
 
 // Appends what an element writer of trt_build.h produces.
-#define VX_EMBED(o, fn, rec) mb_advance((o), fn(mb_tail(o), mb_room(o), (rec)))
+#define VX_EMBED(o, fn, rec) onvif_out_advance((o), fn(onvif_out_tail(o), onvif_out_room(o), (rec)))
 
 int missing_request(const char* op)
 {
@@ -17,169 +17,169 @@ int missing_request(const char* op)
     return -1;
 }
 
-void w_multicast_block(MB_OUT* o, const onvif_MulticastConfiguration* m)
+void w_multicast_block(ONVIF_OUT* o, const onvif_MulticastConfiguration* m)
 {
     VX_EMBED(o, build_MulticastConfiguration_xml, m);
 }
 
-void w_video_encoder2(MB_OUT* o, const onvif_VideoEncoder2Configuration* c)
+void w_video_encoder2(ONVIF_OUT* o, const onvif_VideoEncoder2Configuration* c)
 {
-    mb_elem(o, "tt:Name", c->Name);
-    mb_elem_int(o, "tt:UseCount", c->UseCount);
-    mb_elem(o, "tt:Encoding", c->Encoding);
-    mb_printf(o, "<tt:Resolution><tt:Width>%d</tt:Width><tt:Height>%d</tt:Height></tt:Resolution>",
+    onvif_out_elem(o, "tt:Name", c->Name);
+    onvif_out_elem_int(o, "tt:UseCount", c->UseCount);
+    onvif_out_elem(o, "tt:Encoding", c->Encoding);
+    onvif_out_printf(o, "<tt:Resolution><tt:Width>%d</tt:Width><tt:Height>%d</tt:Height></tt:Resolution>",
         c->Resolution.Width, c->Resolution.Height);
     if (c->RateControlFlag) {
-        mb_printf(o, "<tt:RateControl");
+        onvif_out_printf(o, "<tt:RateControl");
         if (c->RateControl.ConstantBitRateFlag)
-            mb_printf(o, " ConstantBitRate=\"%s\"", mb_bool(c->RateControl.ConstantBitRate));
-        mb_printf(o, "><tt:FrameRateLimit>");
-        mb_float(o, c->RateControl.FrameRateLimit, 2);
-        mb_printf(o, "</tt:FrameRateLimit><tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>",
+            onvif_out_printf(o, " ConstantBitRate=\"%s\"", onvif_bool_text(c->RateControl.ConstantBitRate));
+        onvif_out_printf(o, "><tt:FrameRateLimit>");
+        onvif_out_float(o, c->RateControl.FrameRateLimit, 2);
+        onvif_out_printf(o, "</tt:FrameRateLimit><tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>",
             c->RateControl.BitrateLimit);
     }
     if (c->MulticastFlag)
         w_multicast_block(o, &c->Multicast);
-    mb_printf(o, "<tt:Quality>");
-    mb_float(o, c->Quality, 2);
-    mb_printf(o, "</tt:Quality>");
+    onvif_out_printf(o, "<tt:Quality>");
+    onvif_out_float(o, c->Quality, 2);
+    onvif_out_printf(o, "</tt:Quality>");
 }
 
-void w_audio_encoder2(MB_OUT* o, const onvif_AudioEncoder2Configuration* c)
+void w_audio_encoder2(ONVIF_OUT* o, const onvif_AudioEncoder2Configuration* c)
 {
-    mb_elem(o, "tt:Name", c->Name);
-    mb_elem_int(o, "tt:UseCount", c->UseCount);
-    mb_elem(o, "tt:Encoding", c->Encoding);
-    mb_elem_int(o, "tt:Bitrate", c->Bitrate);
-    mb_elem_int(o, "tt:SampleRate", c->SampleRate);
+    onvif_out_elem(o, "tt:Name", c->Name);
+    onvif_out_elem_int(o, "tt:UseCount", c->UseCount);
+    onvif_out_elem(o, "tt:Encoding", c->Encoding);
+    onvif_out_elem_int(o, "tt:Bitrate", c->Bitrate);
+    onvif_out_elem_int(o, "tt:SampleRate", c->SampleRate);
     if (c->MulticastFlag)
         w_multicast_block(o, &c->Multicast);
 }
 
-void w_config_ref(MB_OUT* o, const onvif_ConfigurationRef* r)
+void w_config_ref(ONVIF_OUT* o, const onvif_ConfigurationRef* r)
 {
-    mb_elem(o, "tr2:Type", r->Type);
+    onvif_out_elem(o, "tr2:Type", r->Type);
     if (r->TokenFlag)
-        mb_elem(o, "tr2:Token", r->Token);
+        onvif_out_elem(o, "tr2:Token", r->Token);
 }
 
-void w_token_pair(MB_OUT* o, const tr2_GetConfiguration* r)
+void w_token_pair(ONVIF_OUT* o, const tr2_GetConfiguration* r)
 {
     if (r->ConfigurationTokenFlag)
-        mb_elem(o, "tr2:ConfigurationToken", r->ConfigurationToken);
+        onvif_out_elem(o, "tr2:ConfigurationToken", r->ConfigurationToken);
     if (r->ProfileTokenFlag)
-        mb_elem(o, "tr2:ProfileToken", r->ProfileToken);
+        onvif_out_elem(o, "tr2:ProfileToken", r->ProfileToken);
 }
 
-void w_polygon(MB_OUT* o, const onvif_Polygon* p)
+void w_polygon(ONVIF_OUT* o, const onvif_Polygon* p)
 {
     if (p->PointCount > 100) {
         log_ios_print(LL_ERROR, "tr2: polygon of %u points (at most 100)", p->PointCount);
-        mb_fail(o);
+        onvif_out_fail(o);
         return;
     }
-    mb_printf(o, "<tt:Polygon>");
+    onvif_out_printf(o, "<tt:Polygon>");
     for (uint32_t i = 0; i < p->PointCount; i++) {
-        mb_printf(o, "<tt:Point x=\"");
-        mb_float(o, p->Point[i].x, 2);
-        mb_printf(o, "\" y=\"");
-        mb_float(o, p->Point[i].y, 2);
-        mb_printf(o, "\" />");
+        onvif_out_printf(o, "<tt:Point x=\"");
+        onvif_out_float(o, p->Point[i].x, 2);
+        onvif_out_printf(o, "\" y=\"");
+        onvif_out_float(o, p->Point[i].y, 2);
+        onvif_out_printf(o, "\" />");
     }
-    mb_printf(o, "</tt:Polygon>");
+    onvif_out_printf(o, "</tt:Polygon>");
 }
 
-void w_color(MB_OUT* o, const onvif_Color* c)
+void w_color(ONVIF_OUT* o, const onvif_Color* c)
 {
-    mb_printf(o, "<tt:Color X=\"");
-    mb_float(o, c->X, 2);
-    mb_printf(o, "\" Y=\"");
-    mb_float(o, c->Y, 2);
-    mb_printf(o, "\" Z=\"");
-    mb_float(o, c->Z, 2);
-    mb_printf(o, "\"");
+    onvif_out_printf(o, "<tt:Color X=\"");
+    onvif_out_float(o, c->X, 2);
+    onvif_out_printf(o, "\" Y=\"");
+    onvif_out_float(o, c->Y, 2);
+    onvif_out_printf(o, "\" Z=\"");
+    onvif_out_float(o, c->Z, 2);
+    onvif_out_printf(o, "\"");
     if (c->ColorspaceFlag)
-        mb_attr(o, "Colorspace", c->Colorspace);
-    mb_printf(o, " />");
+        onvif_out_attr(o, "Colorspace", c->Colorspace);
+    onvif_out_printf(o, " />");
 }
 
-void w_mask(MB_OUT* o, const onvif_Mask* m)
+void w_mask(ONVIF_OUT* o, const onvif_Mask* m)
 {
-    mb_elem(o, "tr2:ConfigurationToken", m->ConfigurationToken);
+    onvif_out_elem(o, "tr2:ConfigurationToken", m->ConfigurationToken);
     w_polygon(o, &m->Polygon);
-    mb_elem(o, "tr2:Type", m->Type);
+    onvif_out_elem(o, "tr2:Type", m->Type);
     if (m->ColorFlag)
         w_color(o, &m->Color);
-    mb_elem_bool(o, "tr2:Enabled", m->Enabled);
+    onvif_out_elem_bool(o, "tr2:Enabled", m->Enabled);
 }
 
-template <typename T> int run_writer(char* buf, int size, const T* rec, void (*writer)(MB_OUT*, const T*))
+template <typename T> int run_writer(char* buf, int size, const T* rec, void (*writer)(ONVIF_OUT*, const T*))
 {
-    MB_OUT o;
-    mb_init(&o, buf, size);
+    ONVIF_OUT o;
+    onvif_out_init(&o, buf, size);
     if (rec == nullptr)
-        mb_fail(&o);
+        onvif_out_fail(&o);
     else
         writer(&o, rec);
-    return mb_result(&o);
+    return onvif_out_result(&o);
 }
 
 int token_pair_op(char* buf, int size, const char* op, const tr2_GetConfiguration* req)
 {
-    MB_OUT o;
-    mb_init(&o, buf, size);
-    mb_printf(&o, "<tr2:%s>", op);
+    ONVIF_OUT o;
+    onvif_out_init(&o, buf, size);
+    onvif_out_printf(&o, "<tr2:%s>", op);
     if (req)
         w_token_pair(&o, req);
-    mb_printf(&o, "</tr2:%s>", op);
-    return mb_result(&o);
+    onvif_out_printf(&o, "</tr2:%s>", op);
+    return onvif_out_result(&o);
 }
 
 int one_token(char* buf, int size, const char* op, const char* tag, const char* token)
 {
     if (token == nullptr)
         return missing_request(op);
-    MB_OUT o;
-    mb_init(&o, buf, size);
-    mb_printf(&o, "<tr2:%s><tr2:%s>", op, tag);
-    mb_text(&o, token);
-    mb_printf(&o, "</tr2:%s></tr2:%s>", tag, op);
-    return mb_result(&o);
+    ONVIF_OUT o;
+    onvif_out_init(&o, buf, size);
+    onvif_out_printf(&o, "<tr2:%s><tr2:%s>", op, tag);
+    onvif_out_text(&o, token);
+    onvif_out_printf(&o, "</tr2:%s></tr2:%s>", tag, op);
+    return onvif_out_result(&o);
 }
 
 // <tr2:Op><tr2:Elem token="..">body</tr2:Elem></tr2:Op>
 template <typename T>
-int wrap_token(char* buf, int size, const char* op, const char* elem, const T* rec, void (*writer)(MB_OUT*, const T*))
+int wrap_token(char* buf, int size, const char* op, const char* elem, const T* rec, void (*writer)(ONVIF_OUT*, const T*))
 {
     if (rec == nullptr)
         return missing_request(op);
-    MB_OUT o;
-    mb_init(&o, buf, size);
-    mb_printf(&o, "<tr2:%s><tr2:%s", op, elem);
-    mb_attr(&o, "token", rec->token);
-    mb_printf(&o, ">");
+    ONVIF_OUT o;
+    onvif_out_init(&o, buf, size);
+    onvif_out_printf(&o, "<tr2:%s><tr2:%s", op, elem);
+    onvif_out_attr(&o, "token", rec->token);
+    onvif_out_printf(&o, ">");
     writer(&o, rec);
-    mb_printf(&o, "</tr2:%s></tr2:%s>", elem, op);
-    return mb_result(&o);
+    onvif_out_printf(&o, "</tr2:%s></tr2:%s>", elem, op);
+    return onvif_out_result(&o);
 }
 
 // Writes the configuration entries; a count outside the array is refused.
-void w_config_refs(MB_OUT* o, int count, const onvif_ConfigurationRef* refs)
+void w_config_refs(ONVIF_OUT* o, int count, const onvif_ConfigurationRef* refs)
 {
     if (count < 0 || count > 10) {
         log_ios_print(LL_ERROR, "tr2: %d configuration entries (0 to 10)", count);
-        mb_fail(o);
+        onvif_out_fail(o);
         return;
     }
     for (int i = 0; i < count; i++) {
-        mb_printf(o, "<tr2:Configuration>");
+        onvif_out_printf(o, "<tr2:Configuration>");
         w_config_ref(o, &refs[i]);
-        mb_printf(o, "</tr2:Configuration>");
+        onvif_out_printf(o, "</tr2:Configuration>");
     }
 }
 
 #define VX_BODY_WRITER(name, T, fn)                                                                \
-    void name(MB_OUT* o, const T* rec)                                                             \
+    void name(ONVIF_OUT* o, const T* rec)                                                             \
     {                                                                                              \
         VX_EMBED(o, fn, rec);                                                                      \
     }
@@ -267,41 +267,41 @@ int build_tr2_SetVideoEncoderConfiguration_xml(
     (void)p_dev;
     if (p_req == nullptr)
         return missing_request("SetVideoEncoderConfiguration");
-    MB_OUT o;
-    mb_init(&o, p_buf, mlen);
-    mb_printf(&o, "<tr2:SetVideoEncoderConfiguration><tr2:Configuration");
-    mb_attr(&o, "token", p_req->token);
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tr2:SetVideoEncoderConfiguration><tr2:Configuration");
+    onvif_out_attr(&o, "token", p_req->token);
     if (p_req->GovLengthFlag)
-        mb_printf(&o, " GovLength=\"%d\"", p_req->GovLength);
+        onvif_out_printf(&o, " GovLength=\"%d\"", p_req->GovLength);
     if (p_req->AnchorFrameDistanceFlag)
-        mb_printf(&o, " AnchorFrameDistance=\"%d\"", p_req->AnchorFrameDistance);
+        onvif_out_printf(&o, " AnchorFrameDistance=\"%d\"", p_req->AnchorFrameDistance);
     if (p_req->ProfileFlag)
-        mb_attr(&o, "Profile", p_req->Profile);
-    mb_printf(&o, " GuaranteedFrameRate=\"%s\" Signed=\"%s\">", mb_bool(p_req->GuaranteedFrameRate),
-        mb_bool(p_req->Signed));
+        onvif_out_attr(&o, "Profile", p_req->Profile);
+    onvif_out_printf(&o, " GuaranteedFrameRate=\"%s\" Signed=\"%s\">", onvif_bool_text(p_req->GuaranteedFrameRate),
+        onvif_bool_text(p_req->Signed));
     w_video_encoder2(&o, p_req);
-    mb_printf(&o, "</tr2:Configuration></tr2:SetVideoEncoderConfiguration>");
-    return mb_result(&o);
+    onvif_out_printf(&o, "</tr2:Configuration></tr2:SetVideoEncoderConfiguration>");
+    return onvif_out_result(&o);
 }
 
 int build_tr2_GetProfiles_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetProfiles_REQ* p_req)
 {
     (void)p_dev;
-    MB_OUT o;
-    mb_init(&o, p_buf, mlen);
-    mb_printf(&o, "<tr2:GetProfiles>");
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tr2:GetProfiles>");
     if (p_req) {
         if (p_req->TokenFlag)
-            mb_elem(&o, "tr2:Token", p_req->Token);
+            onvif_out_elem(&o, "tr2:Token", p_req->Token);
         if (p_req->TypeCount < 0 || p_req->TypeCount > 10) {
             log_ios_print(LL_ERROR, "tr2: GetProfiles with %d types (0 to 10)", p_req->TypeCount);
-            mb_fail(&o);
+            onvif_out_fail(&o);
         }
         for (int i = 0; i < p_req->TypeCount && i < 10; i++)
-            mb_elem(&o, "tr2:Type", p_req->Type[i]);
+            onvif_out_elem(&o, "tr2:Type", p_req->Type[i]);
     }
-    mb_printf(&o, "</tr2:GetProfiles>");
-    return mb_result(&o);
+    onvif_out_printf(&o, "</tr2:GetProfiles>");
+    return onvif_out_result(&o);
 }
 
 int build_tr2_CreateProfile_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_CreateProfile_REQ* p_req)
@@ -309,13 +309,13 @@ int build_tr2_CreateProfile_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_
     (void)p_dev;
     if (p_req == nullptr)
         return missing_request("CreateProfile");
-    MB_OUT o;
-    mb_init(&o, p_buf, mlen);
-    mb_printf(&o, "<tr2:CreateProfile>");
-    mb_elem(&o, "tr2:Name", p_req->Name);
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tr2:CreateProfile>");
+    onvif_out_elem(&o, "tr2:Name", p_req->Name);
     w_config_refs(&o, p_req->ConfigurationCount, p_req->Configuration);
-    mb_printf(&o, "</tr2:CreateProfile>");
-    return mb_result(&o);
+    onvif_out_printf(&o, "</tr2:CreateProfile>");
+    return onvif_out_result(&o);
 }
 
 int build_tr2_GetStreamUri_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetStreamUri_REQ* p_req)
@@ -323,13 +323,13 @@ int build_tr2_GetStreamUri_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_G
     (void)p_dev;
     if (p_req == nullptr)
         return missing_request("GetStreamUri");
-    MB_OUT o;
-    mb_init(&o, p_buf, mlen);
-    mb_printf(&o, "<tr2:GetStreamUri>");
-    mb_elem(&o, "tr2:Protocol", p_req->Protocol);
-    mb_elem(&o, "tr2:ProfileToken", p_req->ProfileToken);
-    mb_printf(&o, "</tr2:GetStreamUri>");
-    return mb_result(&o);
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tr2:GetStreamUri>");
+    onvif_out_elem(&o, "tr2:Protocol", p_req->Protocol);
+    onvif_out_elem(&o, "tr2:ProfileToken", p_req->ProfileToken);
+    onvif_out_printf(&o, "</tr2:GetStreamUri>");
+    return onvif_out_result(&o);
 }
 
 int build_tr2_SetVideoSourceConfiguration_xml(
@@ -365,15 +365,15 @@ int build_tr2_AddConfiguration_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, t
     (void)p_dev;
     if (p_req == nullptr)
         return missing_request("AddConfiguration");
-    MB_OUT o;
-    mb_init(&o, p_buf, mlen);
-    mb_printf(&o, "<tr2:AddConfiguration>");
-    mb_elem(&o, "tr2:ProfileToken", p_req->ProfileToken);
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tr2:AddConfiguration>");
+    onvif_out_elem(&o, "tr2:ProfileToken", p_req->ProfileToken);
     if (p_req->NameFlag)
-        mb_elem(&o, "tr2:Name", p_req->Name);
+        onvif_out_elem(&o, "tr2:Name", p_req->Name);
     w_config_refs(&o, p_req->ConfigurationCount, p_req->Configuration);
-    mb_printf(&o, "</tr2:AddConfiguration>");
-    return mb_result(&o);
+    onvif_out_printf(&o, "</tr2:AddConfiguration>");
+    return onvif_out_result(&o);
 }
 
 int build_tr2_RemoveConfiguration_xml(
@@ -382,13 +382,13 @@ int build_tr2_RemoveConfiguration_xml(
     (void)p_dev;
     if (p_req == nullptr)
         return missing_request("RemoveConfiguration");
-    MB_OUT o;
-    mb_init(&o, p_buf, mlen);
-    mb_printf(&o, "<tr2:RemoveConfiguration>");
-    mb_elem(&o, "tr2:ProfileToken", p_req->ProfileToken);
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tr2:RemoveConfiguration>");
+    onvif_out_elem(&o, "tr2:ProfileToken", p_req->ProfileToken);
     w_config_refs(&o, p_req->ConfigurationCount, p_req->Configuration);
-    mb_printf(&o, "</tr2:RemoveConfiguration>");
-    return mb_result(&o);
+    onvif_out_printf(&o, "</tr2:RemoveConfiguration>");
+    return onvif_out_result(&o);
 }
 
 int build_tr2_SetAudioOutputConfiguration_xml(
@@ -410,13 +410,13 @@ int build_tr2_SetVideoSourceMode_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
     (void)p_dev;
     if (p_req == nullptr)
         return missing_request("SetVideoSourceMode");
-    MB_OUT o;
-    mb_init(&o, p_buf, mlen);
-    mb_printf(&o, "<tr2:SetVideoSourceMode>");
-    mb_elem(&o, "tr2:VideoSourceToken", p_req->VideoSourceToken);
-    mb_elem(&o, "tr2:VideoSourceModeToken", p_req->VideoSourceModeToken);
-    mb_printf(&o, "</tr2:SetVideoSourceMode>");
-    return mb_result(&o);
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tr2:SetVideoSourceMode>");
+    onvif_out_elem(&o, "tr2:VideoSourceToken", p_req->VideoSourceToken);
+    onvif_out_elem(&o, "tr2:VideoSourceModeToken", p_req->VideoSourceModeToken);
+    onvif_out_printf(&o, "</tr2:SetVideoSourceMode>");
+    return onvif_out_result(&o);
 }
 
 int build_tr2_CreateOSD_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_OSDConfiguration* p_req)
@@ -434,29 +434,29 @@ int build_tr2_SetOSD_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_OSDCo
 int build_tr2_GetOSDs_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetOSDs_REQ* p_req)
 {
     (void)p_dev;
-    MB_OUT o;
-    mb_init(&o, p_buf, mlen);
-    mb_printf(&o, "<tr2:GetOSDs>");
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tr2:GetOSDs>");
     if (p_req && p_req->OSDTokenFlag)
-        mb_elem(&o, "tr2:OSDToken", p_req->OSDToken);
+        onvif_out_elem(&o, "tr2:OSDToken", p_req->OSDToken);
     if (p_req && p_req->ConfigurationTokenFlag)
-        mb_elem(&o, "tr2:ConfigurationToken", p_req->ConfigurationToken);
-    mb_printf(&o, "</tr2:GetOSDs>");
-    return mb_result(&o);
+        onvif_out_elem(&o, "tr2:ConfigurationToken", p_req->ConfigurationToken);
+    onvif_out_printf(&o, "</tr2:GetOSDs>");
+    return onvif_out_result(&o);
 }
 
 int build_tr2_GetMasks_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetMasks_REQ* p_req)
 {
     (void)p_dev;
-    MB_OUT o;
-    mb_init(&o, p_buf, mlen);
-    mb_printf(&o, "<tr2:GetMasks>");
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tr2:GetMasks>");
     if (p_req && p_req->TokenFlag)
-        mb_elem(&o, "tr2:Token", p_req->Token);
+        onvif_out_elem(&o, "tr2:Token", p_req->Token);
     if (p_req && p_req->ConfigurationTokenFlag)
-        mb_elem(&o, "tr2:ConfigurationToken", p_req->ConfigurationToken);
-    mb_printf(&o, "</tr2:GetMasks>");
-    return mb_result(&o);
+        onvif_out_elem(&o, "tr2:ConfigurationToken", p_req->ConfigurationToken);
+    onvif_out_printf(&o, "</tr2:GetMasks>");
+    return onvif_out_result(&o);
 }
 
 int build_tr2_SetMask_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_Mask* p_req)

@@ -6,36 +6,6 @@
 
 namespace {
 
-// "<tag>text</tag>" with the text escaped.
-int out_elem(ONVIF_OUT* o, const char* tag, const char* text)
-{
-    onvif_out_printf(o, "<%s>", tag);
-    onvif_out_text(o, text);
-    return onvif_out_printf(o, "</%s>", tag);
-}
-
-int out_float_elem(ONVIF_OUT* o, const char* tag, float value)
-{
-    onvif_out_printf(o, "<%s>", tag);
-    onvif_out_float(o, value, 6);
-    return onvif_out_printf(o, "</%s>", tag);
-}
-
-// Writes " name=\"value\"" with the value escaped.
-int out_attr(ONVIF_OUT* o, const char* name, const char* value)
-{
-    onvif_out_printf(o, " %s=\"", name);
-    onvif_out_text(o, value);
-    return onvif_out_printf(o, "\"");
-}
-
-int out_float_attr(ONVIF_OUT* o, const char* name, float value)
-{
-    onvif_out_printf(o, " %s=\"", name);
-    onvif_out_float(o, value, 6);
-    return onvif_out_printf(o, "\"");
-}
-
 // The speed or vector inside its enclosing element: "<tag>" speed "</tag>".
 void out_speed(ONVIF_OUT* o, const char* tag, const onvif_PTZSpeed* speed)
 {
@@ -73,8 +43,8 @@ int tour_token_body(char* p_buf, int mlen, const char* op, const ptz_GetPresetTo
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:%s>", op);
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    out_elem(&o, "tptz:PresetTourToken", p_req->PresetTourToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:PresetTourToken", p_req->PresetTourToken);
     onvif_out_printf(&o, "</tptz:%s>", op);
     return onvif_out_result(&o);
 }
@@ -99,17 +69,17 @@ int build_PTZSpeed_xml(ONVIF_OUT* out, const onvif_PTZSpeed* speed)
 {
     if (speed->PanTiltFlag) {
         onvif_out_printf(out, "<tt:PanTilt");
-        out_float_attr(out, "x", speed->PanTilt.x);
-        out_float_attr(out, "y", speed->PanTilt.y);
+        onvif_out_attr_float(out, "x", speed->PanTilt.x, 6);
+        onvif_out_attr_float(out, "y", speed->PanTilt.y, 6);
         if (speed->PanTilt.spaceFlag)
-            out_attr(out, "space", speed->PanTilt.space);
+            onvif_out_attr(out, "space", speed->PanTilt.space);
         onvif_out_printf(out, "></tt:PanTilt>");
     }
     if (speed->ZoomFlag) {
         onvif_out_printf(out, "<tt:Zoom");
-        out_float_attr(out, "x", speed->Zoom.x);
+        onvif_out_attr_float(out, "x", speed->Zoom.x, 6);
         if (speed->Zoom.spaceFlag)
-            out_attr(out, "space", speed->Zoom.space);
+            onvif_out_attr(out, "space", speed->Zoom.space);
         onvif_out_printf(out, "></tt:Zoom>");
     }
     return out->overflow ? 0 : 1;
@@ -137,9 +107,9 @@ int build_PTZConfigurationExtension_xml(ONVIF_OUT* out, const onvif_PTZConfigura
 
 int build_PTZConfiguration_xml(ONVIF_OUT* out, const onvif_PTZConfiguration* cfg)
 {
-    out_elem(out, "tt:Name", cfg->Name);
+    onvif_out_elem(out, "tt:Name", cfg->Name);
     onvif_out_printf(out, "<tt:UseCount>%d</tt:UseCount>", int(cfg->UseCount));
-    out_elem(out, "tt:NodeToken", cfg->NodeToken);
+    onvif_out_elem(out, "tt:NodeToken", cfg->NodeToken);
     onvif_out_printf(out, "%s", k_default_spaces);
     if (cfg->DefaultPTZSpeedFlag)
         out_speed(out, "tt:DefaultPTZSpeed", &cfg->DefaultPTZSpeed);
@@ -150,19 +120,19 @@ int build_PTZConfiguration_xml(ONVIF_OUT* out, const onvif_PTZConfiguration* cfg
         const onvif_PanTiltLimits* l = &cfg->PanTiltLimits;
         onvif_out_printf(out, "<tt:PanTiltLimits><tt:Range><tt:URI>http://www.onvif.org/ver10/tptz/"
                               "PanTiltSpaces/PositionGenericSpace</tt:URI><tt:XRange>");
-        out_float_elem(out, "tt:Min", l->XRange.Min);
-        out_float_elem(out, "tt:Max", l->XRange.Max);
+        onvif_out_elem_float(out, "tt:Min", l->XRange.Min, 6);
+        onvif_out_elem_float(out, "tt:Max", l->XRange.Max, 6);
         onvif_out_printf(out, "</tt:XRange><tt:YRange>");
-        out_float_elem(out, "tt:Min", l->YRange.Min);
-        out_float_elem(out, "tt:Max", l->YRange.Max);
+        onvif_out_elem_float(out, "tt:Min", l->YRange.Min, 6);
+        onvif_out_elem_float(out, "tt:Max", l->YRange.Max, 6);
         onvif_out_printf(out, "</tt:YRange></tt:Range></tt:PanTiltLimits>");
     }
     if (cfg->ZoomLimitsFlag) {
         const onvif_ZoomLimits* l = &cfg->ZoomLimits;
         onvif_out_printf(out, "<tt:ZoomLimits><tt:Range><tt:URI>http://www.onvif.org/ver10/tptz/"
                               "ZoomSpaces/PositionGenericSpace</tt:URI><tt:XRange>");
-        out_float_elem(out, "tt:Min", l->XRange.Min);
-        out_float_elem(out, "tt:Max", l->XRange.Max);
+        onvif_out_elem_float(out, "tt:Min", l->XRange.Min, 6);
+        onvif_out_elem_float(out, "tt:Max", l->XRange.Max, 6);
         onvif_out_printf(out, "</tt:XRange></tt:Range></tt:ZoomLimits>");
     }
     if (cfg->ExtensionFlag) {
@@ -178,7 +148,7 @@ int build_PTZPresetTourSpot_xml(ONVIF_OUT* out, const onvif_PTZPresetTourSpot* s
     const onvif_PTZPresetTourPresetDetail* d = &spot->PresetDetail;
     onvif_out_printf(out, "<tt:PresetDetail>");
     if (d->PresetTokenFlag)
-        out_elem(out, "tt:PresetToken", d->PresetToken);
+        onvif_out_elem(out, "tt:PresetToken", d->PresetToken);
     if (d->HomeFlag)
         onvif_out_printf(out, "<tt:Home>%s</tt:Home>", d->Home ? "true" : "false");
     if (d->PTZPositionFlag)
@@ -205,7 +175,7 @@ int build_PTZPresetTourStatus_xml(ONVIF_OUT* out, const onvif_PTZPresetTourStatu
 
 int build_PresetTour_xml(ONVIF_OUT* out, const onvif_PresetTour* tour)
 {
-    out_elem(out, "tt:Name", tour->Name);
+    onvif_out_elem(out, "tt:Name", tour->Name);
     build_PTZPresetTourStatus_xml(out, &tour->Status);
     onvif_out_printf(out, "<tt:AutoStart>%s</tt:AutoStart>", tour->AutoStart ? "true" : "false");
 
@@ -260,11 +230,11 @@ int build_ptz_SetPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_SetPreset_
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:SetPreset>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
     if (p_req->PresetNameFlag && p_req->PresetName[0] != '\0')
-        out_elem(&o, "tptz:PresetName", p_req->PresetName);
+        onvif_out_elem(&o, "tptz:PresetName", p_req->PresetName);
     if (p_req->PresetTokenFlag && p_req->PresetToken[0] != '\0')
-        out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
+        onvif_out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
     onvif_out_printf(&o, "</tptz:SetPreset>");
     return onvif_out_result(&o);
 }
@@ -276,8 +246,8 @@ int build_ptz_RemovePreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_RemoveP
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:RemovePreset>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
     onvif_out_printf(&o, "</tptz:RemovePreset>");
     return onvif_out_result(&o);
 }
@@ -289,8 +259,8 @@ int build_ptz_GotoPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GotoPrese
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:GotoPreset>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
     if (p_req->SpeedFlag)
         out_speed(&o, "tptz:Speed", &p_req->Speed);
     onvif_out_printf(&o, "</tptz:GotoPreset>");
@@ -305,7 +275,7 @@ int build_ptz_GotoHomePosition_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:GotoHomePosition>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
     if (p_req->SpeedFlag)
         out_speed(&o, "tptz:Speed", &p_req->Speed);
     onvif_out_printf(&o, "</tptz:GotoHomePosition>");
@@ -330,7 +300,7 @@ int build_ptz_ContinuousMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Conti
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:ContinuousMove>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
     out_speed(&o, "tptz:Velocity", &p_req->Velocity);
     if (p_req->TimeoutFlag)
         onvif_out_printf(&o, "<tptz:Timeout>PT%dS</tptz:Timeout>", int(p_req->Timeout));
@@ -345,7 +315,7 @@ int build_ptz_RelativeMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Relativ
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:RelativeMove>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
     out_speed(&o, "tptz:Translation", &p_req->Translation);
     if (p_req->SpeedFlag)
         out_speed(&o, "tptz:Speed", &p_req->Speed);
@@ -360,7 +330,7 @@ int build_ptz_AbsoluteMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Absolut
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:AbsoluteMove>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
     out_speed(&o, "tptz:Position", &p_req->Position);
     if (p_req->SpeedFlag)
         out_speed(&o, "tptz:Speed", &p_req->Speed);
@@ -375,7 +345,7 @@ int build_ptz_Stop_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Stop_REQ* p_req
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:Stop>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
     if (p_req->PanTiltFlag)
         onvif_out_printf(&o, "<tptz:PanTilt>%s</tptz:PanTilt>", p_req->PanTilt ? "true" : "false");
     if (p_req->ZoomFlag)
@@ -404,7 +374,7 @@ int build_ptz_SetConfiguration_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Set
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:SetConfiguration><tptz:PTZConfiguration");
-    out_attr(&o, "token", cfg->token);
+    onvif_out_attr(&o, "token", cfg->token);
     // The three ramps are always written, whatever their presence bits.
     onvif_out_printf(&o, " MoveRamp=\"%d\" PresetRamp=\"%d\" PresetTourRamp=\"%d\">", int(cfg->MoveRamp),
         int(cfg->PresetRamp), int(cfg->PresetTourRamp));
@@ -452,9 +422,9 @@ int build_ptz_ModifyPresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Mod
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:ModifyPresetTour>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
     onvif_out_printf(&o, "<tptz:PresetTour");
-    out_attr(&o, "token", p_req->PresetTour.token);
+    onvif_out_attr(&o, "token", p_req->PresetTour.token);
     onvif_out_printf(&o, ">");
     build_PresetTour_xml(&o, &p_req->PresetTour);
     onvif_out_printf(&o, "</tptz:PresetTour></tptz:ModifyPresetTour>");
@@ -468,8 +438,8 @@ int build_ptz_OperatePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Op
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:OperatePresetTour>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    out_elem(&o, "tptz:PresetTourToken", p_req->PresetTourToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:PresetTourToken", p_req->PresetTourToken);
     onvif_out_printf(&o, "<tptz:Operation>%s</tptz:Operation>",
         onvif_PTZPresetTourOperationToString(p_req->Operation));
     onvif_out_printf(&o, "</tptz:OperatePresetTour>");
@@ -489,8 +459,8 @@ int build_ptz_SendAuxiliaryCommand_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:SendAuxiliaryCommand>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    out_elem(&o, "tptz:AuxiliaryData", p_req->AuxiliaryData);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:AuxiliaryData", p_req->AuxiliaryData);
     onvif_out_printf(&o, "</tptz:SendAuxiliaryCommand>");
     return onvif_out_result(&o);
 }
@@ -503,21 +473,21 @@ int build_ptz_GeoMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GeoMove_REQ*
     ONVIF_OUT o;
     onvif_out_init(&o, p_buf, mlen);
     onvif_out_printf(&o, "<tptz:GeoMove>");
-    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
     onvif_out_printf(&o, "<tptz:Target");
     if (t->lonFlag)
-        out_float_attr(&o, "lon", float(t->lon));
+        onvif_out_attr_float(&o, "lon", float(t->lon), 6);
     if (t->latFlag)
-        out_float_attr(&o, "lat", float(t->lat));
+        onvif_out_attr_float(&o, "lat", float(t->lat), 6);
     if (t->elevationFlag)
-        out_float_attr(&o, "elevation", t->elevation);
+        onvif_out_attr_float(&o, "elevation", t->elevation, 6);
     onvif_out_printf(&o, "></tptz:Target>");
     if (p_req->SpeedFlag)
         out_speed(&o, "tptz:Speed", &p_req->Speed);
     if (p_req->AreaHeightFlag)
-        out_float_elem(&o, "tptz:AreaHeight", p_req->AreaHeight);
+        onvif_out_elem_float(&o, "tptz:AreaHeight", p_req->AreaHeight, 6);
     if (p_req->AreaWidthFlag)
-        out_float_elem(&o, "tptz:AreaWidth", p_req->AreaWidth);
+        onvif_out_elem_float(&o, "tptz:AreaWidth", p_req->AreaWidth, 6);
     onvif_out_printf(&o, "</tptz:GeoMove>");
     return onvif_out_result(&o);
 }

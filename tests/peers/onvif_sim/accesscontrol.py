@@ -5,7 +5,7 @@ MaxLimit: pacs.py."""
 from . import pacs, registry, soap
 from .soap import x
 
-SERVICE = registry.Service('accesscontrol', soap.NS['tac'], 'tac', '/onvif/accesscontrol_service', 'AccessControl')
+SERVICE = registry.Service('accesscontrol', soap.NS['tac'], 'tac', '/onvif/accesscontrol_service', default=False)
 KEY = 'accesscontrol'
 CAPS = ('DisableAccessPoint', 'Duress', 'AnonymousAccess', 'AccessTaken', 'ExternalAuthorization',
         'IdentifierAccess')

@@ -5,7 +5,7 @@ pacs.py."""
 from . import pacs, registry, soap
 from .soap import x
 
-SERVICE = registry.Service('accessrules', soap.NS['tar'], 'tar', '/onvif/accessrules_service', 'AccessRules')
+SERVICE = registry.Service('accessrules', soap.NS['tar'], 'tar', '/onvif/accessrules_service', default=False)
 KEY = 'accessrules'
 
 

@@ -8,6 +8,8 @@ from .soap import x
 
 SERVICE = registry.Service('analytics', 'http://www.onvif.org/ver20/analytics/wsdl', 'tan',
                            '/onvif/analytics_service', 'Analytics')
+SERVICE.capabilities = lambda st: (
+    '<tt:RuleSupport>true</tt:RuleSupport><tt:AnalyticsModuleSupport>true</tt:AnalyticsModuleSupport>')
 
 CONFIG_TOKEN = 'VAC_1'
 XS = 'http://www.w3.org/2001/XMLSchema'  # prefix of the parameter types

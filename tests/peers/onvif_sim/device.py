@@ -6,26 +6,7 @@ import time
 from . import registry, soap
 from .soap import x
 
-SERVICE = registry.Service('device', soap.NS['tds'], 'tds', '/onvif/device_service')
-
-# Services advertised by GetCapabilities / GetServices: (namespace, path, Capabilities element).
-ADVERTISED = [
-    (soap.NS['tds'], '/onvif/device_service', 'Device'),
-    (soap.NS['trt'], '/onvif/media_service', 'Media'),
-    (soap.NS['tr2'], '/onvif/media2_service', None),
-    (soap.NS['tptz'], '/onvif/ptz_service', 'PTZ'),
-    (soap.NS['timg'], '/onvif/imaging_service', 'Imaging'),
-    (soap.NS['tev'], '/onvif/event_service', 'Events'),
-    (soap.NS['tan'], '/onvif/analytics_service', 'Analytics'),
-]
-# Registry key of each advertised namespace, for the camera shapes that leave some out.
-KEYS = {soap.NS['tds']: 'device', soap.NS['trt']: 'media', soap.NS['tr2']: 'media2', soap.NS['tptz']: 'ptz',
-        soap.NS['timg']: 'imaging', soap.NS['tev']: 'events', soap.NS['tan']: 'analytics'}
-
-
-def advertised(st):
-    return [a for a in ADVERTISED if KEYS[a[0]] in st.offered]
-
+SERVICE = registry.Service('device', soap.NS['tds'], 'tds', '/onvif/device_service', 'Device')
 
 def datetime_xml(tag, t, hour=None):
     return ('<tt:%s><tt:Time><tt:Hour>%d</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time>'
@@ -77,33 +58,35 @@ def get_device_information(st, req, ctx):
 @SERVICE.op('GetCapabilities')
 def get_capabilities(st, req, ctx):
     base = st.base_url()
-    parts = []
-    # Schema order of the Capabilities children.
-    order = ['Analytics', 'Device', 'Events', 'Imaging', 'Media', 'PTZ']
-    for ns, path, elem in sorted((a for a in advertised(st) if a[2]), key=lambda a: order.index(a[2])):
-        inner = '<tt:XAddr>%s%s</tt:XAddr>' % (base, path)
-        if elem == 'Media':
-            inner += ('<tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true'
-                      '</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP></tt:StreamingCapabilities>')
-        elif elem == 'Analytics':
-            inner += '<tt:RuleSupport>true</tt:RuleSupport><tt:AnalyticsModuleSupport>true</tt:AnalyticsModuleSupport>'
-        elif elem == 'Events':
-            inner += ('<tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
-                      '<tt:WSPullPointSupport>true</tt:WSPullPointSupport>'
-                      '<tt:WSPausableSubscriptionManagerInterfaceSupport>false'
-                      '</tt:WSPausableSubscriptionManagerInterfaceSupport>')
-        parts.append('<tt:%s>%s</tt:%s>' % (elem, inner, elem))
-    return '<tds:Capabilities>%s</tds:Capabilities>' % ''.join(parts)
+    listed = {svc.caps_name: svc for svc in registry.advertised(st.offered) if svc.caps_name}
+
+    def elems(names):
+        out = []
+        for name in names:
+            svc = listed.get(name)
+            if svc is None:
+                continue
+            inner = '<tt:XAddr>%s%s</tt:XAddr>' % (base, svc.path)
+            if svc.capabilities:
+                inner += svc.capabilities(st)
+            out.append('<tt:%s>%s</tt:%s>' % (name, inner, name))
+        return ''.join(out)
+
+    top = elems(registry.CAPABILITIES_TOP)
+    ext = elems(registry.CAPABILITIES_EXTENSION)
+    if ext:
+        top += '<tt:Extension>%s</tt:Extension>' % ext
+    return '<tds:Capabilities>%s</tds:Capabilities>' % top
 
 
 @SERVICE.op('GetServices')
 def get_services(st, req, ctx):
     base = st.base_url()
     out = []
-    for ns, path, _ in advertised(st):
+    for svc in registry.advertised(st.offered):
         out.append('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>'
                    '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
-                   % (ns, base, path))
+                   % (svc.namespace, base, svc.path))
     return ''.join(out)
 
 

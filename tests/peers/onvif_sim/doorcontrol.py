@@ -14,7 +14,7 @@ camera's clock plus the sum of all advances). Paging and MaxLimit: pacs.py.
 from . import pacs, registry, soap
 from .soap import x
 
-SERVICE = registry.Service('doorcontrol', soap.NS['tdc'], 'tdc', '/onvif/doorcontrol_service', 'DoorControl')
+SERVICE = registry.Service('doorcontrol', soap.NS['tdc'], 'tdc', '/onvif/doorcontrol_service', default=False)
 KEY = 'doorcontrol'
 CAPS = ('Access', 'AccessTimingOverride', 'Lock', 'Unlock', 'Block', 'DoubleLock', 'LockDown', 'LockOpen',
         'DoorMonitor', 'LockMonitor', 'DoubleLockMonitor', 'Alarm', 'Tamper', 'Fault')

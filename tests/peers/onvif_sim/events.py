@@ -29,6 +29,10 @@ from . import registry, soap
 from .soap import x
 
 EVENTS = registry.Service('events', soap.NS['tev'], 'tev', '/onvif/event_service', 'Events')
+EVENTS.capabilities = lambda st: (
+    '<tt:WSSubscriptionPolicySupport>true</tt:WSSubscriptionPolicySupport>'
+    '<tt:WSPullPointSupport>true</tt:WSPullPointSupport>'
+    '<tt:WSPausableSubscriptionManagerInterfaceSupport>false</tt:WSPausableSubscriptionManagerInterfaceSupport>')
 WSN = registry.Service('wsn', soap.NS['wsnt'], 'wsnt', '/onvif/event_service', offered_as='events')
 
 WSN_BW = 'http://docs.oasis-open.org/wsn/bw-2'

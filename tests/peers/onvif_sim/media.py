@@ -4,6 +4,9 @@ from . import registry, soap
 from .soap import x
 
 SERVICE = registry.Service('media', soap.NS['trt'], 'trt', '/onvif/media_service', 'Media')
+SERVICE.capabilities = lambda st: (
+    '<tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true</tt:RTP_TCP>'
+    '<tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP></tt:StreamingCapabilities>')
 
 
 # The camera's encoders, one per profile, both H.264 with multicast AutoStart on

@@ -6,14 +6,14 @@ schedule an access profile uses, or a group a schedule uses, cannot be deleted
 from . import accessrules, pacs, registry, soap
 from .soap import x
 
-SERVICE = registry.Service('schedule', soap.NS['tsc'], 'tsc', '/onvif/schedule_service', 'Schedule')
+SERVICE = registry.Service('schedule', soap.NS['tsc'], 'tsc', '/onvif/schedule_service', default=False)
 KEY = 'schedule'
 CALENDAR = 'BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:19700101T080000\r\nDTEND:19700101T170000\r\n' \
            'RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\nEND:VEVENT\r\nEND:VCALENDAR'
 
 
 def schedules(st):
-    return pacs.store(st).family('schedules', 'Schedule')
+    return pacs.store(st).family('schedules', default=False)
 
 
 def groups(st):

@@ -13,6 +13,7 @@ Control (tests): POST /sim/control with a JSON object; keys:
   refuse     list of [operation, token]: such a request naming that token (in any
              element) gets a ter:InvalidArgVal fault
   rtsp_url   the stream address handed out from now on
+  replay_url the replay address handed out from now on
   clock_reply  what GetSystemDateAndTime holds: "utc", "local", "none" or "bad"
   snapshot_query  query parameters added to the snapshot address ("a=1&b=2")
   backup_uri   false: GetSystemUris offers no backup address
@@ -206,7 +207,7 @@ class Handler(BaseHTTPRequestHandler):
                     self.server.echo = bool(cfg['echo'])
                 if 'refuse' in cfg:
                     self.server.state.refusals = [tuple(r) for r in cfg['refuse']]
-                for key in ('rtsp_url', 'clock_reply', 'snapshot_query', 'backup_uri'):
+                for key in ('rtsp_url', 'replay_url', 'clock_reply', 'snapshot_query', 'backup_uri'):
                     if key in cfg:
                         setattr(self.server.state, key, cfg[key])
             registry.apply_control(self.server, cfg)

@@ -25,6 +25,12 @@ NS = {
     'tar': 'http://www.onvif.org/ver10/accessrules/wsdl',
     'tsc': 'http://www.onvif.org/ver10/schedule/wsdl',
     'tth': 'http://www.onvif.org/ver10/thermal/wsdl',
+    'trc': 'http://www.onvif.org/ver10/recording/wsdl',
+    'tse': 'http://www.onvif.org/ver10/search/wsdl',
+    'trp': 'http://www.onvif.org/ver10/replay/wsdl',
+    'trv': 'http://www.onvif.org/ver10/receiver/wsdl',
+    'tmd': 'http://www.onvif.org/ver10/deviceIO/wsdl',
+    'tpv': 'http://www.onvif.org/ver10/provisioning/wsdl',
 }
 
 

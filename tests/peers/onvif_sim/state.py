@@ -12,6 +12,7 @@ class CameraState:
         self.user = user
         self.password = password
         self.rtsp_url = rtsp_url
+        self.replay_url = 'rtsp://127.0.0.1:8554/h264'
         self.hostname = 'vx-sim'
         self.scopes = ['onvif://www.onvif.org/type/video_encoder',
                        'onvif://www.onvif.org/name/VextoraSim',
@@ -30,6 +31,7 @@ class CameraState:
         self.uploads = []
         self.next_token = 3
         # Services the camera offers (registry keys); the others answer as unknown.
+        # camera_sim.py sets the registry's default set, adjusted by --with/--without.
         self.offered = {'device', 'media', 'media2', 'ptz', 'imaging', 'analytics', 'events'}
         # Seconds the camera's clock runs ahead of the host's (negative: behind).
         self.clock_offset = 0

@@ -5,7 +5,7 @@ their options."""
 from . import registry, soap
 from .soap import x
 
-SERVICE = registry.Service('thermal', soap.NS['tth'], 'tth', '/onvif/thermal_service', 'Thermal')
+SERVICE = registry.Service('thermal', soap.NS['tth'], 'tth', '/onvif/thermal_service', default=False)
 SOURCES = ('VideoSource_1',)
 PALETTES = (('Palette_1', 'Custom', 'White hot'), ('Palette_2', 'Custom', 'Iron'))
 NUC_TABLES = (('NUC_1', 'Low range', -20.0, 150.0), ('NUC_2', 'High range', 100.0, 600.0))
