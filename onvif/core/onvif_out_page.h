@@ -1,0 +1,33 @@
+// Request bodies shared by the paged services (credential, access rules,
+// schedule, access control, door control): paged reads, token lists, and the
+// bound on the counted lists of their records.
+#pragma once
+
+#include "onvif/core/onvif_out.h"
+#include "onvif/model/onvif_access_types.h"
+
+// How a paged read writes its Limit.
+enum {
+    ONVIF_PAGE_LIMIT_AS_GIVEN = 0, // written only when LimitFlag is set
+    ONVIF_PAGE_LIMIT_ALWAYS = 1,   // always written, 1 to 10; none or out of range as 10
+};
+
+// "<prefix:op>", Limit and StartReference, "</prefix:op>". A null request writes
+// the bare element. A StartReference that fills its field without a terminating
+// NUL is refused. Length, or -1.
+int onvif_body_page(char* buf, int size, const char* prefix, const char* op, const onvif_PageRequest* req,
+                    int limit_mode);
+
+// "<prefix:op>" with one "<prefix:Token>" per entry 0 to TokenCount-1 (none for
+// a count of 0 or less; above ONVIF_PAGE_MAX the first ones and a WARN line),
+// "</prefix:op>". Length, or -1.
+int onvif_body_token_list(char* buf, int size, const char* prefix, const char* op, const onvif_TokenList* req);
+
+// "<prefix:op>" with one "<prefix:Token>" per slot that is not empty, in slot
+// order, "</prefix:op>". Length, or -1.
+int onvif_body_token_slots(char* buf, int size, const char* prefix, const char* op, const onvif_TokenSlots* req);
+
+// The number of entries a builder writes from a counted list of bound entries:
+// 0 for a count of 0 or less, the bound (with one WARN line naming op and what)
+// for a count above it.
+int onvif_out_count(const char* op, const char* what, long long count, int bound);
