@@ -86,7 +86,14 @@ inline std::map<std::string, std::string> schema_errors(
              " xmlns:tt=\"http://www.onvif.org/ver10/schema\""
              " xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\""
              " xmlns:timg=\"http://www.onvif.org/ver20/imaging/wsdl\""
-             " xmlns:tan=\"http://www.onvif.org/ver20/analytics/wsdl\">"
+             " xmlns:tan=\"http://www.onvif.org/ver20/analytics/wsdl\""
+             " xmlns:pt=\"http://www.onvif.org/ver10/pacs\""
+             " xmlns:tac=\"http://www.onvif.org/ver10/accesscontrol/wsdl\""
+             " xmlns:tdc=\"http://www.onvif.org/ver10/doorcontrol/wsdl\""
+             " xmlns:tth=\"http://www.onvif.org/ver10/thermal/wsdl\""
+             " xmlns:tcr=\"http://www.onvif.org/ver10/credential/wsdl\""
+             " xmlns:tar=\"http://www.onvif.org/ver10/accessrules/wsdl\""
+             " xmlns:tsc=\"http://www.onvif.org/ver10/schedule/wsdl\">"
              "<s:Body>"
           << body << "</s:Body></s:Envelope>";
         cmd += " " + dir.file(name + ".xml");
