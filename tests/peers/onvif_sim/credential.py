@@ -15,7 +15,7 @@ FORMATS = {
 
 
 def family(st):
-    return pacs.store(st).family('credentials', default=False)
+    return pacs.store(st).family('credentials', 'Credential')
 
 
 @pacs.filler('credentials', family)
@@ -137,7 +137,7 @@ def get_credential_list(st, req, ctx):
 
 @SERVICE.op('CreateCredential')
 def create_credential(st, req, ctx):
-    e = soap.child(req, default=False)
+    e = soap.child(req, 'Credential')
     if e is None or soap.child(req, 'State') is None:
         raise soap.Fault('ter:InvalidArgVal', 'CreateCredential needs a Credential and its State')
     c = read_credential(e)
@@ -151,7 +151,7 @@ def create_credential(st, req, ctx):
 
 @SERVICE.op('ModifyCredential')
 def modify_credential(st, req, ctx):
-    e = soap.child(req, default=False)
+    e = soap.child(req, 'Credential')
     c = read_credential(e if e is not None else req)
     old = family(st).need(c['token'])
     c['state'] = old['state']
@@ -162,7 +162,7 @@ def modify_credential(st, req, ctx):
 @SERVICE.op('SetCredential')
 def set_credential(st, req, ctx):
     data = soap.child(req, 'CredentialData')
-    e = soap.child(data, default=False)
+    e = soap.child(data, 'Credential')
     s = soap.child(data, 'CredentialState')
     if e is None or s is None:
         raise soap.Fault('ter:InvalidArgVal', 'CredentialData needs Credential and CredentialState')

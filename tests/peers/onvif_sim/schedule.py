@@ -13,7 +13,7 @@ CALENDAR = 'BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:19700101T080000\r\nDTEND:
 
 
 def schedules(st):
-    return pacs.store(st).family('schedules', default=False)
+    return pacs.store(st).family('schedules', 'Schedule')
 
 
 def groups(st):
