@@ -5,7 +5,7 @@
 
 #include "onvif/core/onvif_envelope.h"
 #include "tests/base/kit_log_capture.h"
-#include "tests/onvif/svc_body_check.h"
+#include "tests/onvif/body_table.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +15,12 @@
 
 namespace {
 
-using vxtest::BodyFn;
+using Row = vxtest::BodyRow;
 
-template <class Req, class Fn> BodyFn bind(Fn fn, const Req& req)
+template <class Req, class Fn> vxtest::BodyFn bind(Fn fn, const Req& req)
 {
-    auto r = std::make_shared<Req>(req);
-    return [fn, r](char* buf, int size) { return fn(buf, size, nullptr, r.get()); };
+    return vxtest::bind_body(fn, req);
 }
-
-struct Row {
-    std::string name;
-    BodyFn fn;
-    std::string root;
-    std::string golden;
-};
 
 const char kHolder[] = "<tcr:CredentialHolderReference>H1</tcr:CredentialHolderReference>";
 
@@ -215,13 +207,7 @@ std::vector<Row> rows()
 
 TEST(TcrBuild, GoldenBodiesWellFormedAndBounded)
 {
-    for (const Row& row : rows()) {
-        SCOPED_TRACE(row.name);
-        std::string body = vxtest::build_body(row.fn);
-        EXPECT_EQ(row.golden, body);
-        vxtest::expect_well_formed(body, row.root.c_str());
-        vxtest::expect_bounded(row.fn, body);
-    }
+    vxtest::check_golden_rows(rows());
 }
 
 // Expected differences: an empty token list (Token is required), a credential
@@ -229,18 +215,8 @@ TEST(TcrBuild, GoldenBodiesWellFormedAndBounded)
 // with a count of 0.
 TEST(TcrBuild, BodiesValidateAgainstSchema)
 {
-    if (!vxtest::schema_kit_present())
-        GTEST_SKIP() << "ONVIF schema kit not installed";
-    std::vector<std::pair<std::string, std::string>> bodies;
-    for (const Row& row : rows())
-        bodies.push_back({row.name, vxtest::build_body(row.fn)});
-    for (const auto& [name, err] : vxtest::schema_errors(bodies)) {
-        if (name == "GetCredentials_none" || name == "CreateCredential_minimal" ||
-            name == "SetCredentialAccessProfiles_none" || name == "DeleteCredentialAccessProfiles_none")
-            EXPECT_NE("", err) << name;
-        else
-            EXPECT_EQ("", err) << name;
-    }
+    vxtest::check_schema_rows(rows(), {"GetCredentials_none", "CreateCredential_minimal",
+                                          "SetCredentialAccessProfiles_none", "DeleteCredentialAccessProfiles_none"});
 }
 
 TEST(TcrBuild, CountsAboveTenWriteTenWithAWarning)
