@@ -73,3 +73,10 @@ int onvif_body_token_slots(char* buf, int size, const char* prefix, const char* 
     onvif_out_printf(&out, "</%s:%s>", prefix, op);
     return onvif_out_result(&out);
 }
+
+void onvif_out_entity_open(ONVIF_OUT* out, const char* prefix, const char* op, const char* tag, const char* token)
+{
+    onvif_out_printf(out, "<%s:%s><%s:%s", prefix, op, prefix, tag);
+    onvif_out_attr(out, "token", token);
+    onvif_out_printf(out, ">");
+}

@@ -27,6 +27,29 @@ int onvif_body_token_list(char* buf, int size, const char* prefix, const char* o
 // order, "</prefix:op>". Length, or -1.
 int onvif_body_token_slots(char* buf, int size, const char* prefix, const char* op, const onvif_TokenSlots* req);
 
+// "<prefix:op><prefix:tag token=\"...\">" (the token escaped).
+void onvif_out_entity_open(ONVIF_OUT* out, const char* prefix, const char* op, const char* tag, const char* token);
+
+// "<prefix:op><prefix:tag token=\"...\">", the children body writes of record,
+// "</prefix:tag></prefix:op>": the create, set and modify bodies. Length, or -1.
+template <typename T>
+int onvif_body_entity(char* buf, int size, const char* prefix, const char* op, const char* tag, const char* token,
+                      int (*body)(ONVIF_OUT*, const T*), const T* record)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_entity_open(&out, prefix, op, tag, token);
+    body(&out, record);
+    onvif_out_printf(&out, "</%s:%s></%s:%s>", prefix, tag, prefix, op);
+    return onvif_out_result(&out);
+}
+
+// The result of an element writer: 1, or 0 once the body overflowed.
+inline int onvif_out_ok(const ONVIF_OUT* out)
+{
+    return out->overflow ? 0 : 1;
+}
+
 // The number of entries a builder writes from a counted list of bound entries:
 // 0 for a count of 0 or less, the bound (with one WARN line naming op and what)
 // for a count above it.

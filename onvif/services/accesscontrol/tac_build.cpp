@@ -7,35 +7,13 @@
 
 namespace {
 
-int done(const ONVIF_OUT* out)
+// The access point's children: its info, then the authentication profile when bit 0 is set.
+int point_children(ONVIF_OUT* out, const onvif_AccessPoint* p)
 {
-    return out->overflow ? 0 : 1;
-}
-
-int point_body(char* buf, int size, const char* op, const onvif_AccessPoint* p)
-{
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tac:%s><tac:AccessPoint", op);
-    onvif_out_attr(&out, "token", p->AccessPointInfo.token);
-    onvif_out_printf(&out, ">");
-    build_AccessPointInfo_xml(&out, &p->AccessPointInfo);
+    build_AccessPointInfo_xml(out, &p->AccessPointInfo);
     if (p->AuthenticationProfileTokenFlag)
-        onvif_out_elem(&out, "tac:AuthenticationProfileToken", p->AuthenticationProfileToken);
-    onvif_out_printf(&out, "</tac:AccessPoint></tac:%s>", op);
-    return onvif_out_result(&out);
-}
-
-int area_body(char* buf, int size, const char* op, const onvif_AreaInfo* a)
-{
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tac:%s><tac:Area", op);
-    onvif_out_attr(&out, "token", a->token);
-    onvif_out_printf(&out, ">");
-    build_AreaInfo_xml(&out, a);
-    onvif_out_printf(&out, "</tac:Area></tac:%s>", op);
-    return onvif_out_result(&out);
+        onvif_out_elem(out, "tac:AuthenticationProfileToken", p->AuthenticationProfileToken);
+    return onvif_out_ok(out);
 }
 
 } // namespace
@@ -74,7 +52,7 @@ int build_AccessPointInfo_xml(ONVIF_OUT* out, const onvif_AccessPointInfo* info)
     if (c.SupportedFeedbackTypesFlag)
         onvif_out_attr(out, "SupportedFeedbackTypes", c.SupportedFeedbackTypes);
     onvif_out_printf(out, " />");
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_AreaInfo_xml(ONVIF_OUT* out, const onvif_AreaInfo* area)
@@ -82,7 +60,7 @@ int build_AreaInfo_xml(ONVIF_OUT* out, const onvif_AreaInfo* area)
     onvif_out_elem(out, "tac:Name", area->Name);
     if (area->DescriptionFlag)
         onvif_out_elem(out, "tac:Description", area->Description);
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_tac_GetAccessPointInfoList_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAccessPointInfoList_REQ* req)
@@ -127,32 +105,32 @@ int build_tac_GetAreas_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAreas_REQ*
 
 int build_tac_CreateAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_CreateAccessPoint_REQ* req)
 {
-    return point_body(buf, size, "CreateAccessPoint", req);
+    return onvif_body_entity(buf, size, "tac", "CreateAccessPoint", "AccessPoint", req->AccessPointInfo.token, point_children, req);
 }
 
 int build_tac_SetAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_SetAccessPoint_REQ* req)
 {
-    return point_body(buf, size, "SetAccessPoint", req);
+    return onvif_body_entity(buf, size, "tac", "SetAccessPoint", "AccessPoint", req->AccessPointInfo.token, point_children, req);
 }
 
 int build_tac_ModifyAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_ModifyAccessPoint_REQ* req)
 {
-    return point_body(buf, size, "ModifyAccessPoint", req);
+    return onvif_body_entity(buf, size, "tac", "ModifyAccessPoint", "AccessPoint", req->AccessPointInfo.token, point_children, req);
 }
 
 int build_tac_CreateArea_xml(char* buf, int size, ONVIF_DEVICE*, tac_CreateArea_REQ* req)
 {
-    return area_body(buf, size, "CreateArea", req);
+    return onvif_body_entity(buf, size, "tac", "CreateArea", "Area", req->token, build_AreaInfo_xml, req);
 }
 
 int build_tac_SetArea_xml(char* buf, int size, ONVIF_DEVICE*, tac_SetArea_REQ* req)
 {
-    return area_body(buf, size, "SetArea", req);
+    return onvif_body_entity(buf, size, "tac", "SetArea", "Area", req->token, build_AreaInfo_xml, req);
 }
 
 int build_tac_ModifyArea_xml(char* buf, int size, ONVIF_DEVICE*, tac_ModifyArea_REQ* req)
 {
-    return area_body(buf, size, "ModifyArea", req);
+    return onvif_body_entity(buf, size, "tac", "ModifyArea", "Area", req->token, build_AreaInfo_xml, req);
 }
 
 int build_tac_DeleteAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_DeleteAccessPoint_REQ* req)

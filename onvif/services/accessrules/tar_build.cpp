@@ -5,34 +5,13 @@
 #include "onvif/core/onvif_out_page.h"
 #include "onvif/core/onvif_out_xml.h"
 
-namespace {
-
-int done(const ONVIF_OUT* out)
-{
-    return out->overflow ? 0 : 1;
-}
-
-int profile_body(char* buf, int size, const char* op, const onvif_AccessProfile* p)
-{
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tar:%s><tar:AccessProfile", op);
-    onvif_out_attr(&out, "token", p->token);
-    onvif_out_printf(&out, ">");
-    build_AccessProfile_xml(&out, p);
-    onvif_out_printf(&out, "</tar:AccessProfile></tar:%s>", op);
-    return onvif_out_result(&out);
-}
-
-} // namespace
-
 int build_AccessPolicy_xml(ONVIF_OUT* out, const onvif_AccessPolicy* policy)
 {
     onvif_out_elem(out, "tar:ScheduleToken", policy->ScheduleToken);
     onvif_out_elem(out, "tar:Entity", policy->Entity);
     if (policy->EntityTypeFlag)
         onvif_out_elem(out, "tar:EntityType", policy->EntityType);
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_AccessProfile_xml(ONVIF_OUT* out, const onvif_AccessProfile* profile)
@@ -46,7 +25,7 @@ int build_AccessProfile_xml(ONVIF_OUT* out, const onvif_AccessProfile* profile)
         build_AccessPolicy_xml(out, &profile->AccessPolicy[i]);
         onvif_out_printf(out, "</tar:AccessPolicy>");
     }
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_tar_GetAccessProfileInfo_xml(char* buf, int size, ONVIF_DEVICE*, tar_GetAccessProfileInfo_REQ* req)
@@ -71,12 +50,12 @@ int build_tar_GetAccessProfileList_xml(char* buf, int size, ONVIF_DEVICE*, tar_G
 
 int build_tar_CreateAccessProfile_xml(char* buf, int size, ONVIF_DEVICE*, onvif_AccessProfile* req)
 {
-    return profile_body(buf, size, "CreateAccessProfile", req);
+    return onvif_body_entity(buf, size, "tar", "CreateAccessProfile", "AccessProfile", req->token, build_AccessProfile_xml, req);
 }
 
 int build_tar_ModifyAccessProfile_xml(char* buf, int size, ONVIF_DEVICE*, onvif_AccessProfile* req)
 {
-    return profile_body(buf, size, "ModifyAccessProfile", req);
+    return onvif_body_entity(buf, size, "tar", "ModifyAccessProfile", "AccessProfile", req->token, build_AccessProfile_xml, req);
 }
 
 int build_tar_DeleteAccessProfile_xml(char* buf, int size, ONVIF_DEVICE*, char* req)

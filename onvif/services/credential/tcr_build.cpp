@@ -9,11 +9,6 @@
 
 namespace {
 
-int done(const ONVIF_OUT* out)
-{
-    return out->overflow ? 0 : 1;
-}
-
 // "<tcr:Credential token=...>" body "</tcr:Credential>".
 void credential_element(ONVIF_OUT* out, const onvif_Credential* c)
 {
@@ -58,7 +53,7 @@ int build_CredentialIdentifierType_xml(ONVIF_OUT* out, const onvif_CredentialIde
 {
     onvif_out_elem(out, "tcr:Name", type->Name);
     onvif_out_elem(out, "tcr:FormatType", type->FormatType);
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_CredentialIdentifier_xml(ONVIF_OUT* out, const onvif_CredentialIdentifier* id)
@@ -68,7 +63,7 @@ int build_CredentialIdentifier_xml(ONVIF_OUT* out, const onvif_CredentialIdentif
     onvif_out_printf(out, "</tcr:Type>");
     onvif_out_elem_bool(out, "tcr:ExemptedFromAuthentication", id->ExemptedFromAuthentication);
     onvif_out_elem(out, "tcr:Value", id->Value);
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_CredentialAccessProfile_xml(ONVIF_OUT* out, const onvif_CredentialAccessProfile* profile)
@@ -78,7 +73,7 @@ int build_CredentialAccessProfile_xml(ONVIF_OUT* out, const onvif_CredentialAcce
         onvif_out_elem(out, "tcr:ValidFrom", profile->ValidFrom);
     if (profile->ValidToFlag)
         onvif_out_elem(out, "tcr:ValidTo", profile->ValidTo);
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_Credential_xml(ONVIF_OUT* out, const onvif_Credential* c)
@@ -111,7 +106,7 @@ int build_Credential_xml(ONVIF_OUT* out, const onvif_Credential* c)
             onvif_out_attr(out, "Value", a.Value);
         onvif_out_printf(out, "/>");
     }
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_CredentialState_xml(ONVIF_OUT* out, const onvif_CredentialState* state)
@@ -124,7 +119,7 @@ int build_CredentialState_xml(ONVIF_OUT* out, const onvif_CredentialState* state
         onvif_out_elem_bool(out, "tcr:AntipassbackViolated", state->AntipassbackViolated);
         onvif_out_printf(out, "</tcr:AntipassbackState>");
     }
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_tcr_GetCredentialInfo_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentialInfo_REQ* req)

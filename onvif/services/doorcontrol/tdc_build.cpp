@@ -7,23 +7,6 @@
 
 namespace {
 
-int done(const ONVIF_OUT* out)
-{
-    return out->overflow ? 0 : 1;
-}
-
-int door_body(char* buf, int size, const char* op, const onvif_Door* door)
-{
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tdc:%s><tdc:Door", op);
-    onvif_out_attr(&out, "token", door->DoorInfo.token);
-    onvif_out_printf(&out, ">");
-    build_Door_xml(&out, door);
-    onvif_out_printf(&out, "</tdc:Door></tdc:%s>", op);
-    return onvif_out_result(&out);
-}
-
 int command(char* buf, int size, const char* op, const char* token)
 {
     return onvif_body_text(buf, size, "tdc", op, "Token", token);
@@ -46,7 +29,7 @@ int build_DoorInfo_xml(ONVIF_OUT* out, const onvif_DoorInfo* info)
     for (size_t i = 0; i < sizeof(values); i++)
         onvif_out_printf(out, " %s=\"%s\"", names[i], onvif_bool_text(values[i]));
     onvif_out_printf(out, " />");
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_Timings_xml(ONVIF_OUT* out, const onvif_Timings* t)
@@ -62,7 +45,7 @@ int build_Timings_xml(ONVIF_OUT* out, const onvif_Timings* t)
         onvif_out_printf(out, "<tdc:ExtendedOpenTime>PT%uS</tdc:ExtendedOpenTime>", t->ExtendedOpenTime);
     if (t->PreAlarmTimeFlag)
         onvif_out_printf(out, "<tdc:PreAlarmTime>PT%uS</tdc:PreAlarmTime>", t->PreAlarmTime);
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_Door_xml(ONVIF_OUT* out, const onvif_Door* door)
@@ -72,7 +55,7 @@ int build_Door_xml(ONVIF_OUT* out, const onvif_Door* door)
     onvif_out_printf(out, "<tdc:Timings>");
     build_Timings_xml(out, &door->Timings);
     onvif_out_printf(out, "</tdc:Timings>");
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_tdc_GetDoorInfoList_xml(char* buf, int size, ONVIF_DEVICE*, tdc_GetDoorInfoList_REQ* req)
@@ -160,17 +143,17 @@ int build_tdc_LockOpenReleaseDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_Lo
 
 int build_tdc_CreateDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_CreateDoor_REQ* req)
 {
-    return door_body(buf, size, "CreateDoor", req);
+    return onvif_body_entity(buf, size, "tdc", "CreateDoor", "Door", req->DoorInfo.token, build_Door_xml, req);
 }
 
 int build_tdc_SetDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_SetDoor_REQ* req)
 {
-    return door_body(buf, size, "SetDoor", req);
+    return onvif_body_entity(buf, size, "tdc", "SetDoor", "Door", req->DoorInfo.token, build_Door_xml, req);
 }
 
 int build_tdc_ModifyDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_ModifyDoor_REQ* req)
 {
-    return door_body(buf, size, "ModifyDoor", req);
+    return onvif_body_entity(buf, size, "tdc", "ModifyDoor", "Door", req->DoorInfo.token, build_Door_xml, req);
 }
 
 int build_tdc_DeleteDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_DeleteDoor_REQ* req)

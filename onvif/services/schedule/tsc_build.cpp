@@ -5,36 +5,12 @@
 #include "onvif/core/onvif_out_page.h"
 #include "onvif/core/onvif_out_xml.h"
 
-namespace {
-
-int done(const ONVIF_OUT* out)
-{
-    return out->overflow ? 0 : 1;
-}
-
-// "<tsc:op><tsc:tag token=...>" body "</tsc:tag></tsc:op>".
-template <typename T>
-int entity_body(char* buf, int size, const char* op, const char* tag, const T* item,
-                int (*body)(ONVIF_OUT*, const T*))
-{
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tsc:%s><tsc:%s", op, tag);
-    onvif_out_attr(&out, "token", item->token);
-    onvif_out_printf(&out, ">");
-    body(&out, item);
-    onvif_out_printf(&out, "</tsc:%s></tsc:%s>", tag, op);
-    return onvif_out_result(&out);
-}
-
-} // namespace
-
 int build_TimePeriod_xml(ONVIF_OUT* out, const onvif_TimePeriod* period)
 {
     onvif_out_elem(out, "tsc:From", period->From);
     if (period->UntilFlag)
         onvif_out_elem(out, "tsc:Until", period->Until);
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_SpecialDaysSchedule_xml(ONVIF_OUT* out, const onvif_SpecialDaysSchedule* days)
@@ -46,7 +22,7 @@ int build_SpecialDaysSchedule_xml(ONVIF_OUT* out, const onvif_SpecialDaysSchedul
         build_TimePeriod_xml(out, &days->TimeRange[i]);
         onvif_out_printf(out, "</tsc:TimeRange>");
     }
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_Schedule_xml(ONVIF_OUT* out, const onvif_Schedule* schedule)
@@ -61,7 +37,7 @@ int build_Schedule_xml(ONVIF_OUT* out, const onvif_Schedule* schedule)
         build_SpecialDaysSchedule_xml(out, &schedule->SpecialDays[i]);
         onvif_out_printf(out, "</tsc:SpecialDays>");
     }
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_SpecialDayGroup_xml(ONVIF_OUT* out, const onvif_SpecialDayGroup* group)
@@ -71,7 +47,7 @@ int build_SpecialDayGroup_xml(ONVIF_OUT* out, const onvif_SpecialDayGroup* group
         onvif_out_elem(out, "tsc:Description", group->Description);
     if (group->DaysFlag)
         onvif_out_elem(out, "tsc:Days", group->Days);
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_tsc_GetScheduleInfo_xml(char* buf, int size, ONVIF_DEVICE*, tsc_GetScheduleInfo_REQ* req)
@@ -117,22 +93,22 @@ int build_tsc_GetSpecialDayGroupList_xml(char* buf, int size, ONVIF_DEVICE*, tsc
 
 int build_tsc_CreateSchedule_xml(char* buf, int size, ONVIF_DEVICE*, onvif_Schedule* req)
 {
-    return entity_body(buf, size, "CreateSchedule", "Schedule", req, build_Schedule_xml);
+    return onvif_body_entity(buf, size, "tsc", "CreateSchedule", "Schedule", req->token, build_Schedule_xml, req);
 }
 
 int build_tsc_ModifySchedule_xml(char* buf, int size, ONVIF_DEVICE*, onvif_Schedule* req)
 {
-    return entity_body(buf, size, "ModifySchedule", "Schedule", req, build_Schedule_xml);
+    return onvif_body_entity(buf, size, "tsc", "ModifySchedule", "Schedule", req->token, build_Schedule_xml, req);
 }
 
 int build_tsc_CreateSpecialDayGroup_xml(char* buf, int size, ONVIF_DEVICE*, onvif_SpecialDayGroup* req)
 {
-    return entity_body(buf, size, "CreateSpecialDayGroup", "SpecialDayGroup", req, build_SpecialDayGroup_xml);
+    return onvif_body_entity(buf, size, "tsc", "CreateSpecialDayGroup", "SpecialDayGroup", req->token, build_SpecialDayGroup_xml, req);
 }
 
 int build_tsc_ModifySpecialDayGroup_xml(char* buf, int size, ONVIF_DEVICE*, onvif_SpecialDayGroup* req)
 {
-    return entity_body(buf, size, "ModifySpecialDayGroup", "SpecialDayGroup", req, build_SpecialDayGroup_xml);
+    return onvif_body_entity(buf, size, "tsc", "ModifySpecialDayGroup", "SpecialDayGroup", req->token, build_SpecialDayGroup_xml, req);
 }
 
 int build_tsc_DeleteSchedule_xml(char* buf, int size, ONVIF_DEVICE*, char* req)

@@ -2,14 +2,10 @@
 // writers.
 #include "onvif/services/thermal/tth_build.h"
 
+#include "onvif/core/onvif_out_page.h"
 #include "onvif/core/onvif_out_xml.h"
 
 namespace {
-
-int done(const ONVIF_OUT* out)
-{
-    return out->overflow ? 0 : 1;
-}
 
 int source(char* buf, int size, const char* op, const char* token)
 {
@@ -26,7 +22,7 @@ int build_ColorPalette_xml(ONVIF_OUT* out, const onvif_ColorPalette* palette)
     onvif_out_printf(out, ">");
     onvif_out_elem(out, "tth:Name", palette->Name);
     onvif_out_printf(out, "</tth:ColorPalette>");
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_NUCTable_xml(ONVIF_OUT* out, const onvif_NUCTable* table)
@@ -40,7 +36,7 @@ int build_NUCTable_xml(ONVIF_OUT* out, const onvif_NUCTable* table)
     onvif_out_printf(out, ">");
     onvif_out_elem(out, "tth:Name", table->Name);
     onvif_out_printf(out, "</tth:NUCTable>");
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_ThermalConfiguration_xml(ONVIF_OUT* out, const onvif_ThermalConfiguration* cfg)
@@ -56,7 +52,7 @@ int build_ThermalConfiguration_xml(ONVIF_OUT* out, const onvif_ThermalConfigurat
             onvif_out_elem_float(out, "tth:RunTime", cfg->Cooler.RunTime, 6);
         onvif_out_printf(out, "</tth:Cooler>");
     }
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_RadiometryGlobalParameters_xml(ONVIF_OUT* out, const onvif_RadiometryGlobalParameters* p)
@@ -74,7 +70,7 @@ int build_RadiometryGlobalParameters_xml(ONVIF_OUT* out, const onvif_RadiometryG
         onvif_out_elem_float(out, "tth:ExtOpticsTemperature", p->ExtOpticsTemperature, 6);
     if (p->ExtOpticsTransmittanceFlag)
         onvif_out_elem_float(out, "tth:ExtOpticsTransmittance", p->ExtOpticsTransmittance, 6);
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_RadiometryConfiguration_xml(ONVIF_OUT* out, const onvif_RadiometryConfiguration* cfg)
@@ -84,7 +80,7 @@ int build_RadiometryConfiguration_xml(ONVIF_OUT* out, const onvif_RadiometryConf
         build_RadiometryGlobalParameters_xml(out, &cfg->RadiometryGlobalParameters);
         onvif_out_printf(out, "</tth:RadiometryGlobalParameters>");
     }
-    return done(out);
+    return onvif_out_ok(out);
 }
 
 int build_tth_GetConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, char* req)

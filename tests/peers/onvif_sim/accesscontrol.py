@@ -94,12 +94,11 @@ def get_service_capabilities(st, req, ctx):
 
 
 def by_tokens(st, fam, req, xml):
-    return ''.join(xml(i) for i in pacs.by_tokens(st, KEY, fam, req))
+    return pacs.listed(st, KEY, fam, req, xml)
 
 
 def paged(st, fam, req, xml):
-    items, ref = pacs.page(st, KEY, fam, req)
-    return pacs.ref_xml('tac', ref) + ''.join(xml(i) for i in items)
+    return pacs.paged(st, KEY, 'tac', fam, req, xml)
 
 
 @SERVICE.op('GetAccessPointInfoList')
@@ -143,11 +142,7 @@ def get_areas(st, req, ctx):
 
 
 def create(fam, item, what):
-    if item['token']:
-        raise soap.Fault('ter:InvalidArgVal', 'the camera gives the token of a new %s' % what)
-    item['token'] = fam.new_token()
-    fam.put(item['token'], item)
-    return '<tac:Token>%s</tac:Token>' % x(item['token'])
+    return pacs.create(fam, item, what, 'tac')
 
 
 def replace(fam, item, must_exist):
@@ -192,21 +187,14 @@ def modify_area(st, req, ctx):
     return replace(areas(st), read_area(soap.child(req, 'Area')), True)
 
 
-def delete(fam, req):
-    token = soap.text(req, 'Token')
-    fam.need(token)
-    fam.remove(token)
-    return ''
-
-
 @SERVICE.op('DeleteAccessPoint')
 def delete_point(st, req, ctx):
-    return delete(points(st), req)
+    return pacs.delete(points(st), req)
 
 
 @SERVICE.op('DeleteArea')
 def delete_area(st, req, ctx):
-    return delete(areas(st), req)
+    return pacs.delete(areas(st), req)
 
 
 @SERVICE.op('GetAccessPointState')

@@ -60,34 +60,27 @@ def get_service_capabilities(st, req, ctx):
 
 @SERVICE.op('GetAccessProfileInfo')
 def get_access_profile_info(st, req, ctx):
-    return ''.join(info_xml(p) for p in pacs.by_tokens(st, KEY, family(st), req))
+    return pacs.listed(st, KEY, family(st), req, info_xml)
 
 
 @SERVICE.op('GetAccessProfiles')
 def get_access_profiles(st, req, ctx):
-    return ''.join(profile_xml(p) for p in pacs.by_tokens(st, KEY, family(st), req))
+    return pacs.listed(st, KEY, family(st), req, profile_xml)
 
 
 @SERVICE.op('GetAccessProfileInfoList')
 def get_access_profile_info_list(st, req, ctx):
-    items, ref = pacs.page(st, KEY, family(st), req)
-    return pacs.ref_xml('tar', ref) + ''.join(info_xml(p) for p in items)
+    return pacs.paged(st, KEY, 'tar', family(st), req, info_xml)
 
 
 @SERVICE.op('GetAccessProfileList')
 def get_access_profile_list(st, req, ctx):
-    items, ref = pacs.page(st, KEY, family(st), req)
-    return pacs.ref_xml('tar', ref) + ''.join(profile_xml(p) for p in items)
+    return pacs.paged(st, KEY, 'tar', family(st), req, profile_xml)
 
 
 @SERVICE.op('CreateAccessProfile')
 def create_access_profile(st, req, ctx):
-    p = read_profile(soap.child(req, 'AccessProfile'))
-    if p['token']:
-        raise soap.Fault('ter:InvalidArgVal', 'the camera gives the token of a new access profile')
-    p['token'] = family(st).new_token()
-    family(st).put(p['token'], p)
-    return '<tar:Token>%s</tar:Token>' % x(p['token'])
+    return pacs.create(family(st), read_profile(soap.child(req, 'AccessProfile')), 'access profile', 'tar')
 
 
 @SERVICE.op('ModifyAccessProfile')
@@ -100,7 +93,4 @@ def modify_access_profile(st, req, ctx):
 
 @SERVICE.op('DeleteAccessProfile')
 def delete_access_profile(st, req, ctx):
-    token = soap.text(req, 'Token')
-    family(st).need(token)
-    family(st).remove(token)
-    return ''
+    return pacs.delete(family(st), req)

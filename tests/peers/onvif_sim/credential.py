@@ -115,24 +115,22 @@ def get_service_capabilities(st, req, ctx):
 
 @SERVICE.op('GetCredentialInfo')
 def get_credential_info(st, req, ctx):
-    return ''.join(info_xml(c) for c in pacs.by_tokens(st, KEY, family(st), req))
+    return pacs.listed(st, KEY, family(st), req, info_xml)
 
 
 @SERVICE.op('GetCredentials')
 def get_credentials(st, req, ctx):
-    return ''.join(credential_xml(c) for c in pacs.by_tokens(st, KEY, family(st), req))
+    return pacs.listed(st, KEY, family(st), req, credential_xml)
 
 
 @SERVICE.op('GetCredentialInfoList')
 def get_credential_info_list(st, req, ctx):
-    items, ref = pacs.page(st, KEY, family(st), req)
-    return pacs.ref_xml('tcr', ref) + ''.join(info_xml(c) for c in items)
+    return pacs.paged(st, KEY, 'tcr', family(st), req, info_xml)
 
 
 @SERVICE.op('GetCredentialList')
 def get_credential_list(st, req, ctx):
-    items, ref = pacs.page(st, KEY, family(st), req)
-    return pacs.ref_xml('tcr', ref) + ''.join(credential_xml(c) for c in items)
+    return pacs.paged(st, KEY, 'tcr', family(st), req, credential_xml)
 
 
 @SERVICE.op('CreateCredential')
@@ -176,10 +174,7 @@ def set_credential(st, req, ctx):
 
 @SERVICE.op('DeleteCredential')
 def delete_credential(st, req, ctx):
-    token = soap.text(req, 'Token')
-    family(st).need(token)
-    family(st).remove(token)
-    return ''
+    return pacs.delete(family(st), req)
 
 
 @SERVICE.op('GetCredentialState')

@@ -104,24 +104,22 @@ def get_service_capabilities(st, req, ctx):
 
 @SERVICE.op('GetDoorInfoList')
 def get_door_info_list(st, req, ctx):
-    items, ref = pacs.page(st, KEY, doors(st), req)
-    return pacs.ref_xml('tdc', ref) + ''.join(info_xml(d) for d in items)
+    return pacs.paged(st, KEY, 'tdc', doors(st), req, info_xml)
 
 
 @SERVICE.op('GetDoorInfo')
 def get_door_info(st, req, ctx):
-    return ''.join(info_xml(d) for d in pacs.by_tokens(st, KEY, doors(st), req))
+    return pacs.listed(st, KEY, doors(st), req, info_xml)
 
 
 @SERVICE.op('GetDoorList')
 def get_door_list(st, req, ctx):
-    items, ref = pacs.page(st, KEY, doors(st), req)
-    return pacs.ref_xml('tdc', ref) + ''.join(door_xml(d) for d in items)
+    return pacs.paged(st, KEY, 'tdc', doors(st), req, door_xml)
 
 
 @SERVICE.op('GetDoors')
 def get_doors(st, req, ctx):
-    return ''.join(door_xml(d) for d in pacs.by_tokens(st, KEY, doors(st), req))
+    return pacs.listed(st, KEY, doors(st), req, door_xml)
 
 
 @SERVICE.op('GetDoorState')
@@ -209,10 +207,7 @@ def modify_door(st, req, ctx):
 
 @SERVICE.op('DeleteDoor')
 def delete_door(st, req, ctx):
-    token = soap.text(req, 'Token')
-    doors(st).need(token)
-    doors(st).remove(token)
-    return ''
+    return pacs.delete(doors(st), req)
 
 
 def control(server, cfg):

@@ -132,6 +132,33 @@ def by_tokens(st, service, fam, req, tag='Token'):
     return [fam.items[t] for t in tokens if t in fam.items]
 
 
+def listed(st, service, fam, req, xml):
+    """The reply of a token-list read: xml(entry) of each entry named."""
+    return ''.join(xml(i) for i in by_tokens(st, service, fam, req))
+
+
+def paged(st, service, prefix, fam, req, xml):
+    """The reply of a paged read: the next reference, then xml(entry) of each entry."""
+    items, ref = page(st, service, fam, req)
+    return ref_xml(prefix, ref) + ''.join(xml(i) for i in items)
+
+
+def create(fam, item, what, prefix):
+    """Stores a new entry under a token the camera gives; the Token reply."""
+    if item['token']:
+        raise soap.Fault('ter:InvalidArgVal', 'the camera gives the token of a new %s' % what)
+    item['token'] = fam.new_token()
+    fam.put(item['token'], item)
+    return '<%s:Token>%s</%s:Token>' % (prefix, soap.x(item['token']), prefix)
+
+
+def delete(fam, req):
+    token = soap.text(req, 'Token')
+    fam.need(token)
+    fam.remove(token)
+    return ''
+
+
 def ref_xml(prefix, ref):
     return '<%s:NextStartReference>%s</%s:NextStartReference>' % (prefix, soap.x(ref), prefix) if ref else ''
 

@@ -89,12 +89,11 @@ def get_service_capabilities(st, req, ctx):
 
 
 def by_tokens(st, fam, req, xml):
-    return ''.join(xml(i) for i in pacs.by_tokens(st, KEY, fam, req))
+    return pacs.listed(st, KEY, fam, req, xml)
 
 
 def paged(st, fam, req, xml):
-    items, ref = pacs.page(st, KEY, fam, req)
-    return pacs.ref_xml('tsc', ref) + ''.join(xml(i) for i in items)
+    return pacs.paged(st, KEY, 'tsc', fam, req, xml)
 
 
 @SERVICE.op('GetScheduleInfo')
@@ -138,11 +137,7 @@ def get_group_list(st, req, ctx):
 
 
 def create(fam, item, what):
-    if item['token']:
-        raise soap.Fault('ter:InvalidArgVal', 'the camera gives the token of a new %s' % what)
-    item['token'] = fam.new_token()
-    fam.put(item['token'], item)
-    return '<tsc:Token>%s</tsc:Token>' % x(item['token'])
+    return pacs.create(fam, item, what, 'tsc')
 
 
 def modify(fam, item):
