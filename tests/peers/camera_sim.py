@@ -16,7 +16,8 @@ http://127.0.0.1:<port>/onvif/device_service.
                      keys (media, media2, ptz, imaging, analytics, events)
   --with LIST        services added to the default camera, comma-separated registry
                      keys of the modules that are not offered by default (recording,
-                     search, replay, receiver, deviceio, provisioning ...)
+                     search, replay, receiver, deviceio, provisioning, accesscontrol,
+                     doorcontrol, credential, accessrules, schedule, thermal)
   --clock-offset S   the camera clock runs S seconds ahead of the host (negative: behind)
 
 Tests change modes at run time through POST /sim/control (see onvif_sim/server.py).
