@@ -15,11 +15,16 @@ import os
 import re
 import sys
 
-# (service, the service it may include): Media2 builds on the Media records and
-# builders, analytics on the Media configuration writers.
+# (service, the service it may include), where one service's operations build
+# on another's records, writers or readers.
 ALLOWED_SERVICE_PAIRS = {
-    ("media2", "media"),
-    ("analytics", "media"),
+    ("media2", "media"),       # the Media records and builders
+    ("analytics", "media"),    # the Media configuration writers
+    ("recording", "ptz"),      # the PTZ vector of the position filter
+    ("search", "recording"),   # scopes, filters and recording readers
+    ("search", "events"),      # event filters and notification messages
+    ("replay", "media"),       # the stream setup
+    ("receiver", "media"),     # the stream setup
 }
 
 LOWER_LAYERS = ("base/", "onvif/")

@@ -1,16 +1,19 @@
 // How a service binds request bodies and reply parsers to its operations.
 //
 // HOW A SERVICE MAKES ITS OPERATIONS AVAILABLE
-// Every operation row already exists (onvif/ops/onvif_ops_<svc>.def: number,
-// name, SOAPAction, request kind, reply kind); its entry point onvif_<svc>_<Op>
-// and reply handler onvif_<svc>_<Op>_rly exist too and, until bound, fail
-// cleanly (0, errCode -8, one WARN line naming the operation). A service issue:
-//  1. writes its records in its own header (onvif/onvif_<svc>_req.h ...) and its
-//     body builders and parsers in its own files (onvif/onvif_<svc>_pkt.cpp,
-//     onvif/onvif_<svc>_parse.cpp ...); onvif/CMakeLists.txt globs onvif/*.cpp
-//     and onvif/ops/*.cpp, so no CMake edit is needed;
+// Every operation row already exists (onvif/core/ops/onvif_ops_<svc>.def:
+// number, name, SOAPAction, request kind, reply kind); its entry point
+// onvif_<svc>_<Op> and reply handler onvif_<svc>_<Op>_rly exist too and, until
+// bound, fail cleanly (0, errCode -8, one WARN line naming the operation). A
+// service lives in its own folder, onvif/services/<name>/ (named as in
+// onvif_services.def, lower case), and:
+//  1. writes its records in its own headers (<svc>_req.h, <svc>_res.h) and its
+//     body builders and parsers in its own files (<svc>_build.cpp,
+//     <svc>_parse.cpp ...), writing bodies through the element writer
+//     (onvif/core/onvif_out_xml.h); onvif/CMakeLists.txt globs the folders
+//     recursively, so no CMake edit is needed;
 //  2. binds each operation by adding one ONVIF_IMPL row to the table in its own
-//     file onvif/ops/onvif_impl_<svc>.cpp (present from the start, empty):
+//     file onvif_impl_<svc>.cpp (present from the start, empty):
 //
 //        ONVIF_IMPL_TABLE(tds)
 //            ONVIF_IMPL(eTDS_GetUsers, ONVIF_BODY_EMPTY, ONVIF_PARSER(parse_tds_GetUsers),
@@ -31,7 +34,9 @@
 //       walks every row and checks the kinds agree).
 //     ONVIF_RESET_NONE / ONVIF_RESET_ZERO(RES) / ONVIF_RESET_FN(fn(RES*)): what
 //       the handler clears before the parser runs (only when a reply is given).
-//  3. corrects the REQ column of its .def rows if its Part says otherwise.
+//  3. sets the request column of its .def rows to what its operations take:
+//     ONVIF_REQ_REQUIRED where the body cannot be written without a record,
+//     ONVIF_REQ_OPTIONAL where a null record still gives a valid body.
 // No shared file is edited: the dispatch finds the 19 tables by name.
 #pragma once
 

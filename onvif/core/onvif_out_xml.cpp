@@ -81,6 +81,18 @@ int onvif_out_elem_float(ONVIF_OUT* out, const char* tag, float value, int n)
     return onvif_out_printf(out, "</%s>", tag);
 }
 
+int onvif_out_elem_utc(ONVIF_OUT* out, const char* tag, time_t t)
+{
+    char text[64] = "";
+    onvif_format_datetime_str(t, 1, "%Y-%m-%dT%H:%M:%SZ", text, int(sizeof(text)));
+    return onvif_out_printf(out, "<%s>%s</%s>", tag, text, tag);
+}
+
+int onvif_out_elem_seconds(ONVIF_OUT* out, const char* tag, int seconds)
+{
+    return onvif_out_printf(out, "<%s>PT%dS</%s>", tag, seconds, tag);
+}
+
 int onvif_out_attr(ONVIF_OUT* out, const char* name, const char* value)
 {
     onvif_out_printf(out, " %s=\"", name);
@@ -105,6 +117,17 @@ int onvif_out_refuse(ONVIF_OUT* out, const char* op, const char* why)
     log_ios_print(LL_ERROR, "%s: %s\n", op, why);
     onvif_out_fail(out);
     return -1;
+}
+
+int onvif_out_count(const char* what, int count, int bound)
+{
+    if (count <= 0)
+        return 0;
+    if (count > bound) {
+        log_ios_print(LL_WARN, "%s: %d entries given, the first %d written\n", what, count, bound);
+        return bound;
+    }
+    return count;
 }
 
 const char* onvif_bool_text(int value)

@@ -9,6 +9,8 @@
 
 #include "onvif/core/onvif_out.h"
 
+#include <ctime>
+
 // Appends text escaped for XML; null writes nothing. A text whose escaped form
 // does not fit marks the body as overflowed. Returns 1 or 0.
 int onvif_out_text(ONVIF_OUT* out, const char* text);
@@ -30,6 +32,9 @@ int onvif_out_elem_uri(ONVIF_OUT* out, const char* tag, const char* uri);
 int onvif_out_elem_int(ONVIF_OUT* out, const char* tag, int value);
 int onvif_out_elem_bool(ONVIF_OUT* out, const char* tag, int value);
 int onvif_out_elem_float(ONVIF_OUT* out, const char* tag, float value, int n);
+// "<tag>YYYY-MM-DDThh:mm:ssZ</tag>" (UTC) and "<tag>PT%dS</tag>".
+int onvif_out_elem_utc(ONVIF_OUT* out, const char* tag, time_t t);
+int onvif_out_elem_seconds(ONVIF_OUT* out, const char* tag, int seconds);
 // " name=\"escaped value\"" and " name=\"value with n decimals\"".
 int onvif_out_attr(ONVIF_OUT* out, const char* name, const char* value);
 int onvif_out_attr_float(ONVIF_OUT* out, const char* name, float value, int n);
@@ -39,6 +44,39 @@ int onvif_out_attr_float(ONVIF_OUT* out, const char* name, float value, int n);
 void onvif_out_fail(ONVIF_OUT* out);
 // Logs "op: why" as an error, marks the body refused and returns -1.
 int onvif_out_refuse(ONVIF_OUT* out, const char* op, const char* why);
+
+// The number of entries of a fixed array a builder writes: 0 for a count of 0
+// or less, the bound (with one WARN line naming what) for a count above it.
+int onvif_out_count(const char* what, int count, int bound);
+
+// Runs an element writer of a record into buf (size bytes): the length, or -1
+// when the record is null or the text does not fit.
+template <typename T> int onvif_out_run(char* buf, int size, const T* rec, void (*writer)(ONVIF_OUT*, const T*))
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    if (rec == nullptr)
+        onvif_out_fail(&out);
+    else
+        writer(&out, rec);
+    return onvif_out_result(&out);
+}
+
+// A whole operation body: "<prefix:op>", the writer's children of the request,
+// "</prefix:op>". A null request is refused (-1, one ERROR line).
+template <typename T>
+int onvif_out_body(char* buf, int size, const char* prefix, const char* op, const T* req,
+                   void (*writer)(ONVIF_OUT*, const T*))
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    if (req == nullptr)
+        return onvif_out_refuse(&out, op, "no request given");
+    onvif_out_printf(&out, "<%s:%s>", prefix, op);
+    writer(&out, req);
+    onvif_out_printf(&out, "</%s:%s>", prefix, op);
+    return onvif_out_result(&out);
+}
 
 // "true" for nonzero, else "false".
 const char* onvif_bool_text(int value);

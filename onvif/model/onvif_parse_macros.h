@@ -57,7 +57,7 @@
         if (t_)                                                                                    \
             onvif_copy_text((field), int(sizeof(field)), t_);                                      \
     } while (0)
-#define VX_CHILD_TEXT_FLAG(node, name, field, flag)                                               \
+#define VX_CHILD_TEXT_FLAG(node, name, field, flag)                                                \
     do {                                                                                           \
         const char* t_ = onvif_child_text((node), (name));                                         \
         if (t_) {                                                                                  \

@@ -184,3 +184,90 @@ typedef struct {
     time_t Time;
     onvif_PTZVector Position;
 } onvif_FindPTZPositionResult;
+
+// What a search or an export covers (empty: everything).
+typedef struct {
+    uint32_t RecordingInformationFilterFlag : 1;
+    uint32_t Reserved : 31;
+    int32_t IncludedSourcesCount; // 0 to 10
+    onvif_SourceReference IncludedSources[10];
+    int32_t IncludedRecordingsCount; // 0 to 10
+    char IncludedRecordings[10][100];
+    char RecordingInformationFilter[128]; // an XPath expression
+} onvif_SearchScope;
+
+typedef struct {
+    char MetadataStreamFilter[100]; // an XPath expression
+} onvif_MetadataFilter;
+
+typedef struct {
+    onvif_PTZVector MinPosition;
+    onvif_PTZVector MaxPosition;
+    uint8_t EnterOrExit;
+} onvif_PTZPositionFilter;
+
+typedef struct {
+    char StorageToken[100];
+    char RelativePath[256]; // written only when not empty
+} onvif_StorageReferencePath;
+
+typedef struct {
+    uint32_t Reserved;
+    char SourceTag[64];
+    char Destination[100];
+    char Error[100];
+    char State[16];
+} onvif_RecordingJobStateTrack;
+
+typedef struct {
+    onvif_SourceReference SourceToken;
+    char State[16];
+    uint32_t sizeTrack; // 0 to 5
+    onvif_RecordingJobStateTrack Track[5];
+} onvif_RecordingJobStateSource;
+
+typedef struct {
+    char RecordingToken[100];
+    char State[16];
+    uint32_t sizeSources; // 0 to 5
+    onvif_RecordingJobStateSource Sources[5];
+} onvif_RecordingJobStateInformation;
+
+typedef struct {
+    uint32_t SpareFlag : 1;
+    uint32_t CompatibleSourcesFlag : 1;
+    uint32_t Reserved : 30;
+    int32_t Spare;
+    char CompatibleSources[160];
+} onvif_JobOptions;
+
+typedef struct {
+    uint32_t SpareTotalFlag : 1;
+    uint32_t SpareVideoFlag : 1;
+    uint32_t SpareAudioFlag : 1;
+    uint32_t SpareMetadataFlag : 1;
+    uint32_t Reserved : 28;
+    int32_t SpareTotal;
+    int32_t SpareVideo;
+    int32_t SpareAudio;
+    int32_t SpareMetadata;
+} onvif_TrackOptions;
+
+typedef struct {
+    onvif_JobOptions Job;
+    onvif_TrackOptions Track;
+} onvif_RecordingOptions;
+
+typedef struct {
+    char FileName[256];
+    float Progress;
+} onvif_FileProgress;
+
+typedef struct {
+    uint32_t sizeFileProgress; // 0 to 100
+    onvif_FileProgress FileProgress[100];
+} onvif_ArrayOfFileProgress;
+
+typedef struct {
+    int32_t SessionTimeout; // seconds
+} onvif_ReplayConfiguration;

@@ -1,0 +1,155 @@
+// Request bodies of the search service.
+#include "onvif/services/search/tse_build.h"
+
+#include "onvif/core/onvif_out_xml.h"
+#include "onvif/services/events/tev_build.h"
+#include "onvif/services/recording/trc_build.h"
+
+namespace {
+
+void scope(ONVIF_OUT* o, const onvif_SearchScope* s)
+{
+    onvif_out_printf(o, "<tse:Scope>");
+    trc_out_search_scope(o, s);
+    onvif_out_printf(o, "</tse:Scope>");
+}
+
+// The window of the event, metadata and PTZ position searches: StartPoint
+// always (0 is the epoch), EndPoint with its bit.
+template <typename T> void window(ONVIF_OUT* o, const T* r)
+{
+    onvif_out_elem_utc(o, "tse:StartPoint", r->StartPoint);
+    if (r->EndPointFlag)
+        onvif_out_elem_utc(o, "tse:EndPoint", r->EndPoint);
+}
+
+template <typename T> void tail(ONVIF_OUT* o, const T* r)
+{
+    if (r->MaxMatchesFlag)
+        onvif_out_elem_int(o, "tse:MaxMatches", r->MaxMatches);
+    onvif_out_elem_seconds(o, "tse:KeepAliveTime", r->KeepAliveTime);
+}
+
+void b_recording_token(ONVIF_OUT* o, const tse_GetRecordingInformation_REQ* r)
+{
+    onvif_out_elem(o, "tse:RecordingToken", r->RecordingToken);
+}
+
+void b_media_attributes(ONVIF_OUT* o, const tse_GetMediaAttributes_REQ* r)
+{
+    for (const auto& token : r->RecordingTokens)
+        if (token[0] != '\0')
+            onvif_out_elem(o, "tse:RecordingTokens", token);
+    onvif_out_elem_utc(o, "tse:Time", r->Time);
+}
+
+void b_find_recordings(ONVIF_OUT* o, const tse_FindRecordings_REQ* r)
+{
+    scope(o, &r->Scope);
+    tail(o, r);
+}
+
+void b_results(ONVIF_OUT* o, const tse_GetRecordingSearchResults_REQ* r)
+{
+    onvif_out_elem(o, "tse:SearchToken", r->SearchToken);
+    if (r->MinResultsFlag)
+        onvif_out_elem_int(o, "tse:MinResults", r->MinResults);
+    if (r->MaxResultsFlag)
+        onvif_out_elem_int(o, "tse:MaxResults", r->MaxResults);
+    if (r->WaitTimeFlag)
+        onvif_out_elem_seconds(o, "tse:WaitTime", r->WaitTime);
+}
+
+void b_find_events(ONVIF_OUT* o, const tse_FindEvents_REQ* r)
+{
+    window(o, r);
+    scope(o, &r->Scope);
+    onvif_out_printf(o, "<tse:SearchFilter>");
+    onvif_EventFilter filter = r->SearchFilter;
+    onvif_out_advance(o, build_EventFilter_xml(onvif_out_tail(o), onvif_out_room(o), &filter));
+    onvif_out_printf(o, "</tse:SearchFilter>");
+    onvif_out_elem_bool(o, "tse:IncludeStartState", r->IncludeStartState);
+    tail(o, r);
+}
+
+void b_find_metadata(ONVIF_OUT* o, const tse_FindMetadata_REQ* r)
+{
+    window(o, r);
+    scope(o, &r->Scope);
+    onvif_out_printf(o, "<tse:MetadataFilter>");
+    onvif_out_elem(o, "tt:MetadataStreamFilter", r->MetadataFilter.MetadataStreamFilter);
+    onvif_out_printf(o, "</tse:MetadataFilter>");
+    tail(o, r);
+}
+
+void b_find_ptz(ONVIF_OUT* o, const tse_FindPTZPosition_REQ* r)
+{
+    window(o, r);
+    scope(o, &r->Scope);
+    onvif_out_printf(o, "<tse:SearchFilter>");
+    trc_out_ptz_position_filter(o, &r->SearchFilter);
+    onvif_out_printf(o, "</tse:SearchFilter>");
+    tail(o, r);
+}
+
+void b_search_token(ONVIF_OUT* o, const tse_GetSearchState_REQ* r)
+{
+    onvif_out_elem(o, "tse:SearchToken", r->SearchToken);
+}
+
+template <typename T> int body(char* buf, int size, const char* op, const T* req, void (*writer)(ONVIF_OUT*, const T*))
+{
+    return onvif_out_body(buf, size, "tse", op, req, writer);
+}
+
+} // namespace
+
+int build_tse_GetRecordingInformation_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetRecordingInformation_REQ* req)
+{
+    return body(buf, size, "GetRecordingInformation", req, b_recording_token);
+}
+int build_tse_GetMediaAttributes_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetMediaAttributes_REQ* req)
+{
+    return body(buf, size, "GetMediaAttributes", req, b_media_attributes);
+}
+int build_tse_FindRecordings_xml(char* buf, int size, ONVIF_DEVICE*, tse_FindRecordings_REQ* req)
+{
+    return body(buf, size, "FindRecordings", req, b_find_recordings);
+}
+int build_tse_GetRecordingSearchResults_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetRecordingSearchResults_REQ* req)
+{
+    return body(buf, size, "GetRecordingSearchResults", req, b_results);
+}
+int build_tse_FindEvents_xml(char* buf, int size, ONVIF_DEVICE*, tse_FindEvents_REQ* req)
+{
+    return body(buf, size, "FindEvents", req, b_find_events);
+}
+int build_tse_GetEventSearchResults_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetEventSearchResults_REQ* req)
+{
+    return body(buf, size, "GetEventSearchResults", req, b_results);
+}
+int build_tse_FindMetadata_xml(char* buf, int size, ONVIF_DEVICE*, tse_FindMetadata_REQ* req)
+{
+    return body(buf, size, "FindMetadata", req, b_find_metadata);
+}
+int build_tse_GetMetadataSearchResults_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetMetadataSearchResults_REQ* req)
+{
+    return body(buf, size, "GetMetadataSearchResults", req, b_results);
+}
+int build_tse_FindPTZPosition_xml(char* buf, int size, ONVIF_DEVICE*, tse_FindPTZPosition_REQ* req)
+{
+    return body(buf, size, "FindPTZPosition", req, b_find_ptz);
+}
+int build_tse_GetPTZPositionSearchResults_xml(char* buf, int size, ONVIF_DEVICE*,
+                                              tse_GetPTZPositionSearchResults_REQ* req)
+{
+    return body(buf, size, "GetPTZPositionSearchResults", req, b_results);
+}
+int build_tse_GetSearchState_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetSearchState_REQ* req)
+{
+    return body(buf, size, "GetSearchState", req, b_search_token);
+}
+int build_tse_EndSearch_xml(char* buf, int size, ONVIF_DEVICE*, tse_EndSearch_REQ* req)
+{
+    return body(buf, size, "EndSearch", req, b_search_token);
+}
