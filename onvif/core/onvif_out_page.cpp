@@ -1,22 +1,10 @@
 // Request bodies shared by the paged services.
 #include "onvif/core/onvif_out_page.h"
 
-#include "base/sys_log.h"
 #include "onvif/core/onvif_out_xml.h"
 
 #include <cstdio>
 #include <cstring>
-
-int onvif_out_count(const char* op, const char* what, long long count, int bound)
-{
-    if (count <= 0)
-        return 0;
-    if (count > bound) {
-        log_ios_print(LL_WARN, "[ONVIF] %s: %lld %s given, the first %d sent\n", op, count, what, bound);
-        return bound;
-    }
-    return int(count);
-}
 
 int onvif_body_page(char* buf, int size, const char* prefix, const char* op, const onvif_PageRequest* req,
                     int limit_mode)
@@ -53,7 +41,9 @@ int onvif_body_token_list(char* buf, int size, const char* prefix, const char* o
     onvif_out_printf(&out, "<%s:%s>", prefix, op);
     char tag[64];
     snprintf(tag, sizeof(tag), "%s:Token", prefix);
-    int n = onvif_out_count(op, "tokens", req->TokenCount, ONVIF_PAGE_MAX);
+    char what[64];
+    snprintf(what, sizeof(what), "%s tokens", op);
+    int n = onvif_out_count(what, req->TokenCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++)
         onvif_out_elem(&out, tag, req->Token[i]);
     onvif_out_printf(&out, "</%s:%s>", prefix, op);

@@ -49,8 +49,3 @@ inline int onvif_out_ok(const ONVIF_OUT* out)
 {
     return out->overflow ? 0 : 1;
 }
-
-// The number of entries a builder writes from a counted list of bound entries:
-// 0 for a count of 0 or less, the bound (with one WARN line naming op and what)
-// for a count above it.
-int onvif_out_count(const char* op, const char* what, long long count, int bound);

@@ -19,7 +19,7 @@ int build_AccessProfile_xml(ONVIF_OUT* out, const onvif_AccessProfile* profile)
     onvif_out_elem(out, "tar:Name", profile->Name);
     if (profile->DescriptionFlag)
         onvif_out_elem(out, "tar:Description", profile->Description);
-    int n = onvif_out_count("AccessProfile", "access policies", profile->AccessPolicyCount, ONVIF_PAGE_MAX);
+    int n = onvif_out_count("AccessProfile policies", profile->AccessPolicyCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
         onvif_out_printf(out, "<tar:AccessPolicy>");
         build_AccessPolicy_xml(out, &profile->AccessPolicy[i]);

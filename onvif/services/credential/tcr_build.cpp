@@ -9,6 +9,12 @@
 
 namespace {
 
+// An unsigned count as the int the count writer takes (huge counts stay huge).
+int bounded(uint32_t count)
+{
+    return count > uint32_t(INT32_MAX) ? INT32_MAX : int(count);
+}
+
 // "<tcr:Credential token=...>" body "</tcr:Credential>".
 void credential_element(ONVIF_OUT* out, const onvif_Credential* c)
 {
@@ -85,19 +91,19 @@ int build_Credential_xml(ONVIF_OUT* out, const onvif_Credential* c)
         onvif_out_elem(out, "tcr:ValidFrom", c->ValidFrom);
     if (c->ValidToFlag)
         onvif_out_elem(out, "tcr:ValidTo", c->ValidTo);
-    int n = onvif_out_count("Credential", "identifiers", c->CredentialIdentifierCount, ONVIF_PAGE_MAX);
+    int n = onvif_out_count("Credential identifiers", bounded(c->CredentialIdentifierCount), ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
         onvif_out_printf(out, "<tcr:CredentialIdentifier>");
         build_CredentialIdentifier_xml(out, &c->CredentialIdentifier[i]);
         onvif_out_printf(out, "</tcr:CredentialIdentifier>");
     }
-    n = onvif_out_count("Credential", "access profiles", c->CredentialAccessProfileCount, ONVIF_PAGE_MAX);
+    n = onvif_out_count("Credential access profiles", bounded(c->CredentialAccessProfileCount), ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
         onvif_out_printf(out, "<tcr:CredentialAccessProfile>");
         build_CredentialAccessProfile_xml(out, &c->CredentialAccessProfile[i]);
         onvif_out_printf(out, "</tcr:CredentialAccessProfile>");
     }
-    n = onvif_out_count("Credential", "attributes", c->AttributeCount, ONVIF_PAGE_MAX);
+    n = onvif_out_count("Credential attributes", bounded(c->AttributeCount), ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
         const onvif_Attribute& a = c->Attribute[i];
         onvif_out_printf(out, "<tcr:Attribute");
@@ -246,7 +252,7 @@ int build_tcr_SetCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE*
     onvif_out_init(&out, buf, size);
     onvif_out_printf(&out, "<tcr:SetCredentialAccessProfiles>");
     onvif_out_elem(&out, "tcr:CredentialToken", req->CredentialToken);
-    int n = onvif_out_count("SetCredentialAccessProfiles", "access profiles", req->CredentialAccessProfileCount,
+    int n = onvif_out_count("SetCredentialAccessProfiles profiles", req->CredentialAccessProfileCount,
                             ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
         onvif_out_printf(&out, "<tcr:CredentialAccessProfile>");
@@ -264,7 +270,7 @@ int build_tcr_DeleteCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVI
     onvif_out_init(&out, buf, size);
     onvif_out_printf(&out, "<tcr:DeleteCredentialAccessProfiles>");
     onvif_out_elem(&out, "tcr:CredentialToken", req->CredentialToken);
-    int n = onvif_out_count("DeleteCredentialAccessProfiles", "access profile tokens", req->AccessProfileTokenCount,
+    int n = onvif_out_count("DeleteCredentialAccessProfiles tokens", req->AccessProfileTokenCount,
                             ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++)
         onvif_out_elem(&out, "tcr:AccessProfileToken", req->AccessProfileToken[i]);

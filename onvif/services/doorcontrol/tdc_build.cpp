@@ -92,11 +92,11 @@ int build_tdc_AccessDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_AccessDoor_
     if (req->UseExtendedTimeFlag)
         onvif_out_elem_bool(&out, "tdc:UseExtendedTime", req->UseExtendedTime);
     if (req->AccessTimeFlag)
-        onvif_out_printf(&out, "<tdc:AccessTime>PT%dS</tdc:AccessTime>", req->AccessTime);
+        onvif_out_elem_seconds(&out, "tdc:AccessTime", req->AccessTime);
     if (req->OpenTooLongTimeFlag)
-        onvif_out_printf(&out, "<tdc:OpenTooLongTime>PT%dS</tdc:OpenTooLongTime>", req->OpenTooLongTime);
+        onvif_out_elem_seconds(&out, "tdc:OpenTooLongTime", req->OpenTooLongTime);
     if (req->PreAlarmTimeFlag)
-        onvif_out_printf(&out, "<tdc:PreAlarmTime>PT%dS</tdc:PreAlarmTime>", req->PreAlarmTime);
+        onvif_out_elem_seconds(&out, "tdc:PreAlarmTime", req->PreAlarmTime);
     onvif_out_printf(&out, "</tdc:AccessDoor>");
     return onvif_out_result(&out);
 }

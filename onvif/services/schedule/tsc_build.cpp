@@ -16,7 +16,7 @@ int build_TimePeriod_xml(ONVIF_OUT* out, const onvif_TimePeriod* period)
 int build_SpecialDaysSchedule_xml(ONVIF_OUT* out, const onvif_SpecialDaysSchedule* days)
 {
     onvif_out_elem(out, "tsc:GroupToken", days->GroupToken);
-    int n = onvif_out_count("SpecialDays", "time ranges", days->TimeRangeCount, ONVIF_PAGE_MAX);
+    int n = onvif_out_count("SpecialDays time ranges", days->TimeRangeCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
         onvif_out_printf(out, "<tsc:TimeRange>");
         build_TimePeriod_xml(out, &days->TimeRange[i]);
@@ -31,7 +31,7 @@ int build_Schedule_xml(ONVIF_OUT* out, const onvif_Schedule* schedule)
     if (schedule->DescriptionFlag)
         onvif_out_elem(out, "tsc:Description", schedule->Description);
     onvif_out_elem(out, "tsc:Standard", schedule->Standard);
-    int n = onvif_out_count("Schedule", "special days", schedule->SpecialDaysCount, ONVIF_PAGE_MAX);
+    int n = onvif_out_count("Schedule special days", schedule->SpecialDaysCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
         onvif_out_printf(out, "<tsc:SpecialDays>");
         build_SpecialDaysSchedule_xml(out, &schedule->SpecialDays[i]);

@@ -140,8 +140,7 @@ TEST(OnvifAction, BindingsAgreeWithTheTable)
 // lands; the list of unbound operations is printed for the record.
 TEST(OnvifAction, SideRoadServicesAreUnavailable)
 {
-    const std::set<int> side_road = {ONVIF_SVC_tmd, ONVIF_SVC_tpv, ONVIF_SVC_trp, ONVIF_SVC_trc, ONVIF_SVC_tse,
-        ONVIF_SVC_trv};
+    const std::set<int> side_road = {ONVIF_SVC_tmd, ONVIF_SVC_tpv, ONVIF_SVC_trv};
     std::string unavailable;
     int count = 0;
     for (int n = 1; n <= 408; n++) {
@@ -154,7 +153,7 @@ TEST(OnvifAction, SideRoadServicesAreUnavailable)
             count++;
         }
     }
-    EXPECT_GE(count, 68); // the side-road operations at least
+    EXPECT_GE(count, 29); // the side-road operations at least
     RecordProperty("unavailable", unavailable);
     printf("%d unavailable operations:%s\n", count, unavailable.c_str());
 }

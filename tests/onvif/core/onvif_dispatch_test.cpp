@@ -69,13 +69,16 @@ TEST(OnvifDispatch, StopResponseSatisfiesEveryStop)
 
 TEST(OnvifDispatch, NumbersOutsideTheTableAndUnboundOperations)
 {
-    Body body("<trc:GetRecordingsResponse xmlns:trc=\"http://www.onvif.org/ver10/recording/wsdl\"/>");
+    Body body("<tsc:GetScheduleInfoResponse xmlns:tsc=\"http://www.onvif.org/ver10/schedule/wsdl\"/>");
     EXPECT_EQ(onvif_rly_handler(body.get(), eOnvifAction(0), nullptr, nullptr), 0);
     EXPECT_EQ(onvif_rly_handler(body.get(), eOnvifAction(409), nullptr, nullptr), 0);
-    EXPECT_EQ(onvif_rly_handler(body.get(), eTRC_GetRecordings, nullptr, nullptr), 0); // not bound
-    BindOp recordings(eTRC_GetRecordings, nullptr, &parse_value);
-    EXPECT_EQ(onvif_rly_handler(body.get(), eTRC_GetRecordings, nullptr, nullptr), 1);
-    EXPECT_EQ(onvif_rly_handler(nullptr, eTRC_GetRecordings, nullptr, nullptr), 0);
+    {
+        vxtest::UnbindOp unbound(eTSC_GetScheduleInfo);
+        EXPECT_EQ(onvif_rly_handler(body.get(), eTSC_GetScheduleInfo, nullptr, nullptr), 0); // not bound
+    }
+    BindOp schedules(eTSC_GetScheduleInfo, nullptr, &parse_value);
+    EXPECT_EQ(onvif_rly_handler(body.get(), eTSC_GetScheduleInfo, nullptr, nullptr), 1);
+    EXPECT_EQ(onvif_rly_handler(nullptr, eTSC_GetScheduleInfo, nullptr, nullptr), 0);
 }
 
 TEST(OnvifDispatch, ParsedOperationResetsThenParses)

@@ -294,7 +294,7 @@ TEST_F(PagingSim, TokenListEdges)
         ASSERT_EQ(1, onvif_tcr_GetCredentials(&device_, &tokens, res.get()));
         EXPECT_EQ(10u, res->CredentialCount);
         EXPECT_EQ(10u, vxtest::count_of(sim_.requests().at(0).body, "<tcr:Token>"));
-        EXPECT_TRUE(log.mentions("[WARN] [ONVIF] GetCredentials: 11 tokens given, the first 10 sent"));
+        EXPECT_TRUE(log.mentions("[WARN] GetCredentials tokens: 11 entries given, the first 10 written"));
     }
 
     // More tokens than the device's MaxLimit: its TooManyItems fault.

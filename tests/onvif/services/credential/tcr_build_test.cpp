@@ -231,14 +231,14 @@ TEST(TcrBuild, CountsAboveTenWriteTenWithAWarning)
     for (size_t at = body.find("<tcr:Token>"); at != std::string::npos; at = body.find("<tcr:Token>", at + 1))
         n++;
     EXPECT_EQ(10u, n);
-    EXPECT_TRUE(log.mentions("[WARN] [ONVIF] GetCredentials: 11 tokens given, the first 10 sent")) << log.text();
+    EXPECT_TRUE(log.mentions("[WARN] GetCredentials tokens: 11 entries given, the first 10 written")) << log.text();
 
     auto c = full_credential();
     c->AttributeCount = 4000000000u;
     log.clear();
     std::string credential = vxtest::build_body(bind(build_tcr_ModifyCredential_xml, *c), 16384);
     EXPECT_NE(std::string::npos, credential.find("</tcr:Credential></tcr:ModifyCredential>"));
-    EXPECT_TRUE(log.mentions("attributes given, the first 10 sent")) << log.text();
+    EXPECT_TRUE(log.mentions("[WARN] Credential attributes: 2147483647 entries given, the first 10 written")) << log.text();
 }
 
 TEST(TcrBuild, LargestCredentialFitsTheRequestAndEscapedValuesBeyondAreRefused)
