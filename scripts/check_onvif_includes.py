@@ -25,6 +25,7 @@ ALLOWED_SERVICE_PAIRS = {
     ("search", "events"),      # event filters and notification messages
     ("replay", "media"),       # the stream setup
     ("receiver", "media"),     # the stream setup
+    ("deviceio", "device"),    # the relay output settings reader
 }
 
 LOWER_LAYERS = ("base/", "onvif/")

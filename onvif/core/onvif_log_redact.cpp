@@ -34,6 +34,30 @@ bool secret_tag(const char* tag)
     return false;
 }
 
+// Where the password of a "scheme://user:password@host" address inside text
+// starts and ends (the "@"), or false when the text at uri holds none. The
+// address ends at the first character that cannot be part of its authority.
+bool uri_password(const char* text, const char* end, const char** pass, const char** at)
+{
+    const char* p = text;
+    const char* colon = nullptr;
+    for (; p < end; p++) {
+        char c = *p;
+        if (c == '@')
+            break;
+        if (c == '/' || c == '?' || c == '#' || c == '<' || c == '"' || c == '\'' || c == ' ' || c == '\t' ||
+            c == '\r' || c == '\n')
+            return false;
+        if (c == ':' && colon == nullptr)
+            colon = p;
+    }
+    if (p >= end || colon == nullptr)
+        return false;
+    *pass = colon + 1;
+    *at = p;
+    return true;
+}
+
 } // namespace
 
 char* onvif_xml_for_log(const char* xml, char* dst, int size)
@@ -45,12 +69,31 @@ char* onvif_xml_for_log(const char* xml, char* dst, int size)
         return dst;
     int out = 0;
     const char* p = xml;
-    auto put = [&](const char* s, size_t n) {
+    auto put_raw = [&](const char* s, size_t n) {
         size_t room = size_t(size - 1 - out);
         if (n > room)
             n = room;
         memcpy(dst + out, s, n);
         out += int(n);
+    };
+    // Copies a piece with the password of every "scheme://user:password@"
+    // address in it written as "***".
+    auto put = [&](const char* s, size_t n) {
+        const char* end = s + n;
+        const char* from = s;
+        for (const char* q = s; q + 3 <= end; q++) {
+            if (q[0] != ':' || q[1] != '/' || q[2] != '/')
+                continue;
+            const char* pass = nullptr;
+            const char* at = nullptr;
+            if (!uri_password(q + 3, end, &pass, &at))
+                continue;
+            put_raw(from, size_t(pass - from));
+            put_raw("***", 3);
+            from = at;
+            q = at;
+        }
+        put_raw(from, size_t(end - from));
     };
     while (*p != '\0' && out < size - 1) {
         const char* lt = strchr(p, '<');
@@ -71,7 +114,7 @@ char* onvif_xml_for_log(const char* xml, char* dst, int size)
             if (next == nullptr)
                 next = p + strlen(p);
             if (next != p)
-                put("***", 3);
+                put_raw("***", 3);
             p = next;
         }
     }

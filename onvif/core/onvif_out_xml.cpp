@@ -139,9 +139,11 @@ int onvif_body_text(char* buf, int size, const char* prefix, const char* op, con
                     const char* text)
 {
     ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    if (text == nullptr)
+    if (text == nullptr) {
+        onvif_out_init(&out, nullptr, 0); // the caller's buffer stays untouched
         return onvif_out_refuse(&out, op, "no request given");
+    }
+    onvif_out_init(&out, buf, size);
     onvif_out_printf(&out, "<%s:%s><%s:%s>", prefix, op, prefix, child);
     onvif_out_text(&out, text);
     onvif_out_printf(&out, "</%s:%s></%s:%s>", prefix, child, prefix, op);

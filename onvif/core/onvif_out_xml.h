@@ -53,12 +53,11 @@ int onvif_out_count(const char* what, int count, int bound);
 // when the record is null or the text does not fit.
 template <typename T> int onvif_out_run(char* buf, int size, const T* rec, void (*writer)(ONVIF_OUT*, const T*))
 {
+    if (rec == nullptr)
+        return -1; // the caller's buffer stays untouched
     ONVIF_OUT out;
     onvif_out_init(&out, buf, size);
-    if (rec == nullptr)
-        onvif_out_fail(&out);
-    else
-        writer(&out, rec);
+    writer(&out, rec);
     return onvif_out_result(&out);
 }
 
@@ -69,9 +68,11 @@ int onvif_out_body(char* buf, int size, const char* prefix, const char* op, cons
                    void (*writer)(ONVIF_OUT*, const T*))
 {
     ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    if (req == nullptr)
+    if (req == nullptr) {
+        onvif_out_init(&out, nullptr, 0); // the caller's buffer stays untouched
         return onvif_out_refuse(&out, op, "no request given");
+    }
+    onvif_out_init(&out, buf, size);
     onvif_out_printf(&out, "<%s:%s>", prefix, op);
     writer(&out, req);
     onvif_out_printf(&out, "</%s:%s>", prefix, op);

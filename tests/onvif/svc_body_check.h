@@ -87,6 +87,13 @@ inline std::map<std::string, std::string> schema_errors(
              " xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\""
              " xmlns:timg=\"http://www.onvif.org/ver20/imaging/wsdl\""
              " xmlns:tan=\"http://www.onvif.org/ver20/analytics/wsdl\""
+             " xmlns:trc=\"http://www.onvif.org/ver10/recording/wsdl\""
+             " xmlns:tse=\"http://www.onvif.org/ver10/search/wsdl\""
+             " xmlns:trp=\"http://www.onvif.org/ver10/replay/wsdl\""
+             " xmlns:trv=\"http://www.onvif.org/ver10/receiver/wsdl\""
+             " xmlns:tmd=\"http://www.onvif.org/ver10/deviceIO/wsdl\""
+             " xmlns:tpv=\"http://www.onvif.org/ver10/provisioning/wsdl\""
+             " xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\""
              " xmlns:pt=\"http://www.onvif.org/ver10/pacs\""
              " xmlns:tac=\"http://www.onvif.org/ver10/accesscontrol/wsdl\""
              " xmlns:tdc=\"http://www.onvif.org/ver10/doorcontrol/wsdl\""
@@ -122,6 +129,51 @@ inline std::map<std::string, std::string> schema_errors(
     pclose(p);
     errors.erase("__second");
     return errors;
+}
+
+// One row of a builder table: the body its builder writes, the root element,
+// and, for an expected difference from the schema, a text its error holds.
+struct BodyRow {
+    const char* name;
+    BodyFn fn;
+    std::string root;
+    std::string golden;
+    std::string schema_error = "";
+};
+
+// Every row writes its golden text, well-formed and within its bounds.
+inline void expect_golden_rows(const std::vector<BodyRow>& rows, int size = 8192)
+{
+    for (const BodyRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string body = build_body(row.fn, size);
+        EXPECT_EQ(row.golden, body);
+        expect_well_formed(body, row.root.c_str());
+        expect_bounded(row.fn, body);
+    }
+}
+
+// Every row validates, or fails with its expected difference.
+inline void expect_schema_rows(const std::vector<BodyRow>& rows, int size = 8192)
+{
+    std::vector<std::pair<std::string, std::string>> bodies;
+    std::map<std::string, std::string> expected;
+    for (const BodyRow& row : rows) {
+        bodies.push_back({row.name, build_body(row.fn, size)});
+        expected[row.name] = row.schema_error;
+    }
+    for (const auto& [name, err] : schema_errors(bodies)) {
+        if (expected[name].empty())
+            EXPECT_EQ("", err) << name;
+        else
+            EXPECT_NE(err.find(expected[name]), std::string::npos) << name << ": " << err;
+    }
+}
+
+// A builder bound to a copy of its request record.
+template <class Req, class Fn> BodyFn bind_body(Fn fn, const Req& req)
+{
+    return [fn, r = req](char* buf, int size) mutable { return fn(buf, size, nullptr, &r); };
 }
 
 } // namespace vxtest

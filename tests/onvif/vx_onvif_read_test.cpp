@@ -6,6 +6,7 @@
 #include "onvif/services/ptz/ptz_res.h"
 #include "tests/onvif/camera_sim_fixture.h"
 #include "tests/onvif/sim_jpeg.h"
+#include "tests/onvif/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -19,45 +20,13 @@
 
 namespace {
 
-struct ToolRun {
-    int status = -1; // exit status, -1 when it did not run or exit normally
-    std::string out;
-    std::string err;
-};
+using vxtest::ToolRun;
 
 ToolRun run_tool(const std::vector<std::string>& args)
 {
-    vxtest::TempDir dir;
-    std::string out_file = dir.file("out");
-    std::string err_file = dir.file("err");
     std::vector<std::string> all = {VX_ONVIF_TOOL};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ToolRun run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0)
-            _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid < 0)
-        return run;
-    int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
-        run.status = WEXITSTATUS(wstatus);
-    run.out = vxtest::read_file(out_file);
-    run.err = vxtest::read_file(err_file);
-    return run;
+    return vxtest::run_program(all);
 }
 
 std::vector<std::string> base_args(const vxtest::CameraSim& sim, const char* password = "admin")

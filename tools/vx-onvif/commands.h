@@ -8,3 +8,7 @@ int cmd_discover(int argc, char** argv);
 // vx-onvif read --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]
 //                [--media 1|2|auto] [--timeout MS] [--snapshot-out FILE]
 int cmd_read(int argc, char** argv);
+
+// vx-onvif recordings --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]
+//                      [--timeout MS] [--poll-ms MS]
+int cmd_recordings(int argc, char** argv);

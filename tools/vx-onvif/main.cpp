@@ -30,6 +30,14 @@ const Command kCommands[] = {
         "    sends none; a camera's 401 is answered with HTTP Digest either way;\n"
         "    --media auto reads over Media2 when the camera offers it;\n"
         "    \"vx-onvif --host H ...\" is the same command"},
+    {"recordings", cmd_recordings,
+        "recordings --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]\n"
+        "           [--timeout MS] [--poll-ms MS]\n"
+        "    list what a recorder holds: the recording summary, the recordings one\n"
+        "    search finds (polled every --poll-ms, default 750, until it completes,\n"
+        "    16 recordings or 15 s) with source, times, status and tracks, and the\n"
+        "    replay address of each (RTP unicast over RTSP); exit 1 when the device\n"
+        "    offers no search service or refuses the account"},
 };
 
 void usage(FILE* out)

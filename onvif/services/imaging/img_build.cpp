@@ -5,14 +5,6 @@
 
 namespace {
 
-// "<tag>value</tag>" with n decimals.
-void out_num(ONVIF_OUT* o, const char* tag, float value, int n)
-{
-    onvif_out_printf(o, "<%s>", tag);
-    onvif_out_float(o, value, n);
-    onvif_out_printf(o, "</%s>", tag);
-}
-
 int token_body(char* p_buf, int mlen, const char* op, const char* token)
 {
     ONVIF_OUT o;
@@ -31,7 +23,7 @@ int build_BacklightCompensation_xml(ONVIF_OUT* out, const onvif_BacklightCompens
 {
     onvif_out_printf(out, "<tt:Mode>%s</tt:Mode>", onvif_BacklightCompensationModeToString(blc->Mode));
     if (blc->LevelFlag)
-        out_num(out, "tt:Level", blc->Level, 6);
+        onvif_out_elem_float(out, "tt:Level", blc->Level, 6);
     return done(out);
 }
 
@@ -52,23 +44,23 @@ int build_Exposure_xml(ONVIF_OUT* out, const onvif_Exposure* e)
         onvif_out_printf(out, "\"></tt:Window>");
     }
     if (e->MinExposureTimeFlag)
-        out_num(out, "tt:MinExposureTime", e->MinExposureTime, 6);
+        onvif_out_elem_float(out, "tt:MinExposureTime", e->MinExposureTime, 6);
     if (e->MaxExposureTimeFlag)
-        out_num(out, "tt:MaxExposureTime", e->MaxExposureTime, 6);
+        onvif_out_elem_float(out, "tt:MaxExposureTime", e->MaxExposureTime, 6);
     if (e->MinGainFlag)
-        out_num(out, "tt:MinGain", e->MinGain, 6);
+        onvif_out_elem_float(out, "tt:MinGain", e->MinGain, 6);
     if (e->MaxGainFlag)
-        out_num(out, "tt:MaxGain", e->MaxGain, 6);
+        onvif_out_elem_float(out, "tt:MaxGain", e->MaxGain, 6);
     if (e->MinIrisFlag)
-        out_num(out, "tt:MinIris", e->MinIris, 6);
+        onvif_out_elem_float(out, "tt:MinIris", e->MinIris, 6);
     if (e->MaxIrisFlag)
-        out_num(out, "tt:MaxIris", e->MaxIris, 6);
+        onvif_out_elem_float(out, "tt:MaxIris", e->MaxIris, 6);
     if (e->ExposureTimeFlag)
-        out_num(out, "tt:ExposureTime", e->ExposureTime, 6);
+        onvif_out_elem_float(out, "tt:ExposureTime", e->ExposureTime, 6);
     if (e->GainFlag)
-        out_num(out, "tt:Gain", e->Gain, 6);
+        onvif_out_elem_float(out, "tt:Gain", e->Gain, 6);
     if (e->IrisFlag)
-        out_num(out, "tt:Iris", e->Iris, 6);
+        onvif_out_elem_float(out, "tt:Iris", e->Iris, 6);
     return done(out);
 }
 
@@ -76,11 +68,11 @@ int build_FocusConfiguration_xml(ONVIF_OUT* out, const onvif_FocusConfiguration*
 {
     onvif_out_printf(out, "<tt:AutoFocusMode>%s</tt:AutoFocusMode>", onvif_AutoFocusModeToString(f->AutoFocusMode));
     if (f->DefaultSpeedFlag)
-        out_num(out, "tt:DefaultSpeed", f->DefaultSpeed, 6);
+        onvif_out_elem_float(out, "tt:DefaultSpeed", f->DefaultSpeed, 6);
     if (f->NearLimitFlag)
-        out_num(out, "tt:NearLimit", f->NearLimit, 6);
+        onvif_out_elem_float(out, "tt:NearLimit", f->NearLimit, 6);
     if (f->FarLimitFlag)
-        out_num(out, "tt:FarLimit", f->FarLimit, 6);
+        onvif_out_elem_float(out, "tt:FarLimit", f->FarLimit, 6);
     return done(out);
 }
 
@@ -88,7 +80,7 @@ int build_WideDynamicRange_xml(ONVIF_OUT* out, const onvif_WideDynamicRange* wdr
 {
     onvif_out_printf(out, "<tt:Mode>%s</tt:Mode>", onvif_WideDynamicModeToString(wdr->Mode));
     if (wdr->LevelFlag)
-        out_num(out, "tt:Level", wdr->Level, 6);
+        onvif_out_elem_float(out, "tt:Level", wdr->Level, 6);
     return done(out);
 }
 
@@ -96,9 +88,9 @@ int build_WhiteBalance_xml(ONVIF_OUT* out, const onvif_WhiteBalance* wb)
 {
     onvif_out_printf(out, "<tt:Mode>%s</tt:Mode>", onvif_WhiteBalanceModeToString(wb->Mode));
     if (wb->CrGainFlag)
-        out_num(out, "tt:CrGain", wb->CrGain, 6);
+        onvif_out_elem_float(out, "tt:CrGain", wb->CrGain, 6);
     if (wb->CbGainFlag)
-        out_num(out, "tt:CbGain", wb->CbGain, 6);
+        onvif_out_elem_float(out, "tt:CbGain", wb->CbGain, 6);
     return done(out);
 }
 
@@ -110,11 +102,11 @@ int build_ImagingSettings_xml(ONVIF_OUT* out, const onvif_ImagingSettings* s)
         onvif_out_printf(out, "</tt:BacklightCompensation>");
     }
     if (s->BrightnessFlag)
-        out_num(out, "tt:Brightness", s->Brightness, 6);
+        onvif_out_elem_float(out, "tt:Brightness", s->Brightness, 6);
     if (s->ColorSaturationFlag)
-        out_num(out, "tt:ColorSaturation", s->ColorSaturation, 6);
+        onvif_out_elem_float(out, "tt:ColorSaturation", s->ColorSaturation, 6);
     if (s->ContrastFlag)
-        out_num(out, "tt:Contrast", s->Contrast, 6);
+        onvif_out_elem_float(out, "tt:Contrast", s->Contrast, 6);
     if (s->ExposureFlag) {
         onvif_out_printf(out, "<tt:Exposure>");
         build_Exposure_xml(out, &s->Exposure);
@@ -128,7 +120,7 @@ int build_ImagingSettings_xml(ONVIF_OUT* out, const onvif_ImagingSettings* s)
     if (s->IrCutFilterFlag)
         onvif_out_printf(out, "<tt:IrCutFilter>%s</tt:IrCutFilter>", onvif_IrCutFilterModeToString(s->IrCutFilter));
     if (s->SharpnessFlag)
-        out_num(out, "tt:Sharpness", s->Sharpness, 6);
+        onvif_out_elem_float(out, "tt:Sharpness", s->Sharpness, 6);
     if (s->WideDynamicRangeFlag) {
         onvif_out_printf(out, "<tt:WideDynamicRange>");
         build_WideDynamicRange_xml(out, &s->WideDynamicRange);
@@ -146,21 +138,21 @@ int build_FocusMove_xml(ONVIF_OUT* out, const onvif_FocusMove* m)
 {
     if (m->AbsoluteFlag) {
         onvif_out_printf(out, "<tt:Absolute>");
-        out_num(out, "tt:Position", m->Absolute.Position, 2);
+        onvif_out_elem_float(out, "tt:Position", m->Absolute.Position, 2);
         if (m->Absolute.SpeedFlag)
-            out_num(out, "tt:Speed", m->Absolute.Speed, 2);
+            onvif_out_elem_float(out, "tt:Speed", m->Absolute.Speed, 2);
         onvif_out_printf(out, "</tt:Absolute>");
     }
     if (m->RelativeFlag) {
         onvif_out_printf(out, "<tt:Relative>");
-        out_num(out, "tt:Distance", m->Relative.Distance, 2);
+        onvif_out_elem_float(out, "tt:Distance", m->Relative.Distance, 2);
         if (m->Relative.SpeedFlag)
-            out_num(out, "tt:Speed", m->Relative.Speed, 2);
+            onvif_out_elem_float(out, "tt:Speed", m->Relative.Speed, 2);
         onvif_out_printf(out, "</tt:Relative>");
     }
     if (m->ContinuousFlag) {
         onvif_out_printf(out, "<tt:Continuous>");
-        out_num(out, "tt:Speed", m->Continuous.Speed, 2);
+        onvif_out_elem_float(out, "tt:Speed", m->Continuous.Speed, 2);
         onvif_out_printf(out, "</tt:Continuous>");
     }
     return done(out);

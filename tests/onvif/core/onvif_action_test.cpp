@@ -136,28 +136,6 @@ TEST(OnvifAction, BindingsAgreeWithTheTable)
     }
 }
 
-// The side-road services keep their operations unbound until their own work
-// lands; the list of unbound operations is printed for the record.
-TEST(OnvifAction, SideRoadServicesAreUnavailable)
-{
-    const std::set<int> side_road = {ONVIF_SVC_tmd, ONVIF_SVC_tpv, ONVIF_SVC_trv};
-    std::string unavailable;
-    int count = 0;
-    for (int n = 1; n <= 408; n++) {
-        const ONVIF_OP_INFO* info = onvif_op_info(eOnvifAction(n));
-        if (side_road.count(info->service)) {
-            EXPECT_FALSE(onvif_op_available(eOnvifAction(n))) << info->name;
-        }
-        if (!onvif_op_available(eOnvifAction(n))) {
-            unavailable += std::string(" onvif_") + onvif_svc_info(info->service)->prefix + "_" + info->name;
-            count++;
-        }
-    }
-    EXPECT_GE(count, 29); // the side-road operations at least
-    RecordProperty("unavailable", unavailable);
-    printf("%d unavailable operations:%s\n", count, unavailable.c_str());
-}
-
 int fake_body(char* buf, int size, ONVIF_DEVICE*, void*)
 {
     return snprintf(buf, size_t(size), "<x/>") < size ? 4 : -1;

@@ -275,7 +275,7 @@ TEST_F(Transport, CentralRefusals)
         eOnvifAction action;
         const char* line;
     } cases[] = {
-        {eTRC_GetRecordings, "[ONVIF] onvif_trc_GetRecordings is not available in this build (act=252)"},
+        {eTSC_GetScheduleInfo, "[ONVIF] onvif_tsc_GetScheduleInfo is not available in this build (act=378)"},
         {eTTH_GetConfigurations, "[ONVIF] onvif_tth_GetConfigurations is not available in this build (act=342)"},
     };
     for (const Case& c : cases) {

@@ -5,7 +5,7 @@ from .device import SERVICE
 from .soap import x
 
 
-def _relays(st):
+def relays(st):
     with st.lock:
         if not hasattr(st, 'relays'):
             st.relays = [
@@ -15,8 +15,8 @@ def _relays(st):
         return st.relays
 
 
-def _find(st, token):
-    for r in _relays(st):
+def find(st, token):
+    for r in relays(st):
         if r['token'] == token:
             return r
     raise soap.Fault('ter:InvalidArgVal/ter:RelayToken', 'no relay output %s' % token)
@@ -26,26 +26,34 @@ def _find(st, token):
 def get_relay_outputs(st, req, ctx):
     return ''.join('<tds:RelayOutputs token="%s"><tt:Properties><tt:Mode>%s</tt:Mode><tt:DelayTime>%s'
                    '</tt:DelayTime><tt:IdleState>%s</tt:IdleState></tt:Properties></tds:RelayOutputs>'
-                   % (x(r['token']), r['mode'], r['delay'], r['idle']) for r in _relays(st))
+                   % (x(r['token']), r['mode'], r['delay'], r['idle']) for r in relays(st))
+
+
+def update(st, token, properties):
+    """Applies a relay's Properties element (shared with the device IO service)."""
+    relay = find(st, token)
+    mode = soap.text(properties, 'Mode')
+    idle = soap.text(properties, 'IdleState')
+    if mode not in ('Bistable', 'Monostable') or idle not in ('open', 'closed'):
+        raise soap.Fault('ter:InvalidArgVal', 'bad relay settings')
+    relay.update(mode=mode, delay=soap.text(properties, 'DelayTime'), idle=idle)
+
+
+def set_state(st, token, state):
+    relay = find(st, token)
+    if state not in ('active', 'inactive'):
+        raise soap.Fault('ter:InvalidArgVal', 'bad logical state %s' % state)
+    relay['state'] = state
 
 
 @SERVICE.op('SetRelayOutputSettings')
 def set_relay_output_settings(st, req, ctx):
-    relay = _find(st, soap.text(req, 'RelayOutputToken'))
-    mode = soap.text(req, 'Properties', 'Mode')
-    idle = soap.text(req, 'Properties', 'IdleState')
-    if mode not in ('Bistable', 'Monostable') or idle not in ('open', 'closed'):
-        raise soap.Fault('ter:InvalidArgVal', 'bad relay settings')
-    relay.update(mode=mode, delay=soap.text(req, 'Properties', 'DelayTime'), idle=idle)
+    update(st, soap.text(req, 'RelayOutputToken'), soap.child(req, 'Properties'))
     return ''
 
 
 @SERVICE.op('SetRelayOutputState')
 def set_relay_output_state(st, req, ctx):
-    relay = _find(st, soap.text(req, 'RelayOutputToken'))
-    state = soap.text(req, 'LogicalState')
-    if state not in ('active', 'inactive'):
-        raise soap.Fault('ter:InvalidArgVal', 'bad logical state %s' % state)
-    relay['state'] = state
+    set_state(st, soap.text(req, 'RelayOutputToken'), soap.text(req, 'LogicalState'))
     return ''
 

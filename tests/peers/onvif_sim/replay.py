@@ -1,7 +1,7 @@
 """Replay service (ver10 replay WSDL): the playback address of a recording and
 the replay session time-out. Offered with --with replay."""
 
-from . import registry, soap
+from . import recorder, registry, soap
 from .soap import x
 
 SERVICE = registry.Service('replay', soap.NS['trp'], 'trp', '/onvif/replay_service', 'Replay', default=False)
@@ -15,9 +15,8 @@ def get_service_capabilities(st, req, ctx):
 @SERVICE.op('GetReplayUri')
 def get_replay_uri(st, req, ctx):
     token = soap.text(req, 'RecordingToken')
-    recordings = getattr(st, 'recordings', None)
-    if recordings is not None and token not in recordings:
-        raise soap.Fault('ter:InvalidArgVal/ter:NoRecording', 'no recording %s' % token)
+    if st.offered & {'recording', 'search'}:
+        recorder.of(st).recording(token)  # a recorder knows its recordings
     if soap.text(req, 'StreamSetup', 'Transport', 'Protocol') not in ('RTSP', 'UDP', 'HTTP'):
         raise soap.Fault('ter:InvalidArgVal/ter:InvalidStreamSetup', 'unsupported transport')
     return '<trp:Uri>%s</trp:Uri>' % x(st.replay_url.replace('{recording}', token))

@@ -53,9 +53,11 @@ def envelope(body_xml, extra_ns=()):
 
 
 def fault_xml(fault):
-    return ('<env:Fault><env:Code><env:Value>%s</env:Value><env:Subcode><env:Value>%s</env:Value>'
-            '</env:Subcode></env:Code><env:Reason><env:Text xml:lang="en">%s</env:Text></env:Reason>'
-            '</env:Fault>' % (fault.code, fault.subcode, escape(fault.reason)))
+    # "ter:InvalidArgVal/ter:NoRecording" nests one Subcode per level.
+    levels = fault.subcode.split('/')
+    subcodes = ''.join('<env:Subcode><env:Value>%s</env:Value>' % v for v in levels) + '</env:Subcode>' * len(levels)
+    return ('<env:Fault><env:Code><env:Value>%s</env:Value>%s</env:Code><env:Reason><env:Text xml:lang="en">%s'
+            '</env:Text></env:Reason></env:Fault>' % (fault.code, subcodes, escape(fault.reason)))
 
 
 def local(tag):

@@ -1,0 +1,129 @@
+"""The recorder's state shared by the recording, search, replay and receiver
+modules: recordings with their tracks, recording jobs, receivers and search
+sessions. Kept on the camera state, made on first use with two recordings."""
+
+import time
+
+from . import soap
+
+RECEIVER_TYPE = 'http://www.onvif.org/ver10/schema/Receiver'
+PROFILE_TYPE = 'http://www.onvif.org/ver10/schema/Profile'
+
+
+class Recorder:
+    def __init__(self, st):
+        self.st = st
+        self.recordings = {}   # token -> recording dict, in creation order
+        self.jobs = {}         # token -> job dict
+        self.receivers = {}    # token -> receiver dict
+        self.searches = {}     # token -> search session dict
+        self.next_id = 1
+        for _ in range(2):
+            self.create_recording({'SourceId': 'Profile_1', 'Name': 'mainStream', 'Location': 'Entrance',
+                                   'Description': 'Main stream',
+                                   'Address': st.rtsp_url.replace('{profile}', 'Profile_1')}, 'Recording of the main stream')
+
+    def new_token(self, prefix):
+        token = '%s_%d' % (prefix, self.next_id)
+        self.next_id += 1
+        return token
+
+    def create_recording(self, source, content, retention=None):
+        token = self.new_token('Recording')
+        now = int(self.st.now())
+        self.recordings[token] = {
+            'token': token, 'source': dict(source), 'content': content, 'retention': retention,
+            'earliest': now - 3600, 'latest': now, 'status': 'Stopped',
+            'tracks': {'VIDEO001': {'type': 'Video', 'description': 'Video track'},
+                       'AUDIO001': {'type': 'Audio', 'description': 'Audio track'},
+                       'META001': {'type': 'Metadata', 'description': 'Metadata track'}},
+        }
+        return token
+
+    def recording(self, token):
+        rec = self.recordings.get(token)
+        if rec is None:
+            raise soap.Fault('ter:InvalidArgVal/ter:NoRecording', 'no recording %s' % token)
+        return rec
+
+    def job(self, token):
+        job = self.jobs.get(token)
+        if job is None:
+            raise soap.Fault('ter:InvalidArgVal/ter:NoRecordingJob', 'no recording job %s' % token)
+        return job
+
+    def receiver(self, token):
+        rcv = self.receivers.get(token)
+        if rcv is None:
+            raise soap.Fault('ter:InvalidArgVal/ter:UnknownToken', 'no receiver %s' % token)
+        return rcv
+
+    def create_receiver(self, mode, uri, stream, protocol, auto=False):
+        token = self.new_token('Receiver')
+        self.receivers[token] = {'token': token, 'mode': mode, 'uri': uri, 'stream': stream,
+                                 'protocol': protocol, 'auto': auto}
+        return token
+
+    def receiver_in_use(self, token):
+        return any(s.get('source_token') == token for j in self.jobs.values() for s in j['sources'])
+
+    def delete_job(self, token):
+        job = self.jobs.pop(token)
+        for src in job['sources']:
+            rcv = self.receivers.get(src.get('source_token'))
+            if rcv is not None and rcv['auto']:
+                del self.receivers[rcv['token']]
+
+    def delete_recording(self, token):
+        self.recording(token)
+        for job_token in [t for t, j in self.jobs.items() if j['recording'] == token]:
+            self.delete_job(job_token)
+        del self.recordings[token]
+
+    def update_status(self, recording_token):
+        rec = self.recordings.get(recording_token)
+        if rec is not None:
+            active = any(j['mode'] == 'Active' for j in self.jobs.values() if j['recording'] == recording_token)
+            rec['status'] = 'Recording' if active else 'Stopped'
+            if active:
+                rec['latest'] = int(self.st.now())
+
+
+def of(st):
+    """The recorder of a camera state, made on first use."""
+    with st.lock:
+        if getattr(st, 'recorder', None) is None:
+            st.recorder = Recorder(st)
+        return st.recorder
+
+
+def utc(t):
+    return time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(t))
+
+
+def source_xml(src):
+    x = soap.x
+    return ('<tt:Source><tt:SourceId>%s</tt:SourceId><tt:Name>%s</tt:Name><tt:Location>%s</tt:Location>'
+            '<tt:Description>%s</tt:Description><tt:Address>%s</tt:Address></tt:Source>'
+            % (x(src.get('SourceId', '')), x(src.get('Name', '')), x(src.get('Location', '')),
+               x(src.get('Description', '')), x(src.get('Address', ''))))
+
+
+def read_source(elem):
+    return {k: soap.text(elem, k) for k in ('SourceId', 'Name', 'Location', 'Description', 'Address')}
+
+
+def parse_duration(text):
+    """Seconds of a PTnS / PTnM / PTnH duration, or None."""
+    if not text.startswith('PT') or len(text) < 4:
+        return None
+    total, num = 0, ''
+    for c in text[2:]:
+        if c.isdigit():
+            num += c
+        elif c in 'HMS' and num:
+            total += int(num) * {'H': 3600, 'M': 60, 'S': 1}[c]
+            num = ''
+        else:
+            return None
+    return total if not num else None

@@ -1,0 +1,226 @@
+// vx-onvif recordings: what a recorder holds, read the way the recording replay
+// window loads it: the summary, one search for recordings polled until it
+// completes (16 recordings or 15 s at most), and each recording's replay address.
+#include "tools/vx-onvif/commands.h"
+
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_device_reads.h"
+#include "onvif/device_state/onvif_device_release.h"
+#include "onvif/model/onvif_util.h"
+#include "onvif/services/replay/trp_res.h"
+#include "onvif/services/replay/trp_req.h"
+#include "onvif/services/search/tse_req.h"
+#include "onvif/services/search/tse_res.h"
+#include "tools/vx-onvif/device_args.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxRecordings = 16;
+constexpr int kKeepAliveSeconds = 10;
+constexpr int kSearchLimitMs = 15000;
+
+struct RecordingsArgs {
+    DeviceArgs device;
+    int poll_ms = 750;
+};
+
+const char kUsage[] = "usage: vx-onvif recordings --host H [--port P] [--user U] [--password W]\n"
+                      "                           [--auth wsse|digest|auto] [--timeout MS] [--poll-ms MS]\n";
+
+std::string parse_args(int argc, char** argv, RecordingsArgs* a)
+{
+    for (int i = 0; i < argc; i++) {
+        const char* name = argv[i];
+        if (i + 1 >= argc)
+            return std::string("missing value after ") + name;
+        const char* value = argv[++i];
+        std::string error;
+        int taken = parse_device_option(name, value, &a->device, &error);
+        if (taken < 0)
+            return error;
+        if (taken > 0)
+            continue;
+        if (strcmp(name, "--poll-ms") == 0) {
+            if (!parse_int_option(value, 0, 60000, &a->poll_ms))
+                return "--poll-ms takes 0 to 60000";
+        } else if (strcmp(name, "--media") != 0) // the read's option, without use here
+            return std::string("unknown option ") + name;
+    }
+    return check_device_args(a->device);
+}
+
+std::string utc_text(time_t t)
+{
+    char buf[64] = "";
+    onvif_format_datetime_str(t, 1, "%Y-%m-%dT%H:%M:%SZ", buf, int(sizeof(buf)));
+    return buf;
+}
+
+std::string error_text(ONVIF_DEVICE* device)
+{
+    std::string e = onvif_GetErrString(device);
+    return e.empty() || e == "OK" ? "the device did not answer" : e;
+}
+
+// The recordings one search found, each token once, at most 16.
+struct SearchOutcome {
+    bool started = false;
+    bool completed = false;
+    std::vector<onvif_RecordingInformation> found;
+};
+
+SearchOutcome search_recordings(ONVIF_DEVICE* device, int poll_ms)
+{
+    SearchOutcome out;
+    tse_FindRecordings_REQ find;
+    memset(&find, 0, sizeof(find));
+    find.MaxMatchesFlag = 1;
+    find.MaxMatches = kMaxRecordings;
+    find.KeepAliveTime = kKeepAliveSeconds;
+    tse_FindRecordings_RES token;
+    memset(&token, 0, sizeof(token));
+    if (!onvif_tse_FindRecordings(device, &find, &token))
+        return out;
+    size_t len = strnlen(token.SearchToken, sizeof(token.SearchToken));
+    if (len == 0 || len >= sizeof(token.SearchToken))
+        return out;
+    out.started = true;
+
+    std::set<std::string> seen;
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (elapsed.count() >= kSearchLimitMs || int(out.found.size()) >= kMaxRecordings)
+            break;
+        tse_GetRecordingSearchResults_REQ poll;
+        memset(&poll, 0, sizeof(poll));
+        memcpy(poll.SearchToken, token.SearchToken, len);
+        tse_GetRecordingSearchResults_RES page;
+        memset(&page, 0, sizeof(page));
+        int ok = onvif_tse_GetRecordingSearchResults(device, &poll, &page);
+        if (ok) {
+            for (_RecordingInformationList* r = page.RecordingInformation; r; r = r->next) {
+                if (int(out.found.size()) >= kMaxRecordings)
+                    break;
+                std::string rec_token(r->RecordingInformation.RecordingToken);
+                if (!rec_token.empty() && seen.insert(rec_token).second)
+                    out.found.push_back(r->RecordingInformation);
+            }
+            out.completed = page.SearchState == SearchState_Completed;
+        }
+        onvif_free_RecordingInformations(&page.RecordingInformation);
+        if (!ok || out.completed)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
+    }
+    // The token is released whatever ended the loop.
+    tse_EndSearch_REQ end;
+    memset(&end, 0, sizeof(end));
+    memcpy(end.SearchToken, token.SearchToken, len);
+    tse_EndSearch_RES ended;
+    memset(&ended, 0, sizeof(ended));
+    onvif_tse_EndSearch(device, &end, &ended);
+    return out;
+}
+
+void print_recording(ONVIF_DEVICE* device, const onvif_RecordingInformation& r, bool replay)
+{
+    printf("recording: %s\n", r.RecordingToken);
+    printf("  source: %s\n", r.Source.SourceId);
+    printf("  source-name: %s\n", r.Source.Name);
+    printf("  source-location: %s\n", r.Source.Location);
+    printf("  source-address: %s\n", r.Source.Address);
+    printf("  content: %s\n", r.Content);
+    printf("  earliest: %s\n", r.EarliestRecordingFlag ? utc_text(r.EarliestRecording).c_str() : "unknown");
+    printf("  latest: %s\n", r.LatestRecordingFlag ? utc_text(r.LatestRecording).c_str() : "unknown");
+    printf("  status: %s\n", onvif_RecordingStatusToString(r.RecordingStatus));
+    for (uint32_t i = 0; i < r.sizeTrack && i < 5; i++)
+        printf("  track: %s %s %s\n", r.Track[i].TrackToken, onvif_TrackTypeToString(r.Track[i].TrackType),
+            r.Track[i].Description);
+    if (!replay) {
+        printf("  replay: unavailable (the device offers no replay service)\n");
+        return;
+    }
+    trp_GetReplayUri_REQ req;
+    memset(&req, 0, sizeof(req));
+    req.StreamSetup.Stream = StreamType_RTP_Unicast;
+    req.StreamSetup.Protocol = TransportProtocol_RTSP;
+    snprintf(req.RecordingToken, sizeof(req.RecordingToken), "%s", r.RecordingToken);
+    trp_GetReplayUri_RES res;
+    memset(&res, 0, sizeof(res));
+    if (onvif_trp_GetReplayUri(device, &req, &res))
+        printf("  replay: %s\n", res.Uri);
+    else
+        printf("  replay: unavailable (%s)\n", error_text(device).c_str());
+}
+
+int run(ONVIF_DEVICE* device, int poll_ms)
+{
+    // The clock first: it goes without a token and times every later one.
+    if (!GetSystemDateAndTime(device) && device->errCode == ONVIF_ERR_CONNECT) {
+        fprintf(stderr, "vx-onvif recordings: %s\n", error_text(device).c_str());
+        return 1;
+    }
+    int caps_ok = GetCapabilities(device);
+    if (device->authFailed || device->errCode == ONVIF_ERR_CONNECT) {
+        fprintf(stderr, "vx-onvif recordings: %s\n", error_text(device).c_str());
+        return 1;
+    }
+    int services_ok = GetServices(device);
+    if (device->authFailed || (!caps_ok && !services_ok)) {
+        fprintf(stderr, "vx-onvif recordings: %s\n", error_text(device).c_str());
+        return 1;
+    }
+    if (!device->Capabilities.Search.support) {
+        fprintf(stderr, "vx-onvif recordings: the device offers no recording search service\n");
+        return 1;
+    }
+
+    tse_GetRecordingSummary_RES summary;
+    memset(&summary, 0, sizeof(summary));
+    if (onvif_tse_GetRecordingSummary(device, nullptr, &summary)) {
+        printf("summary-from: %s\n", utc_text(summary.DataFrom).c_str());
+        printf("summary-until: %s\n", utc_text(summary.DataUntil).c_str());
+        printf("summary-recordings: %d\n", summary.NumberRecordings);
+    } else {
+        printf("summary: unavailable (%s)\n", error_text(device).c_str());
+    }
+
+    SearchOutcome search = search_recordings(device, poll_ms);
+    if (!search.started) {
+        fprintf(stderr, "vx-onvif recordings: the search for recordings failed: %s\n", error_text(device).c_str());
+        return 1;
+    }
+    printf("search: %s\n", search.completed ? "completed" : "incomplete");
+    printf("found: %zu\n", search.found.size());
+    for (const onvif_RecordingInformation& r : search.found)
+        print_recording(device, r, device->Capabilities.Replay.support);
+    return 0;
+}
+
+} // namespace
+
+int cmd_recordings(int argc, char** argv)
+{
+    RecordingsArgs args;
+    std::string error = parse_args(argc, argv, &args);
+    if (!error.empty()) {
+        fprintf(stderr, "vx-onvif recordings: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    ONVIF_DEVICE device;
+    memset(&device, 0, sizeof(device));
+    init_device_from_args(&device, args.device);
+    int status = run(&device, args.poll_ms);
+    onvif_free_device(&device);
+    return status;
+}

@@ -1,0 +1,30 @@
+// The device options shared by the commands that talk to one camera (read,
+// recordings): address, account, token choice and time-out.
+#pragma once
+
+#include "onvif/model/onvif_device.h"
+
+#include <string>
+
+struct DeviceArgs {
+    std::string host;
+    int port = 80;
+    std::string user;
+    std::string password;
+    std::string auth = "auto";
+    int timeout_ms = 10000;
+};
+
+// Parses "text" as an int in lo..hi; false when it is not one.
+bool parse_int_option(const char* text, int lo, int hi, int* value);
+
+// Takes one "--name value" pair when it is a device option: returns 1 when
+// taken, 0 when name is not a device option, -1 with *error set when the value
+// is wrong.
+int parse_device_option(const char* name, const char* value, DeviceArgs* args, std::string* error);
+
+// "" when the options are complete and fit the device record, else what is wrong.
+std::string check_device_args(const DeviceArgs& args);
+
+// Fills a zeroed device record from the options.
+void init_device_from_args(ONVIF_DEVICE* device, const DeviceArgs& args);
