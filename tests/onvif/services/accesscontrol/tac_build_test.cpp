@@ -2,7 +2,7 @@
 // validation against the access control schema.
 #include "onvif/services/accesscontrol/tac_build.h"
 
-#include "tests/onvif/body_table.h"
+#include "tests/onvif/svc_body_check.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,7 @@ std::vector<BodyRow> rows()
     onvif_TokenSlots slots = {};
     r.push_back({"GetAreaInfo_none", bind_body(build_tac_GetAreaInfo_xml, slots), "tac:GetAreaInfo",
         "<tac:GetAreaInfo></tac:GetAreaInfo>"});
+    r.back().schema_error = "Missing child element";
     strcpy(slots.Token[0], "A1");
     strcpy(slots.Token[3], "A4");
     r.push_back({"GetAreas_slots_0_3", bind_body(build_tac_GetAreas_xml, slots), "tac:GetAreas",
@@ -89,13 +90,13 @@ std::vector<BodyRow> rows()
 
 TEST(TacBuild, GoldenBodiesWellFormedAndBounded)
 {
-    vxtest::check_golden_rows(rows());
+    vxtest::expect_golden_rows(rows());
 }
 
 // Expected difference: an empty token list (Token is required).
 TEST(TacBuild, BodiesValidateAgainstSchema)
 {
-    vxtest::check_schema_rows(rows(), {"GetAreaInfo_none"});
+    vxtest::expect_schema_rows(rows());
 }
 
 } // namespace

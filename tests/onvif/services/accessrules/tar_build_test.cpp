@@ -2,7 +2,7 @@
 // Limit, bounds and validation against the access rules schema.
 #include "onvif/services/accessrules/tar_build.h"
 
-#include "tests/onvif/body_table.h"
+#include "tests/onvif/svc_body_check.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ std::vector<BodyRow> rows()
     onvif_TokenList tokens = {};
     r.push_back({"GetAccessProfileInfo_none", bind_body(build_tar_GetAccessProfileInfo_xml, tokens),
         "tar:GetAccessProfileInfo", "<tar:GetAccessProfileInfo></tar:GetAccessProfileInfo>"});
+    r.back().schema_error = "Missing child element";
     tokens.TokenCount = 2;
     strcpy(tokens.Token[0], "P1");
     strcpy(tokens.Token[1], "P2");
@@ -73,14 +74,14 @@ std::vector<BodyRow> rows()
 
 TEST(TarBuild, GoldenBodiesWellFormedAndBounded)
 {
-    vxtest::check_golden_rows(rows());
+    vxtest::expect_golden_rows(rows());
 }
 
 // Expected difference: an empty token list (Token is required). The schema
 // knows tac:Area as a QName only with the prefix declared, as the envelope does.
 TEST(TarBuild, BodiesValidateAgainstSchema)
 {
-    vxtest::check_schema_rows(rows(), {"GetAccessProfileInfo_none"});
+    vxtest::expect_schema_rows(rows());
 }
 
 } // namespace

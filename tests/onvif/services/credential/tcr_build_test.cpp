@@ -5,7 +5,7 @@
 
 #include "onvif/core/onvif_envelope.h"
 #include "tests/base/kit_log_capture.h"
-#include "tests/onvif/body_table.h"
+#include "tests/onvif/svc_body_check.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,7 @@ std::vector<Row> rows()
     tokens.TokenCount = 0;
     r.push_back({"GetCredentials_none", bind(build_tcr_GetCredentials_xml, tokens), "tcr:GetCredentials",
         "<tcr:GetCredentials></tcr:GetCredentials>"});
+    r.back().schema_error = "Missing child element";
 
     onvif_PageRequest page = {};
     r.push_back({"GetCredentialList_flags0", bind(build_tcr_GetCredentialList_xml, page), "tcr:GetCredentialList",
@@ -99,6 +100,7 @@ std::vector<Row> rows()
         r.push_back({"CreateCredential_minimal", bind(build_tcr_CreateCredential_xml, *q), "tcr:CreateCredential",
             "<tcr:CreateCredential><tcr:Credential token=\"\">" + std::string(kHolder) +
                 "</tcr:Credential><tcr:State><tcr:Enabled>true</tcr:Enabled></tcr:State></tcr:CreateCredential>"});
+    r.back().schema_error = "Missing child element";
         q->Credential = *full_credential();
         q->Credential.token[0] = '\0';
         q->State.Enabled = 0;
@@ -179,6 +181,7 @@ std::vector<Row> rows()
         "tcr:SetCredentialAccessProfiles",
         "<tcr:SetCredentialAccessProfiles><tcr:CredentialToken>C1</tcr:CredentialToken>"
         "</tcr:SetCredentialAccessProfiles>"});
+    r.back().schema_error = "Missing child element";
     sp.CredentialAccessProfileCount = 2;
     strcpy(sp.CredentialAccessProfile[0].AccessProfileToken, "AP1");
     strcpy(sp.CredentialAccessProfile[1].AccessProfileToken, "AP2");
@@ -196,6 +199,7 @@ std::vector<Row> rows()
         "tcr:DeleteCredentialAccessProfiles",
         "<tcr:DeleteCredentialAccessProfiles><tcr:CredentialToken>C1</tcr:CredentialToken>"
         "</tcr:DeleteCredentialAccessProfiles>"});
+    r.back().schema_error = "Missing child element";
     dp.AccessProfileTokenCount = 1;
     strcpy(dp.AccessProfileToken[0], "AP1");
     r.push_back({"DeleteCredentialAccessProfiles_one", bind(build_tcr_DeleteCredentialAccessProfiles_xml, dp),
@@ -207,7 +211,7 @@ std::vector<Row> rows()
 
 TEST(TcrBuild, GoldenBodiesWellFormedAndBounded)
 {
-    vxtest::check_golden_rows(rows());
+    vxtest::expect_golden_rows(rows());
 }
 
 // Expected differences: an empty token list (Token is required), a credential
@@ -215,8 +219,7 @@ TEST(TcrBuild, GoldenBodiesWellFormedAndBounded)
 // with a count of 0.
 TEST(TcrBuild, BodiesValidateAgainstSchema)
 {
-    vxtest::check_schema_rows(rows(), {"GetCredentials_none", "CreateCredential_minimal",
-                                          "SetCredentialAccessProfiles_none", "DeleteCredentialAccessProfiles_none"});
+    vxtest::expect_schema_rows(rows());
 }
 
 TEST(TcrBuild, CountsAboveTenWriteTenWithAWarning)

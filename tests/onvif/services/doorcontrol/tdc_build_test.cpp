@@ -2,7 +2,7 @@
 // against the door control schema.
 #include "onvif/services/doorcontrol/tdc_build.h"
 
-#include "tests/onvif/body_table.h"
+#include "tests/onvif/svc_body_check.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +85,12 @@ std::vector<BodyRow> rows()
 
 TEST(TdcBuild, GoldenBodiesWellFormedAndBounded)
 {
-    vxtest::check_golden_rows(rows());
+    vxtest::expect_golden_rows(rows());
 }
 
 TEST(TdcBuild, BodiesValidateAgainstSchema)
 {
-    vxtest::check_schema_rows(rows(), {});
+    vxtest::expect_schema_rows(rows());
 }
 
 } // namespace

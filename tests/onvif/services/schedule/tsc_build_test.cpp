@@ -4,7 +4,7 @@
 #include "onvif/services/schedule/tsc_build.h"
 
 #include "onvif/core/onvif_envelope.h"
-#include "tests/onvif/body_table.h"
+#include "tests/onvif/svc_body_check.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,7 @@ std::vector<BodyRow> rows()
     onvif_TokenList tokens = {};
     r.push_back({"GetSchedules_none", bind_body(build_tsc_GetSchedules_xml, tokens), "tsc:GetSchedules",
         "<tsc:GetSchedules></tsc:GetSchedules>"});
+    r.back().schema_error = "Missing child element";
     tokens.TokenCount = 1;
     strcpy(tokens.Token[0], "S1");
     r.push_back({"GetScheduleInfo", bind_body(build_tsc_GetScheduleInfo_xml, tokens), "tsc:GetScheduleInfo",
@@ -99,13 +100,13 @@ std::vector<BodyRow> rows()
 
 TEST(TscBuild, GoldenBodiesWellFormedAndBounded)
 {
-    vxtest::check_golden_rows(rows());
+    vxtest::expect_golden_rows(rows());
 }
 
 // Expected difference: an empty token list (Token is required).
 TEST(TscBuild, BodiesValidateAgainstSchema)
 {
-    vxtest::check_schema_rows(rows(), {"GetSchedules_none"});
+    vxtest::expect_schema_rows(rows());
 }
 
 TEST(TscBuild, LargestScheduleFitsTheRequest)

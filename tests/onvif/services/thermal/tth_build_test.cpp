@@ -2,7 +2,7 @@
 // against the thermal schema.
 #include "onvif/services/thermal/tth_build.h"
 
-#include "tests/onvif/body_table.h"
+#include "tests/onvif/svc_body_check.h"
 
 #include <gtest/gtest.h>
 
@@ -80,12 +80,12 @@ std::vector<BodyRow> rows()
 
 TEST(TthBuild, GoldenBodiesWellFormedAndBounded)
 {
-    vxtest::check_golden_rows(rows());
+    vxtest::expect_golden_rows(rows());
 }
 
 TEST(TthBuild, BodiesValidateAgainstSchema)
 {
-    vxtest::check_schema_rows(rows(), {});
+    vxtest::expect_schema_rows(rows());
 }
 
 } // namespace
