@@ -8,10 +8,12 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +27,8 @@ enum { CHUNK_SIZE_LINE = 0, CHUNK_DATA, CHUNK_DATA_END, CHUNK_TRAILER, CHUNK_DON
 constexpr int CHUNK_LINE_MAX = 4096;
 // Room kept for chunk framing not yet decoded beyond the body limit.
 constexpr int CHUNK_FRAMING_SLACK = 64 * 1024;
+
+std::atomic<http_log_body_fn> g_log_body_filter{nullptr};
 
 // Largest body limit honoured, so that buffer sizes stay far from int overflow.
 constexpr int RX_LIMIT_CAP = 1 << 30;
@@ -243,8 +247,15 @@ int finish_reply(http_req* req)
         char* body = msg->msg_data + req->hdr_len;
         memcpy(body, req->rx_buf + req->hdr_len, static_cast<size_t>(req->ctt_len));
         body[req->ctt_len] = '\0';
-        if (http_is_text_ctt(msg->ctt_type))
-            log_ios_print(LL_DEBUG, "%s\r\n\r\n", body);
+        if (http_is_text_ctt(msg->ctt_type) && log_get_level() <= LL_DEBUG) {
+            http_log_body_fn filter = g_log_body_filter.load(std::memory_order_acquire);
+            if (filter == nullptr) {
+                log_ios_print(LL_DEBUG, "%s\r\n\r\n", body);
+            } else {
+                std::unique_ptr<char[]> safe(new char[size_t(req->ctt_len) + 1]);
+                log_ios_print(LL_DEBUG, "%s\r\n\r\n", filter(body, safe.get(), req->ctt_len + 1));
+            }
+        }
         int added = http_msg_parse_part2(body, req->ctt_len, msg);
         if (added != req->ctt_len) {
             log_ios_print(LL_ERROR, "%s, http_msg_parse_part2=%d, ctt_len=%d!!!\r\n", "http_cln_rx", added,
@@ -528,4 +539,9 @@ void http_cln_free_req(http_req* req)
     req->rx_framing = HTTP_RX_FRAME_LENGTH;
     req->chunk_state = req->chunk_in = 0;
     req->chunk_left = 0;
+}
+
+void http_cln_set_log_body_filter(http_log_body_fn filter)
+{
+    g_log_body_filter.store(filter, std::memory_order_release);
 }

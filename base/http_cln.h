@@ -70,3 +70,10 @@ int http_cln_rx_timeout(http_req* req, int timeout_ms);
 // Ends the exchange: TLS, socket, buffers and reply; flags, address and
 // authentication state stay.
 void http_cln_free_req(http_req* req);
+
+// Writes the copy of a text reply body that the DEBUG log may hold into dst
+// (size bytes, NUL included) and returns dst. A higher layer that knows which
+// parts of its bodies are secret registers one at start-up; without one the
+// body is logged as received. Not for use while requests run.
+typedef char* (*http_log_body_fn)(const char* body, char* dst, int size);
+void http_cln_set_log_body_filter(http_log_body_fn filter);

@@ -32,6 +32,8 @@ const ImplIndex& table_index()
 }
 
 std::array<std::atomic<const ONVIF_OP_IMPL*>, ONVIF_ACTION_COUNT + 1> g_overrides{};
+// The override that stands for "not bound".
+const ONVIF_OP_IMPL k_unbound = {eActionNull, nullptr, nullptr, nullptr};
 
 } // namespace
 
@@ -41,6 +43,8 @@ const ONVIF_OP_IMPL* onvif_op_impl(eOnvifAction action)
     if (n == 0 || n > uint32_t(ONVIF_ACTION_COUNT))
         return nullptr;
     const ONVIF_OP_IMPL* over = g_overrides[n].load(std::memory_order_acquire);
+    if (over == &k_unbound)
+        return nullptr;
     return over != nullptr ? over : table_index()[n];
 }
 
@@ -51,6 +55,11 @@ int onvif_op_impl_override(eOnvifAction action, const ONVIF_OP_IMPL* impl)
         return 0;
     g_overrides[n].store(impl, std::memory_order_release);
     return 1;
+}
+
+int onvif_op_impl_unbind(eOnvifAction action)
+{
+    return onvif_op_impl_override(action, &k_unbound);
 }
 
 int onvif_op_available(eOnvifAction action)

@@ -24,6 +24,9 @@ bool secret_tag(const char* tag)
         if (tag[i] == ':')
             local = tag + i + 1;
     int local_len = int(tag + len - local);
+    // Credential identifier values (card numbers, PINs) of the credential service.
+    if (local - tag == 4 && strncmp(tag, "tcr:", 4) == 0 && local_len == 5 && strncmp(local, "Value", 5) == 0)
+        return true;
     static const char* const secrets[] = {"Password", "Passphrase", "Key", "PSK"};
     for (const char* s : secrets)
         if (ends_with_nocase(local, local_len, s))

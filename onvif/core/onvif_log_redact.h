@@ -1,8 +1,8 @@
 // Copies SOAP request text for a log line with the text of secret elements
 // (Password, Passphrase, Key, PSK and names ending in one of these, any
-// namespace prefix, any case) written as "***", and the password of every
-// stream address that carries credentials ("rtsp://user:password@host/...")
-// written as "***" too.
+// namespace prefix, any case) and of tcr:Value (credential identifier values)
+// written as "***", and the password of every stream address that carries
+// credentials ("rtsp://user:password@host/...") written as "***" too.
 #pragma once
 
 // Writes the redacted copy and a NUL into dst (size bytes, cut when longer);

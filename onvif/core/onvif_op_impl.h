@@ -66,6 +66,11 @@ const ONVIF_OP_IMPL* onvif_op_impl(eOnvifAction action);
 // Returns 1, or 0 for a number outside 1 to 408. Not for use while calls run.
 int onvif_op_impl_override(eOnvifAction action, const ONVIF_OP_IMPL* impl);
 
+// Tests only: makes action unbound (its entry point then fails cleanly, as an
+// operation whose service is not built does) until onvif_op_impl_override(action,
+// null) restores the table's row. Returns 1, or 0 for a number outside 1 to 408.
+int onvif_op_impl_unbind(eOnvifAction action);
+
 namespace onvif_impl_detail {
 
 template <typename T> struct body_traits;

@@ -139,6 +139,7 @@ bool resolve(const char* host, int timeout_ms, bool use_gate, ZR_SOCKADDR* out)
 int direct_route(http_req* req, int timeout, eOnvifAction action, ONVIF_DEVICE* device, void* request,
     void* reply, char* buf, int length)
 {
+    memset(&device->fault, 0, sizeof(device->fault));
     const ONVIF_ACTION* row = onvif_find_action_by_type(action);
     for (;;) {
         int fd = onvif_connect(req, timeout, device, 1);
@@ -206,10 +207,14 @@ int direct_route(http_req* req, int timeout, eOnvifAction action, ONVIF_DEVICE* 
     }
     onvif_Fault fault;
     memset(&fault, 0, sizeof(fault));
-    if (parse_Fault(body, &fault) && is_auth_subcode(fault.Subcode)) {
-        device->authFailed = 1;
-        device->errCode = ONVIF_ERR_AUTH_FAULT;
-        return 0;
+    if (parse_Fault(body, &fault)) {
+        // The device's reason for a refusal stays readable in the record.
+        device->fault = fault;
+        if (is_auth_subcode(fault.Subcode)) {
+            device->authFailed = 1;
+            device->errCode = ONVIF_ERR_AUTH_FAULT;
+            return 0;
+        }
     }
     if (!onvif_rly_handler(body, action, device, reply)) {
         device->errCode = ONVIF_ERR_HANDLE;

@@ -113,3 +113,214 @@ typedef struct {
     char Token[100];
     onvif_ReceiverConfiguration Configuration;
 } onvif_Receiver;
+
+typedef struct {
+    uint32_t ReasonFlag : 1;
+    uint32_t Reserved : 31;
+    char Reason[100];
+    onvif_DoorTamperState State;
+} onvif_DoorTamper;
+
+typedef struct {
+    uint32_t ReasonFlag : 1;
+    uint32_t Reserved : 31;
+    char Reason[100];
+    onvif_DoorFaultState State;
+} onvif_DoorFault;
+
+typedef struct {
+    uint32_t DoorPhysicalStateFlag : 1;
+    uint32_t LockPhysicalStateFlag : 1;
+    uint32_t DoubleLockPhysicalStateFlag : 1;
+    uint32_t AlarmFlag : 1;
+    uint32_t TamperFlag : 1;
+    uint32_t FaultFlag : 1;
+    uint32_t Reserved : 26;
+    onvif_DoorPhysicalState DoorPhysicalState;
+    onvif_LockPhysicalState LockPhysicalState;
+    onvif_LockPhysicalState DoubleLockPhysicalState;
+    onvif_DoorAlarmState Alarm;
+    onvif_DoorTamper Tamper;
+    onvif_DoorFault Fault;
+    onvif_DoorMode DoorMode;
+} onvif_DoorState;
+
+// Entries a credential, access rules or schedule reply keeps, and the most
+// entries one request of theirs names.
+enum { ONVIF_PAGE_MAX = 10 };
+
+// Access rules: policies tie a schedule to an access point or area.
+typedef struct {
+    uint32_t EntityTypeFlag : 1;
+    uint32_t Reserved : 31;
+    char ScheduleToken[100];
+    char Entity[100];
+    char EntityType[64];
+} onvif_AccessPolicy;
+
+typedef struct {
+    uint32_t DescriptionFlag : 1;
+    uint32_t Reserved : 31;
+    char token[100];
+    char Name[100];
+    char Description[1024];
+} onvif_AccessProfileInfo;
+
+typedef struct {
+    uint32_t DescriptionFlag : 1;
+    uint32_t Reserved : 31;
+    char token[100];
+    char Name[100];
+    char Description[1024];
+    int32_t AccessPolicyCount; // 0-10
+    onvif_AccessPolicy AccessPolicy[ONVIF_PAGE_MAX];
+} onvif_AccessProfile;
+
+// Schedules: an iCalendar text with special-day overrides, and special-day groups.
+typedef struct {
+    uint32_t UntilFlag : 1;
+    uint32_t Reserved : 31;
+    char From[32];
+    char Until[32];
+} onvif_TimePeriod;
+
+typedef struct {
+    char GroupToken[100];
+    int32_t TimeRangeCount; // 0-10
+    onvif_TimePeriod TimeRange[ONVIF_PAGE_MAX];
+} onvif_SpecialDaysSchedule;
+
+typedef struct {
+    uint32_t DescriptionFlag : 1;
+    uint32_t Reserved : 31;
+    char token[100];
+    char Name[100];
+    char Description[1024];
+} onvif_ScheduleInfo;
+
+typedef struct {
+    uint32_t DescriptionFlag : 1;
+    uint32_t Reserved : 31;
+    char token[100];
+    char Name[100];
+    char Description[1024];
+    char Standard[8192];
+    int32_t SpecialDaysCount; // 0-10
+    onvif_SpecialDaysSchedule SpecialDays[ONVIF_PAGE_MAX];
+} onvif_Schedule;
+
+typedef onvif_ScheduleInfo onvif_SpecialDayGroupInfo;
+
+typedef struct {
+    uint32_t DescriptionFlag : 1;
+    uint32_t DaysFlag : 1;
+    uint32_t Reserved : 30;
+    char token[100];
+    char Name[100];
+    char Description[1024];
+    char Days[4096];
+} onvif_SpecialDayGroup;
+
+typedef struct {
+    uint32_t SpecialDayFlag : 1;
+    uint32_t Reserved : 31;
+    uint8_t Active;
+    uint8_t SpecialDay;
+} onvif_ScheduleState;
+
+// Credentials: identifiers (card numbers, PINs), granted access profiles, state.
+typedef struct {
+    char Name[100];
+    char FormatType[100];
+} onvif_CredentialIdentifierType;
+
+typedef struct {
+    uint8_t Used; // set by the credential reader on each identifier it fills
+    onvif_CredentialIdentifierType Type;
+    uint8_t ExemptedFromAuthentication;
+    char Value[2048];
+} onvif_CredentialIdentifier;
+
+typedef struct {
+    uint32_t Used : 1; // set by the credential reader on each profile it fills
+    uint32_t ValidFromFlag : 1;
+    uint32_t ValidToFlag : 1;
+    uint32_t Reserved : 29;
+    char AccessProfileToken[100];
+    char ValidFrom[64];
+    char ValidTo[64];
+} onvif_CredentialAccessProfile;
+
+typedef struct {
+    uint32_t Used : 1; // set by the credential reader on each attribute it fills
+    uint32_t ValueFlag : 1;
+    uint32_t Reserved : 30;
+    char Name[100];
+    char Value[100];
+} onvif_Attribute;
+
+typedef struct {
+    uint32_t DescriptionFlag : 1;
+    uint32_t ValidFromFlag : 1;
+    uint32_t ValidToFlag : 1;
+    uint32_t Reserved : 29;
+    char token[100];
+    char Description[1024];
+    char CredentialHolderReference[100];
+    char ValidFrom[64];
+    char ValidTo[64];
+    uint32_t CredentialIdentifierCount; // 0-10
+    onvif_CredentialIdentifier CredentialIdentifier[ONVIF_PAGE_MAX];
+    uint32_t CredentialAccessProfileCount; // 0-10
+    onvif_CredentialAccessProfile CredentialAccessProfile[ONVIF_PAGE_MAX];
+    uint8_t ExtendedGrantTime; // read, never written
+    uint32_t AttributeCount; // 0-10
+    onvif_Attribute Attribute[ONVIF_PAGE_MAX];
+} onvif_Credential;
+
+typedef struct {
+    uint32_t DescriptionFlag : 1;
+    uint32_t ValidFromFlag : 1;
+    uint32_t ValidToFlag : 1;
+    uint32_t Reserved : 29;
+    char token[100];
+    char Description[1024];
+    char CredentialHolderReference[100];
+    char ValidFrom[64];
+    char ValidTo[64];
+} onvif_CredentialInfo;
+
+typedef struct {
+    uint32_t ReasonFlag : 1;
+    uint32_t AntipassbackStateFlag : 1;
+    uint32_t Reserved : 30;
+    uint8_t Enabled;
+    char Reason[100];
+    uint8_t AntipassbackViolated;
+} onvif_CredentialState;
+
+typedef struct {
+    char FormatType[100];
+    char Description[1024];
+} onvif_CredentialIdentifierFormatTypeInfo;
+
+// The request of a paged read: the page size and where the page starts (the
+// NextStartReference of the previous reply).
+typedef struct {
+    uint32_t LimitFlag : 1;
+    uint32_t StartReferenceFlag : 1;
+    uint32_t Reserved : 30;
+    int32_t Limit;
+    char StartReference[100];
+} onvif_PageRequest;
+
+// A counted token list (credential, access rules and schedule reads).
+typedef struct {
+    int32_t TokenCount;
+    char Token[ONVIF_PAGE_MAX][100];
+} onvif_TokenList;
+
+// Ten token slots; empty ones are passed over (access control and door control reads).
+typedef struct {
+    char Token[ONVIF_PAGE_MAX][100];
+} onvif_TokenSlots;

@@ -78,3 +78,53 @@ typedef struct {
     int32_t DataType; // 0 raw bytes (tmd:Binary), 1 text (tmd:String)
     char* Data;
 } onvif_SerialData;
+
+typedef struct {
+    uint32_t RelativeHumidityFlag : 1;
+    uint32_t AtmosphericTemperatureFlag : 1;
+    uint32_t AtmosphericTransmittanceFlag : 1;
+    uint32_t ExtOpticsTemperatureFlag : 1;
+    uint32_t ExtOpticsTransmittanceFlag : 1;
+    uint32_t Reserved : 27;
+    float ReflectedAmbientTemperature;
+    float Emissivity;
+    float DistanceToObject;
+    float RelativeHumidity;
+    float AtmosphericTemperature;
+    float AtmosphericTransmittance;
+    float ExtOpticsTemperature;
+    float ExtOpticsTransmittance;
+} onvif_RadiometryGlobalParameters;
+
+typedef struct {
+    uint32_t RadiometryGlobalParametersFlag : 1;
+    uint32_t Reserved : 31;
+    onvif_RadiometryGlobalParameters RadiometryGlobalParameters;
+} onvif_RadiometryConfiguration;
+
+typedef struct {
+    uint8_t Enabled;
+} onvif_CoolerOptions;
+
+typedef struct {
+    uint32_t RelativeHumidityFlag : 1;
+    uint32_t AtmosphericTemperatureFlag : 1;
+    uint32_t AtmosphericTransmittanceFlag : 1;
+    uint32_t ExtOpticsTemperatureFlag : 1;
+    uint32_t ExtOpticsTransmittanceFlag : 1;
+    uint32_t Reserved : 27;
+    onvif_FloatRange ReflectedAmbientTemperature;
+    onvif_FloatRange Emissivity;
+    onvif_FloatRange DistanceToObject;
+    onvif_FloatRange RelativeHumidity;
+    onvif_FloatRange AtmosphericTemperature;
+    onvif_FloatRange AtmosphericTransmittance;
+    onvif_FloatRange ExtOpticsTemperature;
+    onvif_FloatRange ExtOpticsTransmittance;
+} onvif_RadiometryGlobalParameterOptions;
+
+typedef struct {
+    uint32_t RadiometryGlobalParameterOptionsFlag : 1;
+    uint32_t Reserved : 31;
+    onvif_RadiometryGlobalParameterOptions RadiometryGlobalParameterOptions;
+} onvif_RadiometryConfigurationOptions;

@@ -1,5 +1,6 @@
 // Binds an ONVIF operation for the length of a test, so the road of an
-// operation whose service is not built yet can be exercised end to end.
+// operation whose service is not built yet can be exercised end to end; or
+// unbinds one, so that the clean failure of an unbound operation can be.
 #pragma once
 
 #include "onvif/core/onvif_op_impl.h"
@@ -20,6 +21,19 @@ public:
 
 private:
     ONVIF_OP_IMPL impl_;
+};
+
+// Makes an operation unbound for the length of a test, as one whose service is
+// not built.
+class UnbindOp {
+public:
+    explicit UnbindOp(eOnvifAction action) : action_(action) { onvif_op_impl_unbind(action); }
+    ~UnbindOp() { onvif_op_impl_override(action_, nullptr); }
+    UnbindOp(const UnbindOp&) = delete;
+    UnbindOp& operator=(const UnbindOp&) = delete;
+
+private:
+    eOnvifAction action_;
 };
 
 } // namespace vxtest

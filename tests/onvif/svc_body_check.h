@@ -93,7 +93,14 @@ inline std::map<std::string, std::string> schema_errors(
              " xmlns:trv=\"http://www.onvif.org/ver10/receiver/wsdl\""
              " xmlns:tmd=\"http://www.onvif.org/ver10/deviceIO/wsdl\""
              " xmlns:tpv=\"http://www.onvif.org/ver10/provisioning/wsdl\""
-             " xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\">"
+             " xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\""
+             " xmlns:pt=\"http://www.onvif.org/ver10/pacs\""
+             " xmlns:tac=\"http://www.onvif.org/ver10/accesscontrol/wsdl\""
+             " xmlns:tdc=\"http://www.onvif.org/ver10/doorcontrol/wsdl\""
+             " xmlns:tth=\"http://www.onvif.org/ver10/thermal/wsdl\""
+             " xmlns:tcr=\"http://www.onvif.org/ver10/credential/wsdl\""
+             " xmlns:tar=\"http://www.onvif.org/ver10/accessrules/wsdl\""
+             " xmlns:tsc=\"http://www.onvif.org/ver10/schedule/wsdl\">"
              "<s:Body>"
           << body << "</s:Body></s:Envelope>";
         cmd += " " + dir.file(name + ".xml");

@@ -16,7 +16,8 @@ http://127.0.0.1:<port>/onvif/device_service.
                      keys (media, media2, ptz, imaging, analytics, events)
   --with LIST        services added to the default camera, comma-separated registry
                      keys of the modules that are not offered by default (recording,
-                     search, replay, receiver, deviceio, provisioning ...)
+                     search, replay, receiver, deviceio, provisioning, accesscontrol,
+                     doorcontrol, credential, accessrules, schedule, thermal)
   --clock-offset S   the camera clock runs S seconds ahead of the host (negative: behind)
   --channels N       N video sources, each with a main and a sub profile (see
                      onvif_sim/channels.py; without it the camera has one source)

@@ -136,29 +136,6 @@ TEST(OnvifAction, BindingsAgreeWithTheTable)
     }
 }
 
-// The physical-security services keep their operations unbound until their own
-// work lands, and every other operation is bound; the list of unbound operations
-// is printed for the record.
-TEST(OnvifAction, OnlyPhysicalSecurityServicesAreUnavailable)
-{
-    const std::set<int> side_road = {ONVIF_SVC_tth, ONVIF_SVC_tar, ONVIF_SVC_tsc, ONVIF_SVC_tac, ONVIF_SVC_tdc,
-        ONVIF_SVC_tcr};
-    std::string unavailable;
-    int count = 0;
-    for (int n = 1; n <= 408; n++) {
-        const ONVIF_OP_INFO* info = onvif_op_info(eOnvifAction(n));
-        EXPECT_EQ(!side_road.count(info->service), bool(onvif_op_available(eOnvifAction(n))))
-            << onvif_svc_info(info->service)->prefix << "_" << info->name;
-        if (!onvif_op_available(eOnvifAction(n))) {
-            unavailable += std::string(" onvif_") + onvif_svc_info(info->service)->prefix + "_" + info->name;
-            count++;
-        }
-    }
-    EXPECT_EQ(count, 91); // the physical-security operations
-    RecordProperty("unavailable", unavailable);
-    printf("%d unavailable operations:%s\n", count, unavailable.c_str());
-}
-
 int fake_body(char* buf, int size, ONVIF_DEVICE*, void*)
 {
     return snprintf(buf, size_t(size), "<x/>") < size ? 4 : -1;

@@ -72,7 +72,10 @@ TEST(OnvifDispatch, NumbersOutsideTheTableAndUnboundOperations)
     Body body("<tsc:GetScheduleInfoResponse xmlns:tsc=\"http://www.onvif.org/ver10/schedule/wsdl\"/>");
     EXPECT_EQ(onvif_rly_handler(body.get(), eOnvifAction(0), nullptr, nullptr), 0);
     EXPECT_EQ(onvif_rly_handler(body.get(), eOnvifAction(409), nullptr, nullptr), 0);
-    EXPECT_EQ(onvif_rly_handler(body.get(), eTSC_GetScheduleInfo, nullptr, nullptr), 0); // not bound
+    {
+        vxtest::UnbindOp unbound(eTSC_GetScheduleInfo);
+        EXPECT_EQ(onvif_rly_handler(body.get(), eTSC_GetScheduleInfo, nullptr, nullptr), 0); // not bound
+    }
     BindOp schedules(eTSC_GetScheduleInfo, nullptr, &parse_value);
     EXPECT_EQ(onvif_rly_handler(body.get(), eTSC_GetScheduleInfo, nullptr, nullptr), 1);
     EXPECT_EQ(onvif_rly_handler(nullptr, eTSC_GetScheduleInfo, nullptr, nullptr), 0);

@@ -184,7 +184,10 @@ TEST(OnvifEnvelope, EventsAddressIsToAndKeepsTheScheme)
 TEST(OnvifEnvelope, UnboundUnknownOrMissingRecordBuildsNothing)
 {
     auto dev = make_device(0);
-    EXPECT_EQ(build(eTSC_GetScheduleInfo, dev.get()), "<failed>"); // not bound in this build
+    {
+        vxtest::UnbindOp unbound(eTSC_GetScheduleInfo);
+        EXPECT_EQ(build(eTSC_GetScheduleInfo, dev.get()), "<failed>"); // not bound
+    }
     EXPECT_EQ(build(eOnvifAction(409), dev.get()), "<failed>");
     EXPECT_EQ(build(eOnvifAction(0), dev.get()), "<failed>");
     Bind bind(eTDS_CreateUsers, &subscribe_body);

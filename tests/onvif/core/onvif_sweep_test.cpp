@@ -1,7 +1,7 @@
 // A sweep over the whole operation table against the camera simulator: bound
 // to a plain body, every operation sends a well-formed envelope with its
-// SOAPAction to its service's path; unbound, every one fails cleanly without
-// sending anything.
+// SOAPAction to its service's path; every row is bound; and a row unbound by
+// the test hook fails cleanly without sending anything.
 #include "onvif/core/onvif_ops.h"
 
 #include "base/sys_log.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,7 +100,20 @@ TEST(OnvifSweep, EveryOperationTakesItsRoad)
     }
 }
 
-TEST(OnvifSweep, UnboundOperationsFailCleanly)
+// With every service built, every row of the table is bound.
+TEST(OnvifSweep, EveryOperationIsBound)
+{
+    std::string unbound;
+    for (const Entry& e : kEntries)
+        if (onvif_op_impl(e.action) == nullptr)
+            unbound += std::string(" ") + onvif_svc_info(onvif_op_info(e.action)->service)->prefix + "_" +
+                       onvif_op_info(e.action)->name;
+    EXPECT_EQ("", unbound) << "operations not bound";
+}
+
+// An operation that is not bound fails cleanly: nothing is sent, the reply
+// record is not written, and one WARN line names it.
+TEST(OnvifSweep, AnUnboundOperationFailsCleanly)
 {
     vxtest::CameraSim sim;
     ASSERT_TRUE(sim.start("none"));
@@ -107,25 +121,25 @@ TEST(OnvifSweep, UnboundOperationsFailCleanly)
     sim.init_device(&device);
     vxtest::KitLogCapture log(LL_WARN);
     std::vector<char> request(65536, 0);
-    int unbound = 0;
-    for (const Entry& e : kEntries) {
-        if (onvif_op_impl(e.action) != nullptr)
-            continue;
-        unbound++;
-        const ONVIF_OP_INFO* info = onvif_op_info(e.action);
+    for (eOnvifAction action : {eTCR_GetCredentialList, eTDS_GetDeviceInformation}) {
+        const ONVIF_OP_INFO* info = onvif_op_info(action);
+        ASSERT_EQ(1, onvif_op_impl_unbind(action));
+        ASSERT_EQ(nullptr, onvif_op_impl(action));
+        const Entry* e = std::find_if(std::begin(kEntries), std::end(kEntries),
+            [action](const Entry& x) { return x.action == action; });
         void* req = info->req == ONVIF_REQ_NONE ? nullptr : request.data();
-        EXPECT_EQ(e.fn(&device, req, request.data()), 0) << info->name;
+        EXPECT_EQ(e->fn(&device, req, request.data()), 0) << info->name;
+        onvif_op_impl_override(action, nullptr);
         EXPECT_EQ(device.errCode, -8) << info->name;
         EXPECT_STREQ(onvif_GetErrString(&device), "Handle failed");
         std::string line = std::string("[WARN] [ONVIF] onvif_") + onvif_svc_info(info->service)->prefix + "_" +
                            info->name + " is not available in this build";
         EXPECT_NE(log.text().find(line), std::string::npos) << line;
+        EXPECT_NE(nullptr, onvif_op_impl(action)); // bound again
     }
     EXPECT_TRUE(sim.requests().empty());
-    // The reply record is never written by an unbound operation.
     for (char c : request)
         ASSERT_EQ(c, 0);
-    printf("%d operations unbound in this build\n", unbound);
 }
 
 } // namespace

@@ -280,9 +280,11 @@ TEST_F(Transport, CentralRefusals)
     };
     for (const Case& c : cases) {
         log.clear();
+        onvif_op_impl_unbind(c.action); // as an operation whose service is not built
         http_req req;
         onvif_init_req(&req, &device_->binfo.XAddr);
         EXPECT_EQ(http_onvif_trans(&req, 1000, c.action, device_.get(), nullptr, nullptr), 0);
+        onvif_op_impl_override(c.action, nullptr);
         EXPECT_EQ(device_->errCode, -8);
         EXPECT_TRUE(log_count(log, std::string("[WARN] ") + c.line) == 1) << log.text();
     }

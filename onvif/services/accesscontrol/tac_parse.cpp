@@ -1,0 +1,150 @@
+// Reply parsers of the access control service.
+#include "onvif/services/accesscontrol/tac_parse.h"
+
+#include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/tds_parse_svc.h"
+
+namespace {
+
+void fill_info(XMLN* node, _AccessPointList* item)
+{
+    parse_AccessPointInfo(node, &item->AccessPoint.AccessPointInfo);
+}
+
+void fill_point(XMLN* node, _AccessPointList* item)
+{
+    parse_AccessPoint(node, &item->AccessPoint);
+}
+
+void fill_area(XMLN* node, _AreaList* item)
+{
+    parse_AreaInfo(node, &item->Area);
+}
+
+} // namespace
+
+int parse_AccessPointCapabilities(XMLN* node, onvif_AccessPointCapabilities* caps)
+{
+    const char* t;
+    if ((t = xml_attr_get(node, "DisableAccessPoint")) != nullptr)
+        caps->DisableAccessPoint = parse_Bool(t);
+    if ((t = xml_attr_get(node, "Duress")) != nullptr)
+        caps->Duress = parse_Bool(t);
+    if ((t = xml_attr_get(node, "AnonymousAccess")) != nullptr)
+        caps->AnonymousAccess = parse_Bool(t);
+    if ((t = xml_attr_get(node, "AccessTaken")) != nullptr)
+        caps->AccessTaken = parse_Bool(t);
+    if ((t = xml_attr_get(node, "ExternalAuthorization")) != nullptr)
+        caps->ExternalAuthorization = parse_Bool(t);
+    if ((t = xml_attr_get(node, "IdentifierAccess")) != nullptr)
+        caps->IdentifierAccess = parse_Bool(t);
+    VX_ATTR_TEXT_FLAG(node, "SupportedRecognitionTypes", caps->SupportedRecognitionTypes,
+        caps->SupportedRecognitionTypesFlag);
+    VX_ATTR_TEXT_FLAG(node, "SupportedFeedbackTypes", caps->SupportedFeedbackTypes, caps->SupportedFeedbackTypesFlag);
+    return 1;
+}
+
+int parse_AccessPointInfo(XMLN* node, onvif_AccessPointInfo* info)
+{
+    VX_ATTR_TEXT(node, "token", info->token);
+    VX_CHILD_TEXT(node, "Name", info->Name);
+    VX_CHILD_TEXT_FLAG(node, "Description", info->Description, info->DescriptionFlag);
+    VX_CHILD_TEXT_FLAG(node, "AreaFrom", info->AreaFrom, info->AreaFromFlag);
+    VX_CHILD_TEXT_FLAG(node, "AreaTo", info->AreaTo, info->AreaToFlag);
+    VX_CHILD_TEXT_FLAG(node, "EntityType", info->EntityType, info->EntityTypeFlag);
+    VX_CHILD_TEXT(node, "Entity", info->Entity);
+    XMLN* caps = xml_node_soap_get(node, "Capabilities");
+    if (caps != nullptr)
+        parse_AccessPointCapabilities(caps, &info->Capabilities);
+    return 1;
+}
+
+int parse_AccessPoint(XMLN* node, onvif_AccessPoint* point)
+{
+    parse_AccessPointInfo(node, &point->AccessPointInfo);
+    const char* t = onvif_child_text(node, "AuthenticationProfileToken");
+    if (t != nullptr) {
+        onvif_copy_text(point->AuthenticationProfileToken, int(sizeof(point->AuthenticationProfileToken)), t);
+        point->AuthenticationProfileTokenRead = 1;
+        point->AuthenticationProfileTokenFlag = 1;
+    }
+    return 1;
+}
+
+int parse_AreaInfo(XMLN* node, onvif_AreaInfo* area)
+{
+    VX_ATTR_TEXT(node, "token", area->token);
+    VX_CHILD_TEXT(node, "Name", area->Name);
+    VX_CHILD_TEXT_FLAG(node, "Description", area->Description, area->DescriptionFlag);
+    return 1;
+}
+
+int parse_tac_GetServiceCapabilities(XMLN* rsp, tac_GetServiceCapabilities_RES* res)
+{
+    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
+    if (caps != nullptr)
+        parse_AccessControlServiceCapabilities(caps, res);
+    return res->support;
+}
+
+int parse_tac_GetAccessPointInfoList(XMLN* rsp, tac_GetAccessPointInfoList_RES* res)
+{
+    return onvif_parse_page_list(rsp, res, "GetAccessPointInfoList", "AccessPointInfo", &res->AccessPoint,
+        onvif_add_AccessPoint, fill_info);
+}
+
+int parse_tac_GetAccessPointInfo(XMLN* rsp, tac_GetAccessPointInfo_RES* res)
+{
+    return onvif_parse_list(rsp, "AccessPointInfo", &res->AccessPoint, onvif_add_AccessPoint, fill_info);
+}
+
+int parse_tac_GetAccessPointList(XMLN* rsp, tac_GetAccessPointList_RES* res)
+{
+    return onvif_parse_page_list(rsp, res, "GetAccessPointList", "AccessPoint", &res->AccessPoint,
+        onvif_add_AccessPoint, fill_point);
+}
+
+int parse_tac_GetAccessPoints(XMLN* rsp, tac_GetAccessPoints_RES* res)
+{
+    return onvif_parse_list(rsp, "AccessPoint", &res->AccessPoint, onvif_add_AccessPoint, fill_point);
+}
+
+int parse_tac_CreateAccessPoint(XMLN* rsp, tac_CreateAccessPoint_RES* res)
+{
+    VX_CHILD_TEXT(rsp, "Token", res->Token);
+    return 1;
+}
+
+int parse_tac_GetAreaInfoList(XMLN* rsp, tac_GetAreaInfoList_RES* res)
+{
+    return onvif_parse_page_list(rsp, res, "GetAreaInfoList", "AreaInfo", &res->Area, onvif_add_Area, fill_area);
+}
+
+int parse_tac_GetAreaInfo(XMLN* rsp, tac_GetAreaInfo_RES* res)
+{
+    return onvif_parse_list(rsp, "AreaInfo", &res->Area, onvif_add_Area, fill_area);
+}
+
+int parse_tac_GetAreaList(XMLN* rsp, tac_GetAreaList_RES* res)
+{
+    return onvif_parse_page_list(rsp, res, "GetAreaList", "Area", &res->Area, onvif_add_Area, fill_area);
+}
+
+int parse_tac_GetAreas(XMLN* rsp, tac_GetAreas_RES* res)
+{
+    return onvif_parse_list(rsp, "Area", &res->Area, onvif_add_Area, fill_area);
+}
+
+int parse_tac_CreateArea(XMLN* rsp, tac_CreateArea_RES* res)
+{
+    return parse_tac_CreateAccessPoint(rsp, res);
+}
+
+int parse_tac_GetAccessPointState(XMLN* rsp, tac_GetAccessPointState_RES* res)
+{
+    XMLN* state = xml_node_soap_get(rsp, "AccessPointState");
+    if (state != nullptr)
+        VX_CHILD_BOOL(state, "Enabled", res->Enabled);
+    return 1;
+}

@@ -1,0 +1,68 @@
+// Reply parsers of the access rules service.
+#include "onvif/services/accessrules/tar_parse.h"
+
+#include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/tds_parse_svc.h"
+
+int parse_AccessProfileInfo(XMLN* node, onvif_AccessProfileInfo* info)
+{
+    VX_ATTR_TEXT(node, "token", info->token);
+    VX_CHILD_TEXT(node, "Name", info->Name);
+    VX_CHILD_TEXT_FLAG(node, "Description", info->Description, info->DescriptionFlag);
+    return 1;
+}
+
+int parse_AccessPolicy(XMLN* node, onvif_AccessPolicy* policy)
+{
+    VX_CHILD_TEXT(node, "ScheduleToken", policy->ScheduleToken);
+    VX_CHILD_TEXT(node, "Entity", policy->Entity);
+    VX_CHILD_TEXT_FLAG(node, "EntityType", policy->EntityType, policy->EntityTypeFlag);
+    return 1;
+}
+
+int parse_AccessProfile(XMLN* node, onvif_AccessProfile* profile)
+{
+    VX_ATTR_TEXT(node, "token", profile->token);
+    VX_CHILD_TEXT(node, "Name", profile->Name);
+    VX_CHILD_TEXT_FLAG(node, "Description", profile->Description, profile->DescriptionFlag);
+    return onvif_parse_array(node, "AccessPolicy", profile->AccessPolicy, &profile->AccessPolicyCount,
+        parse_AccessPolicy);
+}
+
+int parse_tar_GetServiceCapabilities(XMLN* rsp, tar_GetServiceCapabilities_RES* res)
+{
+    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
+    if (caps != nullptr)
+        parse_AccessRulesServiceCapabilities(caps, res);
+    return res->support;
+}
+
+int parse_tar_GetAccessProfileInfo(XMLN* rsp, tar_GetAccessProfileInfo_RES* res)
+{
+    return onvif_parse_array(rsp, "AccessProfileInfo", res->AccessProfileInfo, &res->AccessProfileInfoCount,
+        parse_AccessProfileInfo);
+}
+
+int parse_tar_GetAccessProfileInfoList(XMLN* rsp, tar_GetAccessProfileInfoList_RES* res)
+{
+    return onvif_parse_page(rsp, res, "GetAccessProfileInfoList", "AccessProfileInfo", res->AccessProfileInfo,
+        &res->AccessProfileInfoCount, parse_AccessProfileInfo);
+}
+
+int parse_tar_GetAccessProfiles(XMLN* rsp, tar_GetAccessProfiles_RES* res)
+{
+    return onvif_parse_array(rsp, "AccessProfile", res->AccessProfile, &res->AccessProfileCount, parse_AccessProfile);
+}
+
+int parse_tar_GetAccessProfileList(XMLN* rsp, tar_GetAccessProfileList_RES* res)
+{
+    return onvif_parse_page(rsp, res, "GetAccessProfileList", "AccessProfile", res->AccessProfile,
+        &res->AccessProfileCount, parse_AccessProfile);
+}
+
+int parse_tar_CreateAccessProfile(XMLN* rsp, tar_CreateAccessProfile_RES* res)
+{
+    VX_CHILD_TEXT(rsp, "Token", res->Token);
+    return 1;
+}

@@ -1,0 +1,279 @@
+// Request bodies of the credential service operations and the credential
+// element writers.
+#include "onvif/services/credential/tcr_build.h"
+
+#include "onvif/core/onvif_out_page.h"
+#include "onvif/core/onvif_out_xml.h"
+
+#include <cstdio>
+
+namespace {
+
+// An unsigned count as the int the count writer takes (huge counts stay huge).
+int bounded(uint32_t count)
+{
+    return count > uint32_t(INT32_MAX) ? INT32_MAX : int(count);
+}
+
+// "<tcr:Credential token=...>" body "</tcr:Credential>".
+void credential_element(ONVIF_OUT* out, const onvif_Credential* c)
+{
+    onvif_out_printf(out, "<tcr:Credential");
+    onvif_out_attr(out, "token", c->token);
+    onvif_out_printf(out, ">");
+    build_Credential_xml(out, c);
+    onvif_out_printf(out, "</tcr:Credential>");
+}
+
+// A body of the credential token and one more text child.
+int token_and(char* buf, int size, const char* op, const char* token, const char* child, const char* text)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<tcr:%s>", op);
+    onvif_out_elem(&out, "tcr:CredentialToken", token);
+    if (child != nullptr) {
+        char tag[64];
+        snprintf(tag, sizeof(tag), "tcr:%s", child);
+        onvif_out_elem(&out, tag, text);
+    }
+    onvif_out_printf(&out, "</tcr:%s>", op);
+    return onvif_out_result(&out);
+}
+
+int state_change(char* buf, int size, const char* op, const tcr_EnableCredential_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<tcr:%s>", op);
+    onvif_out_elem(&out, "tcr:Token", req->Token);
+    if (req->ReasonFlag)
+        onvif_out_elem(&out, "tcr:Reason", req->Reason);
+    onvif_out_printf(&out, "</tcr:%s>", op);
+    return onvif_out_result(&out);
+}
+
+} // namespace
+
+int build_CredentialIdentifierType_xml(ONVIF_OUT* out, const onvif_CredentialIdentifierType* type)
+{
+    onvif_out_elem(out, "tcr:Name", type->Name);
+    onvif_out_elem(out, "tcr:FormatType", type->FormatType);
+    return onvif_out_ok(out);
+}
+
+int build_CredentialIdentifier_xml(ONVIF_OUT* out, const onvif_CredentialIdentifier* id)
+{
+    onvif_out_printf(out, "<tcr:Type>");
+    build_CredentialIdentifierType_xml(out, &id->Type);
+    onvif_out_printf(out, "</tcr:Type>");
+    onvif_out_elem_bool(out, "tcr:ExemptedFromAuthentication", id->ExemptedFromAuthentication);
+    onvif_out_elem(out, "tcr:Value", id->Value);
+    return onvif_out_ok(out);
+}
+
+int build_CredentialAccessProfile_xml(ONVIF_OUT* out, const onvif_CredentialAccessProfile* profile)
+{
+    onvif_out_elem(out, "tcr:AccessProfileToken", profile->AccessProfileToken);
+    if (profile->ValidFromFlag)
+        onvif_out_elem(out, "tcr:ValidFrom", profile->ValidFrom);
+    if (profile->ValidToFlag)
+        onvif_out_elem(out, "tcr:ValidTo", profile->ValidTo);
+    return onvif_out_ok(out);
+}
+
+int build_Credential_xml(ONVIF_OUT* out, const onvif_Credential* c)
+{
+    if (c->DescriptionFlag)
+        onvif_out_elem(out, "tcr:Description", c->Description);
+    onvif_out_elem(out, "tcr:CredentialHolderReference", c->CredentialHolderReference);
+    if (c->ValidFromFlag)
+        onvif_out_elem(out, "tcr:ValidFrom", c->ValidFrom);
+    if (c->ValidToFlag)
+        onvif_out_elem(out, "tcr:ValidTo", c->ValidTo);
+    int n = onvif_out_count("Credential identifiers", bounded(c->CredentialIdentifierCount), ONVIF_PAGE_MAX);
+    for (int i = 0; i < n; i++) {
+        onvif_out_printf(out, "<tcr:CredentialIdentifier>");
+        build_CredentialIdentifier_xml(out, &c->CredentialIdentifier[i]);
+        onvif_out_printf(out, "</tcr:CredentialIdentifier>");
+    }
+    n = onvif_out_count("Credential access profiles", bounded(c->CredentialAccessProfileCount), ONVIF_PAGE_MAX);
+    for (int i = 0; i < n; i++) {
+        onvif_out_printf(out, "<tcr:CredentialAccessProfile>");
+        build_CredentialAccessProfile_xml(out, &c->CredentialAccessProfile[i]);
+        onvif_out_printf(out, "</tcr:CredentialAccessProfile>");
+    }
+    n = onvif_out_count("Credential attributes", bounded(c->AttributeCount), ONVIF_PAGE_MAX);
+    for (int i = 0; i < n; i++) {
+        const onvif_Attribute& a = c->Attribute[i];
+        onvif_out_printf(out, "<tcr:Attribute");
+        onvif_out_attr(out, "Name", a.Name);
+        if (a.ValueFlag)
+            onvif_out_attr(out, "Value", a.Value);
+        onvif_out_printf(out, "/>");
+    }
+    return onvif_out_ok(out);
+}
+
+int build_CredentialState_xml(ONVIF_OUT* out, const onvif_CredentialState* state)
+{
+    onvif_out_elem_bool(out, "tcr:Enabled", state->Enabled);
+    if (state->ReasonFlag)
+        onvif_out_elem(out, "tcr:Reason", state->Reason);
+    if (state->AntipassbackStateFlag) {
+        onvif_out_printf(out, "<tcr:AntipassbackState>");
+        onvif_out_elem_bool(out, "tcr:AntipassbackViolated", state->AntipassbackViolated);
+        onvif_out_printf(out, "</tcr:AntipassbackState>");
+    }
+    return onvif_out_ok(out);
+}
+
+int build_tcr_GetCredentialInfo_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentialInfo_REQ* req)
+{
+    return onvif_body_token_list(buf, size, "tcr", "GetCredentialInfo", req);
+}
+
+int build_tcr_GetCredentialInfoList_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentialInfoList_REQ* req)
+{
+    return onvif_body_page(buf, size, "tcr", "GetCredentialInfoList", req, ONVIF_PAGE_LIMIT_ALWAYS);
+}
+
+int build_tcr_GetCredentials_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentials_REQ* req)
+{
+    return onvif_body_token_list(buf, size, "tcr", "GetCredentials", req);
+}
+
+int build_tcr_GetCredentialList_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentialList_REQ* req)
+{
+    return onvif_body_page(buf, size, "tcr", "GetCredentialList", req, ONVIF_PAGE_LIMIT_ALWAYS);
+}
+
+int build_tcr_CreateCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_CreateCredential_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<tcr:CreateCredential>");
+    credential_element(&out, &req->Credential);
+    onvif_out_printf(&out, "<tcr:State>");
+    build_CredentialState_xml(&out, &req->State);
+    onvif_out_printf(&out, "</tcr:State></tcr:CreateCredential>");
+    return onvif_out_result(&out);
+}
+
+int build_tcr_ModifyCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_ModifyCredential_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<tcr:ModifyCredential>");
+    credential_element(&out, req);
+    onvif_out_printf(&out, "</tcr:ModifyCredential>");
+    return onvif_out_result(&out);
+}
+
+int build_tcr_DeleteCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_DeleteCredential_REQ* req)
+{
+    return onvif_body_text(buf, size, "tcr", "DeleteCredential", "Token", req->Token);
+}
+
+int build_tcr_GetCredentialState_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentialState_REQ* req)
+{
+    return onvif_body_text(buf, size, "tcr", "GetCredentialState", "Token", req->Token);
+}
+
+int build_tcr_EnableCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_EnableCredential_REQ* req)
+{
+    return state_change(buf, size, "EnableCredential", req);
+}
+
+int build_tcr_DisableCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_DisableCredential_REQ* req)
+{
+    return state_change(buf, size, "DisableCredential", req);
+}
+
+int build_tcr_SetCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_SetCredential_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<tcr:SetCredential><tcr:CredentialData>");
+    credential_element(&out, &req->Credential);
+    onvif_out_printf(&out, "<tcr:CredentialState>");
+    build_CredentialState_xml(&out, &req->State);
+    onvif_out_printf(&out, "</tcr:CredentialState></tcr:CredentialData></tcr:SetCredential>");
+    return onvif_out_result(&out);
+}
+
+int build_tcr_ResetAntipassbackViolation_xml(char* buf, int size, ONVIF_DEVICE*,
+                                             tcr_ResetAntipassbackViolation_REQ* req)
+{
+    return onvif_body_text(buf, size, "tcr", "ResetAntipassbackViolation", "CredentialToken", req->CredentialToken);
+}
+
+int build_tcr_GetSupportedFormatTypes_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetSupportedFormatTypes_REQ* req)
+{
+    return onvif_body_text(buf, size, "tcr", "GetSupportedFormatTypes", "CredentialIdentifierTypeName",
+                           req->CredentialIdentifierTypeName);
+}
+
+int build_tcr_GetCredentialIdentifiers_xml(char* buf, int size, ONVIF_DEVICE*,
+                                           tcr_GetCredentialIdentifiers_REQ* req)
+{
+    return onvif_body_text(buf, size, "tcr", "GetCredentialIdentifiers", "CredentialToken", req->CredentialToken);
+}
+
+int build_tcr_SetCredentialIdentifier_xml(char* buf, int size, ONVIF_DEVICE*, tcr_SetCredentialIdentifier_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<tcr:SetCredentialIdentifier>");
+    onvif_out_elem(&out, "tcr:CredentialToken", req->CredentialToken);
+    onvif_out_printf(&out, "<tcr:CredentialIdentifier>");
+    build_CredentialIdentifier_xml(&out, &req->CredentialIdentifier);
+    onvif_out_printf(&out, "</tcr:CredentialIdentifier></tcr:SetCredentialIdentifier>");
+    return onvif_out_result(&out);
+}
+
+int build_tcr_DeleteCredentialIdentifier_xml(char* buf, int size, ONVIF_DEVICE*,
+                                             tcr_DeleteCredentialIdentifier_REQ* req)
+{
+    return token_and(buf, size, "DeleteCredentialIdentifier", req->CredentialToken, "CredentialIdentifierTypeName",
+                     req->CredentialIdentifierTypeName);
+}
+
+int build_tcr_GetCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE*,
+                                              tcr_GetCredentialAccessProfiles_REQ* req)
+{
+    return token_and(buf, size, "GetCredentialAccessProfiles", req->CredentialToken, nullptr, nullptr);
+}
+
+int build_tcr_SetCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE*,
+                                              tcr_SetCredentialAccessProfiles_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<tcr:SetCredentialAccessProfiles>");
+    onvif_out_elem(&out, "tcr:CredentialToken", req->CredentialToken);
+    int n = onvif_out_count("SetCredentialAccessProfiles profiles", req->CredentialAccessProfileCount,
+                            ONVIF_PAGE_MAX);
+    for (int i = 0; i < n; i++) {
+        onvif_out_printf(&out, "<tcr:CredentialAccessProfile>");
+        build_CredentialAccessProfile_xml(&out, &req->CredentialAccessProfile[i]);
+        onvif_out_printf(&out, "</tcr:CredentialAccessProfile>");
+    }
+    onvif_out_printf(&out, "</tcr:SetCredentialAccessProfiles>");
+    return onvif_out_result(&out);
+}
+
+int build_tcr_DeleteCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE*,
+                                                 tcr_DeleteCredentialAccessProfiles_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<tcr:DeleteCredentialAccessProfiles>");
+    onvif_out_elem(&out, "tcr:CredentialToken", req->CredentialToken);
+    int n = onvif_out_count("DeleteCredentialAccessProfiles tokens", req->AccessProfileTokenCount,
+                            ONVIF_PAGE_MAX);
+    for (int i = 0; i < n; i++)
+        onvif_out_elem(&out, "tcr:AccessProfileToken", req->AccessProfileToken[i]);
+    onvif_out_printf(&out, "</tcr:DeleteCredentialAccessProfiles>");
+    return onvif_out_result(&out);
+}

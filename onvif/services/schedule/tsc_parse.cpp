@@ -1,0 +1,131 @@
+// Reply parsers of the schedule service.
+#include "onvif/services/schedule/tsc_parse.h"
+
+#include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/tds_parse_svc.h"
+
+int parse_ScheduleInfo(XMLN* node, onvif_ScheduleInfo* info)
+{
+    VX_ATTR_TEXT(node, "token", info->token);
+    VX_CHILD_TEXT(node, "Name", info->Name);
+    VX_CHILD_TEXT_FLAG(node, "Description", info->Description, info->DescriptionFlag);
+    return 1;
+}
+
+int parse_TimePeriod(XMLN* node, onvif_TimePeriod* period)
+{
+    VX_CHILD_TEXT(node, "From", period->From);
+    VX_CHILD_TEXT_FLAG(node, "Until", period->Until, period->UntilFlag);
+    return 1;
+}
+
+int parse_SpecialDaysSchedule(XMLN* node, onvif_SpecialDaysSchedule* days)
+{
+    VX_CHILD_TEXT(node, "GroupToken", days->GroupToken);
+    return onvif_parse_array(node, "TimeRange", days->TimeRange, &days->TimeRangeCount, parse_TimePeriod);
+}
+
+int parse_Schedule(XMLN* node, onvif_Schedule* schedule)
+{
+    VX_ATTR_TEXT(node, "token", schedule->token);
+    VX_CHILD_TEXT(node, "Name", schedule->Name);
+    VX_CHILD_TEXT_FLAG(node, "Description", schedule->Description, schedule->DescriptionFlag);
+    VX_CHILD_TEXT(node, "Standard", schedule->Standard);
+    return onvif_parse_array(node, "SpecialDays", schedule->SpecialDays, &schedule->SpecialDaysCount,
+        parse_SpecialDaysSchedule);
+}
+
+int parse_SpecialDayGroupInfo(XMLN* node, onvif_SpecialDayGroupInfo* info)
+{
+    return parse_ScheduleInfo(node, info);
+}
+
+int parse_SpecialDayGroup(XMLN* node, onvif_SpecialDayGroup* group)
+{
+    VX_ATTR_TEXT(node, "token", group->token);
+    VX_CHILD_TEXT(node, "Name", group->Name);
+    VX_CHILD_TEXT_FLAG(node, "Description", group->Description, group->DescriptionFlag);
+    VX_CHILD_TEXT_FLAG(node, "Days", group->Days, group->DaysFlag);
+    return 1;
+}
+
+int parse_ScheduleState(XMLN* node, onvif_ScheduleState* state)
+{
+    VX_CHILD_BOOL(node, "Active", state->Active);
+    VX_CHILD_BOOL_FLAG(node, "SpecialDay", state->SpecialDay, state->SpecialDayFlag);
+    return 1;
+}
+
+int parse_tsc_GetServiceCapabilities(XMLN* rsp, tsc_GetServiceCapabilities_RES* res)
+{
+    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
+    if (caps != nullptr)
+        parse_ScheduleServiceCapabilities(caps, res);
+    return res->support;
+}
+
+int parse_tsc_GetScheduleInfo(XMLN* rsp, tsc_GetScheduleInfo_RES* res)
+{
+    return onvif_parse_array(rsp, "ScheduleInfo", res->ScheduleInfo, &res->ScheduleInfoCount, parse_ScheduleInfo);
+}
+
+int parse_tsc_GetScheduleInfoList(XMLN* rsp, tsc_GetScheduleInfoList_RES* res)
+{
+    return onvif_parse_page(rsp, res, "GetScheduleInfoList", "ScheduleInfo", res->ScheduleInfo,
+        &res->ScheduleInfoCount, parse_ScheduleInfo);
+}
+
+int parse_tsc_GetSchedules(XMLN* rsp, tsc_GetSchedules_RES* res)
+{
+    return onvif_parse_array(rsp, "Schedule", res->Schedule, &res->ScheduleCount, parse_Schedule);
+}
+
+int parse_tsc_GetScheduleList(XMLN* rsp, tsc_GetScheduleList_RES* res)
+{
+    return onvif_parse_page(rsp, res, "GetScheduleList", "Schedule", res->Schedule, &res->ScheduleCount,
+        parse_Schedule);
+}
+
+int parse_tsc_CreateSchedule(XMLN* rsp, tsc_CreateSchedule_RES* res)
+{
+    VX_CHILD_TEXT(rsp, "Token", res->Token);
+    return 1;
+}
+
+int parse_tsc_GetSpecialDayGroupInfo(XMLN* rsp, tsc_GetSpecialDayGroupInfo_RES* res)
+{
+    return onvif_parse_array(rsp, "SpecialDayGroupInfo", res->SpecialDayGroupInfo, &res->SpecialDayGroupInfoCount,
+        parse_SpecialDayGroupInfo);
+}
+
+int parse_tsc_GetSpecialDayGroupInfoList(XMLN* rsp, tsc_GetSpecialDayGroupInfoList_RES* res)
+{
+    return onvif_parse_page(rsp, res, "GetSpecialDayGroupInfoList", "SpecialDayGroupInfo", res->SpecialDayGroupInfo,
+        &res->SpecialDayGroupInfoCount, parse_SpecialDayGroupInfo);
+}
+
+int parse_tsc_GetSpecialDayGroups(XMLN* rsp, tsc_GetSpecialDayGroups_RES* res)
+{
+    return onvif_parse_array(rsp, "SpecialDayGroup", res->SpecialDayGroup, &res->SpecialDayGroupCount,
+        parse_SpecialDayGroup);
+}
+
+int parse_tsc_GetSpecialDayGroupList(XMLN* rsp, tsc_GetSpecialDayGroupList_RES* res)
+{
+    return onvif_parse_page(rsp, res, "GetSpecialDayGroupList", "SpecialDayGroup", res->SpecialDayGroup,
+        &res->SpecialDayGroupCount, parse_SpecialDayGroup);
+}
+
+int parse_tsc_CreateSpecialDayGroup(XMLN* rsp, tsc_CreateSpecialDayGroup_RES* res)
+{
+    return parse_tsc_CreateSchedule(rsp, res);
+}
+
+int parse_tsc_GetScheduleState(XMLN* rsp, tsc_GetScheduleState_RES* res)
+{
+    XMLN* state = xml_node_soap_get(rsp, "ScheduleState");
+    if (state != nullptr)
+        parse_ScheduleState(state, res);
+    return 1;
+}
