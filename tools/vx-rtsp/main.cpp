@@ -81,6 +81,32 @@ const char* transport_name(const CRtspClient& client)
     return (client.m_rua.flags & RCUA_FLAG_MULTICAST_USE) ? "RTP/AVP UDP multicast" : "RTP/AVP UDP";
 }
 
+// --- carrier and protection -----------------------------------------------
+// The carrier of the control connection, and what protects the video.
+const char* carrier_name(const CRtspClient& client)
+{
+    uint32_t flags = client.m_rua.flags;
+    if (flags & RCUA_FLAG_OVER_HTTP)
+        return client.m_rua.http_get.tls != nullptr ? "RTSP over HTTPS tunnel" : "RTSP over HTTP tunnel";
+    if (flags & RCUA_FLAG_OVER_WS)
+        return client.m_rua.ws_http.tls != nullptr ? "RTSP over secure WebSocket" : "RTSP over WebSocket";
+    return (flags & RCUA_FLAG_OVER_TLS) ? "RTSPS" : "RTSP";
+}
+
+void print_protection(CRtspClient& client)
+{
+    static const char* const ciphers[] = {"", "AES-CM-128", "AES-CM-192", "AES-CM-256", "AES-GCM-128", "AES-GCM-256"};
+    int protection = client.negotiatedVideoProtection();
+    const rtsp_channel& video = client.m_rua.channels[RCUA_CH_VIDEO];
+    printf("carrier %s, protection %s", carrier_name(client),
+           protection == 2 ? "SRTP" : (protection == 1 ? "TLS" : "none"));
+    int cipher = client.negotiatedVideoCipher();
+    if (protection == 2)
+        printf(", suite %s (%s, %s)", video.suite, cipher > 0 && cipher <= 5 ? ciphers[cipher] : "unknown",
+               video.mikey ? "MIKEY" : "SDES");
+    printf("\n");
+}
+
 int usage()
 {
     fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS]\n");
@@ -136,6 +162,7 @@ int main(int argc, char** argv)
             if (client.m_rua.audio_codec != 0)
                 printf(" %d Hz %d ch", client.m_rua.sample_rate, client.m_rua.audio_channels);
             printf("\n");
+            print_protection(client);
             shown = true;
         }
         if (!size_shown && g_width.load() > 0) {
