@@ -157,6 +157,11 @@ int rcua_carrier_send(rtsp_client_user_agent* p_rua, const char* text, int len)
         return rcua_http_tunnel_send(p_rua, text, len);
     if (p_rua->flags & RCUA_FLAG_OVER_WS)
         return rcua_ws_send_frame(p_rua, 2, text, len);
+    if (p_rua->tls == nullptr) {
+        // RTSPS before (or after) its handshake: never a request in the clear.
+        log_ios_print(LL_ERROR, "%s, RTSPS connection has no TLS session; request not sent\r\n", "rcua_carrier_send");
+        return -1;
+    }
     if (!rtsp_conn_write_all(rcua_direct_io(p_rua), text, len, p_rua->carrier_timeout_ms)) {
         log_ios_print(LL_ERROR, "%s, slen=%d, send message failed!!!\r\n", "rcua_carrier_send", len);
         return -1;
