@@ -181,6 +181,7 @@ struct rtsp_client_user_agent {
     char http_cookie[100];      // x-sessioncookie of the HTTP tunnel
     int32_t http_post_sent;     // bytes written on the current POST connection
     int32_t http_post_limit;    // its declared Content-Length
+    uint32_t http_post_opens;   // POST connections opened this session (atomic access)
     uint8_t* ws_buf;            // WebSocket receive area (RCUA_WS_AREA_SIZE), owned
     int32_t ws_dlen;            // bytes in it
     // Serialises each request from the CSeq raise through build and send: the

@@ -83,6 +83,7 @@ int rcua_http_post_open(rtsp_client_user_agent* p_rua)
         return 0;
     }
     p_rua->http_post_sent = 0;
+    __atomic_fetch_add(&p_rua->http_post_opens, 1, __ATOMIC_RELEASE);
     return 1;
 }
 
