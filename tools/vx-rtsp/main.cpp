@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -74,11 +75,13 @@ const char* audio_codec_name(int codec)
 }
 
 // The media transport of the session (also for a stream without video).
-const char* transport_name(const CRtspClient& client)
+std::string transport_name(const CRtspClient& client)
 {
+    int savp = client.m_rua.channels[RCUA_CH_VIDEO].savp;
+    std::string profile = savp == 2 ? "RTP/SAVPF" : (savp == 1 ? "RTP/SAVP" : "RTP/AVP");
     if (client.m_rua.flags & RCUA_FLAG_INTERLEAVED)
-        return "RTP/AVP/TCP interleaved";
-    return (client.m_rua.flags & RCUA_FLAG_MULTICAST_USE) ? "RTP/AVP UDP multicast" : "RTP/AVP UDP";
+        return profile + "/TCP interleaved";
+    return profile + ((client.m_rua.flags & RCUA_FLAG_MULTICAST_USE) ? " UDP multicast" : " UDP");
 }
 
 // --- carrier and protection -----------------------------------------------
@@ -157,7 +160,7 @@ int main(int argc, char** argv)
     for (int s = 0; s < seconds; s++) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         if (client.m_rua.state == 8 && !shown) {
-            printf("transport %s, video %s, audio %s", transport_name(client),
+            printf("transport %s, video %s, audio %s", transport_name(client).c_str(),
                    video_codec_name(client.m_rua.video_codec), audio_codec_name(client.m_rua.audio_codec));
             if (client.m_rua.audio_codec != 0)
                 printf(" %d Hz %d ch", client.m_rua.sample_rate, client.m_rua.audio_channels);
