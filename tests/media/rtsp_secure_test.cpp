@@ -160,8 +160,9 @@ TEST_F(RtspSecureTest, RtspUrlTunnelTriesItsPortThenTheTunnelPort)
 }
 
 // SRTP with the key in a MIKEY offer over RTSPS: the video is unprotected and
-// decodes; the same offer over plain RTSP is refused (notify 8), never played.
-TEST_F(RtspSecureTest, MikeyOverRtspsPlaysAndOverPlainRtspIsRefused)
+// decodes; the same offer over plain RTSP or a secure WebSocket is refused
+// (notify 8), never played.
+TEST_F(RtspSecureTest, MikeyOverRtspsPlaysAndElsewhereIsRefused)
 {
     PlayResult r = play(url("rtsps", tls_, "/h264-savp"));
     EXPECT_TRUE(r.playing);
@@ -171,16 +172,22 @@ TEST_F(RtspSecureTest, MikeyOverRtspsPlaysAndOverPlainRtspIsRefused)
     EXPECT_EQ(r.protection, 2);
     EXPECT_EQ(r.cipher, 1);
 
-    vxtest::KitLogCapture log(LL_ERROR);
-    vxtest::RtspObserver obs;
-    CRtspClient client;
-    obs.attach(client);
-    ASSERT_EQ(1, client.rtsp_start(url("rtsp", plain_, "/h264-savp").c_str(), "", ""));
-    EXPECT_TRUE(obs.wait_code(RTSP_EVE_SRTP_FAILED, 15));
-    EXPECT_TRUE(obs.wait_code(RTSP_EVE_STOPPED, 10));
-    client.rtsp_close();
-    EXPECT_FALSE(obs.has(RTSP_EVE_PLAYING));
-    EXPECT_TRUE(log.mentions("RTSP: This MIKEY profile requires an active TLS connection."));
+    // Plain RTSP, and a secure WebSocket (whose relay hides who holds the key).
+    vxtest::PeerProcess wss_relay;
+    ASSERT_TRUE(start_relay(wss_relay, {"--tls-cert", cert_->cert_path, "--tls-key", cert_->key_path}));
+    for (const std::string& u : {url("rtsp", plain_, "/h264-savp"), url("wss", &wss_relay, "/h264-savp")}) {
+        SCOPED_TRACE(u);
+        vxtest::KitLogCapture log(LL_ERROR);
+        vxtest::RtspObserver obs;
+        CRtspClient client;
+        obs.attach(client);
+        ASSERT_EQ(1, client.rtsp_start(u.c_str(), "", ""));
+        EXPECT_TRUE(obs.wait_code(RTSP_EVE_SRTP_FAILED, 15));
+        EXPECT_TRUE(obs.wait_code(RTSP_EVE_STOPPED, 10));
+        client.rtsp_close();
+        EXPECT_FALSE(obs.has(RTSP_EVE_PLAYING));
+        EXPECT_TRUE(log.mentions("RTSP: This MIKEY profile requires an active TLS connection."));
+    }
 }
 
 // A server that presents another certificate than the one pinned for its host
