@@ -37,6 +37,7 @@ struct Offer {
     std::string crypto;             // the crypto attribute's value
     std::string key;                // master key and salt it protects with
     const srtp_suite_info* suite;   // its policy
+    std::string extra = "";         // more attribute lines of the section
 };
 
 // A one-connection-at-a-time RTSP server, under TLS or plain, that answers the
@@ -84,7 +85,7 @@ private:
     {
         return "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=SRTP\r\nt=0 0\r\nm=video 0 RTP/SAVP 96\r\n"
                "a=rtpmap:96 H264/90000\r\na=fmtp:96 " + stream_.fmtp + "\r\na=crypto:" + offer_.crypto +
-               "\r\na=control:trackID=1\r\n";
+               "\r\n" + offer_.extra + "a=control:trackID=1\r\n";
     }
     void stream_protected(SSL* ssl, int fd)
     {
@@ -254,6 +255,36 @@ TEST_F(RtspClientSrtpTest, EverySdesSuitePlaysOrFailsByName)
         } else {
             EXPECT_TRUE(obs.wait_code(RTSP_EVE_SRTP_FAILED, 10));
             EXPECT_TRUE(log.mentions(std::string("SRTP suite ") + s.name + " is not available"));
+        }
+        client.rtsp_stop();
+        client.rtsp_close();
+    }
+}
+
+// A section with both a crypto and a key-mgmt attribute is keyed by SDES,
+// unless the URL asks for MIKEY ("keymgmt=mikey"), which this offer does not
+// carry in a usable form.
+TEST_F(RtspClientSrtpTest, CryptoAttributeWinsUnlessTheUrlAsksForMikey)
+{
+    const srtp_suite_info* cm128 = srtp_find_suite("AES_CM_128_HMAC_SHA1_80");
+    std::string key = random_key(30);
+    Offer offer{"1 AES_CM_128_HMAC_SHA1_80 inline:" + b64(key), key, cm128, "a=key-mgmt:mikey AQAFAA==\r\n"};
+    SrtpCamera camera(cert_, offer, *stream_);
+    for (const char* query : {"", "?keymgmt=mikey"}) {
+        SCOPED_TRACE(query);
+        vxtest::KitLogCapture log(LL_ERROR);
+        vxtest::RtspObserver obs;
+        CRtspClient client;
+        obs.attach(client);
+        std::string url = "rtsps://127.0.0.1:" + std::to_string(camera.port()) + "/cam" + query;
+        ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+        if (query[0] == '\0') {
+            EXPECT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+            EXPECT_TRUE(obs.wait_video(3, 10));
+            EXPECT_EQ(client.negotiatedVideoProtection(), 2);
+        } else {
+            EXPECT_TRUE(obs.wait_code(RTSP_EVE_SRTP_FAILED, 10));
+            EXPECT_TRUE(log.mentions("RTSP: Invalid or unsupported MIKEY offer on track 0."));
         }
         client.rtsp_stop();
         client.rtsp_close();
