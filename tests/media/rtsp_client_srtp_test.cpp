@@ -328,3 +328,33 @@ TEST_F(RtspClientSrtpTest, UnusableOffersAreRefused)
         EXPECT_TRUE(log.mentions("RTSP: Cannot initialise the offered SRTP track (0)."));
     }
 }
+
+// A refused interleaved SETUP is tried again over UDP on plain RTSP whatever
+// the status; over RTSPS only for 461 and when no usable channel would carry
+// its media in the clear.
+TEST(RtspClientSrtpFallback, UdpRetryOverRtspsNeeds461AndEveryChannelKeyed)
+{
+    const struct {
+        const char* what;
+        bool tls;
+        int status;
+        uint8_t audio_flags; // the audio channel (video is always keyed)
+        bool allowed;
+    } cases[] = {
+        {"plain RTSP, 400", false, 400, 0, true},
+        {"RTSPS, 461, every channel keyed", true, 461, RCUA_CH_SRTP_KEYED, true},
+        {"RTSPS, 461, audio in the clear", true, 461, 0, false},
+        {"RTSPS, 461, clear audio switched off", true, 461, RCUA_CH_OFF, true},
+        {"RTSPS, 400, every channel keyed", true, 400, RCUA_CH_SRTP_KEYED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRtspClient client;
+        client.m_rua.flags = RCUA_FLAG_INTERLEAVED | (c.tls ? RCUA_FLAG_OVER_TLS : 0);
+        snprintf(client.m_rua.channels[RCUA_CH_VIDEO].ctl, 16, "trackID=1");
+        client.m_rua.channels[RCUA_CH_VIDEO].flags = RCUA_CH_SRTP_KEYED;
+        snprintf(client.m_rua.channels[RCUA_CH_AUDIO].ctl, 16, "trackID=2");
+        client.m_rua.channels[RCUA_CH_AUDIO].flags = c.audio_flags;
+        EXPECT_EQ(client.rtsp_udp_fallback_allowed(c.status), c.allowed);
+    }
+}
