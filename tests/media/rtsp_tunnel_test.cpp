@@ -1,13 +1,15 @@
-// The HTTP tunnel's set-up against a scripted server, for what a real server
-// does not produce: a 401 then 200 on the GET, 401 twice, a text/html answer,
-// challenges without Basic; and the GET head in the log with its credentials
-// written as "***".
+// The tunnels' set-up against a scripted server, for what a real server does
+// not produce: a 401 then 200 on the HTTP tunnel's GET, 401 twice, a text/html
+// answer, challenges without Basic, the GET head in the log with its
+// credentials written as "***"; the WebSocket upgrade's head and its 401.
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
 #include "tests/base/kit_log_capture.h"
 #include "tests/media/rtsp_client_helper.h"
 
 #include <arpa/inet.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -220,5 +222,67 @@ TEST_F(RtspTunnelTest, RefusedGetAnswersFailTheStart)
             EXPECT_TRUE(starts(header(heads[1], "Authorization"), c.credential)) << heads[1];
         if (c.logged != nullptr)
             EXPECT_TRUE(log.mentions(c.logged)) << log.text();
+    }
+}
+
+namespace {
+
+// The Sec-WebSocket-Accept a server answers to key (RFC 6455 section 4.2.2),
+// computed with OpenSSL as an independent oracle.
+std::string accept_for(const std::string& key)
+{
+    std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    unsigned char out[64];
+    int n = EVP_EncodeBlock(out, digest, SHA_DIGEST_LENGTH);
+    return std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n));
+}
+
+} // namespace
+
+// The WebSocket upgrade: its head, a 401 answered once with Digest
+// credentials on a fresh connection, then the 101 whose accept matches the
+// key; a second 401 after the credentials gives notify 6, then notify 2.
+TEST_F(RtspTunnelTest, WebSocketUpgradeAnswersA401Once)
+{
+    for (bool second_401 : {false, true}) {
+        SCOPED_TRACE(second_401 ? "401 twice" : "401 then 101");
+        TunnelServer server([&](const std::string& head, int) -> std::string {
+            if (head.find("Authorization:") == std::string::npos || second_401)
+                return DIGEST_401;
+            return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Protocol: rtsp.onvif.org\r\nSec-WebSocket-Accept: " +
+                   accept_for(header(head, "Sec-WebSocket-Key")) + "\r\n\r\n";
+        });
+        vxtest::RtspObserver obs;
+        CRtspClient client;
+        obs.attach(client);
+        std::string url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/cam";
+        ASSERT_EQ(1, client.rtsp_start(url.c_str(), "admin", "s3cret"));
+        std::vector<std::string> heads;
+        if (second_401) {
+            EXPECT_TRUE(obs.wait_code(RTSP_EVE_CONNFAIL, 10));
+            EXPECT_EQ(obs.codes(), (std::vector<int>{RTSP_EVE_CONNECTING, RTSP_EVE_AUTHFAILED, RTSP_EVE_CONNFAIL}));
+            heads = server.heads();
+        } else {
+            // After the 101 the client's OPTIONS follows as a frame; the server keeps it.
+            for (int i = 0; i < 500 && heads.size() < 2; i++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                heads = server.heads();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(obs.has(RTSP_EVE_CONNFAIL));
+        }
+        client.rtsp_close();
+        ASSERT_EQ(heads.size(), 2u);
+        EXPECT_TRUE(starts(heads[0], "GET /cam HTTP/1.1\r\n"));
+        EXPECT_EQ(header(heads[0], "Upgrade"), "websocket");
+        EXPECT_EQ(header(heads[0], "Connection"), "Upgrade");
+        EXPECT_EQ(header(heads[0], "Sec-WebSocket-Protocol"), "rtsp.onvif.org");
+        EXPECT_EQ(header(heads[0], "Sec-WebSocket-Version"), "13");
+        EXPECT_EQ(header(heads[0], "Sec-WebSocket-Key").size(), 24u); // 16 random bytes
+        EXPECT_NE(header(heads[0], "Sec-WebSocket-Key"), header(heads[1], "Sec-WebSocket-Key"));
+        EXPECT_TRUE(starts(header(heads[1], "Authorization"), "Digest username=\"admin\""));
     }
 }
