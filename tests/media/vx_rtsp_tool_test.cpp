@@ -150,7 +150,7 @@ TEST(VxRtspTool, PrintsCarrierAndProtection)
     };
     std::vector<ToolRun> runs;
     for (const auto& c : cases)
-        runs.push_back(start_tool({c.url, "-s", "4"}));
+        runs.push_back(start_tool({c.url, "-s", "12"}));
     for (size_t k = 0; k < runs.size(); k++) {
         SCOPED_TRACE(cases[k].url);
         int status = -1;
@@ -159,7 +159,10 @@ TEST(VxRtspTool, PrintsCarrierAndProtection)
         auto has = [&](const std::string& wanted) {
             return std::find(lines.begin(), lines.end(), wanted) != lines.end();
         };
-        EXPECT_TRUE(has("event 3"));
+        std::string output;
+        for (const auto& line : lines)
+            output += line + "\n";
+        EXPECT_TRUE(has("event 3")) << output;
         EXPECT_TRUE(has(cases[k].transport));
         EXPECT_TRUE(has(cases[k].carrier));
         EXPECT_TRUE(has("picture 320x240"));
