@@ -19,10 +19,20 @@ standard output and serves until killed.
   --user U --password P --auth basic|digest|none
   --timeout S      session time-out announced to clients (default 60)
   --multicast      offer multicast (run it inside a private network namespace)
+  --tls-cert F --tls-key F
+                   serve RTSPS (and the RTSP-over-HTTPS tunnel) with this PEM
+                   certificate and key instead of plain RTSP
+  --savp           also mount /h264-savp: H.264 protected with SRTP, keyed by a
+                   MIKEY offer in the SDP (SAVP profile; play it over RTSPS)
+
+GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
+x-sessioncookie) on the same port, over TLS when --tls-cert is given.
 """
 
 import argparse
+import base64
 import socket
+import struct
 import sys
 
 import gi
@@ -30,7 +40,8 @@ import gi
 gi.require_version('Gst', '1.0')
 gi.require_version('GstRtsp', '1.0')
 gi.require_version('GstRtspServer', '1.0')
-from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+gi.require_version('GstSdp', '1.0')
+from gi.repository import Gio, GLib, Gst, GstRtsp, GstRtspServer, GstSdp  # noqa: E402
 
 VIDEO = 'videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=10/1 '
 PIPELINES = {
@@ -51,6 +62,44 @@ MULTICAST_LAST = '239.255.42.10'
 MULTICAST_PORTS = (45000, 45999)
 
 
+# --- SRTP with MIKEY (--savp) ---------------------------------------------------
+# GStreamer's MIKEY offer names only some SRTP policy parameters and gives the
+# authentication key length as 10; the client reads offers strictly and wants
+# every parameter of an AES-CM-128 / HMAC-SHA1-80 policy. The offer is written
+# again in that full form with the same header, timestamp, RAND and key.
+FULL_POLICY = bytes([0, 1, 1, 1, 1, 16, 2, 1, 1, 3, 1, 20, 4, 1, 14, 5, 1, 0, 7, 1, 1, 8, 1, 1, 10, 1, 1, 11, 1, 10])
+
+
+def full_mikey(text):
+    data = base64.b64decode(text)
+    rand_at = 19 + 10
+    rand_len = data[rand_at + 1]
+    sp_at = rand_at + 2 + rand_len
+    param_len = struct.unpack('>H', data[sp_at + 3:sp_at + 5])[0]
+    kemac = data[sp_at + 5 + param_len:]
+    sp = data[sp_at:sp_at + 3] + struct.pack('>H', len(FULL_POLICY)) + FULL_POLICY
+    return base64.b64encode(data[:sp_at] + sp + kemac).decode('ascii')
+
+
+def strict_mikey_media_type():
+    """An RTSPMedia type whose SDP carries the full-form MIKEY offer (made after
+    Gst.init, which the GStreamer types it refers to need)."""
+    class StrictMikeyMedia(GstRtspServer.RTSPMedia):
+        def do_setup_sdp(self, sdp, info):
+            if not GstRtspServer.RTSPMedia.do_setup_sdp(self, sdp, info):
+                return False
+            for m in range(sdp.medias_len()):
+                media = sdp.get_media(m)
+                for a in range(media.attributes_len()):
+                    attr = media.get_attribute(a)
+                    if attr.key == 'key-mgmt' and attr.value.startswith('mikey '):
+                        new = GstSdp.SDPAttribute()
+                        new.set('key-mgmt', 'mikey ' + full_mikey(attr.value[6:]))
+                        media.replace_attribute(a, new)
+            return True
+    return StrictMikeyMedia
+
+
 def free_port(address):
     family = socket.AF_INET6 if ':' in address else socket.AF_INET
     s = socket.socket(family, socket.SOCK_STREAM)
@@ -69,6 +118,9 @@ def main():
     ap.add_argument('--auth', choices=['none', 'basic', 'digest'], default='none')
     ap.add_argument('--timeout', type=int, default=60)
     ap.add_argument('--multicast', action='store_true')
+    ap.add_argument('--tls-cert', default='')
+    ap.add_argument('--tls-key', default='')
+    ap.add_argument('--savp', action='store_true')
     args = ap.parse_args()
 
     Gst.init(None)
@@ -77,8 +129,18 @@ def main():
     port = args.port or free_port(args.address)
     server.set_service(str(port))
 
-    if args.auth != 'none':
+    auth = None
+    if args.auth != 'none' or args.tls_cert:
         auth = GstRtspServer.RTSPAuth()
+    if args.tls_cert:
+        auth.set_tls_certificate(Gio.TlsCertificate.new_from_files(args.tls_cert, args.tls_key))
+        if args.auth == 'none':
+            # TLS without credentials: every client gets the role that may play.
+            anonymous = GstRtspServer.RTSPToken()
+            anonymous.set_string(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, 'user')
+            auth.set_default_token(anonymous)
+            server.set_auth(auth)
+    if args.auth != 'none':
         token = GstRtspServer.RTSPToken()
         token.set_string(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, 'user')
         if args.auth == 'basic':
@@ -97,14 +159,21 @@ def main():
         pool.add_range(MULTICAST_FIRST, MULTICAST_LAST, MULTICAST_PORTS[0], MULTICAST_PORTS[1], 1)
 
     mounts = server.get_mount_points()
-    for path, launch in PIPELINES.items():
+    pipelines = dict(PIPELINES)
+    savp_media = strict_mikey_media_type() if args.savp else None
+    if args.savp:
+        pipelines['/h264-savp'] = PIPELINES['/h264']
+    for path, launch in pipelines.items():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch('( ' + launch + ' )')
         factory.set_shared(args.multicast)  # one multicast group serves every client
         factory.set_protocols(protocols)
         if pool is not None:
             factory.set_address_pool(pool)
-        if args.auth != 'none':
+        if path.endswith('-savp'):
+            factory.set_profiles(GstRtsp.RTSPProfile.SAVP)
+            factory.set_media_gtype(savp_media)
+        if auth is not None:
             perms = GstRtspServer.RTSPPermissions()
             perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_ACCESS, True)
             perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
