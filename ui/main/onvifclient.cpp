@@ -78,7 +78,7 @@ OnvifClient::~OnvifClient()
 
 void OnvifClient::startLog()
 {
-    if (getEnableLogFlag() == 0)
+    if (getEnableLogFlag() == 0 || AppState::LogFilePath.empty())
         return;
     log_set_level(getLogLevel());
     log_time_init(AppState::LogFilePath.c_str());
