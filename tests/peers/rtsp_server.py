@@ -8,6 +8,7 @@ Serves generated test patterns and tones, small and at a low rate:
   /mjpeg  JPEG (jpegenc, RTP payload 26), 320x240
   /aac    AAC (avenc_aac, MPEG4-GENERIC AAC-hbr, payload 97), 16 kHz mono
   /pcma   G.711 A-law (payload 8), 8 kHz mono
+  /Profile_1, /Profile_2  H.264 still colour bars, 640x360 and 320x180
 
 over TCP interleaved and UDP, and with --multicast also over UDP multicast
 from a pool of group addresses (239.255.42.1-10). GStreamer's session
@@ -22,6 +23,7 @@ standard output and serves until killed.
   --tls-cert F --tls-key F
                    serve RTSPS (and the RTSP-over-HTTPS tunnel) with this PEM
                    certificate and key instead of plain RTSP
+  --log FILE       append a JSON line per connection, session and close
   --savp           also mount /h264-savp: H.264 protected with SRTP, keyed by a
                    MIKEY offer in the SDP (SAVP profile; play it over RTSPS)
 
@@ -31,6 +33,7 @@ x-sessioncookie) on the same port, over TLS when --tls-cert is given.
 
 import argparse
 import base64
+import json
 import socket
 import struct
 import sys
@@ -56,6 +59,13 @@ PIPELINES = {
     '/pcma': ('audiotestsrc is-live=true wave=sine samplesperbuffer=160 ! audio/x-raw,rate=8000,channels=1 '
               '! alawenc ! rtppcmapay name=pay0 pt=8'),
 }
+
+# Still colour bars at two sizes: the main and the sub profile of a simulated camera.
+for _name, _w, _h in (('/Profile_1', 640, 360), ('/Profile_2', 320, 180)):
+    PIPELINES[_name] = ('videotestsrc is-live=true pattern=smpte100 '
+                        '! video/x-raw,width=%d,height=%d,framerate=10/1 '
+                        '! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 '
+                        '! rtph264pay name=pay0 pt=96 config-interval=1' % (_w, _h))
 
 MULTICAST_FIRST = '239.255.42.1'
 MULTICAST_LAST = '239.255.42.10'
@@ -121,6 +131,7 @@ def main():
     ap.add_argument('--tls-cert', default='')
     ap.add_argument('--tls-key', default='')
     ap.add_argument('--savp', action='store_true')
+    ap.add_argument('--log', default='', help='append a JSON line per connection, session and close')
     args = ap.parse_args()
 
     Gst.init(None)
@@ -182,10 +193,23 @@ def main():
 
     timeout = args.timeout
 
+    log_file = open(args.log, 'a', buffering=1) if args.log else None
+
+    def log_event(event, **fields):
+        if log_file is not None:
+            fields['event'] = event
+            log_file.write(json.dumps(fields) + '\n')
+
     def on_client(_server, client):
+        conn = client.get_connection()
+        peer = conn.get_ip() if conn is not None else ''
+        log_event('connection', peer=peer)
+
         def on_new_session(_client, session):
             session.set_timeout(timeout)
+            log_event('session', peer=peer)
         client.connect('new-session', on_new_session)
+        client.connect('closed', lambda _c: log_event('close', peer=peer))
 
     server.connect('client-connected', on_client)
 
