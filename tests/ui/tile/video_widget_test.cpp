@@ -11,6 +11,7 @@
 #include "app/device_data.h"
 #include "app/live_diagnostics.h"
 #include "media/player/rtsp_player.h"
+#include "media/player/video_player_taps.h"
 #include "tests/app/app_test_env.h"
 #include "tests/app/store_sim_util.h"
 #include "tests/common/peer_process.h"
