@@ -15,6 +15,8 @@
 #include "tests/app/app_test_env.h"
 #include "tests/app/store_sim_util.h"
 #include "tests/common/peer_process.h"
+#include "tests/common/test_cert.h"
+#include "base/tls_client.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -367,6 +369,46 @@ TEST(VideoWidget, FallbackWalksTheCandidates)
     EXPECT_TRUE(t->reconnectPending());
     EXPECT_EQ(t->reconnectIntervalMs(), 300);
     EXPECT_GE(t->openAttempts(), 3u);
+    f.store.setLiveRoutes(&record, {}, {});
+}
+
+// The same walk where the last candidate, an HTTPS tunnel, reaches a TLS server: it plays
+// encrypted and the badge says so.
+TEST(VideoWidget, FallbackPlaysTheSecureCandidate)
+{
+    TileFixture f;
+    tls_set_pin_folder(nullptr);
+    TestCert cert;
+    ASSERT_TRUE(make_test_cert(f.env.root().toStdString(), "tile", "127.0.0.1", "IP:127.0.0.1", &cert));
+    PeerProcess server;
+    ASSERT_TRUE(startServer(server, f.env.root().toStdString() + "/rtsp.jsonl",
+        {"--tls-cert", cert.cert_path, "--tls-key", cert.key_path}));
+    saveLiveTransportMode(LiveTransportAutomatic);
+    const int closed = closedPort();
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closed);
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    snprintf(record.onvif_device.binfo.XAddr.host, sizeof(record.onvif_device.binfo.XAddr.host), "127.0.0.1");
+    record.onvif_device.binfo.XAddr.port = 8000;
+    snprintf(record.onvif_device.binfo.EndpointReference, sizeof(record.onvif_device.binfo.EndpointReference),
+        "urn:uuid:tile-test");
+    f.store.setLiveRoutes(&record, {},
+        {{"Profile_1", {QString("rtsps://127.0.0.1:%1/a").arg(closed), QString("rtsps://127.0.0.1:%1/b").arg(closed),
+                           QString("https://127.0.0.1:%1/Profile_1").arg(server.port())}}});
+
+    auto t = f.tile();
+    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
+        nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_EQ(t->candidateIndex(), 2);
+    EXPECT_EQ(t->videoLink().transport, 6);
+    EXPECT_EQ(t->videoLink().protection, 1);
+    auto* lock = t->surface()->findChild<VideoEncryptionBadge*>("videoEncryptionBadge");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->label, "HTTPS");
+    EXPECT_TRUE(lock->protectedVideo);
+    EXPECT_EQ(lock->accessibleName(), QString::fromUtf8("Video encrypted · TLS — The video is encrypted in transit."));
+    t.reset();
     f.store.setLiveRoutes(&record, {}, {});
 }
 
