@@ -412,6 +412,35 @@ TEST(VideoWidget, FallbackPlaysTheSecureCandidate)
     f.store.setLiveRoutes(&record, {}, {});
 }
 
+// A device that remembers 127.0.0.1 and ::1 with IPv6 chosen for live video plays the
+// camera's IPv4 stream address from the server on ::1.
+TEST(VideoWidget, LanAddressRewrite)
+{
+    TileFixture f;
+    saveLiveTransportMode(LiveTransportAutomatic);
+    PeerProcess server;
+    ASSERT_TRUE(startServer(server, f.env.root().toStdString() + "/rtsp.jsonl", {"--address", "::1"}));
+    ONVIF_DEVICE_EX blank;
+    memset(&blank, 0, sizeof(blank));
+    blank.flag = 1;
+    ONVIF_DEVICE_EX* device = f.store.addDevice(&blank);
+    ASSERT_NE(device, nullptr);
+    onvif_XAddr v4 {}, v6 {};
+    v4.port = v6.port = 8000;
+    snprintf(v4.host, sizeof(v4.host), "127.0.0.1");
+    snprintf(v6.host, sizeof(v6.host), "::1");
+    ASSERT_TRUE(f.store.rememberLanAddress(device, v4));
+    ASSERT_TRUE(f.store.rememberLanAddress(device, v6));
+    ASSERT_TRUE(f.store.setLanLiveFamily(device, 6));
+
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_2").arg(server.port());
+    auto t = f.tile();
+    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
+        device);
+    EXPECT_EQ(t->transportCandidates(), QStringList {QString("rtsp://[::1]:%1/Profile_2").arg(server.port())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+}
+
 TEST(VideoWidget, EventsNeverSentByThePeers)
 {
     TileFixture f;
