@@ -19,6 +19,7 @@
 #include "base/tls_client.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -110,6 +111,26 @@ int closedPort()
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     close(fd);
     return ntohs(a.sin_port);
+}
+
+// One picture of url decoded by ffmpeg (an independent decoder) as RGB; null on failure.
+QImage ffmpegPicture(const QString& url, int width, int height)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-rtsp_transport", "tcp", "-i", url, "-frames:v", "1",
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(30000))
+        return QImage();
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    if (bytes.size() != width * height * 3)
+        return QImage();
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), width, height, width * 3, QImage::Format_RGB888)
+        .copy();
+}
+
+int colourDistance(QColor a, QColor b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
 using Diag = std::pair<int, int>;
@@ -237,9 +258,17 @@ TEST(VideoWidget, ChannelGoesLiveAndSwitchesStream)
     EXPECT_EQ(grab.size(), QSize(640, 300));
     EXPECT_EQ(QColor(grab.pixel(10, 150)), QColor(Qt::black));
     EXPECT_EQ(QColor(grab.pixel(630, 150)), QColor(Qt::black));
+    // The picture lies at 53..585 (533 × 300); its bars match ffmpeg's decode of the stream.
+    const QImage reference = ffmpegPicture(
+        QString("rtsp://admin:admin@127.0.0.1:%1/Profile_1").arg(server.port()), 640, 360);
+    ASSERT_FALSE(reference.isNull());
     QSet<QRgb> colours;
-    for (int x = 60; x < 580; x += 20)
-        colours.insert(grab.pixel(x, 60) & 0xf0f0f0);
+    for (int bar = 0; bar < 7; ++bar) {
+        const int sx = bar * 640 / 7 + 640 / 14;
+        const int gx = 53 + sx * 533 / 640;
+        colours.insert(grab.pixel(gx, 150) & 0xf0f0f0);
+        EXPECT_LE(colourDistance(grab.pixel(gx, 150), reference.pixel(sx, 180)), 24) << "bar " << bar;
+    }
     EXPECT_GE(colours.size(), 5); // the bars, not one flat colour
 
     // A stale clock: no recent frame gives "No video", a fresh one "live" again.
