@@ -138,6 +138,8 @@ VideoSubWidget::VideoSubWidget(QWidget* parent)
     : QWidget(parent)
 {
     setAutoFillBackground(false);
+    // Every paint covers the whole surface: nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
