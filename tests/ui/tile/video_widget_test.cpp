@@ -470,6 +470,52 @@ TEST(VideoWidget, LanAddressRewrite)
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
 }
 
+// The diagnosis of a stream that reported playing but decodes nothing, under the
+// injected clock: waiting, then no video once 10000 ms passed, and a no-signal event
+// keeps it there; setDiagnosticState(3, 0) keeps the recorded issue but reports 0.
+TEST(VideoWidget, DiagnosticTransitions)
+{
+    TileFixture f;
+    const int closed = closedPort();
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closed);
+    auto t = f.tile();
+    QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
+    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
+        nullptr);
+    ASSERT_NE(t->player(), nullptr);
+    struct Step {
+        int64_t clockMs; // offset of the injected clock
+        int event;       // player event, or -1 for a progress check only
+        Diag expected;
+    };
+    const std::vector<Step> steps = {
+        {0, 3, {2, 0}},     // playing, no frame yet: waiting for video
+        {9999, -1, {2, 0}}, // still under the threshold
+        {10000, -1, {5, 1}},
+        {10000, 5, {5, 1}},  // data resumed without a frame stays "no video"
+        {20000, 4, {5, 1}},  // no signal
+        {20000, 2, {4, 2}},  // connect failed
+    };
+    for (const Step& step : steps) {
+        f.clock.offset->store(step.clockMs);
+        if (step.event >= 0)
+            t->slotPlayerNotify(step.event);
+        else
+            t->updateDecodedVideoStatus();
+        EXPECT_EQ(Diag(t->diagnosticState(), t->diagnosticIssue()), step.expected)
+            << "at " << step.clockMs << " event " << step.event;
+    }
+    diag.clear();
+    t->setDiagnosticState(LiveDiagnostics::StateLive, LiveDiagnostics::IssueNone);
+    EXPECT_EQ(t->diagnosticIssue(), LiveDiagnostics::IssueConnectFailed);
+    ASSERT_EQ(diag.count(), 1);
+    EXPECT_EQ(diagnoses(diag).front(), Diag(3, 0));
+    t->setDiagnosticState(LiveDiagnostics::StateLive, LiveDiagnostics::IssueNone);
+    EXPECT_EQ(diag.count(), 1);
+    t->closeVideo();
+    EXPECT_EQ(Diag(t->diagnosticState(), t->diagnosticIssue()), Diag(0, 0));
+}
+
 TEST(VideoWidget, EventsNeverSentByThePeers)
 {
     TileFixture f;
