@@ -7,6 +7,7 @@
 #include "base/url_util.h"
 #include "media/rtsp/rtsp_client_rx.h"
 #include "media/rtsp/rtsp_send.h"
+#include "media/rtsp/rtsp_srtp.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,17 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int SOCKET_BUF_SIZE = 2 * 1024 * 1024;
-
-// Host as written in a URI: IPv6 literals in brackets.
-void uri_host(const char* host, char* dst, int size)
-{
-    if (strchr(host, ':') != nullptr)
-        snprintf(dst, static_cast<size_t>(size), "[%s]", host);
-    else
-        snprintf(dst, static_cast<size_t>(size), "%s", host);
-}
 
 // Sets or clears bit when the query holds item as a whole "&"-separated entry.
 void query_flag(uint32_t* flags, const char* query, const char* item, uint32_t bit)
@@ -53,6 +43,7 @@ CRtspClient::CRtspClient()
     m_video_cb = m_audio_cb = m_metadata_cb = nullptr;
     m_rtcp_cb = nullptr;
     m_talkback_mutex = sys_os_create_mutex();
+    m_bc_srtp_mutex = sys_os_create_mutex();
     m_closing = 0;
     memset(m_rx, 0, sizeof(m_rx));
     set_default();
@@ -63,6 +54,7 @@ CRtspClient::~CRtspClient()
     rtsp_close();
     sys_os_destroy_sig_mutex(m_notify_mutex);
     sys_os_destroy_sig_mutex(m_talkback_mutex);
+    sys_os_destroy_sig_mutex(m_bc_srtp_mutex);
     rcua_deinit(&m_rua);
 }
 
@@ -74,6 +66,8 @@ void CRtspClient::set_default()
     m_nodata_waits = 10;
     m_conn_timeout_s = 5;
     m_jpeg_width = m_jpeg_height = 0;
+    m_keepalive_ms = 0;
+    m_keepalive_last_ms = 0;
     m_rua.talkback.data_flag = &m_bc_data;
 }
 
@@ -117,7 +111,7 @@ int CRtspClient::rtsp_start(const char* url, const char* user, const char* pass)
     const char* use_user = url_user[0] ? url_user : (user != nullptr ? user : "");
     const char* use_pass = url_user[0] ? url_pass : (pass != nullptr ? pass : "");
     char bracketed[132];
-    uri_host(host, bracketed, sizeof(bracketed));
+    rtsp_uri_host(host, bracketed, sizeof(bracketed));
     char full[360];
     snprintf(full, sizeof(full), "%s://%s:%d%s%s", scheme, bracketed, port, path[0] == '/' ? "" : "/", path);
     snprintf(m_host, sizeof(m_host), "%s", host);
@@ -139,7 +133,7 @@ int CRtspClient::rtsp_start(const char* url, const char* host_path, int port, co
     snprintf(m_rua.auth.password, sizeof(m_rua.auth.password), "%s", pass);
     m_port = port;
     char bracketed[132];
-    uri_host(m_host, bracketed, sizeof(bracketed));
+    rtsp_uri_host(m_host, bracketed, sizeof(bracketed));
     snprintf(m_rua.uri, sizeof(m_rua.uri), "%s://%s:%d%s%s", (m_rua.flags & RCUA_FLAG_OVER_TLS) ? "rtsps" : "rtsp",
              bracketed, port, host_path[0] == '/' ? "" : "/", host_path);
     m_abort = 0;
@@ -160,41 +154,33 @@ int CRtspClient::rtsp_start(const char* url, const char* host_path, int port, co
 
 int CRtspClient::connect_direct()
 {
-    if (m_rua.flags & (RCUA_FLAG_OVER_TLS | RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS)) {
-        log_ios_print(LL_ERROR, "%s, RTSPS and RTSP tunnels are not available in this build\r\n", __FUNCTION__);
-        return 0;
-    }
-    ZR_SOCKADDR addr;
-    if (!get_address_by_name(m_host, ZR_LOOKUP_TCP, &addr)) {
+    m_rua.carrier_timeout_ms = m_conn_timeout_s * 1000;
+    int fd = 0;
+    int r = rtsp_tcp_open(m_host, m_port, m_conn_timeout_s * 1000, &m_rua.server_addr, &fd);
+    if (r == 0) {
         log_ios_print(LL_ERROR, "%s, invalid ip: %s\r\n", __FUNCTION__, m_host);
         return 0;
     }
-    const sockaddr* sa;
-    if (addr.has_ipv4) {
-        addr.addr4.sin_port = htons(static_cast<uint16_t>(m_port));
-        sa = reinterpret_cast<const sockaddr*>(&addr.addr4);
-    } else {
-        addr.addr6.sin6_port = htons(static_cast<uint16_t>(m_port));
-        sa = reinterpret_cast<const sockaddr*>(&addr.addr6);
-    }
-    m_rua.server_addr = addr;
-    int fd = tcp_connect_timeout(sa, m_conn_timeout_s * 1000);
-    if (fd <= 0) {
+    if (r < 0) {
         log_ios_print(LL_ERROR, "%s, %s:%d connect fail!!!\r\n", __FUNCTION__, m_host, m_port);
         return 0;
     }
-    int size = SOCKET_BUF_SIZE;
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) != 0)
-        log_ios_print(LL_WARN, "%s, setsockopt SO_RCVBUF error!\n", __FUNCTION__);
-    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size)) != 0)
-        log_ios_print(LL_WARN, "%s, setsockopt SO_SNDBUF error!\n", __FUNCTION__);
     rcua_tx_lock(&m_rua);
     m_rua.fd = fd;
+    rcua_tx_unlock(&m_rua);
+    if ((m_rua.flags & RCUA_FLAG_OVER_TLS) && !rtsp_ssl_conn(m_conn_timeout_s * 1000))
+        return 0; // the control thread closes the socket
+    rcua_tx_lock(&m_rua);
     m_rua.cseq = 0; // raised to 1 by the send
     rcua_set_state(&m_rua, 1);
     rcua_send_request_locked(&m_rua, RTSP_MT_OPTIONS, 0);
     rcua_tx_unlock(&m_rua);
     return 1;
+}
+
+int CRtspClient::rtsp_ssl_conn(int timeout_ms)
+{
+    return rcua_tls_connect(&m_rua, m_host, m_port, timeout_ms);
 }
 
 int CRtspClient::rtsp_play(int npt_ms)
@@ -253,10 +239,7 @@ void CRtspClient::rtsp_close()
     // Wake the receive threads out of their 1-second waits: a closed tile must
     // not hold its sockets (or its owner) for up to a second each. The control
     // thread still closes its own socket; the UDP sockets are closed below.
-    rcua_tx_lock(&m_rua);
-    if (m_rua.fd > 0)
-        shutdown(m_rua.fd, SHUT_RDWR);
-    rcua_tx_unlock(&m_rua);
+    rcua_wake_carriers(&m_rua);
     for (const rtsp_channel& ch : m_rua.channels) {
         if (ch.rtp_socket > 0)
             shutdown(ch.rtp_socket, SHUT_RDWR);
@@ -272,6 +255,8 @@ void CRtspClient::rtsp_close()
             close(ch.rtcp_socket);
         ch.rtp_socket = ch.rtcp_socket = 0;
     }
+    rcua_close_carriers(&m_rua); // what a failed start left open
+    rcua_free_srtp(&m_rua);
     free_receivers();
     free(m_rua.audio_config);
     m_rua.audio_config = nullptr;

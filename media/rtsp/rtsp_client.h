@@ -5,6 +5,7 @@
 
 #include "base/sys_os.h"
 #include "media/rtp/rtp_depacketiser.h"
+#include "media/rtsp/rtsp_carrier.h"
 #include "media/rtsp/rtsp_session.h"
 
 #include <atomic>
@@ -89,9 +90,11 @@ public:
     void set_frames_flag(int mode, int interval);
     // Range in UTC seconds since 1970; an end of 0 leaves the range open.
     void set_replay_range(long start, long end);
-    // Asks for RTSP over TLS, which this build does not have: a start then reports
-    // connect failed (notify 2).
+    // RTSP over TLS for an "rtsp" URL (as the "rtsps" scheme does).
     void set_rtsp_over_ssl(int on);
+    // Keep-alive every ms milliseconds instead of the session time-out less 5 s
+    // (0 restores that rule); for tests. Reset by close.
+    void set_keepalive_interval_ms(int ms) { m_keepalive_ms = ms > 0 ? ms : 0; }
     // Seconds without data before notify 7 (the same count as set_nodata_waits).
     void set_rx_timeout(int seconds) { set_nodata_waits(seconds); }
     // Seconds a connect may take (5 by default); 1 or more.
@@ -175,8 +178,55 @@ public:
     void rtsp_get_video_media_info();
     void rtsp_get_audio_media_info();
     int make_prepare_play();
-    // Resolves, connects within the connect timeout and sends the first OPTIONS.
+    // Resolves, connects within the connect timeout (RTSPS: TLS handshake) and
+    // sends the first OPTIONS.
     int connect_direct();
+
+    // --- carriers: RTSPS, HTTP and WebSocket tunnels (rtsp_carrier.cpp,
+    // rtsp_tunnel_http.cpp, rtsp_tunnel_ws.cpp) ---
+    // Sets up the session's carrier by its flags and sends the first OPTIONS; 1 or 0.
+    int rtsp_connect_carrier();
+    // One read step on the session's carrier (results as rtsp_over_tcp_rx).
+    int rtsp_carrier_rx();
+    // One read step on a byte stream (direct TCP, TLS or the tunnel's GET
+    // connection): -1 finished, 1 nothing within 1 s, 2 data handled.
+    int rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel);
+    // TLS handshake of the RTSPS connection; 1 or 0.
+    int rtsp_ssl_conn(int timeout_ms);
+    int rtsp_over_http_start();
+    int rtsp_build_http_get_req(http_req* conn, char* buffer, int size, const char* cookie);
+    int rtsp_build_http_post_req(http_req* conn, char* buffer, int size, const char* cookie);
+    int rtsp_over_http_rx();
+    int rtsp_over_ws_start();
+    int rtsp_build_ws_req(http_req* conn, char* buffer, int size, const char* key);
+    int rtsp_over_ws_rx();
+    // Takes the complete frames out of the WebSocket receive area; 1 to go on,
+    // 0 when the session is to end (close frame, unknown opcode, oversized frame).
+    int rtsp_ws_data_process();
+    // Feeds one data frame's payload to the interleaved framing; 0 when the
+    // session is to end.
+    int rtsp_ws_rtsp_process(const uint8_t* payload, int len);
+
+    // --- SRTP keying and protected receive (rtsp_client_srtp.cpp) ---
+    // Reads the keys of channel 0-3 from the DESCRIBE answer into the channel; 1 or 0 (logged).
+    int rtsp_get_crypto_info(int channel, hrtsp_msg_content* describe);
+    // Creates the channel's SRTP session from its suite and keys; 1 or 0 (logged).
+    int rtsp_setup_srtp(int channel);
+    // Unprotects one received packet of the channel in place (*length shortened);
+    // 1 when it may be used (channel not keyed, or authentic), 0 to drop it.
+    int srtp_udp_data_rx(int channel, int rtcp, unsigned char* packet, int* length);
+    // The same for an interleaved frame ("$", channel byte, length, payload): the
+    // channel is found by the frame's channel byte; *length (header included)
+    // is shortened. 1 to use the frame, 0 to drop it.
+    int srtp_tcp_data_rx(uint8_t* frame, int* length);
+    // The DESCRIBE step for protected tracks: keys and a session for every
+    // usable "RTP/SAVP(F)" channel, the "srtp=1" requirement, and media over UDP
+    // beside RTSPS with "p=udp" when every channel is keyed. 0 (notify 8 sent)
+    // when the answer is not to be accepted.
+    int rtsp_key_channels(hrtsp_msg_content* describe);
+    // Whether a refused interleaved SETUP may be tried again over UDP: always on
+    // plain RTSP; over RTSPS only for 461 with every usable channel SRTP-keyed.
+    bool rtsp_udp_fallback_allowed(int status);
 
     char m_url[360];
     char m_host[128];
@@ -201,6 +251,9 @@ public:
     std::atomic<uint8_t> m_bc_data{0};     // owner's switch for sending talk-back audio
     SYS_MUTEX m_talkback_mutex;            // guards capture start and stop, and m_closing
     uint8_t m_closing;                     // set by close
+    SYS_MUTEX m_bc_srtp_mutex;             // guards channel 3's outbound SRTP context
+    int m_keepalive_ms;                    // 0: session time-out less 5 s
+    uint32_t m_keepalive_last_ms;
 
 private:
     void set_default();

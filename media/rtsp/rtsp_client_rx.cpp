@@ -4,6 +4,7 @@
 #include "media/rtsp/rtsp_client_rx.h"
 
 #include "base/sys_log.h"
+#include "media/rtsp/rtsp_carrier.h"
 #include "media/rtsp/rtsp_client.h"
 #include "media/rtsp/rtsp_send.h"
 
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr int UDP_RX_MAX = 2048;
-
-int wait_readable(int fd, int ms)
-{
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
-    return select(fd + 1, &set, nullptr, nullptr, &tv);
-}
 
 int data_cb(uint8_t* data, int len, uint32_t ts, uint32_t seq, void* user, int channel)
 {
@@ -81,12 +73,12 @@ void CRtspClient::tcp_rx_thread()
 {
     send_notify(RTSP_EVE_CONNECTING);
     bool started = false;
-    if (!m_abort && connect_direct()) {
+    if (!m_abort && rtsp_connect_carrier()) {
         started = true;
         int waits = 0;
         bool reported = false;
         while (m_run && !m_abort) {
-            int r = rtsp_over_tcp_rx();
+            int r = rtsp_carrier_rx();
             if (r < 0)
                 break;
             if (m_rua.flags & RCUA_FLAG_INTERLEAVED) {
@@ -110,11 +102,7 @@ void CRtspClient::tcp_rx_thread()
     } else if (!m_abort) {
         send_notify(RTSP_EVE_CONNFAIL);
     }
-    rcua_tx_lock(&m_rua);
-    if (m_rua.fd > 0)
-        close(m_rua.fd);
-    m_rua.fd = 0;
-    rcua_tx_unlock(&m_rua);
+    rcua_close_carriers(&m_rua);
     free(m_rua.frame_buf);
     m_rua.frame_buf = nullptr;
     m_rua.frame_total = m_rua.frame_received = 0;
@@ -124,14 +112,40 @@ void CRtspClient::tcp_rx_thread()
     m_tcp_thread = 0;
 }
 
+int CRtspClient::rtsp_connect_carrier()
+{
+    if (m_rua.flags & RCUA_FLAG_OVER_HTTP)
+        return rtsp_over_http_start();
+    if (m_rua.flags & RCUA_FLAG_OVER_WS)
+        return rtsp_over_ws_start();
+    return connect_direct();
+}
+
+int CRtspClient::rtsp_carrier_rx()
+{
+    if (m_rua.flags & RCUA_FLAG_OVER_HTTP)
+        return rtsp_over_http_rx();
+    if (m_rua.flags & RCUA_FLAG_OVER_WS)
+        return rtsp_over_ws_rx();
+    return rtsp_over_tcp_rx();
+}
+
 void CRtspClient::rtsp_keep_alive()
 {
     if (rcua_state(&m_rua) != 8)
         return;
-    uint32_t now = sys_os_get_uptime();
-    if (now - m_rua.keepalive_time + 5 < m_rua.session_timeout)
-        return;
-    m_rua.keepalive_time = now;
+    if (m_keepalive_ms > 0) {
+        // An interval set by the owner, in milliseconds on the monotonic clock.
+        uint32_t now_ms = sys_os_get_ms();
+        if (m_keepalive_last_ms != 0 && now_ms - m_keepalive_last_ms < static_cast<uint32_t>(m_keepalive_ms))
+            return;
+        m_keepalive_last_ms = now_ms != 0 ? now_ms : 1;
+    } else {
+        uint32_t now = sys_os_get_uptime();
+        if (now - m_rua.keepalive_time + 5 < m_rua.session_timeout)
+            return;
+        m_rua.keepalive_time = now;
+    }
     rcua_tx_lock(&m_rua);
     rcua_send_request_locked(&m_rua,
                              (m_rua.flags & RCUA_FLAG_GET_PARAMETER) ? RTSP_MT_GET_PARAMETER : RTSP_MT_OPTIONS, 0);
@@ -140,16 +154,25 @@ void CRtspClient::rtsp_keep_alive()
 
 int CRtspClient::rtsp_over_tcp_rx()
 {
-    int fd = m_rua.fd;
-    if (fd <= 0)
+    return rtsp_stream_rx(rcua_direct_io(&m_rua), false);
+}
+
+int CRtspClient::rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel)
+{
+    if (io.fd <= 0)
         return -1;
-    if (wait_readable(fd, 1000) <= 0)
+    int w = rtsp_conn_wait(io, 1000);
+    if (w < 0)
+        return -1;
+    if (w == 0)
         return 1;
+    int tls_status = 0;
     if (m_rua.frame_buf != nullptr) {
-        int n = static_cast<int>(recv(fd, m_rua.frame_buf + m_rua.frame_received,
-                                      static_cast<size_t>(m_rua.frame_total - m_rua.frame_received), 0));
+        int n = rtsp_conn_read(io, m_rua.frame_buf + m_rua.frame_received, m_rua.frame_total - m_rua.frame_received,
+                               &tls_status);
         if (n <= 0) {
-            log_ios_print(LL_WARN, "%s, ret = %d, err = %s\r\n", __FUNCTION__, n, strerror(errno));
+            log_ios_print(LL_WARN, "%s, ret = %d, err = %s\r\n", __FUNCTION__, n,
+                          tls_status != 0 ? "TLS error" : strerror(errno));
             return -1;
         }
         m_rua.frame_received += n;
@@ -163,16 +186,18 @@ int CRtspClient::rtsp_over_tcp_rx()
     }
     const char* who = (m_rua.flags & RCUA_FLAG_BACKCHANNEL) ? "Talkback" : "RTSP";
     if (m_rua.rcv_dlen >= RCUA_RCV_BUF_SIZE) {
-        log_ios_print(LL_ERROR, "%s: control response reached the %d-byte limit (state=%d).\r\n", who,
-                      RCUA_RCV_BUF_SIZE, rcua_state(&m_rua));
+        if (tunnel)
+            log_ios_print(LL_ERROR, "RTSP: control response reached the %d-byte limit.\r\n", RCUA_RCV_BUF_SIZE);
+        else
+            log_ios_print(LL_ERROR, "%s: control response reached the %d-byte limit (state=%d).\r\n", who,
+                          RCUA_RCV_BUF_SIZE, rcua_state(&m_rua));
         return -1;
     }
-    int n = static_cast<int>(recv(fd, m_rua.rcv_buf + m_rua.rcv_dlen,
-                                  static_cast<size_t>(RCUA_RCV_BUF_SIZE - m_rua.rcv_dlen), 0));
+    int n = rtsp_conn_read(io, m_rua.rcv_buf + m_rua.rcv_dlen, RCUA_RCV_BUF_SIZE - m_rua.rcv_dlen, &tls_status);
     if (n <= 0) {
         if (!m_abort)
             log_ios_print(LL_WARN, "%s: control read stopped (state=%d, buffered=%d, read=%d, TLS status=%d).\r\n",
-                          who, rcua_state(&m_rua), m_rua.rcv_dlen, n, 0);
+                          who, rcua_state(&m_rua), m_rua.rcv_dlen, n, tls_status);
         return -1;
     }
     m_rua.rcv_dlen += n;
@@ -274,6 +299,8 @@ int CRtspClient::rtsp_msg_parser()
 
 void CRtspClient::tcp_data_rx(uint8_t* frame, int len)
 {
+    if (!srtp_tcp_data_rx(frame, &len))
+        return; // not authentic: dropped
     int b = frame[1];
     for (int c = 0; c < 3; c++) {
         int ch = m_rua.channels[c].interleaved;
@@ -342,12 +369,12 @@ int CRtspClient::rtsp_udp_rx()
                 if (m_run) // close shuts the sockets down to wake this thread
                     log_ios_print(LL_ERROR, "%s, recvfrom return %d, err[%s]!!!\r\n", __FUNCTION__, n,
                                   strerror(errno));
-            } else
+            } else if (srtp_udp_data_rx(c, 0, buf, &n))
                 udp_data_rx(buf, n, c);
         }
         if (ch.rtcp_socket > 0 && FD_ISSET(ch.rtcp_socket, &set)) {
             int n = static_cast<int>(recv(ch.rtcp_socket, buf, sizeof(buf), 0));
-            if (n > 0 && c < 3)
+            if (n > 0 && c < 3 && srtp_udp_data_rx(c, 1, buf, &n))
                 rtcp_data_rx(buf, n, c);
         }
     }

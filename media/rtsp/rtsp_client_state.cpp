@@ -285,22 +285,8 @@ int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
     rtsp_get_audio_media_info();
     if (m_rua.video_codec == 3)
         rtsp_get_video_size(&m_jpeg_width, &m_jpeg_height);
-    for (int c = 0; c < RCUA_CH_NUM; c++) {
-        const rtsp_channel& ch = m_rua.channels[c];
-        if (!usable(ch))
-            continue;
-        if (ch.savp != 0) {
-            // SRTP keying is not part of this build: never play a protected track in the clear.
-            log_ios_print(LL_ERROR, "RTSP: Cannot initialise the offered SRTP track (%d).\r\n", c);
-            send_notify(RTSP_EVE_SRTP_FAILED);
-            return 0;
-        }
-        if (m_rua.flags & RCUA_FLAG_SRTP) {
-            log_ios_print(LL_ERROR, "RTSP: Requested SRTP track was not offered (%d).\r\n", c);
-            send_notify(RTSP_EVE_SRTP_FAILED);
-            return 0;
-        }
-    }
+    if (!rtsp_key_channels(msg))
+        return 0;
     if (m_rua.flags & RCUA_FLAG_MULTICAST) {
         if (rtsp_is_support_mcast(msg))
             m_rua.flags |= RCUA_FLAG_MULTICAST_USE;
@@ -354,8 +340,8 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         bool none_set = true;
         for (const rtsp_channel& x : m_rua.channels)
             none_set = none_set && x.setup == 0;
-        if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) &&
-            (m_rua.flags & (RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS | RCUA_FLAG_OVER_TLS)) == 0 && none_set) {
+        if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) && (m_rua.flags & (RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS)) == 0 &&
+            none_set && rtsp_udp_fallback_allowed(msg->code)) {
             m_rua.flags &= ~RCUA_FLAG_INTERLEAVED;
             return rtsp_setup_channel(c);
         }

@@ -3,6 +3,7 @@
 #include "media/rtsp/rtsp_send.h"
 
 #include "base/sys_log.h"
+#include "media/rtsp/rtsp_carrier.h"
 #include "media/rtsp/rtsp_req.h"
 
 #include <cerrno>
@@ -105,17 +106,12 @@ int rcua_send_rtsp_msg(rtsp_client_user_agent* p_rua, hrtsp_msg_content* msg)
 {
     if (p_rua == nullptr || msg == nullptr)
         return -1;
-    const char* tunnel = nullptr;
+    bool carrier = (p_rua->flags & (RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS | RCUA_FLAG_OVER_TLS)) != 0;
     int fd = p_rua->fd;
-    if (p_rua->flags & RCUA_FLAG_OVER_HTTP) {
-        tunnel = "HTTP";
+    if (p_rua->flags & RCUA_FLAG_OVER_HTTP)
         fd = p_rua->http_post.socket;
-    } else if (p_rua->flags & RCUA_FLAG_OVER_WS) {
-        tunnel = "WebSocket";
+    else if (p_rua->flags & RCUA_FLAG_OVER_WS)
         fd = p_rua->ws_http.socket;
-    } else if (p_rua->flags & RCUA_FLAG_OVER_TLS) {
-        tunnel = "TLS";
-    }
     if (fd < 1)
         return 0;
 
@@ -127,10 +123,8 @@ int rcua_send_rtsp_msg(rtsp_client_user_agent* p_rua, hrtsp_msg_content* msg)
         return -1;
     }
     log_ios_print(LL_DEBUG, "RTSP TX %s (CSeq %u).\r\n", msg->first_word, p_rua->cseq);
-    if (tunnel != nullptr) {
-        log_ios_print(LL_ERROR, "%s, RTSP over %s not available\r\n", "rcua_send_rtsp_msg", tunnel);
-        return -1;
-    }
+    if (carrier) // RTSPS and the tunnels (rtsp_carrier.cpp)
+        return rcua_carrier_send(p_rua, text, len);
     int sent = send_all(fd, text, len);
     if (sent < len) {
         log_ios_print(LL_ERROR, "%s, slen=%d, offset=%d, send message failed!!!\r\n", "rcua_send_rtsp_msg", len, sent);

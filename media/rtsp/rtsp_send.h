@@ -10,8 +10,8 @@ constexpr int RCUA_TX_MAX = 2048;
 // Serialises msg and writes it on the session's connection. The caller holds
 // the request lock (rcua_tx_lock). Returns the bytes written; 0 when the
 // connection is closed (the request is dropped); -1 when the request does not
-// fit RCUA_TX_MAX bytes, the write fails, or the session runs over a tunnel or
-// TLS, whose sending is not available in this build.
+// fit RCUA_TX_MAX bytes or the write fails. RTSPS and the tunnels write through
+// their carrier (rcua_carrier_send).
 int rcua_send_rtsp_msg(rtsp_client_user_agent* p_rua, hrtsp_msg_content* msg);
 
 // Serialises msg as it goes on the wire into buf; its length, or -1 when it

@@ -42,6 +42,8 @@ void rcua_reset(rtsp_client_user_agent* p_rua)
     p_rua->audio_channels = 1;
     for (int i = 0; i < RCUA_CH_NUM; i++)
         p_rua->channels[i].interleaved = static_cast<uint16_t>(2 * i);
+    p_rua->carrier_timeout_ms = 5000;
+    p_rua->http_post_limit = RCUA_HTTP_POST_LENGTH;
 }
 
 void rcua_deinit(rtsp_client_user_agent* p_rua)

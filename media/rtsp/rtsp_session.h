@@ -129,6 +129,10 @@ struct rtsp_replay {
 constexpr int RCUA_RCV_BUF_SIZE = 16384;
 // Local RTP ports are handed out from here in steps of 2.
 constexpr uint16_t RCUA_FIRST_UDP_PORT = 40000;
+// The HTTP tunnel's POST body length, declared once per POST connection.
+constexpr int RCUA_HTTP_POST_LENGTH = 32767;
+// The WebSocket tunnel's receive area.
+constexpr int RCUA_WS_AREA_SIZE = 1048576;
 
 // One RTSP session. Zeroed and set to the defaults by rcua_init / rcua_reset.
 struct rtsp_client_user_agent {
@@ -172,6 +176,14 @@ struct rtsp_client_user_agent {
     WS_FRAME ws_frame;
     SSL* tls;                   // RTSPS
     SYS_MUTEX tls_mutex;
+    // Carriers (rtsp_carrier.cpp, rtsp_tunnel_http.cpp, rtsp_tunnel_ws.cpp).
+    int32_t carrier_timeout_ms; // connect and send time-out of every carrier
+    char http_cookie[100];      // x-sessioncookie of the HTTP tunnel
+    int32_t http_post_sent;     // bytes written on the current POST connection
+    int32_t http_post_limit;    // its declared Content-Length
+    uint32_t http_post_opens;   // POST connections opened this session (atomic access)
+    uint8_t* ws_buf;            // WebSocket receive area (RCUA_WS_AREA_SIZE), owned
+    int32_t ws_dlen;            // bytes in it
     // Serialises each request from the CSeq raise through build and send: the
     // receive thread and the owner's thread both send. Kept across rcua_reset.
     SYS_MUTEX tx_mutex;

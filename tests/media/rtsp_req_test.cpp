@@ -2,6 +2,7 @@
 // listener (Digest and Basic Authorization, replay lines, back-channel Require,
 // Transport forms and the UDP client port sequence), the request lock, and the
 // failure paths of sending.
+#include "base/base64.h"
 #include "media/rtsp/rtsp_req.h"
 
 #include "base/net_conn.h"
@@ -493,27 +494,51 @@ TEST_F(RtspRequest, ClosedSocketDropsTheRequest)
     EXPECT_EQ(rcua_send_request(&rua_, RTSP_MT_OPTIONS, 0), 0);
 }
 
-// The tunnel and TLS paths are not in this build: they fail, never pretend.
-TEST_F(RtspRequest, TunnelsAndTlsReportNotAvailable)
+// Over the tunnels a request goes out in its carrier's form: one Base64 text on
+// the HTTP tunnel's POST connection (counted against its declared length), one
+// masked binary frame on the WebSocket. RTSPS without a TLS session sends
+// nothing in the clear.
+TEST_F(RtspRequest, TunnelsWriteRequestsInTheirCarrierForm)
 {
-    const struct {
-        uint32_t flag;
-        const char* text;
-    } cases[] = {
-        {RCUA_FLAG_OVER_HTTP, "RTSP over HTTP not available"},
-        {RCUA_FLAG_OVER_WS, "RTSP over WebSocket not available"},
-        {RCUA_FLAG_OVER_TLS, "RTSP over TLS not available"},
-    };
-    for (const auto& c : cases) {
-        rua_.flags = RCUA_FLAG_INTERLEAVED | c.flag;
-        rua_.http_post.socket = peer_.client_fd;
-        rua_.ws_http.socket = peer_.client_fd;
+    rua_.flags = RCUA_FLAG_INTERLEAVED | RCUA_FLAG_OVER_HTTP;
+    rua_.http_post.socket = peer_.client_fd;
+    int len = rcua_send_request(&rua_, RTSP_MT_OPTIONS, 0);
+    ASSERT_GT(len, 0);
+    int encoded_len = (len + 2) / 3 * 4;
+    std::string text = peer_.receive(static_cast<size_t>(encoded_len));
+    ASSERT_EQ(static_cast<int>(text.size()), encoded_len);
+    std::string decoded(static_cast<size_t>(len) + 4, '\0');
+    int n = base64_decode(text.data(), static_cast<uint32_t>(text.size()),
+                          reinterpret_cast<unsigned char*>(decoded.data()), static_cast<uint32_t>(decoded.size()));
+    ASSERT_EQ(n, len);
+    decoded.resize(static_cast<size_t>(n));
+    EXPECT_EQ(decoded.substr(0, 8), "OPTIONS ");
+    EXPECT_EQ(decoded.substr(decoded.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(rua_.http_post_sent, encoded_len);
+    rua_.http_post.socket = 0;
+
+    rua_.flags = RCUA_FLAG_INTERLEAVED | RCUA_FLAG_OVER_WS;
+    rua_.ws_http.socket = peer_.client_fd;
+    len = rcua_send_request(&rua_, RTSP_MT_OPTIONS, 0);
+    ASSERT_LT(len, 126); // one length byte
+    std::string frame = peer_.receive(static_cast<size_t>(len) + 6);
+    ASSERT_EQ(frame.size(), static_cast<size_t>(len) + 6);
+    EXPECT_EQ(static_cast<uint8_t>(frame[0]), 0x82);       // FIN, binary
+    EXPECT_EQ(static_cast<uint8_t>(frame[1]), 0x80 | len); // masked
+    std::string payload = frame.substr(6);
+    for (size_t i = 0; i < payload.size(); i++)
+        payload[i] = static_cast<char>(payload[i] ^ frame[2 + i % 4]);
+    EXPECT_EQ(payload.substr(0, 8), "OPTIONS ");
+    rua_.ws_http.socket = 0;
+
+    rua_.flags = RCUA_FLAG_INTERLEAVED | RCUA_FLAG_OVER_TLS;
+    {
         vxtest::KitLogCapture log(LL_ERROR);
-        EXPECT_EQ(rcua_send_request(&rua_, RTSP_MT_OPTIONS, 0), -1) << c.text;
-        EXPECT_TRUE(log.mentions(c.text)) << c.text;
+        EXPECT_EQ(rcua_send_request(&rua_, RTSP_MT_OPTIONS, 0), -1);
+        EXPECT_TRUE(log.mentions("no TLS session"));
     }
     rua_.flags = RCUA_FLAG_INTERLEAVED;
-    // Nothing went out on the connection: the next request is the first the peer sees.
+    // Nothing went out in the clear: the next request is the next the peer sees.
     EXPECT_EQ(field(exchange(RTSP_MT_OPTIONS), "CSeq: ([0-9]+)"), "4");
 }
 

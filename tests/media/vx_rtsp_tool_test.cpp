@@ -1,6 +1,10 @@
 // `vx-rtsp` against the RTSP test server: events, transport, codecs, picture
 // size and a steady count of access units per second.
 #include "tests/common/peer_process.h"
+#include "tests/common/test_cert.h"
+#include "tests/common/test_util.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -119,6 +123,49 @@ TEST(VxRtspTool, PrintsTransportCodecPictureSizeAndUnitsPerSecond)
         ASSERT_GE(rates_after_start.size(), 2u);
         for (int rate : rates_after_start)
             EXPECT_GT(rate, 0);
+    }
+}
+
+// Over RTSPS, its HTTPS tunnel and with SRTP keyed by MIKEY the tool prints
+// the carrier, the protection and the suite.
+TEST(VxRtspTool, PrintsCarrierAndProtection)
+{
+    vxtest::TempDir dir;
+    vxtest::TestCert cert;
+    ASSERT_TRUE(vxtest::make_test_cert(dir.path(), "server", "localhost", "DNS:localhost,IP:127.0.0.1", &cert));
+    vxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start("rtsp_server.py", {"--tls-cert", cert.cert_path, "--tls-key", cert.key_path, "--savp"}));
+    const std::string host = "127.0.0.1:" + std::to_string(peer.port());
+    const struct {
+        std::string url;
+        const char* transport;
+        const char* carrier;
+    } cases[] = {
+        {"rtsps://" + host + "/h264", "transport RTP/AVP/TCP interleaved, video H.264, audio none",
+         "carrier RTSPS, protection TLS"},
+        {"https://" + host + "/h264", "transport RTP/AVP/TCP interleaved, video H.264, audio none",
+         "carrier RTSP over HTTPS tunnel, protection TLS"},
+        {"rtsps://" + host + "/h264-savp", "transport RTP/SAVP/TCP interleaved, video H.264, audio none",
+         "carrier RTSPS, protection SRTP, suite AES_CM_128_HMAC_SHA1_80 (AES-CM-128, MIKEY)"},
+    };
+    std::vector<ToolRun> runs;
+    for (const auto& c : cases)
+        runs.push_back(start_tool({c.url, "-s", "12"}));
+    for (size_t k = 0; k < runs.size(); k++) {
+        SCOPED_TRACE(cases[k].url);
+        int status = -1;
+        std::vector<std::string> lines = finish_tool(runs[k], &status);
+        EXPECT_EQ(0, status);
+        auto has = [&](const std::string& wanted) {
+            return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+        };
+        std::string output;
+        for (const auto& line : lines)
+            output += line + "\n";
+        EXPECT_TRUE(has("event 3")) << output;
+        EXPECT_TRUE(has(cases[k].transport));
+        EXPECT_TRUE(has(cases[k].carrier));
+        EXPECT_TRUE(has("picture 320x240"));
     }
 }
 

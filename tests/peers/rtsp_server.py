@@ -8,6 +8,7 @@ Serves generated test patterns and tones, small and at a low rate:
   /mjpeg  JPEG (jpegenc, RTP payload 26), 320x240
   /aac    AAC (avenc_aac, MPEG4-GENERIC AAC-hbr, payload 97), 16 kHz mono
   /pcma   G.711 A-law (payload 8), 8 kHz mono
+  /Profile_1, /Profile_2  H.264 still colour bars, 640x360 and 320x180
 
 over TCP interleaved and UDP, and with --multicast also over UDP multicast
 from a pool of group addresses (239.255.42.1-10). GStreamer's session
@@ -19,10 +20,22 @@ standard output and serves until killed.
   --user U --password P --auth basic|digest|none
   --timeout S      session time-out announced to clients (default 60)
   --multicast      offer multicast (run it inside a private network namespace)
+  --tls-cert F --tls-key F
+                   serve RTSPS (and the RTSP-over-HTTPS tunnel) with this PEM
+                   certificate and key instead of plain RTSP
+  --log FILE       append a JSON line per connection, session and close
+  --savp           also mount /h264-savp: H.264 protected with SRTP, keyed by a
+                   MIKEY offer in the SDP (SAVP profile; play it over RTSPS)
+
+GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
+x-sessioncookie) on the same port, over TLS when --tls-cert is given.
 """
 
 import argparse
+import base64
+import json
 import socket
+import struct
 import sys
 
 import gi
@@ -30,7 +43,8 @@ import gi
 gi.require_version('Gst', '1.0')
 gi.require_version('GstRtsp', '1.0')
 gi.require_version('GstRtspServer', '1.0')
-from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+gi.require_version('GstSdp', '1.0')
+from gi.repository import Gio, GLib, Gst, GstRtsp, GstRtspServer, GstSdp  # noqa: E402
 
 VIDEO = 'videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=10/1 '
 PIPELINES = {
@@ -46,9 +60,54 @@ PIPELINES = {
               '! alawenc ! rtppcmapay name=pay0 pt=8'),
 }
 
+# Still colour bars at two sizes: the main and the sub profile of a simulated camera.
+for _name, _w, _h in (('/Profile_1', 640, 360), ('/Profile_2', 320, 180)):
+    PIPELINES[_name] = ('videotestsrc is-live=true pattern=smpte100 '
+                        '! video/x-raw,width=%d,height=%d,framerate=10/1 '
+                        '! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 '
+                        '! rtph264pay name=pay0 pt=96 config-interval=1' % (_w, _h))
+
 MULTICAST_FIRST = '239.255.42.1'
 MULTICAST_LAST = '239.255.42.10'
 MULTICAST_PORTS = (45000, 45999)
+
+
+# --- SRTP with MIKEY (--savp) ---------------------------------------------------
+# GStreamer's MIKEY offer names only some SRTP policy parameters and gives the
+# authentication key length as 10; the client reads offers strictly and wants
+# every parameter of an AES-CM-128 / HMAC-SHA1-80 policy. The offer is written
+# again in that full form with the same header, timestamp, RAND and key.
+FULL_POLICY = bytes([0, 1, 1, 1, 1, 16, 2, 1, 1, 3, 1, 20, 4, 1, 14, 5, 1, 0, 7, 1, 1, 8, 1, 1, 10, 1, 1, 11, 1, 10])
+
+
+def full_mikey(text):
+    data = base64.b64decode(text)
+    rand_at = 19 + 10
+    rand_len = data[rand_at + 1]
+    sp_at = rand_at + 2 + rand_len
+    param_len = struct.unpack('>H', data[sp_at + 3:sp_at + 5])[0]
+    kemac = data[sp_at + 5 + param_len:]
+    sp = data[sp_at:sp_at + 3] + struct.pack('>H', len(FULL_POLICY)) + FULL_POLICY
+    return base64.b64encode(data[:sp_at] + sp + kemac).decode('ascii')
+
+
+def strict_mikey_media_type():
+    """An RTSPMedia type whose SDP carries the full-form MIKEY offer (made after
+    Gst.init, which the GStreamer types it refers to need)."""
+    class StrictMikeyMedia(GstRtspServer.RTSPMedia):
+        def do_setup_sdp(self, sdp, info):
+            if not GstRtspServer.RTSPMedia.do_setup_sdp(self, sdp, info):
+                return False
+            for m in range(sdp.medias_len()):
+                media = sdp.get_media(m)
+                for a in range(media.attributes_len()):
+                    attr = media.get_attribute(a)
+                    if attr.key == 'key-mgmt' and attr.value.startswith('mikey '):
+                        new = GstSdp.SDPAttribute()
+                        new.set('key-mgmt', 'mikey ' + full_mikey(attr.value[6:]))
+                        media.replace_attribute(a, new)
+            return True
+    return StrictMikeyMedia
 
 
 def free_port(address):
@@ -69,6 +128,10 @@ def main():
     ap.add_argument('--auth', choices=['none', 'basic', 'digest'], default='none')
     ap.add_argument('--timeout', type=int, default=60)
     ap.add_argument('--multicast', action='store_true')
+    ap.add_argument('--tls-cert', default='')
+    ap.add_argument('--tls-key', default='')
+    ap.add_argument('--savp', action='store_true')
+    ap.add_argument('--log', default='', help='append a JSON line per connection, session and close')
     args = ap.parse_args()
 
     Gst.init(None)
@@ -77,8 +140,18 @@ def main():
     port = args.port or free_port(args.address)
     server.set_service(str(port))
 
-    if args.auth != 'none':
+    auth = None
+    if args.auth != 'none' or args.tls_cert:
         auth = GstRtspServer.RTSPAuth()
+    if args.tls_cert:
+        auth.set_tls_certificate(Gio.TlsCertificate.new_from_files(args.tls_cert, args.tls_key))
+        if args.auth == 'none':
+            # TLS without credentials: every client gets the role that may play.
+            anonymous = GstRtspServer.RTSPToken()
+            anonymous.set_string(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, 'user')
+            auth.set_default_token(anonymous)
+            server.set_auth(auth)
+    if args.auth != 'none':
         token = GstRtspServer.RTSPToken()
         token.set_string(GstRtspServer.RTSP_TOKEN_MEDIA_FACTORY_ROLE, 'user')
         if args.auth == 'basic':
@@ -97,14 +170,21 @@ def main():
         pool.add_range(MULTICAST_FIRST, MULTICAST_LAST, MULTICAST_PORTS[0], MULTICAST_PORTS[1], 1)
 
     mounts = server.get_mount_points()
-    for path, launch in PIPELINES.items():
+    pipelines = dict(PIPELINES)
+    savp_media = strict_mikey_media_type() if args.savp else None
+    if args.savp:
+        pipelines['/h264-savp'] = PIPELINES['/h264']
+    for path, launch in pipelines.items():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch('( ' + launch + ' )')
         factory.set_shared(args.multicast)  # one multicast group serves every client
         factory.set_protocols(protocols)
         if pool is not None:
             factory.set_address_pool(pool)
-        if args.auth != 'none':
+        if path.endswith('-savp'):
+            factory.set_profiles(GstRtsp.RTSPProfile.SAVP)
+            factory.set_media_gtype(savp_media)
+        if auth is not None:
             perms = GstRtspServer.RTSPPermissions()
             perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_ACCESS, True)
             perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
@@ -113,10 +193,23 @@ def main():
 
     timeout = args.timeout
 
+    log_file = open(args.log, 'a', buffering=1) if args.log else None
+
+    def log_event(event, **fields):
+        if log_file is not None:
+            fields['event'] = event
+            log_file.write(json.dumps(fields) + '\n')
+
     def on_client(_server, client):
+        conn = client.get_connection()
+        peer = conn.get_ip() if conn is not None else ''
+        log_event('connection', peer=peer)
+
         def on_new_session(_client, session):
             session.set_timeout(timeout)
+            log_event('session', peer=peer)
         client.connect('new-session', on_new_session)
+        client.connect('closed', lambda _c: log_event('close', peer=peer))
 
     server.connect('client-connected', on_client)
 

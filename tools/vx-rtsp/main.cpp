@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -74,11 +75,39 @@ const char* audio_codec_name(int codec)
 }
 
 // The media transport of the session (also for a stream without video).
-const char* transport_name(const CRtspClient& client)
+std::string transport_name(const CRtspClient& client)
 {
+    int savp = client.m_rua.channels[RCUA_CH_VIDEO].savp;
+    std::string profile = savp == 2 ? "RTP/SAVPF" : (savp == 1 ? "RTP/SAVP" : "RTP/AVP");
     if (client.m_rua.flags & RCUA_FLAG_INTERLEAVED)
-        return "RTP/AVP/TCP interleaved";
-    return (client.m_rua.flags & RCUA_FLAG_MULTICAST_USE) ? "RTP/AVP UDP multicast" : "RTP/AVP UDP";
+        return profile + "/TCP interleaved";
+    return profile + ((client.m_rua.flags & RCUA_FLAG_MULTICAST_USE) ? " UDP multicast" : " UDP");
+}
+
+// --- carrier and protection -----------------------------------------------
+// The carrier of the control connection, and what protects the video.
+const char* carrier_name(const CRtspClient& client)
+{
+    uint32_t flags = client.m_rua.flags;
+    if (flags & RCUA_FLAG_OVER_HTTP)
+        return client.m_rua.http_get.tls != nullptr ? "RTSP over HTTPS tunnel" : "RTSP over HTTP tunnel";
+    if (flags & RCUA_FLAG_OVER_WS)
+        return client.m_rua.ws_http.tls != nullptr ? "RTSP over secure WebSocket" : "RTSP over WebSocket";
+    return (flags & RCUA_FLAG_OVER_TLS) ? "RTSPS" : "RTSP";
+}
+
+void print_protection(CRtspClient& client)
+{
+    static const char* const ciphers[] = {"", "AES-CM-128", "AES-CM-192", "AES-CM-256", "AES-GCM-128", "AES-GCM-256"};
+    int protection = client.negotiatedVideoProtection();
+    const rtsp_channel& video = client.m_rua.channels[RCUA_CH_VIDEO];
+    printf("carrier %s, protection %s", carrier_name(client),
+           protection == 2 ? "SRTP" : (protection == 1 ? "TLS" : "none"));
+    int cipher = client.negotiatedVideoCipher();
+    if (protection == 2)
+        printf(", suite %s (%s, %s)", video.suite, cipher > 0 && cipher <= 5 ? ciphers[cipher] : "unknown",
+               video.mikey ? "MIKEY" : "SDES");
+    printf("\n");
 }
 
 int usage()
@@ -131,11 +160,12 @@ int main(int argc, char** argv)
     for (int s = 0; s < seconds; s++) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         if (client.m_rua.state == 8 && !shown) {
-            printf("transport %s, video %s, audio %s", transport_name(client),
+            printf("transport %s, video %s, audio %s", transport_name(client).c_str(),
                    video_codec_name(client.m_rua.video_codec), audio_codec_name(client.m_rua.audio_codec));
             if (client.m_rua.audio_codec != 0)
                 printf(" %d Hz %d ch", client.m_rua.sample_rate, client.m_rua.audio_channels);
             printf("\n");
+            print_protection(client);
             shown = true;
         }
         if (!size_shown && g_width.load() > 0) {

@@ -1,0 +1,251 @@
+// The tile's video surface offscreen: letterbox geometry of the paint and of the
+// counting rectangle, painted pixels, badge and help-card placement, pick clicks,
+// the counting marks' colour and the toolbar slider.
+#include "ui/tile/video_sub_widget.h"
+
+#include "tests/app/app_test_env.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+
+QImage solid(int w, int h, QColor colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+void shown(QWidget& w, int width, int height)
+{
+    w.resize(width, height);
+    w.show();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(VideoSubWidget, LetterboxGeometry)
+{
+    AppTestEnv env;
+    struct Case {
+        QSize surface, frame;
+        QRect paint;
+        QRectF counting;
+    };
+    // The paint centres with (W - 1)/2 - (w - 1)/2, the counting rectangle with (W - w)/2:
+    // they may differ by one pixel.
+    const std::vector<Case> cases = {
+        {{640, 300}, {640, 360}, {53, 0, 533, 300}, {53, 0, 533, 300}},
+        {{400, 300}, {320, 180}, {0, 37, 400, 225}, {0, 37, 400, 225}},
+        {{401, 300}, {400, 300}, {1, 0, 400, 300}, {0, 0, 400, 300}},
+        {{300, 300}, {1920, 1080}, {0, 66, 300, 168}, {0, 66, 300, 168}},
+    };
+    for (const Case& c : cases) {
+        VideoSubWidget s;
+        s.resize(c.surface);
+        EXPECT_EQ(VideoSubWidget::frameTargetRect(c.frame, c.surface, true), c.paint) << c.surface.width();
+        EXPECT_EQ(VideoSubWidget::frameTargetRect(c.frame, c.surface, false), QRect(QPoint(), c.surface));
+        s.setCountingOverlay(QString(), QLineF(0, 0, 0.5, 0.5), c.frame, true, {}, QRectF(), false);
+        EXPECT_EQ(s.countingVideoRect(), c.counting) << c.surface.width();
+        s.setCountingOverlay(QString(), QLineF(0, 0, 0.5, 0.5), c.frame, false, {}, QRectF(), false);
+        EXPECT_EQ(s.countingVideoRect(), QRectF(QPointF(), c.surface));
+    }
+    VideoSubWidget none;
+    EXPECT_EQ(none.countingVideoRect(), QRectF(0, 0, 0, 0));
+}
+
+TEST(VideoSubWidget, PaintsFrameBetweenBlackBars)
+{
+    AppTestEnv env;
+    VideoSubWidget s;
+    shown(s, 400, 300);
+    QSignalSpy painted(&s, &VideoSubWidget::videoSurfacePainted);
+    s.setMacVideoFrame(solid(320, 180, QColor(200, 30, 40)));
+    QImage grab = s.grab().toImage();
+    EXPECT_GE(painted.count(), 1);
+    EXPECT_EQ(QColor(grab.pixel(200, 150)), QColor(200, 30, 40));
+    EXPECT_EQ(QColor(grab.pixel(200, 10)), QColor(Qt::black));
+    EXPECT_EQ(QColor(grab.pixel(200, 290)), QColor(Qt::black));
+    s.setMacVideoKeepAspect(false);
+    grab = s.grab().toImage();
+    EXPECT_EQ(QColor(grab.pixel(200, 10)), QColor(200, 30, 40));
+    s.setMacVideoFrame(QImage());
+    grab = s.grab().toImage();
+    EXPECT_EQ(QColor(grab.pixel(200, 150)), QColor(Qt::black));
+}
+
+TEST(VideoSubWidget, BadgePlacement)
+{
+    AppTestEnv env;
+    VideoSubWidget s;
+    shown(s, 400, 300);
+    s.setVideoEncryptionLabel("Video not encrypted — detail", QString(), false);
+    auto* lock = s.findChild<QWidget*>("videoEncryptionBadge");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->geometry(), QRect(370, 6, 24, 24));
+    EXPECT_TRUE(lock->isVisible());
+    EXPECT_EQ(lock->accessibleName(), QString::fromUtf8("Video not encrypted — detail"));
+
+    s.setVideoEncryptionLabel("d", "RTP", false);
+    const int b = lock->fontMetrics().horizontalAdvance("RTP") + 28;
+    EXPECT_EQ(lock->geometry(), QRect(400 - b - 6, 6, b, 24));
+
+    s.setRecordingBadge(true);
+    auto* rec = s.findChild<QWidget*>("localRecordingBadge");
+    ASSERT_NE(rec, nullptr);
+    EXPECT_TRUE(rec->isVisible());
+    EXPECT_EQ(rec->geometry().right() + 1 + 6, lock->x());
+
+    s.setLiveChannelName("Lobby");
+    s.setLiveStatus("Connecting", QColor(255, 208, 128));
+    auto* name = s.findChild<QWidget*>("liveChannelName");
+    auto* status = s.findChild<QWidget*>("liveStreamStatus");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(name->pos(), QPoint(6, 6));
+    EXPECT_EQ(status->y(), name->geometry().bottom() + 1 + 4);
+
+    // Badges shown on hover only: the lock and the name hide, REC and the status stay.
+    s.setInfoBadgesVisible(false);
+    EXPECT_FALSE(lock->isVisible());
+    EXPECT_FALSE(name->isVisible());
+    EXPECT_TRUE(rec->isVisible());
+    EXPECT_TRUE(status->isVisible());
+
+    s.setVideoEncryptionLabel(QString(), QString(), true);
+    s.setInfoBadgesVisible(true);
+    EXPECT_FALSE(lock->isVisible());
+
+    VideoSubWidget idle;
+    idle.setLiveChannelName(QString());
+    idle.setVideoEncryptionLabel(QString(), QString(), true);
+    EXPECT_EQ(idle.findChild<QWidget*>("liveChannelName"), nullptr);
+    EXPECT_EQ(idle.findChild<QWidget*>("videoEncryptionBadge"), nullptr);
+}
+
+TEST(VideoSubWidget, HelpCard)
+{
+    AppTestEnv env;
+    VideoSubWidget s;
+    shown(s, 400, 300);
+    s.setPlaybackHelp(QString(), QString(), QString(), false);
+    EXPECT_EQ(s.findChild<QWidget*>("playbackHelpCard"), nullptr);
+    s.setPlaybackHelp("Lobby", "Camera offline", "The camera does not answer.", true);
+    auto* card = s.findChild<QWidget*>("playbackHelpCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->x(), 8);
+    EXPECT_EQ(card->width(), 384);
+    EXPECT_EQ(card->y(), (300 - card->height()) / 2);
+    EXPECT_EQ(s.accessibleDescription(), "Camera offline\nThe camera does not answer.");
+    QSignalSpy check(&s, &VideoSubWidget::checkPlaybackSource);
+    auto* button = card->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(check.count(), 1);
+
+    // Too small: the card hides and the title is painted instead.
+    s.resize(160, 120);
+    QApplication::processEvents();
+    EXPECT_FALSE(card->isVisible());
+    const QImage grab = s.grab().toImage();
+    bool titleInk = false;
+    for (int x = 0; x < grab.width() && !titleInk; ++x)
+        for (int y = 50; y < 70 && !titleInk; ++y)
+            titleInk = QColor(grab.pixel(x, y)) == QColor(244, 205, 143);
+    EXPECT_TRUE(titleInk);
+}
+
+TEST(VideoSubWidget, PickClicks)
+{
+    AppTestEnv env;
+    struct Step {
+        QPoint pos;
+        Qt::MouseButton button;
+    };
+    struct Case {
+        const char* name;
+        bool zone;
+        QSize frame;
+        std::vector<Step> clicks;
+        int lines, zones, cancels;
+        bool stillPicking;
+    };
+    const std::vector<Case> cases = {
+        {"line", false, {400, 300}, {{{100, 100}, Qt::LeftButton}, {{200, 100}, Qt::LeftButton}}, 1, 0, 0, false},
+        {"line too short", false, {400, 300}, {{{100, 100}, Qt::LeftButton}, {{105, 100}, Qt::LeftButton}}, 0, 0, 0,
+            true},
+        {"zone", true, {400, 300}, {{{100, 100}, Qt::LeftButton}, {{200, 200}, Qt::LeftButton}}, 0, 1, 0, false},
+        {"zone too narrow", true, {400, 300}, {{{100, 100}, Qt::LeftButton}, {{120, 200}, Qt::LeftButton}}, 0, 0, 0,
+            true},
+        {"letterbox ignored", false, {400, 200},
+            {{{100, 20}, Qt::LeftButton}, {{100, 280}, Qt::LeftButton}}, 0, 0, 0, true},
+        {"right click cancels", false, {400, 300}, {{{100, 100}, Qt::LeftButton}, {{150, 150}, Qt::RightButton}}, 0, 0,
+            1, false},
+    };
+    for (const Case& c : cases) {
+        VideoSubWidget s;
+        shown(s, 400, 300);
+        QSignalSpy lines(&s, &VideoSubWidget::countingLineSelected);
+        QSignalSpy zones(&s, &VideoSubWidget::countingZoneSelected);
+        QSignalSpy cancels(&s, &VideoSubWidget::countingAreaCancelled);
+        QSignalSpy selects(&s, &VideoSubWidget::widgetSelecting);
+        s.beginCountingLineSelection(c.frame, true, c.zone);
+        for (const Step& step : c.clicks)
+            QTest::mouseClick(&s, step.button, {}, step.pos);
+        EXPECT_EQ(lines.count(), c.lines) << c.name;
+        EXPECT_EQ(zones.count(), c.zones) << c.name;
+        EXPECT_EQ(cancels.count(), c.cancels) << c.name;
+        EXPECT_EQ(selects.count(), 0) << c.name;
+        EXPECT_EQ(s.pickModeActive(), c.stillPicking) << c.name;
+    }
+    VideoSubWidget s;
+    EXPECT_FALSE(s.cancelCountingLineSelection(true));
+    QSignalSpy selects(&s, &VideoSubWidget::widgetSelecting);
+    QSignalSpy menu(&s, &VideoSubWidget::contextMenu);
+    shown(s, 400, 300);
+    QTest::mouseClick(&s, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(selects.count(), 1);
+    EXPECT_EQ(menu.count(), 1);
+}
+
+TEST(VideoSubWidget, CountingMarksColour)
+{
+    AppTestEnv env;
+    VideoSubWidget s;
+    shown(s, 400, 300);
+    s.setCountingOverlay("3 in · 1 out", QLineF(0.1, 0.5, 0.9, 0.5), QSize(400, 300), true, {},
+        QRectF(0.25, 0.25, 0.5, 0.5), false);
+    auto* marks = s.findChild<QWidget*>("countingPreviewMarks");
+    ASSERT_NE(marks, nullptr);
+    EXPECT_TRUE(marks->isVisible());
+    const QImage grab = s.grab().toImage();
+    EXPECT_EQ(QColor(grab.pixel(100, 120)), QColor(53, 225, 170)); // zone frame, left edge
+    EXPECT_EQ(QColor(grab.pixel(60, 150)), QColor(53, 225, 170));  // the line
+    EXPECT_EQ(QColor(grab.pixel(30, 30)), QColor(Qt::black));
+    const QRegion before = marks->mask();
+    s.setCountingOverlay("3 in · 1 out", QLineF(0.1, 0.5, 0.9, 0.5), QSize(400, 300), true, {},
+        QRectF(0.25, 0.25, 0.5, 0.5), false);
+    EXPECT_EQ(marks->mask(), before);
+}
+
+TEST(UMSlider, JumpsAndShowsPercent)
+{
+    AppTestEnv env;
+    UMSlider slider(Qt::Horizontal);
+    slider.setRange(0, 100);
+    shown(slider, 200, 20);
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(50, 10));
+    EXPECT_EQ(slider.sliderPosition(), 25);
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(50, 10));
+    QTest::mouseMove(&slider, QPoint(100, 10));
+    EXPECT_EQ(slider.toolTip(), "50%");
+}

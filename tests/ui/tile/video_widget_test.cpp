@@ -1,0 +1,548 @@
+// The video tile offscreen against the real RTSP test server and the camera
+// simulator: a channel goes live with its diagnosis and badge, a rejected login
+// halts, a lost server reconnects, the transport fallback walks its candidates,
+// and channels without a usable candidate never create a player. Reconnect
+// intervals come from the tile's injectable timing, so nothing waits 5 s.
+#include "ui/tile/video_widget.h"
+
+#include "ui/tile/video_sub_widget.h"
+
+#include "app/app_settings.h"
+#include "app/device_data.h"
+#include "app/live_diagnostics.h"
+#include "media/player/rtsp_player.h"
+#include "media/player/video_player_taps.h"
+#include "tests/app/app_test_env.h"
+#include "tests/app/store_sim_util.h"
+#include "tests/common/peer_process.h"
+#include "tests/common/test_cert.h"
+#include "base/tls_client.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+using namespace vxtest;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// Drains the background closes: first the pool that runs them, then the deferred
+// deletions they queue, so no player outlives a test.
+void drainPlayers()
+{
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// Fast reconnects; the steady clock is the player's plus an offset the test moves.
+struct FastTiming {
+    std::shared_ptr<std::atomic<int64_t>> offset = std::make_shared<std::atomic<int64_t>>(0);
+    VideoWidget::Timing timing()
+    {
+        VideoWidget::Timing t;
+        t.reconnectMs = 300;
+        t.denseSpreadMs = 0;
+        auto shift = offset;
+        t.steadyNowMs = [shift] { return static_cast<int64_t>(player_steady_us() / 1000) + shift->load(); };
+        return t;
+    }
+};
+
+struct TileFixture {
+    AppTestEnv env;
+    DeviceData store;
+    FastTiming clock;
+    TileFixture() { g_pDevData = &store; }
+    ~TileFixture()
+    {
+        drainPlayers();
+        g_pDevData = nullptr;
+    }
+    std::unique_ptr<VideoWidget> tile(int w = 642, int h = 302)
+    {
+        auto t = std::make_unique<VideoWidget>();
+        t->setTiming(clock.timing());
+        t->resize(w, h);
+        t->show();
+        QApplication::processEvents();
+        return t;
+    }
+};
+
+bool startServer(PeerProcess& server, const std::string& log, const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> args = {"--auth", "digest", "--user", "admin", "--password", "admin", "--log", log};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return server.start("rtsp_server.py", args);
+}
+
+int countLines(const std::string& path, const std::string& needle)
+{
+    std::ifstream in(path);
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.find(needle) != std::string::npos;
+    return n;
+}
+
+int closedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// One picture of url decoded by ffmpeg (an independent decoder) as RGB; null on failure.
+QImage ffmpegPicture(const QString& url, int width, int height)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-rtsp_transport", "tcp", "-i", url, "-frames:v", "1",
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(30000))
+        return QImage();
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    if (bytes.size() != width * height * 3)
+        return QImage();
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), width, height, width * 3, QImage::Format_RGB888)
+        .copy();
+}
+
+int colourDistance(QColor a, QColor b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+using Diag = std::pair<int, int>;
+
+std::vector<Diag> diagnoses(const QSignalSpy& spy)
+{
+    std::vector<Diag> out;
+    for (const QList<QVariant>& args : spy)
+        out.push_back({args.at(2).value<LiveDiagnostics::State>(), args.at(3).value<LiveDiagnostics::Issue>()});
+    return out;
+}
+
+OnvifLiveStream plainStream(const QString& uri, const QString& host, int port)
+{
+    OnvifLiveStream s;
+    s.uri = uri;
+    s.endpointAddress = "urn:uuid:tile-test";
+    s.videoSourceToken = "VS_1";
+    s.profileToken = "Profile_1";
+    (void)host;
+    (void)port;
+    return s;
+}
+
+} // namespace
+
+TEST(VideoWidget, SelectedTileKeepsItsColour)
+{
+    TileFixture f;
+    auto t = f.tile(200, 150);
+    QImage grab = t->grab().toImage();
+    EXPECT_EQ(QColor(grab.pixel(0, 0)), QColor(62, 68, 74));
+    t->setSelected(true);
+    grab = t->grab().toImage();
+    EXPECT_EQ(QColor(grab.pixel(0, 0)), QColor(170, 85, 255));
+    EXPECT_EQ(QColor(grab.pixel(199, 149)), QColor(170, 85, 255));
+    QSignalSpy selecting(t.get(), &VideoWidget::widgetSelecting);
+    QTest::mouseClick(t.get(), Qt::LeftButton, {}, QPoint(0, 0));
+    EXPECT_EQ(selecting.count(), 0);
+}
+
+TEST(VideoWidget, NoCandidateCreatesNoPlayer)
+{
+    struct Case {
+        const char* name;
+        LiveTransportMode mode;
+        bool srtp;
+        QString uri;
+        bool shared;
+        const char* tip;
+    };
+    const std::vector<Case> cases = {
+        {"rtsp mode, rtsps address", LiveTransportRtsp, false, "rtsps://127.0.0.1:9/Profile_1", false,
+            "The camera did not offer the selected stream transport."},
+        {"srtp with rtsp only", LiveTransportAutomatic, true, "rtsp://127.0.0.1:9/Profile_1", false,
+            "SRTP requires an RTSPS or HTTPS stream address. Check the camera settings or use Play stream URL."},
+        {"shared without routes", LiveTransportAutomatic, false, "rtsp://127.0.0.1:9/Profile_1", true,
+            "The camera did not offer a distinct stream address for this channel and transport."},
+    };
+    for (const Case& c : cases) {
+        TileFixture f;
+        saveLiveTransportMode(c.mode);
+        saveRequireVextoraSrtp(c.srtp ? 1 : 0);
+        auto t = f.tile();
+        QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
+        OnvifLiveStream s = plainStream(c.uri, "127.0.0.1", 9);
+        s.sharedUri = c.shared;
+        t->setMediaInfo(c.uri, "admin", "admin", "127.0.0.1", 9, 0, 0, 0, false, s, nullptr);
+        EXPECT_EQ(t->player(), nullptr) << c.name;
+        EXPECT_EQ(t->surface()->tips(), QString::fromUtf8(c.tip)) << c.name;
+        EXPECT_EQ(diagnoses(diag), (std::vector<Diag> {{7, 7}})) << c.name;
+    }
+}
+
+TEST(VideoWidget, P2PAddressIsNotPlayed)
+{
+    TileFixture f;
+    auto t = f.tile();
+    t->setMediaInfo("rtsp://p2p://agent-1/stream", "", "", "p2p://agent-1", 0, 0, 0, 0, false, OnvifLiveStream(),
+        nullptr);
+    EXPECT_EQ(t->player(), nullptr);
+    EXPECT_EQ(t->surface()->tips(), "P2P playback is not available.");
+    t->closeVideo();
+    t->closeVideo();
+    EXPECT_TRUE(t->streamAddress().isEmpty());
+}
+
+TEST(VideoWidget, ChannelGoesLiveAndSwitchesStream)
+{
+    TileFixture f;
+    PeerProcess server;
+    const std::string log = f.env.root().toStdString() + "/rtsp.jsonl";
+    ASSERT_TRUE(startServer(server, log));
+    CameraSim sim;
+    ASSERT_TRUE(sim.start("none", "admin", "admin",
+        {"--rtsp-url", "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/{profile}"}));
+    ONVIF_DEVICE_EX* device = addSimDevice(f.store, sim);
+    ASSERT_NE(device, nullptr);
+    onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
+
+    auto t = f.tile();
+    QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
+    ASSERT_TRUE(t->setOnvifLiveChannel(device, QString(), StreamKind::Main));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    ASSERT_FALSE(diag.isEmpty());
+    EXPECT_EQ(diagnoses(diag).front(), Diag(1, 0));
+    EXPECT_EQ(diagnoses(diag).back(), Diag(3, 0));
+    const QString key = t->workspaceChannel().key();
+    EXPECT_FALSE(key.isEmpty());
+    EXPECT_EQ(diag.back().at(0).toString(), LiveDiagnostics::cameraKey(key));
+    EXPECT_TRUE(diag.back().at(1).toBool());
+
+    auto* lock = t->surface()->findChild<VideoEncryptionBadge*>("videoEncryptionBadge");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->label, "RTP");
+    EXPECT_EQ(lock->accessibleName(),
+        QString::fromUtf8("Video not encrypted — This video connection does not provide confirmed encryption."));
+    EXPECT_EQ(t->diagnosticTransportText(), QString::fromUtf8("RTSP · RTP/TCP"));
+
+    // A grab of the bars between black pillars (640 × 360 into a 640 × 300 surface).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t->surface()->frameImage().isNull(); }, kWaitMs));
+    QApplication::processEvents();
+    const QImage grab = t->surface()->grab().toImage();
+    grab.save(QString::fromStdString(f.env.root().toStdString() + "/tile.png"));
+    EXPECT_EQ(grab.size(), QSize(640, 300));
+    EXPECT_EQ(QColor(grab.pixel(10, 150)), QColor(Qt::black));
+    EXPECT_EQ(QColor(grab.pixel(630, 150)), QColor(Qt::black));
+    // The picture lies at 53..585 (533 × 300); its bars match ffmpeg's decode of the stream.
+    const QImage reference = ffmpegPicture(
+        QString("rtsp://admin:admin@127.0.0.1:%1/Profile_1").arg(server.port()), 640, 360);
+    ASSERT_FALSE(reference.isNull());
+    QSet<QRgb> colours;
+    for (int bar = 0; bar < 7; ++bar) {
+        const int sx = bar * 640 / 7 + 640 / 14;
+        const int gx = 53 + sx * 533 / 640;
+        colours.insert(grab.pixel(gx, 150) & 0xf0f0f0);
+        EXPECT_LE(colourDistance(grab.pixel(gx, 150), reference.pixel(sx, 180)), 24) << "bar " << bar;
+    }
+    EXPECT_GE(colours.size(), 5); // the bars, not one flat colour
+
+    // A stale clock: no recent frame gives "No video", a fresh one "live" again.
+    f.clock.offset->store(20000);
+    t->updateDecodedVideoStatus();
+    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateNoVideo);
+    EXPECT_EQ(t->diagnosticIssue(), LiveDiagnostics::IssueNoRecentVideo);
+    f.clock.offset->store(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        t->updateDecodedVideoStatus();
+        return t->diagnosticState() == LiveDiagnostics::StateLive;
+    }, kWaitMs));
+
+    // The same data again keeps the player.
+    CVideoPlayer* player = t->player();
+    ASSERT_TRUE(t->setOnvifLiveChannel(device, QString(), StreamKind::Main));
+    EXPECT_EQ(t->player(), player);
+
+    // main -> sub -> main
+    t->slotSwitchStream();
+    EXPECT_EQ(t->streamKind(), StreamKind::Sub);
+    EXPECT_TRUE(t->streamAddress().endsWith("Profile_2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    t->slotSwitchStream();
+    EXPECT_EQ(t->streamKind(), StreamKind::Main);
+    EXPECT_TRUE(t->streamAddress().endsWith("Profile_1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->playingFlag() == 1; }, kWaitMs));
+
+    // Close, then open at once: the open waits for the old player's destruction and runs once.
+    t->closeVideo();
+    ASSERT_TRUE(t->isDeferredOpen());
+    EXPECT_TRUE(t->surface()->frameImage().isNull());
+    const uint64_t before = t->openAttempts();
+    ASSERT_TRUE(t->setOnvifLiveChannel(device, QString(), StreamKind::Main));
+    EXPECT_EQ(t->player(), nullptr);
+    EXPECT_EQ(t->surface()->tips(), QString::fromUtf8("Preparing the video stream…"));
+    drainPlayers();
+    EXPECT_FALSE(t->isDeferredOpen());
+    EXPECT_NE(t->player(), nullptr);
+    EXPECT_EQ(t->openAttempts(), before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    t.reset();
+}
+
+TEST(VideoWidget, RejectedLoginHalts)
+{
+    TileFixture f;
+    PeerProcess server;
+    const std::string log = f.env.root().toStdString() + "/rtsp.jsonl";
+    ASSERT_TRUE(startServer(server, log));
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(server.port());
+
+    auto t = f.tile();
+    QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
+    t->setMediaInfo(url, "admin", "wrong", "127.0.0.1", server.port(), 0, 0, 0, false,
+        plainStream(url, "127.0.0.1", server.port()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->isHalted(); }, kWaitMs));
+    EXPECT_EQ(diagnoses(diag).back(), Diag(6, 3));
+    EXPECT_EQ(t->surface()->tips(), "The video stream rejected the login. Double-click the camera to try again.");
+    EXPECT_FALSE(t->reconnectPending());
+    const int connections = countLines(log, "\"connection\"");
+    QTest::qWait(1000); // three reconnect intervals: none may start
+    EXPECT_EQ(countLines(log, "\"connection\""), connections);
+
+    auto replay = f.tile();
+    replay->setMediaInfo(url, "admin", "wrong", "127.0.0.1", server.port(), 1, 0, 0, false, OnvifLiveStream(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replay->isHalted(); }, kWaitMs));
+    EXPECT_EQ(replay->surface()->tips(), "Authenticate failed");
+}
+
+TEST(VideoWidget, LostServerReconnects)
+{
+    TileFixture f;
+    PeerProcess server;
+    const std::string log = f.env.root().toStdString() + "/rtsp.jsonl";
+    ASSERT_TRUE(startServer(server, log));
+    const int port = server.port();
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_2").arg(port);
+
+    auto t = f.tile();
+    QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
+    QSignalSpy reconnected(t.get(), &VideoWidget::lanStreamReconnected);
+    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", port, 0, 0, 0, false, plainStream(url, "127.0.0.1", port),
+        nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+
+    server.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->surface()->tips() == "Connect failed"; }, kWaitMs));
+    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateReconnecting);
+    bool sawLost = false;
+    for (const Diag& d : diagnoses(diag))
+        sawLost = sawLost || d == Diag(4, 6) || d == Diag(4, 2);
+    EXPECT_TRUE(sawLost);
+    EXPECT_EQ(reconnected.count(), 0);
+
+    ASSERT_TRUE(startServer(server, log, {"--port", std::to_string(port)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_EQ(reconnected.count(), 1);
+    EXPECT_EQ(reconnected.front().at(0).value<LiveWorkspace::Channel>().key(), t->workspaceChannel().key());
+}
+
+TEST(VideoWidget, FallbackWalksTheCandidates)
+{
+    TileFixture f;
+    saveLiveTransportMode(LiveTransportAutomatic);
+    const int closed = closedPort();
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closed);
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    snprintf(record.onvif_device.binfo.XAddr.host, sizeof(record.onvif_device.binfo.XAddr.host), "127.0.0.1");
+    record.onvif_device.binfo.XAddr.port = 8000;
+    snprintf(record.onvif_device.binfo.EndpointReference, sizeof(record.onvif_device.binfo.EndpointReference),
+        "urn:uuid:tile-test");
+    const QStringList routes = {QString("rtsps://127.0.0.1:%1/a").arg(closed),
+        QString("rtsps://127.0.0.1:%1/b").arg(closed), QString("https://127.0.0.1:%1/c").arg(closed)};
+    f.store.setLiveRoutes(&record, {}, {{"Profile_1", routes}});
+
+    auto t = f.tile();
+    QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
+    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
+        nullptr);
+    EXPECT_EQ(t->transportCandidates(), routes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->surface()->tips() == "Connect failed"; }, kWaitMs));
+    EXPECT_EQ(t->candidateIndex(), 2);
+    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateReconnecting);
+    EXPECT_EQ(t->diagnosticIssue(), LiveDiagnostics::IssueConnectFailed);
+    EXPECT_TRUE(t->reconnectPending());
+    EXPECT_EQ(t->reconnectIntervalMs(), 300);
+    EXPECT_GE(t->openAttempts(), 3u);
+    f.store.setLiveRoutes(&record, {}, {});
+}
+
+// The same walk where the last candidate, an HTTPS tunnel, reaches a TLS server: it plays
+// encrypted and the badge says so.
+TEST(VideoWidget, FallbackPlaysTheSecureCandidate)
+{
+    TileFixture f;
+    tls_set_pin_folder(nullptr);
+    TestCert cert;
+    ASSERT_TRUE(make_test_cert(f.env.root().toStdString(), "tile", "127.0.0.1", "IP:127.0.0.1", &cert));
+    PeerProcess server;
+    ASSERT_TRUE(startServer(server, f.env.root().toStdString() + "/rtsp.jsonl",
+        {"--tls-cert", cert.cert_path, "--tls-key", cert.key_path}));
+    saveLiveTransportMode(LiveTransportAutomatic);
+    const int closed = closedPort();
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closed);
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    snprintf(record.onvif_device.binfo.XAddr.host, sizeof(record.onvif_device.binfo.XAddr.host), "127.0.0.1");
+    record.onvif_device.binfo.XAddr.port = 8000;
+    snprintf(record.onvif_device.binfo.EndpointReference, sizeof(record.onvif_device.binfo.EndpointReference),
+        "urn:uuid:tile-test");
+    f.store.setLiveRoutes(&record, {},
+        {{"Profile_1", {QString("rtsps://127.0.0.1:%1/a").arg(closed), QString("rtsps://127.0.0.1:%1/b").arg(closed),
+                           QString("https://127.0.0.1:%1/Profile_1").arg(server.port())}}});
+
+    auto t = f.tile();
+    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
+        nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_EQ(t->candidateIndex(), 2);
+    EXPECT_EQ(t->videoLink().transport, 6);
+    EXPECT_EQ(t->videoLink().protection, 1);
+    auto* lock = t->surface()->findChild<VideoEncryptionBadge*>("videoEncryptionBadge");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->label, "HTTPS");
+    EXPECT_TRUE(lock->protectedVideo);
+    EXPECT_EQ(lock->accessibleName(), QString::fromUtf8("Video encrypted · TLS — The video is encrypted in transit."));
+    t.reset();
+    f.store.setLiveRoutes(&record, {}, {});
+}
+
+// A device that remembers 127.0.0.1 and ::1 with IPv6 chosen for live video plays the
+// camera's IPv4 stream address from the server on ::1.
+TEST(VideoWidget, LanAddressRewrite)
+{
+    TileFixture f;
+    saveLiveTransportMode(LiveTransportAutomatic);
+    PeerProcess server;
+    ASSERT_TRUE(startServer(server, f.env.root().toStdString() + "/rtsp.jsonl", {"--address", "::1"}));
+    ONVIF_DEVICE_EX blank;
+    memset(&blank, 0, sizeof(blank));
+    blank.flag = 1;
+    ONVIF_DEVICE_EX* device = f.store.addDevice(&blank);
+    ASSERT_NE(device, nullptr);
+    onvif_XAddr v4 {}, v6 {};
+    v4.port = v6.port = 8000;
+    snprintf(v4.host, sizeof(v4.host), "127.0.0.1");
+    snprintf(v6.host, sizeof(v6.host), "::1");
+    ASSERT_TRUE(f.store.rememberLanAddress(device, v4));
+    ASSERT_TRUE(f.store.rememberLanAddress(device, v6));
+    ASSERT_TRUE(f.store.setLanLiveFamily(device, 6));
+
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_2").arg(server.port());
+    auto t = f.tile();
+    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
+        device);
+    EXPECT_EQ(t->transportCandidates(), QStringList {QString("rtsp://[::1]:%1/Profile_2").arg(server.port())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+}
+
+// The diagnosis of a stream that reported playing but decodes nothing, under the
+// injected clock: waiting, then no video once 10000 ms passed, and a no-signal event
+// keeps it there; setDiagnosticState(3, 0) keeps the recorded issue but reports 0.
+TEST(VideoWidget, DiagnosticTransitions)
+{
+    TileFixture f;
+    const int closed = closedPort();
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closed);
+    auto t = f.tile();
+    QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
+    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
+        nullptr);
+    ASSERT_NE(t->player(), nullptr);
+    struct Step {
+        int64_t clockMs; // offset of the injected clock
+        int event;       // player event, or -1 for a progress check only
+        Diag expected;
+    };
+    const std::vector<Step> steps = {
+        {0, 3, {2, 0}},     // playing, no frame yet: waiting for video
+        {9999, -1, {2, 0}}, // still under the threshold
+        {10000, -1, {5, 1}},
+        {10000, 5, {5, 1}},  // data resumed without a frame stays "no video"
+        {20000, 4, {5, 1}},  // no signal
+        {20000, 2, {4, 2}},  // connect failed
+    };
+    for (const Step& step : steps) {
+        f.clock.offset->store(step.clockMs);
+        if (step.event >= 0)
+            t->slotPlayerNotify(step.event);
+        else
+            t->updateDecodedVideoStatus();
+        EXPECT_EQ(Diag(t->diagnosticState(), t->diagnosticIssue()), step.expected)
+            << "at " << step.clockMs << " event " << step.event;
+    }
+    diag.clear();
+    t->setDiagnosticState(LiveDiagnostics::StateLive, LiveDiagnostics::IssueNone);
+    EXPECT_EQ(t->diagnosticIssue(), LiveDiagnostics::IssueConnectFailed);
+    ASSERT_EQ(diag.count(), 1);
+    EXPECT_EQ(diagnoses(diag).front(), Diag(3, 0));
+    t->setDiagnosticState(LiveDiagnostics::StateLive, LiveDiagnostics::IssueNone);
+    EXPECT_EQ(diag.count(), 1);
+    t->closeVideo();
+    EXPECT_EQ(Diag(t->diagnosticState(), t->diagnosticIssue()), Diag(0, 0));
+}
+
+TEST(VideoWidget, EventsNeverSentByThePeers)
+{
+    TileFixture f;
+    const int closed = closedPort();
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closed);
+    struct Case {
+        int code;
+        Diag diag;
+        const char* tip;
+        bool halted;
+    };
+    const std::vector<Case> cases = {
+        {4, {5, 1}, "NO Signal", false},
+        {7, {5, 1}, "NO Data", false},
+        {8, {7, 4}, "SRTP could not be negotiated for this stream.", true},
+        {9, {7, 5}, "The camera rejected playback. Check the stream address and transport settings.", true},
+    };
+    for (const Case& c : cases) {
+        auto t = f.tile();
+        t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
+            nullptr);
+        ASSERT_NE(t->player(), nullptr);
+        t->slotPlayerNotify(c.code);
+        EXPECT_EQ(t->diagnosticState(), c.diag.first) << c.code;
+        EXPECT_EQ(t->diagnosticIssue(), c.diag.second) << c.code;
+        EXPECT_EQ(t->surface()->tips(), QString::fromUtf8(c.tip)) << c.code;
+        EXPECT_EQ(t->isHalted(), c.halted) << c.code;
+        EXPECT_EQ(t->reconnectPending(), !c.halted) << c.code;
+    }
+}

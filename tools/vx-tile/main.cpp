@@ -1,0 +1,135 @@
+// vx-tile: shows one video tile playing a stream address, prints the tips, live
+// states and badge the tile shows, and writes a grab of the tile as PNG.
+#include "app/app_settings.h"
+#include "media/media_startup.h"
+#include "ui/tile/video_sub_widget.h"
+#include "ui/tile/video_widget.h"
+
+#include <QApplication>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int usage()
+{
+    fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS]\n"
+                    "  --mode: 0 automatic, 1 RTSP, 2 RTSPS only, 3 RTSP over HTTPS only, 4 RTSP over HTTP\n"
+                    "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n");
+    return 2;
+}
+
+struct Options {
+    QString url;
+    QString user;
+    QString password;
+    int mode = 0;
+    QString png;
+    int seconds = 8;
+};
+
+bool parse(int argc, char** argv, Options* o)
+{
+    if (argc < 2 || argv[1][0] == '-')
+        return false;
+    o->url = QString::fromLocal8Bit(argv[1]);
+    for (int i = 2; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return false;
+        const char* value = argv[i + 1];
+        if (!strcmp(argv[i], "-u"))
+            o->user = QString::fromLocal8Bit(value);
+        else if (!strcmp(argv[i], "-p"))
+            o->password = QString::fromLocal8Bit(value);
+        else if (!strcmp(argv[i], "--mode"))
+            o->mode = atoi(value);
+        else if (!strcmp(argv[i], "-o"))
+            o->png = QString::fromLocal8Bit(value);
+        else if (!strcmp(argv[i], "-s"))
+            o->seconds = atoi(value);
+        else
+            return false;
+    }
+    return o->mode >= 0 && o->mode <= 4 && o->seconds > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, &o))
+        return usage();
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    // Settings of its own: the transport mode given here never changes the client's.
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("vx-tile"));
+    media_startup();
+    saveLiveTransportMode(static_cast<LiveTransportMode>(o.mode));
+
+    VideoWidget tile;
+    tile.resize(642, 362);
+    tile.setWindowTitle(o.url);
+    tile.show();
+
+    QString lastTip;
+    auto printTip = [&] {
+        const QString tip = tile.surface()->tips();
+        if (tip != lastTip) {
+            printf("tip: %s\n", qPrintable(tip.isEmpty() ? QStringLiteral("(none)") : tip));
+            lastTip = tip;
+        }
+    };
+    QObject::connect(&tile, &VideoWidget::liveDiagnosticChanged, &tile,
+        [&](const QString&, bool, LiveDiagnostics::State state, LiveDiagnostics::Issue issue) {
+            printf("state %d (issue %d)\n", int(state), int(issue));
+            fflush(stdout);
+        });
+    QObject::connect(tile.surface(), &VideoSubWidget::videoSurfacePainted, &tile, printTip);
+
+    const QUrl url(o.url);
+    OnvifLiveStream stream;
+    stream.uri = o.url;
+    tile.setMediaInfo(o.url, o.user, o.password, url.host(), url.port(554), 0, 0, 0, false, stream, nullptr);
+    for (const QString& candidate : tile.transportCandidates())
+        printf("candidate: %s\n", qPrintable(candidate));
+
+    int exitCode = 1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &tile, [&] {
+        printTip();
+        if (tile.diagnosticState() == LiveDiagnostics::StateLive && !tile.surface()->frameImage().isNull()) {
+            exitCode = 0;
+            app.quit();
+        }
+    });
+    poll.start(100);
+    QTimer::singleShot(o.seconds * 1000, &app, &QApplication::quit);
+    app.exec();
+
+    printf("live: %s; transport: %s\n", exitCode == 0 ? "yes" : "no", qPrintable(tile.diagnosticTransportText()));
+    if (auto* badge = tile.surface()->findChild<QWidget*>(QStringLiteral("videoEncryptionBadge")))
+        printf("badge: %s\n", qPrintable(badge->accessibleName()));
+    if (!o.png.isEmpty()) {
+        if (!tile.grab().save(o.png, "PNG")) {
+            fprintf(stderr, "cannot write %s\n", qPrintable(o.png));
+            return 1;
+        }
+        printf("wrote %s\n", qPrintable(o.png));
+    }
+    tile.closeVideo();
+    // The closed player is stopped on the pool and deleted back on this thread.
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return exitCode;
+}

@@ -1,0 +1,726 @@
+// Video surface of a tile: frame painting, overlay badges, help card, counting
+// overlay and pick mode; and the toolbar's click-to-position slider.
+#include "ui/tile/video_sub_widget.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QRegion>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+void makeOverlay(QWidget* widget, const QString& objectName)
+{
+    widget->setObjectName(objectName);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->hide();
+}
+
+bool visibleBadge(const QWidget* widget)
+{
+    return widget && !widget->isHidden();
+}
+
+// 2-pixel frame of a rectangle.
+QRegion frameRegion(const QRect& rect)
+{
+    return QRegion(rect).subtracted(QRegion(rect.adjusted(2, 2, -2, -2)));
+}
+
+QRectF mapNormalised(const QRectF& video, const QRectF& r)
+{
+    return QRectF(video.left() + r.left() * video.width(), video.top() + r.top() * video.height(),
+        r.width() * video.width(), r.height() * video.height());
+}
+
+QPointF mapNormalised(const QRectF& video, const QPointF& p)
+{
+    return QPointF(video.left() + p.x() * video.width(), video.top() + p.y() * video.height());
+}
+
+} // namespace
+
+// ---- overlay widgets ----
+
+VideoEncryptionBadge::VideoEncryptionBadge(QWidget* parent)
+    : QWidget(parent)
+{
+    makeOverlay(this, QStringLiteral("videoEncryptionBadge"));
+}
+
+void VideoEncryptionBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), protectedVideo ? QColor(24, 37, 37) : QColor(57, 38, 23));
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = protectedVideo ? QColor(133, 237, 187) : QColor(255, 207, 136);
+    p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath shackle(QPointF(9, 11));
+    shackle.lineTo(9, 8.5);
+    shackle.cubicTo(QPointF(9, 4.5), QPointF(15, 4.5), QPointF(15, 8.5));
+    if (protectedVideo)
+        shackle.lineTo(15, 11);
+    p.drawPath(shackle);
+    p.drawRoundedRect(QRectF(7, 11, 10, 8), 1.5, 1.5);
+    p.drawPoint(QPointF(12, 15));
+    if (width() > 24) {
+        p.setPen(ink);
+        p.drawText(QRect(23, 0, width() - 5 - 23, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+}
+
+RecordingBadge::RecordingBadge(QWidget* parent)
+    : QWidget(parent)
+{
+    makeOverlay(this, QStringLiteral("localRecordingBadge"));
+    QFont bold = font();
+    bold.setWeight(QFont::Bold);
+    setFont(bold);
+    setAccessibleName(tr("Recording to this PC"));
+}
+
+void RecordingBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(64, 21, 28));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 98, 112));
+    const int x = width() <= 16 ? width() / 2 - 3 : 6;
+    p.drawEllipse(QRect(x, height() / 2 - 3, 6, 6));
+    if (width() > 16) {
+        p.setPen(QColor(255, 237, 239));
+        p.drawText(QRect(17, 0, width() - 6 - 17, height()), Qt::AlignLeft | Qt::AlignVCenter, tr("REC"));
+    }
+}
+
+LiveChannelName::LiveChannelName(const QString& objectName, QWidget* parent)
+    : QWidget(parent)
+{
+    makeOverlay(this, objectName);
+}
+
+void LiveChannelName::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(24, 32, 39));
+    p.setPen(colour.isValid() ? colour : QColor(238, 244, 250));
+    const QString text = fontMetrics().elidedText(accessibleName(), Qt::ElideRight, width() - 14);
+    p.drawText(QRect(7, 0, width() - 8 - 7, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+CountingMarks::CountingMarks(QWidget* parent)
+    : QWidget(parent)
+{
+    makeOverlay(this, QStringLiteral("countingPreviewMarks"));
+}
+
+void CountingMarks::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.setClipRegion(event->region().intersected(mask()));
+    p.fillRect(rect(), QColor(53, 225, 170));
+}
+
+// ---- the surface ----
+
+VideoSubWidget::VideoSubWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(false);
+    // Every paint covers the whole surface: nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+QRect VideoSubWidget::frameTargetRect(const QSize& imageSize, const QSize& surface, bool keepAspect)
+{
+    if (!keepAspect)
+        return QRect(QPoint(0, 0), surface);
+    const QSize target = imageSize.scaled(surface, Qt::KeepAspectRatio);
+    const int left = (surface.width() - 1) / 2 - (target.width() - 1) / 2;
+    const int top = (surface.height() - 1) / 2 - (target.height() - 1) / 2;
+    return QRect(QPoint(left, top), target);
+}
+
+void VideoSubWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.setClipRect(event->rect());
+    if (m_image.isNull()) {
+        p.fillRect(rect(), Qt::black);
+    } else {
+        const QRect target = frameTargetRect(m_image.size(), size(), m_keepAspect);
+        // An opaque picture covers its target: black goes only to the bars around it.
+        if (m_image.hasAlphaChannel())
+            p.fillRect(rect(), Qt::black);
+        else
+            for (const QRect& bar : QRegion(rect()).subtracted(QRegion(target)))
+                p.fillRect(bar, Qt::black);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, m_image);
+    }
+    const int w = width();
+    const int h = height();
+    if (m_helpCard && !m_helpTitle->text().isEmpty() && m_helpCard->isHidden()) {
+        p.setPen(QColor(244, 205, 143));
+        const QString title = fontMetrics().elidedText(m_helpTitle->text(), Qt::ElideRight, w - 10);
+        p.drawText(QRect(5, 0, w - 6 - 5, h), Qt::AlignCenter, title);
+    } else if (!m_tips.isEmpty()) {
+        p.setPen(QPen(Qt::red, 5, Qt::SolidLine));
+        p.drawText(QRect(0, h / 2 - 10, w, 20), Qt::AlignCenter, m_tips);
+    }
+    p.end();
+    emit videoSurfacePainted();
+}
+
+void VideoSubWidget::setMacVideoFrame(QImage image)
+{
+    m_image = std::move(image);
+    update();
+}
+
+void VideoSubWidget::setMacVideoKeepAspect(bool keep)
+{
+    if (keep == m_keepAspect)
+        return;
+    m_keepAspect = keep;
+    update();
+}
+
+void VideoSubWidget::setTips(const QString& tips)
+{
+    m_tips = tips;
+    update();
+}
+
+void VideoSubWidget::setVideoEncryptionLabel(const QString& description, const QString& label, bool protectedVideo)
+{
+    if (description.isEmpty() && !m_lockBadge)
+        return;
+    if (!m_lockBadge)
+        m_lockBadge = new VideoEncryptionBadge(this);
+    if (m_lockBadge->accessibleName() == description && m_lockBadge->label == label
+        && m_lockBadge->protectedVideo == protectedVideo)
+        return;
+    m_lockBadge->setAccessibleName(description);
+    m_lockBadge->label = label;
+    m_lockBadge->protectedVideo = protectedVideo;
+    m_lockBadge->update();
+    positionBadges();
+}
+
+void VideoSubWidget::setRecordingBadge(bool recording)
+{
+    if (recording == m_recording)
+        return;
+    m_recording = recording;
+    if (!m_recBadge)
+        m_recBadge = new RecordingBadge(this);
+    positionBadges();
+}
+
+void VideoSubWidget::setInfoBadgesVisible(bool visible)
+{
+    if (visible == m_infoBadgesVisible)
+        return;
+    m_infoBadgesVisible = visible;
+    positionBadges();
+}
+
+void VideoSubWidget::setLiveChannelName(const QString& name)
+{
+    if (!m_channelName) {
+        if (name.isEmpty())
+            return;
+        m_channelName = new LiveChannelName(QStringLiteral("liveChannelName"), this);
+    }
+    m_channelName->setAccessibleName(name);
+    positionLiveChannelName();
+    positionLiveStatus();
+    m_channelName->update();
+}
+
+void VideoSubWidget::setLiveStatus(const QString& text, const QColor& colour)
+{
+    if (!m_liveStatus) {
+        if (text.isEmpty())
+            return;
+        m_liveStatus = new LiveChannelName(QStringLiteral("liveStreamStatus"), this);
+    }
+    m_liveStatus->setAccessibleName(text);
+    m_liveStatus->colour = colour;
+    positionLiveStatus();
+    m_liveStatus->update();
+}
+
+void VideoSubWidget::positionBadges()
+{
+    positionEncryptionBadge();
+    positionRecordingBadge();
+    positionLiveChannelName();
+    positionLiveStatus();
+}
+
+void VideoSubWidget::positionEncryptionBadge()
+{
+    if (!m_lockBadge)
+        return;
+    const int w = width();
+    const int h = height();
+    int b = m_lockBadge->label.isEmpty() ? 24 : m_lockBadge->fontMetrics().horizontalAdvance(m_lockBadge->label) + 28;
+    if (w < b + 64)
+        b = 24;
+    const bool fits = w >= b + (m_recording ? 34 : 12) && h >= 36;
+    if (m_infoBadgesVisible && !m_lockBadge->accessibleName().isEmpty() && fits) {
+        m_lockBadge->setGeometry(w - b - 6, 6, b, 24);
+        m_lockBadge->show();
+        m_lockBadge->raise();
+    } else {
+        m_lockBadge->hide();
+    }
+}
+
+void VideoSubWidget::positionRecordingBadge()
+{
+    if (!m_recBadge)
+        return;
+    const int a = visibleBadge(m_lockBadge) ? m_lockBadge->x() : width();
+    const QFontMetrics fm(m_recBadge->font());
+    const int t = fm.horizontalAdvance(tr("REC"));
+    const int fh = fm.height();
+    if (m_recording) {
+        const int b = a - 12 < t + 48 ? 16 : t + 22;
+        if (a - 12 >= b && height() >= qMax(fh, 16) + 16) {
+            m_recBadge->setGeometry(a - b - 6, 6, b, qMax(fh, 16) + 4);
+            m_recBadge->show();
+            m_recBadge->raise();
+            return;
+        }
+    }
+    m_recBadge->hide();
+}
+
+void VideoSubWidget::positionLiveChannelName()
+{
+    if (!m_channelName)
+        return;
+    int m = width() - 12;
+    for (QWidget* badge : {static_cast<QWidget*>(m_lockBadge), static_cast<QWidget*>(m_recBadge)})
+        if (visibleBadge(badge))
+            m = qMin(m, badge->x() - 12);
+    const QFontMetrics fm = m_channelName->fontMetrics();
+    const QString text = m_channelName->accessibleName();
+    const int w = qMin(m, fm.horizontalAdvance(text) + 14);
+    if (m_infoBadgesVisible && !text.isEmpty() && w > 25 && height() >= fm.height() + 18) {
+        m_channelName->setGeometry(6, 6, w, fm.height() + 6);
+        m_channelName->show();
+        m_channelName->raise();
+    } else {
+        m_channelName->hide();
+    }
+}
+
+void VideoSubWidget::positionLiveStatus()
+{
+    if (!m_liveStatus)
+        return;
+    const int y = visibleBadge(m_channelName) ? m_channelName->geometry().bottom() + 1 + 4 : 6;
+    int m = width() - 12;
+    for (QWidget* badge : {static_cast<QWidget*>(m_lockBadge), static_cast<QWidget*>(m_recBadge)})
+        if (visibleBadge(badge) && badge->geometry().bottom() + 1 >= y)
+            m = qMin(m, badge->x() - 12);
+    const QFontMetrics fm = m_liveStatus->fontMetrics();
+    const QString text = m_liveStatus->accessibleName();
+    const int w = qMin(m, fm.horizontalAdvance(text) + 14);
+    if (!text.isEmpty() && w > 35 && height() >= 2 * (fm.height() + y + 6)) {
+        m_liveStatus->setGeometry(6, y, w, fm.height() + 6);
+        m_liveStatus->show();
+        m_liveStatus->raise();
+    } else {
+        m_liveStatus->hide();
+    }
+}
+
+bool VideoSubWidget::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        for (QWidget* w : {static_cast<QWidget*>(m_lockBadge), static_cast<QWidget*>(m_recBadge),
+                 static_cast<QWidget*>(m_countingStatus)}) {
+            if (w && w->isVisible() && w->geometry().contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), w->accessibleName(), this, w->geometry());
+                return true;
+            }
+        }
+    }
+    return QWidget::event(e);
+}
+
+// ---- help card ----
+
+void VideoSubWidget::setPlaybackHelp(const QString& context, const QString& title, const QString& explanation,
+    bool showCheckSource)
+{
+    if (!m_helpCard && title.isEmpty())
+        return;
+    if (!m_helpCard) {
+        m_helpCard = new QWidget(this);
+        m_helpCard->setObjectName(QStringLiteral("playbackHelpCard"));
+        m_helpCard->setAttribute(Qt::WA_StyledBackground);
+        m_helpCard->setStyleSheet(QStringLiteral(
+            "#playbackHelpCard {background:#1d2631; border:1px solid #404d5d; border-radius:8px;} "
+            "#playbackHelpCard QLabel {background: transparent; color:#edf1f6;}"));
+        auto* layout = new QVBoxLayout(m_helpCard);
+        layout->setContentsMargins(12, 9, 12, 9);
+        layout->setSpacing(4);
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
+        auto makeLabel = [&](bool bold) {
+            auto* label = new QLabel(m_helpCard);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignCenter);
+            if (bold) {
+                QFont f = label->font();
+                f.setWeight(QFont::Bold);
+                label->setFont(f);
+            }
+            layout->addWidget(label);
+            return label;
+        };
+        m_helpContext = makeLabel(false);
+        m_helpTitle = makeLabel(true);
+        m_helpExplanation = makeLabel(false);
+        m_helpButton = new QToolButton(m_helpCard);
+        m_helpButton->setText(tr("Check source…"));
+        layout->addWidget(m_helpButton, 0, Qt::AlignHCenter);
+        connect(m_helpButton, &QToolButton::clicked, this, &VideoSubWidget::checkPlaybackSource);
+        m_helpCard->hide();
+    }
+    m_helpContext->setText(context);
+    m_helpTitle->setText(title);
+    m_helpExplanation->setText(explanation);
+    m_showCheckSource = showCheckSource;
+    setAccessibleDescription(title.isEmpty() ? QString() : title + QLatin1Char('\n') + explanation);
+    positionPlaybackHelp();
+    update();
+}
+
+void VideoSubWidget::positionPlaybackHelp()
+{
+    if (!m_helpCard)
+        return;
+    const int w = width();
+    const int h = height();
+    if (m_helpTitle->text().isEmpty() || w < 170 || h < 68) {
+        m_helpCard->hide();
+        return;
+    }
+    const int cw = qMin(w, 416);
+    m_helpExplanation->setVisible(true);
+    m_helpContext->setVisible(!m_helpContext->text().isEmpty());
+    m_helpButton->setVisible(m_showCheckSource);
+    QLayout* layout = m_helpCard->layout();
+    auto measure = [&] {
+        layout->invalidate();
+        return layout->totalHeightForWidth(cw - 16);
+    };
+    int ch = measure();
+    if (ch > h - 12) {
+        m_helpExplanation->setVisible(false);
+        ch = measure();
+        if (ch > h - 12) {
+            m_helpContext->setVisible(false);
+            ch = measure();
+        }
+    }
+    if (ch < 1 || ch > h - 12) {
+        m_helpCard->hide();
+        return;
+    }
+    m_helpCard->setGeometry((w - cw + 16) / 2, (h - ch) / 2, cw - 16, ch);
+    m_helpCard->show();
+}
+
+// ---- counting overlay ----
+
+QRectF VideoSubWidget::countingVideoRect() const
+{
+    if (m_frameSize.width() <= 0 || m_frameSize.height() <= 0)
+        return QRectF(0, 0, 0, 0);
+    const int w = width();
+    const int h = height();
+    if (!m_countingKeepAspect)
+        return QRectF(0, 0, w, h);
+    const QSize scaled = m_frameSize.scaled(w, h, Qt::KeepAspectRatio);
+    return QRectF((w - scaled.width()) / 2, (h - scaled.height()) / 2, scaled.width(), scaled.height());
+}
+
+void VideoSubWidget::setCountingOverlay(const QString& status, const QLineF& line, const QSize& frameSize,
+    bool keepAspect, const QList<QRectF>& boxes, const QRectF& zone, bool limitReached)
+{
+    const bool zoneEmpty = !(zone.width() > 0 && zone.height() > 0);
+    if (status.isEmpty() && line.length() == 0 && zoneEmpty && boxes.isEmpty() && !m_countingStatus)
+        return;
+    if (!m_countingStatus) {
+        m_countingStatus = new LiveChannelName(QStringLiteral("countingPreviewStatus"), this);
+        m_countingMarks = new CountingMarks(this);
+    }
+    const QColor colour = limitReached ? QColor(255, 207, 136) : QColor(133, 237, 187);
+    const bool textChanged = m_countingStatus->accessibleName() != status || m_countingStatus->colour != colour;
+    auto sameRect = [](const QRectF& a, const QRectF& b) {
+        return a.topLeft() == b.topLeft() && a.bottomRight() == b.bottomRight();
+    };
+    bool same = !textChanged && m_line.p1() == line.p1() && m_line.p2() == line.p2()
+        && m_frameSize == frameSize && m_countingKeepAspect == keepAspect && m_boxes.size() == boxes.size()
+        && sameRect(m_zone, zone);
+    for (qsizetype i = 0; same && i < boxes.size(); ++i)
+        same = sameRect(m_boxes[i], boxes[i]);
+    if (same)
+        return;
+    if (textChanged) {
+        m_countingStatus->setAccessibleName(status);
+        m_countingStatus->colour = colour;
+    }
+    m_line = line;
+    m_zone = zone;
+    m_frameSize = frameSize;
+    m_countingKeepAspect = keepAspect;
+    m_boxes = boxes;
+    positionCountingOverlay();
+    if (textChanged)
+        m_countingStatus->update();
+}
+
+void VideoSubWidget::positionCountingOverlay()
+{
+    if (!m_countingStatus)
+        return;
+    const int w = width();
+    const int h = height();
+    const QFontMetrics fm = m_countingStatus->fontMetrics();
+    QRegion region;
+    const bool room = !(w < 64 || h < 3 * (fm.height() + 6));
+    const QRectF video = countingVideoRect();
+    if (room && !video.isEmpty()) {
+        if (m_zone.width() > 0 && m_zone.height() > 0) {
+            const QRect r = mapNormalised(video, m_zone).toAlignedRect();
+            if (r.width() > 3 && r.height() > 3)
+                region += frameRegion(r);
+        }
+        if (m_line.length() != 0) {
+            const QPointF a = mapNormalised(video, m_line.p1());
+            const QPointF b = mapNormalised(video, m_line.p2());
+            QPainterPath path(a);
+            path.lineTo(b);
+            const QLineF mapped(a, b);
+            if (!m_pickMode && mapped.length() > 32) {
+                const QPointF u = (b - a) / mapped.length();
+                const QPointF n(-u.y(), u.x());
+                const QPointF mid = (a + b) / 2;
+                const QPointF t = mid + 13 * n;
+                path.moveTo(mid);
+                path.lineTo(t);
+                path.moveTo(t - 5 * n - 4 * u);
+                path.lineTo(t);
+                path.lineTo(t - 5 * n + 4 * u);
+            }
+            QPainterPathStroker stroker;
+            stroker.setWidth(2);
+            const QPainterPath stroke = stroker.createStroke(path);
+            for (const QPolygonF& polygon : stroke.toFillPolygons())
+                region += QRegion(polygon.toPolygon(), Qt::OddEvenFill);
+        }
+        for (const QRectF& box : m_boxes) {
+            const QRect r = mapNormalised(video, box).toAlignedRect().intersected(rect());
+            if (r.width() > 3 && r.height() > 3)
+                region += frameRegion(r);
+        }
+    }
+    region &= QRegion(rect());
+    m_countingMarks->setGeometry(rect());
+    if (region.isEmpty()) {
+        m_countingMarks->hide();
+    } else {
+        if (m_countingMarks->mask() != region) {
+            m_countingMarks->setMask(region);
+            m_countingMarks->update();
+        }
+        m_countingMarks->show();
+    }
+    const QString status = m_countingStatus->accessibleName();
+    if (!room || status.isEmpty()) {
+        m_countingStatus->hide();
+        return;
+    }
+    const int t = qMax(fm.horizontalAdvance(status), fm.boundingRect(status).width()) + 24;
+    const int lh = fm.height() + 6;
+    const int bottom = h - fm.height() - 13;
+    m_countingStatus->setGeometry(6, bottom - lh + 1, qMin(w - 12, t), lh);
+    if (m_countingStatus->isHidden()) {
+        m_countingStatus->show();
+        m_countingStatus->raise();
+    }
+}
+
+// ---- pick mode ----
+
+void VideoSubWidget::showPickInstruction(bool first, const QLineF& line, const QRectF& zone)
+{
+    QString text;
+    if (first)
+        text = m_zoneMode ? tr("Click the first corner · Esc to cancel")
+                          : tr("Click the start of the counting line · Esc to cancel");
+    else
+        text = m_zoneMode ? tr("Click the opposite corner · Esc to cancel")
+                          : tr("Click the end of the counting line · Esc to cancel");
+    setCountingOverlay(text, line, m_frameSize, m_countingKeepAspect, {}, zone, false);
+}
+
+void VideoSubWidget::beginCountingLineSelection(const QSize& frameSize, bool keepAspect, bool zoneMode)
+{
+    if (!m_pickMode)
+        m_savedMouseTracking = hasMouseTracking();
+    m_pickMode = true;
+    m_zoneMode = zoneMode;
+    m_firstPointSet = false;
+    m_firstPoint = QPointF();
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+    m_frameSize = frameSize;
+    m_countingKeepAspect = keepAspect;
+    showPickInstruction(true, QLineF(), QRectF());
+}
+
+bool VideoSubWidget::cancelCountingLineSelection(bool notify)
+{
+    if (!m_pickMode)
+        return false;
+    m_pickMode = false;
+    m_zoneMode = false;
+    m_firstPointSet = false;
+    m_firstPoint = QPointF();
+    setMouseTracking(m_savedMouseTracking);
+    unsetCursor();
+    setCountingOverlay(QString(), QLineF(), QSize(), true, {}, QRectF(), false);
+    if (notify)
+        emit countingAreaCancelled();
+    return true;
+}
+
+bool VideoSubWidget::toVideoPoint(const QPointF& pos, QPointF* normalised) const
+{
+    const QRectF video = countingVideoRect();
+    if (video.isEmpty() || !video.contains(pos))
+        return false;
+    *normalised = QPointF((pos.x() - video.left()) / video.width(), (pos.y() - video.top()) / video.height());
+    return true;
+}
+
+void VideoSubWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (m_pickMode) {
+        event->accept();
+        if (event->button() == Qt::RightButton) {
+            cancelCountingLineSelection(true);
+            return;
+        }
+        QPointF p;
+        if (event->button() != Qt::LeftButton || !toVideoPoint(event->position(), &p))
+            return;
+        if (!m_firstPointSet) {
+            m_firstPoint = p;
+            m_firstPointSet = true;
+            showPickInstruction(false, QLineF(), QRectF());
+        } else if (m_zoneMode) {
+            const QRectF zone = QRectF(m_firstPoint, p).normalized();
+            if (zone.width() >= 0.06 && zone.height() >= 0.06) {
+                cancelCountingLineSelection(false);
+                emit countingZoneSelected(zone);
+            }
+        } else {
+            const QLineF line(m_firstPoint, p);
+            if (line.length() >= 0.025) {
+                cancelCountingLineSelection(false);
+                emit countingLineSelected(line);
+            }
+        }
+        return;
+    }
+    emit widgetSelecting();
+    if (event->button() == Qt::RightButton)
+        emit contextMenu(event->globalPosition().toPoint());
+}
+
+void VideoSubWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_pickMode)
+        emit doubleClicked();
+}
+
+void VideoSubWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pickMode && m_firstPointSet) {
+        QPointF p;
+        const bool inside = toVideoPoint(event->position(), &p);
+        if (m_zoneMode)
+            showPickInstruction(false, QLineF(), inside ? QRectF(m_firstPoint, p).normalized() : QRectF());
+        else
+            showPickInstruction(false, inside ? QLineF(m_firstPoint, p) : QLineF(), QRectF());
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void VideoSubWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    positionEncryptionBadge();
+    positionRecordingBadge();
+    positionLiveChannelName();
+    positionLiveStatus();
+    positionCountingOverlay();
+    positionPlaybackHelp();
+    emit sizeChanged(size());
+}
+
+// ---- UMSlider ----
+
+UMSlider::UMSlider(QWidget* parent)
+    : QSlider(parent)
+{
+    setMouseTracking(true);
+}
+
+UMSlider::UMSlider(Qt::Orientation orientation, QWidget* parent)
+    : QSlider(orientation, parent)
+{
+    setMouseTracking(true);
+}
+
+void UMSlider::mousePressEvent(QMouseEvent* event)
+{
+    const bool blocked = blockSignals(true);
+    QSlider::mousePressEvent(event);
+    blockSignals(blocked);
+    const double x = std::round(event->position().x());
+    if (width() > 0)
+        setSliderPosition(int(minimum() + x / width() * (maximum() - minimum())));
+}
+
+void UMSlider::mouseMoveEvent(QMouseEvent* event)
+{
+    if (width() > 0)
+        setToolTip(QStringLiteral("%1%").arg(int(std::round(event->position().x()) * 100 / width())));
+    QSlider::mouseMoveEvent(event);
+}

@@ -1,0 +1,167 @@
+// The drawing surface of a video tile: the newest frame in proportion or
+// stretched, a tip text, small overlay badges made on first use (stream
+// protection, REC, channel name, live status), a playback help card and the
+// counting overlay with its pick mode. It knows nothing of streams or devices;
+// the tile drives it. User interface thread only.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QSlider>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+// Lock badge: whether the video is protected in transit; its accessible name holds the description.
+class VideoEncryptionBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoEncryptionBadge(QWidget* parent);
+    QString label;
+    bool protectedVideo = true;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// "REC" badge of a local recording.
+class RecordingBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordingBadge(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A one-line text label (channel name, live status, counting status); the text is
+// its accessible name.
+class LiveChannelName : public QWidget {
+    Q_OBJECT
+public:
+    LiveChannelName(const QString& objectName, QWidget* parent);
+    QColor colour;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// Counting marks: covers the surface and shows through its mask in one colour.
+class CountingMarks : public QWidget {
+    Q_OBJECT
+public:
+    explicit CountingMarks(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class VideoSubWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit VideoSubWidget(QWidget* parent = nullptr);
+
+    // Takes over the image and repaints; a null image clears the picture.
+    void setMacVideoFrame(QImage image);
+    void setMacVideoKeepAspect(bool keep);
+    void setTips(const QString& tips);
+    void setVideoEncryptionLabel(const QString& description, const QString& label, bool protectedVideo);
+    void setRecordingBadge(bool recording);
+    void setInfoBadgesVisible(bool visible);
+    void setLiveChannelName(const QString& name);
+    void setLiveStatus(const QString& text, const QColor& colour);
+    void setPlaybackHelp(const QString& context, const QString& title, const QString& explanation, bool showCheckSource);
+    void setCountingOverlay(const QString& status, const QLineF& line, const QSize& frameSize, bool keepAspect,
+        const QList<QRectF>& boxes, const QRectF& zone, bool limitReached);
+    void beginCountingLineSelection(const QSize& frameSize, bool keepAspect, bool zoneMode);
+    // Leaves pick mode; notify emits countingAreaCancelled. Returns whether pick mode was active.
+    bool cancelCountingLineSelection(bool notify);
+    // Where the picture lies on the surface for the stored counting frame size.
+    QRectF countingVideoRect() const;
+    // Where a frame of imageSize is painted (the paint's integer centring).
+    static QRect frameTargetRect(const QSize& imageSize, const QSize& surface, bool keepAspect);
+
+    // Read-only views for the tile and its tests.
+    const QImage& frameImage() const { return m_image; }
+    QString tips() const { return m_tips; }
+    bool keepAspect() const { return m_keepAspect; }
+    bool pickModeActive() const { return m_pickMode; }
+
+signals:
+    void widgetSelecting();
+    void contextMenu(QPoint globalPos);
+    void doubleClicked();
+    void sizeChanged(QSize size);
+    void videoSurfacePainted();
+    void checkPlaybackSource();
+    void countingLineSelected(const QLineF& line);
+    void countingZoneSelected(const QRectF& zone);
+    void countingAreaCancelled();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void positionBadges();
+    void positionEncryptionBadge();
+    void positionRecordingBadge();
+    void positionLiveChannelName();
+    void positionLiveStatus();
+    void positionPlaybackHelp();
+    void positionCountingOverlay();
+    bool toVideoPoint(const QPointF& pos, QPointF* normalised) const;
+    void showPickInstruction(bool first, const QLineF& line, const QRectF& zone);
+
+    QString m_tips;
+    QImage m_image;
+    bool m_keepAspect = true;
+    VideoEncryptionBadge* m_lockBadge = nullptr;
+    RecordingBadge* m_recBadge = nullptr;
+    bool m_recording = false;
+    bool m_infoBadgesVisible = true;
+    LiveChannelName* m_channelName = nullptr;
+    LiveChannelName* m_liveStatus = nullptr;
+    LiveChannelName* m_countingStatus = nullptr;
+    CountingMarks* m_countingMarks = nullptr;
+    QList<QRectF> m_boxes;
+    QSize m_frameSize{-1, -1};
+    QLineF m_line;
+    QRectF m_zone;
+    bool m_countingKeepAspect = true;
+    bool m_pickMode = false;
+    bool m_zoneMode = false;
+    bool m_savedMouseTracking = false;
+    QPointF m_firstPoint;
+    bool m_firstPointSet = false;
+    QWidget* m_helpCard = nullptr;
+    QLabel* m_helpContext = nullptr;
+    QLabel* m_helpTitle = nullptr;
+    QLabel* m_helpExplanation = nullptr;
+    QToolButton* m_helpButton = nullptr;
+    bool m_showCheckSource = false;
+};
+
+// The slider of the tile toolbar: jumps to the clicked position and shows the
+// pointer's position as a percentage tool tip.
+class UMSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit UMSlider(QWidget* parent = nullptr);
+    UMSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,495 @@
+// Tile core: construction and wiring, selection and painting, render mode, binding
+// a player's frames to the surface, playback messages, hover badges, and the
+// teardown of a stream, of a player and of the tile.
+#include "ui/tile/video_widget.h"
+
+#include "ui/tile/video_sub_widget.h"
+#include "ui_VideoWidget.h"
+
+#include "app/p2p_registry_hook.h"
+#include "base/sys_log.h"
+#include "media/player/rtsp_player.h"
+#include "media/player/video_player_taps.h"
+
+#include <QAction>
+#include <QMouseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+#include <QToolTip>
+
+#include <cmath>
+
+VideoWidget* g_ptzOwner = nullptr;
+
+VideoWidget::Timing& VideoWidget::defaultTiming()
+{
+    static Timing timing;
+    return timing;
+}
+
+VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), ui(new Ui::VideoWidget), m_timing(defaultTiming())
+{
+    qRegisterMetaType<LiveWorkspace::Channel>();
+    qRegisterMetaType<LiveDiagnostics::State>();
+    qRegisterMetaType<LiveDiagnostics::Issue>();
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("VideoWidget"));
+    ui->setupUi(this);
+    initVideoWidget();
+    initActions();
+
+    m_motionTimer.setSingleShot(true);
+    m_motionTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_motionTimer, &QTimer::timeout, this, &VideoWidget::finishMotionRecording);
+    m_countingTimer.setInterval(100);
+    m_countingTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_countingTimer, &QTimer::timeout, this, &VideoWidget::updateCountingPreview);
+    m_talkbackWatchdog.setSingleShot(true);
+    m_talkbackWatchdog.setInterval(8000);
+    connect(&m_talkbackWatchdog, &QTimer::timeout, this, [this] {
+        recoverWithoutTalkback(m_noFallback ? "no decoded video after PLAY" : "RTSP negotiation timeout");
+    });
+
+    m_constructionPlayer = new CRtspPlayer(this);
+    log_ios_print(LL_INFO, "[VideoWidget] Created CRtspPlayer instance\r\n");
+    emit playerReady(m_constructionPlayer);
+}
+
+VideoWidget::~VideoWidget()
+{
+    if (m_hoverTimer)
+        m_hoverTimer->stop();
+    resetPTZUI();
+    closeVideo();
+    delete ui;
+}
+
+void VideoWidget::setTiming(const Timing& timing)
+{
+    m_timing = timing;
+}
+
+int64_t VideoWidget::steadyNowMs() const
+{
+    return m_timing.steadyNowMs ? m_timing.steadyNowMs() : static_cast<int64_t>(player_steady_us() / 1000);
+}
+
+int64_t VideoWidget::wallNowMs() const
+{
+    return m_timing.wallNowMs ? m_timing.wallNowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+VideoSubWidget* VideoWidget::surface() const
+{
+    return ui->widgetVideo;
+}
+
+void VideoWidget::initVideoWidget()
+{
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(false);
+    m_reconnectTimer.setSingleShot(true);
+    m_hoverTimer = new QTimer(this);
+
+    VideoSubWidget* s = ui->widgetVideo;
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &VideoWidget::slotReconn);
+    connect(m_hoverTimer, &QTimer::timeout, this, &VideoWidget::slotFloatWidget);
+    connect(&m_progressTimer, &QTimer::timeout, this, &VideoWidget::slotProgress);
+    connect(s, &VideoSubWidget::widgetSelecting, this, &VideoWidget::slotWidgetSelecting);
+    connect(s, &VideoSubWidget::doubleClicked, this, &VideoWidget::slotFullscreen);
+    connect(s, &VideoSubWidget::checkPlaybackSource, this, [this] {
+        if (m_helpIndex.isValid() && m_url.isEmpty())
+            emit checkPlaybackSource(m_helpIndex);
+    });
+    connect(s, &VideoSubWidget::contextMenu, this, &VideoWidget::slotContextMenu);
+    connect(s, &VideoSubWidget::countingAreaCancelled, this, [this] { m_startAfterPick = false; });
+    connect(s, &VideoSubWidget::countingLineSelected, this, &VideoWidget::onCountingLineSelected);
+    connect(s, &VideoSubWidget::countingZoneSelected, this, &VideoWidget::onCountingZoneSelected);
+    connect(s, &VideoSubWidget::sizeChanged, this, &VideoWidget::slotSizeChanged);
+}
+
+void VideoWidget::initActions()
+{
+    auto make = [this](const QString& text, const QString& tip, void (VideoWidget::*slot)()) {
+        auto* action = new QAction(text, this);
+        action->setStatusTip(tip);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_actCloseVideo = make(tr("Close Video"), tr("Close Video"), &VideoWidget::slotCloseVideo);
+    m_actFullScreen = make(tr("Full Screen"), tr("Full Screen"), &VideoWidget::slotFullscreen);
+    m_actExitFullScreen = make(tr("Exit Full Screen"), tr("Exit Full Screen"), &VideoWidget::slotResumeNormal);
+    m_actFill = make(tr("Fill the whole window"), tr("Fill the whole window"), &VideoWidget::slotFillWhole);
+    m_actKeepAspect = make(tr("Keep the original aspect ratio"), tr("Keep the original aspect ratio"),
+        &VideoWidget::slotKeepAspectRatio);
+    m_actMediaInfo = make(tr("Media information ..."), tr("Media information"), &VideoWidget::slotMediaInfo);
+}
+
+// ---- selection and painting ----
+
+void VideoWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !m_selected)
+        emit widgetSelecting(this);
+    QWidget::mousePressEvent(event);
+}
+
+void VideoWidget::slotWidgetSelecting()
+{
+    if (!m_selected)
+        emit widgetSelecting(this);
+}
+
+void VideoWidget::setSelected(bool selected)
+{
+    if (!selected)
+        resetPTZUI();
+    m_selected = selected;
+    update();
+}
+
+void VideoWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const bool selectedLook = m_selected && !m_fullScreen;
+    p.fillRect(0, 0, width(), height(), selectedLook ? QColor(170, 85, 255) : QColor(20, 20, 20));
+    // The 1-pixel outline covers exactly the band the selection colour fills, so a
+    // selected tile keeps its colour and only other tiles get the outline.
+    if (!selectedLook) {
+        p.setPen(QPen(QColor(62, 68, 74), 1, Qt::SolidLine));
+        p.drawRect(0, 0, width() - 1, height() - 1);
+    }
+}
+
+void VideoWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_floatWidget)
+        positionFloatWidget();
+}
+
+void VideoWidget::setInspectionPreview()
+{
+    m_inspectionPreview = true;
+}
+
+void VideoWidget::setRenderMode(int mode)
+{
+    m_renderMode = mode;
+    ui->widgetVideo->setMacVideoKeepAspect(mode == 0);
+}
+
+void VideoWidget::slotFillWhole()
+{
+    m_renderMode = 1;
+    ui->widgetVideo->setMacVideoKeepAspect(false);
+    if (m_player)
+        m_player->setRenderMode(1);
+}
+
+void VideoWidget::slotKeepAspectRatio()
+{
+    m_renderMode = 0;
+    ui->widgetVideo->setMacVideoKeepAspect(true);
+    if (m_player)
+        m_player->setRenderMode(0);
+}
+
+void VideoWidget::updatePresets()
+{
+    // The toolbar does not exist before it is built.
+}
+
+void VideoWidget::showPlaybackMessage(const QString& text)
+{
+    if (!m_url.isEmpty()) {
+        const QPoint centre((width() - 1) / 2, (height() - 1) / 2);
+        QToolTip::showText(mapToGlobal(centre), text, this, QRect());
+        return;
+    }
+    clearPlaybackHelp();
+    ui->widgetVideo->setTips(text);
+}
+
+// ---- binding a player to the surface ----
+
+QSize VideoWidget::surfaceDevicePixels() const
+{
+    const double ratio = ui->widgetVideo->devicePixelRatio();
+    return QSize(static_cast<int>(std::lround(ui->widgetVideo->width() * ratio)),
+        static_cast<int>(std::lround(ui->widgetVideo->height() * ratio)));
+}
+
+void VideoWidget::bindMacVideoSurface(CVideoPlayer* player)
+{
+    ui->widgetVideo->setMacVideoKeepAspect(m_renderMode == 0);
+    player->setWindowSize(surfaceDevicePixels());
+    QPointer<CVideoPlayer> guarded(player);
+    connect(player, &CVideoPlayer::macVideoFrameAvailable, ui->widgetVideo, [this, guarded] {
+        if (!guarded || guarded.data() != m_player)
+            return;
+        QImage image = guarded->presentation().take();
+        if (!image.isNull())
+            ui->widgetVideo->setMacVideoFrame(std::move(image));
+    }, Qt::QueuedConnection);
+}
+
+void VideoWidget::slotSizeChanged(QSize)
+{
+    if (m_player)
+        m_player->setWindowSize(surfaceDevicePixels());
+    if (m_floatWidget)
+        positionFloatWidget();
+}
+
+// ---- counting picks coming back from the surface ----
+
+void VideoWidget::onCountingLineSelected(const QLineF& line)
+{
+    if (!m_player || m_countingTimer.isActive())
+        return;
+    m_countingLine = line;
+    m_countingZone = QRectF(0, 0, 0, 0);
+    if (m_analyticsOptions[2] != 2)
+        m_analyticsOptions[2] = 0;
+    ui->widgetVideo->setCountingOverlay(QString(), line,
+        QSize(m_player->getVideoWidth(), m_player->getVideoHeight()), m_renderMode == 0, {}, QRectF(), false);
+    startAiAfterCountingArea();
+}
+
+void VideoWidget::onCountingZoneSelected(const QRectF& zone)
+{
+    if (!m_player || m_countingTimer.isActive())
+        return;
+    m_countingLine = QLineF(0, 0, 0, 0);
+    m_countingZone = zone;
+    m_analyticsOptions[2] = 1;
+    ui->widgetVideo->setCountingOverlay(QString(), m_countingLine,
+        QSize(m_player->getVideoWidth(), m_player->getVideoHeight()), m_renderMode == 0, {}, zone, false);
+    startAiAfterCountingArea();
+}
+
+// ---- hover toolbar and info badges ----
+
+bool VideoWidget::pointerInside() const
+{
+    return isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
+void VideoWidget::hideOnLeave()
+{
+    if (m_infoBadgesOnHover)
+        ui->widgetVideo->setInfoBadgesVisible(false);
+    // The toolbar is hidden here once it exists; until then there is none to hide.
+}
+
+bool VideoWidget::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate:
+        stopKeyboardPTZ();
+        break;
+    case QEvent::Enter:
+        showFloatWidget(true);
+        break;
+    case QEvent::Leave:
+        if (!(m_floatWidget && pointerInside()))
+            hideOnLeave();
+        break;
+    case QEvent::Hide:
+        resetPTZUI();
+        hideOnLeave();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+void VideoWidget::showFloatWidget(bool show)
+{
+    if (m_infoBadgesOnHover)
+        ui->widgetVideo->setInfoBadgesVisible(show);
+    if (m_inspectionPreview)
+        return;
+    if (show && m_playing) {
+        ensureFloatWidget();
+        return;
+    }
+    // Without a toolbar there is nothing to hide.
+}
+
+void VideoWidget::slotFloatWidget()
+{
+    const bool inside = pointerInside();
+    if (inside && m_floatWidget)
+        return;
+    showFloatWidget(inside);
+}
+
+void VideoWidget::setInfoBadgesOnHover(bool on)
+{
+    m_infoBadgesOnHover = on;
+    ui->widgetVideo->setInfoBadgesVisible(!on || pointerInside());
+}
+
+// ---- teardown ----
+
+void VideoWidget::closePlayer()
+{
+    VideoSubWidget* s = ui->widgetVideo;
+    s->setMacVideoFrame(QImage());
+    s->cancelCountingLineSelection(true);
+    if (m_countingTimer.isActive()) {
+        ++m_countingGeneration;
+        if (m_player) {
+            auto& tap = m_player->countingTap();
+            std::lock_guard<std::mutex> lock(tap.mutex);
+            if (tap.enabled.load()) {
+                tap.enabled.store(false);
+                tap.pending = VextoraAnalytics::VideoSample();
+                tap.lastAcceptedUs.reset();
+            }
+        }
+    }
+    m_talkbackWatchdog.stop();
+    m_remotePlaybackActive = false;
+    if (m_directLive) {
+        m_streamUp = false;
+        m_noVideoSinceMs = 0;
+        m_link = RtspVideoLink();
+    }
+    resetPTZUI();
+    m_playing = 0;
+    s->setVideoEncryptionLabel(QString(), QString(), true);
+    m_reconnectTimer.stop();
+    m_progressTimer.stop();
+    if (!m_player)
+        return;
+    m_player->setBCDataFlag(0);
+
+    CVideoPlayer* player = m_player;
+    if (!isRemoteStream() && !m_url.isEmpty()) {
+        m_player = nullptr;
+        // The player has no disk-write failure flag yet: nothing to report here.
+        s->setRecordingBadge(false);
+        player->setClosing();
+        if (auto* rtsp = qobject_cast<CRtspPlayer*>(player))
+            rtsp->rtspClient().m_abort.store(1, std::memory_order_release);
+        disconnect(player, nullptr, this, nullptr);
+        disconnect(player, nullptr, s, nullptr);
+        player->setParent(nullptr);
+        m_deferredOpen = true;
+        connect(player, &QObject::destroyed, this, &VideoWidget::onPlayerDestroyed);
+        QThreadPool::globalInstance()->start([player] {
+            player->stopRecord();
+            player->close();
+            QMetaObject::invokeMethod(player, &QObject::deleteLater, Qt::QueuedConnection);
+        });
+        return;
+    }
+    if (isRemoteStream())
+        if (auto* rtsp = qobject_cast<CRtspPlayer*>(player))
+            rtsp->retireP2PDelivery();
+    stopRecord();
+    delete player;
+    m_player = nullptr;
+}
+
+void VideoWidget::onPlayerDestroyed()
+{
+    const bool requested = m_deferredOpenRequested;
+    m_deferredOpen = false;
+    m_deferredOpenRequested = false;
+    if (requested && !m_url.isEmpty() && !m_player)
+        makeCall();
+}
+
+void VideoWidget::closeVideo()
+{
+    VideoSubWidget* s = ui->widgetVideo;
+    s->cancelCountingLineSelection(true);
+    m_countingLine = QLineF(0, 0, 0, 0);
+    m_countingZone = QRectF(0, 0, 0, 0);
+    m_analyticsOptions[2] = 0;
+    m_analyticsOptions[3] = -1;
+    stopCountingPreviewAt(player_steady_us());
+    s->setCountingOverlay(QString(), QLineF(0, 0, 0, 0), QSize(-1, -1), true, {}, QRectF(0, 0, 0, 0), false);
+    m_remoteRetryCount = 0;
+
+    m_talkback = 0;
+    m_suspended = false;
+    m_refreshPending = false;
+    m_manualLoginRequest = false;
+    m_deferredOpenRequested = false;
+    ++m_generation;
+
+    m_motionTimer.stop();
+    m_localRecordingError.clear();
+    s->setRecordingBadge(false);
+
+    clearPlaybackHelp();
+    setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
+    m_directLive = false;
+    m_streamUp = false;
+    m_diagIssue = LiveDiagnostics::IssueNone;
+    m_link = RtspVideoLink();
+    m_lastVideoMs = 0;
+    m_noVideoSinceMs = 0;
+    m_lastFrameSeenMs = 0;
+    m_lastFrameWallMs = 0;
+    m_cameraKey.clear();
+    m_profileName.clear();
+
+    if (m_remotePlaybackActive) {
+        releaseP2PLivePlayback();
+    } else if (m_url.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive) && m_player) {
+        // The agent's uuid is the host part of "rtsp://p2p://<uuid>/<path>".
+        const QString rest = m_url.mid(int(qstrlen("rtsp://p2p://")));
+        const QString uuid = rest.section(QLatin1Char('/'), 0, 0);
+        if (uuid.isEmpty())
+            log_ios_print(LL_WARN, "[VideoWidget] Cannot parse P2P video address.\r\n");
+        else if (!p2p_get_peer_for_uuid(uuid.toStdString()))
+            log_ios_print(LL_WARN, "[VideoWidget] No peer found while closing P2P video.\r\n");
+        else
+            log_ios_print(LL_WARN, "[VideoWidget] Closing a P2P stream on its agent is not available.\r\n");
+    }
+    m_retryControl = false;
+
+    closePlayer();
+
+    m_url.clear();
+    m_stream = OnvifLiveStream();
+    m_channelCaption.clear();
+    s->setLiveChannelName(QString());
+    m_explicitAddress = false;
+    m_candidates.clear();
+    m_candidateIndex = 0;
+    m_advancePending = false;
+    m_lanReconnectPending = false;
+    m_account.clear();
+    m_password.clear();
+    m_host.clear();
+    m_port = 0;
+    m_recordRequested = false;
+    s->setTips(QString());
+    if (m_hoverTimer)
+        m_hoverTimer->stop();
+}
+
+void VideoWidget::stopVideoStream()
+{
+    closeVideo();
+}
+
+void VideoWidget::slotCloseVideo()
+{
+    closeVideo();
+}

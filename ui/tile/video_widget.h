@@ -1,0 +1,346 @@
+// VideoWidget: one video tile of the wall. It shows one stream at a time on its
+// surface (VideoSubWidget), owns the player of the current open attempt, tries
+// the configured transports in order, reconnects after failures and keeps the
+// live diagnosis of a direct LAN stream. Its members are grouped by concern and
+// defined in video_widget_<concern>.cpp:
+//   video_widget.cpp              construction, selection, painting, surface binding,
+//                                 hover, teardown of a stream and of a player
+//   video_widget_stream.cpp       opening, transport fallback, player events, identity
+//   video_widget_diagnostics.cpp  live diagnosis and the encryption badge
+//   video_widget_unbuilt.cpp      toolbar, media controls, recording, camera controls,
+//                                 dialogs, remote playback and analytics that are not
+//                                 built yet: each fails cleanly where called
+// User interface thread only; player events and frames arrive queued.
+#pragma once
+
+#include "app/live_diagnostics.h"
+#include "app/live_stream_select.h"
+#include "app/live_transport.h"
+#include "app/live_workspace.h"
+#include "app/onvif_device_ex.h"
+
+#include <QLineF>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class CRtspPlayer;
+class CVideoPlayer;
+class FloatWidget;
+class QAction;
+class VideoSubWidget;
+struct AVFrame;
+
+namespace Ui {
+class VideoWidget;
+}
+
+class VideoWidget;
+// The one tile whose camera-controls panel owns the arrow keys.
+extern VideoWidget* g_ptzOwner;
+
+// Media counters of a direct live tile.
+struct LiveMediaSample {
+    uint64_t openAttempts = 0;
+    int64_t payloadBytes = 0;
+    int64_t decodedFrames = 0;
+    bool playerPresent = false;
+};
+
+class VideoWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    // Intervals and clocks of one tile; tests replace them.
+    struct Timing {
+        int reconnectMs = 5000;       // reconnect after a failure
+        int denseSpreadMs = 2000;     // extra spread on a wall of more than 32 tiles
+        int progressMs = 1000;        // progress tick while playing
+        int hoverMs = 1000;           // hover check while video plays
+        int64_t noVideoMs = 10000;    // no decoded frame for this long: "No video"
+        std::function<int64_t()> steadyNowMs; // steady clock (player frame times use it)
+        std::function<int64_t()> wallNowMs;   // milliseconds since the epoch
+    };
+    // The timing new tiles start with (tests set it before creating tiles).
+    static Timing& defaultTiming();
+
+    explicit VideoWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~VideoWidget() override;
+
+    void setTiming(const Timing& timing);
+    const Timing& timing() const { return m_timing; }
+
+    // ---- core ----
+    void closeVideo();
+    void stopVideoStream();
+    void closePlayer();
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    void setInspectionPreview();
+    void setRenderMode(int mode);
+    int renderMode() const { return m_renderMode; }
+    void setInfoBadgesOnHover(bool on);
+    void updatePresets();
+    void showPlaybackMessage(const QString& text);
+    void bindMacVideoSurface(CVideoPlayer* player);
+    void ensureFloatWidget();
+    void showFloatWidget(bool show);
+    void positionFloatWidget();
+    VideoSubWidget* surface() const;
+
+    // ---- stream opening ----
+    void setMediaInfo(const QString& address, const QString& account, const QString& password, const QString& host,
+        int port, int replay, int64_t replayStart, int64_t replayEnd, bool explicitAddress,
+        const OnvifLiveStream& stream, const ONVIF_DEVICE_EX* device);
+    bool setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QString& sourceToken, StreamKind kind);
+    void makeCall();
+    bool tryNextLiveTransport();
+    bool isRemoteStream() const;
+    void suspendHiddenLocalStream();
+    void resumeHiddenLocalStream();
+    bool canRefreshLiveStream() const;
+    void refreshLiveStream();
+    void refreshOnvifEncoder(const ONVIF_DEVICE_EX* device, const QStringList& changedProfileTokens);
+    LiveWorkspace::Channel workspaceChannel() const;
+    LiveWorkspace::Channel displayChannel() const;
+    bool isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QString& sourceToken) const;
+    QString liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const;
+    bool takeManualCameraLoginRequest();
+    void setManualCameraLoginRequest(bool on) { m_manualLoginRequest = on; }
+    void refreshLiveChannelName();
+    void updateStreamSwitchButton();
+    void showPlaybackHelp(const QPersistentModelIndex& index, const QString& caption,
+        const LiveDiagnostics::PlaybackHelp& help);
+    void clearPlaybackHelp();
+    void recoverWithoutTalkback(const char* reason);
+    void setDenseWall(bool dense) { m_denseWall = dense; }
+    void setWallMute(bool muted) { m_wallMute = muted; }
+
+    // ---- live diagnostics ----
+    void setDiagnosticState(LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
+    void updateDecodedVideoStatus();
+    void updateVideoSecurityBadge();
+    QString diagnosticTransportText() const;
+    bool hasRecentP2PVideo() const;
+    std::optional<LiveMediaSample> liveMediaSample() const;
+    bool diagnosticHasAudioTrack() const;
+    QString liveMediaProfile() const;
+
+    // ---- media controls, recording, camera controls, full screen (not built yet) ----
+    bool startLocalRecording();
+    bool startRecord();
+    void stopRecord();
+    void syncLocalRecordingUi();
+    void setMicphone(int on);
+    void resetPTZUI();
+    void stopKeyboardPTZ();
+    void fullScreen();
+    void resumeWidget();
+    bool canOpenCameraControls() const;
+    void toggleCameraControls();
+    void showStreamDetails();
+    bool canRequestMotionAlert() const;
+    bool motionAlertEnabled() const;
+    void requestLocalPlayback();
+    void requestMotionAlert();
+    void finishMotionRecording();
+
+    // ---- remote playback (not built yet) ----
+    void resolveP2PUrlAsync(const QString& address);
+    void releaseP2PLivePlayback();
+
+    // ---- counting analytics (not built yet) ----
+    void stopCountingPreviewAt(unsigned long long steadyMicroseconds);
+    void stopCountingPreview();
+    void updateCountingPreview();
+    void startCountingPreview(bool ai);
+    void startAiAfterCountingArea();
+
+    // ---- state views (the wall, the live workspace and tests read them) ----
+    QString streamAddress() const { return m_url; }
+    QStringList transportCandidates() const { return m_candidates; }
+    int candidateIndex() const { return m_candidateIndex; }
+    CVideoPlayer* player() const { return m_player; }
+    int playingFlag() const { return m_playing; }
+    bool isHalted() const { return m_halted; }
+    bool isDirectLive() const { return m_directLive; }
+    bool isDeferredOpen() const { return m_deferredOpen; }
+    LiveDiagnostics::State diagnosticState() const { return m_diagState; }
+    LiveDiagnostics::Issue diagnosticIssue() const { return m_diagIssue; }
+    QString cameraKey() const { return m_cameraKey; }
+    bool isMainStream() const { return m_mainStream; }
+    StreamKind streamKind() const { return m_streamKind; }
+    QString profileName() const { return m_profileName; }
+    QString channelCaption() const { return m_channelCaption; }
+    RtspVideoLink videoLink() const { return m_link; }
+    uint64_t openAttempts() const { return m_openAttempts; }
+    bool reconnectPending() const { return m_reconnectTimer.isActive(); }
+    int reconnectIntervalMs() const { return m_reconnectTimer.interval(); }
+    bool hoverTimerActive() const { return m_hoverTimer && m_hoverTimer->isActive(); }
+
+signals:
+    void widgetSelecting(QWidget* tile);
+    void lanStreamReconnected(const LiveWorkspace::Channel& channel);
+    void checkPlaybackSource(const QPersistentModelIndex& index);
+    void playerReady(CRtspPlayer* player);
+    void liveDiagnosticChanged(const QString& cameraKey, bool main, LiveDiagnostics::State state,
+        LiveDiagnostics::Issue issue);
+    void localPlaybackRequested(const QString& cameraKey);
+    void motionAlertRequested(VideoWidget* tile);
+    void motionRecordingRequested(VideoWidget* tile);
+
+public slots:
+    void slotCloseVideo();
+    void slotResumeNormal();
+    void slotFillWhole();
+    void slotKeepAspectRatio();
+    void slotMediaInfo();
+    void slotWidgetSelecting();
+    void slotFullscreen();
+    void slotPlayerNotify(int code);
+    void slotReconn();
+    void slotFloatWidget();
+    void slotProgress();
+    void slotPlay();
+    void slotPause();
+    void slotStop();
+    void slotMicphone();
+    void slotSnapshot();
+    void slotRecord();
+    void slotMute();
+    void slotVolume();
+    void slotVolumeChanged(int volume);
+    void slotProgressChanged(int position);
+    void slotContextMenu(QPoint globalPos);
+    void slotSnapshoted(AVFrame* frame);
+    void slotSizeChanged(QSize size);
+    void slotSwitchStream();
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void initVideoWidget();
+    void initActions();
+    void hideOnLeave();
+    bool pointerInside() const;
+    QSize surfaceDevicePixels() const;
+    void onCountingLineSelected(const QLineF& line);
+    void onCountingZoneSelected(const QRectF& zone);
+    void onPlayerDestroyed();
+    void scheduleReconnect();
+    void applyPlayerVolume();
+    LiveWorkspace::Channel tileChannel() const;
+    bool channelValid() const { return tileChannel().isValid(); }
+    int64_t steadyNowMs() const;
+    int64_t wallNowMs() const;
+
+    Ui::VideoWidget* ui = nullptr;
+    Timing m_timing;
+
+    // core
+    bool m_selected = false;
+    bool m_fullScreen = false;
+    QWidget* m_savedParent = nullptr;
+    QRect m_savedGeometry;
+    int m_renderMode = 0;
+    CVideoPlayer* m_player = nullptr;
+    CRtspPlayer* m_constructionPlayer = nullptr;
+    FloatWidget* m_floatWidget = nullptr;
+    QAction* m_actCloseVideo = nullptr;
+    QAction* m_actFullScreen = nullptr;
+    QAction* m_actExitFullScreen = nullptr;
+    QAction* m_actFill = nullptr;
+    QAction* m_actKeepAspect = nullptr;
+    QAction* m_actMediaInfo = nullptr;
+    QTimer m_motionTimer;
+    QTimer m_countingTimer;
+    QTimer m_talkbackWatchdog;
+    QTimer m_reconnectTimer;
+    QTimer* m_hoverTimer = nullptr;
+    QTimer m_progressTimer;
+    bool m_infoBadgesOnHover = false;
+    bool m_inspectionPreview = false;
+    bool m_deferredOpen = false;
+    bool m_deferredOpenRequested = false;
+    QPersistentModelIndex m_helpIndex;
+
+    // stream opening
+    QString m_url;
+    QString m_account;
+    QString m_password;
+    QString m_host;
+    int m_port = 0;
+    int m_replay = 0;
+    int64_t m_replayStart = 0;
+    int64_t m_replayEnd = 0;
+    bool m_explicitAddress = false;
+    OnvifLiveStream m_stream;
+    StreamKind m_streamKind = StreamKind::Sub;
+    bool m_mainStream = false;
+    QStringList m_candidates;
+    int m_candidateIndex = 0;
+    bool m_advancePending = false;
+    bool m_noFallback = false;
+    bool m_rtspOverHttp = false;
+    bool m_srtpRequired = false;
+    bool m_halted = false;
+    int m_playing = 0;
+    bool m_lanReconnectPending = false;
+    bool m_directLive = false;
+    bool m_manualLoginRequest = false;
+    bool m_suspended = false;
+    uint64_t m_generation = 0;
+    bool m_refreshPending = false;
+    QString m_profileName;
+    QString m_channelCaption;
+    bool m_denseWall = false;
+    int m_volume = 255;
+    bool m_mute = false;
+    bool m_wallMute = false;
+    int m_talkback = 0;
+    bool m_recordRequested = false;
+    QString m_localRecordingError;
+
+    // remote playback
+    bool m_remotePlaybackActive = false;
+    bool m_retryControl = false;
+    int m_remoteRetryCount = 0;
+
+    // live diagnostics
+    LiveDiagnostics::State m_diagState = LiveDiagnostics::StateNone;
+    LiveDiagnostics::Issue m_diagIssue = LiveDiagnostics::IssueNone;
+    bool m_streamUp = false;
+    int64_t m_lastVideoMs = 0;
+    int64_t m_noVideoSinceMs = 0;
+    int64_t m_lastFrameSeenMs = 0;
+    int64_t m_lastFrameWallMs = 0;
+    RtspVideoLink m_link;
+    QString m_cameraKey;
+    uint64_t m_openAttempts = 0;
+
+    // input
+    bool m_ptzKeys = false;
+
+    // analytics
+    QLineF m_countingLine;
+    QRectF m_countingZone;
+    int m_analyticsOptions[4] = {50, 10, 0, -1};
+    bool m_startAfterPick = false;
+    bool m_showBoxes = true;
+    bool m_aiCounting = false;
+    uint64_t m_countingGeneration = 0;
+    bool m_faceSnapshotBusy = false;
+    int m_countingRate = 10;
+};

@@ -1,0 +1,758 @@
+// Tile stream opening: the source of a tile, its ordered transport candidates, one
+// player per open attempt, the player's events (fallback to the next candidate,
+// reconnect, halt), main/sub switching and the identity of the channel shown.
+#include "ui/tile/video_widget.h"
+
+#include "ui/tile/video_sub_widget.h"
+
+#include "app/app_settings.h"
+#include "app/device_data.h"
+#include "app/device_model.h"
+#include "app/text_field.h"
+#include "base/sys_log.h"
+#include "media/player/rtsp_player.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <cstdio>
+
+namespace {
+
+bool startsWithNoCase(const QString& text, const char* prefix)
+{
+    return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+LiveWorkspace::Channel makeChannel(const QString& id, const QString& host, int port, const QString& source)
+{
+    LiveWorkspace::Channel channel;
+    channel.id = id;
+    channel.host = host;
+    channel.port = port;
+    channel.source = source;
+    return channel;
+}
+
+// A channel is usable for identity when it has an id, or a host with a port in range.
+bool channelUsable(const LiveWorkspace::Channel& channel)
+{
+    return !channel.id.isEmpty() || (!channel.host.isEmpty() && channel.port >= 1 && channel.port <= 65535);
+}
+
+QString schemeOf(const QString& url)
+{
+    return QUrl(url).scheme().toLower();
+}
+
+// The candidate with every "srtp" query item replaced by one "srtp=1".
+QString withSrtpRequired(const QString& candidate)
+{
+    QUrl url(candidate);
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("srtp"));
+    query.addQueryItem(QStringLiteral("srtp"), QStringLiteral("1"));
+    url.setQuery(query);
+    return url.toString();
+}
+
+} // namespace
+
+bool VideoWidget::isRemoteStream() const
+{
+    return startsWithNoCase(m_url, "rtsp://p2p://") || startsWithNoCase(m_url, "p2prtp://");
+}
+
+LiveWorkspace::Channel VideoWidget::tileChannel() const
+{
+    return makeChannel(m_stream.endpointAddress, m_host, m_port, m_stream.videoSourceToken);
+}
+
+void VideoWidget::setMediaInfo(const QString& address, const QString& account, const QString& password,
+    const QString& host, int port, int replay, int64_t replayStart, int64_t replayEnd, bool explicitAddress,
+    const OnvifLiveStream& stream, const ONVIF_DEVICE_EX* device)
+{
+    const QString url = normalizeLiveStreamUrl(address);
+    resetPTZUI();
+    const bool remote = startsWithNoCase(url, "rtsp://p2p://");
+
+    // Same channel: by channel key when both sides name a channel, else by address.
+    bool sameChannel = false;
+    if (!m_url.isEmpty()) {
+        const LiveWorkspace::Channel oldChannel = m_stream.uri.isEmpty() ? LiveWorkspace::Channel() : tileChannel();
+        const LiveWorkspace::Channel newChannel = makeChannel(stream.endpointAddress, host, port, stream.videoSourceToken);
+        if (channelUsable(oldChannel) && !stream.uri.isEmpty() && channelUsable(newChannel))
+            sameChannel = oldChannel.key() == newChannel.key();
+        else
+            sameChannel = m_url == url;
+    }
+
+    const LiveTransportMode mode = getLiveTransportMode();
+    const bool srtpRequired = replay == 0 && !remote && getRequireVextoraSrtp();
+
+    QStringList candidates;
+    bool overHttp = false;
+    if (explicitAddress) {
+        candidates = {url};
+    } else if (replay != 0) {
+        candidates = {url};
+        overHttp = getRtspOverHttp() != 0;
+    } else if (remote || url.isEmpty()) {
+        candidates = {url};
+        overHttp = mode == LiveTransportHttpTunnel;
+    } else {
+        overHttp = mode == LiveTransportHttpTunnel;
+        candidates = liveTransportUrls(url, host, port, mode, stream);
+    }
+
+    if (replay == 0 && !remote && !explicitAddress && device && g_pDevData) {
+        const DeviceData::LanAddresses lan = g_pDevData->lanAddresses(device);
+        if (lan.liveFamily != 0) {
+            QStringList rewritten;
+            for (const QString& candidate : std::as_const(candidates)) {
+                const QString lanUrl = DeviceData::lanLiveUrl(candidate, lan);
+                if (!lanUrl.isEmpty() && !rewritten.contains(lanUrl))
+                    rewritten.append(lanUrl);
+            }
+            candidates = rewritten;
+        }
+    }
+    if (srtpRequired) {
+        QStringList secure;
+        for (const QString& candidate : std::as_const(candidates)) {
+            const QString scheme = schemeOf(candidate);
+            if (scheme == QLatin1String("rtsps") || scheme == QLatin1String("https"))
+                secure.append(candidate);
+        }
+        candidates = secure;
+    }
+
+    // Nothing changed on a playing stream: keep it.
+    if (!remote && m_playing && url == m_url && account == m_account && password == m_password && host == m_host
+        && port == m_port && explicitAddress == m_explicitAddress && stream.endpointAddress == m_stream.endpointAddress
+        && stream.videoSourceToken == m_stream.videoSourceToken && stream.profileToken == m_stream.profileToken
+        && candidates == m_candidates && overHttp == m_rtspOverHttp && srtpRequired == m_srtpRequired) {
+        if (m_directLive) {
+            m_mainStream = m_streamKind == StreamKind::Main;
+            m_stream.hasAlternative = stream.hasAlternative;
+        }
+        updateStreamSwitchButton();
+        return;
+    }
+
+    closeVideo();
+    m_url = url;
+    m_stream = stream;
+    m_explicitAddress = explicitAddress;
+    m_candidates = candidates;
+    m_candidateIndex = 0;
+    m_rtspOverHttp = overHttp;
+    m_srtpRequired = srtpRequired;
+    m_account = account;
+    m_password = password;
+    m_host = host;
+    m_port = port;
+    m_directLive = replay == 0 && !url.isEmpty() && !remote && !startsWithNoCase(url, "p2prtp://");
+
+    if (!sameChannel) {
+        m_volume = 255;
+        if (m_wallMute || (m_denseWall && m_directLive))
+            m_mute = true;
+    }
+
+    const LiveWorkspace::Channel channel =
+        (m_url.isEmpty() || m_stream.uri.isEmpty()) ? LiveWorkspace::Channel() : tileChannel();
+    m_cameraKey = LiveDiagnostics::cameraKey(channel.key());
+    m_mainStream = m_streamKind == StreamKind::Main;
+    m_replay = replay;
+    m_replayStart = replayStart;
+    m_replayEnd = replayEnd;
+    m_talkback = 0;
+
+    if (!m_url.isEmpty())
+        makeCall();
+    updateStreamSwitchButton();
+    if (remote)
+        refreshLiveChannelName();
+}
+
+bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QString& sourceToken, StreamKind kind)
+{
+    if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
+        return false;
+    const OnvifLiveStream stream = selectOnvifLiveStream(DeviceFacts(device), sourceToken, kind);
+    if (stream.uri.isEmpty())
+        return false;
+    m_streamKind = kind;
+    const ONVIF_DEVICE& d = device->onvif_device;
+    setMediaInfo(stream.uri, textField(d.username), textField(d.password), textField(d.binfo.XAddr.host),
+        d.binfo.XAddr.port, 0, 0, 0, false, stream, device);
+    m_profileName.clear();
+    for (const ONVIF_PROFILE* p = d.profiles; p != nullptr; p = p->next) {
+        if (textField(p->token) == stream.profileToken) {
+            m_profileName = textField(p->Name).left(120);
+            break;
+        }
+    }
+    refreshLiveChannelName();
+    return true;
+}
+
+void VideoWidget::makeCall()
+{
+    if (m_suspended)
+        return;
+    m_halted = false;
+    m_noFallback = false;
+    VideoSubWidget* s = surface();
+    if (startsWithNoCase(m_url, "rtsp://p2p://")) {
+        s->setTips(tr("Resolving P2P URL..."));
+        resolveP2PUrlAsync(m_url);
+        return;
+    }
+    if (m_deferredOpen) {
+        m_deferredOpenRequested = true;
+        s->setTips(tr("Preparing the video stream…"));
+        return;
+    }
+    m_refreshPending = false;
+    if (m_directLive)
+        ++m_openAttempts;
+    if (m_candidates.isEmpty()) {
+        setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueNoTransportAddress);
+        if (m_stream.sharedUri)
+            s->setTips(tr("The camera did not offer a distinct stream address for this channel and transport."));
+        else if (m_srtpRequired)
+            s->setTips(tr("SRTP requires an RTSPS or HTTPS stream address. Check the camera settings or use Play stream URL."));
+        else
+            s->setTips(tr("The camera did not offer the selected stream transport."));
+        return;
+    }
+    if (m_talkback)
+        m_talkbackWatchdog.start();
+    setDiagnosticState(m_diagIssue != LiveDiagnostics::IssueNone ? LiveDiagnostics::StateReconnecting
+                                                                 : LiveDiagnostics::StateConnecting,
+        LiveDiagnostics::IssueNone);
+
+    auto* player = new CRtspPlayer(this);
+    m_player = player;
+    bindMacVideoSurface(player);
+    if (m_countingTimer.isActive()) {
+        // Counting is not built yet: its tap is never enabled here.
+    }
+    if (m_directLive) {
+        player->setPlayerStatistics(true);
+        player->setFrameTimeTracking(true);
+        if (m_denseWall)
+            player->setDeferredAudio(true);
+    }
+    QPointer<CVideoPlayer> guarded(player);
+    connect(player, &CVideoPlayer::notify, this, [this, guarded](int code) {
+        if (guarded && guarded.data() == m_player)
+            slotPlayerNotify(code);
+    }, Qt::QueuedConnection);
+    connect(player, &CVideoPlayer::snapshoted, this, [this, guarded](AVFrame* frame) {
+        if (guarded && guarded.data() == m_player)
+            slotSnapshoted(frame);
+    }, Qt::QueuedConnection);
+
+    QString candidate = m_candidates.value(m_candidateIndex);
+    const QString scheme = schemeOf(candidate);
+    log_ios_print(LL_INFO, "[VideoWidget] Trying stream transport %s (%d/%d).\r\n", scheme.toUtf8().constData(),
+        m_candidateIndex + 1, int(m_candidates.size()));
+    if (m_srtpRequired
+        && (scheme == QLatin1String("rtsps") || scheme == QLatin1String("https") || scheme == QLatin1String("rtsp")
+            || scheme == QLatin1String("http")))
+        candidate = withSrtpRequired(candidate);
+
+    if (!player->open(candidate, 0)) {
+        if (m_talkback) {
+            recoverWithoutTalkback("could not open RTSP player");
+            return;
+        }
+        closePlayer();
+        log_ios_print(LL_ERROR, "[VideoWidget] RTSP open failed.\n");
+        if (!tryNextLiveTransport()) {
+            setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssuePlayerFailed);
+            s->setTips(tr("Invalid stream address."));
+        }
+        return;
+    }
+    player->setAuthInfo(m_account, m_password);
+    player->setRenderMode(m_renderMode);
+    player->setHWDecoding(getHWDecoding());
+    player->setRtpOverUdp(static_cast<signed char>(getRtpOverUdp()));
+    player->setRtpMulticast(static_cast<signed char>(getRtpMulticast()));
+    player->setMetadataChannel(static_cast<signed char>(getMetadataChannel()));
+    player->setRtspOverHttp(m_rtspOverHttp ? 1 : 0, getRtspOverHttpPort());
+    // Talk-back never switches on before the media controls exist, so no capture device is chosen.
+    player->setBCFlag(m_talkback);
+    player->setReplayFlag(m_replay);
+    player->setRateControlFlag(1);
+    player->setReplayRange(static_cast<long>(m_replayStart), static_cast<long>(m_replayEnd));
+    applyPlayerVolume();
+    if (player->play()) {
+        m_progressTimer.start(m_timing.progressMs);
+        return;
+    }
+    if (m_talkback) {
+        recoverWithoutTalkback("could not start RTSP player");
+        return;
+    }
+    if (!tryNextLiveTransport()) {
+        setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssuePlayerFailed);
+        s->setTips(tr("Could not start playback."));
+    }
+}
+
+void VideoWidget::applyPlayerVolume()
+{
+    if (m_player)
+        m_player->setVolume((m_mute || m_wallMute) ? 0 : qMax(m_volume, 0));
+}
+
+bool VideoWidget::tryNextLiveTransport()
+{
+    if (m_noFallback || m_candidateIndex + 1 >= m_candidates.size())
+        return false;
+    if (!m_advancePending) {
+        m_advancePending = true;
+        m_reconnectTimer.start(0);
+    }
+    return true;
+}
+
+void VideoWidget::slotReconn()
+{
+    if (m_retryControl) {
+        // Remote playback is not built: no agent connection can exist.
+        m_retryControl = false;
+        return;
+    }
+    if (m_remotePlaybackActive)
+        return;
+    if (m_advancePending) {
+        m_advancePending = false;
+        ++m_candidateIndex;
+    } else if (!isRemoteStream() && channelValid()) {
+        m_lanReconnectPending = true;
+    }
+    closePlayer();
+    makeCall();
+}
+
+void VideoWidget::scheduleReconnect()
+{
+    m_talkback = 0;
+    if (m_player)
+        m_player->setBCDataFlag(0);
+    int delay = m_timing.reconnectMs;
+    if (m_denseWall && m_directLive)
+        delay += static_cast<int>(uint64_t(QRandomGenerator::global()->generate()) * uint64_t(m_timing.denseSpreadMs) >> 32);
+    m_reconnectTimer.start(delay);
+}
+
+void VideoWidget::slotPlayerNotify(int code)
+{
+    VideoSubWidget* s = surface();
+    if (m_talkback && (code == 0 || code == 2 || code == 4 || code == 6 || code == 7 || code == 8 || code == 9)) {
+        log_ios_print(LL_WARN, "Talkback: player reported event %d.\r\n", code);
+        recoverWithoutTalkback("playback was rejected or interrupted");
+        return;
+    }
+    auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
+    if (m_directLive) {
+        switch (code) {
+        case 6:
+        case 8:
+        case 9:
+            m_streamUp = false;
+            m_link = RtspVideoLink();
+            if (code == 6)
+                setDiagnosticState(LiveDiagnostics::StateAuthenticationRejected, LiveDiagnostics::IssueAuthenticationRejected);
+            else if (code == 8)
+                setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueProtectionNotNegotiated);
+            else
+                setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssuePlaybackRejected);
+            break;
+        case 3:
+        case 5:
+            if (code == 3 || !m_streamUp)
+                m_lastVideoMs = steadyNowMs();
+            m_streamUp = true;
+            if (rtsp) {
+                m_link.transport = rtsp->negotiatedVideoTransport();
+                m_link.protection = rtsp->negotiatedVideoProtection();
+                m_link.cipher = rtsp->negotiatedVideoCipher();
+            }
+            updateDecodedVideoStatus();
+            break;
+        case 4:
+        case 7:
+            if (m_diagState != LiveDiagnostics::StatePaused) {
+                m_lastVideoMs = steadyNowMs();
+                m_noVideoSinceMs = m_lastVideoMs;
+                setDiagnosticState(LiveDiagnostics::StateNoVideo, LiveDiagnostics::IssueNoRecentVideo);
+            }
+            break;
+        case 0:
+        case 2:
+            m_streamUp = false;
+            m_link = RtspVideoLink();
+            if (!m_halted)
+                setDiagnosticState(LiveDiagnostics::StateReconnecting,
+                    code == 2 ? LiveDiagnostics::IssueConnectFailed : LiveDiagnostics::IssueStreamStopped);
+            break;
+        default:
+            break;
+        }
+    }
+
+    m_playing = 0;
+    QString tip;
+    bool setsTip = false;
+    if (code == 3) {
+        const bool reconnected = m_lanReconnectPending;
+        m_lanReconnectPending = false;
+        m_noFallback = true;
+        if (reconnected && channelValid() && !isRemoteStream())
+            emit lanStreamReconnected(tileChannel());
+        setsTip = true;
+        m_playing = 1;
+        applyPlayerVolume();
+        if (m_talkback) {
+            // The player reports no ready back channel yet.
+            if (m_player && m_player->getBCDataFlag() >= 0) {
+                recoverWithoutTalkback("return audio track or microphone not ready after PLAY");
+                return;
+            }
+            m_talkbackWatchdog.stop();
+            m_talkback = 0;
+            setMicphone(0);
+            log_ios_print(LL_DEBUG, "Talkback: continuing ordinary video; no return audio track.\r\n");
+            showPlaybackMessage(tr("Camera talkback is unavailable on this stream. Video continues without the microphone."));
+        }
+        if (m_recordRequested && (!m_directLive || m_inspectionPreview))
+            startRecord();
+    } else if (code == 5) {
+        setsTip = true;
+        m_playing = 1;
+        m_reconnectTimer.stop();
+    } else {
+        resetPTZUI();
+        s->setVideoEncryptionLabel(QString(), QString(), true);
+        switch (code) {
+        case 0:
+        case 2:
+        case 7:
+        case 8:
+        case 9:
+            if (!m_halted && !m_noFallback && m_candidateIndex + 1 < m_candidates.size()) {
+                if (!m_advancePending) {
+                    m_advancePending = true;
+                    m_reconnectTimer.start(0);
+                }
+            } else if (code == 0) {
+                if (!m_halted)
+                    scheduleReconnect();
+            } else if (code == 2) {
+                tip = tr("Connect failed");
+                setsTip = true;
+                scheduleReconnect();
+            } else if (code == 7) {
+                tip = tr("NO Data");
+                setsTip = true;
+                scheduleReconnect();
+            } else if (code == 8) {
+                m_halted = true;
+                m_reconnectTimer.stop();
+                tip = tr("SRTP could not be negotiated for this stream.");
+                setsTip = true;
+            } else {
+                m_halted = true;
+                m_reconnectTimer.stop();
+                tip = tr("The camera rejected playback. Check the stream address and transport settings.");
+                setsTip = true;
+            }
+            break;
+        case 1:
+            tip = tr("Connecting");
+            setsTip = true;
+            break;
+        case 4:
+            tip = tr("NO Signal");
+            setsTip = true;
+            scheduleReconnect();
+            break;
+        case 6:
+            m_halted = true;
+            m_reconnectTimer.stop();
+            tip = (m_directLive && !m_inspectionPreview)
+                ? tr("The video stream rejected the login. Double-click the camera to try again.")
+                : tr("Authenticate failed");
+            setsTip = true;
+            break;
+        default:
+            setsTip = true;
+            break;
+        }
+    }
+    if (!setsTip)
+        return;
+    if (m_playing) {
+        if (m_directLive) {
+            updateVideoSecurityBadge();
+        } else {
+            QString description;
+            if (m_replay == 0 && rtsp) {
+                if (rtsp->negotiatedVideoProtection() == 1)
+                    description = tr("Video encrypted in transit with TLS. Camera identity is not indicated.");
+                else if (rtsp->negotiatedVideoProtection() == 2)
+                    description = tr("Video encrypted with SRTP. Camera identity is not indicated.");
+            }
+            s->setVideoEncryptionLabel(description, QString(), true);
+        }
+        m_hoverTimer->start(m_timing.hoverMs);
+    }
+    s->setTips(tip);
+}
+
+void VideoWidget::recoverWithoutTalkback(const char* reason)
+{
+    if (!m_talkback)
+        return;
+    log_ios_print(LL_WARN, "Talkback: restoring ordinary video (%s).\r\n", reason);
+    m_talkback = 0;
+    m_talkbackWatchdog.stop();
+    if (m_player)
+        m_player->setBCDataFlag(0);
+    showPlaybackMessage(tr("Camera talkback is unavailable. Restoring video without the microphone."));
+    m_advancePending = false;
+    closePlayer();
+    makeCall();
+}
+
+void VideoWidget::slotProgress()
+{
+    updateDecodedVideoStatus();
+    if (m_directLive && !m_inspectionPreview) {
+        if (m_recordRequested && m_player && !m_player->isRecording() && m_player->canStartRecording()
+            && m_diagState == LiveDiagnostics::StateLive)
+            m_recordRequested = startLocalRecording();
+        syncLocalRecordingUi();
+        if (m_refreshPending && !m_recordRequested && (!m_player || !m_player->isRecording()))
+            refreshLiveStream();
+    }
+}
+
+// ---- parking and refreshing ----
+
+void VideoWidget::suspendHiddenLocalStream()
+{
+    if (m_suspended || m_url.isEmpty() || !m_directLive || m_inspectionPreview || isRemoteStream()
+        || m_recordRequested || (m_player && m_player->isRecording()))
+        return;
+    m_suspended = true;
+    m_talkback = 0;
+    ++m_generation;
+    m_deferredOpenRequested = false;
+    closePlayer();
+    m_hoverTimer->stop();
+    setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
+}
+
+void VideoWidget::resumeHiddenLocalStream()
+{
+    const bool was = m_suspended;
+    m_suspended = false;
+    if (was && !m_url.isEmpty())
+        makeCall();
+}
+
+bool VideoWidget::canRefreshLiveStream() const
+{
+    return m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_suspended && !m_url.isEmpty()
+        && !m_candidates.isEmpty();
+}
+
+void VideoWidget::refreshLiveStream()
+{
+    if (!canRefreshLiveStream())
+        return;
+    if (m_recordRequested || (m_player && m_player->isRecording())) {
+        m_refreshPending = true;
+        return;
+    }
+    m_refreshPending = false;
+    if (!m_playing)
+        m_candidateIndex = 0;
+    m_advancePending = false;
+    m_diagIssue = LiveDiagnostics::IssueNone;
+    m_lastFrameSeenMs = 0;
+    m_lastFrameWallMs = 0;
+    closePlayer();
+    makeCall();
+}
+
+void VideoWidget::refreshOnvifEncoder(const ONVIF_DEVICE_EX* device, const QStringList& changedProfileTokens)
+{
+    if (device == nullptr || device->is_p2p != 0 || m_explicitAddress
+        || !changedProfileTokens.contains(m_stream.profileToken))
+        return;
+    const ONVIF_DEVICE& d = device->onvif_device;
+    if (!m_stream.endpointAddress.isEmpty()) {
+        if (m_stream.endpointAddress != textField(d.binfo.EndpointReference))
+            return;
+    } else if (m_host != textField(d.binfo.XAddr.host) || m_port != d.binfo.XAddr.port) {
+        return;
+    }
+    refreshLiveStream();
+}
+
+// ---- identity ----
+
+LiveWorkspace::Channel VideoWidget::workspaceChannel() const
+{
+    if (m_url.isEmpty() || m_stream.uri.isEmpty())
+        return LiveWorkspace::Channel();
+    return tileChannel();
+}
+
+LiveWorkspace::Channel VideoWidget::displayChannel() const
+{
+    if (m_url.isEmpty())
+        return LiveWorkspace::Channel();
+    if (isRemoteStream() && !m_stream.videoSourceToken.isEmpty() && m_host.startsWith(QLatin1String("p2p://"))
+        && m_host.size() > 6)
+        return makeChannel(m_host, m_host, m_port, m_stream.videoSourceToken);
+    return workspaceChannel();
+}
+
+bool VideoWidget::isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QString& sourceToken) const
+{
+    if (device == nullptr || sourceToken.isEmpty() || m_url.isEmpty() || m_explicitAddress)
+        return false;
+    const ONVIF_DEVICE& d = device->onvif_device;
+    if (device->is_p2p != 0) {
+        // Remote channels are looked up once remote playback exists.
+        if (!isRemoteStream() || m_host != textField(d.binfo.XAddr.host))
+            return false;
+        return !m_stream.videoSourceToken.isEmpty() && m_stream.videoSourceToken == sourceToken;
+    }
+    if (isRemoteStream() || m_replay != 0)
+        return false;
+    if (!m_stream.endpointAddress.isEmpty()) {
+        if (m_stream.endpointAddress != textField(d.binfo.EndpointReference))
+            return false;
+    } else if (m_host != textField(d.binfo.XAddr.host) || m_port != d.binfo.XAddr.port) {
+        return false;
+    }
+    if (!m_stream.videoSourceToken.isEmpty())
+        return m_stream.videoSourceToken == sourceToken;
+    if (device->info_thread != 0)
+        return false;
+    return sourceToken == onvifSourceForStreamUri(DeviceFacts(device), m_url);
+}
+
+QString VideoWidget::liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const
+{
+    if (device == nullptr || device->is_p2p != 0 || !m_directLive || m_inspectionPreview || isRemoteStream()
+        || m_explicitAddress || !m_streamUp || m_diagState != LiveDiagnostics::StateLive)
+        return QString();
+    const ONVIF_DEVICE& d = device->onvif_device;
+    const bool mine = !m_stream.endpointAddress.isEmpty()
+        ? m_stream.endpointAddress == textField(d.binfo.EndpointReference)
+        : (m_host == textField(d.binfo.XAddr.host) && m_port == d.binfo.XAddr.port);
+    return mine ? m_stream.profileToken : QString();
+}
+
+bool VideoWidget::takeManualCameraLoginRequest()
+{
+    const bool was = m_manualLoginRequest;
+    m_manualLoginRequest = false;
+    return was && m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_explicitAddress
+        && !m_stream.profileToken.isEmpty();
+}
+
+void VideoWidget::refreshLiveChannelName()
+{
+    const LiveWorkspace::Channel channel = displayChannel();
+    QString name;
+    DeviceModel* model = g_pDevData ? g_pDevData->deviceModel : nullptr;
+    if (channel.isValid() && model)
+        name = model->channelName(channel);
+    m_channelCaption = name;
+    if (!name.isEmpty() && !channel.source.isEmpty() && !isRemoteStream() && model) {
+        const QModelIndex row = model->indexForChannel(channel, false);
+        const QString deviceName = row.isValid() ? model->deviceRowName(row.parent()) : QString();
+        if (!deviceName.isEmpty() && deviceName != name)
+            m_channelCaption = tr("%1 / %2").arg(deviceName, name);
+    }
+    surface()->setLiveChannelName(name);
+}
+
+// ---- main and sub stream ----
+
+void VideoWidget::slotSwitchStream()
+{
+    if (m_url.isEmpty())
+        return;
+    if (m_directLive && !m_inspectionPreview && (m_recordRequested || (m_player && m_player->isRecording())))
+        return;
+    resetPTZUI();
+    if (static_cast<int>(m_streamKind) > 1) {
+        m_streamKind = StreamKind::Main;
+        std::printf("[StreamSwitch] Init stream kind → MAIN\n");
+    }
+    if (isRemoteStream()) {
+        // Remote profiles come with remote playback; none is advertised yet.
+        showPlaybackMessage(tr("This remote device did not advertise that stream profile."));
+        return;
+    }
+    ONVIF_DEVICE_EX* device = g_pDevData ? g_pDevData->findDevice(m_host, m_port) : nullptr;
+    if (device == nullptr || device->info_thread != 0 || m_explicitAddress
+        || m_stream.endpointAddress != textField(device->onvif_device.binfo.EndpointReference))
+        return;
+    QString source = m_stream.videoSourceToken;
+    if (source.isEmpty())
+        source = onvifSourceForStreamUri(DeviceFacts(device), m_url);
+    if (source.isEmpty() && onvifVideoSourceTokens(DeviceFacts(device)).size() > 1) {
+        showPlaybackMessage(tr("Select a channel in the device list before switching stream quality."));
+        return;
+    }
+    const OnvifLiveStream main = selectOnvifLiveStream(DeviceFacts(device), source, StreamKind::Main);
+    const OnvifLiveStream sub = selectOnvifLiveStream(DeviceFacts(device), source, StreamKind::Sub);
+    if (main.hasAlternative && !main.uri.isEmpty() && !sub.uri.isEmpty()) {
+        StreamKind target = m_streamKind == StreamKind::Main ? StreamKind::Sub : StreamKind::Main;
+        if (m_stream.profileToken == main.profileToken)
+            target = StreamKind::Sub;
+        else if (m_stream.profileToken == sub.profileToken)
+            target = StreamKind::Main;
+        if (!setOnvifLiveChannel(device, source, target))
+            showPlaybackMessage(tr("This channel has no available stream."));
+        return;
+    }
+    showPlaybackMessage(tr("This channel has no other available stream profile."));
+}
+
+// ---- playback help ----
+
+void VideoWidget::showPlaybackHelp(const QPersistentModelIndex& index, const QString& caption,
+    const LiveDiagnostics::PlaybackHelp& help)
+{
+    if (!m_url.isEmpty()) {
+        showPlaybackMessage(help.title + QLatin1Char('\n') + help.explanation);
+        return;
+    }
+    surface()->setTips(QString());
+    m_helpIndex = index;
+    surface()->setPlaybackHelp(caption, help.title, help.explanation, index.isValid());
+}
+
+void VideoWidget::clearPlaybackHelp()
+{
+    m_helpIndex = QPersistentModelIndex();
+    surface()->setPlaybackHelp(QString(), QString(), QString(), false);
+}
