@@ -235,6 +235,14 @@ void DeviceData::removeDevice(ONVIF_DEVICE_EX* device)
 {
     if (device == nullptr)
         return;
+    // The caller removes the row first; a row left behind would point to a slot
+    // that is about to be released or reused, so it goes too.
+    if (deviceModel != nullptr) {
+        for (int row = deviceModel->rowCount() - 1; row >= 0; row--) {
+            if (deviceModel->getOrgData(deviceModel->index(row, 0)) == device)
+                deviceModel->removeRows(row, 1);
+        }
+    }
     const std::vector<ONVIF_DEVICE_EX*> unlinked =
         unlinkDevices([device](ONVIF_DEVICE_EX* candidate) { return candidate == device; });
     if (unlinked.empty()) {

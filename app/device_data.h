@@ -78,7 +78,8 @@ public:
     ONVIF_DEVICE_EX* findLanDeviceByEndpointReference(const QString& endpointReference);
 
     // Takes the record out of the store and releases it; the caller removes its
-    // model row first. The slot returns to the free list last.
+    // model row first (a row left pointing at it is removed here). The slot returns
+    // to the free list last.
     void removeDevice(ONVIF_DEVICE_EX* device);
     // Stops the record's workers, forgets its maps, ends its subscription and frees
     // its lists and snapshot bytes. The record itself stays where it is.

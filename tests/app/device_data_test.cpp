@@ -190,8 +190,9 @@ TEST(DeviceData, ReleaseStopsWorkersFirstAndFreesWhatTheRecordOwns)
             stored->snapshot_data = static_cast<char*>(malloc(16)); // FreeBuff releases with free()
             stored->snapshot_len = 16;
         }
-        store.deviceModel->removeRows(0, 1);
-        store.removeDevice(storedA);
+        store.removeDevice(storedA); // its row is still there: it goes with the record
+        EXPECT_EQ(store.deviceModel->rowCount(), 1);
+        EXPECT_EQ(store.getDeviceByUIIndex(0), storedB);
         EXPECT_EQ(storedA->onvif_device.VideoSources, nullptr);
         EXPECT_EQ(storedA->snapshot_data, nullptr);
         EXPECT_EQ(storedA->snapshot_len, 0);

@@ -53,7 +53,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
         g_pDevData->setWorkerStopHook([this](ONVIF_DEVICE_EX* device) { workers_->stopDevice(device); });
     }
     loadSystemConfig();
-    if (m_sysConfig.enableLog) {
+    if (m_sysConfig.enableLog && !AppState::LogFilePath.empty()) {
         log_time_init(AppState::LogFilePath.c_str());
         log_set_level(m_sysConfig.logLevel);
     }
