@@ -20,8 +20,8 @@ packages=(
   util-linux openssl
   # the secret store test session, and a virtual display for hand runs
   libsecret-tools gnome-keyring dbus dbus-x11 xvfb xauth xdotool
-  # offscreen widget tests and tools render text
-  fonts-dejavu-core
+  # offscreen widget tests and tools render text (Chinese glyphs too)
+  fonts-dejavu-core fonts-wqy-microhei
 )
 
 missing=()

@@ -63,7 +63,10 @@ run_app() { # $1: LANG, $2: expected title, $3: screenshot name
     XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
     QT_QPA_PLATFORM=xcb "$exe" --event-address 127.0.0.1 >"$work/app.log" 2>&1 &
   app_pid=$!
-  window=$(timeout 60 xdotool search --sync --name "^$2\$" | head -n 1) || { cat "$work/app.log"; fail "no window named $2"; }
+  window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
+  [ -n "$window" ] || { cat "$work/app.log"; fail "no application window"; }
+  name=$(xdotool getwindowname "$window")
+  [ "$name" = "$2" ] || fail "the window is named $name, not $2"
   geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
   [ "$geometry" = 992x736 ] || fail "window is $geometry, not 992x736"
   # Grab until the window's first frames are on the screen (the panel check passes).

@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +30,13 @@
 #include <QVBoxLayout>
 
 QTranslator g_translator;
+
+// The window's icons live in this static library; registering them here keeps the
+// linker from dropping them.
+static void initWindowResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace {
 
@@ -47,6 +55,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     : DialogTitleBar(parent, flags), ui(std::make_unique<Ui_OnvifClient>()),
       workers_(std::make_unique<WorkerRegistry>())
 {
+    initWindowResources();
     if (g_pDevData != nullptr) {
         m_ppDeviceModel = &g_pDevData->deviceModel;
         // Freeing a record stops and joins the window's workers that use it.
@@ -138,6 +147,8 @@ void OnvifClient::initDialog()
     setWindowFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
         Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(tr("Vextora Client \u00B7 v14.3.0"));
+    // The platform adds a differing display name to every title; keep them one.
+    QGuiApplication::setApplicationDisplayName(windowTitle());
     setProperty("isTopWindow", 1);
 
     // The device panel and the video area share the workspace row; the panel's

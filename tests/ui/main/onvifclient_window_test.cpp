@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -114,6 +115,9 @@ TEST(OnvifClientWindow, FormWidgetsAndProperties)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->indexOf(layout64), bar->indexOf(child(window, "btnLayout32")) + 1);
     EXPECT_TRUE(layout64->isCheckable());
+
+    for (const char* icon : {"leftarrow.png", "btn_play.png", "btn_stop.png", "mute.png", "full.png"})
+        EXPECT_FALSE(QPixmap(QStringLiteral(":/res/Resources/") + QLatin1String(icon)).isNull()) << icon;
 
     QWidget* host = child(window, "liveCameraControlsHost");
     EXPECT_EQ(host->minimumWidth(), 304);
