@@ -9,6 +9,7 @@
 #include "ui/wall/widget_manager.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QFileInfo>
 #include <QTranslator>
 #include <QHBoxLayout>
@@ -225,6 +226,38 @@ TEST(OnvifClientWindow, StatusEdgeCases)
     EXPECT_EQ(status->property("statusState").toString(), QStringLiteral("warning"));
     status->setStyle(nullptr);
     delete counter;
+}
+
+// With the application's sheet, each state paints its own pill colour.
+TEST(OnvifClientWindow, StatusStateColours)
+{
+    vxtest::WindowTestEnv env;
+    QFile sheet(QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath() + QStringLiteral("/VextoraClient.css"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    {
+        OnvifClient window;
+        window.show();
+        auto* status = child<QLabel>(window, "labelConnectionStatus");
+        const struct {
+            const char* state;
+            QColor background;
+        } cases[] = {
+            {"ok", QColor(0x18, 0x3B, 0x2B)},
+            {"warning", QColor(0x42, 0x37, 0x1F)},
+            {"error", QColor(0x4A, 0x25, 0x2C)},
+            {"neutral", QColor(0x29, 0x33, 0x41)},
+        };
+        for (const auto& c : cases) {
+            status->setProperty("statusState", QString::fromLatin1(c.state));
+            status->style()->unpolish(status);
+            status->style()->polish(status);
+            const QImage image = status->grab().toImage();
+            // Inside the rounded pill, left of the text.
+            EXPECT_EQ(image.pixelColor(5, image.height() / 2), c.background) << c.state;
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(OnvifClientWindow, LanguageChoice)
