@@ -239,7 +239,7 @@ private:
     void stateDetect(MacOnvifIo::Gate& gate);
     void startReachability();
     // Stops the gate, clears the run flag under the mutex and wakes the thread;
-    // join also joins it.
+    // join then stops and joins every worker of the window.
     void stopReachability(bool join);
 
     // Menus, actions and tray (onvifclient_menus.cpp).

@@ -59,6 +59,7 @@ struct OnvifClientReachability {
     std::atomic_bool running {false};
     std::mutex mutex;
     std::condition_variable wake;
+    int worker = 0; // the thread's id in the worker registry
 };
 
 void OnvifClientReachabilityDeleter::operator()(OnvifClientReachability* state) const
@@ -72,8 +73,6 @@ namespace {
 // until then they are not shown, and nothing is made up from them.
 void probeCallback(DEVICE_BINFO*, int, void*)
 {
-    OnvifClient* window = g_pMainOnvifClient.load();
-    (void)window;
     static std::atomic_bool logged {false};
     if (!logged.exchange(true))
         log_ios_print(LL_INFO, "[MAIN] discovery answers are not taken into the device list yet\n");
@@ -117,7 +116,7 @@ void OnvifClient::startReachability()
     reachability_.reset(new OnvifClientReachability);
     reachability_->running.store(true);
     OnvifClientReachability* state = reachability_.get();
-    workers_->start("reachability", nullptr, [this](MacOnvifIo::Gate& gate) { stateDetect(gate); },
+    reachability_->worker = workers_->start("reachability", nullptr, [this](MacOnvifIo::Gate& gate) { stateDetect(gate); },
         [state] {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->running.store(false);
@@ -129,13 +128,15 @@ void OnvifClient::stopReachability(bool join)
 {
     if (!reachability_)
         return;
+    // The gate first, so that a socket wait in progress returns at once.
+    workers_->stopGate(reachability_->worker);
     {
         std::lock_guard<std::mutex> lock(reachability_->mutex);
         reachability_->running.store(false);
     }
     reachability_->wake.notify_all();
     if (join)
-        workers_->stopAll();
+        workers_->stopAll(); // the reachability thread and every other worker
 }
 
 // The reachability thread: wakes every interval until it is stopped. The check of

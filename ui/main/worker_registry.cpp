@@ -10,16 +10,17 @@ WorkerRegistry::~WorkerRegistry()
     stopAll();
 }
 
-bool WorkerRegistry::start(const char* name, ONVIF_DEVICE_EX* device, Work work, std::function<void()> wake)
+int WorkerRegistry::start(const char* name, ONVIF_DEVICE_EX* device, Work work, std::function<void()> wake)
 {
     WorkerList finished;
     std::lock_guard<std::mutex> lock(mutex_);
     reapFinishedLocked(finished);
     if (closed_) {
         log_ios_print(LL_ERROR, "[MAIN] worker %s not started: the window is shutting down\n", name);
-        return false;
+        return 0;
     }
     auto worker = std::make_unique<Worker>();
+    worker->id = nextId_++;
     worker->name = name;
     worker->device = device;
     worker->wake = std::move(wake);
@@ -34,11 +35,11 @@ bool WorkerRegistry::start(const char* name, ONVIF_DEVICE_EX* device, Work work,
         });
     } catch (const std::system_error& error) {
         log_ios_print(LL_ERROR, "[MAIN] worker %s not started: %s\n", name, error.what());
-        return false;
+        return 0;
     }
+    const int id = raw->id;
     workers_.push_back(std::move(worker));
-    // finished workers are joined when the list goes, outside nothing that they wait on
-    return true;
+    return id;
 }
 
 void WorkerRegistry::reapFinishedLocked(WorkerList& finished)
@@ -64,6 +65,18 @@ void WorkerRegistry::stopAndJoin(WorkerList& workers)
     for (auto& worker : workers) {
         if (worker->thread.joinable())
             worker->thread.join();
+    }
+}
+
+void WorkerRegistry::stopGate(int id)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& worker : workers_) {
+        if (worker->id == id) {
+            worker->gate.stop();
+            if (worker->wake)
+                worker->wake();
+        }
     }
 }
 

@@ -28,9 +28,12 @@ public:
     // Starts work on a new thread with its own gate installed. device (may be
     // null) ties the worker to that record; wake (may be null) is called after
     // the gate is stopped, for a worker that also waits on something else.
-    // False (with an ERROR line naming the worker) when the thread cannot start
-    // or the registry is closed.
-    bool start(const char* name, ONVIF_DEVICE_EX* device, Work work, std::function<void()> wake = {});
+    // Returns the worker's id (above 0), or 0 (with an ERROR line naming the
+    // worker) when the thread cannot start or the registry is closed.
+    int start(const char* name, ONVIF_DEVICE_EX* device, Work work, std::function<void()> wake = {});
+    // Stops the gate of worker id and wakes it, without waiting for it; nothing
+    // when it has ended.
+    void stopGate(int id);
     // Stops and joins the workers tied to device. Never from one of them.
     void stopDevice(const ONVIF_DEVICE_EX* device);
     // Refuses new workers, then stops and joins every worker.
@@ -40,6 +43,7 @@ public:
 
 private:
     struct Worker {
+        int id = 0;
         const char* name = "";
         const ONVIF_DEVICE_EX* device = nullptr;
         MacOnvifIo::Gate gate;
@@ -55,4 +59,5 @@ private:
     std::mutex mutex_;
     WorkerList workers_;
     bool closed_ = false;
+    int nextId_ = 1;
 };

@@ -124,6 +124,36 @@ TEST(WorkerRegistry, FreeingARecordStopsAndJoinsItsWorkers)
     close(pair[1]);
 }
 
+TEST(WorkerRegistry, StoppingOneGateReleasesOnlyThatWorker)
+{
+    WorkerRegistry registry;
+    std::atomic_bool blocked[2] {false, false};
+    std::atomic_bool released[2] {false, false};
+    int pairs[2][2];
+    int ids[2];
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pairs[i]), 0);
+        ids[i] = registry.start("test read", nullptr,
+            [&, i](MacOnvifIo::Gate& gate) { blockOnSocket(gate, pairs[i][0], blocked[i], released[i]); });
+        ASSERT_GT(ids[i], 0);
+        while (!blocked[i].load())
+            std::this_thread::yield();
+    }
+    registry.stopGate(ids[0]);
+    while (registry.count() != 1)
+        std::this_thread::yield();
+    EXPECT_TRUE(released[0].load());
+    EXPECT_FALSE(released[1].load());
+    registry.stopAll();
+    EXPECT_TRUE(released[1].load());
+    EXPECT_EQ(registry.count(), 0);
+    EXPECT_EQ(registry.start("late", nullptr, [](MacOnvifIo::Gate&) {}), 0) << "closed";
+    for (auto& pair : pairs) {
+        close(pair[0]);
+        close(pair[1]);
+    }
+}
+
 TEST(WorkerRegistry, ShutdownReleasesBlockedWorkersBeforeTheStoreIsCleared)
 {
     vxtest::WindowTestEnv env;
