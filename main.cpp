@@ -11,6 +11,7 @@
 #include "ui/main/onvifclient.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QLockFile>
 
@@ -29,6 +30,20 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("14.3.0"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vextora Client \u00B7 v14.3.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/Resources/client-icon.png")));
+
+    QCommandLineParser parser;
+    const QCommandLineOption eventAddress(QStringLiteral("event-address"),
+        QStringLiteral("Address the event receiver listens on (default: the default interface)."),
+        QStringLiteral("address"));
+    const QCommandLineOption eventPort(QStringLiteral("event-port"),
+        QStringLiteral("Port the event receiver listens on (default: 30100)."), QStringLiteral("port"));
+    parser.addOptions({eventAddress, eventPort});
+    parser.addHelpOption();
+    parser.process(*app);
+    if (parser.isSet(eventAddress))
+        OnvifClient::options().eventAddress = parser.value(eventAddress);
+    if (parser.isSet(eventPort))
+        OnvifClient::options().eventPort = parser.value(eventPort).toInt();
 
     AppState::InitPaths();
 

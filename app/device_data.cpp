@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-OnvifClient* g_pMainOnvifClient = nullptr;
+std::atomic<OnvifClient*> g_pMainOnvifClient {nullptr};
 DeviceData* g_pDevData = nullptr;
 
 namespace {

@@ -28,7 +28,7 @@
 class QTimer;
 
 // Main window the devices belong to; remote devices take it as their owner.
-extern OnvifClient* g_pMainOnvifClient;
+extern std::atomic<OnvifClient*> g_pMainOnvifClient;
 
 class DeviceData : public QObject {
     Q_OBJECT

@@ -112,7 +112,7 @@ void DeviceData::applyP2PDevices(const std::vector<p2p_device_info>& entries)
             setAdvertisedP2PStream(device, entry);
             if (entry.name[0] != '\0')
                 snprintf(device->name, sizeof(device->name), "%s", entry.name);
-            device->owner = g_pMainOnvifClient;
+            device->owner = g_pMainOnvifClient.load();
             continue;
         }
 
@@ -133,7 +133,7 @@ void DeviceData::applyP2PDevices(const std::vector<p2p_device_info>& entries)
         copyTextField(fresh.onvif_device.username, QByteArray(entry.user));
         copyTextField(fresh.onvif_device.password, QByteArray(entry.pass));
         fresh.onvif_device.wsSecurity = 1;
-        fresh.owner = g_pMainOnvifClient;
+        fresh.owner = g_pMainOnvifClient.load();
         addDevice(&fresh);
     }
 

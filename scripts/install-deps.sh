@@ -19,9 +19,9 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools ffmpeg iproute2
   util-linux openssl
   # the secret store test session, and a virtual display for hand runs
-  libsecret-tools gnome-keyring dbus dbus-x11 xvfb xauth
-  # offscreen widget tests and tools render text
-  fonts-dejavu-core
+  libsecret-tools gnome-keyring dbus dbus-x11 xvfb xauth xdotool
+  # offscreen widget tests and tools render text (Chinese glyphs too)
+  fonts-dejavu-core fonts-wqy-microhei
 )
 
 missing=()

@@ -33,7 +33,8 @@ fi
 
 # Demo: loopback only, with multicast for WS-Discovery. The RTSP server serves test
 # patterns on 8554, the camera simulator (user admin, password admin) answers on 8001
-# and the discovery responder announces it; all of them end with the application.
+# and the discovery responder announces it; all of them end with the application. The
+# event receiver listens on loopback, the namespace's only address.
 exec unshare -n bash -c '
 set -euo pipefail
 ip link set lo up multicast on
@@ -50,6 +51,6 @@ wsd=$!
 trap "kill $rtsp $camera $wsd 2>/dev/null || true" EXIT
 echo "run-app: demo camera at http://127.0.0.1:8001/onvif/device_service (admin/admin), logs in $logs" >&2
 status=0
-./build/VextoraClient "$@" || status=$?
+./build/VextoraClient --event-address 127.0.0.1 "$@" || status=$?
 exit $status
 ' bash "${args[@]+"${args[@]}"}"

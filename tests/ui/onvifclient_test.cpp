@@ -1,4 +1,4 @@
-// The placeholder main window's duties: it loads the saved LAN devices into the
+// The main window's device list duties: it loads the saved LAN devices into the
 // store, owns them, and at destruction saves the top-level rows and empties the store.
 #include "ui/main/onvifclient.h"
 
@@ -6,6 +6,7 @@
 #include "app/device_persistence.h"
 #include "tests/app/app_test_env.h"
 #include "tests/app/device_test_util.h"
+#include "tests/ui/main/window_test_env.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,9 +16,10 @@
 
 namespace {
 
-TEST(OnvifClientPlaceholder, LoadsOwnsSavesAndClears)
+TEST(OnvifClientDeviceList, LoadsOwnsSavesAndClears)
 {
-    vxtest::AppTestEnv env;
+    vxtest::WindowTestEnv env;
+    DeviceData& store = env.store;
     QList<ONVIF_DEVICE_EX> saved {vxtest::makeDevice("10.0.0.1", 80, "urn:uuid:a"),
         vxtest::makeDevice("10.0.0.1", 80, "urn:uuid:a"), vxtest::makeDevice("p2p://r", 0, "urn:uuid:r"),
         vxtest::makeDevice("10.0.0.2", 8080)};
@@ -27,26 +29,21 @@ TEST(OnvifClientPlaceholder, LoadsOwnsSavesAndClears)
     QSettings().setValue(QStringLiteral("renewInterval"), 90);
     QApplication::setApplicationDisplayName(QStringLiteral("Vextora Client \u00B7 v14.3.0"));
 
-    DeviceData store;
-    g_pDevData = &store;
     {
         OnvifClient window;
-        EXPECT_EQ(g_pMainOnvifClient, &window);
-        EXPECT_EQ(window.windowTitle(), QStringLiteral("Vextora Client \u00B7 v14.3.0"));
-        ASSERT_EQ(store.getDeviceNums(), 2) << "the duplicate and the remote entry are skipped";
+        EXPECT_EQ(g_pMainOnvifClient.load(), &window);
+            ASSERT_EQ(store.getDeviceNums(), 2) << "the duplicate and the remote entry are skipped";
         ONVIF_DEVICE_EX* second = store.getDeviceByUIIndex(1);
         EXPECT_EQ(second->owner, &window);
         EXPECT_EQ(second->onvif_device.terminationTime, 90);
         EXPECT_STREQ(second->onvif_device.binfo.XAddr.path, "/onvif/device_service");
-        bool counted = false;
-        for (QLabel* label : window.findChildren<QLabel*>())
-            counted = counted || label->text().contains(QStringLiteral("2 devices"));
-        EXPECT_TRUE(counted);
+        auto* summary = window.findChild<QLabel*>(QStringLiteral("labelDeviceSummary"));
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(summary->text(), QStringLiteral("0 / 2 reachable"));
         store.deviceModel->removeRows(0, 1);
         store.removeDevice(store.getDeviceByIndex(0));
     }
-    g_pDevData = nullptr;
-    EXPECT_EQ(g_pMainOnvifClient, nullptr);
+    EXPECT_EQ(g_pMainOnvifClient.load(), nullptr);
     EXPECT_EQ(store.getDeviceNums(), 0);
     QList<ONVIF_DEVICE_EX> after;
     getDevices(after);

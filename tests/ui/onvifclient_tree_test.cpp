@@ -1,22 +1,22 @@
-// The placeholder main window lists the saved devices in the device tree.
+// The main window lists the saved devices in the device tree.
 #include "ui/main/onvifclient.h"
 
 #include "app/device_data.h"
 #include "app/device_persistence.h"
 #include "tests/app/app_test_env.h"
 #include "tests/app/device_test_util.h"
+#include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
 
 #include <gtest/gtest.h>
 
 TEST(OnvifClientTree, ShowsTheSavedDevicesInTheTree)
 {
-    vxtest::AppTestEnv env;
+    vxtest::WindowTestEnv env;
+    DeviceData& store = env.store;
     QList<ONVIF_DEVICE_EX> saved = {vxtest::makeDevice("192.0.2.10", 80, "urn:uuid:a"),
         vxtest::makeDevice("192.0.2.11", 8080, "urn:uuid:b")};
     saveDevices(saved);
-    DeviceData store;
-    g_pDevData = &store;
     {
         OnvifClient window;
         DeviceTree* tree = window.deviceTree();
@@ -33,5 +33,4 @@ TEST(OnvifClientTree, ShowsTheSavedDevicesInTheTree)
     QList<ONVIF_DEVICE_EX> again;
     getDevices(again);
     EXPECT_EQ(again.size(), 2);
-    g_pDevData = nullptr;
 }

@@ -68,6 +68,8 @@ void quitOnTerminationSignals()
         char buffer[16];
         while (read(g_signalPipe[0], buffer, sizeof(buffer)) > 0) {
         }
+        // Windows close first, so that their close handlers run.
+        QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
     struct sigaction action {};

@@ -16,6 +16,7 @@ void prepareFirstRunArchive();
 // unreadable file gives the default look.
 void setAppStyleSheet(QApplication& app);
 
-// SIGTERM and SIGINT quit the event loop, so that shutdown runs as after a close.
+// SIGTERM and SIGINT close the windows and quit the event loop, so that shutdown
+// runs as after a close.
 // Call once, after the application object exists.
 void quitOnTerminationSignals();

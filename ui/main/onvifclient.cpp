@@ -1,92 +1,320 @@
-// The placeholder main window: its text, and the duties of the window's life.
+// The main window's life: construction in order, the form and its wiring, the
+// language, fitting to the screen, the event receiver and discovery, and the
+// ordered shutdown in closeEvent and the destructor.
 #include "ui/main/onvifclient.h"
 
 #include "app/app_settings.h"
 #include "app/app_state.h"
 #include "app/device_data.h"
 #include "base/sys_log.h"
+#include "media/player/video_player.h"
+#include "onvif/discovery/onvif_probe.h"
+#include "onvif/events/onvif_event.h"
 #include "ui/devices/device_tree.h"
-#include "ui/devices/device_tree_columns.h"
+#include "ui/main/worker_registry.h"
+#include "ui/wall/widget_manager.h"
 
-#include <QApplication>
+#include "ui_OnvifClient.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
-OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+QTranslator g_translator;
+
+// The window's icons live in this static library; registering them here keeps the
+// linker from dropping them.
+static void initWindowResources()
 {
-    setObjectName(QStringLiteral("OnvifClient"));
-    setWindowTitle(QApplication::applicationDisplayName());
-    startLog();
+    Q_INIT_RESOURCE(resources);
+}
 
-    auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(tr("The main window is not built yet."), this);
-    heading->setProperty("heading", true);
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setBold(true);
-    heading->setFont(font);
-    summary_ = new QLabel(this);
-    deviceTree_ = new DeviceTree(this);
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    layout->addWidget(summary_, 0, Qt::AlignHCenter);
-    layout->addWidget(deviceTree_, 1);
-    resize(640, 480);
+namespace {
 
-    g_pMainOnvifClient = this;
-    initDevTree();
-    loadDeviceConfig();
-    // No reachability check runs yet: the loaded devices show their state at once.
+// The first show schedules the first remote synchronisation, once per process.
+std::atomic_bool g_firstShowDone {false};
+
+} // namespace
+
+OnvifClient::Options& OnvifClient::options()
+{
+    static Options value;
+    return value;
+}
+
+OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
+    : DialogTitleBar(parent, flags), ui(std::make_unique<Ui_OnvifClient>()),
+      workers_(std::make_unique<WorkerRegistry>())
+{
+    initWindowResources();
     if (g_pDevData != nullptr) {
-        DeviceModel* model = g_pDevData->deviceModel;
-        for (int row = 0; row < model->rowCount(); row++)
-            model->setLanCheckPending(model->index(row, 0), false);
+        m_ppDeviceModel = &g_pDevData->deviceModel;
+        // Freeing a record stops and joins the window's workers that use it.
+        g_pDevData->setWorkerStopHook([this](ONVIF_DEVICE_EX* device) { workers_->stopDevice(device); });
     }
-    updateSummary();
+    loadSystemConfig();
+    if (m_sysConfig.enableLog && !AppState::LogFilePath.empty()) {
+        log_time_init(AppState::LogFilePath.c_str());
+        log_set_level(m_sysConfig.logLevel);
+    }
+    setLanguage(m_sysConfig.sysLang);
+    ui->setupUi(this);
+    initDialog();
+    connSignalSlot();
+    loadDeviceConfig();
+    startDiscovery();
+    updateDevices(false);
+    startReachability();
+    initVideoPoll();
+    g_pMainOnvifClient.store(this);
+    loadP2PClientsFromDisk();
+    auto* syncTimer = new QTimer(this);
+    syncTimer->setInterval(4000);
+    connect(syncTimer, &QTimer::timeout, this, [this] { requestP2PSync(1); });
+    syncTimer->start();
+    updateOperationalStatus();
     log_ios_print(LL_INFO, "[MAIN] window ready, %d devices\n", g_pDevData != nullptr ? g_pDevData->getDeviceNums() : 0);
 }
 
-void OnvifClient::initDevTree()
+void OnvifClient::loadSystemConfig()
 {
-    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
-        return;
-    g_pDevData->deviceModel->useCompactRows();
-    deviceTree_->setModel(g_pDevData->deviceModel);
-    deviceTree_->setLiveDropTarget(nullptr); // no video wall yet
-    deviceTree_->setRootIsDecorated(true);
-    deviceTree_->setIndentation(16);
-    deviceTree_->setExpandsOnDoubleClick(false);
-    deviceTree_->setUniformRowHeights(true);
-    deviceTree_->setIconSize(QSize(16, 16));
-    deviceTree_->setWordWrap(false);
-    deviceTree_->setTextElideMode(Qt::ElideMiddle);
-    configureDeviceTreeColumns();
+    m_sysConfig.snapshotPath = getSnapshotPath();
+    m_sysConfig.recordPath = getRecordPath();
+    m_sysConfig.audioDevice = getAudioDevice();
+    m_sysConfig.saveDiscoveryDevice = getDiscoveryDeviceFlag() != 0;
+    m_sysConfig.enableLog = getEnableLogFlag() != 0;
+    m_sysConfig.subscribeEvent = getSubscribeEventFlag() != 0;
+    m_sysConfig.popupVideoWindow = getPopupVideoWindowFlag() != 0;
+    m_sysConfig.media2 = getMedia2Flag() != 0;
+    m_sysConfig.rtpMulticast = getRtpMulticast() != 0;
+    m_sysConfig.rtpOverUdp = getRtpOverUdp() != 0;
+    m_sysConfig.rtspOverHttp = getRtspOverHttp() != 0;
+    m_sysConfig.metadataChannel = getMetadataChannel() != 0;
+    m_sysConfig.probeInterval = getProbeInterval();
+    m_sysConfig.renewInterval = getRenewInterval();
+    m_sysConfig.videoRenderMode = getVideoRenderMode();
+    m_sysConfig.logLevel = getLogLevel();
+    m_sysConfig.rtspOverHttpPort = getRtspOverHttpPort();
+    m_sysConfig.sysLang = getSysLang();
+    m_sysConfig.recordSize = getRecordSize();
+    m_sysConfig.recordTime = getRecordTime();
+    m_sysConfig.hwDecoding = getHWDecoding();
 }
 
-void OnvifClient::configureDeviceTreeColumns()
+bool OnvifClient::wantsChinese(int language, const QLocale& system)
 {
-    ::configureDeviceTreeColumns(*deviceTree_);
+    if (language == 2)
+        return true;
+    if (language == 0)
+        return system.language() == QLocale::Chinese;
+    return false;
+}
+
+void OnvifClient::setLanguage(int language)
+{
+    const QLocale system = options().systemLocale.value_or(QLocale::system());
+    if (!wantsChinese(language, system))
+        return;
+    const QString folder =
+        options().translationFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options().translationFolder;
+    const QString file = QDir(folder).filePath(QStringLiteral("onvifclient_zh.qm"));
+    if (!g_translator.load(file)) {
+        // The interface stays English; say why once in the log.
+        log_ios_print(LL_WARN, "[MAIN] translation %s not loaded, the interface stays English\n",
+            file.toLocal8Bit().constData());
+        return;
+    }
+    QCoreApplication::installTranslator(&g_translator);
+}
+
+QSize OnvifClient::fitToScreen(QSize size, QSize minimum, QSize available)
+{
+    return QSize(std::min(size.width(), std::max(minimum.width(), available.width() - 32)),
+        std::min(size.height(), std::max(minimum.height(), available.height() - 32)));
+}
+
+void OnvifClient::initDialog()
+{
+    setWindowFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+        Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(tr("Vextora Client \u00B7 v14.3.0"));
+    // The platform adds a differing display name to every title; keep them one.
+    QGuiApplication::setApplicationDisplayName(windowTitle());
+    setProperty("isTopWindow", 1);
+
+    // The device panel and the video area share the workspace row; the panel's
+    // splitter comes with the menus and command bar.
+    ui->workspaceLayout->setStretch(1, 1);
+
+    auto* controlsHost = new QWidget(ui->widget);
+    controlsHost->setObjectName(QStringLiteral("liveCameraControlsHost"));
+    controlsHost->setFixedWidth(304);
+    auto* hostLayout = new QVBoxLayout(controlsHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    ui->videoWallLayout->addWidget(controlsHost, 0);
+    controlsHost->hide();
+    ui->widgetManager->setCameraControlsHost(controlsHost);
+
+    initDevTree();
+
+    m_btnLayout64 = new QPushButton(tr("64"), ui->mainWidget);
+    m_btnLayout64->setObjectName(QStringLiteral("btnLayout64"));
+    m_btnLayout64->setProperty("layoutButton", true);
+    m_btnLayout64->setCheckable(true);
+    m_btnLayout64->setToolTip(tr("Sixty-four camera layout"));
+    ui->layoutLayout->insertWidget(ui->layoutLayout->indexOf(ui->btnLayout32) + 1, m_btnLayout64);
+    m_layoutGroup = new QButtonGroup(this);
+    const QList<QAbstractButton*> layoutButtons {ui->btnLayoutOne, ui->btnLayoutFour, ui->btnLayoutSix,
+        ui->btnLayoutNine, ui->btnLayoutSixteen, ui->btnLayout32, m_btnLayout64, ui->btnLayoutCustom};
+    const int layoutIds[] = {1, 4, 6, 9, 16, 32, 64, 0};
+    for (int i = 0; i < layoutButtons.size(); i++)
+        m_layoutGroup->addButton(layoutButtons[i], layoutIds[i]);
+    connect(m_btnLayout64, &QPushButton::clicked, this, &OnvifClient::slotLayout64);
+
+    initRecordingControls();
+    initMainMenu();
+    initActions();
+    initSystemTray();
+    loadVideoWindowLayout();
+    if (QAbstractButton* current = m_layoutGroup->button(ui->widgetManager->currentPresetLayout()))
+        current->setChecked(true);
+
+    auto* statusTimer = new QTimer(this);
+    statusTimer->setInterval(2000);
+    connect(statusTimer, &QTimer::timeout, this, &OnvifClient::updateOperationalStatus);
+    statusTimer->start();
+
+    m_btnMediaRx = new QToolButton(ui->statusBarWidget);
+    m_btnMediaRx->setObjectName(QStringLiteral("btnMediaRx"));
+    m_btnMediaRx->setAutoRaise(true);
+    m_btnMediaRx->setCursor(Qt::PointingHandCursor);
+    m_btnMediaRx->setText(tr("RX \u2014"));
+    m_btnMediaRx->setAccessibleName(tr("Received media: open usage by camera"));
+    m_btnMediaRx->setToolTip(tr("Total received media payload. Click to see usage by LAN camera or channel."));
+    ui->statusBarLayout->addWidget(m_btnMediaRx);
+    connect(m_btnMediaRx, &QToolButton::clicked, this, &OnvifClient::showLiveMediaUsage);
+
+    m_labelMediaStats = new QLabel(ui->statusBarWidget);
+    m_labelMediaStats->setObjectName(QStringLiteral("labelMediaStats"));
+    m_labelMediaStats->setProperty("subtle", true);
+    m_labelMediaStats->setToolTip(tr("Totals for network media handled by this client. RX measures received video "
+                                     "and audio payload, not network headers or other traffic. FPS is the sum of "
+                                     "decoded video frames, not displayed frames. REC counts local LAN streams "
+                                     "currently being written to disk."));
+    m_labelMediaStats->setText(tr("FPS \u2014 \u00B7 REC \u2014"));
+    ui->statusBarLayout->addWidget(m_labelMediaStats);
+
+    m_lastPayloadBytes = CVideoPlayer::s_payloadBytes.load();
+    m_lastDecodedFrames = CVideoPlayer::s_networkDecodedFrames.load();
+    m_mediaStatsClock.start();
+    auto* mediaTimer = new QTimer(this);
+    connect(mediaTimer, &QTimer::timeout, this, &OnvifClient::updateMediaStats);
+    mediaTimer->start(1000);
+
+    createEventIntake();
+    startEventReceiver();
+
+    if (QScreen* current = screen())
+        resize(fitToScreen(size(), minimumSize(), current->availableGeometry().size()));
+}
+
+void OnvifClient::connSignalSlot()
+{
+    const std::pair<QPushButton*, void (OnvifClient::*)()> clicks[] = {
+        {ui->btnLayoutOne, &OnvifClient::slotLayoutOne}, {ui->btnLayoutFour, &OnvifClient::slotLayoutFour},
+        {ui->btnLayoutSix, &OnvifClient::slotLayoutSix}, {ui->btnLayoutNine, &OnvifClient::slotLayoutNine},
+        {ui->btnLayoutSixteen, &OnvifClient::slotLayoutSixteen}, {ui->btnLayout32, &OnvifClient::slotLayout32},
+        {ui->btnLayoutCustom, &OnvifClient::slotLayoutCustom}, {ui->btnFullScreen, &OnvifClient::slotFullScreen},
+        {ui->btnRefresh, &OnvifClient::slotRefresh}, {ui->btnStopAll, &OnvifClient::slotStopAll},
+        {ui->btnPlayAll, &OnvifClient::slotPlayAll}, {ui->btnAddDevice, &OnvifClient::slotAddDevice}};
+    for (const auto& [button, slot] : clicks)
+        connect(button, &QPushButton::clicked, this, slot);
+    connect(ui->editDeviceFilter, &QLineEdit::textChanged, this, &OnvifClient::slotDeviceFilterChanged);
+    connect(this, &OnvifClient::deviceProbed, this, &OnvifClient::slotDeviceProbed, Qt::QueuedConnection);
+    connect(this, &OnvifClient::deviceBye, this, &OnvifClient::slotDeviceBye);
+    connect(this, &OnvifClient::updateCurrentProfile, this, &OnvifClient::slotUpdateCurrentProfile,
+        Qt::QueuedConnection);
+    connect(this, &OnvifClient::getDevInfoFinished, this, &OnvifClient::slotGetDevInfoFinished, Qt::QueuedConnection);
+    connect(this, &OnvifClient::eventNotify, this, &OnvifClient::slotEventNotify, Qt::QueuedConnection);
+    connect(ui->devTree, &DeviceTree::doubleClicked, this, &OnvifClient::slotDevDoubleClicked);
+    connect(ui->devTree, &DeviceTree::customContextMenuRequested, this, &OnvifClient::slotDevContextMenu);
+    ui->btnPlayAll->setToolTip(tr("Refresh the live tiles and reopen available cameras in order."));
+}
+
+void OnvifClient::startEventReceiver()
+{
+    const Options& opts = options();
+    const QByteArray address = opts.eventAddress.toLatin1();
+    const int ok = onvif_event_init(1, address.isEmpty() ? nullptr : address.constData(), opts.eventPort, 0, nullptr,
+        0, nullptr, nullptr, 1, 100);
+    eventReceiverRunning_ = ok != 0;
+    if (!eventReceiverRunning_) {
+        // The window runs on; cameras cannot push events until the next start.
+        log_ios_print(LL_WARN, "[MAIN] event receiver did not start on %s port %d: no pushed camera events\n",
+            address.isEmpty() ? "the default interface" : address.constData(), opts.eventPort);
+    }
+    registerEventCallbacks();
+}
+
+void OnvifClient::stopEventReceiver()
+{
+    if (eventReceiverRunning_)
+        onvif_event_deinit();
+    eventReceiverRunning_ = false;
+    unregisterEventCallbacks();
+}
+
+void OnvifClient::showEvent(QShowEvent* event)
+{
+    DialogTitleBar::showEvent(event);
+    if (g_firstShowDone.exchange(true))
+        return;
+    QTimer::singleShot(3000, Qt::CoarseTimer, this, [this] { requestP2PSync(0); });
+}
+
+void OnvifClient::closeEvent(QCloseEvent* event)
+{
+    stopReachability(false);
+    stopDiscovery();
+    cancelManualLanOpen();
+    cancelPlayAll();
+    stopLiveTimers();
+    setRecordingCancelFlags();
+    closeLiveWindows();
+    hideTrayIcon();
+    saveVideoWindowLayout();
+    clearMotionRecordingScope();
+    stopAllLocalRecordings();
+    ui->widgetManager->closeAll();
+    event->accept();
 }
 
 OnvifClient::~OnvifClient()
 {
+    stopReachability(false);
+    stopDiscovery();
+    setRecordingCancelFlags();
+    stopLiveTimers();
+    stopRemoteAccess();
+    g_pMainOnvifClient.store(nullptr);
+    stopReachability(true);
+    stopEventReceiver();
+    // No worker of the window may still use a record when the store is cleared.
+    workers_->stopAll();
+    if (g_pDevData != nullptr)
+        g_pDevData->setWorkerStopHook({});
     saveDeviceConfig();
     if (g_pDevData != nullptr)
         g_pDevData->clearDevices();
-    g_pMainOnvifClient = nullptr;
+    events_.reset();
     log_close();
-}
-
-void OnvifClient::startLog()
-{
-    if (getEnableLogFlag() == 0 || AppState::LogFilePath.empty())
-        return;
-    log_set_level(getLogLevel());
-    log_time_init(AppState::LogFilePath.c_str());
-}
-
-void OnvifClient::updateSummary()
-{
-    const int devices = g_pDevData != nullptr ? g_pDevData->getDeviceNums() : 0;
-    summary_->setText(devices == 1 ? tr("The device store holds one device.")
-                                   : tr("The device store holds %1 devices.").arg(devices));
 }

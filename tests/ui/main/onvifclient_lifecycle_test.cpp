@@ -1,0 +1,180 @@
+// The window's life: the event receiver's port and every thread it started are
+// given back at close and destruction; a taken port only costs a WARN line; the
+// worker registry releases a worker blocked on a socket and joins it before the
+// store frees the record the worker uses.
+#include "ui/main/onvifclient.h"
+
+#include "tests/app/device_test_util.h"
+#include "tests/common/netns.h"
+#include "tests/ui/main/window_test_env.h"
+#include "ui/main/worker_registry.h"
+
+#include <QDir>
+
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+int threadCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+void openCloseDestroy()
+{
+    OnvifClient window;
+    window.show();
+    window.close();
+}
+
+void checkLifeCycleLeavesNothing(vxtest::WindowTestEnv& env)
+{
+    openCloseDestroy(); // warm-up: Qt's own threads start once
+    const int baseline = threadCount();
+    const int port = OnvifClient::options().eventPort;
+    {
+        OnvifClient window;
+        EXPECT_TRUE(window.eventReceiverRunning());
+        EXPECT_FALSE(vxtest::loopbackPortBindable(port)) << "the receiver listens";
+        EXPECT_GE(window.workers().count(), 1) << "the reachability thread runs";
+        window.show();
+        window.close();
+    }
+    EXPECT_TRUE(vxtest::loopbackPortBindable(port));
+    EXPECT_EQ(threadCount(), baseline);
+    EXPECT_EQ(g_pMainOnvifClient.load(), nullptr);
+}
+
+TEST(OnvifClientLifeCycle, CloseAndDestroyFreePortAndThreads)
+{
+    vxtest::WindowTestEnv env;
+    checkLifeCycleLeavesNothing(env);
+}
+
+TEST(OnvifClientLifeCycle, WithDiscoveryInLoopbackNamespace)
+{
+    VX_SKIP_WITHOUT_NETNS();
+    vxtest::LoopbackNetns netns;
+    ASSERT_TRUE(netns.create());
+    vxtest::ThreadInNetns inside(netns.name());
+    ASSERT_TRUE(inside.ok());
+    vxtest::WindowTestEnv env;
+    OnvifClient::options().discovery = true;
+    checkLifeCycleLeavesNothing(env);
+}
+
+TEST(OnvifClientLifeCycle, TakenPortLogsOneWarning)
+{
+    vxtest::WindowTestEnv env;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(OnvifClient::options().eventPort));
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    {
+        OnvifClient window;
+        EXPECT_FALSE(window.eventReceiverRunning());
+        EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("devTree")) != nullptr);
+    }
+    close(fd);
+    int warnings = 0;
+    for (const QString& line : env.app.logLines())
+        warnings += line.contains(QStringLiteral("event receiver did not start on 127.0.0.1 port")) ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+}
+
+// A worker blocked in a socket read, released only by its gate.
+void blockOnSocket(MacOnvifIo::Gate& gate, int fd, std::atomic_bool& blocked, std::atomic_bool& released)
+{
+    gate.watchConnectedSocket(fd);
+    blocked.store(true);
+    char byte;
+    const ssize_t got = recv(fd, &byte, 1, 0);
+    released.store(got <= 0);
+    gate.clearConnectedSocket();
+}
+
+TEST(WorkerRegistry, FreeingARecordStopsAndJoinsItsWorkers)
+{
+    vxtest::WindowTestEnv env;
+    ONVIF_DEVICE_EX entry = vxtest::makeDevice("192.0.2.1", 80);
+    std::atomic_bool blocked {false};
+    std::atomic_bool released {false};
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    {
+        OnvifClient window;
+        ONVIF_DEVICE_EX* device = env.store.addDevice(&entry);
+        ASSERT_NE(device, nullptr);
+        const int before = window.workers().count();
+        ASSERT_TRUE(window.workers().start("test read", device,
+            [&](MacOnvifIo::Gate& gate) { blockOnSocket(gate, pair[0], blocked, released); }));
+        while (!blocked.load())
+            std::this_thread::yield();
+        EXPECT_EQ(window.workers().count(), before + 1);
+        env.store.deviceModel->removeRows(0, 1);
+        env.store.removeDevice(device); // the store's hook stops and joins the worker first
+        EXPECT_TRUE(released.load());
+        EXPECT_EQ(window.workers().count(), before);
+    }
+    close(pair[0]);
+    close(pair[1]);
+}
+
+TEST(WorkerRegistry, StoppingOneGateReleasesOnlyThatWorker)
+{
+    WorkerRegistry registry;
+    std::atomic_bool blocked[2] {false, false};
+    std::atomic_bool released[2] {false, false};
+    int pairs[2][2];
+    int ids[2];
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pairs[i]), 0);
+        ids[i] = registry.start("test read", nullptr,
+            [&, i](MacOnvifIo::Gate& gate) { blockOnSocket(gate, pairs[i][0], blocked[i], released[i]); });
+        ASSERT_GT(ids[i], 0);
+        while (!blocked[i].load())
+            std::this_thread::yield();
+    }
+    registry.stopGate(ids[0]);
+    while (registry.count() != 1)
+        std::this_thread::yield();
+    EXPECT_TRUE(released[0].load());
+    EXPECT_FALSE(released[1].load());
+    registry.stopAll();
+    EXPECT_TRUE(released[1].load());
+    EXPECT_EQ(registry.count(), 0);
+    EXPECT_EQ(registry.start("late", nullptr, [](MacOnvifIo::Gate&) {}), 0) << "closed";
+    for (auto& pair : pairs) {
+        close(pair[0]);
+        close(pair[1]);
+    }
+}
+
+TEST(WorkerRegistry, ShutdownReleasesBlockedWorkersBeforeTheStoreIsCleared)
+{
+    vxtest::WindowTestEnv env;
+    ONVIF_DEVICE_EX entry = vxtest::makeDevice("192.0.2.1", 80);
+    std::atomic_bool blocked {false};
+    std::atomic_bool released {false};
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    {
+        OnvifClient window;
+        ONVIF_DEVICE_EX* device = env.store.addDevice(&entry);
+        ASSERT_TRUE(window.workers().start("test read", device,
+            [&](MacOnvifIo::Gate& gate) { blockOnSocket(gate, pair[0], blocked, released); }));
+        while (!blocked.load())
+            std::this_thread::yield();
+        window.close();
+    }
+    EXPECT_TRUE(released.load());
+    EXPECT_EQ(env.store.getDeviceNums(), 0);
+    close(pair[0]);
+    close(pair[1]);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// What every main-window test needs: isolated settings and folders, a device
+// store, the event receiver on loopback at a free port, discovery off, and every
+// prompt recorded instead of shown.
+#pragma once
+
+#include "app/app_settings.h"
+#include "app/device_data.h"
+#include "tests/app/app_test_env.h"
+#include "ui/main/onvifclient.h"
+#include "ui/main/prompt.h"
+
+#include <QList>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vxtest {
+
+// A loopback TCP port nobody listens on now.
+inline int freeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// True when a listening socket can bind 127.0.0.1:port.
+inline bool loopbackPortBindable(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fd, 1) == 0;
+    close(fd);
+    return ok;
+}
+
+class WindowTestEnv {
+public:
+    WindowTestEnv()
+    {
+        OnvifClient::options() = OnvifClient::Options();
+        OnvifClient::options().discovery = false;
+        OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
+        OnvifClient::options().eventPort = freeLoopbackPort();
+        OnvifClient::options().translationFolder = app.binFolder();
+        OnvifClient::options().systemLocale = QLocale(QLocale::English);
+        // The window keeps the test's log instead of opening its own.
+        saveEnableLogFlag(0);
+        g_pDevData = &store;
+        Prompt::setHandler([this](const PromptRequest& request) {
+            prompts.append(request);
+            return QMessageBox::Ok;
+        });
+    }
+    ~WindowTestEnv()
+    {
+        Prompt::setHandler(nullptr);
+        g_pDevData = nullptr;
+        OnvifClient::options() = OnvifClient::Options();
+    }
+
+    AppTestEnv app;
+    DeviceData store;
+    QList<PromptRequest> prompts;
+};
+
+} // namespace vxtest

@@ -1,0 +1,642 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>CameraLocationModel</name>
+    <message>
+        <source>No location</source>
+        <translation>无位置</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceModel</name>
+    <message>
+        <source>Channel %1</source>
+        <translation>通道 %1</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>PORT</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>主机</translation>
+    </message>
+    <message>
+        <source>Rtspuri</source>
+        <translation>RTSP 地址</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message>
+        <source>Double-click to open this channel, or drag it onto a live tile.</source>
+        <translation>双击打开此通道，或将其拖到实时画面上。</translation>
+    </message>
+    <message>
+        <source>Unknown Device</source>
+        <translation>未知设备</translation>
+    </message>
+    <message>
+        <source>P2P IP Camera</source>
+        <translation>P2P 网络摄像机</translation>
+    </message>
+    <message>
+        <source>Unknown Model</source>
+        <translation>未知型号</translation>
+    </message>
+    <message>
+        <source>%1 (LAN)</source>
+        <translation>%1（局域网）</translation>
+    </message>
+    <message>
+        <source>Channel: %1</source>
+        <translation>通道：%1</translation>
+    </message>
+    <message>
+        <source>%1 (P2P)</source>
+        <translation>%1（P2P）</translation>
+    </message>
+    <message>
+        <source>Connection: P2P</source>
+        <translation>连接：P2P</translation>
+    </message>
+    <message>
+        <source>Connection: LAN</source>
+        <translation>连接：局域网</translation>
+    </message>
+    <message>
+        <source>Not authentication</source>
+        <translation>未认证</translation>
+    </message>
+    <message>
+        <source>Login required</source>
+        <translation>需要登录</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>离线</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>检测中…</translation>
+    </message>
+    <message>
+        <source>Reachable</source>
+        <translation>可访问</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>Device status is separate from video playback.</source>
+        <translation>设备状态与视频播放无关。</translation>
+    </message>
+    <message>
+        <source>Location: %1</source>
+        <translation>位置：%1</translation>
+    </message>
+    <message>
+        <source>IPv4: %1</source>
+        <translation>IPv4：%1</translation>
+    </message>
+    <message>
+        <source>IPv6: %1</source>
+        <translation>IPv6：%1</translation>
+    </message>
+</context>
+<context>
+    <name>OnvifClient</name>
+    <message>
+        <source>Vextora Client</source>
+        <translation>Vextora 客户端</translation>
+    </message>
+    <message>
+        <source>Live monitoring</source>
+        <translation>实时监控</translation>
+    </message>
+    <message>
+        <source>Live view</source>
+        <translation>实时预览</translation>
+    </message>
+    <message>
+        <source>Open playback for the selected camera</source>
+        <translation>打开所选摄像机的回放</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>回放</translation>
+    </message>
+    <message>
+        <source>Open events for the selected camera</source>
+        <translation>打开所选摄像机的事件</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>事件</translation>
+    </message>
+    <message>
+        <source>Add and manage remote devices</source>
+        <translation>添加和管理远程设备</translation>
+    </message>
+    <message>
+        <source>Vextora Connect</source>
+        <translation>Vextora 远程连接</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Cameras and devices</source>
+        <translation>摄像机和设备</translation>
+    </message>
+    <message>
+        <source>0 devices</source>
+        <translation>0 台设备</translation>
+    </message>
+    <message>
+        <source>Filter cameras by name, address or device type</source>
+        <translation>按名称、地址或设备类型筛选摄像机</translation>
+    </message>
+    <message>
+        <source>Search cameras...</source>
+        <translation>搜索摄像机...</translation>
+    </message>
+    <message>
+        <source>Add a camera manually</source>
+        <translation>手动添加摄像机</translation>
+    </message>
+    <message>
+        <source>+ Add camera</source>
+        <translation>+ 添加摄像机</translation>
+    </message>
+    <message>
+        <source>Discover and refresh cameras</source>
+        <translation>发现并刷新摄像机</translation>
+    </message>
+    <message>
+        <source>Discover</source>
+        <translation>发现</translation>
+    </message>
+    <message>
+        <source>Double-click a camera to open live video. Right-click for device configuration.</source>
+        <translation>双击摄像机打开实时视频。右键单击进行设备配置。</translation>
+    </message>
+    <message>
+        <source>Show or hide the device panel</source>
+        <translation>显示或隐藏设备面板</translation>
+    </message>
+    <message>
+        <source>STREAMS</source>
+        <translation>视频流</translation>
+    </message>
+    <message>
+        <source>Start available cameras</source>
+        <translation>启动可用的摄像机</translation>
+    </message>
+    <message>
+        <source>Stop all live streams</source>
+        <translation>停止所有实时视频流</translation>
+    </message>
+    <message>
+        <source>Mute all live streams</source>
+        <translation>所有实时视频流静音</translation>
+    </message>
+    <message>
+        <source>LAYOUT</source>
+        <translation>布局</translation>
+    </message>
+    <message>
+        <source>Single camera layout</source>
+        <translation>单画面布局</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>Four camera layout</source>
+        <translation>四画面布局</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>Six camera layout</source>
+        <translation>六画面布局</translation>
+    </message>
+    <message>
+        <source>6</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>Nine camera layout</source>
+        <translation>九画面布局</translation>
+    </message>
+    <message>
+        <source>9</source>
+        <translation>9</translation>
+    </message>
+    <message>
+        <source>Sixteen camera layout</source>
+        <translation>十六画面布局</translation>
+    </message>
+    <message>
+        <source>16</source>
+        <translation>16</translation>
+    </message>
+    <message>
+        <source>Thirty-two camera layout</source>
+        <translation>三十二画面布局</translation>
+    </message>
+    <message>
+        <source>32</source>
+        <translation>32</translation>
+    </message>
+    <message>
+        <source>Custom camera layout</source>
+        <translation>自定义布局</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>Full screen (Esc to exit)</source>
+        <translation>全屏（按 Esc 退出）</translation>
+    </message>
+    <message>
+        <source>Ready — add or discover a camera to begin</source>
+        <translation>就绪 — 添加或发现摄像机以开始</translation>
+    </message>
+    <message>
+        <source>Live streams: 0</source>
+        <translation>实时视频流：0</translation>
+    </message>
+    <message>
+        <source>Login required</source>
+        <translation>需要登录</translation>
+    </message>
+    <message>
+        <source>Sixty-four camera layout</source>
+        <translation>六十四画面布局</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>Play all</source>
+        <translation>全部播放</translation>
+    </message>
+    <message>
+        <source>Event subscribe</source>
+        <translation>事件订阅</translation>
+    </message>
+    <message>
+        <source>Event poll</source>
+        <translation>事件轮询</translation>
+    </message>
+    <message>
+        <source>Event viewer</source>
+        <translation>事件查看器</translation>
+    </message>
+    <message>
+        <source>Event action settings</source>
+        <translation>事件联动设置</translation>
+    </message>
+    <message>
+        <source>Video poll settings</source>
+        <translation>视频轮巡设置</translation>
+    </message>
+    <message>
+        <source>Start video poll</source>
+        <translation>开始视频轮巡</translation>
+    </message>
+    <message>
+        <source>Live video</source>
+        <translation>实时视频</translation>
+    </message>
+    <message>
+        <source>Saving layouts is not available yet.</source>
+        <translation>暂不支持保存布局。</translation>
+    </message>
+    <message>
+        <source>Loading layouts is not available yet.</source>
+        <translation>暂不支持加载布局。</translation>
+    </message>
+    <message>
+        <source>Live stream usage</source>
+        <translation>实时视频流用量</translation>
+    </message>
+    <message>
+        <source>Vextora Client · v14.3.0</source>
+        <translation>Vextora 客户端 · v14.3.0</translation>
+    </message>
+    <message>
+        <source>64</source>
+        <translation>64</translation>
+    </message>
+    <message>
+        <source>RX —</source>
+        <translation>接收 —</translation>
+    </message>
+    <message>
+        <source>Received media: open usage by camera</source>
+        <translation>已接收媒体：按摄像机查看用量</translation>
+    </message>
+    <message>
+        <source>Total received media payload. Click to see usage by LAN camera or channel.</source>
+        <translation>已接收的媒体负载总量。单击查看各局域网摄像机或通道的用量。</translation>
+    </message>
+    <message>
+        <source>Totals for network media handled by this client. RX measures received video and audio payload, not network headers or other traffic. FPS is the sum of decoded video frames, not displayed frames. REC counts local LAN streams currently being written to disk.</source>
+        <translation>本客户端处理的网络媒体总量。接收量为收到的视频和音频负载，不含网络报头或其他流量。FPS 为解码视频帧之和，而非显示帧。REC 为当前正在写入磁盘的本地局域网视频流数。</translation>
+    </message>
+    <message>
+        <source>FPS — · REC —</source>
+        <translation>FPS — · 录像 —</translation>
+    </message>
+    <message>
+        <source>Refresh the live tiles and reopen available cameras in order.</source>
+        <translation>刷新实时画面并按顺序重新打开可用的摄像机。</translation>
+    </message>
+    <message>
+        <source>Time settings</source>
+        <translation>时间设置</translation>
+    </message>
+    <message>
+        <source>Network settings</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Image settings</source>
+        <translation>图像设置</translation>
+    </message>
+    <message>
+        <source>Capture snapshot</source>
+        <translation>抓拍</translation>
+    </message>
+    <message>
+        <source>Video encoding settings</source>
+        <translation>视频编码设置</translation>
+    </message>
+    <message>
+        <source>Audio encoding settings</source>
+        <translation>音频编码设置</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>重启</translation>
+    </message>
+    <message>
+        <source>Soft reset</source>
+        <translation>软复位</translation>
+    </message>
+    <message>
+        <source>Hard reset</source>
+        <translation>硬复位</translation>
+    </message>
+    <message>
+        <source>Device information</source>
+        <translation>设备信息</translation>
+    </message>
+    <message>
+        <source>Recording replay</source>
+        <translation>录像回放</translation>
+    </message>
+    <message>
+        <source>Recording control</source>
+        <translation>录像控制</translation>
+    </message>
+    <message>
+        <source>Firmware upgrade</source>
+        <translation>固件升级</translation>
+    </message>
+    <message>
+        <source>Preset manager</source>
+        <translation>预置位管理</translation>
+    </message>
+    <message>
+        <source>User manager</source>
+        <translation>用户管理</translation>
+    </message>
+    <message>
+        <source>OSD Setting</source>
+        <translation>OSD 设置</translation>
+    </message>
+    <message>
+        <source>System backup</source>
+        <translation>系统备份</translation>
+    </message>
+    <message>
+        <source>System restore</source>
+        <translation>系统恢复</translation>
+    </message>
+    <message>
+        <source>Analytics setting</source>
+        <translation>智能分析设置</translation>
+    </message>
+    <message>
+        <source>Relay output settings</source>
+        <translation>继电器输出设置</translation>
+    </message>
+    <message>
+        <source>Channel manager</source>
+        <translation>通道管理</translation>
+    </message>
+    <message>
+        <source>System log</source>
+        <translation>系统日志</translation>
+    </message>
+    <message>
+        <source>Receiver manager</source>
+        <translation>接收器管理</translation>
+    </message>
+    <message>
+        <source>The device menu</source>
+        <translation>设备菜单</translation>
+    </message>
+    <message>
+        <source>Add camera</source>
+        <translation>添加摄像机</translation>
+    </message>
+    <message>
+        <source>Delete device</source>
+        <translation>删除设备</translation>
+    </message>
+    <message>
+        <source>Modify device</source>
+        <translation>修改设备</translation>
+    </message>
+    <message>
+        <source>Clear devices</source>
+        <translation>清空设备</translation>
+    </message>
+    <message>
+        <source>Export device list</source>
+        <translation>导出设备列表</translation>
+    </message>
+    <message>
+        <source>Import device list</source>
+        <translation>导入设备列表</translation>
+    </message>
+    <message>
+        <source>Set login user</source>
+        <translation>设置登录用户</translation>
+    </message>
+    <message>
+        <source>No IPv6 cameras match the current filters. Click Discover or uncheck IPv6.</source>
+        <translation>没有符合当前筛选条件的 IPv6 摄像机。请单击“发现”或取消勾选 IPv6。</translation>
+    </message>
+    <message>
+        <source>No Vextora devices match your search.</source>
+        <translation>没有符合搜索条件的 Vextora 设备。</translation>
+    </message>
+    <message>
+        <source>No Vextora devices found. Uncheck Vextora to show all devices.</source>
+        <translation>未找到 Vextora 设备。取消勾选 Vextora 以显示所有设备。</translation>
+    </message>
+    <message>
+        <source>No cameras match your search. Clear the filter to show all devices.</source>
+        <translation>没有符合搜索条件的摄像机。清除筛选以显示所有设备。</translation>
+    </message>
+    <message>
+        <source>Expand a location to show its cameras. Edit locations from the camera or channel menu.</source>
+        <translation>展开位置以显示其摄像机。可在摄像机或通道菜单中编辑位置。</translation>
+    </message>
+    <message>
+        <source>Drag a camera or channel onto a live tile. For a multi-channel device, choose a channel after dropping.</source>
+        <translation>将摄像机或通道拖到实时画面上。多通道设备请在放下后选择通道。</translation>
+    </message>
+    <message>
+        <source>Select a camera</source>
+        <translation>选择摄像机</translation>
+    </message>
+    <message>
+        <source>Select a camera before opening %1.</source>
+        <translation>请先选择摄像机，再打开%1。</translation>
+    </message>
+    <message>
+        <source>Mute all</source>
+        <translation>全部静音</translation>
+    </message>
+    <message>
+        <source>Hiding the device panel</source>
+        <translation>隐藏设备面板</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Online help</source>
+        <translation>在线帮助</translation>
+    </message>
+    <message>
+        <source>System settings</source>
+        <translation>系统设置</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>检测中…</translation>
+    </message>
+    <message>
+        <source>%1 / %2 reachable</source>
+        <translation>%1 / %2 可访问</translation>
+    </message>
+    <message>
+        <source>Last known status of all devices, including those hidden by filters. A reachable device may still require login or have no video stream.</source>
+        <translation>所有设备（包括被筛选隐藏的设备）的最近状态。可访问的设备仍可能需要登录或没有视频流。</translation>
+    </message>
+    <message>
+        <source>Tiles with a stream assigned: %1 / %2</source>
+        <translation>已分配视频流的画面：%1 / %2</translation>
+    </message>
+    <message>
+        <source>All devices reachable — see the tiles for video status</source>
+        <translation>所有设备均可访问 — 视频状态请查看各画面</translation>
+    </message>
+    <message>
+        <source>Checking camera availability…</source>
+        <translation>正在检测摄像机可用性…</translation>
+    </message>
+    <message>
+        <source>No cameras are currently online</source>
+        <translation>当前没有在线的摄像机</translation>
+    </message>
+    <message>
+        <source>Attention required — %1 camera(s) offline</source>
+        <translation>需要注意 — %1 台摄像机离线</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>%1 is not available yet.</source>
+        <translation>%1 暂不可用。</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>IP Camera</source>
+        <translation>网络摄像机</translation>
+    </message>
+    <message>
+        <source>NVR</source>
+        <translation>NVR</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>All events</source>
+        <translation>所有事件</translation>
+    </message>
+    <message>
+        <source>Motion detect</source>
+        <translation>移动侦测</translation>
+    </message>
+    <message>
+        <source>Goto preset</source>
+        <translation>转到预置位</translation>
+    </message>
+    <message>
+        <source>Call external program</source>
+        <translation>调用外部程序</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetManager</name>
+    <message>
+        <source>Live video is not available yet.</source>
+        <translation>暂不支持实时视频。</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>&lt;b&gt;Information:&lt;/b&gt;&lt;br&gt;The Vextora Client application is already running.&lt;br&gt;&lt;br&gt;Please close the existing instance before starting a new one.</source>
+        <translation>&lt;b&gt;提示：&lt;/b&gt;&lt;br&gt;Vextora 客户端已在运行。&lt;br&gt;&lt;br&gt;请先关闭已运行的实例，再启动新的实例。</translation>
+    </message>
+</context>
+</TS>

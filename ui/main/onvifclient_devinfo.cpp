@@ -1,0 +1,12 @@
+// Device information read. Not built yet: its result slots only log.
+#include "ui/main/onvifclient.h"
+
+void OnvifClient::slotUpdateCurrentProfile(void*, void*)
+{
+    logNotAvailableOnce("slotUpdateCurrentProfile");
+}
+
+void OnvifClient::slotGetDevInfoFinished(void*, bool)
+{
+    logNotAvailableOnce("slotGetDevInfoFinished");
+}
