@@ -12,6 +12,13 @@
 
 namespace {
 
+// SDL keeps per-thread data (its error text) for the calling thread and frees
+// it only when a thread of its own ends; our callers are not SDL threads, so
+// each operation releases it before returning.
+struct TlsRelease {
+    ~TlsRelease() { SDL_TLSCleanup(); }
+};
+
 std::mutex g_sdl_mutex;
 int g_open_streams = 0; // guarded by g_sdl_mutex
 
@@ -42,6 +49,7 @@ public:
     }
     ~SdlStream() override
     {
+        TlsRelease tls;
         if (m_device != 0)
             SDL_CloseAudioDevice(m_device); // waits for the callback thread
         std::lock_guard<std::mutex> lock(g_sdl_mutex);
@@ -91,10 +99,19 @@ private:
 
 class SdlBackend : public AudioBackend {
 public:
+    // SDL keeps its device lists until the subsystem ends: end it at exit.
+    ~SdlBackend() override
+    {
+        std::lock_guard<std::mutex> lock(g_sdl_mutex);
+        if (SDL_WasInit(SDL_INIT_AUDIO) != 0 && g_open_streams == 0)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
     const char* name() const override { return "sdl2"; }
 
     int deviceCount() override
     {
+        TlsRelease tls;
         std::lock_guard<std::mutex> lock(g_sdl_mutex);
         if (!sdl_audio_ready())
             return 0;
@@ -104,6 +121,7 @@ public:
 
     int deviceInfo(int n, AudioDeviceInfo* info) override
     {
+        TlsRelease tls;
         std::lock_guard<std::mutex> lock(g_sdl_mutex);
         if (info == nullptr || !sdl_audio_ready() || n < 0 || n >= SDL_GetNumAudioDevices(1))
             return 0;
@@ -123,6 +141,7 @@ public:
     AudioStream* openInput(int n, int sampleRate, int channels, int framesPerBlock, audio_input_fn fn,
                            void* user) override
     {
+        TlsRelease tls;
         std::string device;
         {
             std::lock_guard<std::mutex> lock(g_sdl_mutex);
@@ -145,6 +164,7 @@ public:
     AudioStream* openOutput(int sampleRate, int channels, int framesPerBlock, audio_output_fn fn,
                             void* user) override
     {
+        TlsRelease tls;
         {
             std::lock_guard<std::mutex> lock(g_sdl_mutex);
             if (!sdl_audio_ready())

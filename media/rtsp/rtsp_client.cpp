@@ -53,6 +53,7 @@ CRtspClient::CRtspClient()
     m_video_cb = m_audio_cb = m_metadata_cb = nullptr;
     m_rtcp_cb = nullptr;
     m_talkback_mutex = sys_os_create_mutex();
+    m_bc_srtp_mutex = sys_os_create_mutex();
     m_closing = 0;
     memset(m_rx, 0, sizeof(m_rx));
     set_default();
@@ -63,6 +64,7 @@ CRtspClient::~CRtspClient()
     rtsp_close();
     sys_os_destroy_sig_mutex(m_notify_mutex);
     sys_os_destroy_sig_mutex(m_talkback_mutex);
+    sys_os_destroy_sig_mutex(m_bc_srtp_mutex);
     rcua_deinit(&m_rua);
 }
 
@@ -75,6 +77,7 @@ void CRtspClient::set_default()
     m_conn_timeout_s = 5;
     m_jpeg_width = m_jpeg_height = 0;
     m_rua.talkback.data_flag = &m_bc_data;
+    m_rua.talkback.srtp_lock = &m_bc_srtp_mutex;
 }
 
 int CRtspClient::rtsp_start(const char* url, const char* user, const char* pass)
@@ -248,6 +251,7 @@ void CRtspClient::rtsp_close()
     m_closing = 1;
     m_bc_running = 0;
     m_bc_data = 0;
+    rtsp_release_backchannel();
     sys_os_mutex_leave(m_talkback_mutex);
     m_run = 0;
     // Wake the receive threads out of their 1-second waits: a closed tile must

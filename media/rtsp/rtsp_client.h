@@ -202,6 +202,15 @@ public:
     SYS_MUTEX m_talkback_mutex;            // guards capture start and stop, and m_closing
     uint8_t m_closing;                     // set by close
 
+    // --- talk-back capture (rtsp_backchannel_client.cpp) ---
+    // Starts the local microphone with the chosen talk-back format and registers
+    // the sender with its encoder; 1 when it runs.
+    int rtsp_init_backchannel();
+    // Removes the sender from the capture and frees the capture instance; the
+    // caller holds the talk-back mutex.
+    void rtsp_release_backchannel();
+    SYS_MUTEX m_bc_srtp_mutex;             // guards channel 3's outbound SRTP context
+
 private:
     void set_default();
     void free_receivers();
