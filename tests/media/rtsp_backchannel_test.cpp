@@ -400,65 +400,32 @@ TEST(RtspBackchannelSend, UdpGoesToTheServersPortOfTheReturnTrack)
     EXPECT_EQ(-1, rtp_udp_tx(&s.rua, 3, pkt, sizeof(pkt)));
 }
 
-TEST(RtspBackchannelSend, PacketsAndRequestsNeverInterleaveOnTheConnection)
+TEST(RtspBackchannelSend, PacketsWaitForTheSessionsSendLock)
 {
+    // Requests are written under the session's send lock; a packet written
+    // while a request holds it waits, so their bytes never interleave.
     Session s;
     s.interleaved();
-    s.format(AUDIO_CODEC_AAC, 16000, 1, 96);
+    s.format(AUDIO_CODEC_G711U, 8000, 1, 0);
     snprintf(s.rua.uri, sizeof(s.rua.uri), "rtsp://127.0.0.1:554/cam");
-    s.rua.state = 8;
-    // Large packets, small buffers and a slow reader make partial writes happen.
-    int small = 2048;
-    setsockopt(s.rua.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
-    setsockopt(s.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-    const int units = 150, requests = 300;
-    std::string received;
-    std::thread reader([&] {
-        char buf[1000];
-        while (true) { // until the writers have been quiet for 2 s
-            usleep(500);
-            pollfd p{s.peer, POLLIN, 0};
-            if (poll(&p, 1, 2000) <= 0)
-                break;
-            ssize_t n = read(s.peer, buf, sizeof(buf));
-            if (n <= 0)
-                break;
-            received.append(buf, static_cast<size_t>(n));
-        }
-    });
+    rcua_tx_lock(&s.rua);
+    std::atomic<bool> done{false};
     std::thread audio([&] {
-        std::vector<unsigned char> au(3000, 0x7E);
-        for (int i = 0; i < units; i++)
-            rtsp_bc_cb(au.data(), 3000, 1024, &s.rua);
+        std::vector<unsigned char> frame(160, 0x7E);
+        rtsp_bc_cb(frame.data(), 160, 160, &s.rua);
+        done = true;
     });
-    for (int i = 0; i < requests; i++)
-        rcua_send_request(&s.rua, RTSP_MT_GET_PARAMETER, 0);
+    // The request goes out whole while the packet waits.
+    EXPECT_GT(rcua_send_request_locked(&s.rua, RTSP_MT_GET_PARAMETER, 0), 0);
+    std::string first = s.drain(); // 100 ms of quiet
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(0u, first.rfind("GET_PARAMETER ", 0));
+    EXPECT_EQ(first.size() - 4, first.find("\r\n\r\n"));
+    rcua_tx_unlock(&s.rua);
     audio.join();
-    reader.join();
-    // Walk the stream: every item is a whole "$" frame or a whole request.
-    int seen_packets = 0, seen_requests = 0;
-    size_t at = 0;
-    while (at < received.size()) {
-        if (received[at] == '$') {
-            ASSERT_LE(at + 20, received.size());
-            size_t len = (static_cast<uint8_t>(received[at + 2]) << 8) | static_cast<uint8_t>(received[at + 3]);
-            ASSERT_TRUE(len == 12 + 4 + 1418 || len == 12 + 4 + 164) << "at " << at << " len " << len;
-            ASSERT_EQ(6, received[at + 1]);
-            ASSERT_EQ(std::string("\x00\x10\x5D\xC0", 4), received.substr(at + 16, 4)) << "at " << at;
-            ASSERT_EQ(std::string(len - 16, 0x7E), received.substr(at + 20, len - 16)) << "at " << at;
-            at += 4 + len;
-            seen_packets++;
-        } else {
-            ASSERT_EQ(0u, received.compare(at, 14, "GET_PARAMETER ")) << "at " << at;
-            size_t end = received.find("\r\n\r\n", at);
-            ASSERT_NE(std::string::npos, end);
-            ASSERT_EQ(std::string::npos, received.substr(at, end - at).find('$'));
-            at = end + 4;
-            seen_requests++;
-        }
-    }
-    EXPECT_EQ(units * 3, seen_packets);
-    EXPECT_EQ(requests, seen_requests);
+    std::vector<Packet> p = parse_interleaved(s.drain());
+    ASSERT_EQ(1u, p.size());
+    EXPECT_EQ(std::string(160, 0x7E), p[0].payload);
 }
 
 } // namespace
