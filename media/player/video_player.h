@@ -131,6 +131,8 @@ public:
     int getAudioChannels() const { return m_audioChannels.load(); }
     bool isVideoOpen() const { return m_bVideoInited.load(std::memory_order_acquire); }
     bool isAudioOpen() const { return m_bAudioInited.load(std::memory_order_acquire); }
+    // Decoded audio reaches an output (the device opened and its thread runs).
+    bool isAudioPlaying() const { return m_audioRunning.load(); }
     // The latest-frame slot the tile takes its image from.
     MacVideoPresentation& presentation() { return m_presentation; }
     VextoraAnalytics::LatestVideoFrame& countingTap() { return m_countingTap; }
