@@ -9,6 +9,7 @@
 #include "tests/base/kit_log_capture.h"
 
 #include <gtest/gtest.h>
+#include <srtp2/srtp.h>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -429,3 +430,71 @@ TEST(RtspBackchannelSend, PacketsWaitForTheSessionsSendLock)
 }
 
 } // namespace
+
+// ---- SRTP ----
+
+namespace {
+
+// A libsrtp session with one AES-CM-128 / HMAC-SHA1-80 policy for any SSRC.
+srtp_t srtp_session(const uint8_t* key, bool outbound)
+{
+    srtp_policy_t policy;
+    memset(&policy, 0, sizeof(policy));
+    srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&policy.rtp);
+    srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&policy.rtcp);
+    policy.ssrc.type = outbound ? ssrc_any_outbound : ssrc_any_inbound;
+    policy.key = const_cast<uint8_t*>(key);
+    policy.window_size = 128;
+    srtp_t session = nullptr;
+    return srtp_create(&session, &policy) == srtp_err_status_ok ? session : nullptr;
+}
+
+} // namespace
+
+TEST(RtspBackchannelSend, KeyedTracksSendSrtpThatTheKeyOpens)
+{
+    ASSERT_EQ(srtp_err_status_ok, srtp_init());
+    uint8_t key[30];
+    for (int i = 0; i < 30; i++)
+        key[i] = static_cast<uint8_t>(i * 9 + 1);
+    Session s;
+    s.interleaved();
+    rtsp_channel& ch = s.rua.channels[RCUA_CH_BACKCHANNEL];
+    ch.flags |= RCUA_CH_SRTP_KEYED;
+    ch.mikey_ssrc = 0x11223344; // the keying's SSRC replaces the random one
+    ch.srtp = srtp_session(key, true);
+    ASSERT_NE(nullptr, ch.srtp);
+    SYS_MUTEX lock = sys_os_create_mutex();
+    s.rua.talkback.srtp_lock = &lock;
+    s.format(AUDIO_CODEC_G711A, 8000, 1, 8);
+    EXPECT_EQ(0x11223344u, s.rua.talkback.ssrc);
+    EXPECT_FALSE(rtsp_is_plain_tcp_backchannel(&s.rua));
+    std::vector<unsigned char> frame(160, 0x33);
+    rtsp_bc_cb(frame.data(), 160, 160, &s.rua);
+    rtsp_bc_cb(frame.data(), 160, 160, &s.rua);
+    std::string wire = s.drain();
+
+    srtp_t rx = srtp_session(key, false);
+    ASSERT_NE(nullptr, rx);
+    size_t at = 0;
+    int packets = 0;
+    while (at + 4 <= wire.size()) {
+        ASSERT_EQ('$', wire[at]);
+        size_t len = (static_cast<uint8_t>(wire[at + 2]) << 8) | static_cast<uint8_t>(wire[at + 3]);
+        ASSERT_EQ(172u + 10u, len); // the 80-bit authentication tag follows
+        std::string pkt = wire.substr(at + 4, len);
+        EXPECT_EQ(std::string::npos, pkt.find(std::string(16, 0x33))); // not in clear
+        int n = static_cast<int>(len);
+        ASSERT_EQ(srtp_err_status_ok, srtp_unprotect(rx, pkt.data(), &n));
+        Packet p = parse_rtp(pkt.substr(0, static_cast<size_t>(n)), 6);
+        EXPECT_EQ(0x11223344u, p.ssrc);
+        EXPECT_EQ(std::string(160, 0x33), p.payload);
+        at += 4 + len;
+        packets++;
+    }
+    EXPECT_EQ(2, packets);
+    srtp_dealloc(rx);
+    srtp_dealloc(ch.srtp);
+    ch.srtp = nullptr;
+    sys_os_destroy_sig_mutex(lock);
+}
