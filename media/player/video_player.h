@@ -29,6 +29,7 @@ extern "C" {
 
 class CVideoDecoder;
 class CAudioDecoder;
+class CAudioPlay;
 
 // Player events (the notify signal): the RTSP client's codes passed through.
 enum PlayerNotifyEvent {
@@ -67,7 +68,7 @@ public:
     virtual bool seek(int percent);
     virtual bool isPlaying();
     virtual bool isPaused();
-    // Audio output volume; there is no audio output in this build.
+    // Audio output volume 0..255 (forwarded to the output when there is one).
     virtual void setVolume(int volume);
     // Converts the next decoded frame to a kit pixel-format code and emits snapshoted.
     virtual void snapshot(int format);
@@ -112,8 +113,8 @@ public:
     // Opens the video decoder and the presentation thread once; true when video is open.
     bool openVideo(AVCodecID codec, unsigned char* extradata, int len);
     bool openVideo(int videoCodecType, unsigned char* extradata, int len);
-    // Opens the audio decoder once; true when it is open. Audio is decoded but
-    // not played: there is no audio output yet.
+    // Opens the audio decoder, the output and the audio thread once; true when
+    // the decoder is open (without an output its frames are dropped).
     bool openAudio(AVCodecID codec, int sampleRate, int channels, int bitsPerSample);
     bool openAudio(int audioCodecType, int sampleRate, int channels, int bitsPerSample);
     // One access unit or audio payload (receive thread); the sequence is unused.
@@ -130,6 +131,8 @@ public:
     int getAudioChannels() const { return m_audioChannels.load(); }
     bool isVideoOpen() const { return m_bVideoInited.load(std::memory_order_acquire); }
     bool isAudioOpen() const { return m_bAudioInited.load(std::memory_order_acquire); }
+    // Decoded audio reaches an output (the device opened and its thread runs).
+    bool isAudioPlaying() const { return m_audioRunning.load(); }
     // The latest-frame slot the tile takes its image from.
     MacVideoPresentation& presentation() { return m_presentation; }
     VextoraAnalytics::LatestVideoFrame& countingTap() { return m_countingTap; }
@@ -174,6 +177,19 @@ protected:
     // Re-anchors the video (channel 0) or audio (1) clock from an RTCP sender report.
     int anchorClock(int channel, const uint8_t* data, int len);
 
+    // ---- live audio output (video_player_audio.cpp) ----
+    // Opens the output at the stream's format and starts the audio thread;
+    // false (logged) when it does not run, and decoded audio is then dropped.
+    bool startAudioOutput(int sampleRate, int channels);
+    // Stops the audio thread and releases the output.
+    void stopAudioOutput();
+    void audioPlayThread();
+    friend void* AudioPlayThread(void* arg);
+    std::unique_ptr<CAudioPlay> m_pAudioPlay;
+    std::mutex m_audioOutMutex; // guards m_pAudioPlay against volume calls
+    pthread_t m_audioThread{};
+    bool m_audioThreadStarted = false;
+
     friend void* VideoPlayThread(void* arg);
     friend void VideoDecoderCallback(AVFrame* frame, void* user);
     friend void AudioDecoderCallback(AVFrame* frame, void* user);
@@ -216,8 +232,6 @@ protected:
     PlayerFrameQueue m_videoQueue;
     std::atomic<bool> m_videoRunning{false};
     std::atomic<bool> m_audioRunning{false};
-    // The audio thread and its output come with the audio back-end; until then
-    // m_audioRunning stays clear and decoded audio is dropped.
     pthread_t m_videoThread{};
     bool m_videoThreadStarted = false;
     // Payloads before the video decoder opened are reported once per opening.

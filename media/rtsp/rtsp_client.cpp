@@ -69,6 +69,7 @@ void CRtspClient::set_default()
     m_keepalive_ms = 0;
     m_keepalive_last_ms = 0;
     m_rua.talkback.data_flag = &m_bc_data;
+    m_rua.talkback.srtp_lock = &m_bc_srtp_mutex;
 }
 
 int CRtspClient::rtsp_start(const char* url, const char* user, const char* pass)
@@ -234,6 +235,7 @@ void CRtspClient::rtsp_close()
     m_closing = 1;
     m_bc_running = 0;
     m_bc_data = 0;
+    rtsp_release_backchannel();
     sys_os_mutex_leave(m_talkback_mutex);
     m_run = 0;
     // Wake the receive threads out of their 1-second waits: a closed tile must

@@ -1,6 +1,7 @@
 // The RTSP client's negotiation and framing against a server whose bytes the
 // test writes: 401 caps, the fall-back to UDP, rejected answers, server
 // requests, silence, stray bytes between interleaved frames and large frames.
+#include "media/audio/audio_backend_fake.h"
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
 #include "tests/media/rtsp_client_helper.h"
@@ -311,16 +312,19 @@ TEST_F(RtspClientStateTest, TalkbackRefusedByDescribeIsAskedAgainWithoutTheBackC
     }
 }
 
-TEST_F(RtspClientStateTest, OfferedTalkbackIsNotSetUpAndTheReceiveOnlyAudioIsPlayed)
+TEST_F(RtspClientStateTest, OfferedTalkbackIsSetUpAfterTheReceiveOnlyAudio)
 {
-    // Sending talk-back audio is not available yet: the session plays video and
-    // the camera's own audio, and never sets up the return track.
+    // The return track is set up last, with its format chosen from the offer;
+    // without a microphone the session still plays video and the camera's audio.
+    FakeAudioBackend no_microphone;
+    audio_backend_install(&no_microphone);
     vxtest::RtspFakeServer server(
         [](const std::string& head, int) { return vxtest::rtsp_camera_answer(head, SDP_BACKCHANNEL); });
     vxtest::RtspObserver obs;
     CRtspClient client;
     obs.attach(client);
     client.set_bc_flag(1);
+    client.set_audio_device(0);
     std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
     ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
     ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
@@ -329,13 +333,22 @@ TEST_F(RtspClientStateTest, OfferedTalkbackIsNotSetUpAndTheReceiveOnlyAudioIsPla
     ASSERT_EQ(1u, describes.size());
     EXPECT_TRUE(has_backchannel_require(describes[0]));
     auto setups = vxtest::rtsp_requests_of(reqs, "SETUP");
-    ASSERT_EQ(2u, setups.size());
-    EXPECT_EQ(0u, setups[0].find("SETUP rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam/video "));
-    EXPECT_EQ(0u, setups[1].find("SETUP rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam/audio "));
+    ASSERT_EQ(3u, setups.size());
+    std::string base = "SETUP rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam/";
+    EXPECT_EQ(0u, setups[0].find(base + "video "));
+    EXPECT_EQ(0u, setups[1].find(base + "audio "));
+    EXPECT_EQ(0u, setups[2].find(base + "backchannel "));
+    EXPECT_NE(std::string::npos, setups[2].find("interleaved=6-7"));
+    EXPECT_TRUE(has_backchannel_require(setups[2]));
     EXPECT_EQ(1, client.m_rua.audio_codec); // the receive-only PCMA, not the return PCMU
-    EXPECT_EQ(0, client.m_rua.channels[RCUA_CH_BACKCHANNEL].setup);
-    EXPECT_EQ(0, client.get_bc_flag());
+    EXPECT_EQ(1, client.m_rua.channels[RCUA_CH_BACKCHANNEL].setup);
+    EXPECT_EQ(6, client.m_rua.channels[RCUA_CH_BACKCHANNEL].interleaved);
+    EXPECT_EQ(2, client.m_rua.talkback.codec); // mu-law
+    EXPECT_EQ(0, client.m_rua.talkback.payload_type);
+    EXPECT_EQ(1, client.get_bc_flag());
+    EXPECT_EQ(0, client.m_bc_running.load()); // no microphone
     client.rtsp_close();
+    audio_backend_install(nullptr);
 }
 
 TEST_F(RtspClientStateTest, ReplaySettingsGoIntoPlayUntilClose)

@@ -24,6 +24,11 @@ standard output and serves until killed.
                    certificate and key instead of plain RTSP
   --savp           also mount /h264-savp: H.264 protected with SRTP, keyed by a
                    MIKEY offer in the SDP (SAVP profile; play it over RTSPS)
+  --backchannel DIR  serve ONVIF back-channel mounts (GStreamer's ONVIF server):
+                   /backchannel/pcmu, /backchannel/pcma and /backchannel/aac
+                   offer H.264 video and a return audio track of that codec
+                   (AAC at 16 kHz mono); what a client sends there is decoded
+                   and written to DIR/<codec>.raw as 16-bit little-endian PCM
 
 GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
 x-sessioncookie) on the same port, over TLS when --tls-cert is given.
@@ -56,6 +61,37 @@ PIPELINES = {
     '/pcma': ('audiotestsrc is-live=true wave=sine samplesperbuffer=160 ! audio/x-raw,rate=8000,channels=1 '
               '! alawenc ! rtppcmapay name=pay0 pt=8'),
 }
+
+# Back-channel mounts: the return track's RTP caps and the decoder behind them.
+BACKCHANNEL = {
+    'pcmu': ('application/x-rtp,media=audio,payload=0,clock-rate=8000,encoding-name=PCMU',
+             'rtppcmudepay ! mulawdec'),
+    'pcma': ('application/x-rtp,media=audio,payload=8,clock-rate=8000,encoding-name=PCMA',
+             'rtppcmadepay ! alawdec'),
+    'aac': ('application/x-rtp,media=audio,payload=96,clock-rate=16000,encoding-name=MPEG4-GENERIC,'
+            'mode=(string)AAC-hbr,config=(string)1408,sizelength=(string)13,indexlength=(string)3,'
+            'indexdeltalength=(string)3,streamtype=(string)5',
+            'rtpmp4gdepay ! avdec_aac'),
+}
+
+
+def add_backchannel_mounts(mounts, directory, protocols):
+    for name, (caps, decode) in BACKCHANNEL.items():
+        factory = GstRtspServer.RTSPOnvifMediaFactory()
+        # A live source would make GStreamer seek the whole pipeline at PLAY
+        # (the client names a Range), and the back-channel's source cannot seek;
+        # the server's sinks still pace the non-live pattern in real time.
+        factory.set_launch('( ' + PIPELINES['/h264'].replace('is-live=true', 'is-live=false') + ' )')
+        out = '%s/%s.raw' % (directory, name)
+        factory.set_backchannel_launch(
+            '( capsfilter caps="%s" name=depay_backchannel ! %s ! audioconvert ! audioresample '
+            '! audio/x-raw,format=S16LE,channels=1 ! filesink location=%s async=false sync=false )'
+            % (caps, decode, out))
+        factory.set_shared(False)
+        factory.set_media_gtype(GstRtspServer.RTSPOnvifMedia.__gtype__)
+        factory.set_protocols(protocols)
+        mounts.add_factory('/backchannel/' + name, factory)
+
 
 MULTICAST_FIRST = '239.255.42.1'
 MULTICAST_LAST = '239.255.42.10'
@@ -121,10 +157,12 @@ def main():
     ap.add_argument('--tls-cert', default='')
     ap.add_argument('--tls-key', default='')
     ap.add_argument('--savp', action='store_true')
+    ap.add_argument('--backchannel', metavar='DIR', default='')
     args = ap.parse_args()
 
     Gst.init(None)
-    server = GstRtspServer.RTSPServer()
+    # The ONVIF server accepts the back-channel Require tag; the plain one refuses it.
+    server = GstRtspServer.RTSPOnvifServer() if args.backchannel else GstRtspServer.RTSPServer()
     server.set_address(args.address)
     port = args.port or free_port(args.address)
     server.set_service(str(port))
@@ -179,6 +217,8 @@ def main():
             perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
             factory.set_permissions(perms)
         mounts.add_factory(path, factory)
+    if args.backchannel:
+        add_backchannel_mounts(mounts, args.backchannel, protocols)
 
     timeout = args.timeout
 

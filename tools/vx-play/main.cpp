@@ -155,6 +155,9 @@ int main(int argc, char** argv)
     double seconds = clock.elapsed() / 1000.0;
     long long decoded = static_cast<long long>(player.decodedFrames());
     double stream_rate = player.getFrameRate();
+    if (player.isAudioOpen())
+        printf("audio %d Hz %d ch, %s\n", player.getAudioSampleRate(), player.getAudioChannels(),
+               player.isAudioPlaying() ? "played" : "no output device");
     player.setClosing();
     player.close();
     printf("decoded %lld frames in %.2f s: %.2f fps (stream says %.2f fps); presented %lld pictures",

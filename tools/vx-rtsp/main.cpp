@@ -4,6 +4,7 @@
 #include "media/codec/video_size.h"
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
+#include "talk_source.h"
 
 #include <atomic>
 #include <chrono>
@@ -110,9 +111,23 @@ void print_protection(CRtspClient& client)
     printf("\n");
 }
 
+// The talk-back state once playing.
+void print_talk(const CRtspClient& client)
+{
+    const rtsp_talkback& tb = client.m_rua.talkback;
+    if (client.get_bc_flag() != 1)
+        printf("talk-back not offered\n");
+    else if (client.m_bc_running.load() == 0)
+        printf("talk-back not running\n");
+    else
+        printf("talk-back %s payload %d, %d Hz %d ch\n", audio_codec_name(tb.codec), tb.payload_type,
+               tb.sample_rate, tb.channels);
+}
+
 int usage()
 {
-    fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS]\n");
+    fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS]\n"
+                    "               [--talk FILE.wav | --talk-sine HZ]\n");
     return 2;
 }
 
@@ -127,6 +142,8 @@ int main(int argc, char** argv)
     const char* pass = "";
     const char* transport = "tcp";
     int seconds = 10;
+    const char* talk_wav = nullptr; // talk-back source: a WAV file or a sine
+    double talk_hz = 0;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "-u") == 0)
             user = argv[i + 1];
@@ -136,6 +153,10 @@ int main(int argc, char** argv)
             transport = argv[i + 1];
         else if (strcmp(argv[i], "-s") == 0)
             seconds = atoi(argv[i + 1]);
+        else if (strcmp(argv[i], "--talk") == 0)
+            talk_wav = argv[i + 1];
+        else if (strcmp(argv[i], "--talk-sine") == 0 && atof(argv[i + 1]) > 0)
+            talk_hz = atof(argv[i + 1]);
         else
             return usage();
     }
@@ -145,7 +166,18 @@ int main(int argc, char** argv)
         fprintf(stderr, "vx-rtsp: start-up failed\n");
         return 1;
     }
+    bool talk = talk_wav != nullptr || talk_hz > 0;
+    std::string talk_error;
+    if (talk && !talk_source_install(talk_wav, talk_hz, &talk_error)) {
+        fprintf(stderr, "vx-rtsp: %s: %s\n", talk_wav, talk_error.c_str());
+        return 1;
+    }
     CRtspClient client;
+    if (talk) {
+        client.set_bc_flag(1);
+        client.set_audio_device(0);
+        client.set_bc_data_flag(1);
+    }
     client.set_notify_cb(on_notify, &client);
     client.set_video_cb(on_video);
     client.set_audio_cb(on_audio);
@@ -166,6 +198,8 @@ int main(int argc, char** argv)
                 printf(" %d Hz %d ch", client.m_rua.sample_rate, client.m_rua.audio_channels);
             printf("\n");
             print_protection(client);
+            if (talk)
+                print_talk(client);
             shown = true;
         }
         if (!size_shown && g_width.load() > 0) {
@@ -180,5 +214,7 @@ int main(int argc, char** argv)
     }
     client.rtsp_stop();
     client.rtsp_close();
+    if (talk)
+        talk_source_remove();
     return 0;
 }
