@@ -59,8 +59,9 @@ int prepare(rtsp_client_user_agent* p_rua, uint8_t* buf, int size, const uint8_t
     bool keyed = (ch.flags & RCUA_CH_SRTP_KEYED) != 0;
     bool srtp_required = (flags_of(p_rua) & RCUA_FLAG_SRTP) != 0;
     *status = 0;
-    // No talk-back audio leaves in clear when SRTP was asked for or offered.
-    if ((srtp_required || keyed) && !(keyed && ch.srtp != nullptr)) {
+    // No talk-back audio leaves in clear when SRTP was asked for or offered
+    // (a keyed track without its session is refused under the lock below).
+    if (srtp_required && !keyed) {
         *stage = "missing SRTP context";
         return -1;
     }
@@ -88,9 +89,15 @@ int prepare(rtsp_client_user_agent* p_rua, uint8_t* buf, int size, const uint8_t
     if (srtp) {
         SYS_MUTEX lock = p_rua->talkback.srtp_lock != nullptr ? *p_rua->talkback.srtp_lock : nullptr;
         sys_os_mutex_enter(lock);
+        bool ready = ch.srtp != nullptr;
         int protected_len = rtp_len;
-        srtp_err_status_t r = srtp_protect_mki(ch.srtp, rtp, &protected_len, ch.mki_len > 0 ? 1 : 0, 0);
+        srtp_err_status_t r =
+            ready ? srtp_protect_mki(ch.srtp, rtp, &protected_len, ch.mki_len > 0 ? 1 : 0, 0) : srtp_err_status_ok;
         sys_os_mutex_leave(lock);
+        if (!ready) {
+            *stage = "missing SRTP context";
+            return -1;
+        }
         if (r != srtp_err_status_ok) {
             *stage = "SRTP protection";
             *status = static_cast<int>(r);

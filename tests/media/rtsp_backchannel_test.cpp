@@ -6,6 +6,7 @@
 #include "media/rtsp/rtsp_backchannel.h"
 #include "media/rtsp/rtsp_msg.h"
 #include "media/rtsp/rtsp_send.h"
+#include "media/srtp/srtp_suite.h"
 #include "tests/base/kit_log_capture.h"
 
 #include <gtest/gtest.h>
@@ -453,7 +454,7 @@ srtp_t srtp_session(const uint8_t* key, bool outbound)
 
 TEST(RtspBackchannelSend, KeyedTracksSendSrtpThatTheKeyOpens)
 {
-    ASSERT_EQ(srtp_err_status_ok, srtp_init());
+    ASSERT_EQ(1, srtp_library_init()); // the process's one srtp_init
     uint8_t key[30];
     for (int i = 0; i < 30; i++)
         key[i] = static_cast<uint8_t>(i * 9 + 1);
