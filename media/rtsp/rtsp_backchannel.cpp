@@ -2,19 +2,14 @@
 // SRTP protection and the interleaved and UDP send paths.
 #include "media/rtsp/rtsp_backchannel.h"
 
-#include "base/base64.h"
 #include "base/byte_order.h"
-#include "base/http_cln.h"
 #include "base/sys_log.h"
-#include "base/ws_frame.h"
 #include "media/codec/media_format.h"
+#include "media/rtsp/rtsp_carrier.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <openssl/err.h>
 #include <openssl/rand.h>
-#include <openssl/ssl.h>
 #include <srtp2/srtp.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,8 +20,6 @@ constexpr int RTP_HEADER = 12;
 constexpr int INTERLEAVE_HEADER = 4;
 constexpr int SRTP_TRAILER_ROOM = 148;
 constexpr int FRAME_HEADROOM = 40;
-// How long a stuck connection may hold one packet before it is given up.
-constexpr int SEND_GIVE_UP_MS = 5000;
 
 uint32_t flags_of(const rtsp_client_user_agent* p_rua)
 {
@@ -112,55 +105,6 @@ int prepare(rtsp_client_user_agent* p_rua, uint8_t* buf, int size, const uint8_t
         buf[3] = static_cast<uint8_t>(rtp_len);
     }
     return head + rtp_len;
-}
-
-// Writes all bytes on a non-blocking stream socket with 1 ms waits.
-int plain_write(int fd, const uint8_t* data, int len)
-{
-    int off = 0;
-    int waited_ms = 0;
-    while (off < len) {
-        ssize_t n = send(fd, data + off, static_cast<size_t>(len - off), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            off += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && waited_ms < SEND_GIVE_UP_MS) {
-            usleep(1000);
-            waited_ms++;
-            continue;
-        }
-        log_ios_print(LL_ERROR, "%s, send failed, fd[%d], tlen[%d,%d], err[%d][%s]!!!\r\n", "rtp_tcp_tx", fd, len,
-                      off, errno, strerror(errno));
-        return -1;
-    }
-    return off;
-}
-
-// Writes all bytes on the RTSPS connection under its TLS lock.
-int tls_write(rtsp_client_user_agent* p_rua, const uint8_t* data, int len)
-{
-    int off = 0;
-    int waited_ms = 0;
-    sys_os_mutex_enter(p_rua->tls_mutex);
-    while (off < len && p_rua->tls != nullptr) {
-        int n = SSL_write(p_rua->tls, data + off, len - off);
-        if (n > 0) {
-            off += n;
-            continue;
-        }
-        int err = SSL_get_error(p_rua->tls, n);
-        if ((err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) && waited_ms < SEND_GIVE_UP_MS) {
-            usleep(1000);
-            waited_ms++;
-            continue;
-        }
-        log_ios_print(LL_ERROR, "%s, send failed, fd[%d], tlen[%d,%d], err[%d][%s]!!!\r\n", "rtp_tcp_tx", p_rua->fd,
-                      len, off, err, "TLS");
-        break;
-    }
-    sys_os_mutex_leave(p_rua->tls_mutex);
-    return off == len ? len : -1;
 }
 
 } // namespace
@@ -274,8 +218,7 @@ int rtsp_prepare_backchannel_packet(rtsp_client_user_agent* p_rua, uint8_t* buf,
 
 int rtp_audio_build(rtsp_client_user_agent* p_rua, uint8_t* payload, int len, uint32_t ts, int marker)
 {
-    uint8_t storage[RTSP_BC_PACKET_HEADROOM + RTSP_BC_PACKET_SIZE];
-    uint8_t* buf = storage + RTSP_BC_PACKET_HEADROOM;
+    uint8_t buf[RTSP_BC_PACKET_SIZE];
     const char* stage = nullptr;
     int status = 0;
     int n = prepare(p_rua, buf, RTSP_BC_PACKET_SIZE, payload, len, ts, marker, &stage, &status);
@@ -303,33 +246,16 @@ int rtp_tcp_tx(rtsp_client_user_agent* p_rua, uint8_t* packet, int len)
 {
     if (p_rua == nullptr || packet == nullptr || len <= 0)
         return -1;
-    uint32_t flags = flags_of(p_rua);
+    const char* bytes = reinterpret_cast<const char*>(packet);
     int result = -1;
     // The session's send lock: a packet's bytes never interleave with a request.
     rcua_tx_lock(p_rua);
-    if (flags & RCUA_FLAG_OVER_HTTP) {
-        if (p_rua->http_post.socket > 0) {
-            uint32_t room = static_cast<uint32_t>(len) * 2 + 4;
-            char* text = static_cast<char*>(malloc(room));
-            uint32_t n = text != nullptr ? base64_encode(packet, static_cast<uint32_t>(len), text, room) : 0;
-            if (n > 0 && http_cln_tx(&p_rua->http_post, text, static_cast<int>(n)) == static_cast<int>(n))
-                result = len;
-            free(text);
-        }
-    } else if (flags & RCUA_FLAG_OVER_WS) {
-        // The packet buffer keeps RTSP_BC_PACKET_HEADROOM bytes in front for this header.
-        if (p_rua->ws_http.socket > 0) {
-            int head = ws_encode_data(packet, static_cast<uint32_t>(len), 2, 1);
-            if (head > 0 &&
-                http_cln_tx(&p_rua->ws_http, reinterpret_cast<char*>(packet - head), head + len) == head + len)
-                result = len;
-        }
-    } else if (flags & RCUA_FLAG_OVER_TLS) {
-        if (p_rua->fd > 0 && p_rua->tls != nullptr)
-            result = tls_write(p_rua, packet, len);
-    } else if (p_rua->fd > 0) {
-        result = plain_write(p_rua->fd, packet, len) == len ? len : -1;
-    }
+    if (flags_of(p_rua) & (RCUA_FLAG_OVER_HTTP | RCUA_FLAG_OVER_WS | RCUA_FLAG_OVER_TLS))
+        // The carrier's own write: TLS records, Base64 on the HTTP tunnel's POST
+        // side (counted against its declared length), or one WebSocket frame.
+        result = rcua_carrier_send(p_rua, bytes, len);
+    else if (p_rua->fd > 0 && rtsp_conn_write_all(rcua_direct_io(p_rua), bytes, len, p_rua->carrier_timeout_ms))
+        result = len;
     rcua_tx_unlock(p_rua);
     return result;
 }

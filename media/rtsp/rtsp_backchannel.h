@@ -9,10 +9,8 @@
 
 #include <cstdint>
 
-// Packet buffer of one talk-back packet, with room in front for a WebSocket
-// frame header.
+// Packet buffer of one talk-back packet.
 constexpr int RTSP_BC_PACKET_SIZE = 1630;
-constexpr int RTSP_BC_PACKET_HEADROOM = 14;
 // AAC-hbr: access-unit bytes in one packet.
 constexpr int RTSP_BC_AAC_FRAGMENT = 1418;
 
@@ -58,7 +56,9 @@ int rtp_audio_build(rtsp_client_user_agent* p_rua, uint8_t* payload, int len, ui
 int rtsp_prepare_backchannel_packet(rtsp_client_user_agent* p_rua, uint8_t* buf, int size, const uint8_t* payload,
                                     int len, uint32_t ts, int marker);
 // Writes a packet on the session's connection under its send lock, so that it
-// never interleaves with a request; len when all was written, else -1.
+// never interleaves with a request: through the carrier's write (TLS, HTTP
+// tunnel POST side, WebSocket frame) or on the plain socket within the carrier
+// time-out; len when all was written, else -1.
 int rtp_tcp_tx(rtsp_client_user_agent* p_rua, uint8_t* packet, int len);
 // Sends a packet of channel 3 (the only one accepted) to the server's port; the
 // bytes sent, or -1.

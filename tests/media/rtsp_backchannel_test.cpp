@@ -2,6 +2,7 @@
 // (G.711 marker and sequence wrap, G.722 clock, AAC-hbr fragments), the data
 // flag, refusal in clear when SRTP was asked for, the UDP path, and packets
 // that never interleave with requests on one connection.
+#include "base/base64.h"
 #include "media/codec/media_format.h"
 #include "media/rtsp/rtsp_backchannel.h"
 #include "media/rtsp/rtsp_msg.h"
@@ -428,6 +429,55 @@ TEST(RtspBackchannelSend, PacketsWaitForTheSessionsSendLock)
     std::vector<Packet> p = parse_interleaved(s.drain());
     ASSERT_EQ(1u, p.size());
     EXPECT_EQ(std::string(160, 0x7E), p[0].payload);
+}
+
+TEST(RtspBackchannelSend, TunnelPacketsGoThroughTheCarriersWrite)
+{
+    // Over the HTTP tunnel a packet is Base64 text on the POST connection,
+    // counted against the POST body's declared length like a request; over the
+    // WebSocket tunnel it is one masked binary frame.
+    std::vector<unsigned char> frame(160, 0x42);
+    {
+        Session s;
+        s.interleaved();
+        s.format(AUDIO_CODEC_G711U, 8000, 1, 0);
+        s.rua.flags |= RCUA_FLAG_OVER_HTTP;
+        s.rua.http_post.socket = s.rua.fd; // the POST side is the loopback pair
+        s.rua.http_post_limit = RCUA_HTTP_POST_LENGTH;
+        rtsp_bc_cb(frame.data(), 160, 160, &s.rua);
+        rtsp_bc_cb(frame.data(), 160, 160, &s.rua);
+        s.rua.http_post.socket = 0;
+        std::string text = s.drain();
+        EXPECT_EQ(static_cast<int>(text.size()), s.rua.http_post_sent);
+        std::vector<unsigned char> bytes(text.size());
+        int n = base64_decode(text.data(), static_cast<uint32_t>(text.size()), bytes.data(),
+                              static_cast<uint32_t>(bytes.size()));
+        ASSERT_GT(n, 0);
+        std::vector<Packet> p = parse_interleaved(std::string(bytes.begin(), bytes.begin() + n));
+        ASSERT_EQ(2u, p.size());
+        EXPECT_EQ(6, p[0].channel);
+        EXPECT_EQ(std::string(160, 0x42), p[1].payload);
+    }
+    {
+        Session s;
+        s.interleaved();
+        s.format(AUDIO_CODEC_G711U, 8000, 1, 0);
+        s.rua.flags |= RCUA_FLAG_OVER_WS;
+        s.rua.ws_http.socket = s.rua.fd;
+        rtsp_bc_cb(frame.data(), 160, 160, &s.rua);
+        s.rua.ws_http.socket = 0;
+        std::string ws = s.drain();
+        const size_t packet = 4 + 12 + 160;
+        ASSERT_EQ(2 + 2 + 4 + packet, ws.size()); // FIN+binary, 126 + 16-bit length, mask key
+        EXPECT_EQ(0x82, static_cast<uint8_t>(ws[0]));
+        EXPECT_EQ(0x80 | 126, static_cast<uint8_t>(ws[1]));
+        std::string unmasked;
+        for (size_t i = 0; i < packet; i++)
+            unmasked += static_cast<char>(ws[8 + i] ^ ws[4 + i % 4]);
+        std::vector<Packet> p = parse_interleaved(unmasked);
+        ASSERT_EQ(1u, p.size());
+        EXPECT_EQ(std::string(160, 0x42), p[0].payload);
+    }
 }
 
 } // namespace
