@@ -1,13 +1,15 @@
 // Talk-back end to end: the scripted microphone plays a 1 kHz sine into a
 // session with the GStreamer ONVIF back-channel mounts of the RTSP test server,
-// over TCP interleaved and over UDP; the server decodes what it receives into a
+// over TCP interleaved, over UDP and interleaved over RTSPS; the server decodes what it receives into a
 // file, which must hold the 1 kHz tone. A longer run with keep-alives shows
 // that the interleaved packets never corrupt the control connection.
 #include "media/audio/audio_backend_fake.h"
 #include "media/codec/media_format.h"
+#include "base/tls_client.h"
 #include "media/rtsp/rtsp_client.h"
 #include "tests/base/kit_log_capture.h"
 #include "tests/common/peer_process.h"
+#include "tests/common/test_cert.h"
 #include "tests/common/test_util.h"
 #include "tests/media/audio_tone.h"
 #include "tests/media/rtsp_client_helper.h"
@@ -25,11 +27,12 @@ struct TalkCase {
     bool udp;
     int codec;
     int rate;
+    bool tls = false; // RTSPS with a certificate made for the run
 };
 
 void PrintTo(const TalkCase& c, std::ostream* os)
 {
-    *os << c.mount << (c.udp ? "/udp" : "/tcp");
+    *os << c.mount << (c.udp ? "/udp" : (c.tls ? "/rtsps" : "/tcp"));
 }
 
 // Runs one talk-back session for `seconds`; returns what the server wrote.
@@ -46,8 +49,15 @@ std::vector<int16_t> talk(const TalkCase& c, int seconds, int timeout_s, int* st
     audio_backend_install(&mic);
     std::vector<int16_t> out;
     {
+        std::vector<std::string> args = {"--backchannel", dir.path(), "--timeout", std::to_string(timeout_s)};
+        vxtest::TestCert cert;
+        if (c.tls) {
+            EXPECT_TRUE(vxtest::make_test_cert(dir.path(), "server", "localhost", "DNS:localhost,IP:127.0.0.1", &cert));
+            args.insert(args.end(), {"--tls-cert", cert.cert_path, "--tls-key", cert.key_path});
+            tls_set_pin_folder(nullptr); // trusted on first use, in memory
+        }
         vxtest::PeerProcess peer;
-        EXPECT_TRUE(peer.start("rtsp_server.py", {"--backchannel", dir.path(), "--timeout", std::to_string(timeout_s)}));
+        EXPECT_TRUE(peer.start("rtsp_server.py", args));
         if (!peer.running()) {
             audio_backend_install(nullptr);
             return out;
@@ -60,12 +70,14 @@ std::vector<int16_t> talk(const TalkCase& c, int seconds, int timeout_s, int* st
         client.set_bc_flag(1);
         client.set_audio_device(0);
         client.set_bc_data_flag(1);
-        std::string url = "rtsp://127.0.0.1:" + std::to_string(peer.port()) + "/backchannel/" + c.mount;
+        std::string url = std::string(c.tls ? "rtsps" : "rtsp") + "://127.0.0.1:" + std::to_string(peer.port()) + "/backchannel/" + c.mount;
         EXPECT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
         bool playing = obs.wait_code(RTSP_EVE_PLAYING, 15);
         EXPECT_TRUE(playing);
         if (!playing) printf("%s\n", log.text().c_str());
         *codec = client.m_rua.talkback.codec;
+        if (c.tls)
+            EXPECT_NE(0u, client.m_rua.flags & RCUA_FLAG_OVER_TLS);
         EXPECT_EQ(1, client.m_bc_running.load());
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         *stopped_early = obs.count(RTSP_EVE_STOPPED);
@@ -108,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Mounts, RtspTalkback,
                          ::testing::Values(TalkCase{"pcmu", false, AUDIO_CODEC_G711U, 8000},
                                            TalkCase{"pcmu", true, AUDIO_CODEC_G711U, 8000},
                                            TalkCase{"pcma", true, AUDIO_CODEC_G711A, 8000},
-                                           TalkCase{"aac", false, AUDIO_CODEC_AAC, 16000}));
+                                           TalkCase{"aac", false, AUDIO_CODEC_AAC, 16000},
+                                           TalkCase{"pcma", false, AUDIO_CODEC_G711A, 8000, true}));
 
 TEST(RtspTalkbackLong, KeepAlivesAndPacketsShareTheConnectionCleanly)
 {

@@ -75,7 +75,7 @@ BACKCHANNEL = {
 }
 
 
-def add_backchannel_mounts(mounts, directory, protocols):
+def add_backchannel_mounts(mounts, directory, protocols, permissions):
     for name, (caps, decode) in BACKCHANNEL.items():
         factory = GstRtspServer.RTSPOnvifMediaFactory()
         # A live source would make GStreamer seek the whole pipeline at PLAY
@@ -90,6 +90,8 @@ def add_backchannel_mounts(mounts, directory, protocols):
         factory.set_shared(False)
         factory.set_media_gtype(GstRtspServer.RTSPOnvifMedia.__gtype__)
         factory.set_protocols(protocols)
+        if permissions is not None:
+            factory.set_permissions(permissions)
         mounts.add_factory('/backchannel/' + name, factory)
 
 
@@ -196,6 +198,12 @@ def main():
         pool = GstRtspServer.RTSPAddressPool()
         pool.add_range(MULTICAST_FIRST, MULTICAST_LAST, MULTICAST_PORTS[0], MULTICAST_PORTS[1], 1)
 
+    perms = None
+    if auth is not None:
+        perms = GstRtspServer.RTSPPermissions()
+        perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_ACCESS, True)
+        perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
+
     mounts = server.get_mount_points()
     pipelines = dict(PIPELINES)
     savp_media = strict_mikey_media_type() if args.savp else None
@@ -211,14 +219,11 @@ def main():
         if path.endswith('-savp'):
             factory.set_profiles(GstRtsp.RTSPProfile.SAVP)
             factory.set_media_gtype(savp_media)
-        if auth is not None:
-            perms = GstRtspServer.RTSPPermissions()
-            perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_ACCESS, True)
-            perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
+        if perms is not None:
             factory.set_permissions(perms)
         mounts.add_factory(path, factory)
     if args.backchannel:
-        add_backchannel_mounts(mounts, args.backchannel, protocols)
+        add_backchannel_mounts(mounts, args.backchannel, protocols, perms)
 
     timeout = args.timeout
 
