@@ -45,7 +45,8 @@ Step exchange(http_req* req, int timeout, ONVIF_DEVICE* device, const char* fn, 
     }
     if (req->rx_msg->code == 401 && !(req->flags & HTTP_REQ_USE_AUTH)) {
         // Keeps the credentials already stored and takes the challenge.
-        http_cln_auth_set(req, nullptr, nullptr);
+        if (http_cln_auth_set(req, nullptr, nullptr) < 0)
+            return Step::Done; // the 401 stands: no challenge this client answers
         http_cln_free_req(req);
         return Step::Retry;
     }
