@@ -142,13 +142,18 @@ int CRtspClient::rtsp_unauth_res(hrtsp_msg_content* msg)
         send_notify(RTSP_EVE_AUTHFAILED);
         return 0;
     }
-    m_rua.flags |= RCUA_FLAG_AUTH;
     if (rtsp_get_digest_info(msg, &m_rua.auth)) {
         rcua_set_auth_method(&m_rua, 1);
         snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
-    } else {
+    } else if (rtsp_basic_offered(msg)) {
         rcua_set_auth_method(&m_rua, 0);
+    } else {
+        // The password goes out in clear only where the server asked for exactly that.
+        log_ios_print(LL_WARN, "%s, the server offers no challenge this client answers\r\n", "rtsp_unauth_res");
+        send_notify(RTSP_EVE_AUTHFAILED);
+        return 0;
     }
+    m_rua.flags |= RCUA_FLAG_AUTH;
     set_401(&m_rua, count_401(&m_rua) + 1);
     uint32_t s = rcua_state(&m_rua);
     int method;
