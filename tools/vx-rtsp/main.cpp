@@ -1,6 +1,7 @@
 // vx-rtsp: opens an RTSP stream and prints the event codes, the negotiated
 // transport, the codecs, the picture size and the access units per second for
 // a number of seconds.
+#include "base/url_util.h"
 #include "media/codec/video_size.h"
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -18,11 +21,58 @@ std::atomic<int> g_units{0};
 std::atomic<int> g_audio_units{0};
 std::atomic<int> g_width{0};
 std::atomic<int> g_height{0};
+// The event that ended the session (connect or authentication failure, refusal,
+// stop), -1 while it runs.
+std::atomic<int> g_final{-1};
 
-int on_notify(int code, void*)
+// What the session negotiated, taken on the RTSP thread when it starts playing so
+// the main thread never reads the session record the RTSP thread writes.
+struct SessionText {
+    std::mutex mutex;
+    std::string line; // empty until playing
+    bool has_audio = false;
+} g_session;
+
+const char* transport_name(const CRtspClient& client);
+const char* video_codec_name(int codec);
+const char* audio_codec_name(int codec);
+
+bool is_final(int code)
+{
+    return code == RTSP_EVE_STOPPED || code == RTSP_EVE_CONNFAIL || code == RTSP_EVE_AUTHFAILED ||
+           code == RTSP_EVE_SRTP_FAILED || code == RTSP_EVE_REJECTED;
+}
+
+const char* final_text(int code)
+{
+    switch (code) {
+    case RTSP_EVE_STOPPED: return "the session was stopped by the server or the connection closed";
+    case RTSP_EVE_CONNFAIL: return "connection failed or the server did not answer in time";
+    case RTSP_EVE_AUTHFAILED: return "Authentication failed";
+    case RTSP_EVE_SRTP_FAILED: return "SRTP keying failed";
+    default: return "the server refused the session";
+    }
+}
+
+int on_notify(int code, void* user)
 {
     printf("event %d\n", code);
     fflush(stdout);
+    if (code == RTSP_EVE_PLAYING) {
+        const CRtspClient& client = *static_cast<const CRtspClient*>(user);
+        char line[200];
+        int n = snprintf(line, sizeof(line), "transport %s, video %s, audio %s", transport_name(client),
+                         video_codec_name(client.m_rua.video_codec), audio_codec_name(client.m_rua.audio_codec));
+        if (client.m_rua.audio_codec != 0 && n > 0 && n < static_cast<int>(sizeof(line)))
+            snprintf(line + n, sizeof(line) - n, " %d Hz %d ch", client.m_rua.sample_rate, client.m_rua.audio_channels);
+        std::lock_guard<std::mutex> lock(g_session.mutex);
+        g_session.line = line;
+        g_session.has_audio = client.m_rua.audio_codec != 0;
+    }
+    if (is_final(code)) {
+        int none = -1;
+        g_final.compare_exchange_strong(none, code);
+    }
     return 0;
 }
 
@@ -123,32 +173,43 @@ int main(int argc, char** argv)
     client.set_rtp_over_udp(strcmp(transport, "tcp") != 0 ? 1 : 0);
     client.set_rtp_multicast(strcmp(transport, "multicast") == 0 ? 1 : 0);
     if (!client.rtsp_start(url, user, pass)) {
-        fprintf(stderr, "vx-rtsp: cannot start %s\n", url);
+        char shown[400];
+        fprintf(stderr, "vx-rtsp: cannot start %s\n", url_for_log(url, shown, sizeof(shown)));
         return 1;
     }
     bool shown = false;
     bool size_shown = false;
-    for (int s = 0; s < seconds; s++) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (client.m_rua.state == 8 && !shown) {
-            printf("transport %s, video %s, audio %s", transport_name(client),
-                   video_codec_name(client.m_rua.video_codec), audio_codec_name(client.m_rua.audio_codec));
-            if (client.m_rua.audio_codec != 0)
-                printf(" %d Hz %d ch", client.m_rua.sample_rate, client.m_rua.audio_channels);
-            printf("\n");
-            shown = true;
+    bool has_audio = false;
+    for (int s = 0; s < seconds && g_final.load() < 0; s++) {
+        // Waits a second in short steps, so an ended session is reported at once.
+        for (int step = 0; step < 20 && g_final.load() < 0; step++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (g_final.load() >= 0)
+            break;
+        if (!shown) {
+            std::lock_guard<std::mutex> lock(g_session.mutex);
+            if (!g_session.line.empty()) {
+                printf("%s\n", g_session.line.c_str());
+                has_audio = g_session.has_audio;
+                shown = true;
+            }
         }
         if (!size_shown && g_width.load() > 0) {
             printf("picture %dx%d\n", g_width.load(), g_height.load());
             size_shown = true;
         }
         printf("%d access units/s", g_units.exchange(0));
-        if (client.m_rua.audio_codec != 0)
+        if (has_audio)
             printf(", %d audio units/s", g_audio_units.exchange(0));
         printf("\n");
         fflush(stdout);
     }
+    int final_code = g_final.load();
     client.rtsp_stop();
     client.rtsp_close();
+    if (final_code >= 0) {
+        fprintf(stderr, "vx-rtsp: %s\n", final_text(final_code));
+        return 1;
+    }
     return 0;
 }
