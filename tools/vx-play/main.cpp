@@ -158,6 +158,8 @@ int main(int argc, char** argv)
     double seconds = clock.elapsed() / 1000.0;
     long long decoded = static_cast<long long>(player.decodedFrames());
     double stream_rate = player.getFrameRate();
+    unsigned long long undecoded = player.undecodedUnits();
+    unsigned long long refused = player.refusedPictures();
     player.setClosing();
     player.close();
     printf("decoded %lld frames in %.2f s: %.2f fps (stream says %.2f fps); presented %lld pictures",
@@ -165,6 +167,9 @@ int main(int argc, char** argv)
     if (!last.isNull())
         printf(", last %dx%d", last.width(), last.height());
     printf("\n");
+    if (undecoded > 0 || refused > 0)
+        printf("not decoded: %llu access units; not presented: %llu pictures of no usable or unsteady size\n",
+               undecoded, refused);
     if (opt.png != nullptr) {
         if (last.isNull()) {
             fprintf(stderr, "vx-play: no picture was presented; %s not written\n", opt.png);
