@@ -469,10 +469,13 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
     rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
     rtsp_get_rtp_info(msg, m_rua.channels[0].ctl, &m_rua.video_rtptime, m_rua.channels[1].ctl,
                       &m_rua.audio_rtptime);
+    // The owner's rtsp_play and rtsp_start set the start under the request lock.
+    rcua_tx_lock(&m_rua);
     if (m_rua.play_start_ms > 0) {
         m_rua.last_play_start_ms = m_rua.play_start_ms;
         m_rua.play_start_ms = 0;
     }
+    rcua_tx_unlock(&m_rua);
     if (rcua_state(&m_rua) == 8)
         return 1;
     rcua_set_state(&m_rua, 8);
