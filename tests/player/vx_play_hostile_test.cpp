@@ -93,7 +93,8 @@ TEST(VxPlayHostile, TinyOddAndChangingSizesPlay)
         for (const Size& s : row.sizes)
             total += s.count;
         ChildRun run = play({"--mode", "units", "--units", units, "--seconds", "8"},
-                            {"-w", "1920x1080", "-s", "8", "-n", std::to_string(total - 2), "-o", dir.file("last.png")});
+                            {"-w", "1920x1080", "-s", "8", "-n", std::to_string(total - 2), "-o",
+                             dir.file("last.png")});
         expect_clean(run);
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_NE(run.out.find(row.last), std::string::npos) << run.out;

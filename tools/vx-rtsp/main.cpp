@@ -173,8 +173,8 @@ int main(int argc, char** argv)
     client.set_rtp_over_udp(strcmp(transport, "tcp") != 0 ? 1 : 0);
     client.set_rtp_multicast(strcmp(transport, "multicast") == 0 ? 1 : 0);
     if (!client.rtsp_start(url, user, pass)) {
-        char shown[400];
-        fprintf(stderr, "vx-rtsp: cannot start %s\n", url_for_log(url, shown, sizeof(shown)));
+        char masked[400];
+        fprintf(stderr, "vx-rtsp: cannot start %s\n", url_for_log(url, masked, sizeof(masked)));
         return 1;
     }
     bool shown = false;
