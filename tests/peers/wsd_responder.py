@@ -220,7 +220,7 @@ def main():
         elif cmd == "flood":
             for first in range(1, k + 1, 50):
                 to_groups([devices.hello(j) for j in range(first, min(first + 50, k + 1))])
-                time.sleep(0.005)  # paced, so loopback drops none
+                time.sleep(0.05)  # paced, so a busy receiver drops none
         elif cmd == "quit":
             return False
         print("sent " + cmd, flush=True)

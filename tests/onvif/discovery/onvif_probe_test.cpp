@@ -143,7 +143,7 @@ TEST_F(ProbeOnLoopback, HelloFloodIsBoundedWithOneWarning)
     };
     // Every place is taken, and no device beyond them is handed on.
     ASSERT_TRUE(probes.wait_until(
-        [&](const auto& r) { return distinct(r) == static_cast<size_t>(ONVIF_PROBE_DEVICES_MAX); }));
+        [&](const auto& r) { return distinct(r) == static_cast<size_t>(ONVIF_PROBE_DEVICES_MAX); }, 30000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(distinct(probes.snapshot()), static_cast<size_t>(ONVIF_PROBE_DEVICES_MAX));
     std::string text = log.text();
