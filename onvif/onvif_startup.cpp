@@ -2,8 +2,8 @@
 #include "onvif/onvif_startup.h"
 
 #include "base/kit_startup.h"
-#include "onvif/onvif_device_reads.h"
-#include "onvif/onvif_wsse.h"
+#include "onvif/device_state/onvif_device_reads.h"
+#include "onvif/core/onvif_wsse.h"
 
 int onvif_startup()
 {

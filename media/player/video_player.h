@@ -148,6 +148,9 @@ public:
     void setPlayerStatistics(bool on) { m_stats.perPlayer.store(on); }
     uint64_t payloadBytes() const { return m_stats.payloadBytes.load(std::memory_order_relaxed); }
     uint64_t decodedFrames() const { return m_stats.decodedFrames.load(std::memory_order_relaxed); }
+    // Video access units the decoder refused, and decoded pictures not used.
+    uint64_t undecodedUnits() const { return m_stats.undecodedUnits.load(std::memory_order_relaxed); }
+    uint64_t refusedPictures() const { return m_stats.refusedPictures.load(std::memory_order_relaxed); }
     static std::atomic<uint64_t> s_payloadBytes;
     static std::atomic<uint64_t> s_networkDecodedFrames;
     // Set once by the owner before it closes the player: from then on no media

@@ -57,7 +57,10 @@ void CVideoPlayer::playVideo(unsigned char* data, int len, unsigned int rtpTimes
     // An empty packet would put the decoder into end-of-stream draining for good.
     if (data == nullptr || len <= 0)
         return;
-    m_pVideoDecoder->decode(data, len, pts);
+    if (!m_pVideoDecoder->decode(data, len, pts))
+        m_stats.undecodedUnits.fetch_add(1, std::memory_order_relaxed);
+    m_stats.refusedPictures.store(static_cast<uint64_t>(m_pVideoDecoder->refusedPictures()),
+                                  std::memory_order_relaxed);
 }
 
 void CVideoPlayer::playAudio(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short)

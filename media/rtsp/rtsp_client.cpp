@@ -102,7 +102,9 @@ int CRtspClient::rtsp_start(const char* url, const char* user, const char* pass)
         m_rua.flags |= RCUA_FLAG_OVER_WS | RCUA_FLAG_INTERLEAVED;
         m_rua.flags &= ~(RCUA_FLAG_MULTICAST | RCUA_FLAG_OVER_HTTP);
     } else {
-        log_ios_print(LL_ERROR, "%s, unsupported scheme in %s\r\n", __FUNCTION__, url);
+        char shown[400];
+        log_ios_print(LL_ERROR, "%s, unsupported scheme in %s\r\n", __FUNCTION__,
+                      url_for_log(url, shown, sizeof(shown)));
         return 0;
     }
     if (host[0] == '\0')

@@ -143,13 +143,18 @@ int CRtspClient::rtsp_unauth_res(hrtsp_msg_content* msg)
         send_notify(RTSP_EVE_AUTHFAILED);
         return 0;
     }
-    m_rua.flags |= RCUA_FLAG_AUTH;
     if (rtsp_get_digest_info(msg, &m_rua.auth)) {
         rcua_set_auth_method(&m_rua, 1);
         snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
-    } else {
+    } else if (rtsp_basic_offered(msg)) {
         rcua_set_auth_method(&m_rua, 0);
+    } else {
+        // The password goes out in clear only where the server asked for exactly that.
+        log_ios_print(LL_WARN, "%s, the server offers no challenge this client answers\r\n", "rtsp_unauth_res");
+        send_notify(RTSP_EVE_AUTHFAILED);
+        return 0;
     }
+    m_rua.flags |= RCUA_FLAG_AUTH;
     set_401(&m_rua, count_401(&m_rua) + 1);
     uint32_t s = rcua_state(&m_rua);
     int method;
@@ -468,10 +473,13 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
     rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
     rtsp_get_rtp_info(msg, m_rua.channels[0].ctl, &m_rua.video_rtptime, m_rua.channels[1].ctl,
                       &m_rua.audio_rtptime);
+    // The owner's rtsp_play and rtsp_start set the start under the request lock.
+    rcua_tx_lock(&m_rua);
     if (m_rua.play_start_ms > 0) {
         m_rua.last_play_start_ms = m_rua.play_start_ms;
         m_rua.play_start_ms = 0;
     }
+    rcua_tx_unlock(&m_rua);
     if (rcua_state(&m_rua) == 8)
         return 1;
     rcua_set_state(&m_rua, 8);

@@ -3,9 +3,9 @@
 // SOAP envelope, Notify parsing and delivery).
 #include "base/http_msg.h"
 #include "base/kit_startup.h"
-#include "onvif/onvif_event.h"
-#include "onvif/onvif_event_consumer.h"
-#include "onvif/onvif_event_receiver.h"
+#include "onvif/events/onvif_event.h"
+#include "onvif/events/onvif_event_consumer.h"
+#include "onvif/events/onvif_event_receiver.h"
 
 #include <cstddef>
 #include <cstdint>

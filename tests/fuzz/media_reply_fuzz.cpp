@@ -2,8 +2,8 @@
 // capped counts must stay within their arrays and every list is released.
 #include "base/xml_node.h"
 #include "base/xml_parser.h"
-#include "onvif/tr2_parse.h"
-#include "onvif/trt_parse.h"
+#include "onvif/services/media2/tr2_parse.h"
+#include "onvif/services/media/trt_parse.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // URIs, token lists) and the configuration and capability parsers over a parsed tree.
 #include "base/xml_node.h"
 #include "base/xml_parser.h"
-#include "onvif/onvif_list.h"
-#include "onvif/onvif_parse_common.h"
-#include "onvif/onvif_parse_media_cfg.h"
-#include "onvif/onvif_util.h"
+#include "onvif/model/onvif_list.h"
+#include "onvif/model/onvif_parse_common.h"
+#include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_util.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Fuzz target: received WS-Discovery datagrams (ProbeMatches, Hello, Bye) on
 // IPv4 and IPv6 sockets, the scope splitting and the IPv6 address choice.
-#include "onvif/onvif_probe_cb.h"
-#include "onvif/onvif_probe_parse.h"
+#include "onvif/discovery/onvif_probe_cb.h"
+#include "onvif/discovery/onvif_probe_parse.h"
 
 #include <cstdint>
 #include <cstdlib>

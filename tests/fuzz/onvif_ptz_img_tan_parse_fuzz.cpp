@@ -2,9 +2,9 @@
 // every list and heap fragment they build is released again.
 #include "base/xml_node.h"
 #include "base/xml_parser.h"
-#include "onvif/img_parse.h"
-#include "onvif/ptz_parse.h"
-#include "onvif/tan_parse.h"
+#include "onvif/services/imaging/img_parse.h"
+#include "onvif/services/ptz/ptz_parse.h"
+#include "onvif/services/analytics/tan_parse.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,11 +1,11 @@
 // Fuzz target: a device's reply as the remote route receives it (HTTP status
 // from the first byte, the body after it) through fault reading, SOAP Body
 // lookup and the reply dispatch; and the log redaction of request text.
-#include "onvif/onvif_log_redact.h"
-#include "onvif/onvif_op_impl.h"
-#include "onvif/onvif_ops.h"
-#include "onvif/onvif_p2p_bridge.h"
-#include "onvif/onvif_transport.h"
+#include "onvif/core/onvif_log_redact.h"
+#include "onvif/core/onvif_op_impl.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_p2p_bridge.h"
+#include "onvif/core/onvif_transport.h"
 
 #include <cstdint>
 #include <cstdlib>

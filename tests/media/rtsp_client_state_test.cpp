@@ -542,10 +542,16 @@ TEST_F(RtspClientStateTest, SeekAndASecondStartSendPlayWithoutANewConnection)
     ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
     ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
     EXPECT_EQ(1, client.rtsp_play(5000));
-    // The answer to the seek records its start.
-    for (int i = 0; i < 200 && client.m_rua.last_play_start_ms != 5000; i++)
+    // The answer to the seek records its start (under the request lock).
+    auto last_start = [&client] {
+        rcua_tx_lock(&client.m_rua);
+        int ms = client.m_rua.last_play_start_ms;
+        rcua_tx_unlock(&client.m_rua);
+        return ms;
+    };
+    for (int i = 0; i < 200 && last_start() != 5000; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(5000, client.m_rua.last_play_start_ms);
+    EXPECT_EQ(5000, last_start());
     EXPECT_EQ(1, client.rtsp_start(url.c_str(), "", "")); // already running: PLAY from 0
     std::vector<std::string> plays;
     for (int i = 0; i < 200 && plays.size() < 3; i++) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/net_conn.h"
-#include "onvif/onvif_device.h"
-#include "onvif/onvif_transport.h"
+#include "onvif/model/onvif_device.h"
+#include "onvif/core/onvif_transport.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
 

@@ -7,10 +7,10 @@
 #include "tests/onvif/camera_sim_fixture.h"
 
 #include "base/net_conn.h"
-#include "onvif/onvif_device_release.h"
-#include "onvif/onvif_event.h"
-#include "onvif/onvif_event_renew.h"
-#include "onvif/onvif_event_subscribe.h"
+#include "onvif/device_state/onvif_device_release.h"
+#include "onvif/events/onvif_event.h"
+#include "onvif/events/onvif_event_renew.h"
+#include "onvif/events/onvif_event_subscribe.h"
 
 #include <gtest/gtest.h>
 

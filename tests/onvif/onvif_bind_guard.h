@@ -2,7 +2,7 @@
 // operation whose service is not built yet can be exercised end to end.
 #pragma once
 
-#include "onvif/onvif_op_impl.h"
+#include "onvif/core/onvif_op_impl.h"
 
 namespace vxtest {
 

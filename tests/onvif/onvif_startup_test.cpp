@@ -3,8 +3,8 @@
 // starts through it, as the application does.
 #include "onvif/onvif_startup.h"
 
-#include "onvif/onvif_transport.h"
-#include "onvif/onvif_wsse.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/core/onvif_wsse.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the responder peer, a thread-safe record of callbacks, and device names.
 #pragma once
 
-#include "onvif/onvif_probe_cb.h"
+#include "onvif/discovery/onvif_probe_cb.h"
 #include "tests/common/netns.h"
 
 #include <condition_variable>

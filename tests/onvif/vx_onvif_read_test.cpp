@@ -1,9 +1,9 @@
 // `vx-onvif read` end to end against the camera simulator over loopback: the
 // camera shapes it reads, what it prints, how it fails, and the exact requests
 // it sends (the order the application reads a camera in, no extra round trip).
-#include "onvif/onvif_ops.h"
-#include "onvif/ptz_req.h"
-#include "onvif/ptz_res.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/services/ptz/ptz_req.h"
+#include "onvif/services/ptz/ptz_res.h"
 #include "tests/onvif/camera_sim_fixture.h"
 #include "tests/onvif/sim_jpeg.h"
 

@@ -2,7 +2,7 @@
 // learned; the diagnostic for a camera that does not show up right.
 #include "tools/vx-onvif/commands.h"
 
-#include "onvif/onvif_transport.h"
+#include "onvif/core/onvif_transport.h"
 #include "tools/vx-onvif/read_report.h"
 #include "tools/vx-onvif/read_sequence.h"
 
@@ -112,8 +112,8 @@ int cmd_read(int argc, char** argv)
     memset(&device, 0, sizeof(device));
     onvif_initDevice(&device, args.host.c_str(), args.port, 0);
     onvif_SetAuthInfo(&device, args.user.c_str(), args.password.c_str());
-    // "digest" leaves the UsernameToken out; a 401 is answered with HTTP
-    // Digest (or Basic) whatever the setting.
+    // "digest" leaves the UsernameToken out and answers a 401 with HTTP Digest
+    // only; the others answer Digest, or Basic where the camera asks for Basic.
     onvif_SetAuthMethod(&device, args.auth == "digest" ? 0 : 1);
     onvif_SetReqTimeout(&device, args.timeout_ms);
 

@@ -3,8 +3,8 @@
 #include "tools/vx-onvif/read_report.h"
 
 #include "base/net_addr.h"
-#include "onvif/onvif_enums.h"
-#include "onvif/onvif_list.h"
+#include "onvif/model/onvif_enums.h"
+#include "onvif/model/onvif_list.h"
 
 #include <string>
 

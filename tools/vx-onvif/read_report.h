@@ -2,7 +2,7 @@
 // order, so that people and scripts can read it.
 #pragma once
 
-#include "onvif/onvif_device.h"
+#include "onvif/model/onvif_device.h"
 #include "tools/vx-onvif/read_sequence.h"
 
 #include <cstdio>

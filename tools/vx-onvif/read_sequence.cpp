@@ -1,16 +1,16 @@
 // The device read of vx-onvif, in the order the application reads a camera.
 #include "tools/vx-onvif/read_sequence.h"
 
-#include "onvif/onvif_device_reads.h"
-#include "onvif/onvif_device_release.h"
-#include "onvif/onvif_list.h"
-#include "onvif/onvif_media2_reads.h"
-#include "onvif/onvif_media_reads.h"
-#include "onvif/onvif_ops.h"
-#include "onvif/onvif_ptz_img_reads.h"
-#include "onvif/onvif_transfer_reads.h"
-#include "onvif/onvif_transport.h"
-#include "onvif/ptz_req.h"
+#include "onvif/device_state/onvif_device_reads.h"
+#include "onvif/device_state/onvif_device_release.h"
+#include "onvif/model/onvif_list.h"
+#include "onvif/device_state/onvif_media2_reads.h"
+#include "onvif/device_state/onvif_media_reads.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/device_state/onvif_ptz_img_reads.h"
+#include "onvif/device_state/onvif_transfer_reads.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/services/ptz/ptz_req.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +22,9 @@ enum class Step { Go, ConnectFailed, Refused };
 
 Step judge(const ONVIF_DEVICE* device)
 {
-    if (device->errCode == ONVIF_ERR_CONNECT)
+    // A camera that trickles its replies past the deadline would make every later
+    // step wait as long again: it counts as not reachable.
+    if (device->errCode == ONVIF_ERR_CONNECT || device->errCode == ONVIF_ERR_RX_DEADLINE)
         return Step::ConnectFailed;
     return device->authFailed ? Step::Refused : Step::Go;
 }

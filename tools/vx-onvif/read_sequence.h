@@ -4,8 +4,8 @@
 // Media/Media2 choice, then the PTZ presets and imaging settings it prints.
 #pragma once
 
-#include "onvif/onvif_device.h"
-#include "onvif/ptz_res.h"
+#include "onvif/model/onvif_device.h"
+#include "onvif/services/ptz/ptz_res.h"
 
 #include <string>
 #include <vector>

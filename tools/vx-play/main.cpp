@@ -1,6 +1,7 @@
 // vx-play: plays a stream address through the RTSP player for a number of
 // seconds or decoded frames, prints the event codes and the frame rate, and
 // writes the last presented picture as PNG.
+#include "base/url_util.h"
 #include "media/media_startup.h"
 #include "media/player/p2p_player_bridge.h"
 #include "media/player/rtsp_player.h"
@@ -128,16 +129,18 @@ int main(int argc, char** argv)
         }
     });
 
+    char shown[400]; // the address as printed: its password masked
     if (!player.open(QString::fromUtf8(opt.url), 0)) {
-        fprintf(stderr, "vx-play: %s: not a playable address\n", opt.url);
+        fprintf(stderr, "vx-play: %s: not a playable address\n", url_for_log(opt.url, shown, sizeof(shown)));
         return 1;
     }
     if (player.isP2PMode() && p2p_player_attach(opt.url, player.p2pDelivery()) != P2P_ATTACH_SUBMITTED) {
-        fprintf(stderr, "vx-play: %s: no remote-access peer serves this address\n", opt.url);
+        fprintf(stderr, "vx-play: %s: no remote-access peer serves this address\n",
+                url_for_log(opt.url, shown, sizeof(shown)));
         return 1;
     }
     if (!player.play()) {
-        fprintf(stderr, "vx-play: %s: the session could not be started\n", opt.url);
+        fprintf(stderr, "vx-play: %s: the session could not be started\n", url_for_log(opt.url, shown, sizeof(shown)));
         return 1;
     }
     clock.start();
@@ -158,6 +161,8 @@ int main(int argc, char** argv)
     if (player.isAudioOpen())
         printf("audio %d Hz %d ch, %s\n", player.getAudioSampleRate(), player.getAudioChannels(),
                player.isAudioPlaying() ? "played" : "no output device");
+    unsigned long long undecoded = player.undecodedUnits();
+    unsigned long long refused = player.refusedPictures();
     player.setClosing();
     player.close();
     printf("decoded %lld frames in %.2f s: %.2f fps (stream says %.2f fps); presented %lld pictures",
@@ -165,6 +170,9 @@ int main(int argc, char** argv)
     if (!last.isNull())
         printf(", last %dx%d", last.width(), last.height());
     printf("\n");
+    if (undecoded > 0 || refused > 0)
+        printf("not decoded: %llu access units; not presented: %llu pictures of no usable or unsteady size\n",
+               undecoded, refused);
     if (opt.png != nullptr) {
         if (last.isNull()) {
             fprintf(stderr, "vx-play: no picture was presented; %s not written\n", opt.png);

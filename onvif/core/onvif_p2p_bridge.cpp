@@ -1,0 +1,43 @@
+// Registration hook of the remote-device SOAP bridge.
+#include "onvif/core/onvif_p2p_bridge.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<p2p_http_handler> g_handler{nullptr};
+
+constexpr int kBridgeTimeoutMaxMs = 3000;
+
+} // namespace
+
+void p2p_register_http_handler(p2p_http_handler handler)
+{
+    g_handler.store(handler);
+}
+
+int p2p_try_http_soap(const char* id, const char* path, const char* action, const char* request,
+    int timeout_ms, char* reply, int size, int* status)
+{
+    if (status != nullptr)
+        *status = 0;
+    if (id == nullptr || id[0] == '\0' || path == nullptr || request == nullptr || reply == nullptr || size < 2)
+        return 0;
+    p2p_http_handler handler = g_handler.load();
+    if (handler == nullptr)
+        return 0;
+    int local_status = 0;
+    int timeout = timeout_ms > kBridgeTimeoutMaxMs ? kBridgeTimeoutMaxMs : timeout_ms;
+    reply[0] = '\0';
+    int n = handler(id, path, action ? action : "", request, timeout, reply, size, &local_status);
+    if (status != nullptr)
+        *status = local_status;
+    if (n <= 0)
+        return 0;
+    if (n >= size) {
+        reply[0] = '\0';
+        return 0;
+    }
+    reply[n] = '\0';
+    return n;
+}

@@ -1,0 +1,60 @@
+// ONVIF SOAP transport: one operation for one device, over HTTP(S) with one
+// answer to a 401 challenge and one fall-back to the device's own address, or
+// through the remote-device bridge; plus the device record's setters and the
+// error texts.
+#pragma once
+
+#include "base/http_cln.h"
+#include "onvif/core/onvif_action.h"
+#include "onvif/model/onvif_device.h"
+
+// The device's last error (errCode).
+enum eOnvifError {
+    ONVIF_ERR_OK = 0,            // also a call abandoned because the thread's gate was stopped
+    ONVIF_ERR_CONNECT = -1,      // name, connect, TLS, or no answer from the remote peer
+    ONVIF_ERR_MEMORY = -2,       // request buffer, request too long, or not sent whole
+    ONVIF_ERR_NO_HTTPS = -3,     // (not set)
+    ONVIF_ERR_RX_TIMEOUT = -4,   // no complete HTTP reply in time
+    ONVIF_ERR_CONTENT_TYPE = -5, // (not set)
+    ONVIF_ERR_NULL_CONTENT = -6, // reply without a body
+    ONVIF_ERR_PARSE = -7,        // HTML, not XML, no SOAP Body, or no SOAP envelope
+    ONVIF_ERR_HANDLE = -8,       // no <Op>Response, parser refused, unknown or unavailable
+                                 // operation, or a required request record missing
+    ONVIF_ERR_AUTH_FAULT = -9,   // authentication failure or SOAP fault
+    ONVIF_ERR_RX_CLOSED = -10,   // the connection closed before the reply was complete
+    ONVIF_ERR_RX_TOO_LARGE = -11, // reply head, trailer or body beyond its limit
+    ONVIF_ERR_RX_MALFORMED = -12, // no status line, bad Content-Length or chunk framing
+    ONVIF_ERR_RX_DEADLINE = -13, // bytes kept trickling in but the reply did not complete in time
+};
+
+// Runs operation action for device: 1 on success, 0 on failure with the
+// device's errCode and authFailed telling why. req holds the service address
+// (host, port, https, path); timeout_ms below 1 means 10000.
+int http_onvif_trans(http_req* req, int timeout_ms, eOnvifAction action, ONVIF_DEVICE* device, void* request,
+    void* reply);
+
+// Sends the POST head and body on the connected exchange; 1 when every byte went.
+int http_onvif_req(http_req* req, const char* action, const char* body, int length);
+
+// Zeroes req and fills host, port, TLS and path ("/onvif/device_service" when empty).
+void onvif_init_req(http_req* req, const onvif_XAddr* addr);
+
+void onvif_initDevice(ONVIF_DEVICE* device, const char* host, int port, int flags);
+void onvif_SetAuthInfo(ONVIF_DEVICE* device, const char* user, const char* password);
+void onvif_SetAuthMethod(ONVIF_DEVICE* device, int method);
+void onvif_SetReqTimeout(ONVIF_DEVICE* device, int ms);
+
+// Text of the device's last error in a static buffer shared by all callers
+// (copy it before the next call); "" for a null device.
+const char* onvif_GetErrString(ONVIF_DEVICE* device);
+
+// Host of a remote device ("p2p://<id>"): 1 when it is one.
+int onvif_is_remote_host(const char* host);
+
+// Shared connection step of the transport and the file transfers: resolves
+// req->host (through the thread's gate when use_gate and one is installed),
+// connects within timeout_ms and, on failure, falls back once to the device
+// service address when req->host differs from it. Returns the connected socket
+// (> 0, also stored in req->socket), 0 when the gate was stopped, -1 when the
+// name did not resolve and -2 when no connection could be made.
+int onvif_connect(http_req* req, int timeout_ms, ONVIF_DEVICE* device, int use_gate);

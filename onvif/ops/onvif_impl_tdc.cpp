@@ -1,5 +1,0 @@
-// The door control operations bound to their request bodies and reply parsers.
-#include "onvif/onvif_op_impl.h"
-
-ONVIF_IMPL_TABLE(tdc)
-ONVIF_IMPL_TABLE_END

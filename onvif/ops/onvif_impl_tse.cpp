@@ -1,5 +1,0 @@
-// The search operations bound to their request bodies and reply parsers.
-#include "onvif/onvif_op_impl.h"
-
-ONVIF_IMPL_TABLE(tse)
-ONVIF_IMPL_TABLE_END

@@ -1,5 +1,0 @@
-// The thermal operations bound to their request bodies and reply parsers.
-#include "onvif/onvif_op_impl.h"
-
-ONVIF_IMPL_TABLE(tth)
-ONVIF_IMPL_TABLE_END

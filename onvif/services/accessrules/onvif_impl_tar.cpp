@@ -1,0 +1,5 @@
+// The access rules operations bound to their request bodies and reply parsers.
+#include "onvif/core/onvif_op_impl.h"
+
+ONVIF_IMPL_TABLE(tar)
+ONVIF_IMPL_TABLE_END

@@ -1,0 +1,302 @@
+// Request bodies of the device service: relay outputs, geo location, IP address
+// filter, access policy and storage configurations.
+#include "onvif/services/device/tds_build_store.h"
+
+#include "onvif/model/onvif_util.h"
+#include "onvif/services/device/tds_out.h"
+
+
+namespace {
+
+// xmlmime namespace of the content type attribute; the envelope does not declare it.
+constexpr const char* kXmimeNs = "http://www.w3.org/2005/05/xmlmime";
+
+void float_attr(ONVIF_OUT* out, const char* name, float value)
+{
+    char num[64];
+    onvif_format_float_num(value, 6, num, sizeof(num));
+    onvif_out_printf(out, " %s=\"%s\"", name, num);
+}
+
+void write_location_body(ONVIF_OUT* out, const onvif_LocationEntity* loc)
+{
+    if (loc->GeoLocationFlag) {
+        const onvif_GeoLocation& g = loc->GeoLocation;
+        onvif_out_printf(out, "<tt:GeoLocation");
+        // lon and lat go out with single precision.
+        if (g.lonFlag)
+            float_attr(out, "lon", float(g.lon));
+        if (g.latFlag)
+            float_attr(out, "lat", float(g.lat));
+        if (g.elevationFlag)
+            float_attr(out, "elevation", g.elevation);
+        onvif_out_printf(out, "></tt:GeoLocation>");
+    }
+    if (loc->GeoOrientationFlag) {
+        const onvif_GeoOrientation& o = loc->GeoOrientation;
+        onvif_out_printf(out, "<tt:GeoOrientation");
+        if (o.rollFlag)
+            float_attr(out, "roll", o.roll);
+        if (o.pitchFlag)
+            float_attr(out, "pitch", o.pitch);
+        if (o.yawFlag)
+            float_attr(out, "yaw", o.yaw);
+        onvif_out_printf(out, "></tt:GeoOrientation>");
+    }
+    if (loc->LocalLocationFlag) {
+        const onvif_LocalLocation& l = loc->LocalLocation;
+        onvif_out_printf(out, "<tt:LocalLocation");
+        if (l.xFlag)
+            float_attr(out, "x", l.x);
+        if (l.yFlag)
+            float_attr(out, "y", l.y);
+        if (l.zFlag)
+            float_attr(out, "z", l.z);
+        onvif_out_printf(out, "></tt:LocalLocation>");
+    }
+    if (loc->LocalOrientationFlag) {
+        const onvif_LocalOrientation& l = loc->LocalOrientation;
+        onvif_out_printf(out, "<tt:LocalOrientation");
+        if (l.panFlag)
+            float_attr(out, "pan", l.pan);
+        if (l.tiltFlag)
+            float_attr(out, "tilt", l.tilt);
+        if (l.rollFlag)
+            float_attr(out, "roll", l.roll);
+        onvif_out_printf(out, "></tt:LocalOrientation>");
+    }
+}
+
+int locations(char* buf, int size, const char* op, const _LocationEntityList* head)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    onvif_out_printf(&out, "<tds:%s>", op);
+    for (const _LocationEntityList* node = head; node != nullptr; node = node->next) {
+        const onvif_LocationEntity& loc = node->LocationEntity;
+        onvif_out_printf(&out, "<tds:Location");
+        if (loc.EntityFlag)
+            tds_out_attr(&out, "Entity", loc.Entity);
+        if (loc.TokenFlag)
+            tds_out_attr(&out, "Token", loc.Token);
+        if (loc.FixedFlag)
+            onvif_out_printf(&out, " Fixed=\"%s\"", tds_bool(loc.Fixed));
+        if (loc.GeoSourceFlag)
+            tds_out_attr(&out, "GeoSource", loc.GeoSource);
+        if (loc.AutoGeoFlag)
+            onvif_out_printf(&out, " AutoGeo=\"%s\"", tds_bool(loc.AutoGeo));
+        onvif_out_printf(&out, ">");
+        write_location_body(&out, &loc);
+        onvif_out_printf(&out, "</tds:Location>");
+    }
+    onvif_out_printf(&out, "</tds:%s>", op);
+    return onvif_out_result(&out);
+}
+
+void write_filter(ONVIF_OUT* out, const onvif_IPAddressFilter* filter)
+{
+    onvif_out_printf(out, "<tt:Type>%s</tt:Type>", onvif_IPAddressFilterTypeToString(filter->Type));
+    const struct {
+        const char* tag;
+        const onvif_PrefixedIPAddress* entries;
+    } families[] = {{"tt:IPv4Address", filter->IPv4Address}, {"tt:IPv6Address", filter->IPv6Address}};
+    for (const auto& family : families) {
+        for (int i = 0; i < 20; i++) {
+            const onvif_PrefixedIPAddress& e = family.entries[i];
+            if (e.Address[0] == '\0')
+                continue;
+            onvif_out_printf(out, "<%s>", family.tag);
+            tds_out_elem(out, "tt:Address", e.Address);
+            onvif_out_printf(out, "<tt:PrefixLength>%d</tt:PrefixLength></%s>", e.PrefixLength, family.tag);
+        }
+    }
+}
+
+int filters(char* buf, int size, const char* op, const onvif_IPAddressFilter* filter)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    if (filter == nullptr)
+        return tds_out_refuse(&out, op, "no filter given");
+    onvif_out_printf(&out, "<tds:%s><tds:IPAddressFilter>", op);
+    write_filter(&out, filter);
+    onvif_out_printf(&out, "</tds:IPAddressFilter></tds:%s>", op);
+    return onvif_out_result(&out);
+}
+
+void write_credential(ONVIF_OUT* out, const onvif_UserCredential* user)
+{
+    tds_out_elem(out, "tds:UserName", user->UserName);
+    if (user->PasswordFlag)
+        tds_out_elem(out, "tds:Password", user->Password);
+}
+
+void write_storage_data(ONVIF_OUT* out, const onvif_StorageConfigurationData* data)
+{
+    if (data->LocalPathFlag)
+        tds_out_elem(out, "tds:LocalPath", data->LocalPath);
+    if (data->StorageUriFlag)
+        tds_out_elem(out, "tds:StorageUri", data->StorageUri);
+    if (data->UserFlag) {
+        onvif_out_printf(out, "<tds:User>");
+        write_credential(out, &data->User);
+        onvif_out_printf(out, "</tds:User>");
+    }
+    if (data->CertPathValidationPolicyIDFlag)
+        tds_out_elem(out, "tds:CertPathValidationPolicyID", data->CertPathValidationPolicyID);
+}
+
+void write_storage_cfg(ONVIF_OUT* out, const onvif_StorageConfiguration* cfg)
+{
+    onvif_out_printf(out, "<tds:Data");
+    tds_out_attr(out, "type", cfg->Data.type);
+    onvif_out_printf(out, ">");
+    write_storage_data(out, &cfg->Data);
+    onvif_out_printf(out, "</tds:Data>");
+}
+
+template <class T, class W> int element(char* buf, int size, const T* rec, W write)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    if (rec == nullptr)
+        return -1;
+    write(&out, rec);
+    return onvif_out_result(&out);
+}
+
+} // namespace
+
+int build_LocationEntity_xml(char* buf, int size, const onvif_LocationEntity* location)
+{
+    return element(buf, size, location, write_location_body);
+}
+
+int build_IPAddressFilter_xml(char* buf, int size, const onvif_IPAddressFilter* filter)
+{
+    return element(buf, size, filter, write_filter);
+}
+
+int build_UserCredential_xml(char* buf, int size, const onvif_UserCredential* user)
+{
+    return element(buf, size, user, write_credential);
+}
+
+int build_StorageConfigurationData_xml(char* buf, int size, const onvif_StorageConfigurationData* data)
+{
+    return element(buf, size, data, write_storage_data);
+}
+
+int build_StorageConfiguration_xml(char* buf, int size, const onvif_StorageConfiguration* cfg)
+{
+    return element(buf, size, cfg, write_storage_cfg);
+}
+
+int build_tds_SetRelayOutputSettings_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetRelayOutputSettings_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    if (req == nullptr)
+        return tds_out_refuse(&out, "SetRelayOutputSettings", "no relay output given");
+    onvif_out_printf(&out, "<tds:SetRelayOutputSettings>");
+    tds_out_elem(&out, "tds:RelayOutputToken", req->token);
+    onvif_out_printf(&out,
+        "<tds:Properties><tt:Mode>%s</tt:Mode><tt:DelayTime>PT%dS</tt:DelayTime>"
+        "<tt:IdleState>%s</tt:IdleState></tds:Properties></tds:SetRelayOutputSettings>",
+        onvif_RelayModeToString(req->Properties.Mode), req->Properties.DelayTime,
+        onvif_RelayIdleStateToString(req->Properties.IdleState));
+    return onvif_out_result(&out);
+}
+
+int build_tds_SetRelayOutputState_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetRelayOutputState_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    if (req == nullptr)
+        return tds_out_refuse(&out, "SetRelayOutputState", "no request given");
+    onvif_out_printf(&out, "<tds:SetRelayOutputState>");
+    tds_out_elem(&out, "tds:RelayOutputToken", req->RelayOutputToken);
+    onvif_out_printf(&out, "<tds:LogicalState>%s</tds:LogicalState></tds:SetRelayOutputState>",
+        onvif_RelayLogicalStateToString(req->LogicalState));
+    return onvif_out_result(&out);
+}
+
+int build_tds_SetGeoLocation_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetGeoLocation_REQ* req)
+{
+    return locations(buf, size, "SetGeoLocation", req);
+}
+
+int build_tds_DeleteGeoLocation_xml(char* buf, int size, ONVIF_DEVICE*, tds_DeleteGeoLocation_REQ* req)
+{
+    return locations(buf, size, "DeleteGeoLocation", req);
+}
+
+int build_tds_SetIPAddressFilter_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetIPAddressFilter_REQ* req)
+{
+    return filters(buf, size, "SetIPAddressFilter", req);
+}
+
+int build_tds_AddIPAddressFilter_xml(char* buf, int size, ONVIF_DEVICE*, tds_AddIPAddressFilter_REQ* req)
+{
+    return filters(buf, size, "AddIPAddressFilter", req);
+}
+
+int build_tds_RemoveIPAddressFilter_xml(char* buf, int size, ONVIF_DEVICE*, tds_RemoveIPAddressFilter_REQ* req)
+{
+    return filters(buf, size, "RemoveIPAddressFilter", req);
+}
+
+int build_tds_SetAccessPolicy_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetAccessPolicy_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    if (req == nullptr || req->Data == nullptr)
+        return tds_out_refuse(&out, "SetAccessPolicy", "no policy file given");
+    onvif_out_printf(&out, "<tds:SetAccessPolicy><tds:PolicyFile");
+    if (req->contentTypeFlag) {
+        onvif_out_printf(&out, " xmlns:xmime=\"%s\"", kXmimeNs);
+        tds_out_attr(&out, "xmime:contentType", req->contentType);
+    }
+    onvif_out_printf(&out, ">");
+    tds_out_elem(&out, "tt:Data", req->Data);
+    onvif_out_printf(&out, "</tds:PolicyFile></tds:SetAccessPolicy>");
+    return onvif_out_result(&out);
+}
+
+int build_tds_CreateStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_CreateStorageConfiguration_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    if (req == nullptr)
+        return tds_out_refuse(&out, "CreateStorageConfiguration", "no storage data given");
+    onvif_out_printf(&out, "<tds:CreateStorageConfiguration><tds:StorageConfiguration");
+    tds_out_attr(&out, "type", req->type);
+    onvif_out_printf(&out, ">");
+    write_storage_data(&out, req);
+    onvif_out_printf(&out, "</tds:StorageConfiguration></tds:CreateStorageConfiguration>");
+    return onvif_out_result(&out);
+}
+
+int build_tds_GetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_GetStorageConfiguration_REQ* req)
+{
+    return tds_body_text(buf, size, "GetStorageConfiguration", "tds:Token", req);
+}
+
+int build_tds_SetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetStorageConfiguration_REQ* req)
+{
+    ONVIF_OUT out;
+    onvif_out_init(&out, buf, size);
+    if (req == nullptr)
+        return tds_out_refuse(&out, "SetStorageConfiguration", "no storage configuration given");
+    onvif_out_printf(&out, "<tds:SetStorageConfiguration><tds:StorageConfiguration");
+    tds_out_attr(&out, "token", req->token);
+    onvif_out_printf(&out, ">");
+    write_storage_cfg(&out, req);
+    onvif_out_printf(&out, "</tds:StorageConfiguration></tds:SetStorageConfiguration>");
+    return onvif_out_result(&out);
+}
+
+int build_tds_DeleteStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_DeleteStorageConfiguration_REQ* req)
+{
+    return tds_body_text(buf, size, "DeleteStorageConfiguration", "tds:Token", req);
+}

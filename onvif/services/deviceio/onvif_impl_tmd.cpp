@@ -1,0 +1,5 @@
+// The device IO operations bound to their request bodies and reply parsers.
+#include "onvif/core/onvif_op_impl.h"
+
+ONVIF_IMPL_TABLE(tmd)
+ONVIF_IMPL_TABLE_END

@@ -1,0 +1,225 @@
+// Reply parsers of the events service: subscription references, event
+// properties and notification messages (WS-BaseNotification, ONVIF events).
+#include "onvif/services/events/tev_parse.h"
+
+#include "base/sys_log.h"
+#include "base/xml_writer.h"
+#include "onvif/model/onvif_enums.h"
+#include "onvif/model/onvif_parse_common.h"
+#include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_util.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+XMLN* next_same(XMLN* node)
+{
+    for (XMLN* n = node->next; n; n = n->next)
+        if (n->type == NTYPE_TAG && soap_strcmp(n->name, node->name) == 0)
+            return n;
+    return nullptr;
+}
+
+// Same-name walk over text values, at most ONVIF_EVENT_PROP_MAX.
+void read_texts(XMLN* parent, const char* name, char (*dst)[256], int32_t* count)
+{
+    *count = 0;
+    for (XMLN* n = xml_node_soap_get(parent, name); n && *count < ONVIF_EVENT_PROP_MAX; n = next_same(n)) {
+        if (n->data && n->data_len > 0)
+            onvif_copy_text(dst[(*count)++], 256, n->data);
+    }
+}
+
+void read_time(XMLN* parent, const char* name, time_t* t)
+{
+    const char* text = onvif_child_text(parent, name);
+    if (text)
+        parse_XSDDatetime(text, t);
+}
+
+// Every child element of ReferenceParameters written out in order, or its own
+// text when it has no children. They are sent back whole in later headers, so a
+// part of them is no use: 0 when they do not fit in size.
+int read_reference_parameters(XMLN* params, char* dst, int size)
+{
+    dst[0] = '\0';
+    int len = 0;
+    bool any = false;
+    for (XMLN* c = params->first_child; c; c = c->next) {
+        if (c->type != NTYPE_TAG)
+            continue;
+        any = true;
+        int n = xml_write_buf(c, dst + len, size - len);
+        if (n < 0) {
+            dst[0] = '\0';
+            return 0;
+        }
+        len += n;
+    }
+    if (!any && params->data && params->data_len > 0) {
+        if (params->data_len >= size || strchr(params->data, '<') != nullptr) {
+            dst[0] = '\0';
+            return 0;
+        }
+        onvif_copy_text(dst, size, params->data);
+    }
+    return 1;
+}
+
+// Address and reference parameters of a SubscriptionReference; 0 when missing.
+int read_subscription_reference(XMLN* p_node, char* address, int asize, char* params, int psize)
+{
+    XMLN* ref = xml_node_soap_get(p_node, "SubscriptionReference");
+    if (ref == nullptr) {
+        log_ios_print(LL_ERROR, "%s, Handle failed\r\n", __FUNCTION__);
+        return 0;
+    }
+    const char* text = onvif_child_text(ref, "Address");
+    if (text == nullptr && ref->data && ref->data_len > 0)
+        text = ref->data;
+    if (text && onvif_parse_uri(text, address, asize) != 0)
+        address[0] = '\0';
+    XMLN* rp = xml_node_soap_get(ref, "ReferenceParameters");
+    if (rp && !read_reference_parameters(rp, params, psize)) {
+        log_ios_print(LL_ERROR, "%s, reference parameters do not fit\r\n", __FUNCTION__);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int parse_Message(XMLN* p_node, onvif_Message* p_res)
+{
+    XMLN* msg = xml_node_soap_get(p_node, "Message");
+    if (msg == nullptr)
+        return 1;
+    const char* t = xml_attr_get(msg, "UtcTime");
+    if (t)
+        parse_XSDDatetime(t, &p_res->UtcTime);
+    t = xml_attr_get(msg, "PropertyOperation");
+    if (t) {
+        p_res->PropertyOperation = onvif_StringToPropertyOperation(t);
+        p_res->PropertyOperationFlag = 1;
+    }
+    XMLN* n;
+    if ((n = xml_node_soap_get(msg, "Source")) != nullptr) {
+        parse_ItemList(n, &p_res->Source);
+        p_res->SourceFlag = 1;
+    }
+    if ((n = xml_node_soap_get(msg, "Key")) != nullptr) {
+        parse_ItemList(n, &p_res->Key);
+        p_res->KeyFlag = 1;
+    }
+    if ((n = xml_node_soap_get(msg, "Data")) != nullptr) {
+        parse_ItemList(n, &p_res->Data);
+        p_res->DataFlag = 1;
+    }
+    return 1;
+}
+
+int parse_NotificationMessage(XMLN* p_node, onvif_NotificationMessage* p_res)
+{
+    XMLN* n = xml_node_soap_get(p_node, "SubscriptionReference");
+    if (n)
+        VX_CHILD_TEXT(n, "Address", p_res->SubscriptionReference);
+    n = xml_node_soap_get(p_node, "Topic");
+    if (n && n->data && n->data_len > 0) {
+        const char* dialect = xml_attr_get(n, "Dialect");
+        if (dialect)
+            onvif_copy_text(p_res->Dialect, sizeof(p_res->Dialect), dialect);
+        onvif_copy_text(p_res->Topic, sizeof(p_res->Topic), n->data);
+    }
+    n = xml_node_soap_get(p_node, "ProducerReference");
+    if (n)
+        VX_CHILD_TEXT(n, "Address", p_res->ProducerReference);
+    n = xml_node_soap_get(p_node, "Message");
+    if (n)
+        parse_Message(n, &p_res->Message);
+    return 1;
+}
+
+int parse_NotifyMessage(XMLN* p_node, _NotificationMessageList** p_head)
+{
+    for (XMLN* n = xml_node_soap_get(p_node, "NotificationMessage"); n; n = next_same(n)) {
+        _NotificationMessageList* item = onvif_add_NotificationMessage(p_head);
+        if (item)
+            parse_NotificationMessage(n, &item->NotificationMessage);
+    }
+    return 1;
+}
+
+int parse_tev_GetServiceCapabilities(XMLN* p_node, onvif_EventCapabilities* p_res)
+{
+    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
+    if (caps) {
+        parse_EventServiceCapabilities(caps, p_res);
+        p_res->support = 1;
+    }
+    return p_res->support;
+}
+
+int parse_tev_GetEventProperties(XMLN* p_node, tev_GetEventProperties_RES* p_res)
+{
+    read_texts(p_node, "TopicNamespaceLocation", p_res->TopicNamespaceLocation,
+        &p_res->sizeTopicNamespaceLocation);
+    VX_CHILD_BOOL(p_node, "FixedTopicSet", p_res->FixedTopicSet);
+    XMLN* set = xml_node_soap_get(p_node, "TopicSet");
+    if (set) {
+        int len = xml_calc_buf_len(set);
+        if (len > 0) {
+            free(p_res->TopicSet);
+            p_res->TopicSet = static_cast<char*>(calloc(1, size_t(len) + 8));
+            if (p_res->TopicSet && xml_write_buf(set, p_res->TopicSet, len + 8) < 0)
+                p_res->TopicSet[0] = '\0';
+        }
+    }
+    read_texts(p_node, "TopicExpressionDialect", p_res->TopicExpressionDialect,
+        &p_res->sizeTopicExpressionDialect);
+    read_texts(p_node, "MessageContentFilterDialect", p_res->MessageContentFilterDialect,
+        &p_res->sizeMessageContentFilterDialect);
+    read_texts(p_node, "ProducerPropertiesFilterDialect", p_res->ProducerPropertiesFilterDialect,
+        &p_res->sizeProducerPropertiesFilterDialect);
+    read_texts(p_node, "MessageContentSchemaLocation", p_res->MessageContentSchemaLocation,
+        &p_res->sizeMessageContentSchemaLocation);
+    return 1;
+}
+
+void tev_free_GetEventProperties_RES(tev_GetEventProperties_RES* res)
+{
+    if (res == nullptr)
+        return;
+    free(res->TopicSet);
+    memset(res, 0, sizeof(*res));
+}
+
+int parse_tev_Subscribe(XMLN* p_node, tev_Subscribe_RES* p_res)
+{
+    return read_subscription_reference(p_node, p_res->Address, sizeof(p_res->Address),
+        p_res->ReferenceParameters, sizeof(p_res->ReferenceParameters));
+}
+
+int parse_tev_CreatePullPointSubscription(XMLN* p_node, tev_CreatePullPointSubscription_RES* p_res)
+{
+    if (!read_subscription_reference(p_node, p_res->Address, sizeof(p_res->Address),
+            p_res->ReferenceParameters, sizeof(p_res->ReferenceParameters)))
+        return 0;
+    read_time(p_node, "CurrentTime", &p_res->CurrentTime);
+    read_time(p_node, "TerminationTime", &p_res->TerminationTime);
+    return 1;
+}
+
+int parse_tev_PullMessages(XMLN* p_node, tev_PullMessages_RES* p_res)
+{
+    read_time(p_node, "CurrentTime", &p_res->CurrentTime);
+    read_time(p_node, "TerminationTime", &p_res->TerminationTime);
+    return parse_NotifyMessage(p_node, &p_res->NotifyMessages);
+}
+
+int parse_tev_GetMessages(XMLN* p_node, tev_GetMessages_RES* p_res)
+{
+    return parse_NotifyMessage(p_node, &p_res->NotifyMessages);
+}

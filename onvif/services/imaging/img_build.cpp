@@ -1,0 +1,256 @@
+// Request bodies of the imaging service operations and the imaging element writers.
+#include "onvif/services/imaging/img_build.h"
+
+#include "onvif/core/onvif_out_xml.h"
+
+namespace {
+
+// "<tag>value</tag>" with n decimals.
+void out_num(ONVIF_OUT* o, const char* tag, float value, int n)
+{
+    onvif_out_printf(o, "<%s>", tag);
+    onvif_out_float(o, value, n);
+    onvif_out_printf(o, "</%s>", tag);
+}
+
+int token_body(char* p_buf, int mlen, const char* op, const char* token)
+{
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<timg:%s><timg:VideoSourceToken>", op);
+    onvif_out_text(&o, token);
+    onvif_out_printf(&o, "</timg:VideoSourceToken></timg:%s>", op);
+    return onvif_out_result(&o);
+}
+
+int done(const ONVIF_OUT* o) { return o->overflow ? 0 : 1; }
+
+} // namespace
+
+int build_BacklightCompensation_xml(ONVIF_OUT* out, const onvif_BacklightCompensation* blc)
+{
+    onvif_out_printf(out, "<tt:Mode>%s</tt:Mode>", onvif_BacklightCompensationModeToString(blc->Mode));
+    if (blc->LevelFlag)
+        out_num(out, "tt:Level", blc->Level, 6);
+    return done(out);
+}
+
+int build_Exposure_xml(ONVIF_OUT* out, const onvif_Exposure* e)
+{
+    onvif_out_printf(out, "<tt:Mode>%s</tt:Mode>", onvif_ExposureModeToString(e->Mode));
+    if (e->PriorityFlag)
+        onvif_out_printf(out, "<tt:Priority>%s</tt:Priority>", onvif_ExposurePriorityToString(e->Priority));
+    if (e->WindowFlag) {
+        onvif_out_printf(out, "<tt:Window bottom=\"");
+        onvif_out_float(out, e->Window.bottom, 2);
+        onvif_out_printf(out, "\" top=\"");
+        onvif_out_float(out, e->Window.top, 2);
+        onvif_out_printf(out, "\" right=\"");
+        onvif_out_float(out, e->Window.right, 2);
+        onvif_out_printf(out, "\" left=\"");
+        onvif_out_float(out, e->Window.left, 2);
+        onvif_out_printf(out, "\"></tt:Window>");
+    }
+    if (e->MinExposureTimeFlag)
+        out_num(out, "tt:MinExposureTime", e->MinExposureTime, 6);
+    if (e->MaxExposureTimeFlag)
+        out_num(out, "tt:MaxExposureTime", e->MaxExposureTime, 6);
+    if (e->MinGainFlag)
+        out_num(out, "tt:MinGain", e->MinGain, 6);
+    if (e->MaxGainFlag)
+        out_num(out, "tt:MaxGain", e->MaxGain, 6);
+    if (e->MinIrisFlag)
+        out_num(out, "tt:MinIris", e->MinIris, 6);
+    if (e->MaxIrisFlag)
+        out_num(out, "tt:MaxIris", e->MaxIris, 6);
+    if (e->ExposureTimeFlag)
+        out_num(out, "tt:ExposureTime", e->ExposureTime, 6);
+    if (e->GainFlag)
+        out_num(out, "tt:Gain", e->Gain, 6);
+    if (e->IrisFlag)
+        out_num(out, "tt:Iris", e->Iris, 6);
+    return done(out);
+}
+
+int build_FocusConfiguration_xml(ONVIF_OUT* out, const onvif_FocusConfiguration* f)
+{
+    onvif_out_printf(out, "<tt:AutoFocusMode>%s</tt:AutoFocusMode>", onvif_AutoFocusModeToString(f->AutoFocusMode));
+    if (f->DefaultSpeedFlag)
+        out_num(out, "tt:DefaultSpeed", f->DefaultSpeed, 6);
+    if (f->NearLimitFlag)
+        out_num(out, "tt:NearLimit", f->NearLimit, 6);
+    if (f->FarLimitFlag)
+        out_num(out, "tt:FarLimit", f->FarLimit, 6);
+    return done(out);
+}
+
+int build_WideDynamicRange_xml(ONVIF_OUT* out, const onvif_WideDynamicRange* wdr)
+{
+    onvif_out_printf(out, "<tt:Mode>%s</tt:Mode>", onvif_WideDynamicModeToString(wdr->Mode));
+    if (wdr->LevelFlag)
+        out_num(out, "tt:Level", wdr->Level, 6);
+    return done(out);
+}
+
+int build_WhiteBalance_xml(ONVIF_OUT* out, const onvif_WhiteBalance* wb)
+{
+    onvif_out_printf(out, "<tt:Mode>%s</tt:Mode>", onvif_WhiteBalanceModeToString(wb->Mode));
+    if (wb->CrGainFlag)
+        out_num(out, "tt:CrGain", wb->CrGain, 6);
+    if (wb->CbGainFlag)
+        out_num(out, "tt:CbGain", wb->CbGain, 6);
+    return done(out);
+}
+
+int build_ImagingSettings_xml(ONVIF_OUT* out, const onvif_ImagingSettings* s)
+{
+    if (s->BacklightCompensationFlag) {
+        onvif_out_printf(out, "<tt:BacklightCompensation>");
+        build_BacklightCompensation_xml(out, &s->BacklightCompensation);
+        onvif_out_printf(out, "</tt:BacklightCompensation>");
+    }
+    if (s->BrightnessFlag)
+        out_num(out, "tt:Brightness", s->Brightness, 6);
+    if (s->ColorSaturationFlag)
+        out_num(out, "tt:ColorSaturation", s->ColorSaturation, 6);
+    if (s->ContrastFlag)
+        out_num(out, "tt:Contrast", s->Contrast, 6);
+    if (s->ExposureFlag) {
+        onvif_out_printf(out, "<tt:Exposure>");
+        build_Exposure_xml(out, &s->Exposure);
+        onvif_out_printf(out, "</tt:Exposure>");
+    }
+    if (s->FocusFlag) {
+        onvif_out_printf(out, "<tt:Focus>");
+        build_FocusConfiguration_xml(out, &s->Focus);
+        onvif_out_printf(out, "</tt:Focus>");
+    }
+    if (s->IrCutFilterFlag)
+        onvif_out_printf(out, "<tt:IrCutFilter>%s</tt:IrCutFilter>", onvif_IrCutFilterModeToString(s->IrCutFilter));
+    if (s->SharpnessFlag)
+        out_num(out, "tt:Sharpness", s->Sharpness, 6);
+    if (s->WideDynamicRangeFlag) {
+        onvif_out_printf(out, "<tt:WideDynamicRange>");
+        build_WideDynamicRange_xml(out, &s->WideDynamicRange);
+        onvif_out_printf(out, "</tt:WideDynamicRange>");
+    }
+    if (s->WhiteBalanceFlag) {
+        onvif_out_printf(out, "<tt:WhiteBalance>");
+        build_WhiteBalance_xml(out, &s->WhiteBalance);
+        onvif_out_printf(out, "</tt:WhiteBalance>");
+    }
+    return done(out);
+}
+
+int build_FocusMove_xml(ONVIF_OUT* out, const onvif_FocusMove* m)
+{
+    if (m->AbsoluteFlag) {
+        onvif_out_printf(out, "<tt:Absolute>");
+        out_num(out, "tt:Position", m->Absolute.Position, 2);
+        if (m->Absolute.SpeedFlag)
+            out_num(out, "tt:Speed", m->Absolute.Speed, 2);
+        onvif_out_printf(out, "</tt:Absolute>");
+    }
+    if (m->RelativeFlag) {
+        onvif_out_printf(out, "<tt:Relative>");
+        out_num(out, "tt:Distance", m->Relative.Distance, 2);
+        if (m->Relative.SpeedFlag)
+            out_num(out, "tt:Speed", m->Relative.Speed, 2);
+        onvif_out_printf(out, "</tt:Relative>");
+    }
+    if (m->ContinuousFlag) {
+        onvif_out_printf(out, "<tt:Continuous>");
+        out_num(out, "tt:Speed", m->Continuous.Speed, 2);
+        onvif_out_printf(out, "</tt:Continuous>");
+    }
+    return done(out);
+}
+
+int build_img_GetServiceCapabilities_xml(char* p_buf, int mlen, ONVIF_DEVICE*)
+{
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<timg:GetServiceCapabilities />");
+    return onvif_out_result(&o);
+}
+
+int build_img_GetImagingSettings_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_GetImagingSettings_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetImagingSettings", p_req->VideoSourceToken) : -1;
+}
+
+int build_img_SetImagingSettings_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_SetImagingSettings_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<timg:SetImagingSettings><timg:VideoSourceToken>");
+    onvif_out_text(&o, p_req->VideoSourceToken);
+    onvif_out_printf(&o, "</timg:VideoSourceToken><timg:ImagingSettings>");
+    build_ImagingSettings_xml(&o, &p_req->ImagingSettings);
+    onvif_out_printf(&o, "</timg:ImagingSettings>");
+    if (p_req->ForcePersistenceFlag)
+        onvif_out_printf(&o, "<timg:ForcePersistence>%s</timg:ForcePersistence>",
+            p_req->ForcePersistence ? "true" : "false");
+    onvif_out_printf(&o, "</timg:SetImagingSettings>");
+    return onvif_out_result(&o);
+}
+
+int build_img_GetOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_GetOptions_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetOptions", p_req->VideoSourceToken) : -1;
+}
+
+int build_img_Move_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_Move_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<timg:Move><timg:VideoSourceToken>");
+    onvif_out_text(&o, p_req->VideoSourceToken);
+    onvif_out_printf(&o, "</timg:VideoSourceToken><timg:Focus>");
+    build_FocusMove_xml(&o, &p_req->Focus);
+    onvif_out_printf(&o, "</timg:Focus></timg:Move>");
+    return onvif_out_result(&o);
+}
+
+int build_img_Stop_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_Stop_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "Stop", p_req->VideoSourceToken) : -1;
+}
+
+int build_img_GetStatus_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_GetStatus_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetStatus", p_req->VideoSourceToken) : -1;
+}
+
+int build_img_GetMoveOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_GetMoveOptions_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetMoveOptions", p_req->VideoSourceToken) : -1;
+}
+
+int build_img_GetPresets_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_GetPresets_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetPresets", p_req->VideoSourceToken) : -1;
+}
+
+int build_img_GetCurrentPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_GetCurrentPreset_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetCurrentPreset", p_req->VideoSourceToken) : -1;
+}
+
+int build_img_SetCurrentPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_SetCurrentPreset_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<timg:SetCurrentPreset><timg:VideoSourceToken>");
+    onvif_out_text(&o, p_req->VideoSourceToken);
+    onvif_out_printf(&o, "</timg:VideoSourceToken><timg:PresetToken>");
+    onvif_out_text(&o, p_req->PresetToken);
+    onvif_out_printf(&o, "</timg:PresetToken></timg:SetCurrentPreset>");
+    return onvif_out_result(&o);
+}

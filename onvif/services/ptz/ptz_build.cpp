@@ -1,0 +1,523 @@
+// Request bodies of the PTZ service operations and the PTZ element writers.
+#include "onvif/services/ptz/ptz_build.h"
+
+#include "onvif/model/onvif_list.h"
+#include "onvif/core/onvif_out_xml.h"
+
+namespace {
+
+// "<tag>text</tag>" with the text escaped.
+int out_elem(ONVIF_OUT* o, const char* tag, const char* text)
+{
+    onvif_out_printf(o, "<%s>", tag);
+    onvif_out_text(o, text);
+    return onvif_out_printf(o, "</%s>", tag);
+}
+
+int out_float_elem(ONVIF_OUT* o, const char* tag, float value)
+{
+    onvif_out_printf(o, "<%s>", tag);
+    onvif_out_float(o, value, 6);
+    return onvif_out_printf(o, "</%s>", tag);
+}
+
+// Writes " name=\"value\"" with the value escaped.
+int out_attr(ONVIF_OUT* o, const char* name, const char* value)
+{
+    onvif_out_printf(o, " %s=\"", name);
+    onvif_out_text(o, value);
+    return onvif_out_printf(o, "\"");
+}
+
+int out_float_attr(ONVIF_OUT* o, const char* name, float value)
+{
+    onvif_out_printf(o, " %s=\"", name);
+    onvif_out_float(o, value, 6);
+    return onvif_out_printf(o, "\"");
+}
+
+// The speed or vector inside its enclosing element: "<tag>" speed "</tag>".
+void out_speed(ONVIF_OUT* o, const char* tag, const onvif_PTZSpeed* speed)
+{
+    onvif_out_printf(o, "<%s>", tag);
+    build_PTZSpeed_xml(o, speed);
+    onvif_out_printf(o, "</%s>", tag);
+}
+
+// An operation that carries one token: "<tptz:Op><tptz:Tag>token</tptz:Tag></tptz:Op>".
+int token_body(char* p_buf, int mlen, const char* op, const char* tag, const char* token)
+{
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:%s>", op);
+    onvif_out_printf(&o, "<tptz:%s>", tag);
+    onvif_out_text(&o, token);
+    onvif_out_printf(&o, "</tptz:%s>", tag);
+    onvif_out_printf(&o, "</tptz:%s>", op);
+    return onvif_out_result(&o);
+}
+
+int empty_body(char* p_buf, int mlen, const char* op)
+{
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:%s />", op);
+    return onvif_out_result(&o);
+}
+
+// A tour's profile and tour tokens, the body of three operations.
+int tour_token_body(char* p_buf, int mlen, const char* op, const ptz_GetPresetTour_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:%s>", op);
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    out_elem(&o, "tptz:PresetTourToken", p_req->PresetTourToken);
+    onvif_out_printf(&o, "</tptz:%s>", op);
+    return onvif_out_result(&o);
+}
+
+const char k_default_spaces[] =
+    "<tt:DefaultAbsolutePantTiltPositionSpace>http://www.onvif.org/ver10/tptz/PanTiltSpaces/"
+    "PositionGenericSpace</tt:DefaultAbsolutePantTiltPositionSpace>"
+    "<tt:DefaultAbsoluteZoomPositionSpace>http://www.onvif.org/ver10/tptz/ZoomSpaces/"
+    "PositionGenericSpace</tt:DefaultAbsoluteZoomPositionSpace>"
+    "<tt:DefaultRelativePanTiltTranslationSpace>http://www.onvif.org/ver10/tptz/PanTiltSpaces/"
+    "TranslationGenericSpace</tt:DefaultRelativePanTiltTranslationSpace>"
+    "<tt:DefaultRelativeZoomTranslationSpace>http://www.onvif.org/ver10/tptz/ZoomSpaces/"
+    "TranslationGenericSpace</tt:DefaultRelativeZoomTranslationSpace>"
+    "<tt:DefaultContinuousPanTiltVelocitySpace>http://www.onvif.org/ver10/tptz/PanTiltSpaces/"
+    "VelocityGenericSpace</tt:DefaultContinuousPanTiltVelocitySpace>"
+    "<tt:DefaultContinuousZoomVelocitySpace>http://www.onvif.org/ver10/tptz/ZoomSpaces/"
+    "VelocityGenericSpace</tt:DefaultContinuousZoomVelocitySpace>";
+
+} // namespace
+
+int build_PTZSpeed_xml(ONVIF_OUT* out, const onvif_PTZSpeed* speed)
+{
+    if (speed->PanTiltFlag) {
+        onvif_out_printf(out, "<tt:PanTilt");
+        out_float_attr(out, "x", speed->PanTilt.x);
+        out_float_attr(out, "y", speed->PanTilt.y);
+        if (speed->PanTilt.spaceFlag)
+            out_attr(out, "space", speed->PanTilt.space);
+        onvif_out_printf(out, "></tt:PanTilt>");
+    }
+    if (speed->ZoomFlag) {
+        onvif_out_printf(out, "<tt:Zoom");
+        out_float_attr(out, "x", speed->Zoom.x);
+        if (speed->Zoom.spaceFlag)
+            out_attr(out, "space", speed->Zoom.space);
+        onvif_out_printf(out, "></tt:Zoom>");
+    }
+    return out->overflow ? 0 : 1;
+}
+
+int build_PTZVector_xml(ONVIF_OUT* out, const onvif_PTZVector* vector)
+{
+    return build_PTZSpeed_xml(out, vector);
+}
+
+int build_PTZConfigurationExtension_xml(ONVIF_OUT* out, const onvif_PTZConfigurationExtension* ext)
+{
+    if (!ext->PTControlDirectionFlag)
+        return out->overflow ? 0 : 1;
+    const onvif_PTControlDirection* dir = &ext->PTControlDirection;
+    onvif_out_printf(out, "<tt:PTControlDirection>");
+    if (dir->EFlipFlag)
+        onvif_out_printf(out, "<tt:EFlip><tt:Mode>%s</tt:Mode></tt:EFlip>",
+            onvif_EFlipModeToString(dir->EFlip));
+    if (dir->ReverseFlag)
+        onvif_out_printf(out, "<tt:Reverse><tt:Mode>%s</tt:Mode></tt:Reverse>",
+            onvif_ReverseModeToString(dir->Reverse));
+    return onvif_out_printf(out, "</tt:PTControlDirection>");
+}
+
+int build_PTZConfiguration_xml(ONVIF_OUT* out, const onvif_PTZConfiguration* cfg)
+{
+    out_elem(out, "tt:Name", cfg->Name);
+    onvif_out_printf(out, "<tt:UseCount>%d</tt:UseCount>", int(cfg->UseCount));
+    out_elem(out, "tt:NodeToken", cfg->NodeToken);
+    onvif_out_printf(out, "%s", k_default_spaces);
+    if (cfg->DefaultPTZSpeedFlag)
+        out_speed(out, "tt:DefaultPTZSpeed", &cfg->DefaultPTZSpeed);
+    if (cfg->DefaultPTZTimeoutFlag)
+        onvif_out_printf(out, "<tt:DefaultPTZTimeout>PT%dS</tt:DefaultPTZTimeout>",
+            int(cfg->DefaultPTZTimeout));
+    if (cfg->PanTiltLimitsFlag) {
+        const onvif_PanTiltLimits* l = &cfg->PanTiltLimits;
+        onvif_out_printf(out, "<tt:PanTiltLimits><tt:Range><tt:URI>http://www.onvif.org/ver10/tptz/"
+                              "PanTiltSpaces/PositionGenericSpace</tt:URI><tt:XRange>");
+        out_float_elem(out, "tt:Min", l->XRange.Min);
+        out_float_elem(out, "tt:Max", l->XRange.Max);
+        onvif_out_printf(out, "</tt:XRange><tt:YRange>");
+        out_float_elem(out, "tt:Min", l->YRange.Min);
+        out_float_elem(out, "tt:Max", l->YRange.Max);
+        onvif_out_printf(out, "</tt:YRange></tt:Range></tt:PanTiltLimits>");
+    }
+    if (cfg->ZoomLimitsFlag) {
+        const onvif_ZoomLimits* l = &cfg->ZoomLimits;
+        onvif_out_printf(out, "<tt:ZoomLimits><tt:Range><tt:URI>http://www.onvif.org/ver10/tptz/"
+                              "ZoomSpaces/PositionGenericSpace</tt:URI><tt:XRange>");
+        out_float_elem(out, "tt:Min", l->XRange.Min);
+        out_float_elem(out, "tt:Max", l->XRange.Max);
+        onvif_out_printf(out, "</tt:XRange></tt:Range></tt:ZoomLimits>");
+    }
+    if (cfg->ExtensionFlag) {
+        onvif_out_printf(out, "<tt:Extension>");
+        build_PTZConfigurationExtension_xml(out, &cfg->Extension);
+        onvif_out_printf(out, "</tt:Extension>");
+    }
+    return out->overflow ? 0 : 1;
+}
+
+int build_PTZPresetTourSpot_xml(ONVIF_OUT* out, const onvif_PTZPresetTourSpot* spot)
+{
+    const onvif_PTZPresetTourPresetDetail* d = &spot->PresetDetail;
+    onvif_out_printf(out, "<tt:PresetDetail>");
+    if (d->PresetTokenFlag)
+        out_elem(out, "tt:PresetToken", d->PresetToken);
+    if (d->HomeFlag)
+        onvif_out_printf(out, "<tt:Home>%s</tt:Home>", d->Home ? "true" : "false");
+    if (d->PTZPositionFlag)
+        out_speed(out, "tt:PTZPosition", &d->PTZPosition);
+    onvif_out_printf(out, "</tt:PresetDetail>");
+    if (spot->SpeedFlag)
+        out_speed(out, "tt:Speed", &spot->Speed);
+    if (spot->StayTimeFlag)
+        onvif_out_printf(out, "<tt:StayTime>PT%dS</tt:StayTime>", int(spot->StayTime));
+    return out->overflow ? 0 : 1;
+}
+
+int build_PTZPresetTourStatus_xml(ONVIF_OUT* out, const onvif_PTZPresetTourStatus* status)
+{
+    onvif_out_printf(out, "<tt:Status><tt:State>%s</tt:State>",
+        onvif_PTZPresetTourStateToString(status->State));
+    if (status->CurrentTourSpotFlag) {
+        onvif_out_printf(out, "<tt:CurrentTourSpot>");
+        build_PTZPresetTourSpot_xml(out, &status->CurrentTourSpot);
+        onvif_out_printf(out, "</tt:CurrentTourSpot>");
+    }
+    return onvif_out_printf(out, "</tt:Status>");
+}
+
+int build_PresetTour_xml(ONVIF_OUT* out, const onvif_PresetTour* tour)
+{
+    out_elem(out, "tt:Name", tour->Name);
+    build_PTZPresetTourStatus_xml(out, &tour->Status);
+    onvif_out_printf(out, "<tt:AutoStart>%s</tt:AutoStart>", tour->AutoStart ? "true" : "false");
+
+    const onvif_PTZPresetTourStartingCondition* c = &tour->StartingCondition;
+    if (c->RandomPresetOrderFlag)
+        onvif_out_printf(out, "<tt:StartingCondition RandomPresetOrder=\"%s\">",
+            c->RandomPresetOrder ? "true" : "false");
+    else
+        onvif_out_printf(out, "<tt:StartingCondition>");
+    if (c->RecurringTimeFlag)
+        onvif_out_printf(out, "<tt:RecurringTime>%d</tt:RecurringTime>", int(c->RecurringTime));
+    if (c->RecurringDurationFlag)
+        onvif_out_printf(out, "<tt:RecurringDuration>PT%dS</tt:RecurringDuration>",
+            int(c->RecurringDuration));
+    if (c->DirectionFlag)
+        onvif_out_printf(out, "<tt:Direction>%s</tt:Direction>",
+            onvif_PTZPresetTourDirectionToString(c->Direction));
+    onvif_out_printf(out, "</tt:StartingCondition>");
+
+    for (const _PTZPresetTourSpotList* n = tour->TourSpot; n != nullptr; n = n->next) {
+        onvif_out_printf(out, "<tt:TourSpot>");
+        build_PTZPresetTourSpot_xml(out, &n->PTZPresetTourSpot);
+        onvif_out_printf(out, "</tt:TourSpot>");
+    }
+    return out->overflow ? 0 : 1;
+}
+
+int build_ptz_GetServiceCapabilities_xml(char* p_buf, int mlen, ONVIF_DEVICE*)
+{
+    return empty_body(p_buf, mlen, "GetServiceCapabilities");
+}
+
+int build_ptz_GetNodes_xml(char* p_buf, int mlen, ONVIF_DEVICE*)
+{
+    return empty_body(p_buf, mlen, "GetNodes");
+}
+
+int build_ptz_GetNode_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetNode_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetNode", "NodeToken", p_req->NodeToken) : -1;
+}
+
+int build_ptz_GetPresets_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetPresets_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetPresets", "ProfileToken", p_req->ProfileToken) : -1;
+}
+
+int build_ptz_SetPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_SetPreset_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:SetPreset>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    if (p_req->PresetNameFlag && p_req->PresetName[0] != '\0')
+        out_elem(&o, "tptz:PresetName", p_req->PresetName);
+    if (p_req->PresetTokenFlag && p_req->PresetToken[0] != '\0')
+        out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
+    onvif_out_printf(&o, "</tptz:SetPreset>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_RemovePreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_RemovePreset_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:RemovePreset>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
+    onvif_out_printf(&o, "</tptz:RemovePreset>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_GotoPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GotoPreset_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:GotoPreset>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
+    if (p_req->SpeedFlag)
+        out_speed(&o, "tptz:Speed", &p_req->Speed);
+    onvif_out_printf(&o, "</tptz:GotoPreset>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_GotoHomePosition_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
+    ptz_GotoHomePosition_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:GotoHomePosition>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    if (p_req->SpeedFlag)
+        out_speed(&o, "tptz:Speed", &p_req->Speed);
+    onvif_out_printf(&o, "</tptz:GotoHomePosition>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_SetHomePosition_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_SetHomePosition_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "SetHomePosition", "ProfileToken", p_req->ProfileToken)
+                 : -1;
+}
+
+int build_ptz_GetStatus_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetStatus_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetStatus", "ProfileToken", p_req->ProfileToken) : -1;
+}
+
+int build_ptz_ContinuousMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_ContinuousMove_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:ContinuousMove>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    out_speed(&o, "tptz:Velocity", &p_req->Velocity);
+    if (p_req->TimeoutFlag)
+        onvif_out_printf(&o, "<tptz:Timeout>PT%dS</tptz:Timeout>", int(p_req->Timeout));
+    onvif_out_printf(&o, "</tptz:ContinuousMove>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_RelativeMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_RelativeMove_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:RelativeMove>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    out_speed(&o, "tptz:Translation", &p_req->Translation);
+    if (p_req->SpeedFlag)
+        out_speed(&o, "tptz:Speed", &p_req->Speed);
+    onvif_out_printf(&o, "</tptz:RelativeMove>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_AbsoluteMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_AbsoluteMove_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:AbsoluteMove>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    out_speed(&o, "tptz:Position", &p_req->Position);
+    if (p_req->SpeedFlag)
+        out_speed(&o, "tptz:Speed", &p_req->Speed);
+    onvif_out_printf(&o, "</tptz:AbsoluteMove>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_Stop_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Stop_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:Stop>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    if (p_req->PanTiltFlag)
+        onvif_out_printf(&o, "<tptz:PanTilt>%s</tptz:PanTilt>", p_req->PanTilt ? "true" : "false");
+    if (p_req->ZoomFlag)
+        onvif_out_printf(&o, "<tptz:Zoom>%s</tptz:Zoom>", p_req->Zoom ? "true" : "false");
+    onvif_out_printf(&o, "</tptz:Stop>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_GetConfigurations_xml(char* p_buf, int mlen, ONVIF_DEVICE*)
+{
+    return empty_body(p_buf, mlen, "GetConfigurations");
+}
+
+int build_ptz_GetConfiguration_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetConfiguration_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetConfiguration", "PTZConfigurationToken",
+                       p_req->PTZConfigurationToken)
+                 : -1;
+}
+
+int build_ptz_SetConfiguration_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_SetConfiguration_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    const onvif_PTZConfiguration* cfg = &p_req->PTZConfiguration;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:SetConfiguration><tptz:PTZConfiguration");
+    out_attr(&o, "token", cfg->token);
+    // The three ramps are always written, whatever their presence bits.
+    onvif_out_printf(&o, " MoveRamp=\"%d\" PresetRamp=\"%d\" PresetTourRamp=\"%d\">", int(cfg->MoveRamp),
+        int(cfg->PresetRamp), int(cfg->PresetTourRamp));
+    build_PTZConfiguration_xml(&o, cfg);
+    onvif_out_printf(&o, "</tptz:PTZConfiguration><tptz:ForcePersistence>%s</tptz:ForcePersistence>",
+        p_req->ForcePersistence ? "true" : "false");
+    onvif_out_printf(&o, "</tptz:SetConfiguration>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_GetConfigurationOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
+    ptz_GetConfigurationOptions_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetConfigurationOptions", "ConfigurationToken",
+                       p_req->ConfigurationToken)
+                 : -1;
+}
+
+int build_ptz_GetPresetTours_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetPresetTours_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "GetPresetTours", "ProfileToken", p_req->ProfileToken) : -1;
+}
+
+int build_ptz_GetPresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetPresetTour_REQ* p_req)
+{
+    return tour_token_body(p_buf, mlen, "GetPresetTour", p_req);
+}
+
+int build_ptz_GetPresetTourOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
+    ptz_GetPresetTourOptions_REQ* p_req)
+{
+    return tour_token_body(p_buf, mlen, "GetPresetTourOptions", p_req);
+}
+
+int build_ptz_CreatePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_CreatePresetTour_REQ* p_req)
+{
+    return p_req ? token_body(p_buf, mlen, "CreatePresetTour", "ProfileToken", p_req->ProfileToken)
+                 : -1;
+}
+
+int build_ptz_ModifyPresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_ModifyPresetTour_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:ModifyPresetTour>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_printf(&o, "<tptz:PresetTour");
+    out_attr(&o, "token", p_req->PresetTour.token);
+    onvif_out_printf(&o, ">");
+    build_PresetTour_xml(&o, &p_req->PresetTour);
+    onvif_out_printf(&o, "</tptz:PresetTour></tptz:ModifyPresetTour>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_OperatePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_OperatePresetTour_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:OperatePresetTour>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    out_elem(&o, "tptz:PresetTourToken", p_req->PresetTourToken);
+    onvif_out_printf(&o, "<tptz:Operation>%s</tptz:Operation>",
+        onvif_PTZPresetTourOperationToString(p_req->Operation));
+    onvif_out_printf(&o, "</tptz:OperatePresetTour>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_RemovePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_RemovePresetTour_REQ* p_req)
+{
+    return tour_token_body(p_buf, mlen, "RemovePresetTour", p_req);
+}
+
+int build_ptz_SendAuxiliaryCommand_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
+    ptz_SendAuxiliaryCommand_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:SendAuxiliaryCommand>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    out_elem(&o, "tptz:AuxiliaryData", p_req->AuxiliaryData);
+    onvif_out_printf(&o, "</tptz:SendAuxiliaryCommand>");
+    return onvif_out_result(&o);
+}
+
+int build_ptz_GeoMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GeoMove_REQ* p_req)
+{
+    if (p_req == nullptr)
+        return -1;
+    const onvif_GeoLocation* t = &p_req->Target;
+    ONVIF_OUT o;
+    onvif_out_init(&o, p_buf, mlen);
+    onvif_out_printf(&o, "<tptz:GeoMove>");
+    out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
+    onvif_out_printf(&o, "<tptz:Target");
+    if (t->lonFlag)
+        out_float_attr(&o, "lon", float(t->lon));
+    if (t->latFlag)
+        out_float_attr(&o, "lat", float(t->lat));
+    if (t->elevationFlag)
+        out_float_attr(&o, "elevation", t->elevation);
+    onvif_out_printf(&o, "></tptz:Target>");
+    if (p_req->SpeedFlag)
+        out_speed(&o, "tptz:Speed", &p_req->Speed);
+    if (p_req->AreaHeightFlag)
+        out_float_elem(&o, "tptz:AreaHeight", p_req->AreaHeight);
+    if (p_req->AreaWidthFlag)
+        out_float_elem(&o, "tptz:AreaWidth", p_req->AreaWidth);
+    onvif_out_printf(&o, "</tptz:GeoMove>");
+    return onvif_out_result(&o);
+}

@@ -1,0 +1,5 @@
+// The receiver operations bound to their request bodies and reply parsers.
+#include "onvif/core/onvif_op_impl.h"
+
+ONVIF_IMPL_TABLE(trv)
+ONVIF_IMPL_TABLE_END
