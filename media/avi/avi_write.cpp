@@ -161,7 +161,9 @@ void avi_build_audio_hdr(avi_file_context* ctx)
     put32(s + 32, aac ? ctx->i_frame_audio : ctx->i_audio_len / channels);
     put32(s + 36, 12288);
     put32(s + 40, 0xFFFFFFFFu);
-    put32(s + 44, sample_size);
+    // AAC frames vary in size: a sample size of 0 makes each chunk one frame of
+    // 1024 samples for the readers (a byte-based size would stall the timestamps).
+    put32(s + 44, aac ? 0u : sample_size);
 
     uint32_t avg = aac ? channels * uint32_t(ctx->a_rate) / 8u : channels * uint32_t(ctx->a_rate);
     uint32_t span_ms = ctx->i_time_audio_last - ctx->i_time_audio_first;
@@ -342,14 +344,17 @@ int avi_write_video_frame(avi_file_context* ctx, const uint8_t* data, int len, u
     if (pos < 0)
         return -1;
     const int codec = video_codec_of(ctx);
-    if (!is_h26x(ctx) || avc_is_decodable_frame(data, len, codec))
+    if (!is_h26x(ctx) || avc_is_decodable_frame(data, len, codec)) {
         ctx->i_frame_video++;
-    uint32_t now = avi_now_ms();
-    if (!ctx->video_chunk_seen) {
-        ctx->video_chunk_seen = 1;
-        ctx->i_time_video_first = now;
+        // The times span the pictures: parameter sets written at the start, long
+        // before the first key picture arrives, would lower the measured rate.
+        uint32_t now = avi_now_ms();
+        if (!ctx->video_chunk_seen) {
+            ctx->video_chunk_seen = 1;
+            ctx->i_time_video_first = now;
+        }
+        ctx->i_time_video_last = now;
     }
-    ctx->i_time_video_last = now;
     ctx->v_last_ts = ts;
     return pos;
 }

@@ -76,7 +76,7 @@ struct avi_file_context {
     uint32_t idx_buf[128];   // up to 32 pending index entries
     uint32_t i_idx_buf;      // words used in idx_buf
     int failed;              // a write failed: every later write fails too
-    int video_chunk_seen;    // the first video time is set
+    int video_chunk_seen;    // the first video time is set (at the first picture)
 };
 
 // Allocates a context and creates the AVI file and "<path>.idx" (both "wb+").

@@ -51,21 +51,35 @@ bool is_h26x_file(const avi_file_context* ctx)
     return (ctx->flags & AVI_FLAG_VIDEO) && (memcmp(ctx->v_fcc, "H264", 4) == 0 || memcmp(ctx->v_fcc, "H265", 4) == 0);
 }
 
-// H.264: IDR, SPS or PPS after a four-byte start code; H.265: VPS, SPS, PPS or an
-// IRAP picture; MPEG-4 and JPEG: every frame.
+// H.264: a unit of the access unit is an IDR slice, SPS or PPS; H.265: VPS, SPS,
+// PPS or an IRAP picture; MPEG-4 and JPEG: every frame. Every unit is looked at,
+// not only the first: cameras often begin access units with a delimiter or SEI.
 bool is_key_frame(int codec, const unsigned char* data, int len)
 {
     if (codec == VIDEO_CODEC_MP4 || codec == VIDEO_CODEC_JPEG)
         return true;
-    if (len < 6)
+    if (codec != VIDEO_CODEC_H264 && codec != VIDEO_CODEC_H265)
         return false;
-    if (codec == VIDEO_CODEC_H264) {
-        int type = data[4] & 0x1F;
-        return type == 5 || type == 7 || type == 8;
-    }
-    if (codec == VIDEO_CODEC_H265) {
-        int type = (data[4] >> 1) & 0x3F;
-        return (type >= 16 && type <= 21) || type == 32 || type == 33 || type == 34;
+    const uint8_t* p = data;
+    const uint8_t* end = data + len;
+    while (p < end) {
+        int start_code = 0, unit_len = 0;
+        const uint8_t* next = avc_split_nalu(p, int(end - p), &start_code, &unit_len);
+        if (start_code > 0 && unit_len > start_code) {
+            const uint8_t header = p[start_code];
+            if (codec == VIDEO_CODEC_H264) {
+                const int type = header & 0x1F;
+                if (type == 5 || type == 7 || type == 8)
+                    return true;
+            } else {
+                const int type = (header >> 1) & 0x3F;
+                if ((type >= 16 && type <= 21) || type == 32 || type == 33 || type == 34)
+                    return true;
+            }
+        }
+        if (next == nullptr || unit_len <= 0)
+            break;
+        p += unit_len;
     }
     return false;
 }

@@ -1,0 +1,146 @@
+// Recording real streams of the GStreamer test server through CRtspPlayer:
+// H.264 with G.711 A-law, H.265 with AAC, MJPEG. Each file must carry the right
+// streams and play in FFmpeg for as long as it was recorded.
+#include "archive/local_recording_catalog.h"
+#include "archive/recording_env_archive.h"
+#include "media/player/recording_env.h"
+#include "media/player/rtsp_player.h"
+#include "tests/archive/archive_settings_helper.h"
+#include "tests/common/peer_process.h"
+#include "tests/media/avi_probe.h"
+#include "tests/player/player_test_helper.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+const QString kCamera = QStringLiteral("ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100");
+
+struct RecordCase {
+    const char* path;
+    const char* video;   // ffprobe's codec names
+    const char* audio;   // "" without audio
+    bool local;          // a local archive recording with the FIFO policy on
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os)
+{
+    *os << c.path;
+}
+
+} // namespace
+
+class RtspPlayerRecord : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RtspPlayerRecord, RecordedFilePlaysInFfmpeg)
+{
+    const RecordCase c = GetParam();
+    vxtest::PrivateSettings settings;
+    recording_env_register(recording_env_defaults());
+    archive_register_recording_env();
+    const QString recordDir = settings.folder("rec");
+    QSettings().setValue("recordPath", recordDir);
+    QSettings().setValue("localArchive/fifo", c.local);
+
+    vxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start("rtsp_server.py"));
+    double recorded_s = 0;
+    {
+        CRtspPlayer player;
+        vxtest::PlayerObserver obs(&player);
+        player.setWindowSize(QSize(320, 240));
+        player.setPlayerStatistics(true);
+        const std::string url = "rtsp://127.0.0.1:" + std::to_string(peer.port()) + c.path;
+        ASSERT_TRUE(player.open(QString::fromStdString(url), 0));
+        ASSERT_TRUE(player.play());
+        ASSERT_TRUE(obs.waitCode(PLAYER_EVE_PLAYING, 15));
+        ASSERT_TRUE(obs.waitFrames(1, 15));
+        const uint64_t decoded_before = player.decodedFrames();
+        ASSERT_TRUE(c.local ? player.recordLocal("Front:Door/1", kCamera, "Front door") : player.record("Front:Door/1"));
+        EXPECT_TRUE(player.isRecording());
+        // Record about five seconds of a 25 fps stream: enough pictures to measure the rate.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5500 && player.isRecording())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(player.isRecording());
+        EXPECT_GT(player.decodedFrames() - decoded_before, 50u); // the player kept decoding
+        player.stopRecord();
+        recorded_s = clock.elapsed() / 1000.0;
+        EXPECT_FALSE(player.localRecordingFailed());
+        player.setClosing();
+        player.close();
+    }
+
+    const QString folder = c.local ? recordDir + "/Vextora-Live-Archive" : recordDir;
+    const QStringList names = QDir(folder).entryList({"*.avi"}, QDir::Files);
+    ASSERT_EQ(names.size(), 1);
+    const QString path = folder + "/" + names[0];
+    if (!c.local) {
+        EXPECT_TRUE(names[0].startsWith("Front_Door_1_")) << names[0].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path + ".idx"));
+
+    vxtest::Probe probe = vxtest::ffprobe(path.toStdString());
+    ASSERT_TRUE(probe.ok);
+    ASSERT_EQ(probe.streams.size(), c.audio[0] != '\0' ? 2u : 1u);
+    EXPECT_EQ(probe.streams[0].type, "video");
+    EXPECT_EQ(probe.streams[0].codec, c.video);
+    if (c.audio[0] != '\0') {
+        EXPECT_EQ(probe.streams[1].type, "audio");
+        EXPECT_EQ(probe.streams[1].codec, c.audio);
+        EXPECT_GT(probe.streams[1].packets, 0);
+    }
+    // Every picture decodes; the first one may wait for a key picture (at most 1 s).
+    const long pictures = probe.streams[0].frames;
+    EXPECT_GE(pictures, long((recorded_s - 1.5) * 25));
+    EXPECT_LE(pictures, long(recorded_s * 25) + 3);
+    vxtest::AviLayout avi = vxtest::read_avi(path.toStdString());
+    ASSERT_TRUE(avi.ok) << avi.error;
+    EXPECT_EQ(long(avi.avih[4]), pictures);
+    const uint32_t rate = vxtest::le32(avi.streams[0].strh, 24);
+    if (c.audio[0] != '\0') {
+        // The audio covers the pictures' time, give or take one receive block
+        // (the plain receiver hands G.711 on in blocks of 8 KiB, about 1 s).
+        const auto& strh = avi.streams[1].strh;
+        const double audio_s = double(vxtest::le32(strh, 32)) * vxtest::le32(strh, 20) / vxtest::le32(strh, 24);
+        EXPECT_NEAR(audio_s, pictures / 25.0, 1.2);
+    }
+    EXPECT_NEAR(double(rate), 25.0, 1.0); // measured from the pictures' arrival
+    // The file lasts as long as its pictures took to arrive, within a frame or two
+    // (and the rate's rounding to whole frames per second).
+    EXPECT_NEAR(probe.duration_s, pictures / 25.0, 2.0 / 25.0 + pictures / 25.0 * 0.05);
+    std::string errors;
+    EXPECT_EQ(vxtest::ffmpeg_decode(path.toStdString(), &errors), 0);
+    EXPECT_EQ(vxtest::decode_errors_beyond_parameter_sets(errors), "");
+
+    if (c.local) {
+        const LocalRecordingCatalog::Segment record = LocalRecordingCatalog::read(QFileInfo(path));
+        EXPECT_EQ(record.camera, kCamera);
+        EXPECT_EQ(record.name, QStringLiteral("Front door"));
+        EXPECT_NEAR(double(record.durationMs), pictures * 1000.0 / rate, 1.0);
+        EXPECT_EQ(record.audio, c.audio[0] != '\0');
+    }
+    recording_env_register(recording_env_defaults());
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, RtspPlayerRecord,
+                         ::testing::Values(RecordCase{"/h264-pcma", "h264", "pcm_alaw", true},
+                                           RecordCase{"/h265-aac", "hevc", "aac", false},
+                                           RecordCase{"/mjpeg25", "mjpeg", "", false}),
+                         [](const ::testing::TestParamInfo<RecordCase>& info) {
+                             std::string name = info.param.path + 1;
+                             for (char& ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
