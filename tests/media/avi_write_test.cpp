@@ -151,7 +151,7 @@ TEST_F(AviWrite, HeaderSizesFollowTheExtraData)
     EXPECT_EQ(le32(strh, 20), 1024u);        // AAC scale
     EXPECT_EQ(le32(strh, 24), 16000u);
     EXPECT_EQ(le32(strh, 36), 12288u);
-    EXPECT_EQ(le32(strh, 44), 768u);
+    EXPECT_EQ(le32(strh, 44), 0u);           // AAC: one frame per chunk
     const auto& wave = avi.streams[1].strf;
     ASSERT_EQ(wave.size(), 20u);
     EXPECT_EQ(le16(wave, 0), 255u);
@@ -298,7 +298,8 @@ TEST_F(AviWrite, AudioRulesAdtsStrippedAndMeasuredByteRate)
         EXPECT_EQ(avi.chunks[0].size, 3u);
         EXPECT_EQ(avi.chunks[1].size, 3u);
         EXPECT_EQ(le32(avi.streams[1].strh, 32), 2u);          // AAC length: chunks
-        EXPECT_EQ(le32(avi.streams[1].strh, 44), 768u * 2u);
+        EXPECT_EQ(le32(avi.streams[1].strh, 44), 0u);
+        EXPECT_EQ(le16(avi.streams[1].strf, 12), 768u * 2u); // block align
         EXPECT_EQ(le32(avi.streams[1].strf, 8), 2u * 48000u / 8u);
     }
     // G.711 A-law, 8000 Hz mono, 80,000 bytes over 10 s.
