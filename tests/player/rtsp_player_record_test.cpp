@@ -9,6 +9,7 @@
 #include "tests/common/peer_process.h"
 #include "tests/media/avi_probe.h"
 #include "tests/player/player_test_helper.h"
+#include "tests/player/qt_media_probe_helper.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,6 +123,14 @@ TEST_P(RtspPlayerRecord, RecordedFilePlaysInFfmpeg)
     std::string errors;
     EXPECT_EQ(vxtest::ffmpeg_decode(path.toStdString(), &errors), 0);
     EXPECT_EQ(vxtest::decode_errors_beyond_parameter_sets(errors), "");
+
+    // The platform media player opens it too, with the same duration.
+    const vxtest::QtMediaProbe qt = vxtest::qt_media_probe(path);
+    EXPECT_TRUE(qt.loaded) << qt.error.toStdString();
+    EXPECT_TRUE(qt.hasVideo);
+    EXPECT_EQ(qt.hasAudio, c.audio[0] != '\0');
+    EXPECT_NEAR(qt.duration_ms / 1000.0, probe.duration_s, 0.3);
+    EXPECT_GE(qt.frames, 1);
 
     if (c.local) {
         const LocalRecordingCatalog::Segment record = LocalRecordingCatalog::read(QFileInfo(path));
