@@ -1,12 +1,16 @@
 // Recording real streams of the GStreamer test server through CRtspPlayer:
 // H.264 with G.711 A-law, H.265 with AAC, MJPEG. Each file must carry the right
-// streams and play in FFmpeg for as long as it was recorded.
+// streams and play in FFmpeg for as long as it was recorded. And the P2P mode's
+// recording that waits for the stream's configuration.
 #include "archive/local_recording_catalog.h"
 #include "archive/recording_env_archive.h"
+#include "media/codec/avc_util.h"
+#include "media/codec/media_format.h"
 #include "media/player/recording_env.h"
 #include "media/player/rtsp_player.h"
 #include "tests/archive/archive_settings_helper.h"
 #include "tests/common/peer_process.h"
+#include "tests/media/av_encode.h"
 #include "tests/media/avi_probe.h"
 #include "tests/player/player_test_helper.h"
 #include "tests/player/qt_media_probe_helper.h"
@@ -153,3 +157,49 @@ INSTANTIATE_TEST_SUITE_P(Streams, RtspPlayerRecord,
                                      ch = '_';
                              return name;
                          });
+
+// In P2P mode a plain recording asked for before the stream's configuration is
+// deferred and starts when the configuration arrives; a local one is refused.
+TEST(RtspPlayerRecordP2P, DeferredUntilTheConfigurationArrives)
+{
+    vxtest::PrivateSettings settings;
+    recording_env_register(recording_env_defaults());
+    const QString recordDir = settings.folder("rec");
+    QSettings().setValue("recordPath", recordDir);
+
+    vxtest::EncodedVideo video;
+    vxtest::VideoEncodeOptions options;
+    options.count = 30;
+    ASSERT_TRUE(vxtest::encode_video("libx264", options, &video));
+    h26x_param_sets ps{};
+    ASSERT_EQ(avc_get_h26x_paramsets(video.units[0].data(), int(video.units[0].size()), VIDEO_CODEC_H264, &ps), 1);
+    std::vector<uint8_t> extra(ps.sps, ps.sps + ps.sps_len);
+    extra.insert(extra.end(), ps.pps, ps.pps + ps.pps_len);
+
+    QString written;
+    {
+        CRtspPlayer player;
+        ASSERT_TRUE(player.open(QStringLiteral("rtsp://p2p://camera/1"), 0));
+        ASSERT_TRUE(player.play());
+        std::shared_ptr<P2PPlayerDelivery> delivery = player.p2pDelivery();
+        EXPECT_FALSE(player.recordLocal("cam", kCamera, "Door"));
+        EXPECT_TRUE(player.record("remote"));
+        EXPECT_FALSE(player.isRecording());
+        EXPECT_TRUE(QDir(recordDir).entryList(QDir::Files).isEmpty());
+
+        p2p_delivery_config(delivery.get(), VIDEO_CODEC_H264, extra.data(), int(extra.size()));
+        EXPECT_TRUE(player.isRecording());
+        for (const auto& unit : video.units)
+            p2p_delivery_push(delivery.get(), const_cast<uint8_t*>(unit.data()), int(unit.size()));
+        player.stopRecord();
+        player.setClosing();
+        player.close();
+    }
+    const QStringList names = QDir(recordDir).entryList({"remote_*.avi"}, QDir::Files);
+    ASSERT_EQ(names.size(), 1);
+    vxtest::Probe probe = vxtest::ffprobe((recordDir + "/" + names[0]).toStdString());
+    ASSERT_TRUE(probe.ok);
+    ASSERT_EQ(probe.streams.size(), 1u);
+    EXPECT_EQ(probe.streams[0].codec, "h264");
+    EXPECT_EQ(probe.streams[0].frames, 30);
+}
