@@ -251,16 +251,7 @@ Bytes frame_planes(const AVFrame* frame)
 
 // libx265 keeps some of its encoder's allocations after the encoder is closed; that
 // is the test encoder's own leak, not ours, so the leak checker is told to skip it.
-// The same holds for Qt Multimedia's GStreamer and PulseAudio back-ends, which the
-// recording tests use to open recorded files.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libx265.so\n"
-           "leak:libQt6Multimedia.so\n"
-           "leak:libgstreamer-1.0.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libpulse.so\n"
-           // PulseAudio's formatted strings, whose stack the fast unwinder cannot
-           // follow out of libc; the project's code does not call vasprintf.
-           "leak:__vasprintf_internal\n";
+    return "leak:libx265.so\n";
 }

@@ -12,9 +12,14 @@
 
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vxtest {
 
-QtMediaProbe qt_media_probe(const QString& path, int timeout_s)
+namespace {
+
+QtMediaProbe probe_here(const QString& path, int timeout_s)
 {
     static int argc = 1;
     static char name[] = "player_tests";
@@ -51,6 +56,59 @@ QtMediaProbe qt_media_probe(const QString& path, int timeout_s)
         loop.exec();
         player.stop();
     }
+    return probe;
+}
+
+} // namespace
+
+QtMediaProbe qt_media_probe(const QString& path, int timeout_s)
+{
+    QtMediaProbe probe;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        probe.error = QStringLiteral("no pipe");
+        return probe;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const QtMediaProbe found = probe_here(path, timeout_s);
+        const QByteArray line = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                    .arg(int(found.loaded))
+                                    .arg(found.duration_ms)
+                                    .arg(int(found.hasVideo))
+                                    .arg(int(found.hasAudio))
+                                    .arg(found.frames)
+                                    .arg(found.error)
+                                    .toUtf8();
+        ssize_t written = write(fds[1], line.constData(), size_t(line.size()));
+        _exit(written == line.size() ? 0 : 1);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        probe.error = QStringLiteral("no child process");
+        return probe;
+    }
+    QByteArray text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof(buffer))) > 0)
+        text.append(buffer, int(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const QList<QByteArray> fields = text.split(' ');
+    if (fields.size() < 5) {
+        probe.error = QStringLiteral("the probe process gave no answer");
+        return probe;
+    }
+    probe.loaded = fields[0] == "1";
+    probe.duration_ms = fields[1].toLongLong();
+    probe.hasVideo = fields[2] == "1";
+    probe.hasAudio = fields[3] == "1";
+    probe.frames = fields[4].toInt();
+    probe.error = QString::fromUtf8(text.mid(text.indexOf(fields[4]) + fields[4].size())).trimmed();
     return probe;
 }
 
