@@ -538,14 +538,15 @@ int avi_write_audio(avi_file_context* ctx, const uint8_t* data, int len)
     } else if ((ctx->flags & AVI_FLAG_VIDEO) && is_h26x(ctx) && !(ctx->flags & AVI_FLAG_KEY_FRAME)) {
         ret = 0; // held back until the first key picture
     } else {
-        if (ctx->a_fmt == AVI_WAVE_AAC && len > 7 && data[0] == 0xFF && data[1] >= 0xF0) {
+        if (ctx->a_fmt == AVI_WAVE_AAC && len >= 2 && data[0] == 0xFF && data[1] >= 0xF0) {
             data += 7; // ADTS header
             len -= 7;
         }
-        ret = avi_write_chunk(ctx, "01wb", data, uint32_t(len), kKeyFlag);
+        // A header without any frame data is nothing to write.
+        ret = len <= 0 ? 0 : avi_write_chunk(ctx, "01wb", data, uint32_t(len), kKeyFlag);
         if (ret < 0) {
             log_ios_print(LL_ERROR, "%s, ret[%d]!!!\r\n", __FUNCTION__, ret);
-        } else {
+        } else if (ret > 0) {
             ctx->i_frame_audio++;
             ctx->i_audio_len += uint32_t(len);
             uint32_t now = avi_now_ms();

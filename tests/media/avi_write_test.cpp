@@ -291,6 +291,8 @@ TEST_F(AviWrite, AudioRulesAdtsStrippedAndMeasuredByteRate)
         Bytes raw = {0x21, 0x10, 0x04};
         EXPECT_GT(avi_write_audio(ctx, adts.data(), int(adts.size())), 0);
         EXPECT_GT(avi_write_audio(ctx, raw.data(), int(raw.size())), 0);
+        Bytes header_only(adts.begin(), adts.begin() + 7);
+        EXPECT_EQ(avi_write_audio(ctx, header_only.data(), int(header_only.size())), 0); // nothing left to write
         ASSERT_EQ(avi_write_close(ctx), 0);
         AviLayout avi = vxtest::read_avi(path);
         ASSERT_TRUE(avi.ok) << avi.error;
