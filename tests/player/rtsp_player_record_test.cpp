@@ -1,7 +1,7 @@
 // Recording real streams of the GStreamer test server through CRtspPlayer:
 // H.264 with G.711 A-law, H.265 with AAC, MJPEG. Each file must carry the right
 // streams and play in FFmpeg for as long as it was recorded. And the P2P mode's
-// recording that waits for the stream's configuration.
+// recording that waits for the stream's configuration, and Opus left out.
 #include "archive/local_recording_catalog.h"
 #include "archive/recording_env_archive.h"
 #include "media/codec/avc_util.h"
@@ -9,6 +9,7 @@
 #include "media/player/recording_env.h"
 #include "media/player/rtsp_player.h"
 #include "tests/archive/archive_settings_helper.h"
+#include "tests/base/kit_log_capture.h"
 #include "tests/common/peer_process.h"
 #include "tests/media/av_encode.h"
 #include "tests/media/avi_probe.h"
@@ -202,4 +203,49 @@ TEST(RtspPlayerRecordP2P, DeferredUntilTheConfigurationArrives)
     ASSERT_EQ(probe.streams.size(), 1u);
     EXPECT_EQ(probe.streams[0].codec, "h264");
     EXPECT_EQ(probe.streams[0].frames, 30);
+}
+
+// Opus is not recorded: the file keeps the video, and the log says so once.
+TEST(RtspPlayerRecordOpus, KeepsVideoOnlyAndSaysSoOnce)
+{
+    vxtest::PrivateSettings settings;
+    recording_env_register(recording_env_defaults());
+    const QString recordDir = settings.folder("rec");
+    QSettings().setValue("recordPath", recordDir);
+    vxtest::KitLogCapture log(LL_INFO);
+    ASSERT_TRUE(log.ok());
+
+    vxtest::EncodedVideo video;
+    vxtest::VideoEncodeOptions options;
+    options.count = 10;
+    ASSERT_TRUE(vxtest::encode_video("mjpeg", options, &video));
+    {
+        CRtspPlayer player;
+        // The negotiated stream as the client's session record holds it: MJPEG with Opus.
+        player.rtspClient().m_rua.video_codec = VIDEO_CODEC_JPEG;
+        player.rtspClient().m_rua.audio_codec = AUDIO_CODEC_OPUS;
+        player.rtspClient().m_rua.sample_rate = 48000;
+        player.rtspClient().m_rua.audio_channels = 2;
+        ASSERT_TRUE(player.record("opus"));
+        for (const auto& unit : video.units) {
+            player.playVideo(const_cast<uint8_t*>(unit.data()), int(unit.size()), 1, 0);
+            uint8_t opus[40] = {0x78};
+            player.playAudio(opus, sizeof(opus), 1, 0);
+        }
+        player.stopRecord();
+        player.close();
+    }
+    const QStringList names = QDir(recordDir).entryList({"opus_*.avi"}, QDir::Files);
+    ASSERT_EQ(names.size(), 1);
+    vxtest::AviLayout avi = vxtest::read_avi((recordDir + "/" + names[0]).toStdString());
+    ASSERT_TRUE(avi.ok) << avi.error;
+    EXPECT_EQ(avi.streams.size(), 1u);
+    EXPECT_EQ(avi.avih[4], 10u);
+    for (const vxtest::AviChunk& chunk : avi.chunks)
+        EXPECT_EQ(chunk.code, "00dc");
+    const std::string text = log.text();
+    const std::string line = "Opus audio is not recorded";
+    const size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos);
 }
