@@ -123,7 +123,7 @@ Probe ffprobe(const std::string& path)
     Probe probe;
     std::string output;
     int status = run_program({"ffprobe", "-v", "error", "-count_frames", "-count_packets", "-show_entries",
-                              "stream=codec_type,codec_name,nb_read_frames,nb_read_packets:format=duration", "-of",
+                              "stream=codec_type,codec_name,nb_read_frames,nb_read_packets,duration:format=duration", "-of",
                               "flat", path},
                              &output, 120);
     if (status != 0)
@@ -160,6 +160,8 @@ Probe ffprobe(const std::string& path)
             s.frames = atol(value.c_str());
         else if (field == "nb_read_packets")
             s.packets = atol(value.c_str());
+        else if (field == "duration")
+            s.duration_s = atof(value.c_str());
     }
     probe.ok = true;
     return probe;

@@ -54,6 +54,7 @@ struct ProbedStream {
     std::string codec; // ffprobe's codec name
     long frames = -1;  // nb_read_frames (decoded count)
     long packets = -1; // nb_read_packets
+    double duration_s = -1;
 };
 
 struct Probe {

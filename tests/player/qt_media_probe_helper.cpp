@@ -11,6 +11,7 @@
 #include <QVideoSink>
 
 #include <memory>
+#include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,10 @@ QtMediaProbe qt_media_probe(const QString& path, int timeout_s)
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        // The tests run with a private home each; GStreamer's plugin registry is
+        // kept in one place instead, so that it is scanned once, not per test.
+        const std::string registry = "/tmp/vx-test-gst-registry-" + std::to_string(getuid()) + ".bin";
+        setenv("GST_REGISTRY", registry.c_str(), 1);
         const QtMediaProbe found = probe_here(path, timeout_s);
         const QByteArray line = QStringLiteral("%1 %2 %3 %4 %5 %6")
                                     .arg(int(found.loaded))
