@@ -1,5 +1,6 @@
 // The benchmarks' shared 1080p25 H.264 stream.
 #include "bench/bench_h264_stream.h"
+#include "bench/bench_process.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -11,26 +12,6 @@ extern "C" {
 }
 
 namespace {
-
-// Runs a program with arguments (no shell) and waits; its exit status, -1 when it could not run.
-int run(const std::vector<std::string>& args)
-{
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool file_exists(const std::string& path)
 {
@@ -48,7 +29,7 @@ std::string bench_prepare_1080p_stream(int seconds)
     std::string part = path + ".part";
     printf("encoding %s ...\n", path.c_str());
     fflush(stdout);
-    int rc = run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+    int rc = bench_run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                   "testsrc2=size=1920x1080:rate=25", "-t", std::to_string(seconds), "-c:v", "libx264", "-preset",
                   "veryfast", "-g", "50", "-bf", "0", "-b:v", "4M", "-maxrate", "4M", "-bufsize", "8M", "-pix_fmt",
                   "yuv420p", "-f", "h264", part});

@@ -4,6 +4,7 @@
 // as fast as it can through the scripted backend, so the figure is the CPU the
 // path costs, not the time it waits. Not a test: it prints the goal beside the
 // measured ratio.
+#include "bench/bench_process.h"
 #include "media/audio/audio_backend_fake.h"
 #include "media/audio/audio_capture.h"
 #include "media/codec/media_format.h"
@@ -32,26 +33,6 @@ double cpu_seconds(int who)
     getrusage(who, &ru);
     return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs a program (no shell) with its output discarded; its exit status.
-int run(const std::vector<std::string>& args)
-{
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct Case {
@@ -121,7 +102,7 @@ double reference(const Case& c, int seconds)
 {
     double start = cpu_seconds(RUSAGE_CHILDREN);
     std::string source = "sine=frequency=1000:sample_rate=" + std::to_string(c.rate);
-    int rc = run({"ffmpeg", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i", source, "-t",
+    int rc = bench_run({"ffmpeg", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i", source, "-t",
                   std::to_string(seconds), "-ac", "1", "-c:a", c.ffmpeg_codec, "-f", "null", "-"});
     if (rc != 0)
         return -1;
