@@ -104,6 +104,12 @@ TEST(VxRtspTool, PrintsTransportCodecPictureSizeAndUnitsPerSecond)
         SCOPED_TRACE(c.path);
         int status = -1;
         std::vector<std::string> lines = finish_tool(runs[k], &status);
+        // The tool's whole output on any failure below: under load the cause
+        // (a reply deadline passed, a second without units) shows in it.
+        std::string output;
+        for (const auto& line : lines)
+            output += line + "\n";
+        SCOPED_TRACE(output);
         EXPECT_EQ(0, status);
         ASSERT_GE(lines.size(), 6u);
         EXPECT_EQ("event 1", lines[0]);

@@ -77,6 +77,9 @@ QtMediaProbe qt_media_probe(const QString& path, int timeout_s)
         // kept in one place instead, so that it is scanned once, not per test.
         const std::string registry = "/tmp/vx-test-gst-registry-" + std::to_string(getuid()) + ".bin";
         setenv("GST_REGISTRY", registry.c_str(), 1);
+        // No display is needed to read a file: without one the default platform
+        // plugin aborts the child before it answers.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         const QtMediaProbe found = probe_here(path, timeout_s);
         const QByteArray line = QStringLiteral("%1 %2 %3 %4 %5 %6")
                                     .arg(int(found.loaded))
