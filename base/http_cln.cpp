@@ -48,6 +48,7 @@ bool ensure_capacity(http_req* req, int capacity)
     char* block = static_cast<char*>(malloc(static_cast<size_t>(capacity) + 1));
     if (block == nullptr) {
         log_ios_print(LL_ERROR, "%s, malloc %d failed\r\n", "http_cln_rx", capacity + 1);
+        req->rx_error = HTTP_RX_ERR_IO;
         return false;
     }
     memcpy(block, req->rx_buf, static_cast<size_t>(req->dlen));
@@ -63,8 +64,10 @@ bool ensure_capacity(http_req* req, int capacity)
 // close-delimited body) by doubling, up to max_capacity.
 bool grow(http_req* req, int max_capacity)
 {
-    if (req->mlen >= max_capacity)
+    if (req->mlen >= max_capacity) {
+        req->rx_error = HTTP_RX_ERR_TOO_LARGE;
         return false;
+    }
     long long wanted = static_cast<long long>(req->mlen) * 2;
     if (wanted > max_capacity)
         wanted = max_capacity;
@@ -116,6 +119,7 @@ int decode_chunks(http_req* req)
             if (lf < 0) {
                 if (req->dlen - in > CHUNK_LINE_MAX) {
                     log_ios_print(LL_ERROR, "%s, chunk line too long\r\n", "http_cln_rx");
+                    req->rx_error = HTTP_RX_ERR_TOO_LARGE;
                     result = -1;
                 }
                 break;
@@ -124,6 +128,15 @@ int decode_chunks(http_req* req)
             if (line_len > 0 && buf[lf - 1] == '\r')
                 line_len--;
             if (req->chunk_state == CHUNK_TRAILER) {
+                // Trailer lines are dropped as they come, so they are counted like a head.
+                req->trailer_len += lf + 1 - in;
+                if (req->trailer_len > HTTP_HEAD_MAX) {
+                    log_ios_print(LL_ERROR, "%s, reply trailer from %s exceeds %d bytes\r\n", "http_cln_rx",
+                                  req->host, HTTP_HEAD_MAX);
+                    req->rx_error = HTTP_RX_ERR_TOO_LARGE;
+                    result = -1;
+                    break;
+                }
                 if (line_len == 0)
                     result = 1; // trailer fields, if any, are not kept
                 in = lf + 1;
@@ -132,12 +145,14 @@ int decode_chunks(http_req* req)
             int64_t size = 0;
             if (!parse_chunk_size(buf + in, line_len, limit, &size)) {
                 log_ios_print(LL_ERROR, "%s, bad chunk size line\r\n", "http_cln_rx");
+                req->rx_error = HTTP_RX_ERR_MALFORMED;
                 result = -1;
                 break;
             }
             if (req->ctt_len + size > limit) {
                 log_ios_print(LL_ERROR, "%s, chunked body exceeds the limit of %d bytes\r\n", "http_cln_rx",
                               static_cast<int>(limit));
+                req->rx_error = HTTP_RX_ERR_TOO_LARGE;
                 result = -1;
                 break;
             }
@@ -164,12 +179,14 @@ int decode_chunks(http_req* req)
                 if (in + 1 >= req->dlen)
                     break;
                 if (buf[in + 1] != '\n') {
+                    req->rx_error = HTTP_RX_ERR_MALFORMED;
                     result = -1;
                     break;
                 }
                 in += 2;
             } else {
                 log_ios_print(LL_ERROR, "%s, chunk data not followed by a line end\r\n", "http_cln_rx");
+                req->rx_error = HTTP_RX_ERR_MALFORMED;
                 result = -1;
                 break;
             }
@@ -229,6 +246,7 @@ int finish_reply(http_req* req)
     HTTPMSG* msg = http_get_msg_buf(total + 1);
     if (msg == nullptr) {
         log_ios_print(LL_ERROR, "%s, get msg buf failed\r\n", "http_cln_rx");
+        req->rx_error = HTTP_RX_ERR_IO;
         return 0;
     }
     memcpy(msg->msg_data, req->rx_buf, static_cast<size_t>(req->hdr_len));
@@ -238,6 +256,7 @@ int finish_reply(http_req* req)
         log_ios_print(LL_ERROR, "%s, http_msg_parse_part1=%d, hdr_len=%d!!!\r\n", "http_cln_rx", parsed,
                       req->hdr_len);
         http_free_msg(msg);
+        req->rx_error = HTTP_RX_ERR_MALFORMED;
         return 0;
     }
     // The framing may have been chunks or the end of the connection: the record
@@ -261,6 +280,7 @@ int finish_reply(http_req* req)
             log_ios_print(LL_ERROR, "%s, http_msg_parse_part2=%d, ctt_len=%d!!!\r\n", "http_cln_rx", added,
                           req->ctt_len);
             http_free_msg(msg);
+            req->rx_error = HTTP_RX_ERR_MALFORMED;
             return 0;
         }
     }
@@ -274,6 +294,7 @@ int start_body(http_req* req)
     HTTPMSG* head = http_get_msg_buf(req->hdr_len + 1);
     if (head == nullptr) {
         log_ios_print(LL_ERROR, "%s, get msg buf failed\r\n", "http_cln_rx");
+        req->rx_error = HTTP_RX_ERR_IO;
         return 0;
     }
     memcpy(head->msg_data, req->rx_buf, static_cast<size_t>(req->hdr_len));
@@ -286,6 +307,7 @@ int start_body(http_req* req)
         log_ios_print(LL_ERROR, "%s, http_msg_parse_part1=%d, http_pkt_len=%d!!!\r\n", "http_cln_rx", parsed,
                       req->hdr_len);
         http_free_msg(head);
+        req->rx_error = HTTP_RX_ERR_MALFORMED;
         return 0;
     }
     int limit = body_limit(req);
@@ -303,6 +325,7 @@ int start_body(http_req* req)
             log_ios_print(LL_ERROR, "%s, Content-Length %d of the reply from %s exceeds the limit of %d bytes\r\n",
                           "http_cln_rx", head->ctt_len, req->host, limit);
             http_free_msg(head);
+            req->rx_error = HTTP_RX_ERR_TOO_LARGE;
             return 0;
         }
         req->ctt_len = head->ctt_len;
@@ -387,6 +410,7 @@ int http_cln_rx(http_req* req)
         req->mlen = HTTP_RX_INLINE_SIZE;
         req->dlen = req->hdr_len = req->ctt_len = 0;
         req->rx_framing = HTTP_RX_FRAME_LENGTH;
+        req->trailer_len = 0;
     }
     int limit = body_limit(req);
 
@@ -418,6 +442,7 @@ int http_cln_rx(http_req* req)
     if (n < 0) {
         log_ios_print(LL_INFO, "%s, recv return = %d, dlen[%d], mlen[%d]\r\n", "http_cln_rx", n, req->dlen,
                       req->mlen);
+        req->rx_error = HTTP_RX_ERR_IO;
         return 0;
     }
     if (n == 0) {
@@ -427,6 +452,7 @@ int http_cln_rx(http_req* req)
         }
         log_ios_print(LL_INFO, "%s, recv return = %d, dlen[%d], mlen[%d]\r\n", "http_cln_rx", n, req->dlen,
                       req->mlen);
+        req->rx_error = HTTP_RX_ERR_CLOSED;
         return 0;
     }
     int searched = req->dlen >= 16 ? req->dlen : 0; // the head end was looked for up to here
@@ -435,8 +461,12 @@ int http_cln_rx(http_req* req)
 
     if (req->dlen < 16)
         return 1;
-    if (!http_is_http_msg(req->rx_buf))
+    if (!http_is_http_msg(req->rx_buf)) {
+        log_ios_print(LL_ERROR, "%s, the reply from %s does not begin with an HTTP status line\r\n", "http_cln_rx",
+                      req->host);
+        req->rx_error = HTTP_RX_ERR_MALFORMED;
         return 0;
+    }
 
     if (req->hdr_len == 0) {
         // Look again only where the empty line can end in the new bytes, so that
@@ -469,6 +499,7 @@ int http_cln_rx(http_req* req)
         if (req->dlen - req->hdr_len > limit) {
             log_ios_print(LL_ERROR, "%s, reply body from %s exceeds the limit of %d bytes\r\n", "http_cln_rx",
                           req->host, limit);
+            req->rx_error = HTTP_RX_ERR_TOO_LARGE;
             return 0;
         }
         return 1;
@@ -480,13 +511,32 @@ int http_cln_rx_timeout(http_req* req, int timeout_ms)
     if (req == nullptr || req->socket <= 0)
         return 0;
     MacOnvifIo::Gate* gate = MacOnvifIo::statusGate;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+    req->rx_error = HTTP_RX_OK;
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+    long long total_ms = req->total_timeout_ms > 0 ? req->total_timeout_ms
+                                                   : static_cast<long long>(timeout_ms > 1000 ? timeout_ms : 1000) *
+                                                         HTTP_TOTAL_TIMEOUT_FACTOR;
+    auto total_deadline = start + std::chrono::milliseconds(total_ms);
     int idle_limit = timeout_ms / 1000 > 1 ? timeout_ms / 1000 : 1;
     int idle_seconds = 0;
 
     while (req->rx_msg == nullptr) {
-        if (gate != nullptr && (gate_stopped(gate) || std::chrono::steady_clock::now() >= deadline))
+        auto now = std::chrono::steady_clock::now();
+        if (gate_stopped(gate)) {
+            req->rx_error = HTTP_RX_ERR_STOPPED;
             return 0;
+        }
+        if (gate != nullptr && now >= deadline) {
+            req->rx_error = HTTP_RX_ERR_IDLE;
+            return 0;
+        }
+        if (now >= total_deadline) {
+            log_ios_print(LL_ERROR, "%s, the reply from %s did not complete within %lld ms\r\n",
+                          "http_cln_rx_timeout", req->host, total_ms);
+            req->rx_error = HTTP_RX_ERR_DEADLINE;
+            return 0;
+        }
         bool readable = tls_has_pending(req);
         if (!readable) {
             struct pollfd pfd = {req->socket, POLLIN, 0};
@@ -496,11 +546,13 @@ int http_cln_rx_timeout(http_req* req, int timeout_ms)
                     continue;
                 log_ios_print(LL_ERROR, "%s, select err[%s], sret[%d]!!!\r\n", "http_cln_rx_timeout",
                               strerror(errno), r);
+                req->rx_error = HTTP_RX_ERR_IO;
                 return 0;
             }
             if (r == 0) {
                 if (gate == nullptr && ++idle_seconds >= idle_limit) {
                     log_ios_print(LL_WARN, "%s, timeout!!!\r\n", "http_cln_rx_timeout");
+                    req->rx_error = HTTP_RX_ERR_IDLE;
                     return 0;
                 }
                 continue;
@@ -508,10 +560,27 @@ int http_cln_rx_timeout(http_req* req, int timeout_ms)
         }
         if (!http_cln_rx(req)) {
             log_ios_print(LL_ERROR, "%s, http_cln_rx failed\r\n", "http_cln_rx_timeout");
+            if (req->rx_error == HTTP_RX_OK)
+                req->rx_error = HTTP_RX_ERR_IO;
             return 0;
         }
     }
     return 1;
+}
+
+const char* http_rx_error_text(int rx_error)
+{
+    switch (rx_error) {
+    case HTTP_RX_OK: return "no error";
+    case HTTP_RX_ERR_IDLE: return "no reply within the time-out";
+    case HTTP_RX_ERR_DEADLINE: return "reply not complete within the deadline";
+    case HTTP_RX_ERR_CLOSED: return "connection closed before the reply was complete";
+    case HTTP_RX_ERR_TOO_LARGE: return "reply head, trailer or body too large";
+    case HTTP_RX_ERR_MALFORMED: return "malformed HTTP reply";
+    case HTTP_RX_ERR_IO: return "receive error";
+    case HTTP_RX_ERR_STOPPED: return "stopped";
+    default: return "unknown receive error";
+    }
 }
 
 void http_cln_free_req(http_req* req)
@@ -539,6 +608,7 @@ void http_cln_free_req(http_req* req)
     req->rx_framing = HTTP_RX_FRAME_LENGTH;
     req->chunk_state = req->chunk_in = 0;
     req->chunk_left = 0;
+    req->trailer_len = 0;
 }
 
 void http_cln_set_log_body_filter(http_log_body_fn filter)

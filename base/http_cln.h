@@ -16,6 +16,7 @@ typedef struct ssl_st SSL;
 enum {
     HTTP_REQ_USE_AUTH = 1u << 0, // every request carries an Authorization line
     HTTP_REQ_USE_TLS = 1u << 1,  // the connection runs over TLS
+    HTTP_REQ_DIGEST_ONLY = 1u << 2, // the caller chose Digest: a Basic challenge is refused
 };
 
 // Size of the inline receive buffer.
@@ -27,6 +28,23 @@ enum http_rx_framing {
     HTTP_RX_FRAME_CLOSE = 1,   // until the peer closes
     HTTP_RX_FRAME_CHUNKED = 2, // chunked transfer coding
 };
+
+// Why the last receive failed (http_req::rx_error).
+enum http_rx_error {
+    HTTP_RX_OK = 0,
+    HTTP_RX_ERR_IDLE = 1,      // nothing arrived within the time-out
+    HTTP_RX_ERR_DEADLINE = 2,  // bytes kept coming but the reply did not complete in time
+    HTTP_RX_ERR_CLOSED = 3,    // the peer closed before the reply was complete
+    HTTP_RX_ERR_TOO_LARGE = 4, // head, trailer or body beyond its limit
+    HTTP_RX_ERR_MALFORMED = 5, // not an HTTP reply, or a bad Content-Length or chunk framing
+    HTTP_RX_ERR_IO = 6,        // receive or wait error, or no memory
+    HTTP_RX_ERR_STOPPED = 7,   // the thread's I/O gate was stopped
+};
+
+// Total time a reply may take, as a multiple of the receive time-out, when the
+// owner does not set http_req::total_timeout_ms: a peer trickling bytes keeps the
+// idle time-out from firing, so the whole reply has a deadline too.
+constexpr int HTTP_TOTAL_TIMEOUT_FACTOR = 3;
 
 // One HTTP exchange. Zeroed by its owner before each exchange.
 struct http_req {
@@ -55,6 +73,10 @@ struct http_req {
     int32_t chunk_state;                    // chunked decoder: where it stands
     int32_t chunk_in;                       // chunked decoder: next raw byte in rx_buf
     int64_t chunk_left;                     // chunked decoder: data bytes left in this chunk
+    int32_t trailer_len;                    // chunked decoder: trailer bytes read (at most HTTP_HEAD_MAX)
+    int32_t total_timeout_ms;               // deadline of a whole reply; 0: HTTP_TOTAL_TIMEOUT_FACTOR
+                                            // × the receive time-out
+    int32_t rx_error;                       // http_rx_error of the last failed receive
 };
 
 // Runs the TLS client handshake on socket (SNI, trust store, pinned
@@ -65,8 +87,12 @@ int http_cln_ssl_conn(http_req* req, int timeout_ms);
 int http_cln_tx(http_req* req, const char* data, int len);
 // One receive step: 1 to go on or when rx_msg was filled, 0 on failure.
 int http_cln_rx(http_req* req);
-// Receives until rx_msg holds one complete reply (1), or failure or time-out (0).
+// Receives until rx_msg holds one complete reply (1), or failure or time-out (0,
+// with rx_error telling why). timeout_ms bounds the silence (or, with an I/O gate,
+// the whole wait); total_timeout_ms bounds the whole reply however bytes trickle in.
 int http_cln_rx_timeout(http_req* req, int timeout_ms);
+// Text of an http_rx_error ("reply head, body or trailer too large" ...).
+const char* http_rx_error_text(int rx_error);
 // Ends the exchange: TLS, socket, buffers and reply; flags, address and
 // authentication state stay.
 void http_cln_free_req(http_req* req);

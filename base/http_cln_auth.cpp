@@ -2,6 +2,7 @@
 #include "base/http_cln_auth.h"
 
 #include "base/base64.h"
+#include "base/sys_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,24 +37,49 @@ int http_get_digest_info(HTTPMSG* reply, http_digest_auth_info* auth)
     return 0;
 }
 
+int http_is_basic_challenge(const char* value)
+{
+    if (value == nullptr)
+        return 0;
+    value += strspn(value, " \t");
+    return strncasecmp(value, "basic", 5) == 0 && (value[5] == '\0' || value[5] == ' ' || value[5] == '\t') ? 1 : 0;
+}
+
+int http_basic_offered(HTTPMSG* reply)
+{
+    if (reply == nullptr)
+        return 0;
+    for (HDRV* line = http_find_headline(reply, "WWW-Authenticate"); line != nullptr;
+         line = http_find_headline_next(reply, "WWW-Authenticate", line)) {
+        if (http_is_basic_challenge(line->value_string))
+            return 1;
+    }
+    return 0;
+}
+
 int http_cln_auth_set(http_req* req, const char* user, const char* password)
 {
     if (req == nullptr)
-        return 0;
+        return -1;
     if (user != nullptr)
         snprintf(req->auth.username, sizeof(req->auth.username), "%s", user);
     if (password != nullptr)
         snprintf(req->auth.password, sizeof(req->auth.password), "%s", password);
-    int digest = http_get_digest_info(req->rx_msg, &req->auth);
-    if (digest) {
+    if (http_get_digest_info(req->rx_msg, &req->auth)) {
         req->auth_method = 1;
         snprintf(req->auth.uri, sizeof(req->auth.uri), "%s", req->path);
         req->auth.nc = 0; // a new nonce starts its count again
-    } else {
+    } else if (!(req->flags & HTTP_REQ_DIGEST_ONLY) && http_basic_offered(req->rx_msg)) {
         req->auth_method = 0;
+    } else {
+        // The password goes out in clear only where the server asked for exactly that.
+        log_ios_print(LL_WARN, "%s, %s:%u offers no challenge this client answers%s\r\n", "http_cln_auth_set",
+                      req->host, static_cast<unsigned>(req->port),
+                      (req->flags & HTTP_REQ_DIGEST_ONLY) ? " with Digest" : "");
+        return -1;
     }
     req->flags |= HTTP_REQ_USE_AUTH;
-    return digest;
+    return req->auth_method;
 }
 
 int http_build_auth_value(http_digest_auth_info* auth, int auth_method, const char* method, char* buf, int size)

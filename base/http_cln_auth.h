@@ -5,8 +5,14 @@
 #include "base/http_cln.h"
 
 // Stores user and password (when given), reads the challenge of rx_msg and sets
-// use_auth. 1 for Digest, 0 for Basic.
+// use_auth: 1 for Digest, 0 for Basic when the reply asks for Basic and the
+// caller did not set HTTP_REQ_DIGEST_ONLY. -1 (logged, use_auth left clear) when
+// no challenge can be answered: the owner reports an authentication failure.
 int http_cln_auth_set(http_req* req, const char* user, const char* password);
+// 1 when a WWW-Authenticate value names the Basic scheme.
+int http_is_basic_challenge(const char* value);
+// 1 when one of the reply's WWW-Authenticate lines asks for Basic.
+int http_basic_offered(HTTPMSG* reply);
 // Takes one WWW-Authenticate value when it is a Digest challenge this client can
 // answer (no algorithm, MD5, SHA-256 or their -sess forms); 1 with auth filled,
 // else 0 with auth unchanged. Shared with the RTSP client.

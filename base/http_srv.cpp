@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -591,9 +592,17 @@ http_client* http_get_idle_cln(http_srv_s* srv)
     auto* c = static_cast<http_client*>(pps_fl_pop(srv->cln_pool));
     if (c == nullptr)
         return nullptr;
-    uint32_t releases = __atomic_load_n(&c->release_count, __ATOMIC_ACQUIRE);
-    memset(c, 0, sizeof(*c));
-    __atomic_store_n(&c->release_count, releases, __ATOMIC_RELEASE); // survives reuse
+    // The receive threads load the socket (and readers the release count) of any
+    // record at any time: those two are stored atomically, the rest is zeroed around
+    // them. The release count survives reuse.
+    char* bytes = reinterpret_cast<char*>(c);
+    const size_t socket_at = offsetof(http_client, socket);
+    const size_t count_at = offsetof(http_client, release_count);
+    static_assert(offsetof(http_client, socket) < offsetof(http_client, release_count), "field order");
+    memset(bytes, 0, socket_at);
+    memset(bytes + socket_at + sizeof(c->socket), 0, count_at - socket_at - sizeof(c->socket));
+    memset(bytes + count_at + sizeof(c->release_count), 0, sizeof(*c) - count_at - sizeof(c->release_count));
+    __atomic_store_n(&c->socket, 0, __ATOMIC_RELEASE);
     c->use_count = 1;
     c->use_mutex = sys_os_create_mutex();
     log_ios_print(LL_INFO, "%s, p_cln=%p, index[%u]\r\n", "http_get_idle_cln", static_cast<void*>(c),

@@ -50,6 +50,30 @@ PPSN* node_of(void* unit)
     return reinterpret_cast<PPSN*>(static_cast<char*>(unit) - kHeaderSize);
 }
 
+// A node's flag is read by threads that hold the lock of another list (a unit
+// moves between the free list and a used list): it is loaded and stored atomically.
+uint64_t flag_of(const PPSN* node)
+{
+    return __atomic_load_n(&node->flag, __ATOMIC_ACQUIRE);
+}
+
+void set_flag(PPSN* node, uint64_t flag)
+{
+    __atomic_store_n(&node->flag, flag, __ATOMIC_RELEASE);
+}
+
+// pps_used_node for a caller that holds the list's mutex (or a list without one).
+int used_node_locked(PPSN_CTX* ul_ctx, void* unit)
+{
+    if (ul_ctx->unit_num == 0 || ul_ctx->head == 0) {
+        log_ios_print(LL_WARN, "%s, used list is empty!!!\r\n", "pps_used_node");
+        return 0;
+    }
+    if (!pps_safe_node(ul_ctx, unit))
+        return 0;
+    return flag_of(node_of(unit)) == PPSN_FLAG_USED ? 1 : 0;
+}
+
 // Units in the pool the context belongs to (not the count of this list).
 uint32_t pool_unit_count(const PPSN_CTX* ctx)
 {
@@ -110,7 +134,7 @@ void thread_free_list(PPSN_CTX* ctx, uint32_t n)
     for (uint32_t i = 0; i < n; i++) {
         uint32_t offset = first + i * ctx->unit_size;
         PPSN* node = node_at(ctx, offset);
-        node->flag = PPSN_FLAG_FREE;
+        set_flag(node, PPSN_FLAG_FREE);
         node->next = 0;
         if (i == 0) {
             node->prev = 0;
@@ -193,13 +217,13 @@ int fl_push(PPSN_CTX* fl_ctx, void* unit, bool at_head, const char* log_name)
     uint32_t offset = node_offset(fl_ctx, node);
 
     ctx_lock(fl_ctx);
-    if (node->flag == PPSN_FLAG_FREE) {
+    if (flag_of(node) == PPSN_FLAG_FREE) {
         ctx_unlock(fl_ctx);
         log_ios_print(LL_WARN, "%s, unit node %d already in freelist !!!\r\n", log_name,
                       static_cast<int>(unit_index(fl_ctx, unit)));
         return 0;
     }
-    node->flag = PPSN_FLAG_FREE;
+    set_flag(node, PPSN_FLAG_FREE);
     if (at_head) {
         node->prev = 0;
         node->next = fl_ctx->head;
@@ -233,11 +257,11 @@ int ul_add(PPSN_CTX* ul_ctx, void* unit, bool at_tail)
     uint32_t offset = node_offset(ul_ctx, node);
 
     ctx_lock(ul_ctx);
-    if (node->flag != PPSN_FLAG_NONE) {
+    if (flag_of(node) != PPSN_FLAG_NONE) {
         ctx_unlock(ul_ctx);
         return 0;
     }
-    node->flag = PPSN_FLAG_USED;
+    set_flag(node, PPSN_FLAG_USED);
     if (at_tail) {
         node->next = 0;
         node->prev = ul_ctx->tail;
@@ -397,7 +421,7 @@ void* pps_fl_pop(PPSN_CTX* fl_ctx)
     // reads a settled flag.
     node->prev = 0;
     node->next = 0;
-    node->flag = PPSN_FLAG_NONE;
+    set_flag(node, PPSN_FLAG_NONE);
     ctx_unlock(fl_ctx);
     return unit_of(node);
 }
@@ -448,7 +472,7 @@ int pps_idle_node(PPSN_CTX* fl_ctx, void* unit)
     if (!pps_safe_node(fl_ctx, unit))
         return 0;
     ctx_lock(fl_ctx);
-    int idle = node_of(unit)->flag == PPSN_FLAG_FREE ? 1 : 0;
+    int idle = flag_of(node_of(unit)) == PPSN_FLAG_FREE ? 1 : 0;
     ctx_unlock(fl_ctx);
     return idle;
 }
@@ -458,7 +482,7 @@ int pps_exist_node(PPSN_CTX* fl_ctx, void* unit)
     if (!pps_safe_node(fl_ctx, unit))
         return 0;
     ctx_lock(fl_ctx);
-    int exists = node_of(unit)->flag != PPSN_FLAG_FREE ? 1 : 0;
+    int exists = flag_of(node_of(unit)) != PPSN_FLAG_FREE ? 1 : 0;
     ctx_unlock(fl_ctx);
     return exists;
 }
@@ -533,7 +557,7 @@ int pps_ctx_ul_del(PPSN_CTX* ul_ctx, void* unit)
     if (ul_ctx == nullptr || unit == nullptr)
         return 0;
     ctx_lock(ul_ctx);
-    if (!pps_used_node(ul_ctx, unit)) {
+    if (!used_node_locked(ul_ctx, unit)) {
         ctx_unlock(ul_ctx);
         return 0;
     }
@@ -545,7 +569,7 @@ int pps_ctx_ul_del(PPSN_CTX* ul_ctx, void* unit)
     }
     node->prev = 0;
     node->next = 0;
-    node->flag = PPSN_FLAG_NONE;
+    set_flag(node, PPSN_FLAG_NONE);
     ctx_unlock(ul_ctx);
     return 1;
 }
@@ -554,7 +578,7 @@ void* pps_ctx_ul_del_unlock(PPSN_CTX* ul_ctx, void* unit)
 {
     if (ul_ctx == nullptr || unit == nullptr)
         return nullptr;
-    if (!pps_used_node(ul_ctx, unit))
+    if (!used_node_locked(ul_ctx, unit))
         return nullptr;
     PPSN* node = node_of(unit);
     if (!unlink_used(ul_ctx, node)) {
@@ -563,7 +587,7 @@ void* pps_ctx_ul_del_unlock(PPSN_CTX* ul_ctx, void* unit)
     }
     // Links stay so a walk can still step from this unit; the flag says it is
     // in no list, so a second removal is refused instead of unlinking it again.
-    node->flag = PPSN_FLAG_NONE;
+    set_flag(node, PPSN_FLAG_NONE);
     return valid_node_offset(ul_ctx, node->next) ? unit_of(node_at(ul_ctx, node->next)) : nullptr;
 }
 
@@ -577,11 +601,11 @@ PPSN* pps_ctx_ul_del_node_unlock(PPSN_CTX* ul_ctx, PPSN* node)
     }
     if (!pps_safe_node(ul_ctx, unit_of(node)))
         return nullptr;
-    if (node->flag != PPSN_FLAG_USED || !unlink_used(ul_ctx, node)) {
+    if (flag_of(node) != PPSN_FLAG_USED || !unlink_used(ul_ctx, node)) {
         log_ios_print(LL_WARN, "%s, unit not in used list!!!\r\n", "pps_ctx_ul_del_node_unlock");
         return nullptr;
     }
-    node->flag = PPSN_FLAG_NONE;
+    set_flag(node, PPSN_FLAG_NONE);
     return valid_node_offset(ul_ctx, node->next) ? node_at(ul_ctx, node->next) : nullptr;
 }
 
@@ -589,13 +613,12 @@ int pps_used_node(PPSN_CTX* ul_ctx, void* unit)
 {
     if (ul_ctx == nullptr || unit == nullptr)
         return 0;
-    if (ul_ctx->unit_num == 0 || ul_ctx->head == 0) {
-        log_ios_print(LL_WARN, "%s, used list is empty!!!\r\n", "pps_used_node");
-        return 0;
-    }
-    if (!pps_safe_node(ul_ctx, unit))
-        return 0;
-    return node_of(unit)->flag == PPSN_FLAG_USED ? 1 : 0;
+    // Another thread may be adding or removing units: the list's counters are
+    // read under its mutex.
+    ctx_lock(ul_ctx);
+    int used = used_node_locked(ul_ctx, unit);
+    ctx_unlock(ul_ctx);
+    return used;
 }
 
 void* pps_lookup_start(PPSN_CTX* ctx)
@@ -746,7 +769,7 @@ void pps_ctx_fl_show(PPSN_CTX* fl_ctx)
             break;
         }
         log_ios_print(LL_DEBUG, "0x%p == FLAG: %d  next: 0x%08x  prev: 0x%08x\r\n", unit_of(node),
-                      static_cast<int>(node->flag), static_cast<unsigned>(node->next),
+                      static_cast<int>(flag_of(node)), static_cast<unsigned>(node->next),
                       static_cast<unsigned>(node->prev));
         offset = node->next;
     }

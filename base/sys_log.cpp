@@ -16,9 +16,13 @@ const char* const g_log_level_str[6] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR
 
 namespace {
 
+// The mutex is made once and never destroyed, so a thread that logs while another
+// opens or closes the log always meets a valid mutex; `open` says whether a file
+// is there, and the file itself is only touched under the mutex.
 struct LogContext {
     FILE* fp = nullptr;
     SYS_MUTEX mutex = nullptr;
+    std::atomic<bool> open{false};
     int level = LL_ERROR;
     std::atomic<uint32_t> cur_size{0}; // read by log_switch outside the mutex
     uint32_t max_size = 1024; // KB
@@ -30,6 +34,12 @@ struct LogContext {
 };
 
 LogContext g_log_ctx;
+
+SYS_MUTEX log_mutex()
+{
+    static SYS_MUTEX mutex = g_log_ctx.mutex = sys_os_create_mutex();
+    return mutex;
+}
 
 // Whether this thread holds the log mutex between log_lock_start and log_lock_end.
 thread_local bool t_lock_held = false;
@@ -55,6 +65,29 @@ int write_locked(const char* format, va_list args)
     if (len > 0)
         g_log_ctx.cur_size += static_cast<uint32_t>(len);
     return len;
+}
+
+// Opens the log file for path, closing any file open before; the caller holds
+// the log mutex.
+int open_locked(const char* path)
+{
+    if (g_log_ctx.fp != nullptr) {
+        fclose(g_log_ctx.fp);
+        g_log_ctx.fp = nullptr;
+    }
+    g_log_ctx.open.store(false, std::memory_order_release);
+    char name[256];
+    derive_file_name(path, name, sizeof(name));
+    g_log_ctx.fp = fopen(name, "w+");
+    if (g_log_ctx.fp == nullptr) {
+        printf("log init fopen[%s] failed[%s]\r\n", name, strerror(errno));
+        return -1;
+    }
+    g_log_ctx.cur_size = 0;
+    if (!g_log_ctx.time_init)
+        copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), path);
+    g_log_ctx.open.store(true, std::memory_order_release);
+    return 0;
 }
 
 } // namespace
@@ -86,45 +119,33 @@ int log_init(const char* path)
 {
     if (path == nullptr)
         return -1;
-    if (g_log_ctx.fp != nullptr) {
-        fclose(g_log_ctx.fp);
-        g_log_ctx.fp = nullptr;
-    }
-    if (g_log_ctx.mutex != nullptr) {
-        sys_os_destroy_sig_mutex(g_log_ctx.mutex);
-        g_log_ctx.mutex = nullptr;
-    }
-
-    char name[256];
-    derive_file_name(path, name, sizeof(name));
-    g_log_ctx.fp = fopen(name, "w+");
-    if (g_log_ctx.fp == nullptr) {
-        printf("log init fopen[%s] failed[%s]\r\n", name, strerror(errno));
-        return -1;
-    }
-    g_log_ctx.cur_size = 0;
-    g_log_ctx.mutex = sys_os_create_mutex();
-    if (g_log_ctx.mutex == nullptr) {
+    SYS_MUTEX mutex = log_mutex();
+    if (mutex == nullptr) {
         printf("log init mutex failed[%s]\r\n", strerror(errno));
-        fclose(g_log_ctx.fp);
-        g_log_ctx.fp = nullptr;
         return -1;
     }
-    if (!g_log_ctx.time_init)
-        copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), path);
-    return 0;
+    sys_os_mutex_enter(mutex);
+    int ret = open_locked(path);
+    sys_os_mutex_leave(mutex);
+    return ret;
 }
 
 int log_time_init(const char* base_path)
 {
     if (base_path == nullptr)
         return -1;
+    SYS_MUTEX mutex = log_mutex();
+    if (mutex == nullptr)
+        return -1;
+    char name[256];
+    snprintf(name, sizeof(name), "%s.log", base_path);
+    sys_os_mutex_enter(mutex);
     g_log_ctx.rewind = 0;
     g_log_ctx.time_init = 1;
     copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), base_path);
-    char name[256];
-    snprintf(name, sizeof(name), "%s.log", base_path);
-    return log_init(name);
+    int ret = open_locked(name);
+    sys_os_mutex_leave(mutex);
+    return ret;
 }
 
 namespace {
@@ -158,11 +179,11 @@ int reopen_locked(const char* path)
 
 int log_reinit(const char* path)
 {
-    if (path == nullptr || g_log_ctx.mutex == nullptr)
+    if (path == nullptr || !g_log_ctx.open.load(std::memory_order_acquire))
         return -1;
-    sys_os_mutex_enter(g_log_ctx.mutex);
+    sys_os_mutex_enter(log_mutex());
     int ret = reopen_locked(path);
-    sys_os_mutex_leave(g_log_ctx.mutex);
+    sys_os_mutex_leave(log_mutex());
     return ret;
 }
 
@@ -170,22 +191,27 @@ int log_time_reinit(const char* base_path)
 {
     if (base_path == nullptr)
         return -1;
+    if (!g_log_ctx.open.load(std::memory_order_acquire))
+        return -1;
+    char name[256];
+    snprintf(name, sizeof(name), "%s.log", base_path);
+    sys_os_mutex_enter(log_mutex());
     g_log_ctx.rewind = 0;
     g_log_ctx.time_init = 1;
     copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), base_path);
-    char name[256];
-    snprintf(name, sizeof(name), "%s.log", base_path);
-    return log_reinit(name);
+    int ret = reopen_locked(name);
+    sys_os_mutex_leave(log_mutex());
+    return ret;
 }
 
 void log_switch()
 {
-    if (g_log_ctx.mutex == nullptr || g_log_ctx.cur_size < g_log_ctx.max_size * 1024u)
+    if (!g_log_ctx.open.load(std::memory_order_acquire) || g_log_ctx.cur_size < g_log_ctx.max_size * 1024u)
         return;
     // Check again under the mutex, so that threads crossing the limit together
     // restart the file once and no line written in between is lost.
-    sys_os_mutex_enter(g_log_ctx.mutex);
-    if (g_log_ctx.cur_size >= g_log_ctx.max_size * 1024u) {
+    sys_os_mutex_enter(log_mutex());
+    if (g_log_ctx.fp != nullptr && g_log_ctx.cur_size >= g_log_ctx.max_size * 1024u) {
         if (g_log_ctx.time_init) {
             char name[sizeof(g_log_ctx.log_path) + 4];
             snprintf(name, sizeof(name), "%s.log", g_log_ctx.log_path);
@@ -194,32 +220,28 @@ void log_switch()
             reopen_locked(g_log_ctx.log_path);
         }
     }
-    sys_os_mutex_leave(g_log_ctx.mutex);
+    sys_os_mutex_leave(log_mutex());
 }
 
 void log_close()
 {
-    if (g_log_ctx.mutex == nullptr) {
-        if (g_log_ctx.fp != nullptr)
-            fclose(g_log_ctx.fp);
-        g_log_ctx.fp = nullptr;
+    SYS_MUTEX mutex = log_mutex();
+    if (mutex == nullptr)
         return;
-    }
-    sys_os_mutex_enter(g_log_ctx.mutex);
+    sys_os_mutex_enter(mutex);
+    g_log_ctx.open.store(false, std::memory_order_release);
     if (g_log_ctx.fp != nullptr) {
         fclose(g_log_ctx.fp);
         g_log_ctx.fp = nullptr;
     }
-    sys_os_mutex_leave(g_log_ctx.mutex);
-    sys_os_destroy_sig_mutex(g_log_ctx.mutex);
-    g_log_ctx.mutex = nullptr;
+    sys_os_mutex_leave(mutex);
 }
 
 int log_print_ex(int level, const char* format, va_list args)
 {
-    // The mutex exists exactly while a log is open; the file itself is only
-    // touched under it, since a size-limit restart replaces it.
-    if (g_log_ctx.mutex == nullptr || level < 0 || level > LL_FATAL)
+    // The file is only touched under the mutex: opening, closing and a size-limit
+    // restart replace it.
+    if (!g_log_ctx.open.load(std::memory_order_acquire) || level < 0 || level > LL_FATAL)
         return 0;
 
     time_t now = time(nullptr);
@@ -227,8 +249,8 @@ int log_print_ex(int level, const char* format, va_list args)
     localtime_r(&now, &local);
 
     int len = 0;
-    sys_os_mutex_enter(g_log_ctx.mutex);
-    if (g_log_ctx.fp != nullptr) { // a failed reopen leaves no file
+    sys_os_mutex_enter(log_mutex());
+    if (g_log_ctx.fp != nullptr) { // closed meanwhile, or a failed reopen
         int head = fprintf(g_log_ctx.fp, "[%04d-%02d-%02d %02d:%02d:%02d] : [%s] ", local.tm_year + 1900,
                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                            g_log_level_str[level]);
@@ -236,7 +258,7 @@ int log_print_ex(int level, const char* format, va_list args)
             g_log_ctx.cur_size += static_cast<uint32_t>(head);
         len = write_locked(format, args);
     }
-    sys_os_mutex_leave(g_log_ctx.mutex);
+    sys_os_mutex_leave(log_mutex());
     log_switch();
     return len < 0 ? 0 : len;
 }
@@ -264,9 +286,9 @@ int log_get_rewind() { return g_log_ctx.rewind; }
 
 int log_lock_start(const char* format, ...)
 {
-    if (g_log_ctx.mutex == nullptr)
+    if (!g_log_ctx.open.load(std::memory_order_acquire))
         return 0;
-    sys_os_mutex_enter(g_log_ctx.mutex);
+    sys_os_mutex_enter(log_mutex());
     t_lock_held = true;
     if (g_log_ctx.fp == nullptr)
         return 0; // the mutex stays held until log_lock_end
@@ -290,7 +312,7 @@ int log_lock_print(const char* format, ...)
 
 int log_lock_end(const char* format, ...)
 {
-    if (!t_lock_held || g_log_ctx.mutex == nullptr)
+    if (!t_lock_held)
         return 0;
     t_lock_held = false;
     int len = 0;
@@ -300,7 +322,7 @@ int log_lock_end(const char* format, ...)
         len = write_locked(format, args);
         va_end(args);
     }
-    sys_os_mutex_leave(g_log_ctx.mutex);
+    sys_os_mutex_leave(log_mutex());
     log_switch();
     return len < 0 ? 0 : len;
 }

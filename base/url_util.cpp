@@ -4,6 +4,7 @@
 #include "base/net_addr.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -191,4 +192,28 @@ void url_split(const char* url, char* scheme, int scheme_size, char* user, int u
     } else {
         copy_cut(host, host_size, p, auth_end - p);
     }
+}
+
+const char* url_for_log(const char* url, char* out, int size)
+{
+    if (out == nullptr || size < 1)
+        return "";
+    out[0] = '\0';
+    if (url == nullptr)
+        return out;
+    const char* scheme_end = strstr(url, "://");
+    const char* authority = scheme_end != nullptr ? scheme_end + 3 : url;
+    const char* auth_end = authority + strcspn(authority, "/?#");
+    // The last '@' ends the user information: a password may hold '@' itself.
+    const char* at = nullptr;
+    for (const char* p = authority; p < auth_end; p++)
+        if (*p == '@')
+            at = p;
+    const char* colon = at != nullptr ? static_cast<const char*>(memchr(authority, ':', at - authority)) : nullptr;
+    if (colon == nullptr) {
+        snprintf(out, static_cast<size_t>(size), "%s", url);
+        return out;
+    }
+    snprintf(out, static_cast<size_t>(size), "%.*s***%s", static_cast<int>(colon + 1 - url), url, at);
+    return out;
 }

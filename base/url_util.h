@@ -19,3 +19,8 @@ int url_decode(char* target, const char* source, int count);
 void url_split(const char* url, char* scheme, int scheme_size, char* user, int user_size,
                char* password, int password_size, char* host, int host_size, int* port,
                char* path, int path_size);
+
+// Writes url into out (size bytes, cut and NUL-terminated) with the password of
+// its user information shown as "***" ("rtsp://admin:***@cam/live"); every
+// address printed or logged goes through it. Returns out ("" for a null url).
+const char* url_for_log(const char* url, char* out, int size);

@@ -187,3 +187,10 @@ int avc_parse_video_size(int video_codec, const unsigned char* frame, int len, i
         return -1;
     }
 }
+
+bool video_picture_size_ok(int width, int height)
+{
+    if (width < 1 || height < 1 || width > VIDEO_PICTURE_SIDE_MAX || height > VIDEO_PICTURE_SIDE_MAX)
+        return false;
+    return static_cast<long long>(width) * height <= VIDEO_PICTURE_AREA_MAX;
+}

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 }
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -288,9 +289,36 @@ int CVideoDecoder::readFrame()
             delivered = m_pSoftFrame;
         }
 
-        render(delivered);
+        if (acceptPicture(delivered))
+            render(delivered);
         av_frame_unref(delivered);
     }
+}
+
+bool CVideoDecoder::acceptPicture(const AVFrame* frame)
+{
+    const char* why = nullptr;
+    bool same = frame->width == m_pictureWidth && frame->height == m_pictureHeight;
+    if (!video_picture_size_ok(frame->width, frame->height))
+        why = "no usable size";
+    else if (!same && m_pictureWidth != 0 && m_picturesAtSize < VIDEO_SIZE_SETTLE_PICTURES)
+        why = "size changes too fast";
+    if (m_picturesAtSize < INT32_MAX)
+        m_picturesAtSize++;
+    if (why == nullptr) {
+        if (!same) {
+            m_pictureWidth = frame->width;
+            m_pictureHeight = frame->height;
+            m_picturesAtSize = 1;
+        }
+        return true;
+    }
+    // One line for the first refusal and then one per thousand, so garbage cannot flood the log.
+    if (m_refusedPictures % 1000 == 0)
+        log_ios_print(LL_WARN, "%s, picture of %dx%d not used (%s), %lld refused so far\r\n", "readFrame",
+                      frame->width, frame->height, why, m_refusedPictures + 1);
+    m_refusedPictures++;
+    return false;
 }
 
 int CVideoDecoder::render(AVFrame* frame)
@@ -327,6 +355,7 @@ void CVideoDecoder::uninit()
     m_hwPixFmt = AV_PIX_FMT_NONE;
     m_pCodec = nullptr;
     m_bInited = false;
+    m_pictureWidth = m_pictureHeight = m_picturesAtSize = 0; // a new stream may start at any size
 }
 
 int CVideoDecoder::getWidth()

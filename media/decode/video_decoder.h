@@ -60,9 +60,16 @@ public:
     int getHWFormat(AVCodecContext* ctx, const enum AVPixelFormat* formats, enum AVPixelFormat* out);
     // Hands a frame to the callback; 1 when there is one.
     int render(AVFrame* frame);
+    // Pictures decoded but not handed on: no size, a size beyond any codec level,
+    // or a new size within VIDEO_SIZE_SETTLE_PICTURES of the last change.
+    long long refusedPictures() const { return m_refusedPictures; }
+    // Pictures a new size must wait after the last accepted change (a decoder fed
+    // garbage changes size with every picture; a camera does so rarely).
+    static constexpr int VIDEO_SIZE_SETTLE_PICTURES = 8;
 
 private:
     int readFrame();
+    bool acceptPicture(const AVFrame* frame);
 
     bool m_bInited = false;
     const AVCodec* m_pCodec = nullptr;
@@ -73,4 +80,8 @@ private:
     void* m_pUserdata = nullptr;
     enum AVPixelFormat m_hwPixFmt = AV_PIX_FMT_NONE;
     AVBufferRef* m_pHWDeviceCtx = nullptr;
+    int m_pictureWidth = 0;       // size of the pictures handed on; 0 before the first
+    int m_pictureHeight = 0;
+    int m_picturesAtSize = 0;     // pictures since that size was accepted
+    long long m_refusedPictures = 0;
 };

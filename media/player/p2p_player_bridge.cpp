@@ -3,6 +3,7 @@
 #include "media/player/p2p_player_bridge.h"
 
 #include "base/sys_log.h"
+#include "base/url_util.h"
 
 #include <mutex>
 
@@ -27,7 +28,8 @@ int p2p_player_attach(const char* url, const std::shared_ptr<P2PPlayerDelivery>&
         ops = g_bridge;
     }
     if (ops.attach == nullptr) {
-        log_ios_print(LL_WARN, "[P2P] no remote-access peer for %s\n", url != nullptr ? url : "");
+        char shown[400];
+        log_ios_print(LL_WARN, "[P2P] no remote-access peer for %s\n", url_for_log(url, shown, sizeof(shown)));
         return P2P_ATTACH_NO_PEER;
     }
     if (url == nullptr || delivery == nullptr)

@@ -60,7 +60,9 @@ bool CRtspPlayer::open(QString url, unsigned long long window)
 {
     close();
     if (is_p2p_address(url)) {
-        log_ios_print(LL_INFO, "[CRtspPlayer] P2P MODE ACTIVATED for url=%s\n", url.toUtf8().constData());
+        char shown[400];
+        log_ios_print(LL_INFO, "[CRtspPlayer] P2P MODE ACTIVATED for url=%s\n",
+                      url_for_log(url.toUtf8().constData(), shown, sizeof(shown)));
         m_p2pMode.store(true);
         m_p2pStartMs.store(0);
         clearP2PConfig();

@@ -4,18 +4,12 @@
 
 #include "base/sys_log.h"
 #include "media/codec/media_format.h"
+#include "media/audio/audio_play.h"
 #include "media/decode/audio_decoder.h"
 #include "media/decode/video_decoder.h"
 #include "media/player/video_player_playback.h"
 
 #include <new>
-
-namespace {
-
-// There is no audio output until the audio back-end exists: say so once.
-std::atomic<bool> g_audio_output_reported{false};
-
-} // namespace
 
 CVideoPlayer::CVideoPlayer(QObject* parent) : QObject(parent)
 {
@@ -58,21 +52,13 @@ bool CVideoPlayer::seek(int) { return false; }
 bool CVideoPlayer::isPlaying() { return m_bPlaying.load(); }
 bool CVideoPlayer::isPaused() { return m_bPaused.load(); }
 
-void CVideoPlayer::setVolume(int)
+void CVideoPlayer::setVolume(int volume)
 {
-    // No audio output in this build: there is nothing to set.
+    std::lock_guard<std::mutex> lock(m_audioOutMutex);
+    if (m_pAudioPlay != nullptr)
+        m_pAudioPlay->setVolume(volume);
 }
 
-bool CVideoPlayer::record(QString baseName)
-{
-    log_ios_print(LL_WARN, "[RECORD] Local recording is not available in this build ('%s')\n",
-                  baseName.toUtf8().constData());
-    return false;
-}
-
-void CVideoPlayer::stopRecord() {}
-bool CVideoPlayer::isRecording() { return false; }
-bool CVideoPlayer::onRecord() { return false; }
 int CVideoPlayer::getVideoClock() { return 1000; }
 int CVideoPlayer::getAudioClock() { return 1000; }
 void CVideoPlayer::setWindowSize(QSize size) { m_presentation.setViewport(size); }
@@ -163,12 +149,8 @@ bool CVideoPlayer::openAudio(AVCodecID codec, int sampleRate, int channels, int 
     if (inited) {
         decoder->setCallback(AudioDecoderCallback, this);
         m_pAudioDecoder = std::move(decoder);
-        // The audio thread runs only with an output; until the audio back-end
-        // exists the decoded frames are dropped.
-        if (!g_audio_output_reported.exchange(true))
-            log_ios_print(LL_WARN, "Audio output is not available in this build: audio is decoded but not played; "
-                                   "video playback continues.\r\n");
         m_bAudioInited.store(true, std::memory_order_release);
+        startAudioOutput(sampleRate, channels);
     }
     m_audioBitsPerSample = bitsPerSample;
     return inited;
@@ -197,7 +179,7 @@ void CVideoPlayer::closeVideo()
 
 void CVideoPlayer::closeAudio()
 {
-    m_audioRunning.store(false);
+    stopAudioOutput();
     if (m_pAudioDecoder != nullptr) {
         m_pAudioDecoder->setCallback(nullptr, nullptr);
         m_pAudioDecoder.reset();

@@ -9,6 +9,7 @@
 #include "media/player/video_player_clock.h"
 #include "media/player/video_player_pacing.h"
 #include "media/player/video_player_queue.h"
+#include "media/player/video_player_record.h"
 #include "media/player/video_player_snapshot.h"
 #include "media/player/video_player_stats.h"
 
@@ -29,6 +30,7 @@ extern "C" {
 
 class CVideoDecoder;
 class CAudioDecoder;
+class CAudioPlay;
 
 // Player events (the notify signal): the RTSP client's codes passed through.
 enum PlayerNotifyEvent {
@@ -67,15 +69,27 @@ public:
     virtual bool seek(int percent);
     virtual bool isPlaying();
     virtual bool isPaused();
-    // Audio output volume; there is no audio output in this build.
+    // Audio output volume 0..255 (forwarded to the output when there is one).
     virtual void setVolume(int volume);
     // Converts the next decoded frame to a kit pixel-format code and emits snapshoted.
     virtual void snapshot(int format);
-    // Local recording is not available in this build: false, logged.
+    // Recording into AVI segments (video_player_record.cpp). record: a plain
+    // recording named after baseName in the recording folder; true when it runs or
+    // waits for the stream's configuration.
     virtual bool record(QString baseName);
     virtual void stopRecord();
     virtual bool isRecording();
+    // The stream's header set-up of a new file; false in the base player.
     virtual bool onRecord();
+    // A local archive recording of a camera (key, display name): true only when
+    // it runs afterwards.
+    bool recordLocal(QString baseName, const QString& cameraKey, const QString& displayName);
+    bool isLocalRecording() const { return m_record.local.load(); }
+    // The local recording wrote video into its current segment.
+    bool localRecordingHasVideo() const { return m_record.localHasVideo.load(); }
+    // The recording stopped on a failure; taking it clears it.
+    bool localRecordingFailed() const { return m_record.localFailed.load(); }
+    bool takeLocalRecordingFailed() { return m_record.localFailed.exchange(false); }
     // RTP clock rates used to turn timestamps into time.
     virtual int getVideoClock();
     virtual int getAudioClock();
@@ -112,8 +126,8 @@ public:
     // Opens the video decoder and the presentation thread once; true when video is open.
     bool openVideo(AVCodecID codec, unsigned char* extradata, int len);
     bool openVideo(int videoCodecType, unsigned char* extradata, int len);
-    // Opens the audio decoder once; true when it is open. Audio is decoded but
-    // not played: there is no audio output yet.
+    // Opens the audio decoder, the output and the audio thread once; true when
+    // the decoder is open (without an output its frames are dropped).
     bool openAudio(AVCodecID codec, int sampleRate, int channels, int bitsPerSample);
     bool openAudio(int audioCodecType, int sampleRate, int channels, int bitsPerSample);
     // One access unit or audio payload (receive thread); the sequence is unused.
@@ -130,6 +144,8 @@ public:
     int getAudioChannels() const { return m_audioChannels.load(); }
     bool isVideoOpen() const { return m_bVideoInited.load(std::memory_order_acquire); }
     bool isAudioOpen() const { return m_bAudioInited.load(std::memory_order_acquire); }
+    // Decoded audio reaches an output (the device opened and its thread runs).
+    bool isAudioPlaying() const { return m_audioRunning.load(); }
     // The latest-frame slot the tile takes its image from.
     MacVideoPresentation& presentation() { return m_presentation; }
     VextoraAnalytics::LatestVideoFrame& countingTap() { return m_countingTap; }
@@ -145,6 +161,9 @@ public:
     void setPlayerStatistics(bool on) { m_stats.perPlayer.store(on); }
     uint64_t payloadBytes() const { return m_stats.payloadBytes.load(std::memory_order_relaxed); }
     uint64_t decodedFrames() const { return m_stats.decodedFrames.load(std::memory_order_relaxed); }
+    // Video access units the decoder refused, and decoded pictures not used.
+    uint64_t undecodedUnits() const { return m_stats.undecodedUnits.load(std::memory_order_relaxed); }
+    uint64_t refusedPictures() const { return m_stats.refusedPictures.load(std::memory_order_relaxed); }
     static std::atomic<uint64_t> s_payloadBytes;
     static std::atomic<uint64_t> s_networkDecodedFrames;
     // Set once by the owner before it closes the player: from then on no media
@@ -171,8 +190,38 @@ protected:
     bool initFrame(AVFrame*& frame, int width, int height, AVPixelFormat format);
     AVFrame* convertFrame(AVFrame* source, AVFrame* target, signed char flip);
     void doSnapshot(AVFrame* frame);
+    // ---- recording (record mutex held unless said otherwise) ----
+    bool recordLocked(QString baseName, bool local);
+    bool openRecordingSegment(const QString& path);
+    void closeRecordingSegment(avi_file_context* file);
+    void recordVideo(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
+    void recordVideoEx(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
+    void recordAudio(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
+    void recordFileSwitch();
+    bool recordSwitchCheck();
+    void failLocalRecordingLocked(const char* why);
+    void stopRecordLocked();
+    // From playVideo/playAudio (receive thread): takes the record mutex itself.
+    void recordIncoming(bool video, unsigned char* data, int len, unsigned int rtpTimestamp);
+    // A plain recording asked for before the stream's configuration arrived.
+    virtual void deferRecording() {}
+    PlayerRecordState m_record;
+
     // Re-anchors the video (channel 0) or audio (1) clock from an RTCP sender report.
     int anchorClock(int channel, const uint8_t* data, int len);
+
+    // ---- live audio output (video_player_audio.cpp) ----
+    // Opens the output at the stream's format and starts the audio thread;
+    // false (logged) when it does not run, and decoded audio is then dropped.
+    bool startAudioOutput(int sampleRate, int channels);
+    // Stops the audio thread and releases the output.
+    void stopAudioOutput();
+    void audioPlayThread();
+    friend void* AudioPlayThread(void* arg);
+    std::unique_ptr<CAudioPlay> m_pAudioPlay;
+    std::mutex m_audioOutMutex; // guards m_pAudioPlay against volume calls
+    pthread_t m_audioThread{};
+    bool m_audioThreadStarted = false;
 
     friend void* VideoPlayThread(void* arg);
     friend void VideoDecoderCallback(AVFrame* frame, void* user);
@@ -216,8 +265,6 @@ protected:
     PlayerFrameQueue m_videoQueue;
     std::atomic<bool> m_videoRunning{false};
     std::atomic<bool> m_audioRunning{false};
-    // The audio thread and its output come with the audio back-end; until then
-    // m_audioRunning stays clear and decoded audio is dropped.
     pthread_t m_videoThread{};
     bool m_videoThreadStarted = false;
     // Payloads before the video decoder opened are reported once per opening.

@@ -41,6 +41,8 @@ void CVideoPlayer::playVideo(unsigned char* data, int len, unsigned int rtpTimes
     if (isClosing())
         return;
     player_stats_add_payload(&m_stats, &s_payloadBytes, len);
+    if (m_record.recording.load())
+        recordIncoming(true, data, len, rtpTimestamp);
     int rate = getVideoClock();
     int64_t pts;
     {
@@ -57,7 +59,10 @@ void CVideoPlayer::playVideo(unsigned char* data, int len, unsigned int rtpTimes
     // An empty packet would put the decoder into end-of-stream draining for good.
     if (data == nullptr || len <= 0)
         return;
-    m_pVideoDecoder->decode(data, len, pts);
+    if (!m_pVideoDecoder->decode(data, len, pts))
+        m_stats.undecodedUnits.fetch_add(1, std::memory_order_relaxed);
+    m_stats.refusedPictures.store(static_cast<uint64_t>(m_pVideoDecoder->refusedPictures()),
+                                  std::memory_order_relaxed);
 }
 
 void CVideoPlayer::playAudio(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short)
@@ -65,6 +70,8 @@ void CVideoPlayer::playAudio(unsigned char* data, int len, unsigned int rtpTimes
     if (isClosing())
         return;
     player_stats_add_payload(&m_stats, &s_payloadBytes, len);
+    if (m_record.recording.load())
+        recordIncoming(false, data, len, rtpTimestamp);
     int rate = getAudioClock();
     int64_t pts;
     {

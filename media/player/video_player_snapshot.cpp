@@ -4,6 +4,8 @@
 
 #include "base/sys_log.h"
 #include "media/codec/media_format.h"
+#include "media/codec/video_size.h"
+#include "media/player/picture_buffer.h"
 #include "media/player/video_player.h"
 
 extern "C" {
@@ -13,7 +15,7 @@ extern "C" {
 
 bool player_init_frame(AVFrame*& frame, int width, int height, int av_pixel_format)
 {
-    if (width <= 0 || height <= 0 || av_pixel_format < 0)
+    if (!video_picture_size_ok(width, height) || av_pixel_format < 0)
         return false;
     if (frame != nullptr && frame->width == width && frame->height == height && frame->format == av_pixel_format)
         return true;
@@ -28,7 +30,8 @@ bool player_init_frame(AVFrame*& frame, int width, int height, int av_pixel_form
     frame->format = av_pixel_format;
     frame->width = width;
     frame->height = height;
-    if (av_frame_get_buffer(frame, 0) < 0 || av_frame_make_writable(frame) < 0) {
+    // The scaler writes whole pixel groups: aligned lines, and FFmpeg pads the planes.
+    if (av_frame_get_buffer(frame, PICTURE_LINE_ALIGN) < 0 || av_frame_make_writable(frame) < 0) {
         av_frame_free(&frame);
         return false;
     }
@@ -37,7 +40,7 @@ bool player_init_frame(AVFrame*& frame, int width, int height, int av_pixel_form
 
 AVFrame* player_convert_frame(const AVFrame* source, AVFrame* target)
 {
-    if (source == nullptr || target == nullptr || source->width <= 0 || source->height <= 0)
+    if (source == nullptr || target == nullptr || !video_picture_size_ok(source->width, source->height))
         return nullptr;
     // The snapshot keeps the picture's size: a different target size would
     // write past the target's planes.

@@ -10,6 +10,8 @@ struct PlayerStats {
     std::atomic<bool> perPlayer{false};  // count into this player's totals
     std::atomic<uint64_t> payloadBytes{0};
     std::atomic<uint64_t> decodedFrames{0};
+    std::atomic<uint64_t> undecodedUnits{0};  // access units the decoder refused
+    std::atomic<uint64_t> refusedPictures{0}; // decoded pictures not used (size; see CVideoDecoder)
 };
 
 // Adds len payload bytes (len > 0) to the counters the flags select.

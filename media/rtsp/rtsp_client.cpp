@@ -69,6 +69,7 @@ void CRtspClient::set_default()
     m_keepalive_ms = 0;
     m_keepalive_last_ms = 0;
     m_rua.talkback.data_flag = &m_bc_data;
+    m_rua.talkback.srtp_lock = &m_bc_srtp_mutex;
 }
 
 int CRtspClient::rtsp_start(const char* url, const char* user, const char* pass)
@@ -101,7 +102,9 @@ int CRtspClient::rtsp_start(const char* url, const char* user, const char* pass)
         m_rua.flags |= RCUA_FLAG_OVER_WS | RCUA_FLAG_INTERLEAVED;
         m_rua.flags &= ~(RCUA_FLAG_MULTICAST | RCUA_FLAG_OVER_HTTP);
     } else {
-        log_ios_print(LL_ERROR, "%s, unsupported scheme in %s\r\n", __FUNCTION__, url);
+        char shown[400];
+        log_ios_print(LL_ERROR, "%s, unsupported scheme in %s\r\n", __FUNCTION__,
+                      url_for_log(url, shown, sizeof(shown)));
         return 0;
     }
     if (host[0] == '\0')
@@ -234,6 +237,7 @@ void CRtspClient::rtsp_close()
     m_closing = 1;
     m_bc_running = 0;
     m_bc_data = 0;
+    rtsp_release_backchannel();
     sys_os_mutex_leave(m_talkback_mutex);
     m_run = 0;
     // Wake the receive threads out of their 1-second waits: a closed tile must

@@ -255,6 +255,14 @@ public:
     int m_keepalive_ms;                    // 0: session time-out less 5 s
     uint32_t m_keepalive_last_ms;
 
+    // --- talk-back capture (rtsp_backchannel_client.cpp) ---
+    // Starts the local microphone with the chosen talk-back format and registers
+    // the sender with its encoder; 1 when it runs.
+    int rtsp_init_backchannel();
+    // Removes the sender from the capture and frees the capture instance; the
+    // caller holds the talk-back mutex.
+    void rtsp_release_backchannel();
+
 private:
     void set_default();
     void free_receivers();

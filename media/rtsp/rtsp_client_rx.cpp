@@ -9,6 +9,7 @@
 #include "media/rtsp/rtsp_send.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <sys/select.h>
@@ -24,6 +25,39 @@ int data_cb(uint8_t* data, int len, uint32_t ts, uint32_t seq, void* user, int c
     static_cast<CRtspClient*>(user)->deliver(channel, data, len, ts, seq);
     return 0;
 }
+
+// Each negotiation request (OPTIONS to PLAY) must be answered within the connect
+// time-out: the clock restarts whenever the state moves on or a new request goes out.
+struct ReplyDeadline {
+    uint32_t state = 0;
+    uint32_t cseq = 0;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+
+    bool expired(rtsp_client_user_agent* rua, int timeout_s)
+    {
+        uint32_t now_state = rcua_state(rua);
+        auto now = std::chrono::steady_clock::now();
+        if (now_state == 0 || now_state >= 8) {
+            state = now_state;
+            since = now;
+            return false;
+        }
+        rcua_tx_lock(rua);
+        uint32_t now_cseq = rua->cseq;
+        rcua_tx_unlock(rua);
+        if (now_state != state || now_cseq != cseq) {
+            state = now_state;
+            cseq = now_cseq;
+            since = now;
+            return false;
+        }
+        if (now - since < std::chrono::seconds(timeout_s))
+            return false;
+        log_ios_print(LL_ERROR, "%s, no complete reply within %d s (state=%u)\r\n", "tcp_rx_thread", timeout_s,
+                      now_state);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -77,10 +111,18 @@ void CRtspClient::tcp_rx_thread()
         started = true;
         int waits = 0;
         bool reported = false;
+        ReplyDeadline deadline;
         while (m_run && !m_abort) {
             int r = rtsp_carrier_rx();
             if (r < 0)
                 break;
+            if (deadline.expired(&m_rua, m_conn_timeout_s)) {
+                // A server that trickles its reply (or never answers) would keep the
+                // session at "connecting" for ever: it ends as a failed connection.
+                send_notify(RTSP_EVE_CONNFAIL);
+                started = false;
+                break;
+            }
             if (m_rua.flags & RCUA_FLAG_INTERLEAVED) {
                 if (r == 1) {
                     if (++waits >= m_nodata_waits && !reported) {

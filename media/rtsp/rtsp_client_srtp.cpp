@@ -69,11 +69,17 @@ bool rcua_mikey_carrier_ok(const rtsp_client_user_agent* p_rua)
 
 void rcua_free_srtp(rtsp_client_user_agent* p_rua)
 {
-    for (rtsp_channel& ch : p_rua->channels) {
+    for (int c = 0; c < RCUA_CH_NUM; c++) {
+        rtsp_channel& ch = p_rua->channels[c];
+        // The talk-back sender may be protecting with channel 3's session.
+        SYS_MUTEX lock = c == RCUA_CH_BACKCHANNEL && p_rua->talkback.srtp_lock != nullptr ? *p_rua->talkback.srtp_lock
+                                                                                         : nullptr;
+        sys_os_mutex_enter(lock);
         if (ch.srtp != nullptr)
             srtp_dealloc(ch.srtp);
         ch.srtp = nullptr;
         wipe_channel_keys(ch);
+        sys_os_mutex_leave(lock);
     }
 }
 
@@ -180,11 +186,13 @@ int CRtspClient::rtsp_setup_srtp(int channel)
     } else {
         policy.key = ch.key;
     }
+    const bool outbound = channel == RCUA_CH_BACKCHANNEL;
     srtp_t session = nullptr;
     if (srtp_create(&session, &policy) != srtp_err_status_ok) {
         if (session != nullptr)
             srtp_dealloc(session);
-        log_ios_print(LL_ERROR, "Error creating inbound SRTP session\r\n");
+        log_ios_print(LL_ERROR, outbound ? "Error creating outbound SRTP session\r\n"
+                                         : "Error creating inbound SRTP session\r\n");
         return 0;
     }
     if (ch.mikey_roc != 0 && srtp_set_stream_roc(session, ch.mikey_ssrc, ch.mikey_roc) != srtp_err_status_ok) {
@@ -192,9 +200,19 @@ int CRtspClient::rtsp_setup_srtp(int channel)
         log_ios_print(LL_ERROR, "RTSP: Could not initialise the MIKEY rollover counter on track %d.\r\n", channel);
         return 0;
     }
+    // Channel 3's session is the talk-back sender's: it changes hands under the
+    // one outbound SRTP lock that the sender protects under.
+    if (outbound)
+        sys_os_mutex_enter(m_bc_srtp_mutex);
+    if (ch.srtp != nullptr)
+        srtp_dealloc(ch.srtp);
     ch.srtp = session;
+    if (outbound)
+        sys_os_mutex_leave(m_bc_srtp_mutex);
     // libsrtp keeps the session keys it derived; the master key is not needed again.
     OPENSSL_cleanse(ch.key, sizeof(ch.key));
+    if (outbound)
+        log_ios_print(LL_INFO, "Talkback: outbound SRTP context ready (%s).\r\n", suite->name);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "base/sys_log.h"
 #include "media/rtp/h265_rtp_rx.h"
 #include "media/rtp/mjpeg_rtp_rx.h"
+#include "media/rtsp/rtsp_backchannel.h"
 #include "media/rtsp/rtsp_client_rx.h"
 #include "media/rtsp/rtsp_hdr.h"
 #include "media/rtsp/rtsp_media_info.h"
@@ -142,13 +143,18 @@ int CRtspClient::rtsp_unauth_res(hrtsp_msg_content* msg)
         send_notify(RTSP_EVE_AUTHFAILED);
         return 0;
     }
-    m_rua.flags |= RCUA_FLAG_AUTH;
     if (rtsp_get_digest_info(msg, &m_rua.auth)) {
         rcua_set_auth_method(&m_rua, 1);
         snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
-    } else {
+    } else if (rtsp_basic_offered(msg)) {
         rcua_set_auth_method(&m_rua, 0);
+    } else {
+        // The password goes out in clear only where the server asked for exactly that.
+        log_ios_print(LL_WARN, "%s, the server offers no challenge this client answers\r\n", "rtsp_unauth_res");
+        send_notify(RTSP_EVE_AUTHFAILED);
+        return 0;
     }
+    m_rua.flags |= RCUA_FLAG_AUTH;
     set_401(&m_rua, count_401(&m_rua) + 1);
     uint32_t s = rcua_state(&m_rua);
     int method;
@@ -273,18 +279,17 @@ int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
     }
     rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_AUDIO].ctl, "audio", ctl_size, talkback ? "recvonly" : nullptr);
     rtsp_find_sdp_control(msg, m_rua.channels[RCUA_CH_METADATA].ctl, "application", ctl_size, nullptr);
-    if (talkback) {
-        // Sending talk-back audio is not part of this build: the session plays
-        // without it, and the owner sees talk-back as not wanted any more.
-        if (m_rua.channels[RCUA_CH_BACKCHANNEL].ctl[0] != '\0')
-            log_ios_print(LL_WARN, "Talkback: not available in this build; playing without it.\r\n");
-        m_rua.channels[RCUA_CH_BACKCHANNEL].ctl[0] = '\0';
-        m_rua.flags &= ~RCUA_FLAG_BACKCHANNEL;
-    }
+    if (talkback && m_rua.channels[RCUA_CH_BACKCHANNEL].ctl[0] == '\0')
+        m_rua.flags &= ~RCUA_FLAG_BACKCHANNEL; // no return track: play without talk-back
     rtsp_get_video_media_info();
     rtsp_get_audio_media_info();
     if (m_rua.video_codec == 3)
         rtsp_get_video_size(&m_jpeg_width, &m_jpeg_height);
+    if ((m_rua.flags & RCUA_FLAG_BACKCHANNEL) && !rtsp_select_backchannel_format(&m_rua)) {
+        log_ios_print(LL_WARN, "Talkback: no supported codec and RTP payload pair in the audio offer.\r\n");
+        send_notify(RTSP_EVE_REJECTED);
+        return 0;
+    }
     if (!rtsp_key_channels(msg))
         return 0;
     if (m_rua.flags & RCUA_FLAG_MULTICAST) {
@@ -304,6 +309,9 @@ int CRtspClient::rtsp_setup_channel(int c)
 {
     rtsp_channel& ch = m_rua.channels[c];
     rcua_set_state(&m_rua, static_cast<uint32_t>(3 + c));
+    if (c == RCUA_CH_BACKCHANNEL)
+        log_ios_print(LL_INFO, "Talkback: preparing audio SETUP (%s).\r\n",
+                      (m_rua.flags & RCUA_FLAG_INTERLEAVED) ? "TCP" : "UDP");
     if (m_rua.flags & RCUA_FLAG_INTERLEAVED) {
         ch.interleaved = static_cast<uint16_t>(2 * c);
     } else if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
@@ -351,8 +359,11 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
     if (m_rua.sid[0] == '\0')
         rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
-    if (!rtsp_get_transport_info(msg, c))
+    if (!rtsp_get_transport_info(msg, c)) {
+        if (c == RCUA_CH_BACKCHANNEL)
+            log_ios_print(LL_WARN, "Talkback: SETUP response has no usable audio transport.\r\n");
         return 0;
+    }
     if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
         int fd = rcua_init_mc_connection(ch.client_port, ch.destination);
         if (fd <= 0)
@@ -370,9 +381,19 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         snprintf(m_rua.sid, sizeof(m_rua.sid), "%x%x", r[0], r[1]);
     }
     ch.setup = 1;
-    for (int n = c + 1; n < 3; n++)
-        if (usable(m_rua.channels[n]))
-            return rtsp_setup_channel(n);
+    if (c < RCUA_CH_BACKCHANNEL) {
+        for (int n = c + 1; n < RCUA_CH_NUM; n++)
+            if (usable(m_rua.channels[n]))
+                return rtsp_setup_channel(n);
+    } else {
+        rtsp_init_backchannel_rtp(&m_rua);
+        if (rtsp_is_plain_tcp_backchannel(&m_rua))
+            log_ios_print(LL_INFO,
+                          "Talkback: audio SETUP accepted (RTP/TCP, requested channel=%u, negotiated channel=%u).\r\n",
+                          6u, static_cast<unsigned>(ch.interleaved));
+        else
+            log_ios_print(LL_INFO, "Talkback: audio SETUP accepted.\r\n");
+    }
     if (!make_prepare_play())
         return 0;
     rcua_set_state(&m_rua, 7);
@@ -385,6 +406,8 @@ int CRtspClient::rtsp_get_transport_info(hrtsp_msg_content* msg, int c)
     if (msg == nullptr || c < 0 || c >= RCUA_CH_NUM)
         return 0;
     rtsp_channel& ch = m_rua.channels[c];
+    if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) && c == RCUA_CH_BACKCHANNEL && rtsp_is_plain_tcp_backchannel(&m_rua))
+        return rtsp_get_backchannel_tcp_transport(msg, &ch.interleaved);
     if (m_rua.flags & RCUA_FLAG_INTERLEAVED)
         return rtsp_get_tcp_transport_info(msg, &ch.interleaved);
     if (m_rua.flags & RCUA_FLAG_MULTICAST_USE) {
@@ -450,16 +473,24 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
     rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
     rtsp_get_rtp_info(msg, m_rua.channels[0].ctl, &m_rua.video_rtptime, m_rua.channels[1].ctl,
                       &m_rua.audio_rtptime);
+    // The owner's rtsp_play and rtsp_start set the start under the request lock.
+    rcua_tx_lock(&m_rua);
     if (m_rua.play_start_ms > 0) {
         m_rua.last_play_start_ms = m_rua.play_start_ms;
         m_rua.play_start_ms = 0;
     }
+    rcua_tx_unlock(&m_rua);
     if (rcua_state(&m_rua) == 8)
         return 1;
     rcua_set_state(&m_rua, 8);
     m_rua.keepalive_time = sys_os_get_uptime();
     if (m_rua.audio_codec == 4)
         rtsp_get_aac_config();
+    if (m_rua.flags & RCUA_FLAG_BACKCHANNEL) {
+        log_ios_print(LL_INFO, "Talkback: PLAY accepted; starting local audio capture.\r\n");
+        if (m_rua.channels[RCUA_CH_BACKCHANNEL].setup)
+            rtsp_init_backchannel();
+    }
     send_notify(RTSP_EVE_PLAYING);
     // Decoders that open on notify 3 get the parameter sets before the first picture.
     if (m_rua.video_codec == 1)

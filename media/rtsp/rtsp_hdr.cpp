@@ -264,6 +264,18 @@ int rtsp_get_mc_transport_info(hrtsp_msg_content* msg, char* dst, uint16_t* port
     return have_destination || have_port ? 1 : 0;
 }
 
+int rtsp_basic_offered(hrtsp_msg_content* msg)
+{
+    if (msg == nullptr)
+        return 0;
+    for (HDRV* line = rtsp_find_headline(msg, "WWW-Authenticate"); line != nullptr;
+         line = rtsp_find_headline_next(msg, "WWW-Authenticate", line)) {
+        if (http_is_basic_challenge(line->value_string))
+            return 1;
+    }
+    return 0;
+}
+
 int rtsp_get_digest_info(hrtsp_msg_content* msg, http_digest_auth_info* auth)
 {
     if (msg == nullptr || auth == nullptr)

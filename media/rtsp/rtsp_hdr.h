@@ -46,3 +46,5 @@ int rtsp_get_mc_transport_info(hrtsp_msg_content* msg, char* dst, uint16_t* port
 // The first WWW-Authenticate Digest challenge this client can answer (no
 // algorithm, MD5 or SHA-256 forms), read into auth; 0 when none qualifies.
 int rtsp_get_digest_info(hrtsp_msg_content* msg, http_digest_auth_info* auth);
+// 1 when one of the reply's WWW-Authenticate lines asks for Basic.
+int rtsp_basic_offered(hrtsp_msg_content* msg);

@@ -6,16 +6,10 @@
 #include "media/rtsp/rtsp_carrier.h"
 #include "media/rtsp/rtsp_req.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
 
 namespace {
-
-// How long one request may wait for room in the socket's send buffer.
-constexpr int SEND_WAIT_MS = 5000;
 
 // Appends formatted text at *used; false when it does not fit.
 bool append(char* buf, int size, int* used, const char* fmt, const char* a, const char* b)
@@ -27,29 +21,6 @@ bool append(char* buf, int size, int* used, const char* fmt, const char* a, cons
         return false;
     *used += n;
     return true;
-}
-
-// Writes all bytes on a stream socket: retries after interruptions and waits
-// for room when the socket is non-blocking. The bytes written.
-int send_all(int fd, const char* data, int len)
-{
-    int offset = 0;
-    while (offset < len) {
-        ssize_t n = send(fd, data + offset, static_cast<size_t>(len - offset), MSG_NOSIGNAL);
-        if (n > 0) {
-            offset += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            struct pollfd pfd = {fd, POLLOUT, 0};
-            if (poll(&pfd, 1, SEND_WAIT_MS) > 0)
-                continue;
-        }
-        break;
-    }
-    return offset;
 }
 
 hrtsp_msg_content* build(rtsp_client_user_agent* p_rua, int method, int channel)
@@ -125,12 +96,12 @@ int rcua_send_rtsp_msg(rtsp_client_user_agent* p_rua, hrtsp_msg_content* msg)
     log_ios_print(LL_DEBUG, "RTSP TX %s (CSeq %u).\r\n", msg->first_word, p_rua->cseq);
     if (carrier) // RTSPS and the tunnels (rtsp_carrier.cpp)
         return rcua_carrier_send(p_rua, text, len);
-    int sent = send_all(fd, text, len);
-    if (sent < len) {
-        log_ios_print(LL_ERROR, "%s, slen=%d, offset=%d, send message failed!!!\r\n", "rcua_send_rtsp_msg", len, sent);
+    // The plain connection: the carrier's write-all within its send time-out.
+    if (!rtsp_conn_write_all(rcua_direct_io(p_rua), text, len, p_rua->carrier_timeout_ms)) {
+        log_ios_print(LL_ERROR, "%s, slen=%d, send message failed!!!\r\n", "rcua_send_rtsp_msg", len);
         return -1;
     }
-    return sent;
+    return len;
 }
 
 int rcua_send_request_locked(rtsp_client_user_agent* p_rua, int method, int channel)

@@ -136,6 +136,18 @@ bool resolve(const char* host, int timeout_ms, bool use_gate, ZR_SOCKADDR* out)
 }
 
 // The direct route after the common start. Returns 1 or 0; codes set here.
+// The device error for a failed receive: a refused reply is named, not called a time-out.
+int rx_error_code(int rx_error)
+{
+    switch (rx_error) {
+    case HTTP_RX_ERR_CLOSED: return ONVIF_ERR_RX_CLOSED;
+    case HTTP_RX_ERR_TOO_LARGE: return ONVIF_ERR_RX_TOO_LARGE;
+    case HTTP_RX_ERR_MALFORMED: return ONVIF_ERR_RX_MALFORMED;
+    case HTTP_RX_ERR_DEADLINE: return ONVIF_ERR_RX_DEADLINE;
+    default: return ONVIF_ERR_RX_TIMEOUT;
+    }
+}
+
 int direct_route(http_req* req, int timeout, eOnvifAction action, ONVIF_DEVICE* device, void* request,
     void* reply, char* buf, int length)
 {
@@ -168,7 +180,7 @@ int direct_route(http_req* req, int timeout, eOnvifAction action, ONVIF_DEVICE* 
             return 0;
         }
         if (!http_cln_rx_timeout(req, timeout)) {
-            device->errCode = ONVIF_ERR_RX_TIMEOUT;
+            device->errCode = rx_error_code(req->rx_error);
             return 0;
         }
         if (req->rx_msg->code == 401) {
@@ -177,7 +189,14 @@ int direct_route(http_req* req, int timeout, eOnvifAction action, ONVIF_DEVICE* 
                 device->authFailed = 1;
                 return 0;
             }
-            http_cln_auth_set(req, device->username, device->password);
+            // Without WS-Security the caller chose HTTP Digest: Basic is never sent then.
+            if (!device->wsSecurity)
+                req->flags |= HTTP_REQ_DIGEST_ONLY;
+            if (http_cln_auth_set(req, device->username, device->password) < 0) {
+                device->errCode = ONVIF_ERR_AUTH_FAULT;
+                device->authFailed = 1;
+                return 0;
+            }
             http_cln_free_req(req);
             drop_gate_socket();
             // A fresh nonce and Created time for the second request.
@@ -486,6 +505,10 @@ const char* onvif_GetErrString(ONVIF_DEVICE* device)
         case ONVIF_ERR_PARSE: t = "Parse failed"; break;
         case ONVIF_ERR_HANDLE: t = "Handle failed"; break;
         case ONVIF_ERR_AUTH_FAULT: t = device->fault.Reason; break;
+        case ONVIF_ERR_RX_CLOSED: t = "Connection closed before the reply was complete"; break;
+        case ONVIF_ERR_RX_TOO_LARGE: t = "Reply too large"; break;
+        case ONVIF_ERR_RX_MALFORMED: t = "Malformed HTTP reply"; break;
+        case ONVIF_ERR_RX_DEADLINE: t = "Reply not complete within the deadline"; break;
         default: t = "Unknown error"; break;
         }
     }

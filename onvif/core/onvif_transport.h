@@ -21,6 +21,10 @@ enum eOnvifError {
     ONVIF_ERR_HANDLE = -8,       // no <Op>Response, parser refused, unknown or unavailable
                                  // operation, or a required request record missing
     ONVIF_ERR_AUTH_FAULT = -9,   // authentication failure or SOAP fault
+    ONVIF_ERR_RX_CLOSED = -10,   // the connection closed before the reply was complete
+    ONVIF_ERR_RX_TOO_LARGE = -11, // reply head, trailer or body beyond its limit
+    ONVIF_ERR_RX_MALFORMED = -12, // no status line, bad Content-Length or chunk framing
+    ONVIF_ERR_RX_DEADLINE = -13, // bytes kept trickling in but the reply did not complete in time
 };
 
 // Runs operation action for device: 1 on success, 0 on failure with the

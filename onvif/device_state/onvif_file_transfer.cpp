@@ -15,6 +15,8 @@ namespace {
 
 constexpr const char* kClientVersion = "V12.7";
 constexpr int kChunk = 4096;
+// Whole-reply deadline of a download (up to HTTP_DOWNLOAD_MAX bytes).
+constexpr int kDownloadTotalTimeoutMs = 10 * 60 * 1000;
 
 enum class Step { Done, Retry, Failed };
 
@@ -45,7 +47,8 @@ Step exchange(http_req* req, int timeout, ONVIF_DEVICE* device, const char* fn, 
     }
     if (req->rx_msg->code == 401 && !(req->flags & HTTP_REQ_USE_AUTH)) {
         // Keeps the credentials already stored and takes the challenge.
-        http_cln_auth_set(req, nullptr, nullptr);
+        if (http_cln_auth_set(req, nullptr, nullptr) < 0)
+            return Step::Done; // the 401 stands: no challenge this client answers
         http_cln_free_req(req);
         return Step::Retry;
     }
@@ -103,9 +106,12 @@ int http_onvif_download(http_req* req, int timeout_ms, char** data, int* length,
             http_cln_free_req(req);
         return 0;
     }
-    // Downloads may be far larger than a SOAP reply.
+    // Downloads may be far larger than a SOAP reply, and take minutes on a slow
+    // link: their whole-reply deadline is not the SOAP multiple of the time-out.
     if (req->rx_limit == 0)
         req->rx_limit = HTTP_DOWNLOAD_MAX;
+    if (req->total_timeout_ms == 0)
+        req->total_timeout_ms = kDownloadTotalTimeoutMs;
     Step s;
     while ((s = exchange(req, timeout_ms, device, fn, [&] { return http_onvif_download_req(req) == 1; })) ==
            Step::Retry) {

@@ -23,7 +23,9 @@ enum class Step { Go, ConnectFailed, Refused };
 
 Step judge(const ONVIF_DEVICE* device)
 {
-    if (device->errCode == ONVIF_ERR_CONNECT)
+    // A camera that trickles its replies past the deadline would make every later
+    // step wait as long again: it counts as not reachable.
+    if (device->errCode == ONVIF_ERR_CONNECT || device->errCode == ONVIF_ERR_RX_DEADLINE)
         return Step::ConnectFailed;
     return device->authFailed ? Step::Refused : Step::Go;
 }

@@ -4,6 +4,7 @@
 
 #include "base/http_cln.h"
 #include "base/sys_log.h"
+#include "base/url_util.h"
 #include "onvif/device_state/onvif_file_transfer.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/model/onvif_parse_common.h"
@@ -34,7 +35,8 @@ int prepare(http_req* req, const char* uri, int room, const ONVIF_DEVICE* device
     if (plain == nullptr)
         return 0;
     if (onvif_parse_uri(uri, plain, room) != 0) {
-        log_ios_print(LL_ERROR, "%s, unusable URI \"%s\"\r\n", __func__, uri);
+        char shown[400];
+        log_ios_print(LL_ERROR, "%s, unusable URI \"%s\"\r\n", __func__, url_for_log(uri, shown, sizeof(shown)));
         free(plain);
         return 0;
     }

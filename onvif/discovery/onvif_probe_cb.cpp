@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -18,6 +20,8 @@ struct ProbeCallbacks {
     SYS_MUTEX probe_mutex = nullptr;
     onvif_probe_cb_fn probe_cb = nullptr;
     void* probe_user = nullptr;
+    std::unordered_set<std::string> probe_known; // references handed on, at most ONVIF_PROBE_DEVICES_MAX
+    bool probe_full_warned = false;
 
     SYS_MUTEX monitor_mutex = nullptr;
     char monitor_epr[100] = {};
@@ -58,6 +62,8 @@ void set_probe_cb(onvif_probe_cb_fn cb, void* user)
     sys_os_mutex_enter(g_probe_cls.probe_mutex);
     g_probe_cls.probe_cb = cb;
     g_probe_cls.probe_user = user;
+    g_probe_cls.probe_known.clear();
+    g_probe_cls.probe_full_warned = false;
     sys_os_mutex_leave(g_probe_cls.probe_mutex);
 }
 
@@ -75,7 +81,25 @@ void set_monitor_cb(const char* epr, int type, onvif_monitor_cb_fn cb, void* use
 void onvif_probe_callback(DEVICE_BINFO* info, int event)
 {
     sys_os_mutex_enter(g_probe_cls.probe_mutex);
-    if (g_probe_cls.probe_cb != nullptr)
+    bool pass = g_probe_cls.probe_cb != nullptr;
+    if (pass) {
+        auto& known = g_probe_cls.probe_known;
+        std::string epr = info->EndpointReference;
+        if (event == ONVIF_PROBE_BYE) {
+            known.erase(epr);
+        } else if (known.count(epr) == 0) {
+            if (known.size() >= static_cast<size_t>(ONVIF_PROBE_DEVICES_MAX)) {
+                pass = false;
+                if (!g_probe_cls.probe_full_warned)
+                    log_ios_print(LL_WARN, "%s, %d devices known: further new devices are dropped\r\n",
+                                  "onvif_probe_callback", ONVIF_PROBE_DEVICES_MAX);
+                g_probe_cls.probe_full_warned = true;
+            } else {
+                known.insert(epr);
+            }
+        }
+    }
+    if (pass)
         g_probe_cls.probe_cb(info, event, g_probe_cls.probe_user);
     sys_os_mutex_leave(g_probe_cls.probe_mutex);
 }

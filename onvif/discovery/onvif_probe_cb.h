@@ -14,12 +14,18 @@ enum onvif_ProbeEvent {
     ONVIF_PROBE_BYE = 2,
 };
 
+// Distinct devices (endpoint references) handed to the discovery callback while it
+// stays registered; a flood of announcements with new references beyond this is
+// dropped with one WARN line. Bye frees a place.
+constexpr int ONVIF_PROBE_DEVICES_MAX = 1000;
+
 // Called on the discovery thread with the registration mutex held: the record
 // lives only for the call, and the callback must not register or unregister.
 typedef void (*onvif_probe_cb_fn)(DEVICE_BINFO* info, int event, void* user);
 typedef void (*onvif_monitor_cb_fn)(DEVICE_BINFO* info, int event, void* user);
 
-// Registers the discovery callback (null unregisters). Waits for a running call.
+// Registers the discovery callback (null unregisters) and forgets the devices
+// counted against ONVIF_PROBE_DEVICES_MAX. Waits for a running call.
 void set_probe_cb(onvif_probe_cb_fn cb, void* user);
 // Watches the device whose endpoint reference is epr (kept when null) for one
 // event kind; a null cb unregisters. Waits for a running call.

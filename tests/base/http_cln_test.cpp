@@ -82,7 +82,8 @@ int exchange_with_auth(http_req* req, const char* user, const char* password)
             return -1;
         if (req->rx_msg->code != 401 || (req->flags & HTTP_REQ_USE_AUTH))
             return req->rx_msg->code;
-        http_cln_auth_set(req, user, password);
+        if (http_cln_auth_set(req, user, password) < 0)
+            return req->rx_msg->code; // no challenge this client answers
         http_cln_free_req(req);
     }
     return -1;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -109,6 +110,32 @@ TEST_F(LogTest, ConcurrentWritersNeverInterleaveLines)
         count++;
     }
     EXPECT_EQ(kThreads * kLines, count);
+}
+
+TEST_F(LogTest, WritersSurviveTheLogBeingReopenedAndClosed)
+{
+    // Writers keep logging while another thread opens and closes the log over
+    // and over: every line goes to an open file or nowhere, never to a closed one.
+    std::atomic<bool> done{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; t++) {
+        writers.emplace_back([&done] {
+            while (!done.load())
+                log_ios_print(LL_WARN, "line while the log changes\r\n");
+        });
+    }
+    std::string other = dir_.file("other");
+    for (int i = 0; i < 200; i++) {
+        ASSERT_EQ(0, log_time_init((i % 2 ? base_ : other).c_str()));
+        if (i % 3 == 0)
+            log_close();
+    }
+    ASSERT_EQ(0, log_time_init(base_.c_str()));
+    done = true;
+    for (auto& th : writers)
+        th.join();
+    EXPECT_GT(log_ios_print(LL_WARN, "still writing\r\n"), 0);
+    EXPECT_NE(contents().find("still writing"), std::string::npos);
 }
 
 TEST(LogClosed, PrintWithoutOpenFileIsNoOpAndCreatesNothing)

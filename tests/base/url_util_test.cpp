@@ -125,3 +125,28 @@ TEST(UrlUtil, DecodeRoundTrip)
 }
 
 } // namespace
+
+TEST(UrlUtil, AddressesForLogsMaskThePassword)
+{
+    const struct {
+        const char* url;
+        const char* shown;
+    } rows[] = {
+        {"rtsp://admin:s3cret@10.0.0.5:554/live", "rtsp://admin:***@10.0.0.5:554/live"},
+        {"rtspx://admin:s3cret@cam/x?y=1", "rtspx://admin:***@cam/x?y=1"},
+        {"http://u:p@ss:w@[fe80::1]:80/onvif", "http://u:***@[fe80::1]:80/onvif"}, // '@' in the password
+        {"rtsp://admin@cam/live", "rtsp://admin@cam/live"},                         // no password
+        {"rtsp://cam:554/a:b@c", "rtsp://cam:554/a:b@c"},                           // '@' in the path only
+        {"rtsp://10.0.0.5/live", "rtsp://10.0.0.5/live"},
+        {"user:pw@host/path", "user:***@host/path"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        char out[128];
+        EXPECT_STREQ(url_for_log(row.url, out, sizeof(out)), row.shown) << row.url;
+    }
+    char small[12];
+    EXPECT_STREQ(url_for_log("rtsp://a:secret@h/p", small, sizeof(small)), "rtsp://a:**"); // cut, never the password
+    EXPECT_STREQ(url_for_log(nullptr, small, sizeof(small)), "");
+    EXPECT_STREQ(url_for_log("x", nullptr, 0), "");
+}

@@ -1,8 +1,12 @@
 // The RTSP client's negotiation and framing against a server whose bytes the
 // test writes: 401 caps, the fall-back to UDP, rejected answers, server
 // requests, silence, stray bytes between interleaved frames and large frames.
+#include "base/base64.h"
+#include "media/audio/audio_backend_fake.h"
 #include "media/media_startup.h"
+#include "media/rtsp/rtsp_backchannel.h"
 #include "media/rtsp/rtsp_client.h"
+#include "tests/base/kit_log_capture.h"
 #include "tests/media/rtsp_client_helper.h"
 #include "tests/media/rtsp_fake_server_helper.h"
 
@@ -10,6 +14,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <srtp2/srtp.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,16 +316,19 @@ TEST_F(RtspClientStateTest, TalkbackRefusedByDescribeIsAskedAgainWithoutTheBackC
     }
 }
 
-TEST_F(RtspClientStateTest, OfferedTalkbackIsNotSetUpAndTheReceiveOnlyAudioIsPlayed)
+TEST_F(RtspClientStateTest, OfferedTalkbackIsSetUpAfterTheReceiveOnlyAudio)
 {
-    // Sending talk-back audio is not available yet: the session plays video and
-    // the camera's own audio, and never sets up the return track.
+    // The return track is set up last, with its format chosen from the offer;
+    // without a microphone the session still plays video and the camera's audio.
+    FakeAudioBackend no_microphone;
+    audio_backend_install(&no_microphone);
     vxtest::RtspFakeServer server(
         [](const std::string& head, int) { return vxtest::rtsp_camera_answer(head, SDP_BACKCHANNEL); });
     vxtest::RtspObserver obs;
     CRtspClient client;
     obs.attach(client);
     client.set_bc_flag(1);
+    client.set_audio_device(0);
     std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
     ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
     ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
@@ -329,13 +337,112 @@ TEST_F(RtspClientStateTest, OfferedTalkbackIsNotSetUpAndTheReceiveOnlyAudioIsPla
     ASSERT_EQ(1u, describes.size());
     EXPECT_TRUE(has_backchannel_require(describes[0]));
     auto setups = vxtest::rtsp_requests_of(reqs, "SETUP");
-    ASSERT_EQ(2u, setups.size());
-    EXPECT_EQ(0u, setups[0].find("SETUP rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam/video "));
-    EXPECT_EQ(0u, setups[1].find("SETUP rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam/audio "));
+    ASSERT_EQ(3u, setups.size());
+    std::string base = "SETUP rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam/";
+    EXPECT_EQ(0u, setups[0].find(base + "video "));
+    EXPECT_EQ(0u, setups[1].find(base + "audio "));
+    EXPECT_EQ(0u, setups[2].find(base + "backchannel "));
+    EXPECT_NE(std::string::npos, setups[2].find("interleaved=6-7"));
+    EXPECT_TRUE(has_backchannel_require(setups[2]));
     EXPECT_EQ(1, client.m_rua.audio_codec); // the receive-only PCMA, not the return PCMU
-    EXPECT_EQ(0, client.m_rua.channels[RCUA_CH_BACKCHANNEL].setup);
-    EXPECT_EQ(0, client.get_bc_flag());
+    EXPECT_EQ(1, client.m_rua.channels[RCUA_CH_BACKCHANNEL].setup);
+    EXPECT_EQ(6, client.m_rua.channels[RCUA_CH_BACKCHANNEL].interleaved);
+    EXPECT_EQ(2, client.m_rua.talkback.codec); // mu-law
+    EXPECT_EQ(0, client.m_rua.talkback.payload_type);
+    EXPECT_EQ(1, client.get_bc_flag());
+    EXPECT_EQ(0, client.m_bc_running.load()); // no microphone
     client.rtsp_close();
+    audio_backend_install(nullptr);
+}
+
+// The offer of a camera whose return track is protected: SDES keys on the
+// sendonly audio section, the video and the camera's own audio in clear.
+std::string keyed_backchannel_sdp(const std::string& master)
+{
+    char b64[64];
+    base64_encode(reinterpret_cast<const unsigned char*>(master.data()), static_cast<uint32_t>(master.size()), b64,
+                  sizeof(b64));
+    return std::string("v=0\r\no=- 4 4 IN IP4 127.0.0.1\r\ns=ONVIF\r\nt=0 0\r\n"
+                       "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:video\r\na=recvonly\r\n"
+                       "m=audio 0 RTP/SAVP 0\r\na=rtpmap:0 PCMU/8000\r\n"
+                       "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:") +
+           b64 +
+           "\r\na=control:backchannel\r\na=sendonly\r\n"
+           "m=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\na=control:audio\r\na=recvonly\r\n";
+}
+
+TEST_F(RtspClientStateTest, KeyedReturnTrackGetsTheOutboundSrtpSessionAndSendsWhatTheKeyOpens)
+{
+    FakeAudioBackend no_microphone;
+    audio_backend_install(&no_microphone);
+    std::string master(30, '\0');
+    for (size_t i = 0; i < master.size(); i++)
+        master[i] = static_cast<char>(i * 7 + 3);
+    const std::string sdp = keyed_backchannel_sdp(master);
+    vxtest::KitLogCapture log(LL_INFO);
+    vxtest::RtspFakeServer server([&sdp](const std::string& head, int) { return vxtest::rtsp_camera_answer(head, sdp); });
+    vxtest::RtspObserver obs;
+    CRtspClient client;
+    obs.attach(client);
+    client.set_bc_flag(1);
+    client.set_audio_device(0);
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
+    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10)) << log.text();
+    const rtsp_channel& ch = client.m_rua.channels[RCUA_CH_BACKCHANNEL];
+    EXPECT_EQ(1, ch.setup);
+    EXPECT_NE(0, ch.flags & RCUA_CH_SRTP_KEYED);
+    ASSERT_NE(nullptr, ch.srtp);
+    EXPECT_EQ(nullptr, client.m_rua.channels[RCUA_CH_VIDEO].srtp);
+    EXPECT_NE(std::string::npos, log.text().find("Talkback: outbound SRTP context ready (AES_CM_128_HMAC_SHA1_80)."));
+
+    // A packet as the sender writes it: interleaved SRTP that the camera's key opens.
+    uint8_t buf[RTSP_BC_PACKET_SIZE];
+    const std::string payload(160, '\x55');
+    int n = rtsp_prepare_backchannel_packet(&client.m_rua, buf, sizeof(buf),
+                                            reinterpret_cast<const uint8_t*>(payload.data()), 160, 1234, 1);
+    ASSERT_EQ(4 + 12 + 160 + 10, n); // interleave header, RTP header, payload, 80-bit tag
+    EXPECT_EQ('$', buf[0]);
+    EXPECT_EQ(ch.interleaved, buf[1]);
+    EXPECT_NE(0, memcmp(buf + 16, payload.data(), 160)); // not in clear
+    srtp_policy_t policy;
+    memset(&policy, 0, sizeof(policy));
+    srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&policy.rtp);
+    srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&policy.rtcp);
+    policy.ssrc.type = ssrc_any_inbound;
+    policy.key = reinterpret_cast<unsigned char*>(master.data());
+    srtp_t camera = nullptr;
+    ASSERT_EQ(srtp_err_status_ok, srtp_create(&camera, &policy));
+    int len = n - 4;
+    EXPECT_EQ(srtp_err_status_ok, srtp_unprotect(camera, buf + 4, &len));
+    EXPECT_EQ(12 + 160, len);
+    EXPECT_EQ(0, memcmp(buf + 16, payload.data(), 160));
+    srtp_dealloc(camera);
+    client.rtsp_close();
+    EXPECT_EQ(nullptr, client.m_rua.channels[RCUA_CH_BACKCHANNEL].srtp);
+    audio_backend_install(nullptr);
+}
+
+TEST_F(RtspClientStateTest, ClearReturnTrackIsRefusedWhenSrtpWasAskedFor)
+{
+    // "srtp=1" with every track in clear, the return track included: DESCRIBE
+    // is not accepted, nothing is set up.
+    FakeAudioBackend no_microphone;
+    audio_backend_install(&no_microphone);
+    vxtest::RtspFakeServer server(
+        [](const std::string& head, int) { return vxtest::rtsp_camera_answer(head, SDP_BACKCHANNEL); });
+    vxtest::RtspObserver obs;
+    CRtspClient client;
+    obs.attach(client);
+    client.set_bc_flag(1);
+    client.set_audio_device(0);
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam?srtp=1";
+    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    EXPECT_TRUE(obs.wait_code(RTSP_EVE_SRTP_FAILED, 10));
+    EXPECT_TRUE(vxtest::rtsp_requests_of(server.requests(), "SETUP").empty());
+    EXPECT_EQ(0, obs.count(RTSP_EVE_PLAYING));
+    client.rtsp_close();
+    audio_backend_install(nullptr);
 }
 
 TEST_F(RtspClientStateTest, ReplaySettingsGoIntoPlayUntilClose)
@@ -435,10 +542,16 @@ TEST_F(RtspClientStateTest, SeekAndASecondStartSendPlayWithoutANewConnection)
     ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
     ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
     EXPECT_EQ(1, client.rtsp_play(5000));
-    // The answer to the seek records its start.
-    for (int i = 0; i < 200 && client.m_rua.last_play_start_ms != 5000; i++)
+    // The answer to the seek records its start (under the request lock).
+    auto last_start = [&client] {
+        rcua_tx_lock(&client.m_rua);
+        int ms = client.m_rua.last_play_start_ms;
+        rcua_tx_unlock(&client.m_rua);
+        return ms;
+    };
+    for (int i = 0; i < 200 && last_start() != 5000; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(5000, client.m_rua.last_play_start_ms);
+    EXPECT_EQ(5000, last_start());
     EXPECT_EQ(1, client.rtsp_start(url.c_str(), "", "")); // already running: PLAY from 0
     std::vector<std::string> plays;
     for (int i = 0; i < 200 && plays.size() < 3; i++) {

@@ -196,10 +196,21 @@ TEST_F(RtspClientTest, KeepAliveHoldsAShortSession)
     ASSERT_EQ(1, client.rtsp_start(url(peer, "/h264").c_str(), "", ""));
     ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 15));
     EXPECT_EQ(10u, client.m_rua.session_timeout);
-    uint32_t cseq_before = client.m_rua.cseq;
+    // The receive thread sends the keep-alives: the count is read under the request lock.
+    auto cseq = [&client] {
+        rcua_tx_lock(&client.m_rua);
+        uint32_t value = client.m_rua.cseq;
+        rcua_tx_unlock(&client.m_rua);
+        return value;
+    };
+    uint32_t cseq_before = cseq();
     std::this_thread::sleep_for(std::chrono::seconds(13));
-    EXPECT_GE(client.m_rua.cseq, cseq_before + 2);
-    int units = obs.units;
+    EXPECT_GE(cseq(), cseq_before + 2);
+    int units;
+    {
+        std::lock_guard<std::mutex> lock(obs.mu);
+        units = obs.units;
+    }
     EXPECT_TRUE(obs.wait_units(units + 5, 5));
     EXPECT_FALSE(obs.has(RTSP_EVE_STOPPED));
     client.rtsp_close();

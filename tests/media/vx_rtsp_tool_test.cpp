@@ -3,6 +3,7 @@
 #include "tests/common/peer_process.h"
 #include "tests/common/test_cert.h"
 #include "tests/common/test_util.h"
+#include "tests/media/audio_tone.h"
 
 #include <algorithm>
 
@@ -103,6 +104,12 @@ TEST(VxRtspTool, PrintsTransportCodecPictureSizeAndUnitsPerSecond)
         SCOPED_TRACE(c.path);
         int status = -1;
         std::vector<std::string> lines = finish_tool(runs[k], &status);
+        // The tool's whole output on any failure below: under load the cause
+        // (a reply deadline passed, a second without units) shows in it.
+        std::string output;
+        for (const auto& line : lines)
+            output += line + "\n";
+        SCOPED_TRACE(output);
         EXPECT_EQ(0, status);
         ASSERT_GE(lines.size(), 6u);
         EXPECT_EQ("event 1", lines[0]);
@@ -178,4 +185,45 @@ TEST(VxRtspTool, RefusesBadArguments)
         run_tool(args, &status);
         EXPECT_EQ(2, status);
     }
+}
+
+// ---- talk-back ----
+
+TEST(VxRtspTool, TalksASineOrAWavFileIntoTheBackChannel)
+{
+    vxtest::TempDir dir;
+    vxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start("rtsp_server.py", {"--backchannel", dir.path()}));
+    // A 600 Hz WAV file at 16 kHz, made by ffmpeg.
+    std::string wav = dir.file("tone.wav");
+    std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=600:sample_rate=16000 -t 5 " + wav;
+    ASSERT_EQ(0, system(cmd.c_str()));
+    const struct {
+        const char* mount;
+        const char* transport;
+        std::vector<std::string> source;
+        const char* description;
+        int hz;
+    } cases[] = {{"pcma", "tcp", {"--talk-sine", "1000"}, "talk-back G.711 A-law payload 8, 8000 Hz 1 ch", 1000},
+                 {"pcmu", "udp", {"--talk", wav}, "talk-back G.711 mu-law payload 0, 8000 Hz 1 ch", 600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mount);
+        std::string url = "rtsp://127.0.0.1:" + std::to_string(peer.port()) + "/backchannel/" + c.mount;
+        std::vector<std::string> args = {url, "-t", c.transport, "-s", "4"};
+        args.insert(args.end(), c.source.begin(), c.source.end());
+        int status = -1;
+        std::vector<std::string> lines = run_tool(args, &status);
+        EXPECT_EQ(0, status);
+        bool described = false;
+        for (const auto& line : lines)
+            described = described || line == c.description;
+        EXPECT_TRUE(described);
+        usleep(300 * 1000); // the server flushes its file
+        std::vector<int16_t> pcm = vxtest::read_s16_file(dir.file(std::string(c.mount) + ".raw"));
+        ASSERT_GT(pcm.size(), 8000u * 2);
+        EXPECT_NEAR(vxtest::dominant_hz(pcm, 1, 8000), c.hz, 3);
+    }
+    int status = -1;
+    run_tool({"rtsp://127.0.0.1:1/x", "--talk", dir.file("missing.wav")}, &status);
+    EXPECT_EQ(1, status);
 }

@@ -9,6 +9,8 @@ Serves generated test patterns and tones, small and at a low rate:
   /aac    AAC (avenc_aac, MPEG4-GENERIC AAC-hbr, payload 97), 16 kHz mono
   /pcma   G.711 A-law (payload 8), 8 kHz mono
   /Profile_1, /Profile_2  H.264 still colour bars, 640x360 and 320x180
+  /h264-pcma, /h265-aac, /mjpeg25   video at 25 frames per second (with the
+          audio named), 320x240: streams to record
 
 over TCP interleaved and UDP, and with --multicast also over UDP multicast
 from a pool of group addresses (239.255.42.1-10). GStreamer's session
@@ -26,6 +28,11 @@ standard output and serves until killed.
   --log FILE       append a JSON line per connection, session and close
   --savp           also mount /h264-savp: H.264 protected with SRTP, keyed by a
                    MIKEY offer in the SDP (SAVP profile; play it over RTSPS)
+  --backchannel DIR  serve ONVIF back-channel mounts (GStreamer's ONVIF server):
+                   /backchannel/pcmu, /backchannel/pcma and /backchannel/aac
+                   offer H.264 video and a return audio track of that codec
+                   (AAC at 16 kHz mono); what a client sends there is decoded
+                   and written to DIR/<codec>.raw as 16-bit little-endian PCM
 
 GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
 x-sessioncookie) on the same port, over TLS when --tls-cert is given.
@@ -66,6 +73,52 @@ for _name, _w, _h in (('/Profile_1', 640, 360), ('/Profile_2', 320, 180)):
                         '! video/x-raw,width=%d,height=%d,framerate=10/1 '
                         '! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 '
                         '! rtph264pay name=pay0 pt=96 config-interval=1' % (_w, _h))
+# Video with audio at 25 frames per second: what a recording test records.
+VIDEO25 = VIDEO.replace('framerate=10/1', 'framerate=25/1')
+PCMA = ('audiotestsrc is-live=true wave=sine samplesperbuffer=160 ! audio/x-raw,rate=8000,channels=1 '
+        '! alawenc ! rtppcmapay name=pay1 pt=8')
+AAC = ('audiotestsrc is-live=true wave=sine ! audio/x-raw,rate=16000,channels=1 '
+       '! avenc_aac ! rtpmp4gpay name=pay1 pt=97')
+PIPELINES.update({
+    '/h264-pcma': VIDEO25 + ('! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 '
+                             '! rtph264pay name=pay0 pt=96 config-interval=1 ') + PCMA,
+    '/h265-aac': VIDEO25 + ('! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 '
+                            '! rtph265pay name=pay0 pt=96 config-interval=1 ') + AAC,
+    '/mjpeg25': VIDEO25.replace('video/x-raw,', 'video/x-raw,format=I420,') + '! jpegenc quality=50 ! rtpjpegpay name=pay0 pt=26',
+})
+
+# Back-channel mounts: the return track's RTP caps and the decoder behind them.
+BACKCHANNEL = {
+    'pcmu': ('application/x-rtp,media=audio,payload=0,clock-rate=8000,encoding-name=PCMU',
+             'rtppcmudepay ! mulawdec'),
+    'pcma': ('application/x-rtp,media=audio,payload=8,clock-rate=8000,encoding-name=PCMA',
+             'rtppcmadepay ! alawdec'),
+    'aac': ('application/x-rtp,media=audio,payload=96,clock-rate=16000,encoding-name=MPEG4-GENERIC,'
+            'mode=(string)AAC-hbr,config=(string)1408,sizelength=(string)13,indexlength=(string)3,'
+            'indexdeltalength=(string)3,streamtype=(string)5',
+            'rtpmp4gdepay ! avdec_aac'),
+}
+
+
+def add_backchannel_mounts(mounts, directory, protocols, permissions):
+    for name, (caps, decode) in BACKCHANNEL.items():
+        factory = GstRtspServer.RTSPOnvifMediaFactory()
+        # A live source would make GStreamer seek the whole pipeline at PLAY
+        # (the client names a Range), and the back-channel's source cannot seek;
+        # the server's sinks still pace the non-live pattern in real time.
+        factory.set_launch('( ' + PIPELINES['/h264'].replace('is-live=true', 'is-live=false') + ' )')
+        out = '%s/%s.raw' % (directory, name)
+        factory.set_backchannel_launch(
+            '( capsfilter caps="%s" name=depay_backchannel ! %s ! audioconvert ! audioresample '
+            '! audio/x-raw,format=S16LE,channels=1 ! filesink location=%s async=false sync=false )'
+            % (caps, decode, out))
+        factory.set_shared(False)
+        factory.set_media_gtype(GstRtspServer.RTSPOnvifMedia.__gtype__)
+        factory.set_protocols(protocols)
+        if permissions is not None:
+            factory.set_permissions(permissions)
+        mounts.add_factory('/backchannel/' + name, factory)
+
 
 MULTICAST_FIRST = '239.255.42.1'
 MULTICAST_LAST = '239.255.42.10'
@@ -132,10 +185,12 @@ def main():
     ap.add_argument('--tls-key', default='')
     ap.add_argument('--savp', action='store_true')
     ap.add_argument('--log', default='', help='append a JSON line per connection, session and close')
+    ap.add_argument('--backchannel', metavar='DIR', default='')
     args = ap.parse_args()
 
     Gst.init(None)
-    server = GstRtspServer.RTSPServer()
+    # The ONVIF server accepts the back-channel Require tag; the plain one refuses it.
+    server = GstRtspServer.RTSPOnvifServer() if args.backchannel else GstRtspServer.RTSPServer()
     server.set_address(args.address)
     port = args.port or free_port(args.address)
     server.set_service(str(port))
@@ -169,6 +224,12 @@ def main():
         pool = GstRtspServer.RTSPAddressPool()
         pool.add_range(MULTICAST_FIRST, MULTICAST_LAST, MULTICAST_PORTS[0], MULTICAST_PORTS[1], 1)
 
+    perms = None
+    if auth is not None:
+        perms = GstRtspServer.RTSPPermissions()
+        perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_ACCESS, True)
+        perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
+
     mounts = server.get_mount_points()
     pipelines = dict(PIPELINES)
     savp_media = strict_mikey_media_type() if args.savp else None
@@ -184,12 +245,11 @@ def main():
         if path.endswith('-savp'):
             factory.set_profiles(GstRtsp.RTSPProfile.SAVP)
             factory.set_media_gtype(savp_media)
-        if auth is not None:
-            perms = GstRtspServer.RTSPPermissions()
-            perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_ACCESS, True)
-            perms.add_permission_for_role('user', GstRtspServer.RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, True)
+        if perms is not None:
             factory.set_permissions(perms)
         mounts.add_factory(path, factory)
+    if args.backchannel:
+        add_backchannel_mounts(mounts, args.backchannel, protocols, perms)
 
     timeout = args.timeout
 

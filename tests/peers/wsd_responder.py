@@ -9,6 +9,7 @@ after each command line it carried out:
   hello K    Hello of device K (1-based) to the groups
   bye K      Bye of device K to the groups
   garbage    malformed datagrams to the groups
+  flood N    Hellos of devices 1 to N, each a new endpoint reference
   quit       exit
 """
 
@@ -18,6 +19,7 @@ import selectors
 import socket
 import struct
 import sys
+import time
 import uuid
 
 GROUP4 = "239.255.255.250"
@@ -215,6 +217,10 @@ def main():
             to_groups([devices.bye(k)])
         elif cmd == "garbage":
             to_groups(garbage())
+        elif cmd == "flood":
+            for first in range(1, k + 1, 50):
+                to_groups([devices.hello(j) for j in range(first, min(first + 50, k + 1))])
+                time.sleep(0.05)  # paced, so a busy receiver drops none
         elif cmd == "quit":
             return False
         print("sent " + cmd, flush=True)

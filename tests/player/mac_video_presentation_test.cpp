@@ -280,3 +280,95 @@ TEST(MacVideoPresentation, ProducerAndConsumerThreadsAgreeOnEveryImage)
     EXPECT_TRUE(ordered);
     EXPECT_EQ(last_gray, 16 + count - 1);
 }
+
+namespace {
+
+// Decodes H.264 access units into a slot with a viewport larger than any picture;
+// records the size of every presented image.
+struct SizeRecorder {
+    MacVideoPresentation slot;
+    std::vector<QSize> presented;
+    CVideoDecoder decoder;
+    SizeRecorder()
+    {
+        slot.setViewport(QSize(4000, 4000));
+        EXPECT_EQ(decoder.init(VIDEO_CODEC_H264), 1);
+        decoder.setCallback(
+            [](AVFrame* frame, void* user) {
+                auto* r = static_cast<SizeRecorder*>(user);
+                r->slot.offer(*frame);
+                QImage image = r->slot.take();
+                if (!image.isNull())
+                    r->presented.push_back(image.size());
+            },
+            this);
+    }
+    void feed(const EncodedVideo& video, size_t from = 0, size_t count = SIZE_MAX)
+    {
+        for (size_t i = from; i < video.units.size() && i - from < count; i++) {
+            Bytes unit = video.units[i];
+            decoder.decode(unit.data(), static_cast<int>(unit.size()), static_cast<long long>(i));
+        }
+    }
+};
+
+bool encode_h264(int width, int height, int count, EncodedVideo* out)
+{
+    VideoEncodeOptions options;
+    options.width = width;
+    options.height = height;
+    options.count = count;
+    return encode_video("libx264", options, out);
+}
+
+} // namespace
+
+TEST(MacVideoPresentation, StreamsOfTinyAndOddSizesArePresented)
+{
+    // The smallest pictures H.264 carries and widths that are no multiple of 16.
+    for (QSize size : {QSize(2, 2), QSize(8, 2), QSize(426, 240), QSize(1000, 562), QSize(1278, 720)}) {
+        SCOPED_TRACE(size.width());
+        EncodedVideo video;
+        ASSERT_TRUE(encode_h264(size.width(), size.height(), 3, &video));
+        SizeRecorder recorder;
+        recorder.feed(video);
+        recorder.decoder.flush();
+        ASSERT_EQ(recorder.presented.size(), 3u);
+        EXPECT_EQ(recorder.presented.back(), size);
+        EXPECT_EQ(recorder.decoder.refusedPictures(), 0);
+    }
+}
+
+TEST(MacVideoPresentation, PicturesThatChangeSizeMidStream)
+{
+    EncodedVideo first, second, third;
+    ASSERT_TRUE(encode_h264(320, 240, 10, &first));
+    ASSERT_TRUE(encode_h264(18, 6, 10, &second));
+    ASSERT_TRUE(encode_h264(640, 360, 10, &third));
+
+    // A camera that changes its resolution now and then: every picture is shown.
+    SizeRecorder settled;
+    settled.feed(first);
+    settled.feed(second);
+    settled.feed(third);
+    settled.decoder.flush();
+    ASSERT_EQ(settled.presented.size(), 30u);
+    EXPECT_EQ(settled.presented[9], QSize(320, 240));
+    EXPECT_EQ(settled.presented[10], QSize(18, 6));
+    EXPECT_EQ(settled.presented[29], QSize(640, 360));
+    EXPECT_EQ(settled.decoder.refusedPictures(), 0);
+
+    // A size that changes with every picture (what garbage input makes a decoder
+    // emit): only a picture that follows enough pictures of the last size is used.
+    SizeRecorder flapping;
+    for (int round = 0; round < 6; round++) {
+        flapping.feed(first, 0, 1);
+        flapping.feed(second, 0, 1);
+        flapping.feed(third, 0, 1);
+    }
+    flapping.decoder.flush();
+    EXPECT_EQ(flapping.presented.size() + static_cast<size_t>(flapping.decoder.refusedPictures()), 18u);
+    EXPECT_GE(flapping.decoder.refusedPictures(), 9);
+    ASSERT_FALSE(flapping.presented.empty());
+    EXPECT_EQ(flapping.presented.front(), QSize(320, 240));
+}

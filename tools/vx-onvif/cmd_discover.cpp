@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kDefaultSeconds = 3;
 constexpr int kMaxSeconds = 3600;
+// Addresses kept per device: a device announcing new ones without end keeps its first.
+constexpr size_t kMaxAddresses = 16;
 
 struct Found {
     std::vector<std::string> addresses;
@@ -66,13 +68,17 @@ void on_device(DEVICE_BINFO* info, int event, void* user)
         collected->devices.erase(info->EndpointReference);
         return;
     }
+    // The kit hands on at most ONVIF_PROBE_DEVICES_MAX devices; the list holds no more either.
+    if (collected->devices.size() >= static_cast<size_t>(ONVIF_PROBE_DEVICES_MAX) &&
+        collected->devices.count(info->EndpointReference) == 0)
+        return;
     Found& found = collected->devices[info->EndpointReference];
     found.deviceType = info->deviceType;
     std::string address = xaddr_text(info->XAddr);
     bool known = false;
     for (const auto& a : found.addresses)
         known = known || a == address;
-    if (!known)
+    if (!known && found.addresses.size() < kMaxAddresses)
         found.addresses.push_back(address);
     found.scopes.clear();
     for (int i = 0; i < info->ScopeCount && i < MAX_SCOPE_NUMS; i++)

@@ -1,15 +1,18 @@
 // vx-rtsp: opens an RTSP stream and prints the event codes, the negotiated
 // transport, the codecs, the picture size and the access units per second for
 // a number of seconds.
+#include "base/url_util.h"
 #include "media/codec/video_size.h"
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
+#include "talk_source.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,11 +22,65 @@ std::atomic<int> g_units{0};
 std::atomic<int> g_audio_units{0};
 std::atomic<int> g_width{0};
 std::atomic<int> g_height{0};
+// The event that ended the session (connect or authentication failure, refusal,
+// stop), -1 while it runs.
+std::atomic<int> g_final{-1};
 
-int on_notify(int code, void*)
+// What the session negotiated, taken on the RTSP thread when it starts playing so
+// the main thread never reads the session record the RTSP thread writes.
+struct SessionText {
+    std::mutex mutex;
+    std::string line; // empty until playing
+    bool has_audio = false;
+} g_session;
+
+std::string transport_name(const CRtspClient& client);
+std::string protection_text(CRtspClient& client);
+std::string talk_text(const CRtspClient& client);
+// Talk-back was asked for on the command line.
+bool g_talk = false;
+const char* video_codec_name(int codec);
+const char* audio_codec_name(int codec);
+
+bool is_final(int code)
+{
+    return code == RTSP_EVE_STOPPED || code == RTSP_EVE_CONNFAIL || code == RTSP_EVE_AUTHFAILED ||
+           code == RTSP_EVE_SRTP_FAILED || code == RTSP_EVE_REJECTED;
+}
+
+const char* final_text(int code)
+{
+    switch (code) {
+    case RTSP_EVE_STOPPED: return "the session was stopped by the server or the connection closed";
+    case RTSP_EVE_CONNFAIL: return "connection failed or the server did not answer in time";
+    case RTSP_EVE_AUTHFAILED: return "Authentication failed";
+    case RTSP_EVE_SRTP_FAILED: return "SRTP keying failed";
+    default: return "the server refused the session";
+    }
+}
+
+int on_notify(int code, void* user)
 {
     printf("event %d\n", code);
     fflush(stdout);
+    if (code == RTSP_EVE_PLAYING) {
+        CRtspClient& client = *static_cast<CRtspClient*>(user);
+        char line[200];
+        int n = snprintf(line, sizeof(line), "transport %s, video %s, audio %s", transport_name(client).c_str(),
+                         video_codec_name(client.m_rua.video_codec), audio_codec_name(client.m_rua.audio_codec));
+        if (client.m_rua.audio_codec != 0 && n > 0 && n < static_cast<int>(sizeof(line)))
+            snprintf(line + n, sizeof(line) - n, " %d Hz %d ch", client.m_rua.sample_rate, client.m_rua.audio_channels);
+        std::string text = std::string(line) + "\n" + protection_text(client);
+        if (g_talk)
+            text += "\n" + talk_text(client);
+        std::lock_guard<std::mutex> lock(g_session.mutex);
+        g_session.line = text;
+        g_session.has_audio = client.m_rua.audio_codec != 0;
+    }
+    if (is_final(code)) {
+        int none = -1;
+        g_final.compare_exchange_strong(none, code);
+    }
     return 0;
 }
 
@@ -96,23 +153,39 @@ const char* carrier_name(const CRtspClient& client)
     return (flags & RCUA_FLAG_OVER_TLS) ? "RTSPS" : "RTSP";
 }
 
-void print_protection(CRtspClient& client)
+std::string protection_text(CRtspClient& client)
 {
     static const char* const ciphers[] = {"", "AES-CM-128", "AES-CM-192", "AES-CM-256", "AES-GCM-128", "AES-GCM-256"};
     int protection = client.negotiatedVideoProtection();
     const rtsp_channel& video = client.m_rua.channels[RCUA_CH_VIDEO];
-    printf("carrier %s, protection %s", carrier_name(client),
-           protection == 2 ? "SRTP" : (protection == 1 ? "TLS" : "none"));
+    char text[200];
+    int n = snprintf(text, sizeof(text), "carrier %s, protection %s", carrier_name(client),
+                     protection == 2 ? "SRTP" : (protection == 1 ? "TLS" : "none"));
     int cipher = client.negotiatedVideoCipher();
-    if (protection == 2)
-        printf(", suite %s (%s, %s)", video.suite, cipher > 0 && cipher <= 5 ? ciphers[cipher] : "unknown",
-               video.mikey ? "MIKEY" : "SDES");
-    printf("\n");
+    if (protection == 2 && n > 0 && n < static_cast<int>(sizeof(text)))
+        snprintf(text + n, sizeof(text) - n, ", suite %s (%s, %s)", video.suite,
+                 cipher > 0 && cipher <= 5 ? ciphers[cipher] : "unknown", video.mikey ? "MIKEY" : "SDES");
+    return text;
+}
+
+// The talk-back state once playing.
+std::string talk_text(const CRtspClient& client)
+{
+    const rtsp_talkback& tb = client.m_rua.talkback;
+    if (client.get_bc_flag() != 1)
+        return "talk-back not offered";
+    if (client.m_bc_running.load() == 0)
+        return "talk-back not running";
+    char text[120];
+    snprintf(text, sizeof(text), "talk-back %s payload %d, %d Hz %d ch", audio_codec_name(tb.codec), tb.payload_type,
+             tb.sample_rate, tb.channels);
+    return text;
 }
 
 int usage()
 {
-    fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS]\n");
+    fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS]\n"
+                    "               [--talk FILE.wav | --talk-sine HZ]\n");
     return 2;
 }
 
@@ -127,6 +200,8 @@ int main(int argc, char** argv)
     const char* pass = "";
     const char* transport = "tcp";
     int seconds = 10;
+    const char* talk_wav = nullptr; // talk-back source: a WAV file or a sine
+    double talk_hz = 0;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "-u") == 0)
             user = argv[i + 1];
@@ -136,6 +211,10 @@ int main(int argc, char** argv)
             transport = argv[i + 1];
         else if (strcmp(argv[i], "-s") == 0)
             seconds = atoi(argv[i + 1]);
+        else if (strcmp(argv[i], "--talk") == 0)
+            talk_wav = argv[i + 1];
+        else if (strcmp(argv[i], "--talk-sine") == 0 && atof(argv[i + 1]) > 0)
+            talk_hz = atof(argv[i + 1]);
         else
             return usage();
     }
@@ -145,40 +224,64 @@ int main(int argc, char** argv)
         fprintf(stderr, "vx-rtsp: start-up failed\n");
         return 1;
     }
+    bool talk = talk_wav != nullptr || talk_hz > 0;
+    g_talk = talk;
+    std::string talk_error;
+    if (talk && !talk_source_install(talk_wav, talk_hz, &talk_error)) {
+        fprintf(stderr, "vx-rtsp: %s: %s\n", talk_wav, talk_error.c_str());
+        return 1;
+    }
     CRtspClient client;
+    if (talk) {
+        client.set_bc_flag(1);
+        client.set_audio_device(0);
+        client.set_bc_data_flag(1);
+    }
     client.set_notify_cb(on_notify, &client);
     client.set_video_cb(on_video);
     client.set_audio_cb(on_audio);
     client.set_rtp_over_udp(strcmp(transport, "tcp") != 0 ? 1 : 0);
     client.set_rtp_multicast(strcmp(transport, "multicast") == 0 ? 1 : 0);
     if (!client.rtsp_start(url, user, pass)) {
-        fprintf(stderr, "vx-rtsp: cannot start %s\n", url);
+        char masked[400];
+        fprintf(stderr, "vx-rtsp: cannot start %s\n", url_for_log(url, masked, sizeof(masked)));
         return 1;
     }
     bool shown = false;
     bool size_shown = false;
-    for (int s = 0; s < seconds; s++) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (client.m_rua.state == 8 && !shown) {
-            printf("transport %s, video %s, audio %s", transport_name(client).c_str(),
-                   video_codec_name(client.m_rua.video_codec), audio_codec_name(client.m_rua.audio_codec));
-            if (client.m_rua.audio_codec != 0)
-                printf(" %d Hz %d ch", client.m_rua.sample_rate, client.m_rua.audio_channels);
-            printf("\n");
-            print_protection(client);
-            shown = true;
+    bool has_audio = false;
+    for (int s = 0; s < seconds && g_final.load() < 0; s++) {
+        // Waits a second in short steps, so an ended session is reported at once.
+        for (int step = 0; step < 20 && g_final.load() < 0; step++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (g_final.load() >= 0)
+            break;
+        if (!shown) {
+            std::lock_guard<std::mutex> lock(g_session.mutex);
+            if (!g_session.line.empty()) {
+                printf("%s\n", g_session.line.c_str());
+                has_audio = g_session.has_audio;
+                shown = true;
+            }
         }
         if (!size_shown && g_width.load() > 0) {
             printf("picture %dx%d\n", g_width.load(), g_height.load());
             size_shown = true;
         }
         printf("%d access units/s", g_units.exchange(0));
-        if (client.m_rua.audio_codec != 0)
+        if (has_audio)
             printf(", %d audio units/s", g_audio_units.exchange(0));
         printf("\n");
         fflush(stdout);
     }
+    int final_code = g_final.load();
     client.rtsp_stop();
     client.rtsp_close();
+    if (talk)
+        talk_source_remove();
+    if (final_code >= 0) {
+        fprintf(stderr, "vx-rtsp: %s\n", final_text(final_code));
+        return 1;
+    }
     return 0;
 }

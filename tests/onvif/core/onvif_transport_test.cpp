@@ -175,8 +175,8 @@ TEST_F(Transport, ClosedConnectionIsAReceiveFailure)
     start("none");
     ASSERT_TRUE(sim_.control("{\"fault\": \"close\"}"));
     EXPECT_EQ(info(nullptr), 0);
-    EXPECT_EQ(device_->errCode, -4);
-    EXPECT_STREQ(onvif_GetErrString(device_.get()), "Receive timeout");
+    EXPECT_EQ(device_->errCode, ONVIF_ERR_RX_CLOSED);
+    EXPECT_STREQ(onvif_GetErrString(device_.get()), "Connection closed before the reply was complete");
 }
 
 TEST_F(Transport, UnreachableServiceAddressFallsBackToTheDevice)
@@ -396,6 +396,12 @@ TEST(OnvifTransportSetters, BoundsAndTexts)
     d.errCode = -9;
     snprintf(d.fault.Reason, sizeof(d.fault.Reason), "Sender not authorized");
     EXPECT_STREQ(onvif_GetErrString(&d), "Sender not authorized");
+    const char* rx_texts[] = {"Connection closed before the reply was complete", "Reply too large",
+        "Malformed HTTP reply", "Reply not complete within the deadline"};
+    for (int code = -10; code >= -13; code--) {
+        d.errCode = code;
+        EXPECT_STREQ(onvif_GetErrString(&d), rx_texts[-10 - code]);
+    }
     d.errCode = 0;
     d.authFailed = 1;
     EXPECT_STREQ(onvif_GetErrString(&d), "Authentication failed");

@@ -2,12 +2,15 @@
 // private network namespaces made for the test (multicast never leaves them).
 #include "onvif/discovery/onvif_probe.h"
 
+#include "tests/base/kit_log_capture.h"
 #include "tests/common/netns.h"
 #include "tests/onvif/probe_peer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
+#include <thread>
 #include <net/if.h>
 
 namespace {
@@ -121,6 +124,32 @@ TEST_F(ProbeOnLoopback, HelloAndByeReachTheMonitor)
     EXPECT_EQ(bye[0].epr, responder_epr(2));
     EXPECT_EQ(bye[0].host, "");
     EXPECT_EQ(monitor.snapshot().size(), 1u);
+}
+
+TEST_F(ProbeOnLoopback, HelloFloodIsBoundedWithOneWarning)
+{
+    VX_SKIP_WITHOUT_NETNS();
+    vxtest::KitLogCapture log(LL_WARN);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(probes.wait_until([](const auto& r) { return has_matches(r, 3, "127.0.0.1"); }));
+    const int flood = ONVIF_PROBE_DEVICES_MAX + 500;
+    ASSERT_TRUE(responder.write_line("flood " + std::to_string(flood)));
+    ASSERT_TRUE(responder.wait_for("sent flood", 30000));
+    auto distinct = [](const std::vector<vxtest::ProbeSeen>& r) {
+        std::set<std::string> eprs;
+        for (const auto& s : r)
+            eprs.insert(s.epr);
+        return eprs.size();
+    };
+    // Every place is taken, and no device beyond them is handed on.
+    ASSERT_TRUE(probes.wait_until(
+        [&](const auto& r) { return distinct(r) == static_cast<size_t>(ONVIF_PROBE_DEVICES_MAX); }, 30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(distinct(probes.snapshot()), static_cast<size_t>(ONVIF_PROBE_DEVICES_MAX));
+    std::string text = log.text();
+    size_t first = text.find("further new devices are dropped");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("further new devices are dropped", first + 1), std::string::npos);
 }
 
 TEST_F(ProbeOnLoopback, GarbageIsIgnored)

@@ -1,0 +1,90 @@
+// Aligned, padded scaler destinations and the RGB conversion of decoded frames.
+#include "media/player/picture_buffer.h"
+
+#include "media/codec/video_size.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+void free_block(void* block)
+{
+    av_free(block);
+}
+
+} // namespace
+
+int picture_rgb32_stride(int width)
+{
+    if (width < 1 || width > VIDEO_PICTURE_SIDE_MAX)
+        return 0;
+    return (width * 4 + PICTURE_LINE_ALIGN - 1) / PICTURE_LINE_ALIGN * PICTURE_LINE_ALIGN;
+}
+
+size_t picture_rgb32_bytes(int width, int height)
+{
+    int stride = picture_rgb32_stride(width);
+    if (stride == 0 || height < 1 || height > VIDEO_PICTURE_SIDE_MAX)
+        return 0;
+    return static_cast<size_t>(stride) * static_cast<size_t>(height) + PICTURE_TAIL_PADDING;
+}
+
+QImage picture_rgb32_image(int width, int height)
+{
+    size_t bytes = picture_rgb32_bytes(width, height);
+    if (bytes == 0)
+        return QImage();
+    uint8_t* block = static_cast<uint8_t*>(av_malloc(bytes)); // aligned for the widest vector unit
+    if (block == nullptr)
+        return QImage();
+    QImage image(block, width, height, picture_rgb32_stride(width), QImage::Format_RGB32, free_block, block);
+    if (image.isNull())
+        av_free(block);
+    return image;
+}
+
+int picture_colour_matrix(int av_colorspace, int height)
+{
+    switch (av_colorspace) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    default: return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+int picture_scale_rgb32(SwsContext** scaler, const AVFrame& frame, int width, int height, uint8_t* dst, int stride)
+{
+    if (scaler == nullptr || dst == nullptr || frame.data[0] == nullptr || frame.hw_frames_ctx != nullptr)
+        return 0;
+    if (!video_picture_size_ok(frame.width, frame.height) || !video_picture_size_ok(width, height))
+        return 0;
+    if (stride < picture_rgb32_stride(width) || stride % PICTURE_LINE_ALIGN != 0 ||
+        reinterpret_cast<uintptr_t>(dst) % PICTURE_LINE_ALIGN != 0)
+        return 0;
+    enum AVPixelFormat format = static_cast<enum AVPixelFormat>(frame.format);
+    if (sws_isSupportedInput(format) <= 0)
+        return 0;
+    *scaler = sws_getCachedContext(*scaler, frame.width, frame.height, format, width, height, AV_PIX_FMT_BGRA,
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (*scaler == nullptr)
+        return 0;
+    const int* coefficients = sws_getCoefficients(picture_colour_matrix(frame.colorspace, frame.height));
+    int full_range_in = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    if (sws_setColorspaceDetails(*scaler, coefficients, full_range_in, coefficients, 1, 0, 1 << 16, 1 << 16) < 0)
+        return 0;
+    uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
+    int lines = sws_scale(*scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    return lines == height ? 1 : 0;
+}
