@@ -51,6 +51,8 @@ public:
     void setRtpOverUdp(signed char on) override;
     void setMetadataChannel(signed char on) override;
     bool canStartRecording() const override;
+    // The AVI header set-up of a new recording file (rtsp_player_record.cpp).
+    bool onRecord() override;
     void setRtspOverHttp(int on, int port) override;
     void setRtspOverWs(int on, int port) override;
     int getBCFlag() override;
@@ -96,6 +98,9 @@ public:
     // A client event: stores or clears the negotiated values, opens the
     // decoders on "playing", and emits notify with the code.
     void onNotify(int code);
+
+protected:
+    void deferRecording() override { m_p2pRecordPending.store(true); }
 
 private:
     void onAudio(uint8_t* data, int len, uint32_t ts);

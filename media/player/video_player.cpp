@@ -63,16 +63,6 @@ void CVideoPlayer::setVolume(int)
     // No audio output in this build: there is nothing to set.
 }
 
-bool CVideoPlayer::record(QString baseName)
-{
-    log_ios_print(LL_WARN, "[RECORD] Local recording is not available in this build ('%s')\n",
-                  baseName.toUtf8().constData());
-    return false;
-}
-
-void CVideoPlayer::stopRecord() {}
-bool CVideoPlayer::isRecording() { return false; }
-bool CVideoPlayer::onRecord() { return false; }
 int CVideoPlayer::getVideoClock() { return 1000; }
 int CVideoPlayer::getAudioClock() { return 1000; }
 void CVideoPlayer::setWindowSize(QSize size) { m_presentation.setViewport(size); }

@@ -9,6 +9,7 @@
 #include "media/player/video_player_clock.h"
 #include "media/player/video_player_pacing.h"
 #include "media/player/video_player_queue.h"
+#include "media/player/video_player_record.h"
 #include "media/player/video_player_snapshot.h"
 #include "media/player/video_player_stats.h"
 
@@ -71,11 +72,23 @@ public:
     virtual void setVolume(int volume);
     // Converts the next decoded frame to a kit pixel-format code and emits snapshoted.
     virtual void snapshot(int format);
-    // Local recording is not available in this build: false, logged.
+    // Recording into AVI segments (video_player_record.cpp). record: a plain
+    // recording named after baseName in the recording folder; true when it runs or
+    // waits for the stream's configuration.
     virtual bool record(QString baseName);
     virtual void stopRecord();
     virtual bool isRecording();
+    // The stream's header set-up of a new file; false in the base player.
     virtual bool onRecord();
+    // A local archive recording of a camera (key, display name): true only when
+    // it runs afterwards.
+    bool recordLocal(QString baseName, const QString& cameraKey, const QString& displayName);
+    bool isLocalRecording() const { return m_record.local.load(); }
+    // The local recording wrote video into its current segment.
+    bool localRecordingHasVideo() const { return m_record.localHasVideo.load(); }
+    // The recording stopped on a failure; taking it clears it.
+    bool localRecordingFailed() const { return m_record.localFailed.load(); }
+    bool takeLocalRecordingFailed() { return m_record.localFailed.exchange(false); }
     // RTP clock rates used to turn timestamps into time.
     virtual int getVideoClock();
     virtual int getAudioClock();
@@ -174,6 +187,23 @@ protected:
     bool initFrame(AVFrame*& frame, int width, int height, AVPixelFormat format);
     AVFrame* convertFrame(AVFrame* source, AVFrame* target, signed char flip);
     void doSnapshot(AVFrame* frame);
+    // ---- recording (record mutex held unless said otherwise) ----
+    bool recordLocked(QString baseName, bool local);
+    bool openRecordingSegment(const QString& path);
+    void closeRecordingSegment(avi_file_context* file);
+    void recordVideo(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
+    void recordVideoEx(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
+    void recordAudio(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
+    void recordFileSwitch();
+    bool recordSwitchCheck();
+    void failLocalRecordingLocked(const char* why);
+    void stopRecordLocked();
+    // From playVideo/playAudio (receive thread): takes the record mutex itself.
+    void recordIncoming(bool video, unsigned char* data, int len, unsigned int rtpTimestamp);
+    // A plain recording asked for before the stream's configuration arrived.
+    virtual void deferRecording() {}
+    PlayerRecordState m_record;
+
     // Re-anchors the video (channel 0) or audio (1) clock from an RTCP sender report.
     int anchorClock(int channel, const uint8_t* data, int len);
 

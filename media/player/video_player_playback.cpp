@@ -41,6 +41,8 @@ void CVideoPlayer::playVideo(unsigned char* data, int len, unsigned int rtpTimes
     if (isClosing())
         return;
     player_stats_add_payload(&m_stats, &s_payloadBytes, len);
+    if (m_record.recording.load())
+        recordIncoming(true, data, len, rtpTimestamp);
     int rate = getVideoClock();
     int64_t pts;
     {
@@ -68,6 +70,8 @@ void CVideoPlayer::playAudio(unsigned char* data, int len, unsigned int rtpTimes
     if (isClosing())
         return;
     player_stats_add_payload(&m_stats, &s_payloadBytes, len);
+    if (m_record.recording.load())
+        recordIncoming(false, data, len, rtpTimestamp);
     int rate = getAudioClock();
     int64_t pts;
     {

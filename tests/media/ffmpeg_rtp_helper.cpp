@@ -109,7 +109,7 @@ std::string static_payload_name(int pt)
 
 } // namespace
 
-int run_program(const std::vector<std::string>& argv, std::string* output, int timeout_s)
+int run_program(const std::vector<std::string>& argv, std::string* output, int timeout_s, std::string* error_output)
 {
     TempDir dir;
     pid_t pid = spawn(argv, dir.file("out"), dir.file("err"));
@@ -118,6 +118,8 @@ int run_program(const std::vector<std::string>& argv, std::string* output, int t
     int status = wait_child(pid, timeout_s);
     if (output != nullptr)
         *output = read_file(dir.file("out"));
+    if (error_output != nullptr)
+        *error_output = read_file(dir.file("err"));
     return status;
 }
 

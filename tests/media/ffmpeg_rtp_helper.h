@@ -13,9 +13,11 @@ struct AVPacket;
 
 namespace vxtest {
 
-// Runs a program (no shell) with its standard output captured; the exit status, or
-// -1 when it could not be started or ran for more than timeout_s seconds.
-int run_program(const std::vector<std::string>& argv, std::string* output, int timeout_s = 180);
+// Runs a program (no shell) with its standard output (and, when asked, its error
+// output) captured; the exit status, or -1 when it could not be started or ran for
+// more than timeout_s seconds.
+int run_program(const std::vector<std::string>& argv, std::string* output, int timeout_s = 180,
+                std::string* error_output = nullptr);
 
 struct FfmpegRtp {
     std::vector<Bytes> packets;  // in arrival order

@@ -8,6 +8,8 @@ Serves generated test patterns and tones, small and at a low rate:
   /mjpeg  JPEG (jpegenc, RTP payload 26), 320x240
   /aac    AAC (avenc_aac, MPEG4-GENERIC AAC-hbr, payload 97), 16 kHz mono
   /pcma   G.711 A-law (payload 8), 8 kHz mono
+  /h264-pcma, /h265-aac, /mjpeg25   video at 25 frames per second (with the
+          audio named), 320x240: streams to record
 
 over TCP interleaved and UDP, and with --multicast also over UDP multicast
 from a pool of group addresses (239.255.42.1-10). GStreamer's session
@@ -45,6 +47,20 @@ PIPELINES = {
     '/pcma': ('audiotestsrc is-live=true wave=sine samplesperbuffer=160 ! audio/x-raw,rate=8000,channels=1 '
               '! alawenc ! rtppcmapay name=pay0 pt=8'),
 }
+
+# Video with audio at 25 frames per second: what a recording test records.
+VIDEO25 = VIDEO.replace('framerate=10/1', 'framerate=25/1')
+PCMA = ('audiotestsrc is-live=true wave=sine samplesperbuffer=160 ! audio/x-raw,rate=8000,channels=1 '
+        '! alawenc ! rtppcmapay name=pay1 pt=8')
+AAC = ('audiotestsrc is-live=true wave=sine ! audio/x-raw,rate=16000,channels=1 '
+       '! avenc_aac ! rtpmp4gpay name=pay1 pt=97')
+PIPELINES.update({
+    '/h264-pcma': VIDEO25 + ('! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 '
+                             '! rtph264pay name=pay0 pt=96 config-interval=1 ') + PCMA,
+    '/h265-aac': VIDEO25 + ('! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 '
+                            '! rtph265pay name=pay0 pt=96 config-interval=1 ') + AAC,
+    '/mjpeg25': VIDEO25.replace('video/x-raw,', 'video/x-raw,format=I420,') + '! jpegenc quality=50 ! rtpjpegpay name=pay0 pt=26',
+})
 
 MULTICAST_FIRST = '239.255.42.1'
 MULTICAST_LAST = '239.255.42.10'

@@ -163,10 +163,13 @@ TEST_F(VideoPlayerTest, FaceTapSwitchTakesTheNextFrameAtOnce)
     EXPECT_TRUE(player.countingTap().take().empty());
 }
 
-TEST_F(VideoPlayerTest, RecordingIsNotAvailable)
+// A new player records nothing, and without an open file there is no header to set
+// up (recording itself: video_player_record_test.cpp, rtsp_player_record_test.cpp).
+TEST_F(VideoPlayerTest, NotRecordingUntilAsked)
 {
-    EXPECT_FALSE(player.record("clip"));
     EXPECT_FALSE(player.isRecording());
+    EXPECT_FALSE(player.isLocalRecording());
+    EXPECT_FALSE(player.localRecordingFailed());
     EXPECT_FALSE(player.onRecord());
 }
 

@@ -1,12 +1,15 @@
 // vx-play: plays a stream address through the RTSP player for a number of
 // seconds or decoded frames, prints the event codes and the frame rate, and
-// writes the last presented picture as PNG.
+// writes the last presented picture as PNG; with --record it also records the
+// stream into AVI files in a folder.
 #include "base/url_util.h"
 #include "media/media_startup.h"
 #include "media/player/p2p_player_bridge.h"
+#include "media/player/recording_env.h"
 #include "media/player/rtsp_player.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
@@ -35,9 +38,10 @@ bool is_final(int code)
 int usage()
 {
     fprintf(stderr, "usage: vx-play URL [-u USER] [-p PASSWORD] [-t tcp|udp] [-s SECONDS] [-n FRAMES]\n"
-                    "               [-o PICTURE.png] [-w WIDTHxHEIGHT]\n"
+                    "               [-o PICTURE.png] [-w WIDTHxHEIGHT] [--record FOLDER]\n"
                     "  plays for SECONDS (default 10) or until FRAMES frames are decoded;\n"
-                    "  -w is the presentation size (default: the picture's own size)\n");
+                    "  -w is the presentation size (default: the picture's own size);\n"
+                    "  --record writes the stream into AVI files in FOLDER while it plays\n");
     return 2;
 }
 
@@ -51,7 +55,12 @@ struct Options {
     const char* png = nullptr;
     int width = 3840;
     int height = 2160;
+    const char* record = nullptr;
 };
+
+// The folder of --record, for the recorder's settings hook.
+QString g_record_folder;
+QString record_folder() { return g_record_folder; }
 
 bool parse(int argc, char** argv, Options* o)
 {
@@ -81,6 +90,8 @@ bool parse(int argc, char** argv, Options* o)
                 return false;
         } else if (strcmp(opt, "-o") == 0) {
             o->png = val;
+        } else if (strcmp(opt, "--record") == 0) {
+            o->record = val;
         } else if (strcmp(opt, "-w") == 0) {
             if (sscanf(val, "%dx%d", &o->width, &o->height) != 2 || o->width < 1 || o->height < 1)
                 return false;
@@ -109,6 +120,17 @@ int main(int argc, char** argv)
     player.setRtpOverUdp(opt.udp ? 1 : 0);
     player.setWindowSize(QSize(opt.width, opt.height));
 
+    if (opt.record != nullptr) {
+        g_record_folder = QDir(QString::fromLocal8Bit(opt.record)).absolutePath();
+        if (!QDir().mkpath(g_record_folder)) {
+            fprintf(stderr, "vx-play: %s: the folder cannot be created\n", opt.record);
+            return 1;
+        }
+        RecordingEnv env = recording_env();
+        env.recordPath = record_folder;
+        recording_env_register(env);
+    }
+
     QImage last;
     long long presented = 0;
     int exit_code = 0;
@@ -116,6 +138,16 @@ int main(int argc, char** argv)
     QObject::connect(&player, &CVideoPlayer::notify, &app, [&](int code) {
         printf("event %d %s\n", code, event_name(code));
         fflush(stdout);
+        if (code == PLAYER_EVE_PLAYING && opt.record != nullptr && !player.isRecording()) {
+            if (player.record(QStringLiteral("vx-play"))) {
+                printf("recording into %s\n", g_record_folder.toLocal8Bit().constData());
+            } else {
+                fprintf(stderr, "vx-play: recording into %s could not start\n", opt.record);
+                exit_code = 1;
+                app.quit();
+            }
+            fflush(stdout);
+        }
         if (is_final(code)) {
             exit_code = code == PLAYER_EVE_STOPPED ? 0 : 1;
             app.quit();
@@ -155,6 +187,8 @@ int main(int argc, char** argv)
     }
     app.exec();
 
+    const bool recorded = player.isRecording();
+    const bool record_failed = player.localRecordingFailed();
     double seconds = clock.elapsed() / 1000.0;
     long long decoded = static_cast<long long>(player.decodedFrames());
     double stream_rate = player.getFrameRate();
@@ -180,6 +214,14 @@ int main(int argc, char** argv)
             return 1;
         }
         printf("picture written to %s\n", opt.png);
+    }
+    if (opt.record != nullptr) {
+        if (record_failed) {
+            fprintf(stderr, "vx-play: the recording stopped on a write failure\n");
+            exit_code = 1;
+        } else if (recorded) {
+            printf("recording finished in %s\n", g_record_folder.toLocal8Bit().constData());
+        }
     }
     if (decoded == 0 && exit_code == 0)
         exit_code = 1;

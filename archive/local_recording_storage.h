@@ -1,0 +1,53 @@
+// Where local recordings go: the recording root, the managed archive folder inside
+// it, the names of segments while written and when finished, and the archive policy.
+// Free functions without state; each may run on any thread and reports failure by
+// its result only (no message, no log).
+#pragma once
+
+#include <QString>
+
+class QSettings;
+
+namespace LocalRecordingStorage {
+
+// The shortest time limit of one segment file, in seconds.
+inline constexpr int minimumSegmentDurationSeconds = 30;
+
+// Name of the managed archive folder inside the recording root.
+inline constexpr const char* managedFolderName = "Vextora-Live-Archive";
+
+// The FIFO storage policy: automatic cleanup on, and the volume usage (50..99 %)
+// at which it starts.
+struct Policy {
+    bool fifo = false;
+    int maxUsedPercent = 95;
+};
+
+// The application's directory joined with "record"; creates nothing.
+QString defaultRecordingFolder();
+
+// The "recordPath" setting when it is not empty, else defaultRecordingFolder().
+QString recordingRoot();
+
+// The managed folder of root ("Vextora-Live-Archive" in root's canonical path),
+// created first (one level) when create is true. Empty when root does not exist, or
+// when the folder is not a real directory (a symbolic link is refused).
+QString managedDirectory(const QString& root, bool create);
+
+// Full path of a new segment in folder: "vxr-live-<UTC yyyyMMddHHmmsszzz>-<32 hex>.part".
+// Creates no file.
+QString newSegment(const QString& folder);
+
+// Gives a finished ".part" segment the suffix ".avi". False when the path does not
+// end with ".part", when its ".idx" side index still exists (not finished), or when
+// the rename fails.
+bool publishSegment(const QString& partPath);
+
+// The policy read from settings ("localArchive/fifo", "localArchive/maxUsedPercent").
+Policy policy(const QSettings& settings);
+
+// At start-up: on a fresh installation (no default recording folder, empty and
+// readable settings store) sets "localArchive/firstRunFifoOffer" to true.
+void prepareFifoSetup(QSettings& settings, bool existingInstallation);
+
+} // namespace LocalRecordingStorage

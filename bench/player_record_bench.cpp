@@ -1,0 +1,162 @@
+// CPU time of players that record the 1080p25 H.264 stream they play, beside the
+// same players playing it without recording. Recording is copying the compressed
+// stream into an AVI file, so it should cost next to nothing.
+//
+// The stream reaches the players through the P2P delivery path (as in the decode
+// benchmark); the recordings go to a temporary folder and are removed afterwards.
+// Not a test: it prints the goal beside the measured ratio.
+#include "bench/bench_h264_stream.h"
+#include "media/codec/avc_util.h"
+#include "media/codec/media_format.h"
+#include "media/media_startup.h"
+#include "media/player/recording_env.h"
+#include "media/player/rtsp_player.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+constexpr double GOAL_RATIO = 1.05;
+constexpr int FPS = 25;
+
+QString g_folder;
+QString bench_folder() { return g_folder; }
+
+double cpu_seconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+struct Run {
+    double cpu_s = 0;
+    uint64_t frames = 0;
+    qint64 recorded_bytes = 0;
+};
+
+Run run_players(int streams, bool record, const std::vector<std::vector<uint8_t>>& units,
+                const std::vector<uint8_t>& extradata)
+{
+    std::vector<std::unique_ptr<CRtspPlayer>> players;
+    std::vector<std::shared_ptr<P2PPlayerDelivery>> deliveries;
+    for (int i = 0; i < streams; i++) {
+        auto player = std::make_unique<CRtspPlayer>();
+        player->setPlayerStatistics(true);
+        player->open(QString("rtsp://p2p://bench/%1").arg(i), 0);
+        player->play();
+        deliveries.push_back(player->p2pDelivery());
+        p2p_delivery_config(deliveries.back().get(), VIDEO_CODEC_H264, extradata.data(), int(extradata.size()));
+        if (record && !player->record(QString("bench-%1").arg(i)))
+            fprintf(stderr, "player_record_bench: recording %d did not start\n", i);
+        players.push_back(std::move(player));
+    }
+    const auto period = std::chrono::microseconds(1000000 / FPS);
+    const double cpu_start = cpu_seconds();
+    const auto wall_start = std::chrono::steady_clock::now();
+    std::vector<std::thread> feeders;
+    for (int i = 0; i < streams; i++) {
+        feeders.emplace_back([&, i] {
+            auto t = wall_start + period * i / streams;
+            for (const std::vector<uint8_t>& u : units) {
+                std::this_thread::sleep_until(t);
+                p2p_delivery_push(deliveries[size_t(i)].get(), const_cast<uint8_t*>(u.data()), int(u.size()));
+                t += period;
+            }
+        });
+    }
+    for (std::thread& f : feeders)
+        f.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Run r;
+    for (auto& p : players) {
+        r.frames += p->decodedFrames();
+        p->stopRecord(); // finishing the files is part of recording
+    }
+    r.cpu_s = cpu_seconds() - cpu_start;
+    for (auto& p : players) {
+        p->setClosing();
+        p->close();
+    }
+    for (const QFileInfo& info : QDir(g_folder).entryInfoList({"*.avi"}, QDir::Files)) {
+        r.recorded_bytes += info.size();
+        QFile::remove(info.absoluteFilePath());
+    }
+    return r;
+}
+
+int usage()
+{
+    fprintf(stderr, "usage: player_record_bench [--seconds N] [--streams N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int seconds = 10;
+    int streams = 4;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const int v = atoi(argv[++i]);
+        if (a == "--seconds" && v > 0)
+            seconds = v;
+        else if (a == "--streams" && v > 0)
+            streams = v;
+        else
+            return usage();
+    }
+    if (!media_startup())
+        return 1;
+    av_log_set_level(AV_LOG_ERROR);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    g_folder = dir.path();
+    RecordingEnv env = recording_env();
+    env.recordPath = bench_folder;
+    recording_env_register(env);
+
+    const std::string path = bench_prepare_1080p_stream(seconds);
+    const std::vector<std::vector<uint8_t>> units = path.empty() ? decltype(units)() : bench_read_access_units(path);
+    if (units.empty()) {
+        fprintf(stderr, "player_record_bench: no stream to play (ffmpeg with libx264 is needed)\n");
+        return 1;
+    }
+    h26x_param_sets ps{};
+    avc_get_h26x_paramsets(units[0].data(), int(units[0].size()), VIDEO_CODEC_H264, &ps);
+    std::vector<uint8_t> extradata(ps.sps, ps.sps + ps.sps_len);
+    extradata.insert(extradata.end(), ps.pps, ps.pps + ps.pps_len);
+
+    printf("%d players of %s: %zu access units each (%.1f s at %d fps)\n", streams, path.c_str(), units.size(),
+           double(units.size()) / FPS, FPS);
+    fflush(stdout);
+    const Run playing = run_players(streams, false, units, extradata);
+    const Run recording = run_players(streams, true, units, extradata);
+    printf("playing:             %7.2f s CPU, %llu frames decoded\n", playing.cpu_s,
+           static_cast<unsigned long long>(playing.frames));
+    printf("playing + recording: %7.2f s CPU, %llu frames decoded, %.1f MB recorded\n", recording.cpu_s,
+           static_cast<unsigned long long>(recording.frames), recording.recorded_bytes / 1e6);
+    const double ratio = playing.cpu_s > 0 ? recording.cpu_s / playing.cpu_s : 0;
+    printf("ratio recording/playing: goal <= %.2f, measured %.3f%s\n", GOAL_RATIO, ratio,
+           ratio <= GOAL_RATIO ? "" : "  (above the goal)");
+    return 0;
+}

@@ -1,0 +1,472 @@
+// The player's recorder on generated streams fed through playVideo/playAudio:
+// file naming, rotation by size and by time (fake clock), managed segments
+// published with their catalogue record, unfinished segments left unpublished,
+// a disk that fills, and the 2 GiB limit.
+#include "archive/local_recording_catalog.h"
+#include "archive/local_recording_storage.h"
+#include "archive/recording_env_archive.h"
+#include "media/avi/avi_write.h"
+#include "media/player/recording_env.h"
+#include "media/player/video_player.h"
+#include "tests/archive/archive_settings_helper.h"
+#include "tests/media/av_encode.h"
+#include "tests/media/avi_probe.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using vxtest::Bytes;
+
+const QString kCamera = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+constexpr qint64 kStartUtcMs = 1700000000000;
+
+uint32_t g_now_ms = 0;
+uint32_t fake_clock() { return g_now_ms; }
+qint64 fake_utc() { return kStartUtcMs + g_now_ms; }
+
+// A player whose stream is whatever the test feeds: onRecord sets the header the
+// way the RTSP player does for the chosen codec.
+class FedPlayer : public CVideoPlayer {
+public:
+    bool play() override { return true; }
+    bool stop() override { return true; }
+    bool pause() override { return false; }
+
+    bool onRecord() override
+    {
+        avi_set_video_info(m_record.avi, 0, 0, 0, fcc);
+        if (audioTag != 0)
+            avi_set_audio_info(m_record.avi, 1, audioRate, audioTag);
+        avi_update_header(m_record.avi);
+        if (!extra.empty())
+            recordVideo(extra.data(), int(extra.size()), 0, 0);
+        return true;
+    }
+    void video(const Bytes& unit) { playVideo(const_cast<uint8_t*>(unit.data()), int(unit.size()), 1, 0); }
+    void audio(const Bytes& payload) { playAudio(const_cast<uint8_t*>(payload.data()), int(payload.size()), 1, 0); }
+    bool switchCheck()
+    {
+        std::lock_guard<std::mutex> lock(m_record.mutex);
+        return recordSwitchCheck();
+    }
+    avi_file_context* file() { return m_record.avi; }
+
+    const char* fcc = "H264";
+    uint16_t audioTag = 0;
+    int audioRate = 8000;
+    Bytes extra;
+};
+
+class VideoPlayerRecord : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_now_ms = 1000;
+        avi_set_clock(fake_clock);
+        RecordingEnv env = recording_env_defaults();
+        recording_env_register(env);
+        archive_register_recording_env();
+        env = recording_env();
+        env.nowUtcMs = fake_utc;
+        recording_env_register(env);
+        recordDir = settings.folder("rec");
+        QSettings().setValue("recordPath", recordDir);
+    }
+    void TearDown() override
+    {
+        avi_set_clock(nullptr);
+        recording_env_register(recording_env_defaults());
+    }
+    QStringList files(const QString& folder, const QString& pattern)
+    {
+        return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+    QString managedDir() { return recordDir + "/Vextora-Live-Archive"; }
+
+    vxtest::PrivateSettings settings;
+    QString recordDir;
+};
+
+const vxtest::EncodedVideo& h264_stream()
+{
+    static vxtest::EncodedVideo video = [] {
+        vxtest::EncodedVideo v;
+        vxtest::VideoEncodeOptions options;
+        options.width = 160;
+        options.height = 120;
+        options.count = 120;
+        vxtest::encode_video("libx264", options, &v);
+        return v;
+    }();
+    return video;
+}
+
+const vxtest::EncodedVideo& mjpeg_stream()
+{
+    static vxtest::EncodedVideo video = [] {
+        vxtest::EncodedVideo v;
+        vxtest::VideoEncodeOptions options;
+        options.width = 640;
+        options.height = 480;
+        options.count = 20;
+        vxtest::encode_video("mjpeg", options, &v);
+        return v;
+    }();
+    return video;
+}
+
+// Every finished file plays on its own: FFmpeg finds the video and decodes it cleanly.
+void expect_plays(const QString& path, const char* codec)
+{
+    const std::string file = path.toStdString();
+    vxtest::Probe probe = vxtest::ffprobe(file);
+    ASSERT_TRUE(probe.ok) << file;
+    ASSERT_GE(probe.streams.size(), 1u) << file;
+    EXPECT_EQ(probe.streams[0].codec, codec) << file;
+    EXPECT_GT(probe.streams[0].frames, 0) << file;
+    std::string errors;
+    EXPECT_EQ(vxtest::ffmpeg_decode(file, &errors), 0) << file;
+    EXPECT_EQ(vxtest::decode_errors_beyond_parameter_sets(errors), "") << file;
+    EXPECT_FALSE(QFileInfo::exists(path + ".idx")) << file;
+}
+
+TEST_F(VideoPlayerRecord, FileNamesAreMadeSafe)
+{
+    struct Row {
+        const char* base;
+        const char* prefix;
+    };
+    const Row rows[] = {
+        {"Front:Door/1", "Front_Door_1"},
+        {"a*b?c\"d<e>f|g\\h", "a_b_c_d_e_f_g_h"},
+    };
+    for (const Row& row : rows) {
+        const QString base = QString::fromUtf8(row.base);
+        FedPlayer player;
+        player.fcc = "JPEG";
+        ASSERT_TRUE(player.record(base));
+        player.video(mjpeg_stream().units[0]);
+        player.stopRecord();
+        const QStringList names = files(recordDir, "*.avi");
+        ASSERT_EQ(names.size(), 1) << row.base;
+        const QRegularExpression form("^" + QRegularExpression::escape(row.prefix) + "_\\d{8}_\\d{9}\\.avi$");
+        EXPECT_TRUE(form.match(names[0]).hasMatch()) << names[0].toStdString();
+        QFile::remove(recordDir + "/" + names[0]);
+    }
+}
+
+TEST_F(VideoPlayerRecord, PlainH264RecordingStartsWithParameterSetsAndPlays)
+{
+    const vxtest::EncodedVideo& video = h264_stream();
+    ASSERT_FALSE(video.units.empty());
+    FedPlayer player;
+    player.audioTag = AVI_WAVE_ALAW;
+    // Audio and pictures before the first key picture are not written.
+    ASSERT_TRUE(player.record("cam"));
+    EXPECT_TRUE(player.isRecording());
+    EXPECT_FALSE(player.isLocalRecording());
+    player.video(video.units[1]);
+    player.audio(Bytes(160, 0xD5));
+    for (size_t i = 0; i < 50; i++) {
+        g_now_ms += 40;
+        player.video(video.units[i]);
+        player.audio(Bytes(160, 0xD5));
+        player.audio(Bytes(160, 0xD5));
+    }
+    const QString path = QString::fromLocal8Bit(player.file()->path);
+    player.stopRecord();
+    EXPECT_FALSE(player.isRecording());
+
+    vxtest::AviLayout avi = vxtest::read_avi(path.toStdString());
+    ASSERT_TRUE(avi.ok) << avi.error;
+    ASSERT_GE(avi.index.size(), 3u);
+    EXPECT_EQ(avi.index[0].flags, 0u);   // SPS
+    EXPECT_EQ(avi.index[1].flags, 0u);   // PPS
+    EXPECT_EQ(avi.index[2].flags, 0x10u); // the key picture
+    EXPECT_EQ(avi.index[2].code, "00dc");
+    EXPECT_EQ(avi.avih[4], 50u);
+    EXPECT_EQ(avi.avih[8], 160u);
+    EXPECT_EQ(avi.avih[9], 120u);
+    EXPECT_EQ(avi.streams.size(), 2u);
+    expect_plays(path, "h264");
+    vxtest::Probe probe = vxtest::ffprobe(path.toStdString());
+    ASSERT_EQ(probe.streams.size(), 2u);
+    EXPECT_EQ(probe.streams[1].codec, "pcm_alaw");
+    EXPECT_EQ(probe.streams[1].packets, 100);
+}
+
+struct TimeRow {
+    bool local;
+    int recordTime;  // setting, seconds
+    int files;       // expected for 50 s of pictures 500 ms apart
+};
+
+TEST_F(VideoPlayerRecord, RotatesByTimeWithTheLocalMinimum)
+{
+    const TimeRow rows[] = {
+        {true, 10, 2},  // local: at least 30 s per segment
+        {false, 10, 5}, // plain: 10 s files
+        {true, 0, 1},   // no time limit
+    };
+    const vxtest::EncodedVideo& video = h264_stream();
+    for (const TimeRow& row : rows) {
+        QDir(recordDir).removeRecursively();
+        QDir().mkpath(recordDir);
+        QSettings().setValue("recordTime", row.recordTime);
+        QSettings().setValue("localArchive/fifo", row.local);
+        FedPlayer player;
+        const bool started =
+            row.local ? player.recordLocal("cam", kCamera, "Front door") : player.record("cam");
+        ASSERT_TRUE(started);
+        EXPECT_EQ(player.isLocalRecording(), row.local);
+        for (int i = 0; i < 100; i++) {
+            g_now_ms += 500;
+            player.video(video.units[size_t(i) % video.units.size()]);
+            if (row.local && i == 0) {
+                EXPECT_TRUE(player.localRecordingHasVideo());
+            }
+        }
+        player.stopRecord();
+
+        const QString folder = row.local ? managedDir() : recordDir;
+        const QStringList segments = files(folder, "*.avi");
+        EXPECT_EQ(segments.size(), row.files) << "recordTime " << row.recordTime << " local " << row.local;
+        EXPECT_TRUE(files(folder, "*.part").isEmpty());
+        EXPECT_TRUE(files(folder, "*.idx").isEmpty());
+        for (int k = 0; k < segments.size(); k++) {
+            const QString path = folder + "/" + segments[k];
+            expect_plays(path, "h264");
+            vxtest::AviLayout avi = vxtest::read_avi(path.toStdString());
+            ASSERT_TRUE(avi.ok) << avi.error;
+            // Every segment, the later ones too, begins with SPS and PPS.
+            ASSERT_GE(avi.chunks.size(), 3u);
+            EXPECT_EQ(avi.index[0].flags, 0u);
+            EXPECT_EQ(avi.index[1].flags, 0u);
+            if (row.local) {
+                // Managed names and their catalogue records.
+                EXPECT_TRUE(QRegularExpression("^vxr-live-\\d{17}-[0-9a-f]{32}\\.avi$").match(segments[k]).hasMatch());
+                const LocalRecordingCatalog::Segment record = LocalRecordingCatalog::read(QFileInfo(path));
+                EXPECT_EQ(record.camera, kCamera);
+                EXPECT_EQ(record.name, QStringLiteral("Front door"));
+                EXPECT_GE(record.startUtcMs, kStartUtcMs);
+                // Pictures × 1000 / the file's rate (measured at 100 pictures, else 25).
+                EXPECT_EQ(record.durationMs, qint64(avi.avih[4]) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
+                EXPECT_FALSE(record.audio);
+                if (row.recordTime > 0 && k + 1 < segments.size()) {
+                    EXPECT_GE(qint64(avi.avih[4]) * 500, 30000); // at least 30 s of pictures
+                }
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(path + ".vxr-index.json"));
+            }
+        }
+    }
+}
+
+TEST_F(VideoPlayerRecord, RotatesBySizeWithTheLocalMinimum)
+{
+    struct Row {
+        bool local;
+        int recordSize; // KB
+        uint64_t limit;
+    };
+    const Row rows[] = {
+        {false, 500, 500 * 1024},   // plain: as set, no minimum
+        {true, 500, 1024 * 1024},   // local: at least 1024 KB
+    };
+    const vxtest::EncodedVideo& video = mjpeg_stream();
+    ASSERT_FALSE(video.units.empty());
+    size_t largest = 0;
+    for (const Bytes& unit : video.units)
+        largest = std::max(largest, unit.size());
+    for (const Row& row : rows) {
+        QDir(recordDir).removeRecursively();
+        QDir().mkpath(recordDir);
+        QSettings().setValue("recordSize", row.recordSize);
+        QSettings().setValue("localArchive/fifo", false); // local recordings in the recording folder
+        FedPlayer player;
+        player.fcc = "JPEG";
+        ASSERT_TRUE(row.local ? player.recordLocal("cam", kCamera, "Yard") : player.record("cam"));
+        uint64_t fed = 0;
+        for (size_t i = 0; fed < 3 * row.limit; i++) {
+            g_now_ms += 40;
+            const Bytes& unit = video.units[i % video.units.size()];
+            player.video(unit);
+            fed += unit.size();
+        }
+        player.stopRecord();
+        const QStringList segments = files(recordDir, "*.avi");
+        ASSERT_GE(segments.size(), 3) << row.recordSize;
+        for (int k = 0; k < segments.size(); k++) {
+            const QString path = recordDir + "/" + segments[k];
+            const qint64 size = QFileInfo(path).size();
+            if (k + 1 < segments.size()) {
+                EXPECT_GT(uint64_t(size), row.limit) << segments[k].toStdString();
+                EXPECT_LE(uint64_t(size), row.limit + largest + 8 + 16 * 200) << segments[k].toStdString();
+            }
+            expect_plays(path, "mjpeg");
+            // Local recordings in the recording folder get their catalogue record too.
+            EXPECT_EQ(LocalRecordingCatalog::read(QFileInfo(path)).camera.isEmpty(), !row.local);
+        }
+    }
+}
+
+TEST_F(VideoPlayerRecord, ASegmentWithoutVideoIsNeitherPublishedNorCatalogued)
+{
+    QSettings().setValue("localArchive/fifo", true);
+    FedPlayer player;
+    player.audioTag = AVI_WAVE_AAC;
+    ASSERT_TRUE(player.recordLocal("cam", kCamera, "Door"));
+    player.video(h264_stream().units[1]); // no parameter sets, no key picture
+    EXPECT_FALSE(player.localRecordingHasVideo());
+    player.stopRecord();
+    EXPECT_TRUE(QDir(managedDir()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(player.localRecordingFailed());
+}
+
+TEST_F(VideoPlayerRecord, AnAdtsHeaderAloneIsNotRecorded)
+{
+    QSettings().setValue("localArchive/fifo", false);
+    FedPlayer player;
+    player.fcc = "JPEG";
+    player.audioTag = AVI_WAVE_AAC;
+    player.audioRate = 16000;
+    ASSERT_TRUE(player.recordLocal("cam", kCamera, "Door"));
+    player.video(mjpeg_stream().units[0]);
+    player.audio(Bytes{0xFF, 0xF1, 0x50, 0x80, 0x01, 0x1F, 0xFC}); // header only
+    player.audio(Bytes{0xFF});
+    player.audio(Bytes{0xFF, 0xF1, 0x50, 0x80, 0x01, 0x3F, 0xFC, 0x21}); // header and one byte
+    const QString path = QString::fromLocal8Bit(player.file()->path);
+    player.stopRecord();
+    vxtest::AviLayout avi = vxtest::read_avi(path.toStdString());
+    ASSERT_TRUE(avi.ok) << avi.error;
+    ASSERT_EQ(avi.chunks.size(), 2u);
+    EXPECT_EQ(avi.chunks[1].code, "01wb");
+    EXPECT_EQ(avi.chunks[1].size, 1u);
+    EXPECT_TRUE(LocalRecordingCatalog::read(QFileInfo(path)).audio);
+}
+
+TEST_F(VideoPlayerRecord, AWriterKilledMidwayLeavesAnUnpublishedSegment)
+{
+    QSettings().setValue("localArchive/fifo", true);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        FedPlayer* player = new FedPlayer; // never closed: the process dies writing
+        if (!player->recordLocal("cam", kCamera, "Door"))
+            _exit(2);
+        for (size_t i = 0; i < 40; i++)
+            player->video(h264_stream().units[i]);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const QStringList parts = files(managedDir(), "*.part");
+    ASSERT_EQ(parts.size(), 1);
+    const QString part = managedDir() + "/" + parts[0];
+    EXPECT_TRUE(QFileInfo::exists(part + ".idx"));
+    EXPECT_FALSE(LocalRecordingStorage::publishSegment(part));
+    EXPECT_TRUE(files(managedDir(), "*.avi").isEmpty());
+    EXPECT_TRUE(files(managedDir(), "*.json").isEmpty());
+}
+
+// A recording whose disk fills (a file-size limit in a child process) stops with
+// the failed flag; the frames written stay readable and the player goes on.
+TEST_F(VideoPlayerRecord, ADiskThatFillsStopsTheRecordingNotThePlayer)
+{
+    for (bool local : {true, false}) {
+        QDir(recordDir).removeRecursively();
+        QDir().mkpath(recordDir);
+        QSettings().setValue("localArchive/fifo", false);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {300000, 300000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            FedPlayer player;
+            player.fcc = "JPEG";
+            bool started = local ? player.recordLocal("cam", kCamera, "Door") : player.record("cam");
+            if (!started)
+                _exit(2);
+            int fed = 0;
+            for (; fed < 200 && player.isRecording(); fed++)
+                player.video(mjpeg_stream().units[size_t(fed) % mjpeg_stream().units.size()]);
+            if (player.isRecording() || !player.localRecordingFailed() || fed >= 200)
+                _exit(3);
+            for (int i = 0; i < 20; i++) // the player takes frames on
+                player.video(mjpeg_stream().units[0]);
+            if (!player.takeLocalRecordingFailed() || player.localRecordingFailed())
+                _exit(4);
+            player.close();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << local;
+        ASSERT_EQ(WEXITSTATUS(status), 0) << local;
+        const QStringList written = files(recordDir, "*.avi");
+        ASSERT_EQ(written.size(), 1);
+        const QString path = recordDir + "/" + written[0];
+        EXPECT_TRUE(QFileInfo::exists(path + ".idx")); // unfinished, so never published
+        EXPECT_FALSE(QFileInfo::exists(path + ".vxr-index.json"));
+        vxtest::Probe probe = vxtest::ffprobe(path.toStdString());
+        ASSERT_TRUE(probe.ok);
+        ASSERT_EQ(probe.streams.size(), 1u);
+        EXPECT_GT(probe.streams[0].packets, 3);
+    }
+}
+
+TEST_F(VideoPlayerRecord, SegmentsStayBelowTwoGigabytes)
+{
+    struct Row {
+        bool local;
+        int recordSize; // KB
+        uint64_t limit;
+    };
+    const Row rows[] = {
+        {false, 0, 1024ull * 1024 * 1024},
+        {true, 0, 1024ull * 1024 * 1024},
+        {false, 4000000, RECORD_MAX_SEGMENT_BYTES}, // 3.8 GiB asked: clamped
+        {true, 2100000000, RECORD_MAX_SEGMENT_BYTES}, // would overflow 32-bit arithmetic
+    };
+    for (const Row& row : rows) {
+        QSettings().setValue("recordSize", row.recordSize);
+        QSettings().setValue("localArchive/fifo", false);
+        FedPlayer player;
+        player.fcc = "JPEG";
+        ASSERT_TRUE(row.local ? player.recordLocal("cam", kCamera, "Door") : player.record("cam"));
+        FILE* file = player.file()->file;
+        ASSERT_EQ(fseek(file, long(row.limit) - 1, SEEK_SET), 0);
+        EXPECT_FALSE(player.switchCheck()) << row.recordSize;
+        ASSERT_EQ(fseek(file, long(row.limit) + 1, SEEK_SET), 0);
+        EXPECT_TRUE(player.switchCheck()) << row.recordSize;
+        ASSERT_EQ(fseek(file, 0, SEEK_END), 0);
+        player.stopRecord();
+    }
+    EXPECT_LT(RECORD_MAX_SEGMENT_BYTES, 0x80000000ull);
+}
+
+TEST_F(VideoPlayerRecord, ManagedModeWithoutAUsableFolderDoesNotRecord)
+{
+    QSettings().setValue("localArchive/fifo", true);
+    QSettings().setValue("recordPath", recordDir + "/missing");
+    FedPlayer player;
+    EXPECT_FALSE(player.recordLocal("cam", kCamera, "Door"));
+    EXPECT_FALSE(player.isRecording());
+    EXPECT_FALSE(player.isLocalRecording());
+}
+
+} // namespace
