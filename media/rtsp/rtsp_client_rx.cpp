@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,13 +20,32 @@ namespace {
 
 constexpr int UDP_RX_MAX = 2048;
 
-int wait_readable(int fd, int ms)
+// Largest interleaved frame: "$", channel, 16-bit length and the payload.
+constexpr int INTERLEAVED_FRAME_MAX = 4 + 0xFFFF;
+
+// Reads what the socket holds without waiting; only when it holds nothing, waits
+// up to ms for it to become readable and reads then, so a busy stream costs one
+// system call per read. The count read, -1 on end or error, -2 when nothing came.
+int recv_or_wait(int fd, char* buf, int len, int ms)
 {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
-    return select(fd + 1, &set, nullptr, nullptr, &tv);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        ssize_t n = recv(fd, buf, static_cast<size_t>(len), MSG_DONTWAIT);
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0)
+            return -1;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+        if (attempt == 1)
+            return -2;
+        pollfd pfd{fd, POLLIN, 0};
+        int r = poll(&pfd, 1, ms);
+        if (r <= 0)
+            return -2;
+    }
+    return -2;
 }
 
 int data_cb(uint8_t* data, int len, uint32_t ts, uint32_t seq, void* user, int channel)
@@ -185,21 +205,20 @@ int CRtspClient::rtsp_over_tcp_rx()
     int fd = m_rua.fd;
     if (fd <= 0)
         return -1;
-    if (wait_readable(fd, 1000) <= 0)
-        return 1;
-    if (m_rua.frame_buf != nullptr) {
-        int n = static_cast<int>(recv(fd, m_rua.frame_buf + m_rua.frame_received,
-                                      static_cast<size_t>(m_rua.frame_total - m_rua.frame_received), 0));
-        if (n <= 0) {
+    if (m_rua.frame_total > 0) {
+        int n = recv_or_wait(fd, m_rua.frame_buf + m_rua.frame_received, m_rua.frame_total - m_rua.frame_received, 1000);
+        if (n == -2)
+            return 1;
+        if (n < 0) {
             log_ios_print(LL_WARN, "%s, ret = %d, err = %s\r\n", __FUNCTION__, n, strerror(errno));
             return -1;
         }
         m_rua.frame_received += n;
         if (m_rua.frame_received >= m_rua.frame_total) {
-            tcp_data_rx(reinterpret_cast<uint8_t*>(m_rua.frame_buf), m_rua.frame_total);
-            free(m_rua.frame_buf);
-            m_rua.frame_buf = nullptr;
+            // The block is kept for the next frame that straddles the buffer.
+            int total = m_rua.frame_total;
             m_rua.frame_total = m_rua.frame_received = 0;
+            tcp_data_rx(reinterpret_cast<uint8_t*>(m_rua.frame_buf), total);
         }
         return 2;
     }
@@ -209,8 +228,9 @@ int CRtspClient::rtsp_over_tcp_rx()
                       RCUA_RCV_BUF_SIZE, rcua_state(&m_rua));
         return -1;
     }
-    int n = static_cast<int>(recv(fd, m_rua.rcv_buf + m_rua.rcv_dlen,
-                                  static_cast<size_t>(RCUA_RCV_BUF_SIZE - m_rua.rcv_dlen), 0));
+    int n = recv_or_wait(fd, m_rua.rcv_buf + m_rua.rcv_dlen, RCUA_RCV_BUF_SIZE - m_rua.rcv_dlen, 1000);
+    if (n == -2)
+        return 1;
     if (n <= 0) {
         if (!m_abort)
             log_ios_print(LL_WARN, "%s: control read stopped (state=%d, buffered=%d, read=%d, TLS status=%d).\r\n",
@@ -227,32 +247,44 @@ int CRtspClient::rtsp_over_tcp_rx()
 int CRtspClient::rtsp_tcp_data_rx()
 {
     char* buf = m_rua.rcv_buf;
+    // Whole interleaved frames are handed on in place; what they leave is moved to
+    // the front of the buffer once, before anything that reads from the front.
+    int off = 0;
+    auto compact = [&] {
+        if (off == 0)
+            return;
+        memmove(buf, buf + off, static_cast<size_t>(m_rua.rcv_dlen));
+        buf[m_rua.rcv_dlen] = '\0';
+        off = 0;
+    };
     while (m_rua.rcv_dlen > 3) {
+        char* at = buf + off;
+        if (at[0] == '$') {
+            int len = (static_cast<uint8_t>(at[2]) << 8) | static_cast<uint8_t>(at[3]);
+            if (m_rua.rcv_dlen < len + 4) {
+                if (m_rua.frame_buf == nullptr)
+                    m_rua.frame_buf = static_cast<char*>(malloc(INTERLEAVED_FRAME_MAX));
+                if (m_rua.frame_buf == nullptr)
+                    return -1;
+                memcpy(m_rua.frame_buf, at, static_cast<size_t>(m_rua.rcv_dlen));
+                m_rua.frame_total = len + 4;
+                m_rua.frame_received = m_rua.rcv_dlen;
+                m_rua.rcv_dlen = 0;
+                buf[0] = '\0';
+                return 2;
+            }
+            tcp_data_rx(reinterpret_cast<uint8_t*>(at), len + 4);
+            m_rua.rcv_dlen -= len + 4;
+            off += len + 4;
+            continue;
+        }
+        compact();
         if (rtsp_is_rtsp_msg(buf)) {
             int r = rtsp_msg_parser();
             if (r < 0)
                 return -1;
             if (r == 0)
                 return 2;
-            continue;
-        }
-        if (buf[0] == '$') {
-            int len = (static_cast<uint8_t>(buf[2]) << 8) | static_cast<uint8_t>(buf[3]);
-            if (m_rua.rcv_dlen < len + 4) {
-                free(m_rua.frame_buf);
-                m_rua.frame_buf = static_cast<char*>(malloc(static_cast<size_t>(len) + 4));
-                if (m_rua.frame_buf == nullptr)
-                    return -1;
-                memcpy(m_rua.frame_buf, buf, static_cast<size_t>(m_rua.rcv_dlen));
-                m_rua.frame_total = len + 4;
-                m_rua.frame_received = m_rua.rcv_dlen;
-                m_rua.rcv_dlen = 0;
-                return 2;
-            }
-            tcp_data_rx(reinterpret_cast<uint8_t*>(buf), len + 4);
-            m_rua.rcv_dlen -= len + 4;
-            memmove(buf, buf + len + 4, static_cast<size_t>(m_rua.rcv_dlen));
-            buf[m_rua.rcv_dlen] = '\0';
             continue;
         }
         log_ios_print(LL_WARN, "%s, magic[0x%02X]!!!\r\n", __FUNCTION__, static_cast<uint8_t>(buf[0]));
@@ -278,6 +310,7 @@ int CRtspClient::rtsp_tcp_data_rx()
         memmove(buf, buf + found, static_cast<size_t>(m_rua.rcv_dlen));
         buf[m_rua.rcv_dlen] = '\0';
     }
+    compact();
     return 2;
 }
 
