@@ -184,8 +184,11 @@ int picture_scale_rgb32(SwsContext** scaler, const AVFrame& frame, int width, in
     enum AVPixelFormat format = static_cast<enum AVPixelFormat>(frame.format);
     if (sws_isSupportedInput(format) <= 0)
         return 0;
+    // Reducing for a tile averages the source pixels each destination pixel covers:
+    // no aliasing, at about half the cost of bilinear.
+    int filter = width < frame.width || height < frame.height ? SWS_AREA : SWS_BILINEAR;
     *scaler = sws_getCachedContext(*scaler, frame.width, frame.height, format, width, height, AV_PIX_FMT_BGRA,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                   filter, nullptr, nullptr, nullptr);
     if (*scaler == nullptr)
         return 0;
     const int* coefficients = sws_getCoefficients(picture_colour_matrix(frame.colorspace, frame.height));

@@ -44,7 +44,8 @@ int picture_pool_free_blocks(const std::shared_ptr<PicturePool>& pool);
 
 // Scales and converts frame into a 32-bit RGB destination of width × height whose
 // lines are stride bytes apart (use picture_rgb32_stride and a block of
-// picture_rgb32_bytes), with the frame's colour matrix and range. *scaler is the
+// picture_rgb32_bytes), with the frame's colour matrix and range; a reduction
+// averages the area each destination pixel covers. *scaler is the
 // caller's cached context. 1 on success, 0 when the frame cannot be converted.
 int picture_scale_rgb32(SwsContext** scaler, const AVFrame& frame, int width, int height, uint8_t* dst, int stride);
 
