@@ -10,6 +10,7 @@
 #include <cstring>
 #include <semaphore.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -143,16 +144,11 @@ int sys_os_parse_uptime(const char* text, uint32_t* seconds)
 
 uint32_t sys_os_get_uptime()
 {
-    FILE* fp = fopen("/proc/uptime", "r");
-    if (fp != nullptr) {
-        char buf[512];
-        size_t n = fread(buf, 1, sizeof(buf) - 1, fp);
-        fclose(fp);
-        buf[n] = '\0';
-        uint32_t seconds = 0;
-        if (sys_os_parse_uptime(buf, &seconds))
-            return seconds;
-    }
+    // The boot-time clock counts what /proc/uptime counts (time asleep included, so
+    // a keep-alive falls due after a suspend) but is read without a system call.
+    struct timespec ts;
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) == 0 || clock_gettime(CLOCK_MONOTONIC, &ts) == 0)
+        return static_cast<uint32_t>(ts.tv_sec);
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     return static_cast<uint32_t>(tv.tv_sec);

@@ -34,7 +34,8 @@ pthread_t sys_os_create_thread(sys_thread_func func, void* arg);
 
 // Wall-clock milliseconds as a wrapping 32-bit value; use differences only.
 uint32_t sys_os_get_ms();
-// Whole seconds of uptime (/proc/uptime), else wall-clock seconds; differences only.
+// Whole seconds since boot (the boot-time clock, as /proc/uptime counts), else
+// monotonic or wall-clock seconds; differences only.
 uint32_t sys_os_get_uptime();
 // Parses the first field of an uptime text; 1 and the seconds when it is a number
 // ended by a space. Exposed for tests.

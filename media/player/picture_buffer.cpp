@@ -3,6 +3,10 @@
 
 #include "media/codec/video_size.h"
 
+#include <mutex>
+#include <new>
+#include <vector>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
@@ -11,6 +15,65 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+class PicturePool {
+public:
+    explicit PicturePool(int capacity) : m_capacity(capacity) {}
+    ~PicturePool()
+    {
+        for (uint8_t* block : m_free)
+            av_free(block);
+    }
+    PicturePool(const PicturePool&) = delete;
+    PicturePool& operator=(const PicturePool&) = delete;
+
+    // A block of bytes, or nullptr when memory is short.
+    uint8_t* get(size_t bytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (bytes != m_bytes) {
+                drop_locked();
+                m_bytes = bytes;
+            }
+            if (!m_free.empty()) {
+                uint8_t* block = m_free.back();
+                m_free.pop_back();
+                return block;
+            }
+        }
+        return static_cast<uint8_t*>(av_malloc(bytes)); // aligned for the widest vector unit
+    }
+    void put(uint8_t* block, size_t bytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (bytes == m_bytes && static_cast<int>(m_free.size()) < m_capacity) {
+                m_free.push_back(block);
+                return;
+            }
+        }
+        av_free(block);
+    }
+    int free_blocks()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<int>(m_free.size());
+    }
+
+private:
+    void drop_locked()
+    {
+        for (uint8_t* block : m_free)
+            av_free(block);
+        m_free.clear();
+    }
+
+    std::mutex m_mutex;
+    const int m_capacity;
+    size_t m_bytes = 0;
+    std::vector<uint8_t*> m_free;
+};
+
 namespace {
 
 void free_block(void* block)
@@ -18,7 +81,53 @@ void free_block(void* block)
     av_free(block);
 }
 
+struct PooledBlock {
+    std::shared_ptr<PicturePool> pool;
+    uint8_t* block;
+    size_t bytes;
+};
+
+void return_block(void* info)
+{
+    auto* lent = static_cast<PooledBlock*>(info);
+    lent->pool->put(lent->block, lent->bytes);
+    delete lent;
+}
+
 } // namespace
+
+std::shared_ptr<PicturePool> picture_pool_create(int capacity)
+{
+    return std::make_shared<PicturePool>(capacity < 0 ? 0 : capacity);
+}
+
+QImage picture_pool_image(const std::shared_ptr<PicturePool>& pool, int width, int height)
+{
+    if (!pool)
+        return picture_rgb32_image(width, height);
+    size_t bytes = picture_rgb32_bytes(width, height);
+    if (bytes == 0)
+        return QImage();
+    uint8_t* block = pool->get(bytes);
+    if (block == nullptr)
+        return QImage();
+    auto* lent = new (std::nothrow) PooledBlock{pool, block, bytes};
+    if (lent == nullptr) {
+        pool->put(block, bytes);
+        return QImage();
+    }
+    QImage image(block, width, height, picture_rgb32_stride(width), QImage::Format_RGB32, return_block, lent);
+    if (image.isNull()) {
+        pool->put(block, bytes);
+        delete lent;
+    }
+    return image;
+}
+
+int picture_pool_free_blocks(const std::shared_ptr<PicturePool>& pool)
+{
+    return pool ? pool->free_blocks() : 0;
+}
 
 int picture_rgb32_stride(int width)
 {
@@ -75,8 +184,11 @@ int picture_scale_rgb32(SwsContext** scaler, const AVFrame& frame, int width, in
     enum AVPixelFormat format = static_cast<enum AVPixelFormat>(frame.format);
     if (sws_isSupportedInput(format) <= 0)
         return 0;
+    // Reducing for a tile averages the source pixels each destination pixel covers:
+    // no aliasing, at about half the cost of bilinear.
+    int filter = width < frame.width || height < frame.height ? SWS_AREA : SWS_BILINEAR;
     *scaler = sws_getCachedContext(*scaler, frame.width, frame.height, format, width, height, AV_PIX_FMT_BGRA,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                   filter, nullptr, nullptr, nullptr);
     if (*scaler == nullptr)
         return 0;
     const int* coefficients = sws_getCoefficients(picture_colour_matrix(frame.colorspace, frame.height));

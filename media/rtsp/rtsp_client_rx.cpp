@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr int UDP_RX_MAX = 2048;
+
+// Largest interleaved frame: "$", channel, 16-bit length and the payload.
+constexpr int INTERLEAVED_FRAME_MAX = 4 + 0xFFFF;
 
 int data_cb(uint8_t* data, int len, uint32_t ts, uint32_t seq, void* user, int channel)
 {
@@ -209,7 +213,7 @@ int CRtspClient::rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel)
     if (w == 0)
         return 1;
     int tls_status = 0;
-    if (m_rua.frame_buf != nullptr) {
+    if (m_rua.frame_total > 0) {
         int n = rtsp_conn_read(io, m_rua.frame_buf + m_rua.frame_received, m_rua.frame_total - m_rua.frame_received,
                                &tls_status);
         if (n <= 0) {
@@ -219,10 +223,10 @@ int CRtspClient::rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel)
         }
         m_rua.frame_received += n;
         if (m_rua.frame_received >= m_rua.frame_total) {
-            tcp_data_rx(reinterpret_cast<uint8_t*>(m_rua.frame_buf), m_rua.frame_total);
-            free(m_rua.frame_buf);
-            m_rua.frame_buf = nullptr;
+            // The block is kept for the next frame that straddles the buffer.
+            int total = m_rua.frame_total;
             m_rua.frame_total = m_rua.frame_received = 0;
+            tcp_data_rx(reinterpret_cast<uint8_t*>(m_rua.frame_buf), total);
         }
         return 2;
     }
@@ -252,32 +256,44 @@ int CRtspClient::rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel)
 int CRtspClient::rtsp_tcp_data_rx()
 {
     char* buf = m_rua.rcv_buf;
+    // Whole interleaved frames are handed on in place; what they leave is moved to
+    // the front of the buffer once, before anything that reads from the front.
+    int off = 0;
+    auto compact = [&] {
+        if (off == 0)
+            return;
+        memmove(buf, buf + off, static_cast<size_t>(m_rua.rcv_dlen));
+        buf[m_rua.rcv_dlen] = '\0';
+        off = 0;
+    };
     while (m_rua.rcv_dlen > 3) {
+        char* at = buf + off;
+        if (at[0] == '$') {
+            int len = (static_cast<uint8_t>(at[2]) << 8) | static_cast<uint8_t>(at[3]);
+            if (m_rua.rcv_dlen < len + 4) {
+                if (m_rua.frame_buf == nullptr)
+                    m_rua.frame_buf = static_cast<char*>(malloc(INTERLEAVED_FRAME_MAX));
+                if (m_rua.frame_buf == nullptr)
+                    return -1;
+                memcpy(m_rua.frame_buf, at, static_cast<size_t>(m_rua.rcv_dlen));
+                m_rua.frame_total = len + 4;
+                m_rua.frame_received = m_rua.rcv_dlen;
+                m_rua.rcv_dlen = 0;
+                buf[0] = '\0';
+                return 2;
+            }
+            tcp_data_rx(reinterpret_cast<uint8_t*>(at), len + 4);
+            m_rua.rcv_dlen -= len + 4;
+            off += len + 4;
+            continue;
+        }
+        compact();
         if (rtsp_is_rtsp_msg(buf)) {
             int r = rtsp_msg_parser();
             if (r < 0)
                 return -1;
             if (r == 0)
                 return 2;
-            continue;
-        }
-        if (buf[0] == '$') {
-            int len = (static_cast<uint8_t>(buf[2]) << 8) | static_cast<uint8_t>(buf[3]);
-            if (m_rua.rcv_dlen < len + 4) {
-                free(m_rua.frame_buf);
-                m_rua.frame_buf = static_cast<char*>(malloc(static_cast<size_t>(len) + 4));
-                if (m_rua.frame_buf == nullptr)
-                    return -1;
-                memcpy(m_rua.frame_buf, buf, static_cast<size_t>(m_rua.rcv_dlen));
-                m_rua.frame_total = len + 4;
-                m_rua.frame_received = m_rua.rcv_dlen;
-                m_rua.rcv_dlen = 0;
-                return 2;
-            }
-            tcp_data_rx(reinterpret_cast<uint8_t*>(buf), len + 4);
-            m_rua.rcv_dlen -= len + 4;
-            memmove(buf, buf + len + 4, static_cast<size_t>(m_rua.rcv_dlen));
-            buf[m_rua.rcv_dlen] = '\0';
             continue;
         }
         log_ios_print(LL_WARN, "%s, magic[0x%02X]!!!\r\n", __FUNCTION__, static_cast<uint8_t>(buf[0]));
@@ -303,6 +319,7 @@ int CRtspClient::rtsp_tcp_data_rx()
         memmove(buf, buf + found, static_cast<size_t>(m_rua.rcv_dlen));
         buf[m_rua.rcv_dlen] = '\0';
     }
+    compact();
     return 2;
 }
 

@@ -280,7 +280,7 @@ int CRtspClient::rtsp_ws_rtsp_process(const uint8_t* payload, int len)
     // receive buffer (it then continues in the large-frame buffer), and a frame's
     // tail may share a payload with the next message.
     while (len > 0) {
-        if (m_rua.frame_buf != nullptr) {
+        if (m_rua.frame_total > 0) {
             int need = m_rua.frame_total - m_rua.frame_received;
             int take = len < need ? len : need;
             memcpy(m_rua.frame_buf + m_rua.frame_received, payload, static_cast<size_t>(take));
@@ -288,10 +288,10 @@ int CRtspClient::rtsp_ws_rtsp_process(const uint8_t* payload, int len)
             payload += take;
             len -= take;
             if (m_rua.frame_received >= m_rua.frame_total) {
-                tcp_data_rx(reinterpret_cast<uint8_t*>(m_rua.frame_buf), m_rua.frame_total);
-                free(m_rua.frame_buf);
-                m_rua.frame_buf = nullptr;
+                // The block is kept for the next frame that straddles the buffer.
+                int total = m_rua.frame_total;
                 m_rua.frame_total = m_rua.frame_received = 0;
+                tcp_data_rx(reinterpret_cast<uint8_t*>(m_rua.frame_buf), total);
             }
             continue;
         }

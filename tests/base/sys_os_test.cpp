@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <dirent.h>
 #include <string>
 
@@ -103,6 +104,18 @@ TEST(SysOs, UptimeParsing)
         }
     }
     EXPECT_GT(sys_os_get_uptime(), 0u);
+    // The clock read without a file counts what /proc/uptime counts.
+    FILE* fp = fopen("/proc/uptime", "r");
+    ASSERT_NE(fp, nullptr);
+    char text[128] = {};
+    size_t n = fread(text, 1, sizeof(text) - 1, fp);
+    fclose(fp);
+    text[n] = '\0';
+    uint32_t proc_seconds = 0;
+    ASSERT_EQ(1, sys_os_parse_uptime(text, &proc_seconds));
+    uint32_t seconds = sys_os_get_uptime();
+    EXPECT_GE(seconds + 1, proc_seconds);
+    EXPECT_LE(seconds, proc_seconds + 2);
 }
 
 TEST(SysOs, SocketErrorText)

@@ -1,6 +1,7 @@
 // Presentation slot: viewport scaling, latest-frame coalescing across threads,
 // colour matrices and ranges, and frames that are never presented.
 #include "media/player/mac_video_presentation.h"
+#include "media/player/picture_buffer.h"
 
 #include "media/codec/media_format.h"
 #include "media/decode/video_decoder.h"
@@ -371,4 +372,69 @@ TEST(MacVideoPresentation, PicturesThatChangeSizeMidStream)
     EXPECT_GE(flapping.decoder.refusedPictures(), 9);
     ASSERT_FALSE(flapping.presented.empty());
     EXPECT_EQ(flapping.presented.front(), QSize(320, 240));
+}
+
+TEST(MacVideoPresentation, FramesReplacedBeforeATakeAreNotConverted)
+{
+    MacVideoPresentation slot;
+    slot.setViewport(QSize(64, 64));
+    EXPECT_EQ(slot.offer(*solid_frame(64, 64, 30, 128, 128)), 1);
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(slot.offer(*solid_frame(64, 64, 40 + 10 * i, 128, 128)), 0);
+    EXPECT_EQ(slot.conversions(), 1u); // only the picture that went into the empty slot
+    QImage image = slot.take();        // the newest frame, converted now
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(slot.conversions(), 2u);
+    EXPECT_GT(qGray(image.pixel(32, 32)), 120);
+    EXPECT_TRUE(slot.take().isNull());
+    EXPECT_EQ(slot.conversions(), 2u);
+
+    // A viewport set while a frame waits applies to it.
+    EXPECT_EQ(slot.offer(*solid_frame(64, 64, 30, 128, 128)), 1);
+    EXPECT_EQ(slot.offer(*solid_frame(64, 64, 60, 128, 128)), 0);
+    slot.setViewport(QSize(16, 16));
+    EXPECT_EQ(slot.take().size(), QSize(16, 16));
+}
+
+TEST(MacVideoPresentation, DestinationsAreReusedAndOutliveTheSlot)
+{
+    FramePtr frame = solid_frame(320, 240, 100, 128, 128);
+    QImage kept;
+    {
+        MacVideoPresentation slot;
+        slot.setViewport(QSize(160, 120));
+        std::vector<const uchar*> blocks;
+        for (int i = 0; i < 20; i++) {
+            ASSERT_EQ(slot.offer(*frame), 1);
+            QImage image = slot.take();
+            ASSERT_EQ(image.size(), QSize(160, 120));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(image.constBits()) % PICTURE_LINE_ALIGN, 0u);
+            EXPECT_EQ(image.bytesPerLine() % PICTURE_LINE_ALIGN, 0);
+            if (std::find(blocks.begin(), blocks.end(), image.constBits()) == blocks.end())
+                blocks.push_back(image.constBits());
+        }
+        EXPECT_LE(blocks.size(), 2u); // the pool hands the same blocks back
+        ASSERT_EQ(slot.offer(*frame), 1);
+        kept = slot.take();
+    }
+    // The image taken last is still whole after its slot went.
+    ASSERT_EQ(kept.size(), QSize(160, 120));
+    EXPECT_NEAR(qGray(kept.pixel(80, 60)), (100 - 16) * 255 / 219, 3);
+}
+
+TEST(PicturePool, KeepsUpToItsCapacityOfOneSize)
+{
+    std::shared_ptr<PicturePool> pool = picture_pool_create(2);
+    {
+        QImage a = picture_pool_image(pool, 100, 50);
+        QImage b = picture_pool_image(pool, 100, 50);
+        QImage c = picture_pool_image(pool, 100, 50);
+        ASSERT_FALSE(a.isNull() || b.isNull() || c.isNull());
+        EXPECT_EQ(a.bytesPerLine(), picture_rgb32_stride(100));
+        EXPECT_EQ(picture_pool_free_blocks(pool), 0);
+    }
+    EXPECT_EQ(picture_pool_free_blocks(pool), 2); // the third block was freed
+    QImage other = picture_pool_image(pool, 60, 40); // another size drops the kept ones
+    EXPECT_EQ(picture_pool_free_blocks(pool), 0);
+    EXPECT_TRUE(picture_pool_image(pool, 0, 10).isNull());
 }

@@ -1,6 +1,6 @@
 // The RTSP player against the GStreamer test server: H.264 and H.265 reach
 // "playing" and present pictures of the stream's size that match what FFmpeg
-// decodes from the same stream; credentials; pause flags; a server killed mid-stream
+// decodes from the same stream, at full size and at a tile's size; credentials; pause flags; a server killed mid-stream
 // (code 0) and one that goes silent (code 7, then 5 when it speaks again).
 #include "media/codec/media_format.h"
 #include "media/player/rtsp_player.h"
@@ -68,6 +68,12 @@ TEST_P(RtspPlayerStream, PresentsTheTestPatternAsFFmpegDecodesIt)
         EXPECT_EQ(W, player.getVideoWidth());
         EXPECT_EQ(H, player.getVideoHeight());
         EXPECT_NEAR(10.0, player.getFrameRate(), 0.01);
+        // A tile half the picture's size: the next picture is converted at that size.
+        player.setWindowSize(QSize(W / 2, H / 2));
+        QImage tile = next_picture(player, obs);
+        ASSERT_FALSE(tile.isNull());
+        EXPECT_EQ(W / 2, tile.width());
+        EXPECT_EQ(H / 2, tile.height());
 
         // Each session of the server starts the pattern (a white ball moving
         // on black) afresh, so one of the first pictures FFmpeg decodes shows
@@ -103,6 +109,44 @@ TEST_P(RtspPlayerStream, PresentsTheTestPatternAsFFmpegDecodesIt)
         }
         EXPECT_LE(vxtest::colour_distance(image, sx / n, sy / n, 0xFFFFFF), 24);
         EXPECT_LE(vxtest::colour_distance(image, 2, 2, 0x000000), 24);
+
+        // The tile against FFmpeg's pictures reduced to its size (2 × 2 averages).
+        double tile_best = 0;
+        size_t tile_index = 0;
+        std::vector<std::vector<uint8_t>> halves;
+        for (const std::vector<uint8_t>& full : reference) {
+            std::vector<uint8_t> half(static_cast<size_t>(W / 2) * (H / 2) * 3);
+            for (int y = 0; y < H / 2; y++)
+                for (int x = 0; x < W / 2; x++)
+                    for (int k = 0; k < 3; k++) {
+                        auto at = [&](int xx, int yy) { return int{full[(static_cast<size_t>(yy) * W + xx) * 3 + k]}; };
+                        half[(static_cast<size_t>(y) * (W / 2) + x) * 3 + k] = static_cast<uint8_t>(
+                            (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4);
+                    }
+            double overlap = vxtest::bright_overlap(tile, half);
+            if (overlap > tile_best) {
+                tile_best = overlap;
+                tile_index = halves.size();
+            }
+            halves.push_back(std::move(half));
+        }
+        EXPECT_GE(tile_best, 0.85) << "best at picture " << tile_index;
+        long tx = 0, ty = 0, tn = 0;
+        for (int y = 0; y < H / 2; y++)
+            for (int x = 0; x < W / 2; x++)
+                if (qGray(tile.pixel(x, y)) > 200) {
+                    tx += x;
+                    ty += y;
+                    tn++;
+                }
+        ASSERT_GT(tn, 25);
+        const std::vector<uint8_t>& half = halves[tile_index];
+        const int tile_points[][2] = {{1, 1}, {W / 2 - 2, 1}, {1, H / 2 - 2}, {W / 2 - 2, H / 2 - 2}, {int(tx / tn), int(ty / tn)}};
+        for (const auto& p : tile_points) {
+            const uint8_t* q = &half[(static_cast<size_t>(p[1]) * (W / 2) + p[0]) * 3];
+            uint32_t rgb = (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
+            EXPECT_LE(vxtest::colour_distance(tile, p[0], p[1], rgb), 32) << p[0] << "," << p[1];
+        }
 
         // A snapshot of the same stream in 24-bit RGB.
         player.snapshot(VIDEO_FMT_RGB24);
