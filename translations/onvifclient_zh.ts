@@ -120,6 +120,117 @@
     </message>
 </context>
 <context>
+    <name>LiveVideoSecurity</name>
+    <message>
+        <source>Not confirmed</source>
+        <translation>未确认</translation>
+    </message>
+    <message>
+        <source>Not negotiated</source>
+        <translation>未协商</translation>
+    </message>
+    <message>
+        <source>Video protection cannot be confirmed until the stream connection is established.</source>
+        <translation>视频流连接建立之前，无法确认视频保护状态。</translation>
+    </message>
+    <message>
+        <source>RTSP</source>
+        <translation>RTSP</translation>
+    </message>
+    <message>
+        <source>RTSPS</source>
+        <translation>RTSPS</translation>
+    </message>
+    <message>
+        <source>RTSP over HTTP</source>
+        <translation>基于 HTTP 的 RTSP</translation>
+    </message>
+    <message>
+        <source>RTSP over HTTPS</source>
+        <translation>基于 HTTPS 的 RTSP</translation>
+    </message>
+    <message>
+        <source>RTSP over WebSocket</source>
+        <translation>基于 WebSocket 的 RTSP</translation>
+    </message>
+    <message>
+        <source>RTSP over secure WebSocket</source>
+        <translation>基于安全 WebSocket 的 RTSP</translation>
+    </message>
+    <message>
+        <source>%1/UDP</source>
+        <translation>%1/UDP</translation>
+    </message>
+    <message>
+        <source>%1/TCP</source>
+        <translation>%1/TCP</translation>
+    </message>
+    <message>
+        <source>Video encrypted · %1</source>
+        <translation>视频已加密 · %1</translation>
+    </message>
+    <message>
+        <source>SRTP</source>
+        <translation>SRTP</translation>
+    </message>
+    <message>
+        <source>HTTPS</source>
+        <translation>HTTPS</translation>
+    </message>
+    <message>
+        <source>WSS</source>
+        <translation>WSS</translation>
+    </message>
+    <message>
+        <source>The video is encrypted in transit.</source>
+        <translation>视频在传输过程中已加密。</translation>
+    </message>
+    <message>
+        <source>Video not encrypted</source>
+        <translation>视频未加密</translation>
+    </message>
+    <message>
+        <source>RTP</source>
+        <translation>RTP</translation>
+    </message>
+    <message>
+        <source>TLS protects the control connection only. The video itself is not protected by this connection.</source>
+        <translation>TLS 仅保护控制连接，视频本身不受此连接保护。</translation>
+    </message>
+    <message>
+        <source>This video connection does not provide confirmed encryption.</source>
+        <translation>此视频连接未提供经确认的加密。</translation>
+    </message>
+    <message>
+        <source>WebRTC DataChannel</source>
+        <translation>WebRTC 数据通道</translation>
+    </message>
+    <message>
+        <source>P2P video over DTLS</source>
+        <translation>基于 DTLS 的 P2P 视频</translation>
+    </message>
+    <message>
+        <source>Video encrypted · DTLS</source>
+        <translation>视频已加密 · DTLS</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>DTLS encrypts the link between the WebRTC peers.</source>
+        <translation>DTLS 对 WebRTC 对端之间的链路进行加密。</translation>
+    </message>
+    <message>
+        <source>Waiting for P2P video</source>
+        <translation>正在等待 P2P 视频</translation>
+    </message>
+    <message>
+        <source>The protection indicator appears after video is decoded from the WebRTC channel.</source>
+        <translation>从 WebRTC 通道解码出视频后，将显示保护状态指示。</translation>
+    </message>
+</context>
+<context>
     <name>OnvifClient</name>
     <message>
         <source>Vextora Client</source>
@@ -623,6 +734,223 @@
     <message>
         <source>Call external program</source>
         <translation>调用外部程序</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>正在连接</translation>
+    </message>
+    <message>
+        <source>Waiting for video</source>
+        <translation>正在等待视频</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>正在重新连接</translation>
+    </message>
+    <message>
+        <source>No video</source>
+        <translation>无视频</translation>
+    </message>
+    <message>
+        <source>Authentication rejected</source>
+        <translation>认证被拒绝</translation>
+    </message>
+    <message>
+        <source>Could not play</source>
+        <translation>无法播放</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>已暂停</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>已停止</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingBadge</name>
+    <message>
+        <source>Recording to this PC</source>
+        <translation>正在录像到本机</translation>
+    </message>
+    <message>
+        <source>REC</source>
+        <translation>录像</translation>
+    </message>
+</context>
+<context>
+    <name>VideoSubWidget</name>
+    <message>
+        <source>REC</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Check source…</source>
+        <translation>检查视频源…</translation>
+    </message>
+    <message>
+        <source>Click the first corner · Esc to cancel</source>
+        <translation>单击第一个角 · 按 Esc 取消</translation>
+    </message>
+    <message>
+        <source>Click the start of the counting line · Esc to cancel</source>
+        <translation>单击计数线的起点 · 按 Esc 取消</translation>
+    </message>
+    <message>
+        <source>Click the opposite corner · Esc to cancel</source>
+        <translation>单击对角 · 按 Esc 取消</translation>
+    </message>
+    <message>
+        <source>Click the end of the counting line · Esc to cancel</source>
+        <translation>单击计数线的终点 · 按 Esc 取消</translation>
+    </message>
+</context>
+<context>
+    <name>VideoWidget</name>
+    <message>
+        <source>Close Video</source>
+        <translation>关闭视频</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>Exit Full Screen</source>
+        <translation>退出全屏</translation>
+    </message>
+    <message>
+        <source>Fill the whole window</source>
+        <translation>填满整个窗口</translation>
+    </message>
+    <message>
+        <source>Keep the original aspect ratio</source>
+        <translation>保持原始宽高比</translation>
+    </message>
+    <message>
+        <source>Media information ...</source>
+        <translation>媒体信息...</translation>
+    </message>
+    <message>
+        <source>Media information</source>
+        <translation>媒体信息</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>Main</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>Sub</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>Single profile</source>
+        <translation>单码流</translation>
+    </message>
+    <message>
+        <source>Resolving P2P URL...</source>
+        <translation>正在解析 P2P 地址...</translation>
+    </message>
+    <message>
+        <source>Preparing the video stream…</source>
+        <translation>正在准备视频流…</translation>
+    </message>
+    <message>
+        <source>The camera did not offer a distinct stream address for this channel and transport.</source>
+        <translation>摄像机未为此通道和传输方式提供单独的视频流地址。</translation>
+    </message>
+    <message>
+        <source>SRTP requires an RTSPS or HTTPS stream address. Check the camera settings or use Play stream URL.</source>
+        <translation>SRTP 需要 RTSPS 或 HTTPS 视频流地址。请检查摄像机设置，或使用“播放视频流地址”。</translation>
+    </message>
+    <message>
+        <source>The camera did not offer the selected stream transport.</source>
+        <translation>摄像机未提供所选的视频流传输方式。</translation>
+    </message>
+    <message>
+        <source>Invalid stream address.</source>
+        <translation>视频流地址无效。</translation>
+    </message>
+    <message>
+        <source>Could not start playback.</source>
+        <translation>无法开始播放。</translation>
+    </message>
+    <message>
+        <source>Camera talkback is unavailable on this stream. Video continues without the microphone.</source>
+        <translation>此视频流不支持摄像机对讲。视频将继续播放，但不使用麦克风。</translation>
+    </message>
+    <message>
+        <source>Connect failed</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>NO Data</source>
+        <translation>无数据</translation>
+    </message>
+    <message>
+        <source>SRTP could not be negotiated for this stream.</source>
+        <translation>无法为此视频流协商 SRTP。</translation>
+    </message>
+    <message>
+        <source>The camera rejected playback. Check the stream address and transport settings.</source>
+        <translation>摄像机拒绝了播放。请检查视频流地址和传输设置。</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>正在连接</translation>
+    </message>
+    <message>
+        <source>NO Signal</source>
+        <translation>无信号</translation>
+    </message>
+    <message>
+        <source>The video stream rejected the login. Double-click the camera to try again.</source>
+        <translation>视频流拒绝了登录。请双击摄像机重试。</translation>
+    </message>
+    <message>
+        <source>Authenticate failed</source>
+        <translation>认证失败</translation>
+    </message>
+    <message>
+        <source>Video encrypted in transit with TLS. Camera identity is not indicated.</source>
+        <translation>视频在传输中已通过 TLS 加密。未表明摄像机身份。</translation>
+    </message>
+    <message>
+        <source>Video encrypted with SRTP. Camera identity is not indicated.</source>
+        <translation>视频已通过 SRTP 加密。未表明摄像机身份。</translation>
+    </message>
+    <message>
+        <source>Camera talkback is unavailable. Restoring video without the microphone.</source>
+        <translation>摄像机对讲不可用。正在恢复视频，不使用麦克风。</translation>
+    </message>
+    <message>
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>This remote device did not advertise that stream profile.</source>
+        <translation>此远程设备未公布该码流配置。</translation>
+    </message>
+    <message>
+        <source>Select a channel in the device list before switching stream quality.</source>
+        <translation>切换码流之前，请先在设备列表中选择通道。</translation>
+    </message>
+    <message>
+        <source>This channel has no available stream.</source>
+        <translation>此通道没有可用的视频流。</translation>
+    </message>
+    <message>
+        <source>This channel has no other available stream profile.</source>
+        <translation>此通道没有其他可用的码流配置。</translation>
+    </message>
+    <message>
+        <source>P2P playback is not available.</source>
+        <translation>P2P 播放不可用。</translation>
     </message>
 </context>
 <context>
