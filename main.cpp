@@ -1,11 +1,16 @@
 // Vextora Client: brings the process up in order (application names, data folder,
 // single-instance lock, first-run archive mark, style sheet, media and network
 // libraries, message pools, device store) and runs the main window.
+#include "app/app_settings.h"
 #include "app/app_state.h"
+#include "app/device_persistence.h"
+#include "archive/recording_env_archive.h"
 #include "app/device_data.h"
 #include "base/kit_startup.h"
 #include "base/sys_log.h"
 #include "media/media_startup.h"
+#include "media/player/recording_env.h"
+#include "media/srtp/srtp_suite.h"
 #include "onvif/onvif_startup.h"
 #include "ui/main/app_startup.h"
 #include "ui/main/onvifclient.h"
@@ -16,9 +21,22 @@
 #include <QLockFile>
 
 #include <SDL2/SDL.h>
-#include <srtp2/srtp.h>
 
 #include <memory>
+
+// The player's recorder reaches the recording settings and the local archive
+// through its registration hook: the typed settings accessors and the archive's
+// storage and catalogue functions.
+static void registerRecorderEnvironment()
+{
+    RecordingEnv env = recording_env();
+    env.recordPath = [] { return getRecordPath(); };
+    env.recordSizeKb = [] { return getRecordSize(); };
+    env.recordTimeSeconds = [] { return getRecordTime(); };
+    env.tempFile = [](const QString& prefix, const QString& suffix) { return getTempFile(prefix, suffix); };
+    recording_env_register(env);
+    archive_register_recording_env();
+}
 
 int main(int argc, char* argv[])
 {
@@ -63,8 +81,9 @@ int main(int argc, char* argv[])
     media_startup();
     onvif_startup();
     SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
-    if (srtp_init() != srtp_err_status_ok)
+    if (!srtp_library_init())
         log_ios_print(LL_ERROR, "libsrtp init failed\r\n");
+    registerRecorderEnvironment();
 
     g_pDevData = new DeviceData(nullptr);
     quitOnTerminationSignals();
