@@ -50,17 +50,25 @@ void drainPlayers()
 }
 
 // Fast reconnects; the steady clock is the player's plus an offset the test moves.
+// A test that steps exactly to a threshold freezes the base, so real time passing
+// between its steps moves nothing.
 struct FastTiming {
     std::shared_ptr<std::atomic<int64_t>> offset = std::make_shared<std::atomic<int64_t>>(0);
+    std::shared_ptr<std::atomic<int64_t>> frozenBase = std::make_shared<std::atomic<int64_t>>(-1);
     VideoWidget::Timing timing()
     {
         VideoWidget::Timing t;
         t.reconnectMs = 300;
         t.denseSpreadMs = 0;
         auto shift = offset;
-        t.steadyNowMs = [shift] { return static_cast<int64_t>(player_steady_us() / 1000) + shift->load(); };
+        auto frozen = frozenBase;
+        t.steadyNowMs = [shift, frozen] {
+            const int64_t base = frozen->load();
+            return (base >= 0 ? base : static_cast<int64_t>(player_steady_us() / 1000)) + shift->load();
+        };
         return t;
     }
+    void freeze() { frozenBase->store(static_cast<int64_t>(player_steady_us() / 1000)); }
 };
 
 struct TileFixture {
@@ -112,6 +120,30 @@ int closedPort()
     close(fd);
     return ntohs(a.sin_port);
 }
+
+// A loopback port that accepts connections and never answers: a player opened on it
+// stays connecting for the whole test, so no real event races the injected ones.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        listen(fd_, 8);
+        socklen_t len = sizeof(a);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentListener() { close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 // One picture of url decoded by ffmpeg (an independent decoder) as RGB; null on failure.
 QImage ffmpegPicture(const QString& url, int width, int height)
@@ -476,7 +508,8 @@ TEST(VideoWidget, LanAddressRewrite)
 TEST(VideoWidget, DiagnosticTransitions)
 {
     TileFixture f;
-    const int closed = closedPort();
+    SilentListener silent;
+    const int closed = silent.port();
     const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closed);
     auto t = f.tile();
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
@@ -496,6 +529,7 @@ TEST(VideoWidget, DiagnosticTransitions)
         {20000, 4, {5, 1}},  // no signal
         {20000, 2, {4, 2}},  // connect failed
     };
+    f.clock.freeze();
     for (const Step& step : steps) {
         f.clock.offset->store(step.clockMs);
         if (step.event >= 0)
@@ -519,7 +553,8 @@ TEST(VideoWidget, DiagnosticTransitions)
 TEST(VideoWidget, EventsNeverSentByThePeers)
 {
     TileFixture f;
-    const int closed = closedPort();
+    SilentListener silent;
+    const int closed = silent.port();
     const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closed);
     struct Case {
         int code;
