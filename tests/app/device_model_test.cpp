@@ -4,6 +4,7 @@
 #include "app/live_workspace.h"
 #include "tests/app/app_test_env.h"
 #include "tests/app/device_test_util.h"
+#include "tests/app/model_test_util.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -14,25 +15,10 @@ namespace {
 
 using vxtest::makeDevice;
 
-// Fails the test on any warning the model tester gives.
-class WarningsFail {
-public:
-    WarningsFail() { previous_ = qInstallMessageHandler(&WarningsFail::handle); }
-    ~WarningsFail() { qInstallMessageHandler(previous_); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            ADD_FAILURE() << "Qt warning: " << message.toStdString();
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-
 TEST(DeviceModel, RowsLanCheckAndRefusals)
 {
     vxtest::AppTestEnv env;
-    WarningsFail warnings;
+    vxtest::QtWarningsFail warnings;
     DeviceModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
 
