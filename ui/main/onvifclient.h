@@ -127,6 +127,11 @@ public:
     // the given locale.
     static bool wantsChinese(int language, const QLocale& system);
 
+    // The one place a LAN device's information read starts: on the UI thread, on a
+    // worker of the window's registry, with the device marked as being read before
+    // the thread starts. Returns false when no read started.
+    bool startDeviceRead(ONVIF_DEVICE_EX* device);
+
 signals:
     void liveHistoryChanged();
     void liveCameraEventsChanged();

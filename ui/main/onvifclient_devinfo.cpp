@@ -10,3 +10,9 @@ void OnvifClient::slotGetDevInfoFinished(void*, bool)
 {
     logNotAvailableOnce("slotGetDevInfoFinished");
 }
+
+bool OnvifClient::startDeviceRead(ONVIF_DEVICE_EX*)
+{
+    logNotAvailableOnce("startDeviceRead");
+    return false;
+}
