@@ -40,6 +40,10 @@ WidgetManager::WidgetManager(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
 WidgetManager::~WidgetManager()
 {
     m_resumeTimer.stop();
+    // The tiles die with the QWidget base, after this object is gone: what they
+    // report while closing must not reach it.
+    for (VideoWidget* tile : findChildren<VideoWidget*>(Qt::FindDirectChildrenOnly))
+        disconnect(tile, nullptr, this, nullptr);
 }
 
 // ---- layout ----
