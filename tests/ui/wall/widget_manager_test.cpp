@@ -280,17 +280,17 @@ TEST(WidgetManager, WallMuteOnChangeAndBadgesEveryTime)
 
     f.wall->setLiveAudioMuted(true);
     for (VideoWidget* t : all)
-        EXPECT_TRUE(t->wallMuted());
+        EXPECT_TRUE(t->isWallAudioMuted());
     // A second true does not reach the tiles again.
-    all[0]->setWallMute(false);
-    all[3]->setWallMute(false);
+    all[0]->setWallAudioMuted(false);
+    all[3]->setWallAudioMuted(false);
     f.wall->setLiveAudioMuted(true);
-    EXPECT_FALSE(all[0]->wallMuted());
-    EXPECT_FALSE(all[3]->wallMuted());
+    EXPECT_FALSE(all[0]->isWallAudioMuted());
+    EXPECT_FALSE(all[3]->isWallAudioMuted());
     f.wall->setLiveAudioMuted(false);
     f.wall->setLiveAudioMuted(true);
     for (VideoWidget* t : all)
-        EXPECT_TRUE(t->wallMuted());
+        EXPECT_TRUE(t->isWallAudioMuted());
 
     f.wall->setInfoBadgesOnHover(true);
     all[0]->setInfoBadgesOnHover(false);
@@ -302,7 +302,7 @@ TEST(WidgetManager, WallMuteOnChangeAndBadgesEveryTime)
     // New tiles start with both.
     f.wall->setLayoutMode(9);
     for (VideoWidget* t : f.visible()) {
-        EXPECT_TRUE(t->wallMuted());
+        EXPECT_TRUE(t->isWallAudioMuted());
         EXPECT_TRUE(t->infoBadgesOnHover());
     }
 }
