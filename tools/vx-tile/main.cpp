@@ -4,6 +4,7 @@
 // its first zones.
 #include "app/app_settings.h"
 #include "media/media_startup.h"
+#include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
@@ -135,6 +136,10 @@ int runWall(QApplication& app, const Options& o)
         app.exec();
         exitCode = allLive() ? 0 : 1;
         printf("live: %s\n", exitCode == 0 ? "yes" : "no");
+        for (int i = 0; i < wall.getWidgetNums(); ++i) {
+            if (QWidget* bar = wall.getWidget(i)->floatWidget(); bar && bar->isVisible())
+                printf("toolbar shown on zone %d\n", i + 1);
+        }
         if (!o.png.isEmpty()) {
             if (!wall.grab().save(o.png, "PNG")) {
                 fprintf(stderr, "cannot write %s\n", qPrintable(o.png));
