@@ -18,9 +18,10 @@ namespace {
 
 int usage()
 {
-    fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS]\n"
+    fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
                     "  --mode: 0 automatic, 1 RTSP, 2 RTSPS only, 3 RTSP over HTTPS only, 4 RTSP over HTTP\n"
-                    "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n");
+                    "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n"
+                    "  --hover 1: the picture shows the toolbar as the pointer over the tile brings it\n");
     return 2;
 }
 
@@ -31,6 +32,7 @@ struct Options {
     int mode = 0;
     QString png;
     int seconds = 8;
+    bool hover = false;
 };
 
 bool parse(int argc, char** argv, Options* o)
@@ -52,6 +54,8 @@ bool parse(int argc, char** argv, Options* o)
             o->png = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "-s"))
             o->seconds = atoi(value);
+        else if (!strcmp(argv[i], "--hover"))
+            o->hover = atoi(value) != 0;
         else
             return false;
     }
@@ -117,6 +121,10 @@ int main(int argc, char** argv)
     printf("live: %s; transport: %s\n", exitCode == 0 ? "yes" : "no", qPrintable(tile.diagnosticTransportText()));
     if (auto* badge = tile.surface()->findChild<QWidget*>(QStringLiteral("videoEncryptionBadge")))
         printf("badge: %s\n", qPrintable(badge->accessibleName()));
+    if (o.hover) {
+        tile.showFloatWidget(true);
+        QCoreApplication::processEvents();
+    }
     if (!o.png.isEmpty()) {
         if (!tile.grab().save(o.png, "PNG")) {
             fprintf(stderr, "cannot write %s\n", qPrintable(o.png));
