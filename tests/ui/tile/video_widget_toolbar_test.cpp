@@ -28,6 +28,14 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
 using namespace vxtest;
 
 namespace {
@@ -129,8 +137,17 @@ TEST(VideoWidgetToolbar, HoverShowsAndHidesTheBar)
     // Elsewhere: hidden.
     leaveTo(t, t->mapToGlobal(QPoint(t->width() + 50, t->height() + 50)));
     EXPECT_FALSE(shown(bar));
+    // A resize re-fits only a bar that shows.
+    t->resize(562, 302);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown(bar));
     enter(t);
     EXPECT_TRUE(shown(t->floatWidget()));
+    EXPECT_EQ(bar->width(), 560);
+    t->resize(642, 302);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown(bar));
+    EXPECT_EQ(bar->width(), 640);
 
     // An inspection preview of the same stream never gets one.
     auto preview = PlayingTile::makeTile();
@@ -317,4 +334,90 @@ TEST(VideoWidgetToolbar, UnavailableButtonsSayWhyAndChangeNothing)
     EXPECT_EQ(alerts.count(), 0);
     EXPECT_LE(player->getBCDataFlag(), 0);
     EXPECT_FALSE(player->isRecording());
+}
+
+namespace {
+
+int closedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+
+std::unique_ptr<AVFrame, FrameDeleter> rgbFrame(int format, int width, int height)
+{
+    std::unique_ptr<AVFrame, FrameDeleter> f(av_frame_alloc());
+    f->format = format;
+    f->width = width;
+    f->height = height;
+    if (av_frame_get_buffer(f.get(), 0) < 0)
+        return nullptr;
+    for (int y = 0; y < height; ++y)
+        memset(f->data[0] + y * f->linesize[0], 0x80, f->linesize[0]);
+    return f;
+}
+
+} // namespace
+
+// Snapshot frames as the player hands them over: only a well-formed RGB24 picture is
+// written, under a name made safe from the host.
+TEST(VideoWidgetToolbar, SnapshotFramesAndFileNames)
+{
+    AppTestEnv env;
+    const QString folder = env.root() + "/shots";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    saveSnapshotPath(folder);
+    std::vector<PromptRequest> prompts;
+    Prompt::setHandler([&](const PromptRequest& r) {
+        prompts.push_back(r);
+        return QMessageBox::Ok;
+    });
+    auto t = PlayingTile::makeTile();
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closedPort());
+    OnvifLiveStream s;
+    s.uri = url;
+    // The address played is loopback; only the host the tile names the file after is IPv6.
+    t->setMediaInfo(url, "", "", "fe80::1%eth0", 554, 0, 0, 0, false, s, nullptr);
+
+    t->slotSnapshoted(nullptr);
+    auto yuv = rgbFrame(AV_PIX_FMT_YUV420P, 64, 36);
+    t->slotSnapshoted(yuv.get());
+    auto narrow = rgbFrame(AV_PIX_FMT_RGB24, 64, 36);
+    narrow->width = narrow->linesize[0]; // claims more pixels per row than a row holds
+    t->slotSnapshoted(narrow.get());
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+
+    auto good = rgbFrame(AV_PIX_FMT_RGB24, 64, 36);
+    t->slotSnapshoted(good.get());
+    const QStringList files = QDir(folder).entryList({"*.jpg"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.front().startsWith("fe80__1%eth0_")) << files.front().toStdString();
+    EXPECT_EQ(QImageReader(folder + "/" + files.front()).size(), QSize(64, 36));
+    ASSERT_EQ(prompts.size(), 1u);
+
+    // A snapshot folder that is a plain file: the failure box names the path.
+    const QString blocked = env.root() + "/not-a-folder";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    saveSnapshotPath(blocked);
+    t->slotSnapshoted(good.get());
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_TRUE(prompts.back().text.startsWith("Write file failed.\nSave path:\n" + blocked + "/fe80__1%eth0_"))
+        << prompts.back().text.toStdString();
+    t.reset();
+    drainPlayers();
+    Prompt::setHandler(nullptr);
 }
