@@ -120,6 +120,113 @@
     </message>
 </context>
 <context>
+    <name>FloatWidget</name>
+    <message>
+        <source>Switch Main or SubStream</source>
+        <translation>切换主码流或子码流</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>麦克风</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>抓图</translation>
+    </message>
+    <message>
+        <source>Video record</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>音量</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>PTZ</translation>
+    </message>
+    <message>
+        <source>Open camera controls (PTZ / Focus)</source>
+        <translation>打开摄像机控制（PTZ / 聚焦）</translation>
+    </message>
+    <message>
+        <source>Local Playback — open recordings for this channel</source>
+        <translation>本地回放 — 打开此通道的录像</translation>
+    </message>
+    <message>
+        <source>Stream details</source>
+        <translation>码流详情</translation>
+    </message>
+    <message>
+        <source>MAIN</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>SUB</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>SINGLE</source>
+        <translation>单码流</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Main stream selected. Switch to Sub (lower bandwidth).</source>
+        <translation>已选择主码流。切换到子码流（更低带宽）。</translation>
+    </message>
+    <message>
+        <source>Sub stream selected. Switch to Main (higher quality).</source>
+        <translation>已选择子码流。切换到主码流（更高画质）。</translation>
+    </message>
+    <message>
+        <source>This channel offers one stream profile.</source>
+        <translation>此通道只提供一个码流配置。</translation>
+    </message>
+    <message>
+        <source>Direct stream. Main / Sub selection is not available.</source>
+        <translation>直连码流。无法选择主码流 / 子码流。</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Stop microphone</source>
+        <translation>关闭麦克风</translation>
+    </message>
+    <message>
+        <source>Restore live audio from the bottom toolbar</source>
+        <translation>请从底部工具栏恢复实时音频</translation>
+    </message>
+    <message>
+        <source>Unmute audio</source>
+        <translation>取消静音</translation>
+    </message>
+    <message>
+        <source>Mute audio</source>
+        <translation>静音</translation>
+    </message>
+    <message>
+        <source>Motion notifications on — click to turn off</source>
+        <translation>移动侦测通知已开启 — 点击关闭</translation>
+    </message>
+    <message>
+        <source>Enable motion notifications for this channel</source>
+        <translation>为此通道开启移动侦测通知</translation>
+    </message>
+</context>
+<context>
     <name>LiveVideoSecurity</name>
     <message>
         <source>Not confirmed</source>
@@ -951,6 +1058,70 @@
     <message>
         <source>P2P playback is not available.</source>
         <translation>P2P 播放不可用。</translation>
+    </message>
+    <message>
+        <source>Camera audio unavailable</source>
+        <translation>摄像机音频不可用</translation>
+    </message>
+    <message>
+        <source>Restore live audio from the bottom toolbar</source>
+        <translation>请从底部工具栏恢复实时音频</translation>
+    </message>
+    <message>
+        <source>Listen to camera audio</source>
+        <translation>收听摄像机音频</translation>
+    </message>
+    <message>
+        <source>Mute camera audio</source>
+        <translation>静音摄像机音频</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Snapshot successful.
+Saved to:
+</source>
+        <translation>抓图成功。
+保存到：
+</translation>
+    </message>
+    <message>
+        <source>Write file failed.
+Save path:
+</source>
+        <translation>写入文件失败。
+保存路径：
+</translation>
+    </message>
+    <message>
+        <source>Stop local recording before switching stream quality.</source>
+        <translation>切换码流画质前请先停止本地录像。</translation>
+    </message>
+    <message>
+        <source>Camera talkback is not available yet.</source>
+        <translation>摄像机对讲暂不可用。</translation>
+    </message>
+    <message>
+        <source>Local recording is not available yet.</source>
+        <translation>本地录像暂不可用。</translation>
+    </message>
+    <message>
+        <source>Local playback is not available yet.</source>
+        <translation>本地回放暂不可用。</translation>
+    </message>
+    <message>
+        <source>Motion notifications are not available yet.</source>
+        <translation>移动侦测通知暂不可用。</translation>
+    </message>
+    <message>
+        <source>Stream details are not available yet.</source>
+        <translation>码流详情暂不可用。</translation>
+    </message>
+    <message>
+        <source>Camera controls (PTZ / Focus) are not available yet.</source>
+        <translation>摄像机控制（PTZ / 聚焦）暂不可用。</translation>
     </message>
 </context>
 <context>

@@ -22,10 +22,11 @@ namespace {
 
 int usage()
 {
-    fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS]\n"
-                    "       vx-tile --layout N [URL...] [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS]\n"
+    fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
+                    "       vx-tile --layout N [URL...] [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
                     "  --mode: 0 automatic, 1 RTSP, 2 RTSPS only, 3 RTSP over HTTPS only, 4 RTSP over HTTP\n"
                     "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n"
+                    "  --hover 1: the picture shows the toolbar as the pointer over the (first) tile brings it\n"
                     "  --layout: a wall of the N-tile preset (1, 4, 6, 8, 9, 16, 25, 32, 64) with the\n"
                     "  addresses on its first zones, shown for SECONDS (0: until the window closes)\n");
     return 2;
@@ -40,6 +41,7 @@ struct Options {
     int mode = 0;
     QString png;
     int seconds = 8;
+    bool hover = false;
 };
 
 bool parse(int argc, char** argv, Options* o)
@@ -77,6 +79,8 @@ bool parse(int argc, char** argv, Options* o)
             o->png = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "-s"))
             o->seconds = atoi(value);
+        else if (!strcmp(argv[i], "--hover"))
+            o->hover = atoi(value) != 0;
         else
             return false;
     }
@@ -136,6 +140,10 @@ int runWall(QApplication& app, const Options& o)
         app.exec();
         exitCode = allLive() ? 0 : 1;
         printf("live: %s\n", exitCode == 0 ? "yes" : "no");
+        if (o.hover && !o.wallUrls.isEmpty()) {
+            wall.getWidget(0)->showFloatWidget(true);
+            QCoreApplication::processEvents();
+        }
         for (int i = 0; i < wall.getWidgetNums(); ++i) {
             if (QWidget* bar = wall.getWidget(i)->floatWidget(); bar && bar->isVisible())
                 printf("toolbar shown on zone %d\n", i + 1);
@@ -214,6 +222,10 @@ int main(int argc, char** argv)
     printf("live: %s; transport: %s\n", exitCode == 0 ? "yes" : "no", qPrintable(tile.diagnosticTransportText()));
     if (auto* badge = tile.surface()->findChild<QWidget*>(QStringLiteral("videoEncryptionBadge")))
         printf("badge: %s\n", qPrintable(badge->accessibleName()));
+    if (o.hover) {
+        tile.showFloatWidget(true);
+        QCoreApplication::processEvents();
+    }
     if (!o.png.isEmpty()) {
         if (!tile.grab().save(o.png, "PNG")) {
             fprintf(stderr, "cannot write %s\n", qPrintable(o.png));
