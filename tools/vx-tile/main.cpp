@@ -4,7 +4,6 @@
 // its first zones.
 #include "app/app_settings.h"
 #include "media/media_startup.h"
-#include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
@@ -143,10 +142,6 @@ int runWall(QApplication& app, const Options& o)
         if (o.hover && !o.wallUrls.isEmpty()) {
             wall.getWidget(0)->showFloatWidget(true);
             QCoreApplication::processEvents();
-        }
-        for (int i = 0; i < wall.getWidgetNums(); ++i) {
-            if (QWidget* bar = wall.getWidget(i)->floatWidget(); bar && bar->isVisible())
-                printf("toolbar shown on zone %d\n", i + 1);
         }
         if (!o.png.isEmpty()) {
             if (!wall.grab().save(o.png, "PNG")) {
