@@ -270,6 +270,18 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     EXPECT_FALSE(f.wall->resumePending());
 }
 
+TEST(WidgetManager, DenseWallMutesNewDirectStreamsFromTheStart)
+{
+    WallFixture f;
+    f.apply(2, 1);
+    EXPECT_FALSE(f.wall->getWidget(0)->isMuted());
+    f.wall->setLayoutMode(1);
+    f.apply(8, 2); // above 32 zones: the new stream opens on a dense wall
+    ASSERT_EQ(f.wall->getWidgetNums(), 64);
+    EXPECT_EQ(f.wall->getWidget(1)->streamAddress(), f.url(2));
+    EXPECT_TRUE(f.wall->getWidget(1)->isMuted());
+}
+
 TEST(WidgetManager, WallMuteOnChangeAndBadgesEveryTime)
 {
     WallFixture f;
