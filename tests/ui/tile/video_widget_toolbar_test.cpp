@@ -275,6 +275,14 @@ TEST(VideoWidgetToolbar, StreamButtonSwitchesMainToSub)
     ASSERT_TRUE(PlayingTile::waitLive(t));
     enter(t);
     ASSERT_TRUE(shown(t->floatWidget()));
+    // The simulator offers PTZ and imaging: the camera-controls button shows.
+    EXPECT_TRUE(device->onvif_device.Capabilities.PTZ.support);
+    EXPECT_TRUE(t->canOpenCameraControls());
+    EXPECT_FALSE(t->floatWidget()->cameraControlsButton()->isHidden());
+    device->onvif_device.Capabilities.PTZ.support = 0;
+    device->onvif_device.Capabilities.Imaging.support = 0;
+    EXPECT_FALSE(t->canOpenCameraControls());
+    device->onvif_device.Capabilities.PTZ.support = 1;
     QPushButton* button = t->floatWidget()->form()->btnStream;
     EXPECT_EQ(button->text(), "MAIN");
     EXPECT_TRUE(button->isEnabled());
