@@ -104,6 +104,9 @@ public:
         // Whether a camera host lies in a local network (device reads); empty: the
         // computer's own networks.
         std::function<bool(const char* host)> isLocalHost;
+        // false: no device information read starts (tests whose devices carry
+        // example addresses that must not be contacted).
+        bool deviceReads = true;
     };
     static Options& options();
 

@@ -204,12 +204,3 @@ void OnvifClient::slotClearDevices()
     updateOperationalStatus();
 }
 
-void OnvifClient::slotDeviceProbed()
-{
-    logNotAvailableOnce("slotDeviceProbed");
-}
-
-void OnvifClient::slotDeviceBye(QString)
-{
-    logNotAvailableOnce("slotDeviceBye");
-}

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 // info_thread of a record whose read runs: the read is a worker of the window,
@@ -38,6 +40,12 @@ bool OnvifClient::startDeviceRead(ONVIF_DEVICE_EX* device)
     }
     if (device == nullptr || g_pDevData == nullptr || device->is_p2p != 0 || device->info_thread != 0)
         return false;
+    if (!options().deviceReads) {
+        static std::atomic_bool logged {false};
+        if (!logged.exchange(true))
+            log_ios_print(LL_INFO, "[MAIN] device reads are switched off: no read starts\n");
+        return false;
+    }
     const int slot = g_pDevData->getDeviceIndex(device);
     if (slot < 0)
         return false;
