@@ -101,11 +101,13 @@ void OnvifClient::slotUpdateCurrentProfile(void* devicePtr, void* profilePtr)
     if (device == nullptr || g_pDevData == nullptr || g_pDevData->getDeviceIndex(device) < 0)
         return;
     auto* profile = static_cast<ONVIF_PROFILE*>(profilePtr);
-    for (ONVIF_PROFILE* p = device->onvif_device.profiles; profile != nullptr && p != profile; p = p->next)
-        if (p->next == nullptr)
-            return; // not a profile of this device
-    if (profile != nullptr && device->onvif_device.profiles == nullptr)
-        return;
+    if (profile != nullptr) {
+        const ONVIF_PROFILE* p = device->onvif_device.profiles;
+        while (p != nullptr && p != profile)
+            p = p->next;
+        if (p == nullptr)
+            return; // not a profile of this device (any more)
+    }
     device->onvif_device.curProfile = profile;
 }
 
