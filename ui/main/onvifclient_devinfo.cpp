@@ -41,9 +41,13 @@ bool OnvifClient::startDeviceRead(ONVIF_DEVICE_EX* device)
     if (device == nullptr || g_pDevData == nullptr || device->is_p2p != 0 || device->info_thread != 0)
         return false;
     if (!options().deviceReads) {
+        // As a read that could not start: an offline device is shown offline.
         static std::atomic_bool logged {false};
         if (!logged.exchange(true))
             log_ios_print(LL_INFO, "[MAIN] device reads are switched off: no read starts\n");
+        device->refresh_pending = 0;
+        if (device->state == 0)
+            updateDeviceState(device, 0);
         return false;
     }
     const int slot = g_pDevData->getDeviceIndex(device);
