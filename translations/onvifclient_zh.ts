@@ -696,16 +696,8 @@
         <translation>添加摄像机</translation>
     </message>
     <message>
-        <source>Delete device</source>
-        <translation>删除设备</translation>
-    </message>
-    <message>
         <source>Modify device</source>
         <translation>修改设备</translation>
-    </message>
-    <message>
-        <source>Clear devices</source>
-        <translation>清空设备</translation>
     </message>
     <message>
         <source>Export device list</source>
@@ -810,6 +802,18 @@
     <message>
         <source>%1 is not available yet.</source>
         <translation>%1 暂不可用。</translation>
+    </message>
+    <message>
+        <source>Discovering and refreshing cameras...</source>
+        <translation>正在发现并刷新摄像机...</translation>
+    </message>
+    <message>
+        <source>Remove device</source>
+        <translation>删除设备</translation>
+    </message>
+    <message>
+        <source>Select the parent device to remove it.</source>
+        <translation>请选择父设备后再删除。</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@
 TEST(OnvifClientTree, ShowsTheSavedDevicesInTheTree)
 {
     vxtest::WindowTestEnv env;
+    OnvifClient::options().deviceReads = false; // example addresses: never contacted
     DeviceData& store = env.store;
     QList<ONVIF_DEVICE_EX> saved = {vxtest::makeDevice("192.0.2.10", 80, "urn:uuid:a"),
         vxtest::makeDevice("192.0.2.11", 8080, "urn:uuid:b")};

@@ -310,7 +310,6 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         const char* feature;
     } cases[] = {
         {"btnAddDevice", "Add camera"},
-        {"btnRefresh", "Discover"},
         {"btnPlayAll", "Play all"},
         {"btnStopAll", "Stop all live streams"},
         {"btnMuteAll", "Mute all"},
