@@ -2,10 +2,192 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AddDevice</name>
+    <message>
+        <source>Add camera</source>
+        <translation>添加摄像机</translation>
+    </message>
+    <message>
+        <source>Camera connection</source>
+        <translation>摄像机连接</translation>
+    </message>
+    <message>
+        <source>Enter the ONVIF device address and credentials. Vextora will retrieve the available media profiles after the camera is added.</source>
+        <translation>输入 ONVIF 设备地址和凭据。添加摄像机后，Vextora 将获取可用的媒体配置。</translation>
+    </message>
+    <message>
+        <source>Connection details</source>
+        <translation>连接详情</translation>
+    </message>
+    <message>
+        <source>Host or IP address</source>
+        <translation>主机名或 IP 地址</translation>
+    </message>
+    <message>
+        <source>192.168.1.64 or camera.example.local</source>
+        <translation>192.168.1.64 或 camera.example.local</translation>
+    </message>
+    <message>
+        <source>ONVIF port</source>
+        <translation>ONVIF 端口</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Camera administrator account</source>
+        <translation>摄像机管理员账户</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Camera password</source>
+        <translation>摄像机密码</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>显示密码</translation>
+    </message>
+    <message>
+        <source>Authentication</source>
+        <translation>认证方式</translation>
+    </message>
+    <message>
+        <source>Use HTTPS for the ONVIF connection</source>
+        <translation>ONVIF 连接使用 HTTPS</translation>
+    </message>
+    <message>
+        <source>Credentials are used only to connect to this camera. Use a dedicated camera account with the minimum required permissions.</source>
+        <translation>凭据仅用于连接此摄像机。请使用仅具备所需最低权限的专用摄像机账户。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>HTTP Digest</source>
+        <translation>HTTP 摘要认证</translation>
+    </message>
+    <message>
+        <source>WS-Username Token</source>
+        <translation>WS 用户名令牌</translation>
+    </message>
+    <message>
+        <source>Modify device - </source>
+        <translation>修改设备 - </translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Edit camera connection</source>
+        <translation>编辑摄像机连接</translation>
+    </message>
+    <message>
+        <source>Update the ONVIF address or credentials for this camera.</source>
+        <translation>更新此摄像机的 ONVIF 地址或凭据。</translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <translation>添加设备</translation>
+    </message>
+    <message>
+        <source>Invalid camera address</source>
+        <translation>摄像机地址无效</translation>
+    </message>
+    <message>
+        <source>Enter a host name or a valid IPv4 or IPv6 address. Enter the port separately.</source>
+        <translation>请输入主机名或有效的 IPv4 或 IPv6 地址。端口请单独填写。</translation>
+    </message>
+    <message>
+        <source>Enter the camera IP address or host name.</source>
+        <translation>请输入摄像机的 IP 地址或主机名。</translation>
+    </message>
+    <message>
+        <source>Enter only the host name or IP address, without a URL path.</source>
+        <translation>只输入主机名或 IP 地址，不要包含 URL 路径。</translation>
+    </message>
+    <message>
+        <source>Invalid IPv6 interface</source>
+        <translation>IPv6 接口无效</translation>
+    </message>
+    <message>
+        <source>A link-local IPv6 address needs the local interface, for example fe80::10%12.</source>
+        <translation>链路本地 IPv6 地址需要指定本地接口，例如 fe80::10%12。</translation>
+    </message>
+    <message>
+        <source>Invalid ONVIF port</source>
+        <translation>ONVIF 端口无效</translation>
+    </message>
+    <message>
+        <source>Enter a port number between 1 and 65535.</source>
+        <translation>请输入 1 到 65535 之间的端口号。</translation>
+    </message>
+    <message>
+        <source>Invalid camera login</source>
+        <translation>摄像机登录信息无效</translation>
+    </message>
+    <message>
+        <source>The camera username or password is too long for this client.</source>
+        <translation>摄像机用户名或密码过长，本客户端无法使用。</translation>
+    </message>
+</context>
+<context>
     <name>CameraLocationModel</name>
     <message>
         <source>No location</source>
         <translation>无位置</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListFile</name>
+    <message>
+        <source>&quot;%1&quot; is longer than %2 bytes</source>
+        <translation>“%1”超过 %2 字节</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a number: &quot;%2&quot;</source>
+        <translation>“%1”不是数字：“%2”</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; %2 is outside %3..%4</source>
+        <translation>“%1”的值 %2 超出 %3..%4</translation>
+    </message>
+    <message>
+        <source>a device has no host</source>
+        <translation>设备缺少主机地址</translation>
+    </message>
+    <message>
+        <source>port %1 is outside 1..65535</source>
+        <translation>端口 %1 超出 1..65535</translation>
+    </message>
+    <message>
+        <source>the file is larger than 4 MiB</source>
+        <translation>文件大于 4 MiB</translation>
+    </message>
+    <message>
+        <source>a document type declaration is not allowed</source>
+        <translation>不允许文档类型声明（DOCTYPE）</translation>
+    </message>
+    <message>
+        <source>entity references are not allowed</source>
+        <translation>不允许实体引用</translation>
+    </message>
+    <message>
+        <source>elements nest deeper than %1 levels</source>
+        <translation>元素嵌套超过 %1 层</translation>
+    </message>
+    <message>
+        <source>the root element is not &quot;VextoraVMS&quot; version &quot;1.0.0&quot;</source>
+        <translation>根元素不是版本为“1.0.0”的“VextoraVMS”</translation>
+    </message>
+    <message>
+        <source>not well-formed XML: %1</source>
+        <translation>XML 格式不正确：%1</translation>
     </message>
 </context>
 <context>
@@ -117,6 +299,45 @@
     <message>
         <source>IPv6: %1</source>
         <translation>IPv6：%1</translation>
+    </message>
+</context>
+<context>
+    <name>LanAddressesDialog</name>
+    <message>
+        <source>Network addresses</source>
+        <translation>网络地址</translation>
+    </message>
+    <message>
+        <source>Not discovered</source>
+        <translation>未发现</translation>
+    </message>
+    <message>
+        <source>IPv4 address</source>
+        <translation>IPv4 地址</translation>
+    </message>
+    <message>
+        <source>IPv6 address</source>
+        <translation>IPv6 地址</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>IPv4</source>
+        <translation>IPv4</translation>
+    </message>
+    <message>
+        <source>IPv6</source>
+        <translation>IPv6</translation>
+    </message>
+    <message>
+        <source>Use for live video</source>
+        <translation>用于实时视频</translation>
+    </message>
+    <message>
+        <source>Applies to the next live connection in this session. Open video and recordings are not interrupted.</source>
+        <translation>在本次会话的下一次实时连接时生效。已打开的视频和录像不会中断。</translation>
     </message>
 </context>
 <context>
@@ -593,10 +814,6 @@
         <translation>删除设备</translation>
     </message>
     <message>
-        <source>Modify device</source>
-        <translation>修改设备</translation>
-    </message>
-    <message>
         <source>Clear devices</source>
         <translation>清空设备</translation>
     </message>
@@ -703,6 +920,32 @@
     <message>
         <source>%1 is not available yet.</source>
         <translation>%1 暂不可用。</translation>
+    </message>
+    <message>
+        <source>The device list is full: remove a camera first.</source>
+        <translation>设备列表已满：请先删除一台摄像机。</translation>
+    </message>
+    <message>
+        <source>Export device list failed!</source>
+        <translation>导出设备列表失败！</translation>
+    </message>
+    <message>
+        <source>Import device list failed!</source>
+        <translation>导入设备列表失败！</translation>
+    </message>
+    <message>
+        <source>Invalid file format!</source>
+        <translation>文件格式无效！</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera(s) of the file were not added: the device list is full.</source>
+        <translation>
+            <numerusform>文件中有 %n 台摄像机未添加：设备列表已满。</numerusform>
+        </translation>
     </message>
 </context>
 <context>

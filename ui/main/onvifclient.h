@@ -132,6 +132,10 @@ public:
     // the thread starts. Returns false when no read started.
     bool startDeviceRead(ONVIF_DEVICE_EX* device);
 
+    // The network addresses dialog of the LAN device of index
+    // (onvifclient_device_edit.cpp); nothing for a remote device.
+    void showLanAddresses(const QModelIndex& index);
+
 signals:
     void liveHistoryChanged();
     void liveCameraEventsChanged();
@@ -246,6 +250,10 @@ private:
     // Stops the gate, clears the run flag under the mutex and wakes the thread;
     // join then stops and joins every worker of the window.
     void stopReachability(bool join);
+
+    // Device list edits (onvifclient_device_edit.cpp): after add, modify or a new
+    // login, a LAN device without a running read is read at once.
+    void startEditedDeviceRead(ONVIF_DEVICE_EX* device);
 
     // Menus, actions and tray (onvifclient_menus.cpp).
     void initMainMenu();
