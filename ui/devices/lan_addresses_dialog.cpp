@@ -21,8 +21,13 @@ bool known(const onvif_XAddr& address)
 LanAddressesDialog::LanAddressesDialog(const DeviceData::LanAddresses& addresses, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("Network addresses"));
+    setMinimumWidth(440);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(12);
     auto* form = new QFormLayout;
+    form->setVerticalSpacing(10);
+    form->setHorizontalSpacing(16);
     layout->addLayout(form);
 
     auto addressLabel = [this](const onvif_XAddr& address) {
@@ -47,6 +52,7 @@ LanAddressesDialog::LanAddressesDialog(const DeviceData::LanAddresses& addresses
     auto* note = new QLabel(
         tr("Applies to the next live connection in this session. Open video and recordings are not interrupted."), this);
     note->setWordWrap(true);
+    note->setProperty("subtle", true);
     layout->addWidget(note);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
