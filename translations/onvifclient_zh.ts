@@ -810,14 +810,6 @@
         <translation>添加摄像机</translation>
     </message>
     <message>
-        <source>Delete device</source>
-        <translation>删除设备</translation>
-    </message>
-    <message>
-        <source>Clear devices</source>
-        <translation>清空设备</translation>
-    </message>
-    <message>
         <source>Export device list</source>
         <translation>导出设备列表</translation>
     </message>
@@ -946,6 +938,18 @@
         <translation>
             <numerusform>文件中有 %n 台摄像机未添加：设备列表已满。</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Discovering and refreshing cameras...</source>
+        <translation>正在发现并刷新摄像机...</translation>
+    </message>
+    <message>
+        <source>Remove device</source>
+        <translation>删除设备</translation>
+    </message>
+    <message>
+        <source>Select the parent device to remove it.</source>
+        <translation>请选择父设备后再删除。</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,7 @@ namespace {
 TEST(OnvifClientDeviceList, LoadsOwnsSavesAndClears)
 {
     vxtest::WindowTestEnv env;
+    OnvifClient::options().deviceReads = false; // example addresses: never contacted
     DeviceData& store = env.store;
     QList<ONVIF_DEVICE_EX> saved {vxtest::makeDevice("10.0.0.1", 80, "urn:uuid:a"),
         vxtest::makeDevice("10.0.0.1", 80, "urn:uuid:a"), vxtest::makeDevice("p2p://r", 0, "urn:uuid:r"),

@@ -19,10 +19,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DeviceModel;
+struct DeviceReadJob;
+struct ReachabilityTarget;
 class DeviceTree;
 class QAbstractButton;
 class QButtonGroup;
@@ -97,6 +101,12 @@ public:
         int reachabilityIntervalMs = 30000;
         QString translationFolder;     // empty: the executable's folder
         std::optional<QLocale> systemLocale; // empty: QLocale::system()
+        // Whether a camera host lies in a local network (device reads); empty: the
+        // computer's own networks.
+        std::function<bool(const char* host)> isLocalHost;
+        // false: no device information read starts (tests whose devices carry
+        // example addresses that must not be contacted).
+        bool deviceReads = true;
     };
     static Options& options();
 
@@ -135,6 +145,20 @@ public:
     // The network addresses dialog of the LAN device of index
     // (onvifclient_device_edit.cpp); nothing for a remote device.
     void showLanAddresses(const QModelIndex& index);
+
+    // Device list, discovery and reachability (onvifclient_devices.cpp,
+    // onvifclient_discovery.cpp, onvifclient_reachability.cpp).
+    // The discovery thread's intake of one answer (kind 0 ProbeMatch, 1 Hello, 2 Bye).
+    void onProbeRes(DEVICE_BINFO* binfo, int kind);
+    // The read-start rule of one device (UI thread).
+    void updateDevice(ONVIF_DEVICE_EX* device);
+    // Every top-level device through the read-start rule; refresh marks them due.
+    void updateDevices(bool refresh);
+    // Stores state and repaints the device's row; from another thread it is
+    // re-posted to the UI thread for the same record only.
+    void updateDeviceState(ONVIF_DEVICE_EX* device, int state);
+    // A camera open that waited for the device's read goes on (the live workspace).
+    void finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok);
 
 signals:
     void liveHistoryChanged();
@@ -244,16 +268,16 @@ private:
     void initDevTree();
 
     // Device list and reachability (onvifclient_devices.cpp).
-    void updateDevices(bool refresh);
     void stateDetect(MacOnvifIo::Gate& gate);
+    // The UI thread's side of a reachability cycle: the list it checks, and one result.
+    std::vector<ReachabilityTarget> reachabilityTargets() const;
+    void applyReachability(const ReachabilityTarget& checked);
+    // Device information read (onvifclient_devinfo.cpp).
+    void finishDeviceRead(DeviceReadJob& job);
     void startReachability();
     // Stops the gate, clears the run flag under the mutex and wakes the thread;
     // join then stops and joins every worker of the window.
     void stopReachability(bool join);
-
-    // Device list edits (onvifclient_device_edit.cpp): after add, modify or a new
-    // login, a LAN device without a running read is read at once.
-    void startEditedDeviceRead(ONVIF_DEVICE_EX* device);
 
     // Menus, actions and tray (onvifclient_menus.cpp).
     void initMainMenu();

@@ -58,20 +58,6 @@ QModelIndex rowOfDevice(DeviceModel* model, const ONVIF_DEVICE_EX* device)
 
 } // namespace
 
-void OnvifClient::startEditedDeviceRead(ONVIF_DEVICE_EX* device)
-{
-    if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
-        return;
-    device->refresh_pending = 0;
-    if (startDeviceRead(device) || device->state != 0)
-        return;
-    // No read: an offline camera shows offline at once instead of "Checking...".
-    DeviceModel* model = g_pDevData->deviceModel;
-    const QModelIndex row = rowOfDevice(model, device);
-    if (row.isValid())
-        model->setData(row.sibling(row.row(), 9), 0, Qt::EditRole);
-}
-
 void OnvifClient::slotAddDevice()
 {
     if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
@@ -103,13 +89,13 @@ void OnvifClient::slotAddDevice()
             storeLogin(known, dialog);
             known->refresh_pending = 1;
             known->login_required = 0;
-            startEditedDeviceRead(known);
+            updateDevice(known); // a LAN camera is read at once
         }
         deviceTree()->setCurrentDeviceIndex(rowOfDevice(model, known));
     } else if (ONVIF_DEVICE_EX* added = g_pDevData->addDevice(&entry)) {
         added->owner = this;
         added->onvif_device.terminationTime = m_sysConfig.renewInterval;
-        startEditedDeviceRead(added);
+        updateDevice(added);
     } else {
         log_ios_print(LL_WARN, "[DEVICE] the device list is full: %s:%d is not added\n",
             entry.onvif_device.binfo.XAddr.host, dialog.port);
@@ -150,7 +136,7 @@ void OnvifClient::slotModDevice()
     }
     device->refresh_pending = 1;
     device->login_required = 0;
-    startEditedDeviceRead(device);
+    updateDevice(device); // a LAN camera is read at once
 }
 
 void OnvifClient::showLanAddresses(const QModelIndex& index)

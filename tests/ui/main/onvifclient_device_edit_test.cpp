@@ -6,6 +6,7 @@
 #include "app/device_model.h"
 #include "app/text_field.h"
 #include "tests/app/device_test_util.h"
+#include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/add_device.h"
 #include "ui/devices/device_tree.h"
@@ -102,20 +103,22 @@ QByteArray listDocument(const QByteArray& devices)
     return "<?xml version=\"1.0\"?>\n<VextoraVMS version=\"1.0.0\">\n" + devices + "</VextoraVMS>\n";
 }
 
-TEST(OnvifClientDeviceEdit, AddsANewCamera)
+TEST(OnvifClientDeviceEdit, AddsANewCameraAndReadsIt)
 {
     vxtest::WindowTestEnv env;
     DialogHandlerReset reset;
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("digest", "admin", "pw", {}));
     OnvifClient window;
-    answerAddDevice({QStringLiteral("192.0.2.50"), QStringLiteral("8080"), QStringLiteral("admin"),
+    answerAddDevice({QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("admin"),
         QStringLiteral("pw"), 0});
     window.slotAddDevice();
 
     ASSERT_EQ(env.store.getDeviceNums(), 1);
-    const ONVIF_DEVICE_EX* device = env.store.getDeviceByUIIndex(0);
+    ONVIF_DEVICE_EX* device = env.store.getDeviceByUIIndex(0);
     const ONVIF_DEVICE& onvif = device->onvif_device;
-    EXPECT_STREQ(onvif.binfo.XAddr.host, "192.0.2.50");
-    EXPECT_EQ(onvif.binfo.XAddr.port, 8080);
+    EXPECT_STREQ(onvif.binfo.XAddr.host, "127.0.0.1");
+    EXPECT_EQ(onvif.binfo.XAddr.port, sim.port());
     EXPECT_EQ(onvif.binfo.deviceType, 1);
     EXPECT_STREQ(onvif.binfo.XAddr.path, "/onvif/device_service");
     EXPECT_STREQ(onvif.username, "admin");
@@ -124,20 +127,50 @@ TEST(OnvifClientDeviceEdit, AddsANewCamera)
     EXPECT_EQ(device->flag, 1);
     EXPECT_EQ(device->owner, &window);
     EXPECT_EQ(onvif.terminationTime, 60);
-    EXPECT_EQ(device->refresh_pending, 0) << "the read was asked for";
-    const QModelIndex row = env.store.deviceModel->index(0, 0);
-    EXPECT_FALSE(env.store.deviceModel->lanCheckPending(row)) << "no read: the camera shows offline, not Checking";
     EXPECT_TRUE(env.prompts.isEmpty());
+
+    ASSERT_TRUE(vxtest::processUntil([device] { return device->info_thread == 0 && device->state != 0; }))
+        << "the added camera is read";
+    ASSERT_NE(device->onvif_device.curProfile, nullptr);
+    EXPECT_NE(device->onvif_device.curProfile->StreamUri[0], '\0');
+    EXPECT_EQ(device->login_required, 0);
+    EXPECT_TRUE(vxtest::asked(sim, "GetProfiles", "")) << "the read asked the camera for its profiles";
 
     Prompt::setDialogHandler([](QDialog&) { return int(QDialog::Rejected); });
     window.slotAddDevice();
     EXPECT_EQ(env.store.getDeviceNums(), 1) << "a cancelled dialog adds nothing";
 }
 
+TEST(OnvifClientDeviceEdit, TypingTheLoginOfARefusedCameraReadsIt)
+{
+    vxtest::WindowTestEnv env;
+    DialogHandlerReset reset;
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("wsse", "admin", "right", {}));
+    ONVIF_DEVICE_EX record = vxtest::simRecord(sim.port(), "", "");
+    ONVIF_DEVICE_EX* device = env.store.addDevice(&record);
+    ASSERT_NE(device, nullptr);
+    OnvifClient window; // reads the camera without a login: refused
+    device->owner = &window;
+    ASSERT_TRUE(vxtest::processUntil([device] { return device->info_thread == 0 && device->login_required != 0; }));
+
+    answerAddDevice({QStringLiteral("127.0.0.1"), QString::number(sim.port()), QStringLiteral("admin"),
+        QStringLiteral("right"), 1});
+    window.slotAddDevice();
+    EXPECT_EQ(env.store.getDeviceNums(), 1);
+    EXPECT_STREQ(device->onvif_device.username, "admin");
+    EXPECT_EQ(device->login_required, 0);
+    ASSERT_TRUE(vxtest::processUntil([device] { return device->info_thread == 0; }));
+    ASSERT_NE(device->onvif_device.curProfile, nullptr) << "the new login reads the camera";
+    EXPECT_EQ(device->login_required, 0);
+    EXPECT_EQ(window.deviceTree()->currentDeviceIndex().row(), 0);
+}
+
 TEST(OnvifClientDeviceEdit, AddingAKnownCameraSelectsIt)
 {
     vxtest::WindowTestEnv env;
     DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
     ONVIF_DEVICE_EX* noLogin = addStored(env.store, "192.0.2.1", 80);
     ONVIF_DEVICE_EX* withLogin = addStored(env.store, "192.0.2.2", 80, "kept");
     copyTextField(withLogin->onvif_device.password, QStringLiteral("kept-pw"));
@@ -168,6 +201,7 @@ TEST(OnvifClientDeviceEdit, AddingToAFullListSaysSo)
 {
     vxtest::WindowTestEnv env;
     DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
     fillStore(env.store, DeviceData::kCapacity);
     OnvifClient window;
     answerAddDevice({QStringLiteral("203.0.113.9"), QStringLiteral("80"), QString(), QString()});
@@ -182,6 +216,7 @@ TEST(OnvifClientDeviceEdit, ModifyStoresTheTypedConnection)
 {
     vxtest::WindowTestEnv env;
     DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
     ONVIF_DEVICE_EX* device = addStored(env.store, "192.0.2.1", 80, "old");
     snprintf(device->onvif_device.binfo.XAddr.path, sizeof(device->onvif_device.binfo.XAddr.path), "/custom");
     device->login_required = 1;
@@ -211,6 +246,7 @@ TEST(OnvifClientDeviceEdit, AddressesDialogStoresTheFamily)
 {
     vxtest::WindowTestEnv env;
     DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
     ONVIF_DEVICE_EX* device = addStored(env.store, "192.0.2.1", 80);
     onvif_XAddr v4 {};
     snprintf(v4.host, sizeof(v4.host), "192.0.2.1");
@@ -267,6 +303,7 @@ TEST(OnvifClientDeviceEdit, ExportWritesTheRowsTheSettingAsksFor)
     for (const bool saveDiscovered : {false, true}) {
         vxtest::WindowTestEnv env;
         DialogHandlerReset reset;
+        OnvifClient::options().deviceReads = false;
         saveDiscoveryDeviceFlag(saveDiscovered ? 1 : 0);
         ONVIF_DEVICE_EX* added = addStored(env.store, "192.0.2.1", 80, "admin", 1);
         copyTextField(added->onvif_device.password, QStringLiteral("s3cret"));
@@ -297,6 +334,7 @@ TEST(OnvifClientDeviceEdit, ImportAddsNewCamerasAndLeavesListedOnes)
 {
     vxtest::WindowTestEnv env;
     DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
     ONVIF_DEVICE_EX* listed = addStored(env.store, "192.0.2.1", 80, "kept");
     listed->event_actions[0].used = 1;
     copyTextField(listed->event_actions[0].name, QStringLiteral("kept rule"));
@@ -338,6 +376,7 @@ TEST(OnvifClientDeviceEdit, HostileImportIsRefusedWithTheListUnchanged)
     for (const auto& [what, content] : files) {
         vxtest::WindowTestEnv env;
         DialogHandlerReset reset;
+        OnvifClient::options().deviceReads = false;
         addStored(env.store, "192.0.2.1", 80);
         OnvifClient window;
         answerFile(writeFile(env, QStringLiteral("hostile.xml"), content));
@@ -351,6 +390,7 @@ TEST(OnvifClientDeviceEdit, HostileImportIsRefusedWithTheListUnchanged)
 
     vxtest::WindowTestEnv env;
     DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
     OnvifClient window;
     answerFile(QDir(env.app.root()).filePath(QStringLiteral("missing.xml")));
     window.slotImportDevList();
@@ -362,6 +402,7 @@ TEST(OnvifClientDeviceEdit, ImportSaysHowManyDidNotFit)
 {
     vxtest::WindowTestEnv env;
     DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
     fillStore(env.store, DeviceData::kCapacity - 2);
     OnvifClient window;
     QByteArray devices;

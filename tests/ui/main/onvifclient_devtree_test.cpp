@@ -31,6 +31,7 @@ void addDevices(DeviceData& store, const std::vector<const char*>& hosts)
 TEST(OnvifClientDevTree, SetUpAndColumns)
 {
     vxtest::WindowTestEnv env;
+    OnvifClient::options().deviceReads = false; // example addresses: never contacted
     addDevices(env.store, {"192.0.2.1"});
     OnvifClient window;
     DeviceTree* tree = window.deviceTree();
@@ -52,6 +53,7 @@ TEST(OnvifClientDevTree, SetUpAndColumns)
 TEST(OnvifClientDevTree, HintLine)
 {
     vxtest::WindowTestEnv env;
+    OnvifClient::options().deviceReads = false; // example addresses: never contacted
     addDevices(env.store, {"192.0.2.1", "192.0.2.2"});
     OnvifClient window;
     QCheckBox maker(QStringLiteral("Vextora"));
@@ -129,6 +131,7 @@ TEST(OnvifClientDevTree, EnsureDeviceSelected)
     };
     for (const auto& c : cases) {
         vxtest::WindowTestEnv env;
+        OnvifClient::options().deviceReads = false;
         addDevices(env.store, c.hosts);
         OnvifClient window;
         if (c.selectFirst)
