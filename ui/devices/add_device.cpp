@@ -64,6 +64,10 @@ void AddDevice::initDialog()
         ui->chkHttps->setChecked(address.https != 0);
         if (device_->wsSecurity == 0)
             ui->cmbAuthMethod->setCurrentIndex(0);
+        remote_ = host.startsWith(QLatin1String("p2p://"), Qt::CaseInsensitive);
+        ui->editIp->setReadOnly(remote_);
+        ui->editPort->setReadOnly(remote_);
+        ui->chkHttps->setEnabled(!remote_);
     } else {
         setWindowTitle(tr("Add device"));
         ui->btnConfirm->setText(tr("Add camera"));
@@ -107,48 +111,12 @@ void AddDevice::slotConfirm()
     https = ui->chkHttps->isChecked() ? 1 : 0;
     authMethod = static_cast<uint8_t>(std::max(0, ui->cmbAuthMethod->currentIndex()));
 
-    const QString badAddress = tr("Invalid camera address");
-    const QString hostOnly = tr("Enter a host name or a valid IPv4 or IPv6 address. Enter the port separately.");
-    if (ip.isEmpty()) {
-        refuse(badAddress, tr("Enter the camera IP address or host name."));
-        ui->editIp->setFocus();
-        return;
-    }
-    if (ip.contains(QLatin1Char('/')) || ip.contains(QLatin1Char(' '))) {
-        refuse(badAddress, tr("Enter only the host name or IP address, without a URL path."));
-        ui->editIp->setFocus();
-        ui->editIp->selectAll();
-        return;
-    }
-    if (ip.startsWith(QLatin1Char('[')) && ip.endsWith(QLatin1Char(']'))) {
-        QByteArray latin1 = ip.mid(1, ip.size() - 2).toLatin1();
-        decode_ipv6_uri_scope(latin1.data());
-        ip = QString::fromLatin1(latin1.constData());
-    }
-    const QByteArray host = ip.toUtf8();
-    if (host.isEmpty() || host.size() > kMaxHostBytes) {
-        refuse(badAddress, hostOnly);
-        ui->editIp->setFocus();
-        return;
-    }
-    if (is_ipv6_address(host.constData())) {
-        ZR_SOCKADDR address;
-        if (!get_address_by_name(host.constData(), ZR_LOOKUP_TCP, &address) || linkLocalWithoutZone(address)) {
-            refuse(tr("Invalid IPv6 interface"),
-                tr("A link-local IPv6 address needs the local interface, for example fe80::10%12."));
-            ui->editIp->setFocus();
-            return;
-        }
-    } else if (ip.contains(QLatin1Char(':')) || ip.contains(QLatin1Char('%')) || ip.contains(QLatin1Char('[')) ||
-               ip.contains(QLatin1Char(']'))) {
-        refuse(badAddress, hostOnly);
-        ui->editIp->setFocus();
-        return;
-    }
-    if (!portRead || port < 1 || port > 65535) {
-        refuse(tr("Invalid ONVIF port"), tr("Enter a port number between 1 and 65535."));
-        ui->editPort->setFocus();
-        ui->editPort->selectAll();
+    if (remote_) {
+        // The remote agent's address is not typed: it stays as the record has it.
+        ip = textField(device_->binfo.XAddr.host);
+        port = device_->binfo.XAddr.port;
+        https = device_->binfo.XAddr.https != 0 ? 1 : 0;
+    } else if (!hostAndPortAccepted(portRead)) {
         return;
     }
     // The ONVIF record keeps 31 bytes of each; a cut login would fail at the
@@ -162,4 +130,53 @@ void AddDevice::slotConfirm()
         return;
     }
     accept();
+}
+
+bool AddDevice::hostAndPortAccepted(bool portRead)
+{
+    const QString badAddress = tr("Invalid camera address");
+    const QString hostOnly = tr("Enter a host name or a valid IPv4 or IPv6 address. Enter the port separately.");
+    if (ip.isEmpty()) {
+        refuse(badAddress, tr("Enter the camera IP address or host name."));
+        ui->editIp->setFocus();
+        return false;
+    }
+    if (ip.contains(QLatin1Char('/')) || ip.contains(QLatin1Char(' '))) {
+        refuse(badAddress, tr("Enter only the host name or IP address, without a URL path."));
+        ui->editIp->setFocus();
+        ui->editIp->selectAll();
+        return false;
+    }
+    if (ip.startsWith(QLatin1Char('[')) && ip.endsWith(QLatin1Char(']'))) {
+        QByteArray latin1 = ip.mid(1, ip.size() - 2).toLatin1();
+        decode_ipv6_uri_scope(latin1.data());
+        ip = QString::fromLatin1(latin1.constData());
+    }
+    const QByteArray host = ip.toUtf8();
+    if (host.isEmpty() || host.size() > kMaxHostBytes) {
+        refuse(badAddress, hostOnly);
+        ui->editIp->setFocus();
+        return false;
+    }
+    if (is_ipv6_address(host.constData())) {
+        ZR_SOCKADDR address;
+        if (!get_address_by_name(host.constData(), ZR_LOOKUP_TCP, &address) || linkLocalWithoutZone(address)) {
+            refuse(tr("Invalid IPv6 interface"),
+                tr("A link-local IPv6 address needs the local interface, for example fe80::10%12."));
+            ui->editIp->setFocus();
+            return false;
+        }
+    } else if (ip.contains(QLatin1Char(':')) || ip.contains(QLatin1Char('%')) || ip.contains(QLatin1Char('[')) ||
+               ip.contains(QLatin1Char(']'))) {
+        refuse(badAddress, hostOnly);
+        ui->editIp->setFocus();
+        return false;
+    }
+    if (!portRead || port < 1 || port > 65535) {
+        refuse(tr("Invalid ONVIF port"), tr("Enter a port number between 1 and 65535."));
+        ui->editPort->setFocus();
+        ui->editPort->selectAll();
+        return false;
+    }
+    return true;
 }

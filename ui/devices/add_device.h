@@ -24,6 +24,8 @@ public:
     static constexpr int kMaxHostBytes = 127;
 
     // device null: add a camera; else change that one (filled from it, not written).
+    // A remote camera ("p2p://" host) keeps its host and port: only its login and
+    // method can be changed here.
     AddDevice(ONVIF_DEVICE* device, QWidget* parent, Qt::WindowFlags flags);
     ~AddDevice() override;
 
@@ -43,9 +45,13 @@ public slots:
 private:
     void initDialog();
     void connSignalSlot();
+    // Checks the typed host (storing its final form in ip) and port (portRead:
+    // the port text was a number); a refusal shows its box and returns false.
+    bool hostAndPortAccepted(bool portRead);
     // A warning box (title, text) over the dialog, which stays open.
     void refuse(const QString& title, const QString& text);
 
     std::unique_ptr<Ui_AddDevice> ui;
     ONVIF_DEVICE* device_ = nullptr;
+    bool remote_ = false;
 };

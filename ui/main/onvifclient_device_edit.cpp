@@ -121,6 +121,11 @@ void OnvifClient::slotModDevice()
     AddDevice dialog(&device->onvif_device, this, Qt::WindowFlags());
     if (Prompt::exec(dialog) != QDialog::Accepted)
         return;
+    if (device->is_p2p != 0) {
+        // A remote device: a plain edit of its login; its agent keeps the rest.
+        storeLogin(device, dialog);
+        return;
+    }
 
     onvif_XAddr& address = device->onvif_device.binfo.XAddr;
     const bool hostChanged = dialog.ip.toUtf8() != QByteArray(address.host, static_cast<int>(strnlen(address.host, sizeof(address.host))));

@@ -242,6 +242,39 @@ TEST(OnvifClientDeviceEdit, ModifyStoresTheTypedConnection)
     EXPECT_EQ(env.store.deviceModel->index(0, 1).data().toString(), QStringLiteral("192.0.2.9"));
 }
 
+TEST(OnvifClientDeviceEdit, ModifyingARemoteDeviceChangesOnlyItsLogin)
+{
+    vxtest::WindowTestEnv env;
+    DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false;
+    ONVIF_DEVICE_EX record = vxtest::makeDevice("p2p://agent-1/cam", 0, "urn:uuid:remote");
+    record.is_p2p = 1;
+    record.flag = 1;
+    record.login_required = 1;
+    ONVIF_DEVICE_EX* device = env.store.addDevice(&record);
+    ASSERT_NE(device, nullptr);
+    OnvifClient window;
+    window.deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
+
+    bool hostEditable = true;
+    Prompt::setDialogHandler([&hostEditable](QDialog& dialog) {
+        auto* host = child<QLineEdit>(dialog, "editIp");
+        hostEditable = host != nullptr && !host->isReadOnly();
+        child<QLineEdit>(dialog, "editUser")->setText(QStringLiteral("remote-user"));
+        child<QLineEdit>(dialog, "editPass")->setText(QStringLiteral("remote-pw"));
+        child<QPushButton>(dialog, "btnConfirm")->click();
+        return dialog.result();
+    });
+    window.slotModDevice();
+    EXPECT_FALSE(hostEditable) << "the agent's address is not typed";
+    EXPECT_TRUE(env.prompts.isEmpty());
+    EXPECT_STREQ(device->onvif_device.binfo.XAddr.host, "p2p://agent-1/cam");
+    EXPECT_EQ(device->onvif_device.binfo.XAddr.port, 0);
+    EXPECT_STREQ(device->onvif_device.username, "remote-user");
+    EXPECT_STREQ(device->onvif_device.password, "remote-pw");
+    EXPECT_EQ(device->login_required, 1) << "the remote marks are the synchronisation's";
+}
+
 TEST(OnvifClientDeviceEdit, AddressesDialogStoresTheFamily)
 {
     vxtest::WindowTestEnv env;
