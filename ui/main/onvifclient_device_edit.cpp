@@ -128,7 +128,7 @@ void OnvifClient::slotModDevice()
     }
 
     onvif_XAddr& address = device->onvif_device.binfo.XAddr;
-    const bool hostChanged = dialog.ip.toUtf8() != QByteArray(address.host, static_cast<int>(strnlen(address.host, sizeof(address.host))));
+    const bool hostChanged = dialog.ip != textField(address.host);
     if (dialog.port != address.port || dialog.https != address.https || hostChanged)
         g_pDevData->clearLanAddresses(device);
     address.port = dialog.port;
