@@ -72,6 +72,8 @@ public:
     }
     int port() const { return peer_.port(); }
     void stop() { peer_.stop(); }
+    // SIGSTOP / SIGCONT freeze and thaw the camera; false when it does not run.
+    bool signal(int sig) { return peer_.signal(sig); }
 
     // Posts a JSON object to the control endpoint; true on "ok".
     bool control(const std::string& json)
