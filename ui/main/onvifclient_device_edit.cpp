@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -209,6 +210,11 @@ void OnvifClient::slotImportDevList()
 
     int notAdded = 0;
     for (const ONVIF_DEVICE_EX& entry : staged) {
+        // Remote devices come from their agents; an exported one is not a LAN camera.
+        if (strncasecmp(entry.onvif_device.binfo.XAddr.host, "p2p://", 6) == 0) {
+            log_ios_print(LL_INFO, "[DEVICE] import skips the remote device %s\n", entry.onvif_device.binfo.XAddr.host);
+            continue;
+        }
         if (addListedDevice(*g_pDevData, entry, this, m_sysConfig.renewInterval) == ListedDeviceResult::StoreFull)
             notAdded++;
     }

@@ -377,11 +377,12 @@ TEST(OnvifClientDeviceEdit, ImportAddsNewCamerasAndLeavesListedOnes)
                      "<eventAction name=\"other rule\"/><eventAction name=\"second\"/></device>\n"
                      "<device host=\"192.0.2.7\" port=\"8080\" type=\"2\" user=\"u\" pass=\"p\" flag=\"1\" https=\"1\">"
                      "<eventAction eventType=\"1\" actionType=\"0\" name=\"n\" data=\"d\" device=\"192.0.2.8\" port=\"80\"/>"
-                     "</device>\n")));
+                     "</device>\n"
+                     "<device host=\"p2p://agent-1/cam\" port=\"80\" flag=\"1\"/>\n")));
     window.slotImportDevList();
 
     EXPECT_TRUE(env.prompts.isEmpty());
-    ASSERT_EQ(env.store.getDeviceNums(), 2);
+    ASSERT_EQ(env.store.getDeviceNums(), 2) << "an exported remote device is not imported as a LAN camera";
     EXPECT_STREQ(listed->onvif_device.username, "kept");
     EXPECT_STREQ(listed->event_actions[0].name, "kept rule");
     EXPECT_EQ(listed->event_actions[1].used, 0u);
