@@ -7,6 +7,7 @@
 #include "ui/main/prompt.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -46,6 +47,41 @@ TEST(Prompt, AChildProcessLogsEachPromptAndTakesTheDefault)
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("message\t1\tTitle\tline one line two\n"));
+}
+
+TEST(Prompt, FileAndModalDialogsGoThroughTheSeam)
+{
+    vxtest::AppTestEnv env;
+    FileRequest request;
+    request.kind = FileRequest::Save;
+    request.caption = QStringLiteral("Export\tlist");
+    QString asked;
+    Prompt::setFileHandler([&asked](const FileRequest& file) {
+        asked = file.caption;
+        return QStringLiteral("/chosen.xml");
+    });
+    EXPECT_EQ(Prompt::fileName(nullptr, request), QStringLiteral("/chosen.xml"));
+    EXPECT_EQ(asked, request.caption);
+    Prompt::setFileHandler(nullptr);
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Some dialog"));
+    Prompt::setDialogHandler([](QDialog& shown) {
+        shown.accept();
+        return shown.result();
+    });
+    EXPECT_EQ(Prompt::exec(dialog), QDialog::Accepted);
+    Prompt::setDialogHandler(nullptr);
+
+    // A child process without handlers logs them and cancels both.
+    const QString log = env.root() + QStringLiteral("/prompts.log");
+    qputenv("VX_PROMPT_LOG", log.toUtf8());
+    EXPECT_TRUE(Prompt::fileName(nullptr, request).isEmpty());
+    EXPECT_EQ(Prompt::exec(dialog), QDialog::Rejected);
+    qunsetenv("VX_PROMPT_LOG");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("file\tsave\tExport list\ndialog\tSome dialog\n"));
 }
 
 TEST(StartUp, FirstRunMark)

@@ -142,6 +142,10 @@ public:
     // the thread starts. Returns false when no read started.
     bool startDeviceRead(ONVIF_DEVICE_EX* device);
 
+    // The network addresses dialog of the LAN device of index
+    // (onvifclient_device_edit.cpp); nothing for a remote device.
+    void showLanAddresses(const QModelIndex& index);
+
     // Device list, discovery and reachability (onvifclient_devices.cpp,
     // onvifclient_discovery.cpp, onvifclient_reachability.cpp).
     // The discovery thread's intake of one answer (kind 0 ProbeMatch, 1 Hello, 2 Bye).

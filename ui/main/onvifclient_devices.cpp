@@ -6,6 +6,7 @@
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "app/device_persistence.h"
+#include "app/listed_device.h"
 #include "base/sys_log.h"
 #include "onvif/discovery/onvif_probe.h"
 #include "onvif/device_state/onvif_read_sequence.h"
@@ -29,18 +30,9 @@ void OnvifClient::loadDeviceConfig()
     getDevices(saved);
     const int renewInterval = getRenewInterval();
     for (const ONVIF_DEVICE_EX& entry : saved) {
-        if (entry.is_p2p != 0 || g_pDevData->findDevice(&entry) != nullptr)
-            continue;
-        ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&entry);
-        if (device == nullptr) {
-            log_ios_print(LL_WARN, "[MAIN] the device list is full: camera %s:%d not loaded\n",
-                entry.onvif_device.binfo.XAddr.host, int(entry.onvif_device.binfo.XAddr.port));
-            continue;
-        }
-        device->owner = this;
-        device->onvif_device.terminationTime = renewInterval;
-        snprintf(device->onvif_device.binfo.XAddr.path, sizeof(device->onvif_device.binfo.XAddr.path), "%s",
-            "/onvif/device_service");
+        // Remote devices come from the agents' synchronisation.
+        if (entry.is_p2p == 0)
+            addListedDevice(*g_pDevData, entry, this, renewInterval);
     }
 }
 
@@ -65,10 +57,6 @@ void OnvifClient::saveDeviceConfig()
     {                                                                                              \
         reportNotAvailable(tr(feature));                                                           \
     }
-VX_UNAVAILABLE_SLOT(slotAddDevice, QT_TRANSLATE_NOOP("OnvifClient", "Add camera"))
-VX_UNAVAILABLE_SLOT(slotModDevice, QT_TRANSLATE_NOOP("OnvifClient", "Modify device"))
-VX_UNAVAILABLE_SLOT(slotExportDevList, QT_TRANSLATE_NOOP("OnvifClient", "Export device list"))
-VX_UNAVAILABLE_SLOT(slotImportDevList, QT_TRANSLATE_NOOP("OnvifClient", "Import device list"))
 VX_UNAVAILABLE_SLOT(slotSetLoginInfo, QT_TRANSLATE_NOOP("OnvifClient", "Set login user"))
 #undef VX_UNAVAILABLE_SLOT
 

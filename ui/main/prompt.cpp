@@ -1,31 +1,46 @@
-// Message boxes through the replaceable prompt seam.
+// Message boxes, file dialogs and modal dialogs through the replaceable prompt seam.
 #include "ui/main/prompt.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QMutex>
 
 namespace {
 
 QMutex g_handlerMutex;
 Prompt::Handler g_handler;
+Prompt::FileHandler g_fileHandler;
+Prompt::DialogHandler g_dialogHandler;
+
+QString flat(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+void appendLine(const QString& path, const QString& line)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(line.toUtf8());
+}
 
 // One line per prompt: "message", the icon number, the title and the text, tab
 // separated, with line breaks and tabs in the texts written as spaces.
 void logPrompt(const QString& path, const PromptRequest& request)
 {
-    auto flat = [](QString text) {
-        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        return text;
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    const QString line = QStringLiteral("message\t%1\t%2\t%3\n")
-                             .arg(static_cast<int>(request.icon))
-                             .arg(flat(request.title), flat(request.text));
-    file.write(line.toUtf8());
+    appendLine(path, QStringLiteral("message\t%1\t%2\t%3\n")
+                         .arg(static_cast<int>(request.icon))
+                         .arg(flat(request.title), flat(request.text)));
+}
+
+template <typename Handler> Handler currentHandler(const Handler& handler)
+{
+    QMutexLocker lock(&g_handlerMutex);
+    return handler;
 }
 
 } // namespace
@@ -58,6 +73,48 @@ QMessageBox::StandardButton message(QWidget* parent, const PromptRequest& reques
     if (request.minimumWidth > 0)
         box.setMinimumWidth(request.minimumWidth);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void setFileHandler(FileHandler handler)
+{
+    QMutexLocker lock(&g_handlerMutex);
+    g_fileHandler = std::move(handler);
+}
+
+// A logged file dialog ("file", open or save, caption) is cancelled.
+QString fileName(QWidget* parent, const FileRequest& request)
+{
+    if (const FileHandler handler = currentHandler(g_fileHandler))
+        return handler(request);
+    const QString logPath = qEnvironmentVariable("VX_PROMPT_LOG");
+    if (!logPath.isEmpty()) {
+        appendLine(logPath, QStringLiteral("file\t%1\t%2\n")
+                                .arg(request.kind == FileRequest::Save ? QStringLiteral("save") : QStringLiteral("open"),
+                                    flat(request.caption)));
+        return QString();
+    }
+    if (request.kind == FileRequest::Save)
+        return QFileDialog::getSaveFileName(parent, request.caption, request.directory, request.filter);
+    return QFileDialog::getOpenFileName(parent, request.caption, request.directory, request.filter);
+}
+
+void setDialogHandler(DialogHandler handler)
+{
+    QMutexLocker lock(&g_handlerMutex);
+    g_dialogHandler = std::move(handler);
+}
+
+// A logged dialog ("dialog", its window title) is rejected.
+int exec(QDialog& dialog)
+{
+    if (const DialogHandler handler = currentHandler(g_dialogHandler))
+        return handler(dialog);
+    const QString logPath = qEnvironmentVariable("VX_PROMPT_LOG");
+    if (!logPath.isEmpty()) {
+        appendLine(logPath, QStringLiteral("dialog\t%1\n").arg(flat(dialog.windowTitle())));
+        return QDialog::Rejected;
+    }
+    return dialog.exec();
 }
 
 } // namespace Prompt

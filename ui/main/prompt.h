@@ -1,5 +1,6 @@
-// The one seam every modal prompt of the application goes through, so that tests
-// never block in exec(). Tests in the same process install a handler; a child
+// The one seam every modal prompt of the application goes through (message boxes,
+// file dialogs, the application's own modal dialogs), so that tests never block in
+// exec(). Tests in the same process install a handler; a child
 // process started with VX_PROMPT_LOG=<file> writes each prompt as one line to that
 // file and answers its default button without showing a window.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 struct PromptRequest {
@@ -20,6 +22,14 @@ struct PromptRequest {
     int minimumWidth = 0;
 };
 
+struct FileRequest {
+    enum Kind { Open, Save };
+    Kind kind = Open;
+    QString caption;
+    QString directory;
+    QString filter;
+};
+
 namespace Prompt {
 
 // The handler answers with the button chosen; null restores the real boxes.
@@ -28,5 +38,17 @@ void setHandler(Handler handler);
 
 // Shows a message box (modal, parent may be null) and returns the button chosen.
 QMessageBox::StandardButton message(QWidget* parent, const PromptRequest& request);
+
+// The handler answers with the path chosen, empty for a cancelled dialog.
+using FileHandler = std::function<QString(const FileRequest&)>;
+void setFileHandler(FileHandler handler);
+// Asks for a file to open or save; empty when cancelled.
+QString fileName(QWidget* parent, const FileRequest& request);
+
+// The handler works the dialog in place of exec() and returns its result code.
+using DialogHandler = std::function<int(QDialog&)>;
+void setDialogHandler(DialogHandler handler);
+// Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
+int exec(QDialog& dialog);
 
 } // namespace Prompt

@@ -1,0 +1,228 @@
+// The operator's edits of the device list: add and modify a camera, its network
+// addresses, and the list file export and import.
+#include "ui/main/onvifclient.h"
+
+#include "app/device_data.h"
+#include "app/device_list_file.h"
+#include "app/device_model.h"
+#include "app/listed_device.h"
+#include "app/text_field.h"
+#include "base/net_addr.h"
+#include "base/sys_log.h"
+#include "ui/devices/add_device.h"
+#include "ui/devices/device_tree.h"
+#include "ui/devices/lan_addresses_dialog.h"
+#include "ui/main/prompt.h"
+
+#include "ui_OnvifClient.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+const char* const kDeviceServicePath = "/onvif/device_service";
+
+void setServicePath(ONVIF_DEVICE_EX* device)
+{
+    snprintf(device->onvif_device.binfo.XAddr.path, sizeof(device->onvif_device.binfo.XAddr.path), "%s",
+        kDeviceServicePath);
+}
+
+// The dialog's login and method go into the record (the dialog refused longer logins).
+void storeLogin(ONVIF_DEVICE_EX* device, const AddDevice& dialog)
+{
+    copyTextField(device->onvif_device.username, dialog.user);
+    copyTextField(device->onvif_device.password, dialog.pass);
+    device->onvif_device.wsSecurity = dialog.authMethod;
+}
+
+// The top-level row of the device behind index (a channel row gives its device's).
+QModelIndex deviceRow(const QModelIndex& index)
+{
+    QModelIndex row = index;
+    while (row.isValid() && row.parent().isValid())
+        row = row.parent();
+    return row.isValid() ? row.sibling(row.row(), 0) : row;
+}
+
+QModelIndex rowOfDevice(DeviceModel* model, const ONVIF_DEVICE_EX* device)
+{
+    for (int row = 0; row < model->rowCount(); row++) {
+        const QModelIndex index = model->index(row, 0);
+        if (model->getOrgData(index) == device)
+            return index;
+    }
+    return {};
+}
+
+} // namespace
+
+void OnvifClient::slotAddDevice()
+{
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+        return;
+    AddDevice dialog(nullptr, this, Qt::WindowCloseButtonHint);
+    if (Prompt::exec(dialog) != QDialog::Accepted)
+        return;
+
+    ONVIF_DEVICE_EX entry;
+    memset(&entry, 0, sizeof(entry));
+    entry.onvif_device.binfo.deviceType = 1;
+    entry.flag = 1;
+    entry.onvif_device.binfo.XAddr.port = dialog.port;
+    entry.onvif_device.binfo.XAddr.https = dialog.https;
+    copyTextField(entry.onvif_device.binfo.XAddr.host, dialog.ip);
+    storeLogin(&entry, dialog);
+    setServicePath(&entry);
+
+    DeviceModel* model = g_pDevData->deviceModel;
+    if (ONVIF_DEVICE_EX* known = g_pDevData->findDevice(&entry)) {
+        const QByteArray host = dialog.ip.toUtf8();
+        if (is_ipv6_address(host.constData()))
+            g_pDevData->setLanLiveFamily(known, 6);
+        else if (is_ipv4_address(host.constData()))
+            g_pDevData->setLanLiveFamily(known, 4);
+        // A camera that already logs in fine keeps its credentials.
+        if (!dialog.user.isEmpty() && known->info_thread == 0 &&
+            (known->login_required != 0 || known->onvif_device.username[0] == '\0')) {
+            storeLogin(known, dialog);
+            known->refresh_pending = 1;
+            known->login_required = 0;
+            updateDevice(known); // a LAN camera is read at once
+        }
+        deviceTree()->setCurrentDeviceIndex(rowOfDevice(model, known));
+    } else if (ONVIF_DEVICE_EX* added = g_pDevData->addDevice(&entry)) {
+        added->owner = this;
+        added->onvif_device.terminationTime = m_sysConfig.renewInterval;
+        updateDevice(added);
+    } else {
+        log_ios_print(LL_WARN, "[DEVICE] the device list is full: %s:%d is not added\n",
+            entry.onvif_device.binfo.XAddr.host, dialog.port);
+        PromptRequest request;
+        request.icon = QMessageBox::Warning;
+        request.title = tr("Add camera");
+        request.text = tr("The device list is full: remove a camera first.");
+        Prompt::message(this, request);
+    }
+    updateOperationalStatus();
+    slotDeviceFilterChanged(ui->editDeviceFilter->text());
+}
+
+void OnvifClient::slotModDevice()
+{
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+        return;
+    const QModelIndex index = deviceRow(deviceTree()->currentDeviceIndex());
+    DeviceModel* model = g_pDevData->deviceModel;
+    ONVIF_DEVICE_EX* device = index.isValid() ? model->getOrgData(index) : nullptr;
+    if (device == nullptr)
+        return;
+    AddDevice dialog(&device->onvif_device, this, Qt::WindowFlags());
+    if (Prompt::exec(dialog) != QDialog::Accepted)
+        return;
+    if (device->is_p2p != 0) {
+        // A remote device: a plain edit of its login; its agent keeps the rest.
+        storeLogin(device, dialog);
+        return;
+    }
+
+    onvif_XAddr& address = device->onvif_device.binfo.XAddr;
+    const bool hostChanged = dialog.ip != textField(address.host);
+    if (dialog.port != address.port || dialog.https != address.https || hostChanged)
+        g_pDevData->clearLanAddresses(device);
+    address.port = dialog.port;
+    address.https = dialog.https;
+    storeLogin(device, dialog);
+    setServicePath(device);
+    if (hostChanged) {
+        copyTextField(address.host, dialog.ip);
+        model->setData(index.sibling(index.row(), 1), 0, Qt::EditRole);
+    }
+    device->refresh_pending = 1;
+    device->login_required = 0;
+    updateDevice(device); // a LAN camera is read at once
+}
+
+void OnvifClient::showLanAddresses(const QModelIndex& index)
+{
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+        return;
+    ONVIF_DEVICE_EX* device = g_pDevData->deviceModel->getOrgData(deviceRow(index));
+    if (device == nullptr || device->is_p2p != 0)
+        return;
+    LanAddressesDialog dialog(g_pDevData->lanAddresses(device), this);
+    if (Prompt::exec(dialog) == QDialog::Accepted)
+        g_pDevData->setLanLiveFamily(device, dialog.liveFamily());
+}
+
+void OnvifClient::slotExportDevList()
+{
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+        return;
+    FileRequest file;
+    file.kind = FileRequest::Save;
+    file.caption = tr("Export device list");
+    file.filter = QStringLiteral("xml file (*.xml)");
+    const QString path = Prompt::fileName(this, file);
+    if (path.isEmpty())
+        return;
+    if (writeDeviceListFile(path, devicesToExport(*g_pDevData->deviceModel, m_sysConfig.saveDiscoveryDevice)))
+        return;
+    log_ios_print(LL_ERROR, "[DEVICE] the device list could not be written to %s\n", path.toUtf8().constData());
+    PromptRequest request;
+    request.title = tr("Export device list");
+    request.text = tr("Export device list failed!");
+    Prompt::message(this, request);
+}
+
+void OnvifClient::slotImportDevList()
+{
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+        return;
+    FileRequest file;
+    file.kind = FileRequest::Open;
+    file.caption = tr("Import device list");
+    file.filter = QStringLiteral("xml file (*.xml)");
+    const QString path = Prompt::fileName(this, file);
+    if (path.isEmpty())
+        return;
+
+    PromptRequest request;
+    request.title = tr("Import device list");
+    QList<ONVIF_DEVICE_EX> staged;
+    DeviceListFileError error;
+    switch (readDeviceListFile(path, staged, error)) {
+    case DeviceListRead::OpenFailed:
+        request.text = tr("Import device list failed!");
+        Prompt::message(this, request);
+        return;
+    case DeviceListRead::Invalid:
+        log_ios_print(LL_WARN, "[DEVICE] refused device list %s: line %lld: %s\n", path.toUtf8().constData(),
+            static_cast<long long>(error.line), error.reason.toUtf8().constData());
+        request.text = tr("Invalid file format!") + QLatin1Char('\n') +
+            (error.line > 0 ? tr("Line %1: %2").arg(error.line).arg(error.reason) : error.reason);
+        Prompt::message(this, request);
+        return;
+    case DeviceListRead::Ok: break;
+    }
+
+    int notAdded = 0;
+    for (const ONVIF_DEVICE_EX& entry : staged) {
+        // Remote devices come from their agents; an exported one is not a LAN camera.
+        if (strncasecmp(entry.onvif_device.binfo.XAddr.host, "p2p://", 6) == 0) {
+            log_ios_print(LL_INFO, "[DEVICE] import skips the remote device %s\n", entry.onvif_device.binfo.XAddr.host);
+            continue;
+        }
+        if (addListedDevice(*g_pDevData, entry, this, m_sysConfig.renewInterval) == ListedDeviceResult::StoreFull)
+            notAdded++;
+    }
+    updateDevices(false);
+    updateOperationalStatus();
+    if (notAdded > 0) {
+        request.icon = QMessageBox::Warning;
+        request.text = tr("%n camera(s) of the file were not added: the device list is full.", nullptr, notAdded);
+        Prompt::message(this, request);
+    }
+}
