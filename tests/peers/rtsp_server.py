@@ -36,6 +36,9 @@ standard output and serves until killed.
                    offer H.264 video and a return audio track of that codec
                    (AAC at 16 kHz mono); what a client sends there is decoded
                    and written to DIR/<codec>.raw as 16-bit little-endian PCM
+  --wall-mounts    also mount /wall/1 .. /wall/16: sub streams of 640x360 H.264
+                   at 25 frames per second, each one encoder shared by all of
+                   its clients (what a video wall opens many times)
 
 GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
 x-sessioncookie) on the same port, over TLS when --tls-cert is given.
@@ -127,6 +130,24 @@ def add_backchannel_mounts(mounts, directory, protocols, permissions):
         mounts.add_factory('/backchannel/' + name, factory)
 
 
+# Wall mounts: 16 sub streams, each a different pattern, one shared encoder per mount.
+WALL_PATTERNS = (0, 18, 4, 5, 6, 3, 7, 8, 9, 10, 12, 19, 20, 21, 22, 23)
+WALL_VIDEO = ('videotestsrc is-live=true pattern=%d ! video/x-raw,width=640,height=360,framerate=25/1 '
+              '! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 '
+              '! rtph264pay name=pay0 pt=96 config-interval=1')
+
+
+def add_wall_mounts(mounts, protocols, permissions):
+    for n, pattern in enumerate(WALL_PATTERNS, 1):
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch('( ' + WALL_VIDEO % pattern + ' )')
+        factory.set_shared(True)
+        factory.set_protocols(protocols)
+        if permissions is not None:
+            factory.set_permissions(permissions)
+        mounts.add_factory('/wall/%d' % n, factory)
+
+
 MULTICAST_FIRST = '239.255.42.1'
 MULTICAST_LAST = '239.255.42.10'
 MULTICAST_PORTS = (45000, 45999)
@@ -193,6 +214,7 @@ def main():
     ap.add_argument('--savp', action='store_true')
     ap.add_argument('--log', default='', help='append a JSON line per connection, session and close')
     ap.add_argument('--backchannel', metavar='DIR', default='')
+    ap.add_argument('--wall-mounts', action='store_true')
     args = ap.parse_args()
 
     Gst.init(None)
@@ -257,6 +279,8 @@ def main():
         mounts.add_factory(path, factory)
     if args.backchannel:
         add_backchannel_mounts(mounts, args.backchannel, protocols, perms)
+    if args.wall_mounts:
+        add_wall_mounts(mounts, protocols, perms)
 
     timeout = args.timeout
 

@@ -164,6 +164,14 @@ public:
 
     // ---- state views (the wall, the live workspace and tests read them) ----
     QString streamAddress() const { return m_url; }
+    QString streamAccount() const { return m_account; }
+    QString streamPassword() const { return m_password; }
+    QString streamHost() const { return m_host; }
+    int streamPort() const { return m_port; }
+    bool isSuspended() const { return m_suspended; }
+    bool isInspectionPreview() const { return m_inspectionPreview; }
+    bool wallMuted() const { return m_wallMute; }
+    bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
     QStringList transportCandidates() const { return m_candidates; }
     int candidateIndex() const { return m_candidateIndex; }
     CVideoPlayer* player() const { return m_player; }
