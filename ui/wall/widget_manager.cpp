@@ -280,9 +280,9 @@ void WidgetManager::setLiveAudioMuted(bool muted)
         return;
     m_audioMuted = muted;
     for (const WidgetZone& zone : std::as_const(m_layout.zones))
-        zone.widget->setWallMute(muted);
+        zone.widget->setWallAudioMuted(muted);
     for (VideoWidget* tile : std::as_const(m_parked))
-        tile->setWallMute(muted);
+        tile->setWallAudioMuted(muted);
 }
 
 void WidgetManager::setInfoBadgesOnHover(bool on)

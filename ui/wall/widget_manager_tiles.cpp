@@ -19,7 +19,7 @@ void WidgetManager::initVideoWidget(VideoWidget* tile, WidgetZone& zone, bool de
         zone.widget = tile;
         // Before the stream opens, so a new stream on a dense wall starts as such.
         tile->setDenseWall(dense);
-        tile->setWallMute(m_audioMuted);
+        tile->setWallAudioMuted(m_audioMuted);
         tile->setRenderMode(getVideoRenderMode());
         tile->setMediaInfo(zone.url, zone.acct, zone.pass, zone.ip, zone.port, 0, 0, 0, false, OnvifLiveStream(),
             nullptr);
