@@ -203,13 +203,3 @@ void OnvifClient::slotClearDevices()
     g_pDevData->clearDevices();
     updateOperationalStatus();
 }
-
-void OnvifClient::slotDeviceProbed()
-{
-    logNotAvailableOnce("slotDeviceProbed");
-}
-
-void OnvifClient::slotDeviceBye(QString)
-{
-    logNotAvailableOnce("slotDeviceBye");
-}
