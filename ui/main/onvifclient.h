@@ -159,6 +159,7 @@ public:
     void requestManualLanOpen(const QModelIndex& index, VideoWidget* tile, bool useTileStream, bool tileRequired);
     void cancelManualLanOpen();
     void advanceDirectLanOpen();
+    void resumeDirectLanOpen(const ONVIF_DEVICE_EX* device);
 
     // Device list, discovery and reachability (onvifclient_devices.cpp,
     // onvifclient_discovery.cpp, onvifclient_reachability.cpp).
