@@ -359,6 +359,52 @@ TEST(LiveOpen, DropOnReopenedTileDoesNothing)
     EXPECT_TRUE(tile->streamAddress().endsWith(QLatin1String("/Profile_1")));
 }
 
+TEST(LiveOpen, OpenAllChannelsGrowsTheLayoutWithoutAsking)
+{
+    LiveOpenPacing fast;
+    fast.startSpacingMs = 20;
+    LiveFixture f(fast);
+    ASSERT_TRUE(f.startServer());
+    ASSERT_NE(f.addCamera(10), nullptr);
+    f.occupy(2);
+    const QPersistentModelIndex row(f.window->deviceTree()->deviceIndex(f.deviceRow(0)));
+    f.window->showAllDeviceChannels(row);
+    EXPECT_TRUE(f.env.prompts.isEmpty());
+    EXPECT_EQ(f.wall()->getWidgetNums(), 16);
+    EXPECT_EQ(f.window->queuedChannelCount(), 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window->queuedChannelCount() == 0; }, kWaitMs));
+    EXPECT_EQ(f.tilesInUse(), 12);
+    // Every channel plays now: a second request says so and opens nothing.
+    f.window->showAllDeviceChannels(row);
+    ASSERT_EQ(f.env.prompts.size(), 1);
+    EXPECT_EQ(f.env.prompts[0].title, QStringLiteral("Live channels"));
+    EXPECT_EQ(f.env.prompts[0].text, QStringLiteral("All channels are already open."));
+    EXPECT_EQ(f.tilesInUse(), 12);
+}
+
+TEST(LiveOpen, OpenWaitsForTheRunningRead)
+{
+    LiveFixture f;
+    ASSERT_TRUE(f.startServer());
+    CameraSim sim;
+    ASSERT_TRUE(sim.start("none", "admin", "admin",
+        {"--rtsp-url", "rtsp://127.0.0.1:" + std::to_string(f.server.port()) + "/{profile}"}));
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    record.flag = 1;
+    ONVIF_DEVICE_EX* device = f.env.store.addDevice(&record);
+    ASSERT_NE(device, nullptr);
+    sim.init_device(&device->onvif_device);
+    QApplication::processEvents();
+    ASSERT_TRUE(f.window->startDeviceRead(device));
+    f.window->slotDevDoubleClicked(f.deviceRow(0));
+    EXPECT_EQ(f.tilesInUse(), 0); // the read runs: the open waits
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tilesInUse() == 1; }, kWaitMs));
+    EXPECT_TRUE(f.wall()->getWidget(0)->streamAddress().endsWith(QLatin1String("/Profile_1")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.wall()->getWidget(0)->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+}
+
 TEST(RemoteStreamChoice, Table)
 {
     const P2PLiveChannel both {QStringLiteral("S1"), {}, QStringLiteral("m"), QStringLiteral("s"), QStringLiteral("f")};
