@@ -9,6 +9,9 @@ Serves generated test patterns and tones, small and at a low rate:
   /aac    AAC (avenc_aac, MPEG4-GENERIC AAC-hbr, payload 97), 16 kHz mono
   /pcma   G.711 A-law (payload 8), 8 kHz mono
   /Profile_1, /Profile_2  H.264 still colour bars, 640x360 and 320x180
+  /Profile_<c>_1, /Profile_<c>_2 (c = 1, 2)  the same bars as the main and the sub
+          profile of channel c of the simulator's --channels 2 camera: each profile
+          at an address of its own
   /h264-pcma, /h265-aac, /mjpeg25   video at 25 frames per second (with the
           audio named), 320x240: streams to record
 
@@ -71,8 +74,12 @@ PIPELINES = {
               '! alawenc ! rtppcmapay name=pay0 pt=8'),
 }
 
-# Still colour bars at two sizes: the main and the sub profile of a simulated camera.
-for _name, _w, _h in (('/Profile_1', 640, 360), ('/Profile_2', 320, 180)):
+# Still colour bars at two sizes: the main and the sub profile of a simulated camera,
+# and of each channel of the simulator's two-channel camera.
+_BARS = [('/Profile_1', 640, 360), ('/Profile_2', 320, 180)]
+for _c in (1, 2):
+    _BARS += [('/Profile_%d_1' % _c, 640, 360), ('/Profile_%d_2' % _c, 320, 180)]
+for _name, _w, _h in _BARS:
     PIPELINES[_name] = ('videotestsrc is-live=true pattern=smpte100 '
                         '! video/x-raw,width=%d,height=%d,framerate=10/1 '
                         '! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 '

@@ -158,6 +158,9 @@ void OnvifClient::slotGetDevInfoFinished(void* devicePtr, bool ok)
     updateDevice(device);
 }
 
-// The live workspace's camera opens that wait for a read come with the camera
-// login; until then nothing waits.
-void OnvifClient::finishManualCameraCheck(ONVIF_DEVICE_EX*, bool) {}
+// The end of a read resumes a camera open that waited for it (the direct LAN open
+// until the interactive one with the camera login replaces it).
+void OnvifClient::finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool)
+{
+    resumeDirectLanOpen(device);
+}

@@ -214,6 +214,8 @@ public:
     QString channelCaption() const { return m_channelCaption; }
     RtspVideoLink videoLink() const { return m_link; }
     uint64_t openAttempts() const { return m_openAttempts; }
+    // Changes whenever the tile's video is closed or its hidden stream suspended.
+    uint64_t generation() const { return m_generation; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
     int reconnectIntervalMs() const { return m_reconnectTimer.interval(); }
     bool hoverTimerActive() const { return m_hoverTimer && m_hoverTimer->isActive(); }

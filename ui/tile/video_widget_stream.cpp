@@ -751,12 +751,12 @@ void VideoWidget::showPlaybackHelp(const QPersistentModelIndex& index, const QSt
     const LiveDiagnostics::PlaybackHelp& help)
 {
     if (!m_url.isEmpty()) {
-        showPlaybackMessage(help.title + QLatin1Char('\n') + help.explanation);
+        showPlaybackMessage(help.title + QLatin1Char('\n') + help.detail);
         return;
     }
     surface()->setTips(QString());
     m_helpIndex = index;
-    surface()->setPlaybackHelp(caption, help.title, help.explanation, index.isValid());
+    surface()->setPlaybackHelp(caption, help.title, help.detail, index.isValid());
 }
 
 void VideoWidget::clearPlaybackHelp()
