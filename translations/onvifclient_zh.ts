@@ -609,10 +609,6 @@
         <translation>导入设备列表</translation>
     </message>
     <message>
-        <source>Set login user</source>
-        <translation>设置登录用户</translation>
-    </message>
-    <message>
         <source>No IPv6 cameras match the current filters. Click Discover or uncheck IPv6.</source>
         <translation>没有符合当前筛选条件的 IPv6 摄像机。请单击“发现”或取消勾选 IPv6。</translation>
     </message>
@@ -777,6 +773,53 @@
     <message>
         <source>REC</source>
         <translation>录像</translation>
+    </message>
+</context>
+<context>
+    <name>SetLoginUser</name>
+    <message>
+        <source>Set login user</source>
+        <translation>设置登录用户</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Auth method</source>
+        <translation>认证方式</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Camera login</source>
+        <translation>摄像机登录</translation>
+    </message>
+    <message>
+        <source>Camera login — %1</source>
+        <translation>摄像机登录 — %1</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Enter the camera username.</source>
+        <translation>请输入摄像机用户名。</translation>
+    </message>
+    <message>
+        <source>The camera username or password is too long for this client.</source>
+        <translation>摄像机用户名或密码过长，本客户端无法使用。</translation>
     </message>
 </context>
 <context>

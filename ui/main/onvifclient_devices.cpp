@@ -165,7 +165,6 @@ VX_UNAVAILABLE_SLOT(slotModDevice, QT_TRANSLATE_NOOP("OnvifClient", "Modify devi
 VX_UNAVAILABLE_SLOT(slotClearDevices, QT_TRANSLATE_NOOP("OnvifClient", "Clear devices"))
 VX_UNAVAILABLE_SLOT(slotExportDevList, QT_TRANSLATE_NOOP("OnvifClient", "Export device list"))
 VX_UNAVAILABLE_SLOT(slotImportDevList, QT_TRANSLATE_NOOP("OnvifClient", "Import device list"))
-VX_UNAVAILABLE_SLOT(slotSetLoginInfo, QT_TRANSLATE_NOOP("OnvifClient", "Set login user"))
 #undef VX_UNAVAILABLE_SLOT
 
 void OnvifClient::slotDeviceProbed()
