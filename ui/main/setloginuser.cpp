@@ -66,6 +66,7 @@ void SetLoginUser::setPlaybackFeedback(const QString& text, bool busy, bool clea
         m_password.clear();
     }
     m_feedback->setText(text);
+    fitFeedback();
     ui->editUsername->setEnabled(!busy);
     ui->editPassword->setEnabled(!busy);
     ui->cmbAuthMethod->setEnabled(!busy);
@@ -76,6 +77,18 @@ void SetLoginUser::setPlaybackFeedback(const QString& text, bool busy, bool clea
         else
             ui->editUsername->setFocus();
     }
+}
+
+// A top-level window does not grow by itself for a wrapped label: make room for
+// every line of the feedback at the current width.
+void SetLoginUser::fitFeedback()
+{
+    QLayout* grid = layout();
+    grid->activate();
+    const int needed = grid->hasHeightForWidth() ? grid->totalHeightForWidth(width()) : grid->totalSizeHint().height();
+    setMinimumHeight(needed);
+    if (height() < needed)
+        resize(width(), needed);
 }
 
 QString SetLoginUser::validationError(const QString& user, const QString& password, bool requireUser)

@@ -52,6 +52,7 @@ public slots:
 private:
     void initDialog();
     void connSignalSlot();
+    void fitFeedback();
 
     std::unique_ptr<Ui_SetLoginUser> ui;
     QString m_user;
