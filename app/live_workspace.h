@@ -2,8 +2,11 @@
 // ("liveWorkspace/v1/<name>" maps).
 #pragma once
 
+#include "app/layout.h"
+#include "app/live_stream_select.h"
 #include "app/onvif_device_ex.h"
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariantMap>
@@ -27,6 +30,28 @@ struct Channel {
     static Channel fromMap(const QVariantMap& map);
 };
 
+// One tile of a saved view: its zone (only the column and row ranges are used), the
+// channel shown there and the stream kind played.
+struct ViewTile {
+    LayoutZone zone;
+    Channel channel;
+    StreamKind kind = StreamKind::Main;
+};
+
+// A saved arrangement of channels on the tile grid.
+struct View {
+    int rows = 0;
+    int cols = 0;
+    QList<ViewTile> tiles;
+
+    // rows and cols 1..32, 1..64 tiles inside the grid, no cell covered twice.
+    bool isValid() const;
+    // Never writes the startup mark.
+    QVariantMap toMap() const;
+    // The empty view for anything that is not a valid view; one bad tile rejects it.
+    static View fromMap(const QVariantMap& map);
+};
+
 // The channel of a LAN device and source token; the empty channel for a null
 // device, a remote device, or one whose stream address is "rtsp://p2p://" (any case).
 Channel channelFor(const ONVIF_DEVICE_EX* device, const QString& source);
@@ -35,6 +60,12 @@ Channel channelFor(const ONVIF_DEVICE_EX* device, const QString& source);
 QVariantMap read(const QString& name);
 // Stores map there, syncs the store; true when the store reports no error afterwards.
 bool write(const QString& name, const QVariantMap& map);
+
+// The one view flagged "startup"; empty when none or more than one is flagged.
+QString startupViewName(const QVariantMap& views);
+// Moves the startup mark to name; an empty name clears every mark, and a name that
+// is not a view leaves the map as it is.
+QVariantMap viewsWithStartup(QVariantMap views, const QString& name);
 
 } // namespace LiveWorkspace
 

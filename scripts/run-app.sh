@@ -2,55 +2,99 @@
 # Installs what is missing, builds the application and starts it.
 #
 #   bash scripts/run-app.sh          on this machine's own network, among its cameras
-#   bash scripts/run-app.sh --demo   inside a private network namespace with the camera
-#                                    simulator and the RTSP test server as a demo camera
-#                                    (what hand runs on development machines use)
+#   bash scripts/run-app.sh --demo   inside a private network namespace with a demo
+#                                    camera: the camera simulator (two channels) and
+#                                    the RTSP test server, both with the login
+#                                    admin/admin, and a discovery responder naming it
+#
+#   --no-build    start what build/ already holds (tests use it)
 #
 # Other arguments are passed to the application. It needs a display; without one,
-# run the script under xvfb-run.
+# run the script on a desktop or under xvfb-run. The demo runs with its own settings,
+# data and temporary folders, so the demo camera stays out of the operator's list;
+# every process it starts ends with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 demo=0
+build=1
 args=()
 for arg in "$@"; do
-  if [ "$arg" = "--demo" ]; then demo=1; else args+=("$arg"); fi
+  case "$arg" in
+    --demo) demo=1 ;;
+    --no-build) build=0 ;;
+    *) args+=("$arg") ;;
+  esac
 done
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
-  echo "run-app: no display. Run it under a virtual X server, for example:" >&2
+  echo "run-app: no display. Run it on a desktop, or under a virtual X server:" >&2
   echo "    xvfb-run -a bash scripts/run-app.sh${1:+ $*}" >&2
   exit 1
 fi
 
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DVX_BUILD_TESTS=OFF -DVX_BUILD_FUZZ=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target VextoraClient
+if [ "$build" -eq 1 ]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B build -G Ninja -DVX_BUILD_TESTS=OFF -DVX_BUILD_FUZZ=OFF >/dev/null
+  cmake --build build -j "$(nproc)" --target VextoraClient
+fi
 
 if [ "$demo" -eq 0 ]; then
   exec ./build/VextoraClient "${args[@]+"${args[@]}"}"
 fi
 
-# Demo: loopback only, with multicast for WS-Discovery. The RTSP server serves test
-# patterns on 8554, the camera simulator (user admin, password admin) answers on 8001
-# and the discovery responder announces it; all of them end with the application. The
-# event receiver listens on loopback, the namespace's only address.
-exec unshare -n bash -c '
-set -euo pipefail
-ip link set lo up multicast on
-ip route add 239.0.0.0/8 dev lo 2>/dev/null || true
-ip -6 route add ff02::/16 dev lo table local 2>/dev/null || true
-logs=$(mktemp -d /tmp/vx-demo-XXXXXX)
-/usr/bin/python3 tests/peers/rtsp_server.py --port 8554 >"$logs/rtsp.log" 2>&1 &
-rtsp=$!
-/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --user admin --password admin \
-  --rtsp-url "rtsp://127.0.0.1:8554/h264" >"$logs/camera.log" 2>&1 &
-camera=$!
-/usr/bin/python3 tests/peers/wsd_responder.py --ipv4 127.0.0.1 --devices 1 >"$logs/wsd.log" 2>&1 &
-wsd=$!
-trap "kill $rtsp $camera $wsd 2>/dev/null || true" EXIT
-echo "run-app: demo camera at http://127.0.0.1:8001/onvif/device_service (admin/admin), logs in $logs" >&2
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+  echo "run-app: the demo builds a private network namespace and needs root or sudo." >&2
+  exit 1
+fi
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo --preserve-env)
+
+# The demo network: one private namespace holding a veth pair (discovery skips
+# loopback). The responder answers on 192.0.2.1 and names the simulator at
+# 127.0.0.1:8001; the RTSP server serves each of its profiles on 8554.
+exec "${sudo_cmd[@]}" unshare -n bash -c '
+set -uo pipefail
+ip link set lo up
+ip link add vxdemo0 type veth peer name vxdemo1
+ip addr add 192.0.2.1/24 dev vxdemo0
+ip addr add 192.0.2.2/24 dev vxdemo1
+ip link set vxdemo0 up multicast on
+ip link set vxdemo1 up multicast on
+ip route add 239.0.0.0/8 dev vxdemo1
+
+demo_dir=$(mktemp -d /tmp/vx-demo-XXXXXX)
+mkdir -p "$demo_dir/config" "$demo_dir/data" "$demo_dir/cache" "$demo_dir/tmp"
+pids=()
+stop_all() {
+  trap - EXIT INT TERM HUP
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+}
+trap "stop_all; exit 143" TERM
+trap "stop_all; exit 130" INT
+trap "stop_all; exit 129" HUP
+trap stop_all EXIT
+
+/usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
+  >"$demo_dir/rtsp.log" 2>&1 &
+pids+=($!)
+/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --user admin --password admin --channels 2 \
+  --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera-requests.log" \
+  >"$demo_dir/camera.log" 2>&1 &
+pids+=($!)
+/usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
+  >"$demo_dir/wsd.log" 2>&1 </dev/null &
+pids+=($!)
+
+echo "run-app: demo camera at http://127.0.0.1:8001/onvif/device_service, login: admin / admin" >&2
+echo "run-app: logs and the demo settings in $demo_dir" >&2
+
+XDG_CONFIG_HOME="$demo_dir/config" XDG_DATA_HOME="$demo_dir/data" XDG_CACHE_HOME="$demo_dir/cache" \
+TMPDIR="$demo_dir/tmp" ./build/VextoraClient --event-address 192.0.2.2 "$@" &
+app=$!
+pids+=($app)
 status=0
-./build/VextoraClient --event-address 127.0.0.1 "$@" || status=$?
+wait "$app" || status=$?
 exit $status
-' bash "${args[@]+"${args[@]}"}"
+' run-app-demo "${args[@]+"${args[@]}"}"

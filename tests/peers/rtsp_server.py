@@ -9,6 +9,9 @@ Serves generated test patterns and tones, small and at a low rate:
   /aac    AAC (avenc_aac, MPEG4-GENERIC AAC-hbr, payload 97), 16 kHz mono
   /pcma   G.711 A-law (payload 8), 8 kHz mono
   /Profile_1, /Profile_2  H.264 still colour bars, 640x360 and 320x180
+  /Profile_<c>_1, /Profile_<c>_2 (c = 1, 2)  the same bars as the main and the sub
+          profile of channel c of the simulator's --channels 2 camera: each profile
+          at an address of its own
   /h264-pcma, /h265-aac, /mjpeg25   video at 25 frames per second (with the
           audio named), 320x240: streams to record
 
@@ -33,6 +36,9 @@ standard output and serves until killed.
                    offer H.264 video and a return audio track of that codec
                    (AAC at 16 kHz mono); what a client sends there is decoded
                    and written to DIR/<codec>.raw as 16-bit little-endian PCM
+  --wall-mounts    also mount /wall/1 .. /wall/16: sub streams of 640x360 H.264
+                   at 25 frames per second, each one encoder shared by all of
+                   its clients (what a video wall opens many times)
 
 GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
 x-sessioncookie) on the same port, over TLS when --tls-cert is given.
@@ -67,8 +73,12 @@ PIPELINES = {
               '! alawenc ! rtppcmapay name=pay0 pt=8'),
 }
 
-# Still colour bars at two sizes: the main and the sub profile of a simulated camera.
-for _name, _w, _h in (('/Profile_1', 640, 360), ('/Profile_2', 320, 180)):
+# Still colour bars at two sizes: the main and the sub profile of a simulated camera,
+# and of each channel of the simulator's two-channel camera.
+_BARS = [('/Profile_1', 640, 360), ('/Profile_2', 320, 180)]
+for _c in (1, 2):
+    _BARS += [('/Profile_%d_1' % _c, 640, 360), ('/Profile_%d_2' % _c, 320, 180)]
+for _name, _w, _h in _BARS:
     PIPELINES[_name] = ('videotestsrc is-live=true pattern=smpte100 '
                         '! video/x-raw,width=%d,height=%d,framerate=10/1 '
                         '! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 '
@@ -118,6 +128,24 @@ def add_backchannel_mounts(mounts, directory, protocols, permissions):
         if permissions is not None:
             factory.set_permissions(permissions)
         mounts.add_factory('/backchannel/' + name, factory)
+
+
+# Wall mounts: 16 sub streams, each a different pattern, one shared encoder per mount.
+WALL_PATTERNS = (0, 18, 4, 5, 6, 3, 7, 8, 9, 10, 12, 19, 20, 21, 22, 23)
+WALL_VIDEO = ('videotestsrc is-live=true pattern=%d ! video/x-raw,width=640,height=360,framerate=25/1 '
+              '! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 '
+              '! rtph264pay name=pay0 pt=96 config-interval=1')
+
+
+def add_wall_mounts(mounts, protocols, permissions):
+    for n, pattern in enumerate(WALL_PATTERNS, 1):
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch('( ' + WALL_VIDEO % pattern + ' )')
+        factory.set_shared(True)
+        factory.set_protocols(protocols)
+        if permissions is not None:
+            factory.set_permissions(permissions)
+        mounts.add_factory('/wall/%d' % n, factory)
 
 
 MULTICAST_FIRST = '239.255.42.1'
@@ -186,6 +214,7 @@ def main():
     ap.add_argument('--savp', action='store_true')
     ap.add_argument('--log', default='', help='append a JSON line per connection, session and close')
     ap.add_argument('--backchannel', metavar='DIR', default='')
+    ap.add_argument('--wall-mounts', action='store_true')
     args = ap.parse_args()
 
     Gst.init(None)
@@ -250,6 +279,8 @@ def main():
         mounts.add_factory(path, factory)
     if args.backchannel:
         add_backchannel_mounts(mounts, args.backchannel, protocols, perms)
+    if args.wall_mounts:
+        add_wall_mounts(mounts, protocols, perms)
 
     timeout = args.timeout
 

@@ -1,12 +1,17 @@
-// The live workspace of the main window: layouts, streams on tiles, saved views,
-// the video tour and motion handling. Not built yet: the operator's commands say
-// so, internal calls log once, and a stored tile layout is left as it is.
+// The live workspace of the main window: its state and wiring, and the parts not
+// built yet (layouts, saved views, the video tour and motion handling): the
+// operator's commands say so, internal calls log once, and a stored tile layout is
+// left as it is. Streams on tiles: onvifclient_live_open.cpp and
+// onvifclient_live_queue.cpp.
 #include "ui/main/onvifclient.h"
+
+#include "base/sys_log.h"
+#include "ui/live/onvifclient_live_state.h"
+#include "ui/wall/widget_manager.h"
 
 #include "ui_OnvifClient.h"
 
-struct OnvifClientLive {
-};
+#include <QButtonGroup>
 
 void OnvifClientLiveDeleter::operator()(OnvifClientLive* state) const
 {
@@ -28,8 +33,6 @@ VX_UNAVAILABLE_LAYOUT(slotLayout32, ui->btnLayout32, QT_TRANSLATE_NOOP("OnvifCli
 VX_UNAVAILABLE_LAYOUT(slotLayout64, m_btnLayout64, QT_TRANSLATE_NOOP("OnvifClient", "Sixty-four camera layout"))
 VX_UNAVAILABLE_LAYOUT(slotLayoutCustom, ui->btnLayoutCustom, QT_TRANSLATE_NOOP("OnvifClient", "Custom camera layout"))
 VX_UNAVAILABLE_LAYOUT(slotFullScreen, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Full screen"))
-VX_UNAVAILABLE_LAYOUT(slotStopAll, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Stop all live streams"))
-VX_UNAVAILABLE_LAYOUT(slotPlayAll, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Play all"))
 VX_UNAVAILABLE_LAYOUT(slotEventSubscribe, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Event subscribe"))
 VX_UNAVAILABLE_LAYOUT(slotEventPoll, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Event poll"))
 VX_UNAVAILABLE_LAYOUT(slotEventViewer, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Event viewer"))
@@ -37,11 +40,6 @@ VX_UNAVAILABLE_LAYOUT(slotEventActionSetting, nullptr, QT_TRANSLATE_NOOP("OnvifC
 VX_UNAVAILABLE_LAYOUT(slotVideoPollSetting, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Video poll settings"))
 VX_UNAVAILABLE_LAYOUT(slotStartVideoPoll, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Start video poll"))
 #undef VX_UNAVAILABLE_LAYOUT
-
-void OnvifClient::slotDevDoubleClicked(QModelIndex)
-{
-    reportNotAvailable(tr("Live video"));
-}
 
 void OnvifClient::slotPollTimeout()
 {
@@ -71,7 +69,13 @@ void OnvifClient::initVideoPoll()
 void OnvifClient::initLiveWorkspace()
 {
     live_.reset(new OnvifClientLive);
-    logNotAvailableOnce("initLiveWorkspace");
+    connect(&live_->pacingTimer, &QTimer::timeout, this, &OnvifClient::playNextQueuedChannel);
+    connect(&live_->playAllTimer, &QTimer::timeout, this, &OnvifClient::playAllNextBatch);
+    WidgetManager* wall = ui->widgetManager;
+    connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::cancelPlayAll);
+    connect(wall, &WidgetManager::liveChannelDropped, this, &OnvifClient::slotLiveChannelDropped);
+    connect(wall, &WidgetManager::localPlaybackRequested, this,
+        [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
 }
 
 void OnvifClient::loadVideoWindowLayout()
@@ -85,11 +89,55 @@ void OnvifClient::saveVideoWindowLayout()
     logNotAvailableOnce("saveVideoWindowLayout");
 }
 
-void OnvifClient::cancelManualLanOpen() {}
+void OnvifClient::stopLiveTimers()
+{
+    if (!live_)
+        return;
+    live_->pacingTimer.stop();
+    live_->playAllTimer.stop();
+}
 
-void OnvifClient::cancelPlayAll() {}
+void OnvifClient::syncLayoutButtonState()
+{
+    if (m_layoutGroup == nullptr)
+        return;
+    if (QAbstractButton* button = m_layoutGroup->button(ui->widgetManager->currentPresetLayout()))
+        button->setChecked(true);
+}
 
-void OnvifClient::stopLiveTimers() {}
+// No video tour runs yet, so there is none to stop.
+void OnvifClient::stopVideoPoll() {}
+
+// No saved view retries its start yet.
+void OnvifClient::stopStartupViewRetries() {}
+
+void OnvifClient::invalidateViewRetries() {}
+
+// Saved views queue no channel jobs yet.
+bool OnvifClient::workspaceJobsPending() const
+{
+    return false;
+}
+
+void OnvifClient::clearWorkspaceJobs() {}
+
+void OnvifClient::playNextWorkspaceChannel()
+{
+    logNotAvailableOnce("playNextWorkspaceChannel");
+}
+
+// Local recordings are not started from a queue yet.
+void OnvifClient::clearRecordingStartQueue() {}
+
+void OnvifClient::refreshRecordingControls()
+{
+    logNotAvailableOnce("refreshRecordingControls");
+}
+
+void OnvifClient::openLocalArchiveTimeline(const QStringList& cameraKeys)
+{
+    log_ios_print(LL_INFO, "[LIVE] local archive timeline for %d camera(s) is not built yet\n", int(cameraKeys.size()));
+}
 
 void OnvifClient::closeLiveWindows() {}
 

@@ -8,12 +8,14 @@
 // ui/live/onvifclient_live.cpp), so this header only names their types.
 #pragma once
 
+#include "app/live_stream_select.h"
 #include "app/onvif_device_ex.h"
 #include "ui/main/dialog_title_bar.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -34,6 +36,7 @@ class QTimer;
 class QToolButton;
 class QTranslator;
 class Ui_OnvifClient;
+class VideoWidget;
 class WidgetManager;
 class WorkerRegistry;
 namespace MacOnvifIo {
@@ -131,6 +134,24 @@ public:
     // worker of the window's registry, with the device marked as being read before
     // the thread starts. Returns false when no read started.
     bool startDeviceRead(ONVIF_DEVICE_EX* device);
+
+    // Live streams on tiles (ui/live/onvifclient_live.cpp).
+    bool playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, const QString& source);
+    VideoWidget* findLiveChannelTile(const ONVIF_DEVICE_EX* device, const QString& source) const;
+    StreamKind preferredLiveStreamKind() const;
+    void playDroppedChannel(VideoWidget* tile, const QPersistentModelIndex& index, const QPoint& globalPos);
+    bool ensureFreeLiveTiles(int count, bool ask);
+    void showAllDeviceChannels(const QPersistentModelIndex& deviceIndex);
+    void startLivePlaybackQueue();
+    void playNextQueuedChannel();
+    void playAllNextBatch();
+    void cancelPlayAll();
+    bool playAllRunning() const;
+    int queuedChannelCount() const;
+    // The interactive open of a LAN device or channel row on a tile (or none).
+    void requestManualLanOpen(const QModelIndex& index, VideoWidget* tile, bool useTileStream, bool tileRequired);
+    void cancelManualLanOpen();
+    void advanceDirectLanOpen();
 
 signals:
     void liveHistoryChanged();
@@ -258,9 +279,21 @@ private:
     void initLiveWorkspace();
     void loadVideoWindowLayout();
     void saveVideoWindowLayout();
-    void cancelManualLanOpen();
-    void cancelPlayAll();
     void stopLiveTimers();
+    void syncLayoutButtonState();
+    // Parts of the live workspace that are not built yet; each does what its
+    // absence means (no tour to stop, no view retries, no jobs, no recording queue).
+    void stopVideoPoll();
+    void stopStartupViewRetries();
+    void invalidateViewRetries();
+    bool workspaceJobsPending() const;
+    void clearWorkspaceJobs();
+    void playNextWorkspaceChannel();
+    void clearRecordingStartQueue();
+    void refreshRecordingControls();
+    void openLocalArchiveTimeline(const QStringList& cameraKeys);
+    // Drop handler of the wall: checks the tile again after the drop has returned.
+    void slotLiveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index);
     void closeLiveWindows();
     void clearMotionRecordingScope();
     void updateMediaStats();

@@ -3,6 +3,7 @@
 // teardown of a stream, of a player and of the tile.
 #include "ui/tile/video_widget.h"
 
+#include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_VideoWidget.h"
 
@@ -64,6 +65,8 @@ VideoWidget::~VideoWidget()
     if (m_hoverTimer)
         m_hoverTimer->stop();
     resetPTZUI();
+    delete m_floatWidget;
+    m_floatWidget = nullptr;
     closeVideo();
     delete ui;
 }
@@ -203,7 +206,8 @@ void VideoWidget::slotKeepAspectRatio()
 
 void VideoWidget::updatePresets()
 {
-    // The toolbar does not exist before it is built.
+    if (m_floatWidget)
+        m_floatWidget->updatePresets();
 }
 
 void VideoWidget::showPlaybackMessage(const QString& text)
@@ -286,7 +290,8 @@ void VideoWidget::hideOnLeave()
 {
     if (m_infoBadgesOnHover)
         ui->widgetVideo->setInfoBadgesVisible(false);
-    // The toolbar is hidden here once it exists; until then there is none to hide.
+    if (!m_inspectionPreview && m_floatWidget)
+        m_floatWidget->hide();
 }
 
 bool VideoWidget::event(QEvent* e)
@@ -300,7 +305,8 @@ bool VideoWidget::event(QEvent* e)
         showFloatWidget(true);
         break;
     case QEvent::Leave:
-        if (!(m_floatWidget && pointerInside()))
+        // Leaving onto the tile's own toolbar keeps the toolbar.
+        if (!(m_floatWidget && !m_floatWidget->isHidden() && pointerInside()))
             hideOnLeave();
         break;
     case QEvent::Hide:
@@ -321,15 +327,21 @@ void VideoWidget::showFloatWidget(bool show)
         return;
     if (show && m_playing) {
         ensureFloatWidget();
+        if (m_floatWidget->isHidden()) {
+            if (m_remotePlaybackActive)
+                updateStreamSwitchButton();
+            positionFloatWidget();
+        }
         return;
     }
-    // Without a toolbar there is nothing to hide.
+    if (m_floatWidget)
+        m_floatWidget->hide();
 }
 
 void VideoWidget::slotFloatWidget()
 {
     const bool inside = pointerInside();
-    if (inside && m_floatWidget)
+    if (inside && m_floatWidget && !m_floatWidget->isHidden())
         return;
     showFloatWidget(inside);
 }
@@ -367,6 +379,8 @@ void VideoWidget::closePlayer()
         m_link = RtspVideoLink();
     }
     resetPTZUI();
+    if (m_floatWidget)
+        m_floatWidget->hide();
     m_playing = 0;
     s->setVideoEncryptionLabel(QString(), QString(), true);
     m_reconnectTimer.stop();
@@ -374,6 +388,8 @@ void VideoWidget::closePlayer()
     if (!m_player)
         return;
     m_player->setBCDataFlag(0);
+    if (m_floatWidget)
+        m_floatWidget->setMicrophoneControl(m_player->getBCDataFlag() > 0);
 
     CVideoPlayer* player = m_player;
     if (!isRemoteStream() && !m_url.isEmpty()) {
@@ -482,6 +498,10 @@ void VideoWidget::closeVideo()
     s->setTips(QString());
     if (m_hoverTimer)
         m_hoverTimer->stop();
+    if (m_floatWidget) {
+        m_floatWidget->deleteLater();
+        m_floatWidget = nullptr;
+    }
 }
 
 void VideoWidget::stopVideoStream()

@@ -7,9 +7,12 @@
 //                                 hover, teardown of a stream and of a player
 //   video_widget_stream.cpp       opening, transport fallback, player events, identity
 //   video_widget_diagnostics.cpp  live diagnosis and the encryption badge
-//   video_widget_unbuilt.cpp      toolbar, media controls, recording, camera controls,
-//                                 dialogs, remote playback and analytics that are not
-//                                 built yet: each fails cleanly where called
+//   video_widget_toolbar.cpp      the hover toolbar: creation, placement, stream button
+//   video_widget_media.cpp        pause, stop, camera audio, snapshots, recording state
+//   video_widget_controls.cpp     which device and profile the camera controls command
+//   video_widget_unbuilt.cpp      recording, talk-back, camera controls, dialogs, remote
+//                                 playback and analytics that are not built yet: each
+//                                 fails cleanly where called
 // User interface thread only; player events and frames arrive queued.
 #pragma once
 
@@ -34,6 +37,7 @@ class CRtspPlayer;
 class CVideoPlayer;
 class FloatWidget;
 class QAction;
+class QMenu;
 class VideoSubWidget;
 struct AVFrame;
 
@@ -120,7 +124,6 @@ public:
     void clearPlaybackHelp();
     void recoverWithoutTalkback(const char* reason);
     void setDenseWall(bool dense) { m_denseWall = dense; }
-    void setWallMute(bool muted) { m_wallMute = muted; }
 
     // ---- live diagnostics ----
     void setDiagnosticState(LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
@@ -132,7 +135,31 @@ public:
     bool diagnosticHasAudioTrack() const;
     QString liveMediaProfile() const;
 
-    // ---- media controls, recording, camera controls, full screen (not built yet) ----
+    // ---- toolbar ----
+    // The hover toolbar, or null while the tile has none (the tile owns it).
+    FloatWidget* floatWidget() const { return m_floatWidget; }
+
+    // ---- media controls ----
+    void setVolume();
+    bool playbackMuted() const;
+    void setPlaybackMuted(bool muted);
+    void syncPlaybackAudio();
+    // The wall mute (the wall sets it on every tile): the toolbar's volume controls
+    // are restricted while it is on.
+    void setWallAudioMuted(bool muted);
+    void addCameraAudioAction(QMenu& menu);
+    bool hasRecordingInProgress() const;
+    int volume() const { return m_volume; }
+    bool isMuted() const { return m_mute; }
+    bool isWallAudioMuted() const { return m_wallMute; }
+
+    // ---- camera controls ----
+    // The device record (owned by the store) and its profile that the camera
+    // controls command, or null.
+    ONVIF_DEVICE_EX* cameraControlDevice() const;
+    ONVIF_PROFILE* cameraControlProfile(const ONVIF_DEVICE_EX* device) const;
+
+    // ---- recording, talk-back, camera controls, full screen (not built yet) ----
     bool startLocalRecording();
     bool startRecord();
     void stopRecord();
@@ -164,6 +191,14 @@ public:
 
     // ---- state views (the wall, the live workspace and tests read them) ----
     QString streamAddress() const { return m_url; }
+    QString streamAccount() const { return m_account; }
+    QString streamPassword() const { return m_password; }
+    QString streamHost() const { return m_host; }
+    int streamPort() const { return m_port; }
+    bool isSuspended() const { return m_suspended; }
+    bool isInspectionPreview() const { return m_inspectionPreview; }
+    bool wallMuted() const { return m_wallMute; }
+    bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
     QStringList transportCandidates() const { return m_candidates; }
     int candidateIndex() const { return m_candidateIndex; }
     CVideoPlayer* player() const { return m_player; }
@@ -180,6 +215,8 @@ public:
     QString channelCaption() const { return m_channelCaption; }
     RtspVideoLink videoLink() const { return m_link; }
     uint64_t openAttempts() const { return m_openAttempts; }
+    // Changes whenever the tile's video is closed or its hidden stream suspended.
+    uint64_t generation() const { return m_generation; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
     int reconnectIntervalMs() const { return m_reconnectTimer.interval(); }
     bool hoverTimerActive() const { return m_hoverTimer && m_hoverTimer->isActive(); }
@@ -241,6 +278,8 @@ private:
     void onPlayerDestroyed();
     void scheduleReconnect();
     void applyPlayerVolume();
+    void updateVolumeControl();
+    void showNotAvailableYet(const QString& feature);
     LiveWorkspace::Channel tileChannel() const;
     bool channelValid() const { return tileChannel().isValid(); }
     int64_t steadyNowMs() const;

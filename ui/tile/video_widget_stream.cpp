@@ -3,7 +3,9 @@
 // reconnect, halt), main/sub switching and the identity of the channel shown.
 #include "ui/tile/video_widget.h"
 
+#include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
+#include "ui_FloatWidget.h"
 
 #include "app/app_settings.h"
 #include "app/device_data.h"
@@ -545,6 +547,12 @@ void VideoWidget::slotProgress()
         if (m_refreshPending && !m_recordRequested && (!m_player || !m_player->isRecording()))
             refreshLiveStream();
     }
+    if (m_player && m_player->isPlaying() && m_floatWidget) {
+        const long long elapsed = m_player->getElapse();
+        const long long duration = m_player->getDuration();
+        m_floatWidget->form()->sliderProgress->setValue(duration <= 0 ? 0 : static_cast<int>(elapsed * 100 / duration));
+        m_floatWidget->setElapse(elapsed);
+    }
 }
 
 // ---- parking and refreshing ----
@@ -743,12 +751,12 @@ void VideoWidget::showPlaybackHelp(const QPersistentModelIndex& index, const QSt
     const LiveDiagnostics::PlaybackHelp& help)
 {
     if (!m_url.isEmpty()) {
-        showPlaybackMessage(help.title + QLatin1Char('\n') + help.explanation);
+        showPlaybackMessage(help.title + QLatin1Char('\n') + help.detail);
         return;
     }
     surface()->setTips(QString());
     m_helpIndex = index;
-    surface()->setPlaybackHelp(caption, help.title, help.explanation, index.isValid());
+    surface()->setPlaybackHelp(caption, help.title, help.detail, index.isValid());
 }
 
 void VideoWidget::clearPlaybackHelp()

@@ -1,7 +1,8 @@
-// Tile members whose concerns are not built yet: the toolbar, media controls and
-// local recording, keyboard PTZ and camera controls, full screen and the context
-// menu, the media dialogs, remote playback and counting analytics. Each one fails
-// cleanly: it does nothing the caller could mistake for success and says so in the log.
+// Tile members whose concerns are not built yet: local recording, talk-back, keyboard
+// PTZ and camera controls, full screen and the context menu, the media dialogs,
+// remote playback and counting analytics. Each one fails cleanly: it does nothing the
+// caller could mistake for success and says so in the log; the toolbar's buttons of
+// these features also tell the user, with a playback message on the tile.
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/video_sub_widget.h"
@@ -19,20 +20,6 @@ void notAvailable(const char* what)
 }
 
 } // namespace
-
-// ---- toolbar ----
-
-void VideoWidget::ensureFloatWidget()
-{
-    // No toolbar exists yet: the tile stays without one.
-}
-
-void VideoWidget::positionFloatWidget() {}
-
-void VideoWidget::updateStreamSwitchButton()
-{
-    // Only a toolbar carries the stream button.
-}
 
 // ---- media controls and recording ----
 
@@ -63,21 +50,18 @@ void VideoWidget::setMicphone(int on)
         notAvailable("Talk-back");
 }
 
-void VideoWidget::slotPlay() { notAvailable("Play"); }
-void VideoWidget::slotPause() { notAvailable("Pause"); }
-void VideoWidget::slotStop() { notAvailable("Stop"); }
-void VideoWidget::slotMicphone() { notAvailable("Talk-back"); }
-void VideoWidget::slotSnapshot() { notAvailable("Snapshot"); }
-void VideoWidget::slotRecord() { notAvailable("Recording"); }
-void VideoWidget::slotMute() { notAvailable("Mute"); }
-void VideoWidget::slotVolume() { notAvailable("Volume"); }
-void VideoWidget::slotVolumeChanged(int) { notAvailable("Volume"); }
-void VideoWidget::slotProgressChanged(int) { notAvailable("Seeking"); }
-void VideoWidget::slotSnapshoted(AVFrame*) {}
-bool VideoWidget::canRequestMotionAlert() const { return false; }
+void VideoWidget::showNotAvailableYet(const QString& message)
+{
+    log_ios_print(LL_INFO, "[VideoWidget] %s\r\n", message.toUtf8().constData());
+    showPlaybackMessage(message);
+}
+
+void VideoWidget::slotMicphone() { showNotAvailableYet(tr("Camera talkback is not available yet.")); }
+void VideoWidget::slotRecord() { showNotAvailableYet(tr("Local recording is not available yet.")); }
+// Arming motion alerts comes with the camera events; no channel is armed yet.
 bool VideoWidget::motionAlertEnabled() const { return false; }
-void VideoWidget::requestLocalPlayback() { notAvailable("Local playback"); }
-void VideoWidget::requestMotionAlert() { notAvailable("Motion alerts"); }
+void VideoWidget::requestLocalPlayback() { showNotAvailableYet(tr("Local playback is not available yet.")); }
+void VideoWidget::requestMotionAlert() { showNotAvailableYet(tr("Motion notifications are not available yet.")); }
 void VideoWidget::finishMotionRecording() {}
 
 // ---- input, camera controls, full screen, context menu, dialogs ----
@@ -109,9 +93,8 @@ void VideoWidget::slotFullscreen() { notAvailable("Full screen"); }
 void VideoWidget::slotResumeNormal() { notAvailable("Full screen"); }
 void VideoWidget::slotContextMenu(QPoint) { notAvailable("The context menu"); }
 void VideoWidget::slotMediaInfo() { notAvailable("Media information"); }
-void VideoWidget::showStreamDetails() { notAvailable("Stream details"); }
-bool VideoWidget::canOpenCameraControls() const { return false; }
-void VideoWidget::toggleCameraControls() { notAvailable("Camera controls"); }
+void VideoWidget::showStreamDetails() { showNotAvailableYet(tr("Stream details are not available yet.")); }
+void VideoWidget::toggleCameraControls() { showNotAvailableYet(tr("Camera controls (PTZ / Focus) are not available yet.")); }
 
 // ---- remote playback ----
 

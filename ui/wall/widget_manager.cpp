@@ -1,40 +1,327 @@
-// The placeholder video wall: a dark area with one line saying live video is not
-// available yet.
+// The video wall's layouts: applying a zone list with parking, re-use, purges and
+// suspension, the staggered resume of suspended tiles, zone geometry, the look-ups
+// the main window and the live workspace ask, and the wall-wide settings.
 #include "ui/wall/widget_manager.h"
 
-#include <QPainter>
-#include <QStyleOption>
+#include "ui/tile/video_widget.h"
 
-WidgetManager::WidgetManager(QWidget* parent) : QWidget(parent)
+#include "media/player/video_player.h"
+
+#include <QResizeEvent>
+
+namespace {
+
+constexpr int kResumeIntervalMs = 100;
+// Above this many zones the wall is dense: tiles mute new direct streams and
+// spread their reconnects.
+constexpr int kDenseZoneCount = 32;
+
+bool isRecording(const VideoWidget* tile)
 {
-    setAttribute(Qt::WA_StyledBackground, true);
+    return tile->player() && tile->player()->isRecording();
 }
 
-VideoWidget* WidgetManager::getWidget(int) const
+bool isDirect(const VideoWidget* tile)
 {
-    return nullptr;
+    return tile->isDirectLive() && !tile->isInspectionPreview() && !tile->isRemoteStream();
 }
 
-void WidgetManager::closeAll() {}
+} // namespace
+
+WidgetManager::WidgetManager(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    m_resumeTimer.setSingleShot(true);
+    m_resumeTimer.setInterval(kResumeIntervalMs);
+    connect(&m_resumeTimer, &QTimer::timeout, this, &WidgetManager::resumeNextHiddenLocalStream);
+    setLayoutMode(4);
+    setAutoFillBackground(false);
+}
+
+WidgetManager::~WidgetManager()
+{
+    m_resumeTimer.stop();
+}
+
+// ---- layout ----
+
+void WidgetManager::setLayoutMode(int count)
+{
+    int side = 0;
+    QList<LayoutZone> zones = presetZones(count, &side);
+    if (zones.isEmpty())
+        return;
+    setLayout(side, side, zones, false);
+}
+
+void WidgetManager::setLayout(int rows, int cols, QList<LayoutZone>& zones, bool purge)
+{
+    if (rows < 1 || cols < 1 || zones.isEmpty() || zones.size() > kMaxWallZones)
+        return;
+    m_resumeTimer.stop();
+    const bool shrinkPurge = m_layout.zones.size() > kDenseZoneCount && zones.size() <= kDenseZoneCount;
+    m_layout.rows = rows;
+    m_layout.cols = cols;
+
+    // Tiles that play something park ahead of older parked ones, in layout order;
+    // idle tiles go.
+    int parkedNow = 0;
+    for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
+        VideoWidget* tile = zone.widget;
+        if (!tile->streamAddress().isEmpty()) {
+            tile->hide();
+            m_parked.insert(parkedNow++, tile);
+        } else {
+            delete tile;
+        }
+    }
+    m_layout.zones.clear();
+
+    const bool dense = zones.size() > kDenseZoneCount;
+    for (const LayoutZone& zone : std::as_const(zones)) {
+        VideoWidget* tile = nullptr;
+        if (!zone.url.isEmpty()) {
+            for (int i = 0; i < m_parked.size() && !tile; ++i) {
+                if (m_parked.at(i)->streamAddress() == zone.url)
+                    tile = m_parked.takeAt(i);
+            }
+        }
+        if (!tile && !purge && !m_parked.isEmpty())
+            tile = m_parked.takeFirst();
+        WidgetZone placed {zone.left, zone.right, zone.top, zone.bottom, zone.url, zone.acct, zone.pass, zone.ip,
+            zone.port, nullptr};
+        initVideoWidget(tile, placed, dense);
+        placed.widget->setDenseWall(dense);
+        m_layout.zones.append(placed);
+    }
+
+    if (purge || shrinkPurge) {
+        for (int i = m_parked.size() - 1; i >= 0; --i) {
+            VideoWidget* tile = m_parked.at(i);
+            const bool direct = isDirect(tile);
+            const bool recording = isRecording(tile);
+            const bool stays = purge ? (direct && recording) : (direct || tile->isRemoteStream() || recording);
+            if (!stays)
+                delete m_parked.takeAt(i);
+        }
+    }
+    for (VideoWidget* tile : std::as_const(m_parked)) {
+        tile->suspendHiddenLocalStream();
+        // A hidden tile cannot stay selected: it would come back selected beside
+        // the tile selected meanwhile.
+        if (tile->isSelected())
+            tile->setSelected(false);
+    }
+
+    resumeNextHiddenLocalStream();
+    update();
+    emit layoutChanged();
+}
+
+void WidgetManager::getLayout(int& rows, int& cols, QList<LayoutZone>& zones)
+{
+    rows = m_layout.rows;
+    cols = m_layout.cols;
+    zones.clear();
+    for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
+        const VideoWidget* tile = zone.widget;
+        const bool plays = !tile->streamAddress().isEmpty();
+        LayoutZone out;
+        out.left = zone.left;
+        out.right = zone.right;
+        out.top = zone.top;
+        out.bottom = zone.bottom;
+        if (plays) {
+            out.url = tile->streamAddress();
+            out.acct = tile->streamAccount();
+            out.pass = tile->streamPassword();
+            out.ip = tile->streamHost();
+            out.port = tile->streamPort();
+        }
+        zones.append(out);
+    }
+}
+
+int WidgetManager::currentPresetLayout() const
+{
+    return presetLayoutOf(m_layout);
+}
+
+int WidgetManager::getWidgetNums() const
+{
+    return m_layout.zones.size();
+}
 
 void WidgetManager::setCameraControlsHost(QWidget* host)
 {
-    cameraControlsHost_ = host;
+    m_cameraControlsHost = host;
 }
 
-QWidget* WidgetManager::liveDropTileAt(const QPoint&) const
+// ---- geometry ----
+
+QRect WidgetManager::zoneRect(const WidgetZone& zone, QSize wallSize) const
 {
-    return nullptr;
+    return zoneGeometry(zone.left, zone.right, zone.top, zone.bottom, wallSize, m_layout.rows, m_layout.cols);
 }
 
-void WidgetManager::dropLiveChannelAt(const QPoint&, const QPersistentModelIndex&) {}
+void WidgetManager::resizeVideoWidgets(int width, int height)
+{
+    for (const WidgetZone& zone : std::as_const(m_layout.zones))
+        zone.widget->setGeometry(zoneRect(zone, QSize(width, height)));
+}
+
+void WidgetManager::resizeEvent(QResizeEvent* event)
+{
+    resizeVideoWidgets(event->size().width(), event->size().height());
+}
 
 void WidgetManager::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    QStyleOption option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, tr("Live video is not available yet."));
+    // The tiles cover the wall; the wall itself draws nothing.
+}
+
+// ---- look-ups ----
+
+VideoWidget* WidgetManager::getWidget(int index) const
+{
+    if (index < 0 || index >= m_layout.zones.size())
+        return nullptr;
+    return m_layout.zones.at(index).widget;
+}
+
+VideoWidget* WidgetManager::getWidget(const QString& host, int port) const
+{
+    for (const WidgetZone& zone : m_layout.zones) {
+        if (zone.widget->streamHost() == host && zone.widget->streamPort() == port)
+            return zone.widget;
+    }
+    return nullptr;
+}
+
+VideoWidget* WidgetManager::getIdleWidget() const
+{
+    for (const WidgetZone& zone : m_layout.zones) {
+        if (zone.widget->streamAddress().isEmpty())
+            return zone.widget;
+    }
+    return nullptr;
+}
+
+VideoWidget* WidgetManager::getSelectedWidget() const
+{
+    for (const WidgetZone& zone : m_layout.zones) {
+        if (zone.widget->isSelected())
+            return zone.widget;
+    }
+    return nullptr;
+}
+
+bool WidgetManager::hasRemoteVideo() const
+{
+    for (const WidgetZone& zone : m_layout.zones) {
+        if (zone.widget->isRemoteStream())
+            return true;
+    }
+    for (const VideoWidget* tile : m_parked) {
+        if (tile->isRemoteStream())
+            return true;
+    }
+    return false;
+}
+
+bool WidgetManager::hasActiveVideo() const
+{
+    for (const WidgetZone& zone : m_layout.zones) {
+        if (!zone.widget->streamAddress().isEmpty())
+            return true;
+    }
+    for (const VideoWidget* tile : m_parked) {
+        if (!tile->streamAddress().isEmpty() && !tile->isSuspended())
+            return true;
+    }
+    return false;
+}
+
+QList<VideoWidget*> WidgetManager::localRecordingTiles() const
+{
+    QList<VideoWidget*> tiles;
+    for (const WidgetZone& zone : m_layout.zones) {
+        if (zone.widget->isDirectLive() && !zone.widget->isInspectionPreview())
+            tiles.append(zone.widget);
+    }
+    for (VideoWidget* tile : m_parked) {
+        if (tile->isDirectLive() && !tile->isInspectionPreview() && isRecording(tile))
+            tiles.append(tile);
+    }
+    return tiles;
+}
+
+QList<QPair<int, VideoWidget*>> WidgetManager::liveMediaTiles() const
+{
+    auto counts = [](const VideoWidget* tile) {
+        return !tile->streamAddress().isEmpty() && !tile->isRemoteStream() && !tile->isSuspended();
+    };
+    QList<QPair<int, VideoWidget*>> tiles;
+    for (int i = 0; i < m_layout.zones.size(); ++i) {
+        if (counts(m_layout.zones.at(i).widget))
+            tiles.append({i + 1, m_layout.zones.at(i).widget});
+    }
+    for (VideoWidget* tile : m_parked) {
+        if (counts(tile))
+            tiles.append({0, tile});
+    }
+    return tiles;
+}
+
+// ---- wall-wide settings ----
+
+void WidgetManager::setLiveAudioMuted(bool muted)
+{
+    if (muted == m_audioMuted)
+        return;
+    m_audioMuted = muted;
+    for (const WidgetZone& zone : std::as_const(m_layout.zones))
+        zone.widget->setWallAudioMuted(muted);
+    for (VideoWidget* tile : std::as_const(m_parked))
+        tile->setWallAudioMuted(muted);
+}
+
+void WidgetManager::setInfoBadgesOnHover(bool on)
+{
+    m_infoBadgesOnHover = on;
+    for (const WidgetZone& zone : std::as_const(m_layout.zones))
+        zone.widget->setInfoBadgesOnHover(on);
+    for (VideoWidget* tile : std::as_const(m_parked))
+        tile->setInfoBadgesOnHover(on);
+}
+
+// ---- streams ----
+
+void WidgetManager::closeAll()
+{
+    m_resumeTimer.stop();
+    for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
+        if (!zone.widget->streamAddress().isEmpty())
+            zone.widget->slotCloseVideo();
+    }
+    for (int i = m_parked.size() - 1; i >= 0; --i) {
+        if (m_parked.at(i)->isSuspended())
+            delete m_parked.takeAt(i);
+    }
+}
+
+void WidgetManager::suspendHiddenLocalStreams()
+{
+    for (VideoWidget* tile : std::as_const(m_parked))
+        tile->suspendHiddenLocalStream();
+}
+
+void WidgetManager::resumeNextHiddenLocalStream()
+{
+    for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
+        if (zone.widget->isSuspended()) {
+            zone.widget->resumeHiddenLocalStream();
+            m_resumeTimer.start();
+            return;
+        }
+    }
 }

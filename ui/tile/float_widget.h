@@ -1,0 +1,127 @@
+// FloatWidget: the toolbar row laid over the bottom edge of a playing tile's video
+// surface. It holds no playback logic: every control emits a signal the tile acts
+// on, and the tile pushes state back through the setters. It fits itself to the
+// surface width by hiding the less important controls one by one.
+// The camera-controls panel that shares this class is not built yet: the panel is
+// never open, and the camera-controls button only asks the tile.
+// User interface thread only.
+#pragma once
+
+#include "app/onvif_device_ex.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace Ui {
+class FloatWidget;
+}
+
+class FloatWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    enum StreamControl { StreamMain = 0, StreamSub = 1, StreamSingle = 2, StreamUrl = 3 };
+    enum RecordingControl { RecordingOff = 0, RecordingPending = 1, RecordingOn = 2 };
+
+    // parent is the tile's video surface; the identity strings name the channel
+    // the camera controls command and may be empty.
+    FloatWidget(QString host, int port, QWidget* parent, const QString& endpointReference,
+        const QString& profileToken, const QString& videoSourceToken);
+    ~FloatWidget() override;
+
+    // A value outside the enumeration leaves the stream button as it was.
+    void setStreamControl(int control);
+    void setPauseControl(bool paused);
+    void setMicrophoneControl(bool on);
+    // restricted: the wall mute holds the audio; volume button and slider disabled.
+    void setVolumeControl(bool muted, bool restricted);
+    // tip is the tooltip and accessible name; an unknown state shows the Record glyph.
+    void setRecordingControl(int state, const QString& tip);
+    void setMotionAlertControl(bool on);
+    void setDuration(qint64 ms);
+    void setElapse(qint64 ms);
+    void showProgress(bool show);
+    // Decides which controls show and places the bar over the bottom of a surface of
+    // that size. False: the bar does not fit and the caller hides it.
+    bool fitToVideo(const QSize& surface, bool remoteStream, bool cameraControls, bool hasDuration,
+        bool streamDetails, bool localPlayback, bool motionAlerts);
+    void showPause(bool show);
+    void showMicphone(bool show);
+    void showRecord(bool show);
+
+    // The generated form: tests and the tile reach the named controls through it.
+    Ui::FloatWidget* form() const { return ui; }
+    QToolButton* cameraControlsButton() const { return m_btnCameraControls; }
+    QToolButton* streamDetailsButton() const { return m_btnStreamDetails; }
+    QToolButton* motionAlertsButton() const { return m_btnMotionAlerts; }
+    QToolButton* localPlaybackButton() const { return m_btnLocalPlayback; }
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+    QString endpointReference() const { return m_endpointReference; }
+    QString profileToken() const { return m_profileToken; }
+    QString videoSourceToken() const { return m_videoSourceToken; }
+
+    // ---- camera controls ----
+    // The panel is not built yet, so it is never open and closing it does nothing.
+    bool cameraControlsOpen() const;
+    void closeCameraControls();
+    void updatePresets();
+    // The device record to command: null without a store or host, for a remote host
+    // whose agent has no open control channel or whose record is not online, for a
+    // local record that is remote or being read, or when endpointReference is given
+    // and differs. The store keeps the record; the caller never frees it.
+    static ONVIF_DEVICE_EX* controlDevice(const QString& host, int port, const QString& endpointReference);
+    // The profile to command: the current profile of a local device for an empty
+    // token (null for a remote one), else the profile with exactly that token; null
+    // when there is none. Points into the device record.
+    static ONVIF_PROFILE* controlProfile(const ONVIF_DEVICE_EX* device, const QString& token);
+
+signals:
+    void switchStreamRequested();
+    void play();
+    void pause();
+    void stop();
+    void micphone();
+    void snapshot();
+    void record();
+    void volume();
+    void volumeChanged(int volume);
+    void progressChanged(int action);
+    void localPlaybackRequested();
+    void motionAlertRequested();
+    void cameraControlsRequested();
+    void streamDetailsRequested();
+    void cameraControlsClosed();
+    void widgetSelecting();
+    void contextMenu(QPoint globalPos);
+    void doubleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void styleToolbar();
+    void initWidget();
+    int neededWidth() const;
+    void collapseEdgeSpacers();
+
+    QPointer<QWidget> m_cameraControlsPanel;
+    QToolButton* m_btnCameraControls = nullptr;
+    QToolButton* m_btnStreamDetails = nullptr;
+    QToolButton* m_btnMotionAlerts = nullptr;
+    QToolButton* m_btnLocalPlayback = nullptr;
+    QLabel* m_sourceLabel = nullptr;
+    bool m_cameraControlsProbed = false;
+    QString m_endpointReference;
+    QString m_profileToken;
+    QString m_videoSourceToken;
+    Ui::FloatWidget* ui = nullptr;
+    QString m_host;
+    int m_port = 0;
+    bool m_ptzAvailable = false;
+};
