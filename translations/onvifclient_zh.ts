@@ -700,6 +700,54 @@
         <source>%1 is not available yet.</source>
         <translation>%1 暂不可用。</translation>
     </message>
+    <message>
+        <source>Checking camera information…</source>
+        <translation>正在检查摄像机信息…</translation>
+    </message>
+    <message>
+        <source>The video stream rejected the login. Check the username, password and camera permissions.</source>
+        <translation>视频流拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the saved login. Check the username and password.</source>
+        <translation>摄像机拒绝了已保存的登录信息。请检查用户名和密码。</translation>
+    </message>
+    <message>
+        <source>Enter the camera login to open its video.</source>
+        <translation>请输入摄像机登录信息以打开其视频。</translation>
+    </message>
+    <message>
+        <source>The camera is no longer available.</source>
+        <translation>该摄像机已不可用。</translation>
+    </message>
+    <message>
+        <source>The camera is still being checked. Try again in a moment.</source>
+        <translation>仍在检查该摄像机，请稍后再试。</translation>
+    </message>
+    <message>
+        <source>Checking camera login…</source>
+        <translation>正在检查摄像机登录…</translation>
+    </message>
+    <message>
+        <source>Could not start the camera check. Try again.</source>
+        <translation>无法开始检查摄像机，请重试。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the login. Check the username, password and camera permissions.</source>
+        <translation>摄像机拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
+    </message>
+    <message>
+        <source>The camera did not respond. Check its network connection and try again.</source>
+        <translation>摄像机没有响应。请检查其网络连接后重试。</translation>
+    </message>
+    <message>
+        <source>Could not read camera information. Check the ONVIF address and try again.</source>
+        <translation>无法读取摄像机信息。请检查 ONVIF 地址后重试。</translation>
+    </message>
+    <message>
+        <source>Could not read camera information. Check the camera&apos;s ONVIF address.</source>
+        <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

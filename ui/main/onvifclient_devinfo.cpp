@@ -144,6 +144,3 @@ void OnvifClient::slotGetDevInfoFinished(void* devicePtr, bool ok)
     updateDevice(device);
 }
 
-// The live workspace's camera opens that wait for a read come with the camera
-// login; until then nothing waits.
-void OnvifClient::finishManualCameraCheck(ONVIF_DEVICE_EX*, bool) {}
