@@ -120,6 +120,192 @@
     </message>
 </context>
 <context>
+    <name>FloatWidget</name>
+    <message>
+        <source>Switch Main or SubStream</source>
+        <translation>切换主码流或子码流</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>麦克风</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>抓图</translation>
+    </message>
+    <message>
+        <source>Video record</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>音量</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>云台</translation>
+    </message>
+    <message>
+        <source>Open camera controls (PTZ / Focus)</source>
+        <translation>打开摄像机控制（云台 / 聚焦）</translation>
+    </message>
+    <message>
+        <source>Local Playback — open recordings for this channel</source>
+        <translation>本地回放 — 打开此通道的录像</translation>
+    </message>
+    <message>
+        <source>Stream details</source>
+        <translation>码流详情</translation>
+    </message>
+    <message>
+        <source>MAIN</source>
+        <translation>主</translation>
+    </message>
+    <message>
+        <source>SUB</source>
+        <translation>子</translation>
+    </message>
+    <message>
+        <source>SINGLE</source>
+        <translation>单</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Main stream selected. Switch to Sub (lower bandwidth).</source>
+        <translation>已选择主码流。切换到子码流（带宽更低）。</translation>
+    </message>
+    <message>
+        <source>Sub stream selected. Switch to Main (higher quality).</source>
+        <translation>已选择子码流。切换到主码流（画质更高）。</translation>
+    </message>
+    <message>
+        <source>This channel offers one stream profile.</source>
+        <translation>此通道只提供一个码流配置。</translation>
+    </message>
+    <message>
+        <source>Direct stream. Main / Sub selection is not available.</source>
+        <translation>直连码流，无法选择主/子码流。</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Stop microphone</source>
+        <translation>停止麦克风</translation>
+    </message>
+    <message>
+        <source>Restore live audio from the bottom toolbar</source>
+        <translation>请从底部工具栏恢复实时音频</translation>
+    </message>
+    <message>
+        <source>Unmute audio</source>
+        <translation>取消静音</translation>
+    </message>
+    <message>
+        <source>Mute audio</source>
+        <translation>静音</translation>
+    </message>
+    <message>
+        <source>Motion notifications on — click to turn off</source>
+        <translation>移动侦测通知已开启 — 点击关闭</translation>
+    </message>
+    <message>
+        <source>Enable motion notifications for this channel</source>
+        <translation>为此通道开启移动侦测通知</translation>
+    </message>
+</context>
+<context>
+    <name>LiveDiagnostics</name>
+    <message>
+        <source>No recent decoded video was received.</source>
+        <translation>最近没有收到已解码的视频。</translation>
+    </message>
+    <message>
+        <source>The connection attempt failed.</source>
+        <translation>连接尝试失败。</translation>
+    </message>
+    <message>
+        <source>The server rejected authentication.</source>
+        <translation>服务器拒绝了认证。</translation>
+    </message>
+    <message>
+        <source>Required stream protection could not be negotiated.</source>
+        <translation>无法协商所需的码流保护。</translation>
+    </message>
+    <message>
+        <source>The server rejected playback.</source>
+        <translation>服务器拒绝了播放。</translation>
+    </message>
+    <message>
+        <source>The stream stopped unexpectedly.</source>
+        <translation>码流意外停止。</translation>
+    </message>
+    <message>
+        <source>No stream address matches the selected transport.</source>
+        <translation>没有与所选传输方式匹配的码流地址。</translation>
+    </message>
+    <message>
+        <source>The player could not open or start the stream.</source>
+        <translation>播放器无法打开或启动码流。</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Camera or channel not found</source>
+        <translation>未找到摄像机或通道</translation>
+    </message>
+    <message>
+        <source>Check that it is still listed under Cameras.</source>
+        <translation>请确认它仍在摄像机列表中。</translation>
+    </message>
+    <message>
+        <source>Reading camera information</source>
+        <translation>正在读取摄像机信息</translation>
+    </message>
+    <message>
+        <source>Wait for the device check to finish, then open the camera again.</source>
+        <translation>请等待设备检查完成，然后再次打开摄像机。</translation>
+    </message>
+    <message>
+        <source>Camera login required</source>
+        <translation>需要摄像机登录</translation>
+    </message>
+    <message>
+        <source>The camera did not accept the ONVIF login. Use “Set login user” in the camera’s menu, then try again.</source>
+        <translation>摄像机不接受 ONVIF 登录。请在摄像机菜单中使用“设置登录用户”，然后重试。</translation>
+    </message>
+    <message>
+        <source>Camera not reachable</source>
+        <translation>无法访问摄像机</translation>
+    </message>
+    <message>
+        <source>The last device check did not mark the camera online. Check its power and network connection.</source>
+        <translation>上次设备检查未将摄像机标记为在线。请检查其电源和网络连接。</translation>
+    </message>
+    <message>
+        <source>Camera reachable, no stream found</source>
+        <translation>摄像机可访问，但未找到码流</translation>
+    </message>
+    <message>
+        <source>The client found no usable ONVIF stream address for this camera or channel. Check that ONVIF video is enabled and allowed for this account.</source>
+        <translation>客户端未找到此摄像机或通道可用的 ONVIF 码流地址。请确认已启用 ONVIF 视频且此账户有权访问。</translation>
+    </message>
+</context>
+<context>
     <name>LiveVideoSecurity</name>
     <message>
         <source>Not confirmed</source>
@@ -413,10 +599,6 @@
         <translation>全屏</translation>
     </message>
     <message>
-        <source>Play all</source>
-        <translation>全部播放</translation>
-    </message>
-    <message>
         <source>Event subscribe</source>
         <translation>事件订阅</translation>
     </message>
@@ -439,10 +621,6 @@
     <message>
         <source>Start video poll</source>
         <translation>开始视频轮巡</translation>
-    </message>
-    <message>
-        <source>Live video</source>
-        <translation>实时视频</translation>
     </message>
     <message>
         <source>Saving layouts is not available yet.</source>
@@ -589,16 +767,8 @@
         <translation>添加摄像机</translation>
     </message>
     <message>
-        <source>Delete device</source>
-        <translation>删除设备</translation>
-    </message>
-    <message>
         <source>Modify device</source>
         <translation>修改设备</translation>
-    </message>
-    <message>
-        <source>Clear devices</source>
-        <translation>清空设备</translation>
     </message>
     <message>
         <source>Export device list</source>
@@ -747,6 +917,86 @@
     <message>
         <source>Could not read camera information. Check the camera&apos;s ONVIF address.</source>
         <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
+    </message>
+    <message>
+        <source>Not enough live tiles</source>
+        <translation>实时画面窗口不足</translation>
+    </message>
+    <message>
+        <source>A live layout can show up to 64 tiles. Open fewer channels at a time.</source>
+        <translation>实时布局最多显示 64 个画面。请一次打开更少的通道。</translation>
+    </message>
+    <message>
+        <source>Open more live channels</source>
+        <translation>打开更多实时通道</translation>
+    </message>
+    <message>
+        <source>There are not enough free tiles. Switch to a %1-tile layout without closing the current streams?</source>
+        <translation>空闲画面不足。是否切换到 %1 画面布局且不关闭当前码流？</translation>
+    </message>
+    <message>
+        <source>The device is offline or still loading.</source>
+        <translation>设备离线或仍在加载。</translation>
+    </message>
+    <message>
+        <source>This device has no available video stream.</source>
+        <translation>此设备没有可用的视频码流。</translation>
+    </message>
+    <message>
+        <source>The live view is changing. Wait a moment, then drop the camera again.</source>
+        <translation>实时画面正在变化。请稍候，然后再次拖放摄像机。</translation>
+    </message>
+    <message>
+        <source>This tile is recording. Drop the camera onto another tile.</source>
+        <translation>此画面正在录像。请将摄像机拖放到其他画面。</translation>
+    </message>
+    <message>
+        <source>Choose a channel</source>
+        <translation>选择通道</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>通道 %1</translation>
+    </message>
+    <message>
+        <source>No channels are available yet. Try again after the device loads.</source>
+        <translation>暂无可用通道。请在设备加载后重试。</translation>
+    </message>
+    <message>
+        <source>The remote device is offline or still connecting.</source>
+        <translation>远程设备离线或仍在连接。</translation>
+    </message>
+    <message>
+        <source>This channel has no available video stream.</source>
+        <translation>此通道没有可用的视频码流。</translation>
+    </message>
+    <message>
+        <source>Live channels</source>
+        <translation>实时通道</translation>
+    </message>
+    <message>
+        <source>All channels are already open.</source>
+        <translation>所有通道均已打开。</translation>
+    </message>
+    <message>
+        <source>No additional channels are currently available.</source>
+        <translation>当前没有其他可用通道。</translation>
+    </message>
+    <message>
+        <source>Refreshing live tiles. Use Stop all to cancel.</source>
+        <translation>正在刷新实时画面。使用“全部停止”可取消。</translation>
+    </message>
+    <message>
+        <source>Discovering and refreshing cameras...</source>
+        <translation>正在发现并刷新摄像机...</translation>
+    </message>
+    <message>
+        <source>Remove device</source>
+        <translation>删除设备</translation>
+    </message>
+    <message>
+        <source>Select the parent device to remove it.</source>
+        <translation>请选择父设备以将其删除。</translation>
     </message>
 </context>
 <context>
@@ -1043,12 +1293,69 @@
         <source>P2P playback is not available.</source>
         <translation>P2P 播放不可用。</translation>
     </message>
-</context>
-<context>
-    <name>WidgetManager</name>
     <message>
-        <source>Live video is not available yet.</source>
-        <translation>暂不支持实时视频。</translation>
+        <source>Camera audio unavailable</source>
+        <translation>摄像机音频不可用</translation>
+    </message>
+    <message>
+        <source>Restore live audio from the bottom toolbar</source>
+        <translation>请从底部工具栏恢复实时音频</translation>
+    </message>
+    <message>
+        <source>Listen to camera audio</source>
+        <translation>收听摄像机音频</translation>
+    </message>
+    <message>
+        <source>Mute camera audio</source>
+        <translation>静音摄像机音频</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Snapshot successful.
+Saved to:
+</source>
+        <translation>抓图成功。
+保存到：
+</translation>
+    </message>
+    <message>
+        <source>Write file failed.
+Save path:
+</source>
+        <translation>写入文件失败。
+保存路径：
+</translation>
+    </message>
+    <message>
+        <source>Stop local recording before switching stream quality.</source>
+        <translation>切换码流画质前请先停止本地录像。</translation>
+    </message>
+    <message>
+        <source>Camera talkback is not available yet.</source>
+        <translation>摄像机对讲暂不可用。</translation>
+    </message>
+    <message>
+        <source>Local recording is not available yet.</source>
+        <translation>本地录像暂不可用。</translation>
+    </message>
+    <message>
+        <source>Local playback is not available yet.</source>
+        <translation>本地回放暂不可用。</translation>
+    </message>
+    <message>
+        <source>Motion notifications are not available yet.</source>
+        <translation>移动侦测通知暂不可用。</translation>
+    </message>
+    <message>
+        <source>Stream details are not available yet.</source>
+        <translation>码流详情暂不可用。</translation>
+    </message>
+    <message>
+        <source>Camera controls (PTZ / Focus) are not available yet.</source>
+        <translation>摄像机控制（云台 / 聚焦）暂不可用。</translation>
     </message>
 </context>
 <context>

@@ -202,13 +202,3 @@ void OnvifClient::slotClearDevices()
     g_pDevData->clearDevices();
     updateOperationalStatus();
 }
-
-void OnvifClient::slotDeviceProbed()
-{
-    logNotAvailableOnce("slotDeviceProbed");
-}
-
-void OnvifClient::slotDeviceBye(QString)
-{
-    logNotAvailableOnce("slotDeviceBye");
-}

@@ -1,0 +1,393 @@
+// Live streams on the main window's tiles against the camera simulator and the
+// RTSP test server: main or sub stream by tile count, selecting a tile that already
+// shows a channel, growing the layout (and refusing past 64 tiles), Play all in
+// device-list order at its spacing, Stop all, a layout change ending Play all, and a
+// stale drop. Tiles that only need to be in use point at a closed loopback port.
+#include "ui/live/live_open_pacing.h"
+#include "ui/live/remote_stream_choice.h"
+
+#include "app/device_model.h"
+#include "tests/app/store_sim_util.h"
+#include "tests/common/peer_process.h"
+#include "tests/ui/main/window_test_env.h"
+#include "media/player/video_player.h"
+#include "ui/devices/device_tree.h"
+#include "ui/tile/video_sub_widget.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+void drainPlayers()
+{
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// The window with its wall, one RTSP server and cameras read into the store.
+struct LiveFixture {
+    WindowTestEnv env;
+    PeerProcess server;
+    std::vector<std::unique_ptr<CameraSim>> sims;
+    std::unique_ptr<OnvifClient> window;
+
+    explicit LiveFixture(const LiveOpenPacing& pacing = LiveOpenPacing())
+    {
+        LiveOpenPacing::defaults() = pacing;
+        window = std::make_unique<OnvifClient>();
+        window->resize(1280, 800);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~LiveFixture()
+    {
+        if (window) {
+            window->slotStopAll();
+            window->close();
+            window.reset();
+        }
+        drainPlayers();
+        LiveOpenPacing::defaults() = LiveOpenPacing();
+    }
+    bool startServer()
+    {
+        return server.start("rtsp_server.py", {"--auth", "digest", "--user", "admin", "--password", "admin"});
+    }
+    // A camera with channels video sources (0: the single-source camera) in the store.
+    ONVIF_DEVICE_EX* addCamera(int channels)
+    {
+        auto sim = std::make_unique<CameraSim>();
+        std::vector<std::string> extra = {"--rtsp-url", "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/{profile}"};
+        if (channels > 0) {
+            extra.push_back("--channels");
+            extra.push_back(std::to_string(channels));
+        }
+        if (!sim->start("none", "admin", "admin", extra))
+            return nullptr;
+        ONVIF_DEVICE_EX* device = addSimDevice(env.store, *sim);
+        if (device != nullptr)
+            onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
+        sims.push_back(std::move(sim));
+        QApplication::processEvents();
+        return device;
+    }
+    WidgetManager* wall() const { return window->widgetManager(); }
+    QAbstractItemModel* treeModel() const { return window->deviceTree()->model(); }
+    QModelIndex deviceRow(int row) const { return treeModel()->index(row, 0); }
+    QModelIndex channelRow(int device, int channel) const { return treeModel()->index(channel, 0, deviceRow(device)); }
+    int tilesInUse() const
+    {
+        int used = 0;
+        for (int i = 0; i < wall()->getWidgetNums(); ++i)
+            used += wall()->getWidget(i)->streamAddress().isEmpty() ? 0 : 1;
+        return used;
+    }
+    // Puts idle tiles in use with a stream nobody serves.
+    void occupy(int count)
+    {
+        for (int i = 0; i < wall()->getWidgetNums() && count > 0; ++i) {
+            VideoWidget* tile = wall()->getWidget(i);
+            if (!tile->streamAddress().isEmpty())
+                continue;
+            tile->setMediaInfo(QStringLiteral("rtsp://127.0.0.1:%1/idle").arg(freeLoopbackPort()), QString(), QString(),
+                QStringLiteral("127.0.0.1"), 80, 0, 0, 0, true, OnvifLiveStream(), nullptr);
+            --count;
+        }
+    }
+    int questions(const QString& title) const
+    {
+        int n = 0;
+        for (const PromptRequest& prompt : env.prompts)
+            n += prompt.title == title ? 1 : 0;
+        return n;
+    }
+};
+
+TEST(LiveOpen, MainOnFourTilesSubOnSixAndReselect)
+{
+    LiveFixture f;
+    ASSERT_TRUE(f.startServer());
+    ONVIF_DEVICE_EX* device = f.addCamera(2);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(f.treeModel()->rowCount(f.deviceRow(0)), 2);
+    ASSERT_EQ(f.wall()->getWidgetNums(), 4);
+
+    struct Case {
+        int layout;
+        int channel;
+        const char* profile;
+        StreamKind kind;
+        QSize picture;
+    };
+    const Case cases[] = {
+        {4, 0, "Profile_1_1", StreamKind::Main, QSize(640, 360)},
+        {6, 1, "Profile_2_2", StreamKind::Sub, QSize(320, 180)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        f.wall()->setLayoutMode(c.layout);
+        const int before = f.tilesInUse();
+        f.window->slotDevDoubleClicked(f.channelRow(0, c.channel));
+        ASSERT_EQ(f.tilesInUse(), before + 1);
+        const QString source = f.env.store.deviceModel->videoSourceToken(
+            f.window->deviceTree()->deviceIndex(f.channelRow(0, c.channel)));
+        VideoWidget* tile = f.window->findLiveChannelTile(device, source);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(f.wall()->getSelectedWidget(), tile);
+        EXPECT_EQ(tile->streamKind(), c.kind);
+        EXPECT_TRUE(tile->streamAddress().endsWith(QLatin1Char('/') + QLatin1String(c.profile)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tile->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tile->surface()->frameImage().isNull(); }, kWaitMs));
+        ASSERT_NE(tile->player(), nullptr);
+        EXPECT_EQ(QSize(tile->player()->getVideoWidth(), tile->player()->getVideoHeight()), c.picture);
+    }
+
+    // The first channel plays already: a double-click selects its tile, opens nothing.
+    const int used = f.tilesInUse();
+    f.wall()->slotWidgetSelecting(nullptr);
+    f.window->slotDevDoubleClicked(f.channelRow(0, 0));
+    EXPECT_EQ(f.tilesInUse(), used);
+    ASSERT_NE(f.wall()->getSelectedWidget(), nullptr);
+    EXPECT_TRUE(f.wall()->getSelectedWidget()->streamAddress().endsWith(QLatin1String("/Profile_1_1")));
+    // A device row with channel rows only expands or collapses.
+    const bool expanded = f.window->deviceTree()->isExpanded(f.deviceRow(0));
+    f.window->slotDevDoubleClicked(f.deviceRow(0));
+    EXPECT_NE(f.window->deviceTree()->isExpanded(f.deviceRow(0)), expanded);
+    EXPECT_EQ(f.tilesInUse(), used);
+}
+
+TEST(LiveOpen, FullWallAsksForMoreTilesAndStopsAtSixtyFour)
+{
+    LiveFixture f;
+    ASSERT_TRUE(f.startServer());
+    ASSERT_NE(f.addCamera(2), nullptr);
+    f.wall()->setLayoutMode(9);
+    f.occupy(9);
+    ASSERT_EQ(f.tilesInUse(), 9);
+
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    Prompt::setHandler([&](const PromptRequest& request) {
+        f.env.prompts.append(request);
+        return request.buttons.testFlag(QMessageBox::Yes) ? answer : QMessageBox::Ok;
+    });
+    f.window->slotDevDoubleClicked(f.channelRow(0, 0));
+    ASSERT_EQ(f.questions(QStringLiteral("Open more live channels")), 1);
+    EXPECT_EQ(f.env.prompts.back().text,
+        QStringLiteral("There are not enough free tiles. Switch to a 16-tile layout without closing the current streams?"));
+    EXPECT_EQ(f.env.prompts.back().defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(f.wall()->getWidgetNums(), 9);
+    EXPECT_EQ(f.tilesInUse(), 9);
+    // The open was dropped: a later device read does not bring it back.
+    emit f.window->getDevInfoFinished(f.env.store.deviceModel->getOrgData(
+                                          f.window->deviceTree()->deviceIndex(f.deviceRow(0))),
+        true);
+    QApplication::processEvents();
+    EXPECT_EQ(f.tilesInUse(), 9);
+
+    answer = QMessageBox::Yes;
+    f.window->slotDevDoubleClicked(f.channelRow(0, 0));
+    EXPECT_EQ(f.wall()->getWidgetNums(), 16);
+    EXPECT_EQ(f.tilesInUse(), 10);
+    EXPECT_EQ(f.wall()->getWidget(9)->streamKind(), StreamKind::Sub);
+
+    // 10 in use + 55 = 65 tiles: the limit box, nothing changes.
+    f.env.prompts.clear();
+    EXPECT_FALSE(f.window->ensureFreeLiveTiles(55, true));
+    ASSERT_EQ(f.env.prompts.size(), 1);
+    EXPECT_EQ(f.env.prompts[0].title, QStringLiteral("Not enough live tiles"));
+    EXPECT_EQ(f.env.prompts[0].text, QStringLiteral("A live layout can show up to 64 tiles. Open fewer channels at a time."));
+    EXPECT_EQ(f.wall()->getWidgetNums(), 16);
+    // 54 more fit in 64 without a question when not asked.
+    EXPECT_TRUE(f.window->ensureFreeLiveTiles(54, false));
+    EXPECT_EQ(f.wall()->getWidgetNums(), 64);
+    EXPECT_EQ(f.tilesInUse(), 10);
+}
+
+// Records when each tile gets or loses its stream, in event-loop order.
+struct WallWatch {
+    struct Event {
+        int tile;
+        bool opened;
+        qint64 atMs;
+        QString address;
+    };
+    QList<Event> events;
+    QList<QString> last;
+    QElapsedTimer clock;
+    void start(WidgetManager* wall)
+    {
+        clock.start();
+        last.clear();
+        for (int i = 0; i < wall->getWidgetNums(); ++i)
+            last.append(wall->getWidget(i)->streamAddress());
+    }
+    void poll(WidgetManager* wall)
+    {
+        for (int i = 0; i < wall->getWidgetNums() && i < last.size(); ++i) {
+            const QString now = wall->getWidget(i)->streamAddress();
+            if (now == last[i])
+                continue;
+            if (!last[i].isEmpty())
+                events.append({i, false, clock.elapsed(), last[i]});
+            if (!now.isEmpty())
+                events.append({i, true, clock.elapsed(), now});
+            last[i] = now;
+        }
+    }
+};
+
+void runPlayAll(LiveFixture& f, WallWatch& watch)
+{
+    watch.start(f.wall());
+    f.window->slotPlayAll();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { watch.poll(f.wall()); });
+    poll.start(0);
+    QTest::qWaitFor([&] { return !f.window->playAllRunning(); }, kWaitMs);
+    watch.poll(f.wall());
+}
+
+TEST(LiveOpen, PlayAllReopensInDeviceListOrder)
+{
+    LiveOpenPacing fast;
+    fast.resetCloseMs = 1;
+    fast.startSpacingMs = 30;
+    fast.idleBatchMs = 1;
+    LiveFixture f(fast);
+    ASSERT_TRUE(f.startServer());
+    ASSERT_NE(f.addCamera(2), nullptr);
+    ASSERT_NE(f.addCamera(0), nullptr);
+    f.occupy(2);
+
+    WallWatch watch;
+    runPlayAll(f, watch);
+    ASSERT_FALSE(f.window->playAllRunning());
+    EXPECT_TRUE(f.window->findChild<QPushButton*>(QStringLiteral("btnPlayAll"))->isEnabled());
+    // Two closes first, one at a time, then three opens in device-list order.
+    ASSERT_EQ(watch.events.size(), 5);
+    EXPECT_FALSE(watch.events[0].opened);
+    EXPECT_FALSE(watch.events[1].opened);
+    const char* order[] = {"/Profile_1_1", "/Profile_2_1", "/Profile_1"};
+    for (int i = 0; i < 3; ++i) {
+        const WallWatch::Event& e = watch.events[2 + i];
+        EXPECT_TRUE(e.opened);
+        EXPECT_EQ(e.tile, i);
+        EXPECT_TRUE(e.address.endsWith(QLatin1String(order[i]))) << e.address.toStdString();
+        if (i > 0)
+            EXPECT_GE(e.atMs - watch.events[1 + i].atMs, fast.startSpacingMs);
+    }
+    EXPECT_EQ(f.tilesInUse(), 3);
+}
+
+TEST(LiveOpen, PlayAllKeepsItsSpacingOfTheDefaults)
+{
+    LiveFixture f; // the default pacing: 250 ms between starts
+    ASSERT_EQ(LiveOpenPacing().startSpacingMs, 250);
+    ASSERT_TRUE(f.startServer());
+    ASSERT_NE(f.addCamera(2), nullptr);
+    WallWatch watch;
+    runPlayAll(f, watch);
+    ASSERT_EQ(watch.events.size(), 2);
+    EXPECT_GE(watch.events[1].atMs - watch.events[0].atMs, 250);
+}
+
+TEST(LiveOpen, StopAllAndLayoutChangeEndPlayAll)
+{
+    LiveOpenPacing slow;
+    slow.resetCloseMs = 1;
+    slow.startSpacingMs = 60000; // the second start never comes on its own
+    LiveFixture f(slow);
+    ASSERT_TRUE(f.startServer());
+    ASSERT_NE(f.addCamera(2), nullptr);
+    f.occupy(3);
+
+    f.window->slotPlayAll();
+    ASSERT_TRUE(f.window->playAllRunning());
+    EXPECT_FALSE(f.window->findChild<QPushButton*>(QStringLiteral("btnPlayAll"))->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tilesInUse() == 1 && !f.wall()->getWidget(0)->streamAddress().endsWith(
+                                                                           QLatin1String("/idle")); },
+        kWaitMs));
+    f.window->slotStopAll();
+    EXPECT_FALSE(f.window->playAllRunning());
+    EXPECT_EQ(f.tilesInUse(), 0);
+    EXPECT_TRUE(f.window->findChild<QPushButton*>(QStringLiteral("btnPlayAll"))->isEnabled());
+
+    f.occupy(1);
+    f.window->slotPlayAll();
+    ASSERT_TRUE(f.window->playAllRunning());
+    f.wall()->setLayoutMode(9);
+    EXPECT_FALSE(f.window->playAllRunning());
+    // Nothing more happens after the change.
+    QTest::qWait(50);
+    EXPECT_LE(f.tilesInUse(), 1);
+}
+
+TEST(LiveOpen, DropOnReopenedTileDoesNothing)
+{
+    LiveFixture f;
+    ASSERT_TRUE(f.startServer());
+    ASSERT_NE(f.addCamera(0), nullptr);
+    f.occupy(1);
+    VideoWidget* tile = f.wall()->getWidget(0);
+    const QPersistentModelIndex row(
+        f.window->deviceTree()->deviceIndex(f.deviceRow(0)));
+    emit f.wall()->liveChannelDropped(tile, row);
+    tile->slotCloseVideo(); // closed before the deferred handler runs
+    QApplication::processEvents();
+    EXPECT_EQ(f.tilesInUse(), 0);
+
+    // The same drop on an unchanged tile opens the camera there.
+    emit f.wall()->liveChannelDropped(tile, row);
+    QApplication::processEvents();
+    EXPECT_FALSE(tile->streamAddress().isEmpty());
+    EXPECT_TRUE(tile->streamAddress().endsWith(QLatin1String("/Profile_1")));
+}
+
+TEST(RemoteStreamChoice, Table)
+{
+    const P2PLiveChannel both {QStringLiteral("S1"), {}, QStringLiteral("m"), QStringLiteral("s"), QStringLiteral("f")};
+    const P2PLiveChannel mainOnly {QStringLiteral("S2"), {}, QStringLiteral("m2"), {}, QStringLiteral("f2")};
+    const P2PLiveChannel firstOnly {QStringLiteral("S3"), {}, {}, {}, QStringLiteral("f3")};
+    const P2PLiveChannel subOnly {QStringLiteral("S4"), {}, {}, QStringLiteral("s4"), QStringLiteral("f4")};
+    const QList<P2PLiveChannel> channels {both, mainOnly, firstOnly, subOnly};
+    struct Case {
+        const char* source;
+        int tiles;
+        const char* uri;
+        bool sub;
+    };
+    const Case cases[] = {
+        {"S1", 4, "m", false},
+        {"S1", 5, "s", true},
+        {"", 16, "s", true}, // the first advertised channel
+        {"S2", 16, "m2", false},
+        {"S3", 16, "f3", false},
+        {"S4", 1, "s4", true},
+        {"S9", 4, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const RemoteStreamChoice choice = chooseRemoteStream(channels, QString::fromUtf8(c.source), c.tiles);
+        EXPECT_EQ(choice.uri.toStdString(), c.uri);
+        EXPECT_EQ(choice.sub, c.sub);
+    }
+    EXPECT_TRUE(chooseRemoteStream({}, QString(), 4).uri.isEmpty());
+}
+
+} // namespace
