@@ -74,7 +74,7 @@ void OnvifClient::requestManualLanOpen(const QModelIndex& index, VideoWidget* ti
     }
     DeviceModel* model = *m_ppDeviceModel;
     QString source = model->videoSourceToken(index);
-    const QModelIndex deviceRow = source.isEmpty() ? index.siblingAtColumn(0) : index.parent();
+    const QModelIndex deviceRow = source.isEmpty() ? index.siblingAtColumn(0) : index.parent().siblingAtColumn(0);
     StreamKind kind = preferredLiveStreamKind();
     if (tile != nullptr && useTileStream) {
         source = tile->workspaceChannel().source;
