@@ -38,7 +38,8 @@ standard output and serves until killed.
                    and written to DIR/<codec>.raw as 16-bit little-endian PCM
   --wall-mounts    also mount /wall/1 .. /wall/16: sub streams of 640x360 H.264
                    at 25 frames per second, each one encoder shared by all of
-                   its clients (what a video wall opens many times)
+                   its clients (what a video wall opens many times); clients
+                   are then served on a thread pool with a long listen queue
 
 GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
 x-sessioncookie) on the same port, over TLS when --tls-cert is given.
@@ -281,6 +282,10 @@ def main():
         add_backchannel_mounts(mounts, args.backchannel, protocols, perms)
     if args.wall_mounts:
         add_wall_mounts(mounts, protocols, perms)
+        # A wall connects many tiles at once: a long listen queue, and clients
+        # served on their own threads rather than all on the main loop.
+        server.set_backlog(128)
+        server.get_thread_pool().set_max_threads(32)
 
     timeout = args.timeout
 

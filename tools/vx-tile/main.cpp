@@ -1,9 +1,12 @@
 // vx-tile: shows one video tile playing a stream address, prints the tips, live
-// states and badge the tile shows, and writes a grab of the tile as PNG.
+// states and badge the tile shows, and writes a grab of the tile as PNG. With
+// --layout N it shows a video wall of the N-tile preset instead, the addresses on
+// its first zones.
 #include "app/app_settings.h"
 #include "media/media_startup.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -18,27 +21,50 @@ namespace {
 
 int usage()
 {
-    fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS]\n"
+    fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
+                    "       vx-tile --layout N [URL...] [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
                     "  --mode: 0 automatic, 1 RTSP, 2 RTSPS only, 3 RTSP over HTTPS only, 4 RTSP over HTTP\n"
-                    "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n");
+                    "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n"
+                    "  --hover 1: the picture shows the toolbar as the pointer over the (first) tile brings it\n"
+                    "  --layout: a wall of the N-tile preset (1, 4, 6, 8, 9, 16, 25, 32, 64) with the\n"
+                    "  addresses on its first zones, shown for SECONDS (0: until the window closes)\n");
     return 2;
 }
 
 struct Options {
+    int layout = 0; // tile count of the wall; 0 shows one tile
+    QStringList wallUrls;
     QString url;
     QString user;
     QString password;
     int mode = 0;
     QString png;
     int seconds = 8;
+    bool hover = false;
 };
 
 bool parse(int argc, char** argv, Options* o)
 {
-    if (argc < 2 || argv[1][0] == '-')
+    if (argc < 2)
         return false;
-    o->url = QString::fromLocal8Bit(argv[1]);
-    for (int i = 2; i < argc; i += 2) {
+    int i = 2;
+    if (!strcmp(argv[1], "--layout")) {
+        if (argc < 3)
+            return false;
+        int side = 0;
+        o->layout = atoi(argv[2]);
+        if (presetZones(o->layout, &side).isEmpty())
+            return false;
+        for (i = 3; i < argc && argv[i][0] != '-'; ++i)
+            o->wallUrls.append(QString::fromLocal8Bit(argv[i]));
+        if (o->wallUrls.size() > o->layout)
+            return false;
+    } else if (argv[1][0] == '-') {
+        return false;
+    } else {
+        o->url = QString::fromLocal8Bit(argv[1]);
+    }
+    for (; i < argc; i += 2) {
         if (i + 1 >= argc)
             return false;
         const char* value = argv[i + 1];
@@ -52,10 +78,82 @@ bool parse(int argc, char** argv, Options* o)
             o->png = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "-s"))
             o->seconds = atoi(value);
+        else if (!strcmp(argv[i], "--hover"))
+            o->hover = atoi(value) != 0;
         else
             return false;
     }
-    return o->mode >= 0 && o->mode <= 4 && o->seconds > 0;
+    return o->mode >= 0 && o->mode <= 4 && (o->seconds > 0 || (o->layout > 0 && o->seconds == 0));
+}
+
+void drainPlayers()
+{
+    // Closed players are stopped on the pool and deleted back on this thread.
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The wall: prints each addressed tile's live states; exits 0 when every addressed
+// tile is live with a picture by the end (or at once with no addresses).
+int runWall(QApplication& app, const Options& o)
+{
+    int exitCode = 1;
+    {
+        WidgetManager wall;
+        wall.setWindowTitle(QStringLiteral("vx-tile: %1 tiles").arg(o.layout));
+        wall.resize(1280, 720);
+        int side = 0;
+        QList<LayoutZone> zones = presetZones(o.layout, &side);
+        for (int i = 0; i < o.wallUrls.size(); ++i) {
+            const QUrl url(o.wallUrls.at(i));
+            zones[i].url = o.wallUrls.at(i);
+            zones[i].acct = o.user;
+            zones[i].pass = o.password;
+            zones[i].ip = url.host();
+            zones[i].port = url.port(554);
+        }
+        QObject::connect(&wall, &WidgetManager::liveDiagnosticChanged, &wall,
+            [&](VideoWidget* tile, const QString&, bool, LiveDiagnostics::State state, LiveDiagnostics::Issue issue) {
+                for (int i = 0; i < wall.getWidgetNums(); ++i) {
+                    if (wall.getWidget(i) == tile)
+                        printf("zone %d: state %d (issue %d)\n", i + 1, int(state), int(issue));
+                }
+                fflush(stdout);
+            });
+        wall.setLayout(side, side, zones, false);
+        wall.show();
+
+        auto allLive = [&] {
+            for (int i = 0; i < o.wallUrls.size(); ++i) {
+                VideoWidget* tile = wall.getWidget(i);
+                if (tile->diagnosticState() != LiveDiagnostics::StateLive || tile->surface()->frameImage().isNull())
+                    return false;
+            }
+            return true;
+        };
+        if (o.seconds > 0)
+            QTimer::singleShot(o.seconds * 1000, &app, &QApplication::quit);
+        app.exec();
+        exitCode = allLive() ? 0 : 1;
+        printf("live: %s\n", exitCode == 0 ? "yes" : "no");
+        if (o.hover && !o.wallUrls.isEmpty()) {
+            wall.getWidget(0)->showFloatWidget(true);
+            QCoreApplication::processEvents();
+        }
+        if (!o.png.isEmpty()) {
+            if (!wall.grab().save(o.png, "PNG")) {
+                fprintf(stderr, "cannot write %s\n", qPrintable(o.png));
+                exitCode = 1;
+            } else {
+                printf("wrote %s\n", qPrintable(o.png));
+            }
+        }
+    }
+    drainPlayers();
+    return exitCode;
 }
 
 } // namespace
@@ -73,6 +171,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("vx-tile"));
     media_startup();
     saveLiveTransportMode(static_cast<LiveTransportMode>(o.mode));
+    if (o.layout > 0)
+        return runWall(app, o);
 
     VideoWidget tile;
     tile.resize(642, 362);
@@ -117,6 +217,10 @@ int main(int argc, char** argv)
     printf("live: %s; transport: %s\n", exitCode == 0 ? "yes" : "no", qPrintable(tile.diagnosticTransportText()));
     if (auto* badge = tile.surface()->findChild<QWidget*>(QStringLiteral("videoEncryptionBadge")))
         printf("badge: %s\n", qPrintable(badge->accessibleName()));
+    if (o.hover) {
+        tile.showFloatWidget(true);
+        QCoreApplication::processEvents();
+    }
     if (!o.png.isEmpty()) {
         if (!tile.grab().save(o.png, "PNG")) {
             fprintf(stderr, "cannot write %s\n", qPrintable(o.png));
@@ -125,11 +229,6 @@ int main(int argc, char** argv)
         printf("wrote %s\n", qPrintable(o.png));
     }
     tile.closeVideo();
-    // The closed player is stopped on the pool and deleted back on this thread.
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    drainPlayers();
     return exitCode;
 }

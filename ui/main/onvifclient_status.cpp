@@ -2,6 +2,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
+#include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
 #include "ui_OnvifClient.h"
@@ -26,9 +27,12 @@ void OnvifClient::updateOperationalStatus()
         else if (model->lanCheckPending(index))
             pending++;
     }
-    // Tiles with a stream address: the wall has no tiles yet.
     const int tiles = ui->widgetManager->getWidgetNums();
-    const int streaming = 0;
+    int streaming = 0;
+    for (int i = 0; i < tiles; i++) {
+        if (!ui->widgetManager->getWidget(i)->streamAddress().isEmpty())
+            streaming++;
+    }
 
     ui->labelDeviceSummary->setText(
         pending > 0 ? tr("Checking\u2026") : tr("%1 / %2 reachable").arg(reachable).arg(devices));

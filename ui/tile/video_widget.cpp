@@ -173,7 +173,7 @@ void VideoWidget::paintEvent(QPaintEvent*)
 void VideoWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_floatWidget)
+    if (m_floatWidget && !m_floatWidget->isHidden())
         positionFloatWidget();
 }
 
@@ -248,7 +248,7 @@ void VideoWidget::slotSizeChanged(QSize)
 {
     if (m_player)
         m_player->setWindowSize(surfaceDevicePixels());
-    if (m_floatWidget)
+    if (m_floatWidget && !m_floatWidget->isHidden())
         positionFloatWidget();
 }
 

@@ -197,7 +197,6 @@ public:
     int streamPort() const { return m_port; }
     bool isSuspended() const { return m_suspended; }
     bool isInspectionPreview() const { return m_inspectionPreview; }
-    bool wallMuted() const { return m_wallMute; }
     bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
     QStringList transportCandidates() const { return m_candidates; }
     int candidateIndex() const { return m_candidateIndex; }

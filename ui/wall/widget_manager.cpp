@@ -5,8 +5,6 @@
 
 #include "ui/tile/video_widget.h"
 
-#include "media/player/video_player.h"
-
 #include <QResizeEvent>
 
 namespace {
@@ -15,11 +13,6 @@ constexpr int kResumeIntervalMs = 100;
 // Above this many zones the wall is dense: tiles mute new direct streams and
 // spread their reconnects.
 constexpr int kDenseZoneCount = 32;
-
-bool isRecording(const VideoWidget* tile)
-{
-    return tile->player() && tile->player()->isRecording();
-}
 
 bool isDirect(const VideoWidget* tile)
 {
@@ -40,6 +33,10 @@ WidgetManager::WidgetManager(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
 WidgetManager::~WidgetManager()
 {
     m_resumeTimer.stop();
+    // The tiles die with the QWidget base, after this object is gone: what they
+    // report while closing must not reach it.
+    for (VideoWidget* tile : findChildren<VideoWidget*>(Qt::FindDirectChildrenOnly))
+        disconnect(tile, nullptr, this, nullptr);
 }
 
 // ---- layout ----
@@ -98,7 +95,7 @@ void WidgetManager::setLayout(int rows, int cols, QList<LayoutZone>& zones, bool
         for (int i = m_parked.size() - 1; i >= 0; --i) {
             VideoWidget* tile = m_parked.at(i);
             const bool direct = isDirect(tile);
-            const bool recording = isRecording(tile);
+            const bool recording = tile->hasRecordingInProgress();
             const bool stays = purge ? (direct && recording) : (direct || tile->isRemoteStream() || recording);
             if (!stays)
                 delete m_parked.takeAt(i);
@@ -249,7 +246,7 @@ QList<VideoWidget*> WidgetManager::localRecordingTiles() const
             tiles.append(zone.widget);
     }
     for (VideoWidget* tile : m_parked) {
-        if (tile->isDirectLive() && !tile->isInspectionPreview() && isRecording(tile))
+        if (tile->isDirectLive() && !tile->isInspectionPreview() && tile->hasRecordingInProgress())
             tiles.append(tile);
     }
     return tiles;
