@@ -237,4 +237,30 @@ TEST_F(LanOpen, RejectedStreamOffersTheLoginOnce)
     EXPECT_EQ(window->manualLoginDialog(), nullptr);
 }
 
+TEST_F(LanOpen, OpenWaitsForARunningReadAndReconnectReadsAgain)
+{
+    start("secret", "secret");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return device->state == 1 && device->info_thread == 0; }, kWaitMs));
+
+    // A reconnected stream reads its camera again, once.
+    WidgetManager* wall = window->widgetManager();
+    device->refresh_pending = 1;
+    ASSERT_TRUE(camera.signal(SIGSTOP));
+    emit wall->lanStreamReconnected(LiveWorkspace::channelFor(device, QString()));
+    EXPECT_NE(device->info_thread, pthread_t(0));
+    EXPECT_EQ(device->refresh_pending, 0);
+    const pthread_t running = device->info_thread;
+    emit wall->lanStreamReconnected(LiveWorkspace::channelFor(device, QString()));
+    EXPECT_EQ(device->info_thread, running);
+
+    // An open while that read runs waits for it and says so at the cursor.
+    window->slotDevDoubleClicked(deviceRow());
+    EXPECT_EQ(toolTips, QStringList {QStringLiteral("Checking camera information…")});
+    EXPECT_TRUE(window->hasPendingManualLanOpen());
+    EXPECT_EQ(window->manualLoginDialog(), nullptr);
+    ASSERT_TRUE(camera.signal(SIGCONT));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liveTile() != nullptr; }, kWaitMs));
+    EXPECT_FALSE(window->hasPendingManualLanOpen());
+}
+
 } // namespace
