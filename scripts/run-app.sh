@@ -7,7 +7,8 @@
 #                                    the RTSP test server, both with the login
 #                                    admin/admin, and a discovery responder naming it
 #
-#   --no-build    start what build/ already holds (tests use it)
+#   --no-build    start what the build folder already holds (tests use it); the
+#                 folder is VX_BUILD_DIR, build/ when unset
 #
 # Other arguments are passed to the application. It needs a display; without one,
 # run the script on a desktop or under xvfb-run. The demo runs with its own settings,
@@ -15,6 +16,7 @@
 # every process it starts ends with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_dir=${VX_BUILD_DIR:-build}
 
 demo=0
 build=1
@@ -40,7 +42,7 @@ if [ "$build" -eq 1 ]; then
 fi
 
 if [ "$demo" -eq 0 ]; then
-  exec ./build/VextoraClient "${args[@]+"${args[@]}"}"
+  exec "$build_dir/VextoraClient" "${args[@]+"${args[@]}"}"
 fi
 
 if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
@@ -53,6 +55,7 @@ sudo_cmd=()
 # The demo network: one private namespace holding a veth pair (discovery skips
 # loopback). The responder answers on 192.0.2.1 and names the simulator at
 # 127.0.0.1:8001; the RTSP server serves each of its profiles on 8554.
+export VX_DEMO_APP="$build_dir/VextoraClient"
 exec "${sudo_cmd[@]}" unshare -n bash -c '
 set -uo pipefail
 ip link set lo up
@@ -91,7 +94,7 @@ echo "run-app: demo camera at http://127.0.0.1:8001/onvif/device_service, login:
 echo "run-app: logs and the demo settings in $demo_dir" >&2
 
 XDG_CONFIG_HOME="$demo_dir/config" XDG_DATA_HOME="$demo_dir/data" XDG_CACHE_HOME="$demo_dir/cache" \
-TMPDIR="$demo_dir/tmp" ./build/VextoraClient --event-address 192.0.2.2 "$@" &
+TMPDIR="$demo_dir/tmp" "$VX_DEMO_APP" --event-address 192.0.2.2 "$@" &
 app=$!
 pids+=($app)
 status=0

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -48,7 +49,9 @@ class SetLoginInfo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ONVIF_DEVICE_EX record = vxtest::makeDevice("192.0.2.9", 80, "", 0);
+        // Nobody listens there: every read of the camera ends at once.
+        OnvifClient::options().isLocalHost = [](const char*) { return true; };
+        ONVIF_DEVICE_EX record = vxtest::makeDevice("127.0.0.1", vxtest::freeLoopbackPort(), "", 0);
         strcpy(record.onvif_device.username, "old");
         strcpy(record.onvif_device.password, "oldpw");
         record.login_required = 1;
@@ -56,6 +59,8 @@ protected:
         ASSERT_NE(device, nullptr);
         window = std::make_unique<OnvifClient>();
         window->deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
+        // The window's own first read of the camera ends before each test acts.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return device->info_thread == 0; }, 30000));
     }
     void TearDown() override { window.reset(); }
 
@@ -71,10 +76,12 @@ TEST_F(SetLoginInfo, ConfirmedLoginLandsOnTheRecord)
     EXPECT_STREQ(device->onvif_device.username, "admin");
     EXPECT_STREQ(device->onvif_device.password, "secret");
     EXPECT_EQ(device->onvif_device.wsSecurity, 1);
-    // The device is read again with it: nothing is left due or rejected.
+    // The device is read again with it right away: nothing is left due or rejected.
     EXPECT_EQ(device->login_required, 0);
+    EXPECT_NE(device->info_thread, pthread_t(0));
     EXPECT_EQ(device->refresh_pending, 0);
     EXPECT_TRUE(env.prompts.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return device->info_thread == 0; }, 30000));
 
     // An empty user name is a login too (cameras without one).
     answerLoginBox({QString(), QString(), 0}, true);
@@ -82,6 +89,7 @@ TEST_F(SetLoginInfo, ConfirmedLoginLandsOnTheRecord)
     EXPECT_STREQ(device->onvif_device.username, "");
     EXPECT_STREQ(device->onvif_device.password, "");
     EXPECT_EQ(device->onvif_device.wsSecurity, 0);
+    EXPECT_NE(device->info_thread, pthread_t(0));
 }
 
 TEST_F(SetLoginInfo, RefusedOrCancelledChangesNothing)

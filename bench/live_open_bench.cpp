@@ -1,0 +1,223 @@
+// Double-click to the first frame a tile paints, median of 10, beside ffmpeg's
+// time to its first decoded frame of the same stream (`ffmpeg -rtsp_transport tcp
+// -i URL -frames:v 1 -f null -`). Two cases: the stream address already read, and
+// a one-channel camera added just before the double-click, whose open waits for the
+// read that yields the address. Goal: the second within 1.3 x ffmpeg.
+// Runs offscreen against the camera simulator and the RTSP test server on loopback.
+#include "app/device_data.h"
+#include "app/device_model.h"
+#include "bench/bench_process.h"
+#include "media/media_startup.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_read_sequence.h"
+#include "onvif/onvif_startup.h"
+#include "ui/devices/device_tree.h"
+#include "ui/main/onvifclient.h"
+#include "ui/tile/video_sub_widget.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 10;
+constexpr int kWaitMs = 30000;
+
+// A test peer of tests/peers that prints its port on its first output line.
+struct Peer {
+    QProcess process;
+    int port = 0;
+    bool start(const QString& script, const QStringList& args)
+    {
+        process.start(QStringLiteral("/usr/bin/python3"),
+            QStringList {QStringLiteral(VX_SOURCE_DIR "/tests/peers/") + script} + args);
+        if (!process.waitForStarted(10000) || !process.waitForReadyRead(20000))
+            return false;
+        port = process.readLine().trimmed().toInt();
+        return port > 0;
+    }
+    ~Peer()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > kWaitMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void closeAll(OnvifClient& window)
+{
+    window.slotStopAll();
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// A record for the simulator at port, with the login, entered into the store.
+ONVIF_DEVICE_EX* addCamera(int port)
+{
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    record.flag = 1;
+    ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&record);
+    if (device == nullptr)
+        return nullptr;
+    onvif_initDevice(&device->onvif_device, "127.0.0.1", port, 0);
+    onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
+    onvif_SetReqTimeout(&device->onvif_device, 5000);
+    return device;
+}
+
+QModelIndex rowOf(const ONVIF_DEVICE_EX* device)
+{
+    DeviceModel* model = g_pDevData->deviceModel;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->getOrgData(model->index(r, 0)) == device)
+            return model->index(r, 0);
+    }
+    return {};
+}
+
+// Double-click on the device's row to the first painted frame, in ms; < 0 on failure.
+double openOnce(OnvifClient& window, const QModelIndex& row)
+{
+    QElapsedTimer clock;
+    clock.start();
+    window.slotDevDoubleClicked(row);
+    VideoWidget* tile = nullptr;
+    const bool ok = waitFor([&] {
+        tile = window.widgetManager()->getWidget(0);
+        return tile != nullptr && !tile->surface()->frameImage().isNull();
+    });
+    return ok ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, home.path().toUtf8());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("VMS-bench"));
+    media_startup();
+    onvif_startup();
+
+    Peer rtsp;
+    if (!rtsp.start(QStringLiteral("rtsp_server.py"), {QStringLiteral("--auth"), QStringLiteral("digest"),
+            QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("admin")})) {
+        std::fprintf(stderr, "live_open_bench: the RTSP test server did not start\n");
+        return 1;
+    }
+    const QString streams = QStringLiteral("rtsp://127.0.0.1:%1/{profile}").arg(rtsp.port);
+    Peer known;
+    Peer fresh;
+    const QStringList simArgs {QStringLiteral("--auth"), QStringLiteral("none"), QStringLiteral("--rtsp-url"), streams};
+    if (!known.start(QStringLiteral("camera_sim.py"), simArgs) || !fresh.start(QStringLiteral("camera_sim.py"), simArgs)) {
+        std::fprintf(stderr, "live_open_bench: the camera simulator did not start\n");
+        return 1;
+    }
+
+    g_pDevData = new DeviceData(nullptr);
+    OnvifClient::options().discovery = false;
+    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
+    OnvifClient::options().eventPort = 0;
+    OnvifClient window;
+    window.resize(1280, 800);
+    window.show();
+
+    // Case 1: the camera was read before; its address is known.
+    ONVIF_DEVICE_EX* device = addCamera(known.port);
+    if (device == nullptr || !run_device_read(&device->onvif_device, MediaChoice::Media1).ok) {
+        std::fprintf(stderr, "live_open_bench: the camera could not be read\n");
+        return 1;
+    }
+    device->state = 1;
+    g_pDevData->deviceModel->syncVideoChannels(device);
+    std::vector<double> knownMs;
+    for (int i = 0; i < kRounds; ++i) {
+        closeAll(window);
+        const double ms = openOnce(window, rowOf(device));
+        if (ms < 0) {
+            std::fprintf(stderr, "live_open_bench: no frame on the tile\n");
+            return 1;
+        }
+        knownMs.push_back(ms);
+    }
+
+    // Case 2: a camera added just before the double-click; the open waits for its read.
+    std::vector<double> freshMs;
+    for (int i = 0; i < kRounds; ++i) {
+        closeAll(window);
+        ONVIF_DEVICE_EX* added = addCamera(fresh.port);
+        if (added == nullptr)
+            return 1;
+        QElapsedTimer clock;
+        clock.start();
+        window.startDeviceRead(added);
+        const double ms = openOnce(window, rowOf(added));
+        if (ms < 0) {
+            std::fprintf(stderr, "live_open_bench: the added camera showed no frame\n");
+            return 1;
+        }
+        freshMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        closeAll(window);
+        g_pDevData->removeDevice(added);
+    }
+
+    // ffmpeg's first frame of the same stream.
+    const std::string url = QStringLiteral("rtsp://admin:admin@127.0.0.1:%1/Profile_1").arg(rtsp.port).toStdString();
+    std::vector<double> ffmpegMs;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (bench_run({"ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport", "tcp", "-i", url, "-frames:v", "1", "-f",
+                "null", "-"})
+            != 0) {
+            std::fprintf(stderr, "live_open_bench: ffmpeg failed on %s\n", url.c_str());
+            return 1;
+        }
+        ffmpegMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    closeAll(window);
+
+    const double reference = median(ffmpegMs);
+    std::printf("live open, first painted frame (median of %d):\n", kRounds);
+    std::printf("  address known            %8.1f ms  (%.2f x ffmpeg)\n", median(knownMs), median(knownMs) / reference);
+    std::printf("  camera added just before %8.1f ms  (%.2f x ffmpeg, goal <= 1.30)\n", median(freshMs),
+        median(freshMs) / reference);
+    std::printf("  ffmpeg -rtsp_transport tcp -frames:v 1  %8.1f ms\n", reference);
+    return 0;
+}
