@@ -76,6 +76,7 @@ void OnvifClient::initLiveWorkspace()
     connect(wall, &WidgetManager::liveChannelDropped, this, &OnvifClient::slotLiveChannelDropped);
     connect(wall, &WidgetManager::localPlaybackRequested, this,
         [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
+    initManualLanOpen();
 }
 
 void OnvifClient::loadVideoWindowLayout()

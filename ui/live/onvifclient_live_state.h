@@ -37,17 +37,6 @@ struct OnvifClientLive {
     QQueue<PlayAllResetJob> playAllResetQueue;
     QTimer playAllTimer;
 
-    // The direct LAN open waiting for the device read that runs for its camera.
-    struct DirectOpen {
-        QPersistentModelIndex deviceRow;
-        QString source;
-        QPointer<VideoWidget> tile;
-        uint64_t generation = 0;
-        StreamKind kind = StreamKind::Main;
-        bool tileRequired = false;
-    };
-    std::optional<DirectOpen> directOpen;
-
     OnvifClientLive()
     {
         pacingTimer.setSingleShot(true);

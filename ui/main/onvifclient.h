@@ -8,7 +8,9 @@
 // ui/live/onvifclient_live.cpp), so this header only names their types.
 #pragma once
 
+#include "app/live_diagnostics.h"
 #include "app/live_stream_select.h"
+#include "app/live_workspace.h"
 #include "app/onvif_device_ex.h"
 #include "ui/main/dialog_title_bar.h"
 
@@ -39,6 +41,7 @@ class QTabBar;
 class QTimer;
 class QToolButton;
 class QTranslator;
+class SetLoginUser;
 class Ui_OnvifClient;
 class VideoWidget;
 class WidgetManager;
@@ -161,11 +164,26 @@ public:
     void cancelPlayAll();
     bool playAllRunning() const;
     int queuedChannelCount() const;
-    // The interactive open of a LAN device or channel row on a tile (or none).
+
+    // ---- Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp) ----
+    // The one pending interactive open of a LAN camera or channel.
+    struct ManualLanOpen {
+        QPersistentModelIndex index; // device row, column 0
+        QString source;              // video source token; empty: the default source
+        QPointer<VideoWidget> tile;  // the tile to open on, or none
+        uint64_t tileGeneration = 0; // the tile's generation at request time; 0 without tile
+        StreamKind kind = StreamKind::Main;
+        bool tileRequired = false;   // void once its tile is gone, changed or recording
+    };
+    // Starts an interactive open of a device or channel row of the device model.
     void requestManualLanOpen(const QModelIndex& index, VideoWidget* tile, bool useTileStream, bool tileRequired);
+    // Drops the pending open and rejects an open login dialog.
     void cancelManualLanOpen();
-    void advanceDirectLanOpen();
-    void resumeDirectLanOpen(const ONVIF_DEVICE_EX* device);
+    // The help of a playback block on tile, or at the cursor over the tree without one.
+    void showLanPlaybackHelp(VideoWidget* tile, const QPersistentModelIndex& index,
+        LiveDiagnostics::PlaybackBlock block);
+    bool hasPendingManualLanOpen() const { return m_manualLanOpen.has_value(); }
+    SetLoginUser* manualLoginDialog() const;
 
     // Device list, discovery and reachability (onvifclient_devices.cpp,
     // onvifclient_discovery.cpp, onvifclient_reachability.cpp).
@@ -178,7 +196,7 @@ public:
     // Stores state and repaints the device's row; from another thread it is
     // re-posted to the UI thread for the same record only.
     void updateDeviceState(ONVIF_DEVICE_EX* device, int state);
-    // A camera open that waited for the device's read goes on (the live workspace).
+    // After every device read: resumes or ends the pending interactive open.
     void finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok);
 
 signals:
@@ -331,6 +349,16 @@ private:
     void updateMediaStats();
     void showLiveMediaUsage();
     void refreshWorkspaceList(const QString& filterText);
+    // Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp).
+    void initManualLanOpen();
+    void advanceManualLanOpen();
+    void showManualCameraLogin(bool streamRejected);
+    void connectManualCameraLogin(SetLoginUser* dialog);
+    ONVIF_DEVICE_EX* manualLanOpenDevice() const;
+    void showDeviceTreeToolTip(const QString& text);
+    void slotLanStreamReconnected(const LiveWorkspace::Channel& channel);
+    void slotManualLoginOffer(VideoWidget* tile, const QString& cameraKey, bool mainStream,
+        LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
     // Event intake (ui/live/onvifclient_events.cpp).
     void createEventIntake();
     void registerEventCallbacks();
@@ -377,6 +405,11 @@ private:
     SysConfig m_sysConfig;
     // 19. Remote access.
     OnvifClientRemotePtr remote_;
+    // 20. The interactive LAN open: the pending open, its login dialog, and whether
+    // a device check started from that dialog runs.
+    std::optional<ManualLanOpen> m_manualLanOpen;
+    QPointer<SetLoginUser> m_manualLoginDialog;
+    bool m_manualLoginChecking = false;
     // Worker threads of the window; destroyed last.
     std::unique_ptr<WorkerRegistry> workers_;
     bool eventReceiverRunning_ = false;

@@ -50,16 +50,6 @@ void OnvifClient::saveDeviceConfig()
     saveDevices(devices);
 }
 
-// ---- Device list commands (not built yet) ---------------------------------------
-
-#define VX_UNAVAILABLE_SLOT(slot, feature)                                                         \
-    void OnvifClient::slot()                                                                       \
-    {                                                                                              \
-        reportNotAvailable(tr(feature));                                                           \
-    }
-VX_UNAVAILABLE_SLOT(slotSetLoginInfo, QT_TRANSLATE_NOOP("OnvifClient", "Set login user"))
-#undef VX_UNAVAILABLE_SLOT
-
 namespace {
 
 bool hasStreamAddress(const ONVIF_DEVICE_EX* device)

@@ -158,9 +158,3 @@ void OnvifClient::slotGetDevInfoFinished(void* devicePtr, bool ok)
     updateDevice(device);
 }
 
-// The end of a read resumes a camera open that waited for it (the direct LAN open
-// until the interactive one with the camera login replaces it).
-void OnvifClient::finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool)
-{
-    resumeDirectLanOpen(device);
-}

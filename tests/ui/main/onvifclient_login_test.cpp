@@ -1,0 +1,111 @@
+// The "Set login user" device command: what the operator confirms lands on the
+// device record, an over-long entry is refused and changes nothing, Cancel keeps
+// the old login.
+#include "ui/main/onvifclient.h"
+
+#include "app/device_model.h"
+#include "tests/app/device_test_util.h"
+#include "tests/ui/main/window_test_env.h"
+#include "ui/devices/device_tree.h"
+#include "ui/main/setloginuser.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct Entry {
+    QString user;
+    QString password;
+    int method;
+};
+
+// Fills the modal login box once it runs and presses its confirming button, then
+// Cancel when the box is still open afterwards (a refused entry).
+void answerLoginBox(const Entry& entry, bool confirm)
+{
+    QTimer::singleShot(0, [entry, confirm]() {
+        auto* dialog = qobject_cast<SetLoginUser*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("editUsername"))->setText(entry.user);
+        dialog->findChild<QLineEdit*>(QStringLiteral("editPassword"))->setText(entry.password);
+        dialog->findChild<QComboBox*>(QStringLiteral("cmbAuthMethod"))->setCurrentIndex(entry.method);
+        if (confirm)
+            dialog->findChild<QPushButton*>(QStringLiteral("btnConfirm"))->click();
+        if (dialog->isVisible())
+            dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    });
+}
+
+class SetLoginInfo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Nobody listens there: every read of the camera ends at once.
+        OnvifClient::options().isLocalHost = [](const char*) { return true; };
+        ONVIF_DEVICE_EX record = vxtest::makeDevice("127.0.0.1", vxtest::freeLoopbackPort(), "", 0);
+        strcpy(record.onvif_device.username, "old");
+        strcpy(record.onvif_device.password, "oldpw");
+        record.login_required = 1;
+        device = env.store.addDevice(&record);
+        ASSERT_NE(device, nullptr);
+        window = std::make_unique<OnvifClient>();
+        window->deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
+        // The window's own first read of the camera ends before each test acts.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return device->info_thread == 0; }, 30000));
+    }
+    void TearDown() override { window.reset(); }
+
+    vxtest::WindowTestEnv env;
+    ONVIF_DEVICE_EX* device = nullptr;
+    std::unique_ptr<OnvifClient> window;
+};
+
+TEST_F(SetLoginInfo, ConfirmedLoginLandsOnTheRecord)
+{
+    answerLoginBox({QStringLiteral("admin"), QStringLiteral("secret"), 1}, true);
+    window->slotSetLoginInfo();
+    EXPECT_STREQ(device->onvif_device.username, "admin");
+    EXPECT_STREQ(device->onvif_device.password, "secret");
+    EXPECT_EQ(device->onvif_device.wsSecurity, 1);
+    // The device is read again with it right away: nothing is left due or rejected.
+    EXPECT_EQ(device->login_required, 0);
+    EXPECT_NE(device->info_thread, pthread_t(0));
+    EXPECT_EQ(device->refresh_pending, 0);
+    EXPECT_TRUE(env.prompts.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return device->info_thread == 0; }, 30000));
+
+    // An empty user name is a login too (cameras without one).
+    answerLoginBox({QString(), QString(), 0}, true);
+    window->slotSetLoginInfo();
+    EXPECT_STREQ(device->onvif_device.username, "");
+    EXPECT_STREQ(device->onvif_device.password, "");
+    EXPECT_EQ(device->onvif_device.wsSecurity, 0);
+    EXPECT_NE(device->info_thread, pthread_t(0));
+}
+
+TEST_F(SetLoginInfo, RefusedOrCancelledChangesNothing)
+{
+    // 32 bytes would be cut to 31 by the ONVIF layer: refused, the box stays open.
+    answerLoginBox({QStringLiteral("admin"), QString(32, QLatin1Char('p')), 1}, true);
+    window->slotSetLoginInfo();
+    ASSERT_EQ(env.prompts.size(), 1);
+    EXPECT_EQ(env.prompts[0].text, QStringLiteral("The camera username or password is too long for this client."));
+
+    answerLoginBox({QStringLiteral("admin"), QStringLiteral("secret"), 1}, false);
+    window->slotSetLoginInfo();
+    EXPECT_STREQ(device->onvif_device.username, "old");
+    EXPECT_STREQ(device->onvif_device.password, "oldpw");
+    EXPECT_EQ(device->onvif_device.wsSecurity, 0);
+    EXPECT_EQ(device->login_required, 1);
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+// The interactive open of a LAN camera or channel: waits for a running device
+// check, asks for the camera login when the camera or its stream rejected the
+// saved one, checks the entered login with a fresh device check, then puts the
+// stream on a tile. Also the reconnect handler (a LAN stream came back: read the
+// device again) and the login offer after a tile's stream was rejected.
+// User interface thread only; device checks run on workers and end in
+// finishManualCameraCheck through slotGetDevInfoFinished.
+#include "ui/main/onvifclient.h"
+
+#include "app/device_data.h"
+#include "app/device_model.h"
+#include "app/lan_playback_block.h"
+#include "onvif/core/onvif_transport.h"
+#include "ui/devices/device_tree.h"
+#include "ui/main/setloginuser.h"
+#include "ui/main/tool_tip.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
+
+#include "ui_OnvifClient.h"
+
+#include <QCursor>
+#include <QTimer>
+
+namespace {
+
+// The camera did not answer: no connection, or no complete reply in time (a reply
+// that trickles past its deadline is no answer either).
+bool isUnreachableError(int errCode)
+{
+    return errCode == ONVIF_ERR_CONNECT || errCode == ONVIF_ERR_RX_TIMEOUT || errCode == ONVIF_ERR_RX_DEADLINE;
+}
+
+bool isLanDevice(const ONVIF_DEVICE_EX* device)
+{
+    return device != nullptr && LiveWorkspace::channelFor(device, QString()).isValid();
+}
+
+} // namespace
+
+void OnvifClient::initManualLanOpen()
+{
+    WidgetManager* wall = ui->widgetManager;
+    connect(wall, &WidgetManager::lanStreamReconnected, this, &OnvifClient::slotLanStreamReconnected);
+    connect(wall, &WidgetManager::liveDiagnosticChanged, this, &OnvifClient::slotManualLoginOffer);
+}
+
+SetLoginUser* OnvifClient::manualLoginDialog() const
+{
+    return m_manualLoginDialog.data();
+}
+
+ONVIF_DEVICE_EX* OnvifClient::manualLanOpenDevice() const
+{
+    if (!m_manualLanOpen || m_ppDeviceModel == nullptr || *m_ppDeviceModel == nullptr)
+        return nullptr;
+    return (*m_ppDeviceModel)->getOrgData(m_manualLanOpen->index);
+}
+
+void OnvifClient::showDeviceTreeToolTip(const QString& text)
+{
+    ToolTip::show(QCursor::pos(), text, ui->devTree);
+}
+
+void OnvifClient::requestManualLanOpen(const QModelIndex& index, VideoWidget* tile, bool useTileStream,
+    bool tileRequired)
+{
+    if (!index.isValid() || m_ppDeviceModel == nullptr || index.model() != *m_ppDeviceModel)
+        return;
+    if (m_manualLoginDialog) {
+        m_manualLoginDialog->raise();
+        m_manualLoginDialog->activateWindow();
+        return;
+    }
+    DeviceModel* model = *m_ppDeviceModel;
+    QString source = model->videoSourceToken(index);
+    const QModelIndex deviceRow = source.isEmpty() ? index.siblingAtColumn(0) : index.parent().siblingAtColumn(0);
+    StreamKind kind = preferredLiveStreamKind();
+    if (tile != nullptr && useTileStream) {
+        source = tile->workspaceChannel().source;
+        kind = tile->streamKind();
+    }
+    ONVIF_DEVICE_EX* device = model->getOrgData(deviceRow);
+    if (!isLanDevice(device))
+        return;
+    ManualLanOpen open;
+    open.index = QPersistentModelIndex(deviceRow);
+    open.source = source;
+    open.tile = tile;
+    open.tileGeneration = tile != nullptr ? tile->generation() : 0;
+    open.kind = kind;
+    open.tileRequired = tileRequired;
+    m_manualLanOpen = open;
+    if (useTileStream || device->login_required != 0)
+        showManualCameraLogin(useTileStream);
+    else
+        advanceManualLanOpen();
+}
+
+void OnvifClient::advanceManualLanOpen()
+{
+    if (!m_manualLanOpen)
+        return;
+    WidgetManager* wall = ui->widgetManager;
+    const ManualLanOpen open = *m_manualLanOpen;
+    VideoWidget* target = open.tile.data();
+    if (target != nullptr) {
+        bool onWall = false;
+        for (int i = 0; i < wall->getWidgetNums() && !onWall; i++)
+            onWall = wall->getWidget(i) == target;
+        if (!onWall || target->generation() != open.tileGeneration || target->hasRecordingInProgress())
+            target = nullptr;
+    }
+    if (target == nullptr && open.tileRequired) {
+        m_manualLanOpen.reset();
+        return;
+    }
+    ONVIF_DEVICE_EX* device = manualLanOpenDevice();
+    const LiveDiagnostics::PlaybackBlock block = lanPlaybackBlock(device, open.source, open.kind);
+    if (block == LiveDiagnostics::BlockLoginRejected) {
+        showManualCameraLogin(false);
+        return;
+    }
+    if (block == LiveDiagnostics::BlockReading) {
+        showDeviceTreeToolTip(tr("Checking camera information…"));
+        return;
+    }
+    m_manualLanOpen.reset();
+    DeviceModel* model = *m_ppDeviceModel;
+    if (open.source.isEmpty() && model->rowCount(open.index) > 0) {
+        if (block == LiveDiagnostics::BlockNone || block == LiveDiagnostics::BlockNoStream) {
+            // A device with channels: the operator picks one.
+            ui->devTree->setCurrentDeviceIndex(open.index);
+            ui->devTree->expand(ui->devTree->currentIndex());
+            return;
+        }
+    }
+    auto helpTile = [target]() { return target != nullptr && target->streamAddress().isEmpty() ? target : nullptr; };
+    if (block != LiveDiagnostics::BlockNone) {
+        showLanPlaybackHelp(helpTile(), open.index, block);
+        return;
+    }
+    if (target == nullptr) {
+        if (!ensureFreeLiveTiles(1, true))
+            return;
+        target = wall->getIdleWidget();
+        if (target == nullptr)
+            return;
+    }
+    target->setRenderMode(m_sysConfig.videoRenderMode);
+    if (!target->setOnvifLiveChannel(device, open.source, open.kind)) {
+        showLanPlaybackHelp(helpTile(), open.index, LiveDiagnostics::BlockNoStream);
+        return;
+    }
+    target->setManualCameraLoginRequest(target->diagnosticState() != LiveDiagnostics::StateLive);
+    stopVideoPoll();
+    wall->slotWidgetSelecting(target);
+}
+
+void OnvifClient::showManualCameraLogin(bool streamRejected)
+{
+    if (m_manualLoginDialog || !m_manualLanOpen)
+        return;
+    ONVIF_DEVICE_EX* device = manualLanOpenDevice();
+    if (device == nullptr || device->is_p2p != 0)
+        return;
+    const QString savedUser = QString::fromUtf8(device->onvif_device.username);
+    auto* dialog = new SetLoginUser(savedUser, QString(), QString(),
+        static_cast<signed char>(device->onvif_device.wsSecurity), this, Qt::WindowCloseButtonHint);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QString text;
+    if (streamRejected)
+        text = tr("The video stream rejected the login. Check the username, password and camera permissions.");
+    else if (!savedUser.isEmpty())
+        text = tr("The camera rejected the saved login. Check the username and password.");
+    else
+        text = tr("Enter the camera login to open its video.");
+    dialog->enablePlaybackLogin((*m_ppDeviceModel)->deviceRowName(m_manualLanOpen->index), text);
+    m_manualLoginDialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog](int) {
+        if (m_manualLoginDialog != dialog)
+            return;
+        m_manualLoginDialog.clear();
+        m_manualLanOpen.reset();
+        m_manualLoginChecking = false;
+    });
+    connect(dialog, &SetLoginUser::playbackLoginRequested, this, [this, dialog]() { connectManualCameraLogin(dialog); });
+    dialog->open();
+}
+
+void OnvifClient::connectManualCameraLogin(SetLoginUser* dialog)
+{
+    if (m_manualLoginDialog != dialog || !m_manualLanOpen || m_manualLoginChecking)
+        return;
+    ONVIF_DEVICE_EX* device = manualLanOpenDevice();
+    if (device == nullptr || device->is_p2p != 0) {
+        dialog->setPlaybackFeedback(tr("The camera is no longer available."), false, false);
+        return;
+    }
+    if (device->info_thread != 0) {
+        dialog->setPlaybackFeedback(tr("The camera is still being checked. Try again in a moment."), false, false);
+        return;
+    }
+    onvif_SetAuthInfo(&device->onvif_device, dialog->user().toUtf8().constData(),
+        dialog->password().toUtf8().constData());
+    onvif_SetAuthMethod(&device->onvif_device, dialog->authMethod() != 0 ? 1 : 0);
+    device->refresh_pending = 1;
+    device->login_required = 0;
+    m_manualLoginChecking = true;
+    dialog->setPlaybackFeedback(tr("Checking camera login…"), true, false);
+    updateDevice(device);
+    if (device->info_thread == 0) {
+        m_manualLoginChecking = false;
+        dialog->setPlaybackFeedback(tr("Could not start the camera check. Try again."), false, false);
+    }
+}
+
+void OnvifClient::finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok)
+{
+    if (!m_manualLanOpen || device == nullptr || device->info_thread != 0 || device != manualLanOpenDevice())
+        return;
+    if (m_manualLoginDialog) {
+        const bool checking = m_manualLoginChecking;
+        m_manualLoginChecking = false;
+        if (!checking)
+            return;
+        if (device->login_required != 0) {
+            m_manualLoginDialog->setPlaybackFeedback(
+                tr("The camera rejected the login. Check the username, password and camera permissions."), false, true);
+        } else if (ok) {
+            SetLoginUser* dialog = m_manualLoginDialog;
+            m_manualLoginDialog.clear(); // forgotten first: the open survives the accept
+            dialog->accept();
+            advanceManualLanOpen();
+        } else {
+            m_manualLoginDialog->setPlaybackFeedback(isUnreachableError(device->onvif_device.errCode)
+                    ? tr("The camera did not respond. Check its network connection and try again.")
+                    : tr("Could not read camera information. Check the ONVIF address and try again."),
+                false, false);
+        }
+        return;
+    }
+    if (ok || device->login_required != 0) {
+        advanceManualLanOpen();
+        return;
+    }
+    const QPersistentModelIndex index = m_manualLanOpen->index;
+    m_manualLanOpen.reset();
+    if (isUnreachableError(device->onvif_device.errCode))
+        showLanPlaybackHelp(nullptr, index, LiveDiagnostics::BlockOffline);
+    else
+        showDeviceTreeToolTip(tr("Could not read camera information. Check the camera's ONVIF address."));
+}
+
+void OnvifClient::cancelManualLanOpen()
+{
+    m_manualLanOpen.reset();
+    m_manualLoginChecking = false;
+    if (m_manualLoginDialog) {
+        SetLoginUser* dialog = m_manualLoginDialog;
+        m_manualLoginDialog.clear();
+        dialog->reject();
+    }
+}
+
+void OnvifClient::showLanPlaybackHelp(VideoWidget* tile, const QPersistentModelIndex& index,
+    LiveDiagnostics::PlaybackBlock block)
+{
+    const LiveDiagnostics::PlaybackHelp help = LiveDiagnostics::playbackHelp(block);
+    const QString name = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
+    if (tile != nullptr)
+        tile->showPlaybackHelp(index, name, help);
+    else
+        showDeviceTreeToolTip(help.title + QLatin1Char('\n') + help.detail);
+}
+
+void OnvifClient::slotLanStreamReconnected(const LiveWorkspace::Channel& channel)
+{
+    if (g_pDevData == nullptr)
+        return;
+    ONVIF_DEVICE_EX* device = !channel.id.isEmpty() ? g_pDevData->findLanDeviceByEndpointReference(channel.id)
+                                                    : g_pDevData->findDevice(channel.host, channel.port);
+    if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
+        return;
+    device->refresh_pending = 0;
+    startDeviceRead(device); // marks an offline device offline again when it cannot start
+}
+
+void OnvifClient::slotManualLoginOffer(VideoWidget* tile, const QString&, bool, LiveDiagnostics::State state,
+    LiveDiagnostics::Issue)
+{
+    if (tile == nullptr || state != LiveDiagnostics::StateAuthenticationRejected || !tile->takeManualCameraLoginRequest())
+        return;
+    const QPointer<VideoWidget> guarded(tile);
+    const uint64_t generation = tile->generation();
+    QTimer::singleShot(0, this, [this, guarded, generation]() {
+        VideoWidget* tile = guarded.data();
+        if (tile == nullptr || tile->generation() != generation
+            || tile->diagnosticState() != LiveDiagnostics::StateAuthenticationRejected || m_manualLoginDialog)
+            return;
+        DeviceModel* model = *m_ppDeviceModel;
+        LiveWorkspace::Channel channel = tile->workspaceChannel();
+        QModelIndex index = model->indexForChannel(channel, true);
+        if (!index.isValid()) {
+            channel.source.clear();
+            index = model->indexForChannel(channel, true);
+        }
+        requestManualLanOpen(index, tile, true, false);
+    });
+}

@@ -1,0 +1,62 @@
+// SetLoginUser: the login of one camera (user name, password, and the method its
+// ONVIF requests authenticate with). Plain mode: a modal box the owner reads after
+// acceptance. Camera-login mode (enablePlaybackLogin): a modeless prompt whose
+// "Connect" asks the owner to try the login (playbackLoginRequested) and stays open
+// until the owner accepts it; the owner reports progress in its feedback line.
+#pragma once
+
+#include "ui/main/dialog_title_bar.h"
+
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class Ui_SetLoginUser;
+
+class SetLoginUser : public DialogTitleBar {
+    Q_OBJECT
+
+public:
+    // The ONVIF layer keeps at most this many bytes of a user name or password.
+    static constexpr int kMaxLoginBytes = 31;
+
+    // authMethod: 0 HTTP Digest, nonzero WS-UsernameToken. deviceName goes into the
+    // title ("Set login user - <deviceName>").
+    SetLoginUser(QString user, QString password, QString deviceName, signed char authMethod, QWidget* parent,
+        Qt::WindowFlags flags);
+    ~SetLoginUser() override;
+
+    // The login as last confirmed (the constructor's values until then).
+    QString user() const { return m_user; }
+    QString password() const { return m_password; }
+    signed char authMethod() const { return m_authMethod; }
+
+    // Switches to camera-login mode: "Camera login — <cameraName>" title, a
+    // "Connect" button and a feedback line showing text; the password starts empty.
+    void enablePlaybackLogin(const QString& cameraName, const QString& text);
+    // Camera-login mode only: shows text; busy disables the inputs and "Connect";
+    // clearPassword empties the password field and the stored password.
+    void setPlaybackFeedback(const QString& text, bool busy, bool clearPassword);
+    bool isPlaybackLogin() const { return m_feedback != nullptr; }
+
+    // The text that refuses the entries, or empty when they may be stored.
+    static QString validationError(const QString& user, const QString& password, bool requireUser);
+
+signals:
+    void playbackLoginRequested();
+
+public slots:
+    void slotConfirm();
+
+private:
+    void initDialog();
+    void connSignalSlot();
+    void fitFeedback();
+
+    std::unique_ptr<Ui_SetLoginUser> ui;
+    QString m_user;
+    QString m_password;
+    signed char m_authMethod = 0;
+    QLabel* m_feedback = nullptr; // present only in camera-login mode
+};
