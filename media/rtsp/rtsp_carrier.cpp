@@ -73,6 +73,30 @@ int rtsp_conn_read(const rtsp_conn_io& io, char* dst, int size, int* tls_status)
     return n;
 }
 
+int rtsp_conn_read_ready(const rtsp_conn_io& io, char* dst, int size, int ms, int* tls_status)
+{
+    if (tls_status != nullptr)
+        *tls_status = 0;
+    if (io.fd <= 0 || size <= 0)
+        return -1;
+    if (io.tls == nullptr) {
+        for (;;) {
+            int n = static_cast<int>(recv(io.fd, dst, static_cast<size_t>(size), MSG_DONTWAIT));
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return -1;
+            break;
+        }
+    }
+    int w = rtsp_conn_wait(io, ms);
+    if (w <= 0)
+        return w == 0 ? RTSP_CONN_IDLE : -1;
+    return rtsp_conn_read(io, dst, size, tls_status);
+}
+
 bool rtsp_conn_write_all(const rtsp_conn_io& io, const char* data, int len, int timeout_ms)
 {
     if (io.fd <= 0 || data == nullptr || len < 0)
