@@ -108,14 +108,16 @@ void CVideoPlayer::onAudioFrame(AVFrame* frame)
 
 void CVideoPlayer::videoPlayThread()
 {
-    AVFrame* on_screen = nullptr;
     PlayerPacing pacing{0, 0};
     while (m_videoRunning.load() && !isClosing()) {
-        AVFrame* frame = m_pausedForPresentation.load() ? nullptr : m_videoQueue.pop();
-        if (frame == nullptr) {
+        if (m_pausedForPresentation.load()) {
             usleep(IDLE_SLEEP_US);
             continue;
         }
+        // Woken by the next decoded frame rather than polling for it.
+        AVFrame* frame = m_videoQueue.popWait(SLEEP_SLICE_US);
+        if (frame == nullptr)
+            continue;
         int sync = PLAYER_AV_IN_STEP;
         int64_t audio_pts = m_audioPts.load(std::memory_order_acquire);
         if (m_bAudioEnable.load() && audio_pts != INT64_MIN)
@@ -123,8 +125,9 @@ void CVideoPlayer::videoPlayThread()
                                   sys_os_get_ms());
         if (!isClosing() && m_presentation.offer(*frame) == 1)
             emit macVideoFrameAvailable();
-        av_frame_free(&on_screen);
-        on_screen = frame;
+        // The slot holds what it needs (a converted picture or its own reference),
+        // so the decoder's buffer goes back to its pool now, not a frame later.
+        av_frame_free(&frame);
         int64_t sleep_us = player_pacing_next(&pacing, player_target_delay_us(sync, getFrameRate()), sys_os_get_ms());
         while (sleep_us > 0 && m_videoRunning.load() && !isClosing()) {
             int64_t slice = sleep_us < SLEEP_SLICE_US ? sleep_us : SLEEP_SLICE_US;
@@ -132,5 +135,4 @@ void CVideoPlayer::videoPlayThread()
             sleep_us -= slice;
         }
     }
-    av_frame_free(&on_screen);
 }
