@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,9 +43,14 @@ bool any_stream_address(const ONVIF_DEVICE* device)
     return false;
 }
 
-void take_snapshot(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out)
+void take_snapshot(ONVIF_DEVICE* device, const char* token, SnapshotRead how, DeviceReadResult* out)
 {
     char uri[512];
+    if (how == SnapshotRead::AddressOnly) {
+        if (onvif_get_snapshot(device, token, uri, sizeof(uri), nullptr, nullptr))
+            out->snapshot_uri = uri;
+        return;
+    }
     char* data = nullptr;
     int length = 0;
     if (onvif_get_snapshot(device, token, uri, sizeof(uri), &data, &length) && data != nullptr && length > 0) {
@@ -56,7 +63,7 @@ void take_snapshot(ONVIF_DEVICE* device, const char* token, DeviceReadResult* ou
 // The media part over Media: configurations (failures ignored), profiles,
 // stream addresses, snapshot of the first profile. 0 when the profiles could
 // not be read.
-int media1_read(ONVIF_DEVICE* device, DeviceReadResult* out)
+int media1_read(ONVIF_DEVICE* device, SnapshotRead snapshot, DeviceReadResult* out)
 {
     GetVideoSourceConfigurations(device);
     GetAudioSourceConfigurations(device);
@@ -66,12 +73,12 @@ int media1_read(ONVIF_DEVICE* device, DeviceReadResult* out)
         return 0;
     GetStreamUris(device, TransportProtocol_RTSP);
     if (device->profiles != nullptr && !device->authFailed)
-        take_snapshot(device, device->profiles->token, out);
+        take_snapshot(device, device->profiles->token, snapshot, out);
     return 1;
 }
 
 // The same over Media2.
-int media2_read(ONVIF_DEVICE* device, DeviceReadResult* out)
+int media2_read(ONVIF_DEVICE* device, SnapshotRead snapshot, DeviceReadResult* out)
 {
     tr2_GetVideoSourceConfigurations(device);
     tr2_GetAudioSourceConfigurations(device);
@@ -79,12 +86,23 @@ int media2_read(ONVIF_DEVICE* device, DeviceReadResult* out)
         return 0;
     tr2_GetStreamUris(device, "RTSP");
     if (device->MediaProfiles != nullptr && !device->authFailed)
-        take_snapshot(device, device->MediaProfiles->MediaProfile.token, out);
+        take_snapshot(device, device->MediaProfiles->MediaProfile.token, snapshot, out);
     return 1;
 }
 
-void read_presets(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out)
+// The presets of one profile, or a copy of those already read for another
+// profile on the same PTZ node (presets are kept by the node).
+void read_presets(ONVIF_DEVICE* device, const char* token, const char* node, std::vector<std::string>* nodes,
+                  DeviceReadResult* out)
 {
+    if (node[0] != '\0') {
+        for (size_t i = 0; i < nodes->size(); i++)
+            if ((*nodes)[i] == node) {
+                out->presets.push_back(PresetsOfProfile{token, out->presets[i].presets});
+                nodes->push_back(node);
+                return;
+            }
+    }
     ptz_GetPresets_REQ req;
     memset(&req, 0, sizeof(req));
     snprintf(req.ProfileToken, sizeof(req.ProfileToken), "%s", token);
@@ -95,6 +113,7 @@ void read_presets(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out
         for (_PTZPresetList* p = res.PTZPresets; p; p = p->next)
             of.presets.push_back(p->PTZPreset);
         out->presets.push_back(of);
+        nodes->push_back(node); // one node entry per presets entry
     }
     onvif_free_PTZPresets(&res.PTZPresets);
 }
@@ -104,14 +123,16 @@ void read_presets(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out
 void read_extras(ONVIF_DEVICE* device, DeviceReadResult* out)
 {
     if (device->Capabilities.PTZ.support) {
+        std::vector<std::string> nodes; // the node of each entry of out->presets
         if (out->media_used == 2) {
             for (_MediaProfileList* p = device->MediaProfiles; p; p = p->next)
                 if (p->MediaProfile.Configurations.PTZFlag)
-                    read_presets(device, p->MediaProfile.token, out);
+                    read_presets(device, p->MediaProfile.token, p->MediaProfile.Configurations.PTZ.NodeToken, &nodes,
+                                 out);
         } else {
             for (ONVIF_PROFILE* p = device->profiles; p; p = p->next)
                 if (p->PTZConfiguration != nullptr)
-                    read_presets(device, p->token, out);
+                    read_presets(device, p->token, p->PTZConfiguration->PTZConfiguration.NodeToken, &nodes, out);
         }
     }
     GetImagingSettings(device);
@@ -128,7 +149,7 @@ DeviceReadResult fail(ONVIF_DEVICE* device, DeviceReadResult out)
 
 } // namespace
 
-DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media)
+DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media, SnapshotRead snapshot)
 {
     DeviceReadResult out;
     // The clock first: it goes without a token and times every later one.
@@ -153,11 +174,11 @@ DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media)
     bool use_media2 = media == MediaChoice::Media2 ||
                       (media == MediaChoice::Auto && device->Capabilities.Media2.support);
     if (use_media2) {
-        ok = media2_read(device, &out);
+        ok = media2_read(device, snapshot, &out);
         out.media_used = ok ? 2 : 0;
     }
     if (!ok && media != MediaChoice::Media2) {
-        ok = media1_read(device, &out);
+        ok = media1_read(device, snapshot, &out);
         out.media_used = ok ? 1 : 0;
     }
     // A camera that refused part of the read still counts when it gave its

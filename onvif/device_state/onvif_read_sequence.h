@@ -16,6 +16,12 @@ enum class MediaChoice {
     Media2, // Media2 only
 };
 
+// What the read does about the snapshot of the first profile.
+enum class SnapshotRead {
+    Image,       // asks for its address and downloads the image (the application keeps it)
+    AddressOnly, // asks for its address only
+};
+
 struct PresetsOfProfile {
     std::string profile_token;
     std::vector<onvif_PTZPreset> presets;
@@ -26,14 +32,16 @@ struct DeviceReadResult {
     bool ok = false;
     std::string error;         // the camera's error text when !ok
     int media_used = 0;        // 1 or 2 once the profiles were read
-    std::string snapshot_uri;  // "" when none was fetched
-    std::vector<unsigned char> snapshot;
+    std::string snapshot_uri;  // "" when the camera gave none (or the image failed)
+    std::vector<unsigned char> snapshot; // empty unless the image was asked for
     std::vector<PresetsOfProfile> presets;
 };
 
 // Runs the read on device (address, credentials and token setting filled in).
-// The lists land in the device record, which the caller releases.
-DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media);
+// The lists land in the device record, which the caller releases. The presets
+// are read once per PTZ node: profiles on one node share them.
+DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media,
+                                 SnapshotRead snapshot = SnapshotRead::Image);
 
 // GetScopes into the discovery scopes of device (binfo.Scopes, ScopeCount), as
 // discovery would have filled them for a camera that was added by address; 1 on
