@@ -162,9 +162,12 @@ int main()
     }
     Figure figures[] = {
         {"vx-onvif read (address only)",
-         [](ONVIF_DEVICE* d) { return run_device_read(d, MediaChoice::Auto, SnapshotRead::AddressOnly).ok; }},
-        {"application read (image)",
-         [](ONVIF_DEVICE* d) { return run_device_read(d, MediaChoice::Auto, SnapshotRead::Image).ok; }},
+         [](ONVIF_DEVICE* d) {
+             DeviceReadPlan plan;
+             plan.snapshotImage = false;
+             return run_device_read(d, plan).ok;
+         }},
+        {"application read (image)", [](ONVIF_DEVICE* d) { return run_device_read(d, DeviceReadPlan()).ok; }},
         {"minimal sequence", minimal_read},
     };
     for (int round = 0; round < ROUNDS; round++) {

@@ -12,6 +12,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/services/device/tds_res.h"
 #include "onvif/services/ptz/ptz_req.h"
+#include "base/io_gate.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,9 @@ enum class Step { Go, ConnectFailed, Refused };
 
 Step judge(const ONVIF_DEVICE* device)
 {
+    // A stopped gate abandons every later call: end the read here.
+    if (MacOnvifIo::statusGate != nullptr && MacOnvifIo::statusGate->isStopped())
+        return Step::ConnectFailed;
     // A camera that trickles its replies past the deadline would make every later
     // step wait as long again: it counts as not reachable.
     if (device->errCode == ONVIF_ERR_CONNECT || device->errCode == ONVIF_ERR_RX_DEADLINE)
@@ -32,21 +36,11 @@ Step judge(const ONVIF_DEVICE* device)
     return device->authFailed ? Step::Refused : Step::Go;
 }
 
-bool any_stream_address(const ONVIF_DEVICE* device)
-{
-    for (const ONVIF_PROFILE* p = device->profiles; p; p = p->next)
-        if (p->StreamUri[0] != '\0')
-            return true;
-    for (const _MediaProfileList* p = device->MediaProfiles; p; p = p->next)
-        if (p->MediaProfile.StreamUri[0] != '\0')
-            return true;
-    return false;
-}
-
-void take_snapshot(ONVIF_DEVICE* device, const char* token, SnapshotRead how, DeviceReadResult* out)
+// The snapshot's address, and its image when asked for.
+void take_snapshot(ONVIF_DEVICE* device, const char* token, bool image, DeviceReadResult* out)
 {
     char uri[512];
-    if (how == SnapshotRead::AddressOnly) {
+    if (!image) {
         if (onvif_get_snapshot(device, token, uri, sizeof(uri), nullptr, nullptr))
             out->snapshot_uri = uri;
         return;
@@ -60,33 +54,49 @@ void take_snapshot(ONVIF_DEVICE* device, const char* token, SnapshotRead how, De
     FreeBuff(data);
 }
 
-// The media part over Media: configurations (failures ignored), profiles,
-// stream addresses, snapshot of the first profile. 0 when the profiles could
-// not be read.
-int media1_read(ONVIF_DEVICE* device, SnapshotRead snapshot, DeviceReadResult* out)
+const char* snapshot_token(const ONVIF_DEVICE* device, const DeviceReadPlan& plan)
 {
-    GetVideoSourceConfigurations(device);
-    GetAudioSourceConfigurations(device);
-    GetVideoEncoderConfigurations(device);
-    GetAudioEncoderConfigurations(device);
+    if (!plan.snapshotToken.empty() &&
+        onvif_find_profile(device->profiles, plan.snapshotToken.c_str()) != nullptr)
+        return plan.snapshotToken.c_str();
+    return device->profiles != nullptr ? device->profiles->token : nullptr;
+}
+
+void read_configurations(ONVIF_DEVICE* device, bool media2, DeviceReadResult* out)
+{
+    if (media2 ? tr2_GetVideoSourceConfigurations(device) : GetVideoSourceConfigurations(device))
+        out->lists |= ReadVideoSourceConfigurations;
+    if (media2 ? tr2_GetAudioSourceConfigurations(device) : GetAudioSourceConfigurations(device))
+        out->lists |= ReadAudioSourceConfigurations;
+    if (media2)
+        return;
+    if (GetVideoEncoderConfigurations(device))
+        out->lists |= ReadVideoEncoderConfigurations;
+    if (GetAudioEncoderConfigurations(device))
+        out->lists |= ReadAudioEncoderConfigurations;
+}
+
+// The media part over Media: configurations (failures ignored), profiles and
+// their stream addresses. 0 when the profiles could not be read.
+int media1_read(ONVIF_DEVICE* device, const DeviceReadPlan& plan, DeviceReadResult* out)
+{
+    read_configurations(device, false, out);
     if (!GetProfiles(device))
         return 0;
-    GetStreamUris(device, TransportProtocol_RTSP);
-    if (device->profiles != nullptr && !device->authFailed)
-        take_snapshot(device, device->profiles->token, snapshot, out);
+    out->lists |= ReadProfiles;
+    GetStreamUris(device, plan.transport);
     return 1;
 }
 
-// The same over Media2.
-int media2_read(ONVIF_DEVICE* device, SnapshotRead snapshot, DeviceReadResult* out)
+// The same over Media2; the Media profile list is rebuilt from its profiles.
+int media2_read(ONVIF_DEVICE* device, const DeviceReadPlan& plan, DeviceReadResult* out)
 {
-    tr2_GetVideoSourceConfigurations(device);
-    tr2_GetAudioSourceConfigurations(device);
+    read_configurations(device, true, out);
     if (!tr2_GetProfiles(device))
         return 0;
-    tr2_GetStreamUris(device, "RTSP");
-    if (device->MediaProfiles != nullptr && !device->authFailed)
-        take_snapshot(device, device->MediaProfiles->MediaProfile.token, snapshot, out);
+    out->lists |= ReadMediaProfiles | ReadProfiles;
+    tr2_GetStreamUris(device, plan.media2Protocol.c_str());
+    media2_profiles_to_profiles(device);
     return 1;
 }
 
@@ -138,9 +148,11 @@ void read_extras(ONVIF_DEVICE* device, DeviceReadResult* out)
     GetImagingSettings(device);
 }
 
-DeviceReadResult fail(ONVIF_DEVICE* device, DeviceReadResult out)
+DeviceReadResult fail(ONVIF_DEVICE* device, Step verdict, DeviceReadResult out)
 {
     out.ok = false;
+    out.refused = verdict == Step::Refused;
+    out.unreachable = verdict == Step::ConnectFailed;
     out.error = onvif_GetErrString(device);
     if (out.error.empty() || out.error == "OK")
         out.error = "the camera did not answer the read";
@@ -149,45 +161,101 @@ DeviceReadResult fail(ONVIF_DEVICE* device, DeviceReadResult out)
 
 } // namespace
 
-DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media, SnapshotRead snapshot)
+bool device_has_stream_address(const ONVIF_DEVICE* device)
+{
+    for (const ONVIF_PROFILE* p = device->profiles; p; p = p->next)
+        if (p->StreamUri[0] != '\0')
+            return true;
+    for (const _MediaProfileList* p = device->MediaProfiles; p; p = p->next)
+        if (p->MediaProfile.StreamUri[0] != '\0')
+            return true;
+    return false;
+}
+
+void media2_profiles_to_profiles(ONVIF_DEVICE* device)
+{
+    onvif_free_profiles(&device->profiles);
+    for (const _MediaProfileList* m = device->MediaProfiles; m; m = m->next) {
+        ONVIF_PROFILE* p = onvif_add_profile(&device->profiles);
+        if (p == nullptr)
+            continue;
+        const onvif_MediaProfile& from = m->MediaProfile;
+        p->fixed = from.fixed;
+        snprintf(p->Name, sizeof(p->Name), "%s", from.Name);
+        snprintf(p->token, sizeof(p->token), "%s", from.token);
+        snprintf(p->StreamUri, sizeof(p->StreamUri), "%s", from.StreamUri);
+        if (from.Configurations.VideoSourceFlag) {
+            _VideoSourceConfigurationList* v = onvif_add_VideoSourceConfiguration(&p->VideoSourceConfiguration);
+            if (v != nullptr)
+                v->VideoSourceConfiguration = from.Configurations.VideoSource;
+        }
+        if (from.Configurations.AudioSourceFlag) {
+            _AudioSourceConfigurationList* a = onvif_add_AudioSourceConfiguration(&p->AudioSourceConfiguration);
+            if (a != nullptr)
+                a->AudioSourceConfiguration = from.Configurations.AudioSource;
+        }
+    }
+}
+
+DeviceReadResult run_device_read(ONVIF_DEVICE* device, const DeviceReadPlan& plan)
 {
     DeviceReadResult out;
     // The clock first: it goes without a token and times every later one.
     if (!GetSystemDateAndTime(device) && judge(device) == Step::ConnectFailed)
-        return fail(device, out);
-    int (*const steps[])(ONVIF_DEVICE*) = {GetDeviceInformation, GetCapabilities, GetServices, GetVideoSources,
-        GetAudioSources};
-    for (auto step : steps) {
-        step(device);
-        if (judge(device) != Step::Go)
-            return fail(device, out);
-    }
-    if (device->Capabilities.PTZ.support) {
-        for (auto step : {GetNodes, GetConfigurations}) {
-            step(device);
-            if (judge(device) != Step::Go)
-                return fail(device, out);
-        }
-    }
+        return fail(device, Step::ConnectFailed, out);
+    struct Read {
+        int (*call)(ONVIF_DEVICE*);
+        uint32_t list;
+    };
+    const Read steps[] = {{GetDeviceInformation, ReadDeviceInformation}, {GetCapabilities, 0}, {GetServices, 0},
+        {GetVideoSources, ReadVideoSources}, {GetAudioSources, ReadAudioSources}};
+    const Read ptz_steps[] = {{GetNodes, ReadPTZNodes}, {GetConfigurations, ReadPTZConfigurations}};
+    auto run = [&](const Read& step) {
+        if (step.call(device))
+            out.lists |= step.list;
+        return judge(device);
+    };
+    for (const Read& step : steps)
+        if (Step verdict = run(step); verdict != Step::Go)
+            return fail(device, verdict, out);
+    if (device->Capabilities.PTZ.support)
+        for (const Read& step : ptz_steps)
+            if (Step verdict = run(step); verdict != Step::Go)
+                return fail(device, verdict, out);
 
     int ok = 0;
-    bool use_media2 = media == MediaChoice::Media2 ||
-                      (media == MediaChoice::Auto && device->Capabilities.Media2.support);
+    bool use_media2 = plan.media == MediaChoice::Media2 ||
+                      (plan.media == MediaChoice::Auto && device->Capabilities.Media2.support &&
+                          (!plan.wantMedia2 || plan.wantMedia2(device)));
     if (use_media2) {
-        ok = media2_read(device, snapshot, &out);
+        ok = media2_read(device, plan, &out);
         out.media_used = ok ? 2 : 0;
     }
-    if (!ok && media != MediaChoice::Media2) {
-        ok = media1_read(device, snapshot, &out);
+    if (!ok && plan.media != MediaChoice::Media2) {
+        ok = media1_read(device, plan, &out);
         out.media_used = ok ? 1 : 0;
     }
+    if (judge(device) == Step::ConnectFailed)
+        return fail(device, Step::ConnectFailed, out);
     // A camera that refused part of the read still counts when it gave its
     // profiles with stream addresses.
-    if (!ok || (device->authFailed && !any_stream_address(device)))
-        return fail(device, out);
-    read_extras(device, &out);
+    if (!ok || (device->authFailed && !device_has_stream_address(device)))
+        return fail(device, device->authFailed ? Step::Refused : Step::Go, out);
+    out.refused = device->authFailed != 0;
+    const char* token = snapshot_token(device, plan);
+    if (plan.snapshot && token != nullptr && !device->authFailed)
+        take_snapshot(device, token, plan.snapshotImage, &out);
+    if (plan.extras)
+        read_extras(device, &out);
     out.ok = true;
     return out;
+}
+
+DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media)
+{
+    DeviceReadPlan plan;
+    plan.media = media;
+    return run_device_read(device, plan);
 }
 
 int read_device_scopes(ONVIF_DEVICE* device)

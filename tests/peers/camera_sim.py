@@ -6,7 +6,8 @@ of standard output and serves until killed. Point the client at
 http://127.0.0.1:<port>/onvif/device_service.
 
   --port N           listening port (default: a free one)
-  --host ADDR        listening address, loopback only (127.0.0.1 or ::1)
+  --host ADDR        listening address (default 127.0.0.1; an address of a private
+                     network namespace for discovery tests; IPv6 when it holds ':')
   --user, --password the camera's account (default admin / admin)
   --auth MODE        none | wsse | digest | basic (default wsse)
   --rtsp-url URL     stream address handed out ("{profile}" is replaced by the token)
@@ -40,7 +41,7 @@ from onvif_sim.state import CameraState  # noqa: E402
 def main():
     parser = argparse.ArgumentParser(description='ONVIF camera simulator')
     parser.add_argument('--port', type=int, default=0)
-    parser.add_argument('--host', default='127.0.0.1', choices=['127.0.0.1', '::1'])
+    parser.add_argument('--host', default='127.0.0.1')
     parser.add_argument('--user', default='admin')
     parser.add_argument('--password', default='admin')
     parser.add_argument('--auth', default='wsse', choices=['none', 'wsse', 'digest', 'basic'])
@@ -55,7 +56,7 @@ def main():
     args = parser.parse_args()
 
     registry.load_all()
-    if args.host == '::1':
+    if ':' in args.host:
         SimServer.address_family = socket.AF_INET6
     state = CameraState(args.host, 0, args.user, args.password, args.rtsp_url)
     added = {k.strip() for k in args.with_services.split(',') if k.strip()}

@@ -53,7 +53,7 @@ class Devices:
         self.args = args
 
     def xaddrs(self, k):
-        port = 8000 + k
+        port = self.args.port + k - 1 if self.args.port else 8000 + k
         parts = []
         if self.args.xaddr_host:
             parts.append("http://%s:%d/onvif/device_service" % (self.args.xaddr_host, port))
@@ -164,6 +164,9 @@ def main():
     parser.add_argument("--xaddr-host", help="IPv4 host of the device addresses (default: --ipv4)")
     parser.add_argument("--ipv6-xaddr", help="IPv6 host added to the device addresses")
     parser.add_argument("--no-ipv4-xaddr", action="store_true")
+    parser.add_argument("--port", type=int, default=0,
+                        help="service port of device 1 (the camera simulator's), device K at PORT+K-1 "
+                             "(default: 8000+K)")
     parser.add_argument("--extra-scopes", type=int, default=0)
     parser.add_argument("--split", action="store_true", help="one ProbeMatches per device")
     parser.add_argument("--garbage", action="store_true", help="malformed datagrams before each reply")

@@ -78,10 +78,11 @@ int cmd_read(int argc, char** argv)
     memset(&device, 0, sizeof(device));
     init_device_from_args(&device, args.device);
 
+    DeviceReadPlan plan;
+    plan.media = args.media;
     // The image is fetched only when it is to be written; the report prints its address.
-    DeviceReadResult result = run_device_read(&device, args.media,
-                                              args.snapshot_out.empty() ? SnapshotRead::AddressOnly
-                                                                        : SnapshotRead::Image);
+    plan.snapshotImage = !args.snapshot_out.empty();
+    DeviceReadResult result = run_device_read(&device, plan);
     int status = 0;
     if (!result.ok) {
         fprintf(stderr, "vx-onvif read: %s\n", result.error.c_str());

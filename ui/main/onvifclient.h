@@ -19,10 +19,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DeviceModel;
+struct DeviceReadJob;
+struct ReachabilityTarget;
 class DeviceTree;
 class QAbstractButton;
 class QButtonGroup;
@@ -97,6 +101,9 @@ public:
         int reachabilityIntervalMs = 30000;
         QString translationFolder;     // empty: the executable's folder
         std::optional<QLocale> systemLocale; // empty: QLocale::system()
+        // Whether a camera host lies in a local network (device reads); empty: the
+        // computer's own networks.
+        std::function<bool(const char* host)> isLocalHost;
     };
     static Options& options();
 
@@ -131,6 +138,20 @@ public:
     // worker of the window's registry, with the device marked as being read before
     // the thread starts. Returns false when no read started.
     bool startDeviceRead(ONVIF_DEVICE_EX* device);
+
+    // Device list, discovery and reachability (onvifclient_devices.cpp,
+    // onvifclient_discovery.cpp, onvifclient_reachability.cpp).
+    // The discovery thread's intake of one answer (kind 0 ProbeMatch, 1 Hello, 2 Bye).
+    void onProbeRes(DEVICE_BINFO* binfo, int kind);
+    // The read-start rule of one device (UI thread).
+    void updateDevice(ONVIF_DEVICE_EX* device);
+    // Every top-level device through the read-start rule; refresh marks them due.
+    void updateDevices(bool refresh);
+    // Stores state and repaints the device's row; from another thread it is
+    // re-posted to the UI thread for the same record only.
+    void updateDeviceState(ONVIF_DEVICE_EX* device, int state);
+    // A camera open that waited for the device's read goes on (the live workspace).
+    void finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok);
 
 signals:
     void liveHistoryChanged();
@@ -240,8 +261,12 @@ private:
     void initDevTree();
 
     // Device list and reachability (onvifclient_devices.cpp).
-    void updateDevices(bool refresh);
     void stateDetect(MacOnvifIo::Gate& gate);
+    // The UI thread's side of a reachability cycle: the list it checks, and one result.
+    std::vector<ReachabilityTarget> reachabilityTargets() const;
+    void applyReachability(const ReachabilityTarget& checked);
+    // Device information read (onvifclient_devinfo.cpp).
+    void finishDeviceRead(DeviceReadJob& job);
     void startReachability();
     // Stops the gate, clears the run flag under the mutex and wakes the thread;
     // join then stops and joins every worker of the window.

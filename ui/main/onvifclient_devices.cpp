@@ -1,5 +1,5 @@
-// The main window's device list: loaded at start-up and saved at shutdown;
-// discovery and the reachability thread are started and stopped here.
+// The main window's device list: loaded at start-up and saved at shutdown, the
+// read-start rule, the state of a row, refresh, remove and clear.
 #include "ui/main/onvifclient.h"
 
 #include "app/app_settings.h"
@@ -8,12 +8,16 @@
 #include "app/device_persistence.h"
 #include "base/sys_log.h"
 #include "onvif/discovery/onvif_probe.h"
-#include "ui/main/worker_registry.h"
+#include "onvif/device_state/onvif_read_sequence.h"
+#include "ui/devices/device_tree.h"
+#include "ui/main/prompt.h"
+#include "ui_OnvifClient.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <QLabel>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include "ui/main/worker_registry.h"
 
 #include <cstdio>
 
@@ -28,8 +32,11 @@ void OnvifClient::loadDeviceConfig()
         if (entry.is_p2p != 0 || g_pDevData->findDevice(&entry) != nullptr)
             continue;
         ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&entry);
-        if (device == nullptr)
+        if (device == nullptr) {
+            log_ios_print(LL_WARN, "[MAIN] the device list is full: camera %s:%d not loaded\n",
+                entry.onvif_device.binfo.XAddr.host, int(entry.onvif_device.binfo.XAddr.port));
             continue;
+        }
         device->owner = this;
         device->onvif_device.terminationTime = renewInterval;
         snprintf(device->onvif_device.binfo.XAddr.path, sizeof(device->onvif_device.binfo.XAddr.path), "%s",
@@ -51,106 +58,6 @@ void OnvifClient::saveDeviceConfig()
     saveDevices(devices);
 }
 
-// ---- Discovery and reachability ------------------------------------------------
-
-// The reachability thread's run flag and wake-up; the gate is the thread's own,
-// held by the worker registry.
-struct OnvifClientReachability {
-    std::atomic_bool running {false};
-    std::mutex mutex;
-    std::condition_variable wake;
-    int worker = 0; // the thread's id in the worker registry
-};
-
-void OnvifClientReachabilityDeleter::operator()(OnvifClientReachability* state) const
-{
-    delete state;
-}
-
-namespace {
-
-// Discovery answers are taken into the device list with the device list feature;
-// until then they are not shown, and nothing is made up from them.
-void probeCallback(DEVICE_BINFO*, int, void*)
-{
-    static std::atomic_bool logged {false};
-    if (!logged.exchange(true))
-        log_ios_print(LL_INFO, "[MAIN] discovery answers are not taken into the device list yet\n");
-}
-
-} // namespace
-
-void OnvifClient::startDiscovery()
-{
-    if (!options().discovery)
-        return;
-    set_probe_cb(probeCallback, this);
-    probeRegistered_ = true;
-    if (start_probe(nullptr, m_sysConfig.probeInterval) != 0)
-        log_ios_print(LL_ERROR, "[MAIN] discovery did not start\n");
-}
-
-void OnvifClient::stopDiscovery()
-{
-    stop_probe();
-    if (probeRegistered_) {
-        set_probe_cb(nullptr, nullptr);
-        probeRegistered_ = false;
-    }
-}
-
-// No reachability check runs yet: the devices show their stored state at once
-// instead of "Checking..." for ever.
-void OnvifClient::updateDevices(bool)
-{
-    logNotAvailableOnce("updateDevices");
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-    if (model == nullptr)
-        return;
-    for (int row = 0; row < model->rowCount(); row++)
-        model->setLanCheckPending(model->index(row, 0), false);
-}
-
-void OnvifClient::startReachability()
-{
-    reachability_.reset(new OnvifClientReachability);
-    reachability_->running.store(true);
-    OnvifClientReachability* state = reachability_.get();
-    reachability_->worker = workers_->start("reachability", nullptr, [this](MacOnvifIo::Gate& gate) { stateDetect(gate); },
-        [state] {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->running.store(false);
-            state->wake.notify_all();
-        });
-}
-
-void OnvifClient::stopReachability(bool join)
-{
-    if (!reachability_)
-        return;
-    // The gate first, so that a socket wait in progress returns at once.
-    workers_->stopGate(reachability_->worker);
-    {
-        std::lock_guard<std::mutex> lock(reachability_->mutex);
-        reachability_->running.store(false);
-    }
-    reachability_->wake.notify_all();
-    if (join)
-        workers_->stopAll(); // the reachability thread and every other worker
-}
-
-// The reachability thread: wakes every interval until it is stopped. The check of
-// each device comes with the device list feature; the devices keep the state the
-// store gives them.
-void OnvifClient::stateDetect(MacOnvifIo::Gate& gate)
-{
-    OnvifClientReachability* state = reachability_.get();
-    logNotAvailableOnce("stateDetect");
-    std::unique_lock<std::mutex> lock(state->mutex);
-    while (state->running.load() && !gate.isStopped())
-        state->wake.wait_for(lock, std::chrono::milliseconds(options().reachabilityIntervalMs));
-}
-
 // ---- Device list commands (not built yet) ---------------------------------------
 
 #define VX_UNAVAILABLE_SLOT(slot, feature)                                                         \
@@ -158,15 +65,144 @@ void OnvifClient::stateDetect(MacOnvifIo::Gate& gate)
     {                                                                                              \
         reportNotAvailable(tr(feature));                                                           \
     }
-VX_UNAVAILABLE_SLOT(slotRefresh, QT_TRANSLATE_NOOP("OnvifClient", "Discover"))
 VX_UNAVAILABLE_SLOT(slotAddDevice, QT_TRANSLATE_NOOP("OnvifClient", "Add camera"))
-VX_UNAVAILABLE_SLOT(slotDelDevice, QT_TRANSLATE_NOOP("OnvifClient", "Delete device"))
 VX_UNAVAILABLE_SLOT(slotModDevice, QT_TRANSLATE_NOOP("OnvifClient", "Modify device"))
-VX_UNAVAILABLE_SLOT(slotClearDevices, QT_TRANSLATE_NOOP("OnvifClient", "Clear devices"))
 VX_UNAVAILABLE_SLOT(slotExportDevList, QT_TRANSLATE_NOOP("OnvifClient", "Export device list"))
 VX_UNAVAILABLE_SLOT(slotImportDevList, QT_TRANSLATE_NOOP("OnvifClient", "Import device list"))
 VX_UNAVAILABLE_SLOT(slotSetLoginInfo, QT_TRANSLATE_NOOP("OnvifClient", "Set login user"))
 #undef VX_UNAVAILABLE_SLOT
+
+namespace {
+
+bool hasStreamAddress(const ONVIF_DEVICE_EX* device)
+{
+    const ONVIF_PROFILE* current = device->onvif_device.curProfile;
+    if (current != nullptr && current->StreamUri[0] != '\0')
+        return true;
+    for (const ONVIF_PROFILE* p = device->onvif_device.profiles; p; p = p->next)
+        if (p->StreamUri[0] != '\0')
+            return true;
+    return false;
+}
+
+} // namespace
+
+void OnvifClient::updateDevice(ONVIF_DEVICE_EX* device)
+{
+    if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
+        return;
+    const bool due = device->refresh_pending != 0 ||
+                     (device->onvif_device.authFailed == 0 && device->fail_count <= 2 && !hasStreamAddress(device));
+    if (due)
+        startDeviceRead(device); // reports an offline device that could not be read
+}
+
+void OnvifClient::updateDevices(bool refresh)
+{
+    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    if (model == nullptr)
+        return;
+    for (int row = model->rowCount() - 1; row >= 0; row--) {
+        const QModelIndex index = model->index(row, 0);
+        ONVIF_DEVICE_EX* device = model->getOrgData(index);
+        if (device == nullptr)
+            continue;
+        if (refresh && device->is_p2p == 0) {
+            const bool marksClear = device->login_required == 0 && device->onvif_device.authFailed == 0;
+            if (device->state == 0 && marksClear) {
+                model->setLanCheckPending(index, true);
+                if (device->info_thread == 0)
+                    device->refresh_pending = 1;
+            } else if (device->state != 0 && marksClear && device->info_thread == 0) {
+                device->refresh_pending = 1;
+            }
+        }
+        updateDevice(device);
+    }
+}
+
+void OnvifClient::updateDeviceState(ONVIF_DEVICE_EX* device, int state)
+{
+    if (device == nullptr || g_pDevData == nullptr)
+        return;
+    if (QThread::currentThread() != thread()) {
+        // Only the record that is still in the slot is updated, with its state then.
+        const int slot = g_pDevData->getDeviceIndex(device);
+        const uint64_t serial = device->store_serial;
+        QMetaObject::invokeMethod(this, [this, slot, serial] {
+            ONVIF_DEVICE_EX* current = g_pDevData != nullptr ? g_pDevData->deviceForSerial(slot, serial) : nullptr;
+            if (current != nullptr)
+                updateDeviceState(current, int(current->state));
+        }, Qt::QueuedConnection);
+        return;
+    }
+    device->state = uint32_t(state);
+    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    if (model == nullptr)
+        return;
+    for (int row = 0; row < model->rowCount(); row++) {
+        if (model->getOrgData(model->index(row, 0)) != device)
+            continue;
+        model->setData(model->index(row, 9), state, Qt::EditRole);
+        model->setData(model->index(row, 0), 0, Qt::DecorationRole);
+        return;
+    }
+}
+
+void OnvifClient::slotRefresh()
+{
+    ui->labelConnectionStatus->setText(tr("Discovering and refreshing cameras..."));
+    ui->labelConnectionStatus->setProperty("statusState", "neutral");
+    ui->labelConnectionStatus->style()->unpolish(ui->labelConnectionStatus);
+    ui->labelConnectionStatus->style()->polish(ui->labelConnectionStatus);
+    if (probeRegistered_)
+        send_probe_req();
+    updateDevices(true);
+    logNotAvailableOnce("triggerP2PReconnect");
+    requestP2PSync(2);
+    QTimer::singleShot(2500, this, &OnvifClient::updateOperationalStatus);
+}
+
+void OnvifClient::slotDelDevice()
+{
+    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    QModelIndex index = ui->devTree->currentDeviceIndex();
+    if (model == nullptr || g_pDevData == nullptr || !index.isValid())
+        return;
+    if (index.parent().isValid()) {
+        PromptRequest request;
+        request.title = tr("Remove device");
+        request.text = tr("Select the parent device to remove it.");
+        Prompt::message(this, request);
+        return;
+    }
+    ONVIF_DEVICE_EX* device = model->getOrgData(index);
+    if (device == nullptr)
+        return;
+    if (device->is_p2p != 0) {
+        printf("[P2P] slotDelDevice(): Marking device OFFLINE instead of delete\n");
+        fflush(stdout);
+        device->state = 0;
+        device->p2p_synced = 0;
+        device->refresh_pending = 0;
+        device->login_required = 0;
+        emit model->dataChanged(model->index(index.row(), 0), model->index(index.row(), model->columnCount() - 1));
+        return;
+    }
+    // The store stops and joins the device's read before its slot is freed; the
+    // read's queued result then finds another serial in the slot and is dropped.
+    model->removeRows(index.row(), 1);
+    g_pDevData->removeDevice(device);
+    updateOperationalStatus();
+}
+
+void OnvifClient::slotClearDevices()
+{
+    if (g_pDevData == nullptr)
+        return;
+    g_pDevData->clearDevices();
+    updateOperationalStatus();
+}
 
 void OnvifClient::slotDeviceProbed()
 {

@@ -24,6 +24,7 @@ Control keys (POST /sim/control):
   model         GetDeviceInformation's Model
   scopes        list of scope texts GetScopes answers with
   shared_uri    one stream address every profile hands out ("" goes back to rtsp_url)
+  secure_rtsp   true: GetServices (with capabilities) has Media2 announce SecureRTSPStreaming
 """
 
 from . import registry
@@ -115,6 +116,8 @@ def control(server, cfg):
             st.sources = list(cfg['sources'])
         if 'scopes' in cfg:
             st.scopes = list(cfg['scopes'])
+        if 'secure_rtsp' in cfg:
+            st.secure_rtsp = bool(cfg['secure_rtsp'])
         for key in ('manufacturer', 'model', 'shared_uri'):
             if key in cfg:
                 setattr(st, key, cfg[key])

@@ -84,9 +84,14 @@ def get_services(st, req, ctx):
     base = st.base_url()
     out = []
     for svc in registry.advertised(st.offered):
-        out.append('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>'
+        caps = ''
+        # Media2 announces secure RTSP streaming when the control key asks for it.
+        if svc.key == 'media2' and getattr(st, 'secure_rtsp', False):
+            caps = ('<tds:Capabilities><tr2:Capabilities><tr2:StreamingCapabilities SecureRTSPStreaming="true"/>'
+                    '</tr2:Capabilities></tds:Capabilities>')
+        out.append('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>%s'
                    '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
-                   % (svc.namespace, base, svc.path))
+                   % (svc.namespace, base, svc.path, caps))
     return ''.join(out)
 
 

@@ -1,0 +1,156 @@
+// Reachability: a thread of the window asks each LAN camera for its clock at an
+// interval. It works on private copies of a list the UI thread hands it, and posts
+// each result back; the UI thread applies it to the record that is still in the
+// slot, so a device removed meanwhile is never written.
+#include "ui/main/onvifclient.h"
+
+#include "app/device_data.h"
+#include "app/device_model.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_device_reads.h"
+#include "ui/main/worker_registry.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// One LAN device to check: its slot and serial, and a copy of its connection.
+struct ReachabilityTarget {
+    int slot = -1;
+    uint64_t serial = 0;
+    ONVIF_DEVICE onvif {};
+};
+
+// The reachability thread's run flag, wake-up and the list handed over.
+struct OnvifClientReachability {
+    std::atomic_bool running {false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool listReady = false;
+    std::vector<ReachabilityTarget> targets;
+    int worker = 0; // the thread's id in the worker registry
+};
+
+void OnvifClientReachabilityDeleter::operator()(OnvifClientReachability* state) const
+{
+    delete state;
+}
+
+void OnvifClient::startReachability()
+{
+    reachability_.reset(new OnvifClientReachability);
+    reachability_->running.store(true);
+    OnvifClientReachability* state = reachability_.get();
+    reachability_->worker = workers_->start("reachability", nullptr, [this](MacOnvifIo::Gate& gate) { stateDetect(gate); },
+        [state] {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->running.store(false);
+            state->wake.notify_all();
+        });
+}
+
+void OnvifClient::stopReachability(bool join)
+{
+    if (!reachability_)
+        return;
+    // The gate first, so that a socket wait in progress returns at once.
+    workers_->stopGate(reachability_->worker);
+    {
+        std::lock_guard<std::mutex> lock(reachability_->mutex);
+        reachability_->running.store(false);
+    }
+    reachability_->wake.notify_all();
+    if (join)
+        workers_->stopAll(); // the reachability thread and every other worker
+}
+
+std::vector<ReachabilityTarget> OnvifClient::reachabilityTargets() const
+{
+    std::vector<ReachabilityTarget> targets;
+    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    if (model == nullptr || g_pDevData == nullptr)
+        return targets;
+    for (int row = 0; row < model->rowCount(); row++) {
+        ONVIF_DEVICE_EX* device = model->getOrgData(model->index(row, 0));
+        if (device == nullptr || device->is_p2p != 0) // remote devices are followed by their agent
+            continue;
+        ReachabilityTarget target;
+        target.slot = g_pDevData->getDeviceIndex(device);
+        target.serial = device->store_serial;
+        target.onvif = device_ex_plain_copy(*device).onvif_device;
+        target.onvif.curProfile = nullptr;
+        target.onvif.subscribed = 0;
+        target.onvif.pullPoint = 0;
+        const int timeout = device->onvif_device.timeout;
+        target.onvif.timeout = timeout >= 1 && timeout <= 999 ? timeout : 1000;
+        targets.push_back(target);
+    }
+    return targets;
+}
+
+void OnvifClient::stateDetect(MacOnvifIo::Gate& gate)
+{
+    OnvifClientReachability* state = reachability_.get();
+    const auto interval = std::chrono::milliseconds(options().reachabilityIntervalMs);
+    while (state->running.load()) {
+        std::vector<ReachabilityTarget> targets;
+        {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            if (state->wake.wait_for(lock, interval, [state] { return !state->running.load(); }))
+                return;
+            state->listReady = false;
+        }
+        QMetaObject::invokeMethod(this, [this, state] {
+            std::vector<ReachabilityTarget> list = reachabilityTargets();
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->targets = std::move(list);
+            state->listReady = true;
+            state->wake.notify_all();
+        }, Qt::QueuedConnection);
+        {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->wake.wait(lock, [state] { return state->listReady || !state->running.load(); });
+            if (!state->running.load())
+                return;
+            targets.swap(state->targets);
+        }
+        for (ReachabilityTarget& target : targets) {
+            if (!state->running.load())
+                return;
+            target.onvif.errCode = 0;
+            const int clockRead = GetSystemDateAndTime(&target.onvif);
+            if (gate.isStopped() || !state->running.load())
+                return; // a stopped gate ends the cycle without a result
+            if (!clockRead && target.onvif.errCode == ONVIF_ERR_OK)
+                target.onvif.errCode = ONVIF_ERR_HANDLE;
+            QMetaObject::invokeMethod(this, [this, target] { applyReachability(target); }, Qt::QueuedConnection);
+        }
+    }
+}
+
+void OnvifClient::applyReachability(const ReachabilityTarget& checked)
+{
+    ONVIF_DEVICE_EX* device = g_pDevData != nullptr ? g_pDevData->deviceForSerial(checked.slot, checked.serial) : nullptr;
+    if (device == nullptr)
+        return; // removed meanwhile
+    ONVIF_DEVICE& onvif = device->onvif_device;
+    onvif.errCode = checked.onvif.errCode;
+    if (checked.onvif.errCode == ONVIF_ERR_OK) {
+        onvif.timeType = checked.onvif.timeType;
+        onvif.devTime = checked.onvif.devTime;
+        onvif.fetchTime = checked.onvif.fetchTime;
+    }
+    // Any answer counts, a refused login or a SOAP fault too; only a connect
+    // failure makes a camera offline.
+    const uint32_t online = checked.onvif.errCode != ONVIF_ERR_CONNECT ? 1 : 0;
+    if (online == device->state)
+        return;
+    if (online != 0) {
+        device->refresh_pending = 1;
+        device->state = online;
+        if (device->info_thread == 0)
+            startDeviceRead(device);
+    }
+    updateDeviceState(device, int(online));
+}
