@@ -73,13 +73,13 @@ int rtsp_conn_read(const rtsp_conn_io& io, char* dst, int size, int* tls_status)
     return n;
 }
 
-int rtsp_conn_read_ready(const rtsp_conn_io& io, char* dst, int size, int ms, int* tls_status)
+int rtsp_conn_read_ready(const rtsp_conn_io& io, char* dst, int size, int ms, bool try_first, int* tls_status)
 {
     if (tls_status != nullptr)
         *tls_status = 0;
     if (io.fd <= 0 || size <= 0)
         return -1;
-    if (io.tls == nullptr) {
+    if (io.tls == nullptr && try_first) {
         for (;;) {
             int n = static_cast<int>(recv(io.fd, dst, static_cast<size_t>(size), MSG_DONTWAIT));
             if (n >= 0)
