@@ -254,9 +254,6 @@ public:
     SYS_MUTEX m_bc_srtp_mutex;             // guards channel 3's outbound SRTP context
     int m_keepalive_ms;                    // 0: session time-out less 5 s
     uint32_t m_keepalive_last_ms;
-    // The last control read filled all the room it was given, so more bytes are
-    // likely waiting: the next read tries the socket before waiting on it.
-    bool m_rx_more = false;
 
     // --- talk-back capture (rtsp_backchannel_client.cpp) ---
     // Starts the local microphone with the chosen talk-back format and registers

@@ -212,10 +212,8 @@ int CRtspClient::rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel)
         return -1;
     int tls_status = 0;
     if (m_rua.frame_total > 0) {
-        int room = m_rua.frame_total - m_rua.frame_received;
-        int n = rtsp_conn_read_ready(io, m_rua.frame_buf + m_rua.frame_received, room, RX_WAIT_MS, m_rx_more,
-                                     &tls_status);
-        m_rx_more = n == room;
+        int n = rtsp_conn_read_ready(io, m_rua.frame_buf + m_rua.frame_received,
+                                     m_rua.frame_total - m_rua.frame_received, RX_WAIT_MS, &tls_status);
         if (n == RTSP_CONN_IDLE)
             return 1;
         if (n <= 0) {
@@ -247,9 +245,8 @@ int CRtspClient::rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel)
                           RCUA_RCV_BUF_SIZE, rcua_state(&m_rua));
         return -1;
     }
-    int room = RCUA_RCV_BUF_SIZE - m_rua.rcv_dlen;
-    int n = rtsp_conn_read_ready(io, m_rua.rcv_buf + m_rua.rcv_dlen, room, RX_WAIT_MS, m_rx_more, &tls_status);
-    m_rx_more = n == room;
+    int n = rtsp_conn_read_ready(io, m_rua.rcv_buf + m_rua.rcv_dlen, RCUA_RCV_BUF_SIZE - m_rua.rcv_dlen, RX_WAIT_MS,
+                                 &tls_status);
     if (n == RTSP_CONN_IDLE)
         return 1;
     if (n <= 0) {

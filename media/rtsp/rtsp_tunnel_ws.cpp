@@ -203,9 +203,7 @@ int CRtspClient::rtsp_over_ws_rx()
         return -1;
     }
     int status = 0;
-    int n = rtsp_conn_read_ready(io, reinterpret_cast<char*>(m_rua.ws_buf) + m_rua.ws_dlen, room, 1000, m_rx_more,
-                                 &status);
-    m_rx_more = n == room;
+    int n = rtsp_conn_read_ready(io, reinterpret_cast<char*>(m_rua.ws_buf) + m_rua.ws_dlen, room, 1000, &status);
     if (n == RTSP_CONN_IDLE)
         return 1;
     if (n <= 0) {
