@@ -207,9 +207,10 @@ TEST(VxOnvifRead, CameraOnIpv6Loopback)
     vxtest::CameraSim sim;
     if (!sim.start("wsse", "admin", "admin", {"--host", "::1"}))
         GTEST_SKIP() << "no IPv6 loopback here";
-    std::vector<std::string> args = base_args(sim);
+    vxtest::TempDir dir;
+    std::vector<std::string> args = with(base_args(sim), {"--snapshot-out", dir.file("snap.jpg")});
     args[2] = "::1";
-    ToolRun run = run_tool(args);
+    ToolRun run = run_tool(args); // the image is downloaded over IPv6 too
     ASSERT_EQ(0, run.status) << run.err;
     std::string base = "http://[::1]:" + std::to_string(sim.port());
     EXPECT_TRUE(has_line(run.out, "service: device " + base + kDev)) << run.out;
