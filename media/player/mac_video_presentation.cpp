@@ -69,7 +69,7 @@ QImage MacVideoPresentation::convert(const AVFrame& frame, QSize view)
     return image;
 }
 
-int MacVideoPresentation::offer(const AVFrame& frame)
+int MacVideoPresentation::offer(const AVFrame& frame, bool newer_follows)
 {
     QSize view;
     AVFrame* replaced = nullptr;
@@ -79,9 +79,9 @@ int MacVideoPresentation::offer(const AVFrame& frame)
         view = m_viewport;
         if (view.width() < 1 || view.height() < 1 || !frame_presentable(frame))
             return 0;
-        if (!m_image.isNull()) {
-            // The waiting image is not taken yet: keep this frame for take() and
-            // drop the older one unconverted.
+        if (!m_image.isNull() || newer_follows) {
+            // The waiting image is not taken yet (or this frame is about to be
+            // replaced): keep this frame for take() and drop the older one unconverted.
             AVFrame* ref = av_frame_clone(&frame);
             if (ref == nullptr)
                 return 0;

@@ -33,7 +33,10 @@ public:
     // the aspect ratio, never enlarging) as QImage::Format_RGB32 and stores it, and
     // returns 1; while an image waits, keeps a reference to frame in place of any
     // older one, for take() to convert, and returns 0 (also when nothing is stored).
-    int offer(const AVFrame& frame);
+    // newer_follows: the caller offers a newer frame at once (it is catching up), so
+    // this one is only kept by reference like a frame behind a waiting image, and 0
+    // is returned; the next offer converts the newer frame and signals.
+    int offer(const AVFrame& frame, bool newer_follows = false);
     // User interface thread: the newest picture (converting the newest frame when
     // one came after the stored image; null when none) and an empty slot.
     QImage take();

@@ -262,7 +262,7 @@ protected:
     ZRCLOCK m_audioClock{};
     ZRCLOCK m_videoClock{};
     PlayerFrameQueue m_audioQueue;
-    PlayerFrameQueue m_videoQueue;
+    PlayerFrameQueue m_videoQueue{PlayerFrameQueue::LIVE_VIDEO_FRAMES};
     std::atomic<bool> m_videoRunning{false};
     std::atomic<bool> m_audioRunning{false};
     pthread_t m_videoThread{};

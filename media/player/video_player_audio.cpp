@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int IDLE_SLEEP_US = 2000;
+// How long the audio thread waits for a frame before it looks at its flags again.
+constexpr int IDLE_WAIT_US = 10000;
 
 } // namespace
 
@@ -63,11 +64,9 @@ void CVideoPlayer::audioPlayThread()
 {
     bool mismatch_logged = false;
     while (m_audioRunning.load() && !isClosing()) {
-        AVFrame* frame = m_audioQueue.pop();
-        if (frame == nullptr) {
-            usleep(IDLE_SLEEP_US);
+        AVFrame* frame = m_audioQueue.popWait(IDLE_WAIT_US);
+        if (frame == nullptr)
             continue;
-        }
         m_audioPtsTakenMs.store(sys_os_get_ms(), std::memory_order_release);
         m_audioPts.store(frame->pts, std::memory_order_release);
         int channels = m_audioChannels.load();

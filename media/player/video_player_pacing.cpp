@@ -41,13 +41,28 @@ int64_t player_target_delay_us(int sync, double frame_rate)
     return static_cast<int64_t>(delay);
 }
 
+namespace {
+
+// The sleep after an earlier pass: the target less the time spent beyond the last sleep.
+int64_t sleep_after_pass(const PlayerPacing* pacing, int64_t target_us, uint32_t now_ms)
+{
+    int64_t spent_us = static_cast<int64_t>(static_cast<uint32_t>(now_ms - pacing->last_pass_ms)) * 1000;
+    int64_t delay = target_us + pacing->last_sleep_us - spent_us;
+    return delay >= MIN_SLEEP_US ? delay : 0;
+}
+
+} // namespace
+
+bool player_pacing_behind(const PlayerPacing* pacing, int64_t target_us, uint32_t now_ms)
+{
+    return pacing->last_pass_ms != 0 && sleep_after_pass(pacing, target_us, now_ms) == 0;
+}
+
 int64_t player_pacing_next(PlayerPacing* pacing, int64_t target_us, uint32_t now_ms)
 {
     int64_t sleep_us;
     if (pacing->last_pass_ms != 0) {
-        int64_t spent_us = static_cast<int64_t>(static_cast<uint32_t>(now_ms - pacing->last_pass_ms)) * 1000;
-        int64_t delay = target_us + pacing->last_sleep_us - spent_us;
-        sleep_us = delay >= MIN_SLEEP_US ? delay : 0;
+        sleep_us = sleep_after_pass(pacing, target_us, now_ms);
     } else {
         sleep_us = target_us >= 1 ? target_us : 0;
     }

@@ -30,3 +30,7 @@ struct PlayerPacing {
 // updates the state. The time spent since the last pass beyond the last sleep
 // is taken off; sleeps under 1 ms are skipped.
 int64_t player_pacing_next(PlayerPacing* pacing, int64_t target_us, uint32_t now_ms);
+// Whether this pass would not sleep (player_pacing_next would return 0): the
+// thread is behind and shows the next frame at once. Changes nothing; false
+// before the first pass.
+bool player_pacing_behind(const PlayerPacing* pacing, int64_t target_us, uint32_t now_ms);

@@ -108,29 +108,35 @@ void CVideoPlayer::onAudioFrame(AVFrame* frame)
 
 void CVideoPlayer::videoPlayThread()
 {
-    AVFrame* on_screen = nullptr;
     PlayerPacing pacing{0, 0};
     while (m_videoRunning.load() && !isClosing()) {
-        AVFrame* frame = m_pausedForPresentation.load() ? nullptr : m_videoQueue.pop();
-        if (frame == nullptr) {
+        if (m_pausedForPresentation.load()) {
             usleep(IDLE_SLEEP_US);
             continue;
         }
+        // Woken by the next decoded frame rather than polling for it.
+        AVFrame* frame = m_videoQueue.popWait(SLEEP_SLICE_US);
+        if (frame == nullptr)
+            continue;
         int sync = PLAYER_AV_IN_STEP;
         int64_t audio_pts = m_audioPts.load(std::memory_order_acquire);
         if (m_bAudioEnable.load() && audio_pts != INT64_MIN)
             sync = player_av_sync(frame->pts, audio_pts, m_audioPtsTakenMs.load(std::memory_order_acquire),
                                   sys_os_get_ms());
-        if (!isClosing() && m_presentation.offer(*frame) == 1)
+        int64_t target_us = player_target_delay_us(sync, getFrameRate());
+        // Behind with the next frame already queued: this one is shown for no time,
+        // so it is not converted unless the tile takes it first.
+        bool newer_follows = m_videoQueue.size() > 0 && player_pacing_behind(&pacing, target_us, sys_os_get_ms());
+        if (!isClosing() && m_presentation.offer(*frame, newer_follows) == 1)
             emit macVideoFrameAvailable();
-        av_frame_free(&on_screen);
-        on_screen = frame;
-        int64_t sleep_us = player_pacing_next(&pacing, player_target_delay_us(sync, getFrameRate()), sys_os_get_ms());
+        // The slot holds what it needs (a converted picture or its own reference),
+        // so the decoder's buffer goes back to its pool now, not a frame later.
+        av_frame_free(&frame);
+        int64_t sleep_us = player_pacing_next(&pacing, target_us, sys_os_get_ms());
         while (sleep_us > 0 && m_videoRunning.load() && !isClosing()) {
             int64_t slice = sleep_us < SLEEP_SLICE_US ? sleep_us : SLEEP_SLICE_US;
             usleep(static_cast<useconds_t>(slice));
             sleep_us -= slice;
         }
     }
-    av_frame_free(&on_screen);
 }

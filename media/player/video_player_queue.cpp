@@ -1,10 +1,14 @@
 // A short queue of decoded frames between a player's decoder and its
-// presentation thread; the oldest frame goes when the queue is full.
+// presentation or audio thread; the oldest frame goes when the queue is full.
 #include "media/player/video_player_queue.h"
+
+#include <chrono>
 
 extern "C" {
 #include <libavutil/frame.h>
 }
+
+PlayerFrameQueue::PlayerFrameQueue(int capacity) : m_capacity(capacity > 0 ? capacity : 1) {}
 
 PlayerFrameQueue::~PlayerFrameQueue()
 {
@@ -13,61 +17,69 @@ PlayerFrameQueue::~PlayerFrameQueue()
 
 bool PlayerFrameQueue::open()
 {
-    if (m_mutex == nullptr)
-        m_mutex = sys_os_create_mutex();
-    return m_mutex != nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    return true;
 }
 
 void PlayerFrameQueue::close()
 {
-    for (AVFrame* f : m_frames)
-        av_frame_free(&f);
-    m_frames.clear();
-    if (m_mutex != nullptr) {
-        sys_os_destroy_sig_mutex(m_mutex);
-        m_mutex = nullptr;
+    std::deque<AVFrame*> frames;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = false;
+        frames.swap(m_frames);
     }
+    for (AVFrame* f : frames)
+        av_frame_free(&f);
+}
+
+bool PlayerFrameQueue::isOpen()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_open;
 }
 
 void PlayerFrameQueue::push(AVFrame* frame)
 {
     if (frame == nullptr)
         return;
-    if (m_mutex == nullptr) {
-        av_frame_free(&frame);
-        return;
-    }
     AVFrame* dropped = nullptr;
-    sys_os_mutex_enter(m_mutex);
-    if (static_cast<int>(m_frames.size()) >= MAX_FRAMES) {
-        dropped = m_frames.front();
-        m_frames.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_open) {
+            dropped = frame;
+        } else {
+            if (static_cast<int>(m_frames.size()) >= m_capacity) {
+                dropped = m_frames.front();
+                m_frames.pop_front();
+            }
+            m_frames.push_back(frame);
+        }
     }
-    m_frames.push_back(frame);
-    sys_os_mutex_leave(m_mutex);
+    m_arrived.notify_one();
     av_frame_free(&dropped);
 }
 
 AVFrame* PlayerFrameQueue::pop()
 {
-    if (m_mutex == nullptr)
+    return popWait(0);
+}
+
+AVFrame* PlayerFrameQueue::popWait(int64_t wait_us)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_frames.empty() && wait_us > 0)
+        m_arrived.wait_for(lock, std::chrono::microseconds(wait_us), [this] { return !m_frames.empty(); });
+    if (m_frames.empty())
         return nullptr;
-    AVFrame* frame = nullptr;
-    sys_os_mutex_enter(m_mutex);
-    if (!m_frames.empty()) {
-        frame = m_frames.front();
-        m_frames.pop_front();
-    }
-    sys_os_mutex_leave(m_mutex);
+    AVFrame* frame = m_frames.front();
+    m_frames.pop_front();
     return frame;
 }
 
 int PlayerFrameQueue::size()
 {
-    if (m_mutex == nullptr)
-        return 0;
-    sys_os_mutex_enter(m_mutex);
-    int n = static_cast<int>(m_frames.size());
-    sys_os_mutex_leave(m_mutex);
-    return n;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_frames.size());
 }

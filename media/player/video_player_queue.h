@@ -1,37 +1,51 @@
 // A short queue of decoded frames between a player's decoder and its
-// presentation thread: arrival order, at most a fixed number of frames, the
-// oldest dropped when a new one arrives at the limit.
+// presentation or audio thread: arrival order, at most a fixed number of
+// frames, the oldest dropped when a new one arrives at the limit.
 #pragma once
 
-#include "base/sys_os.h"
-
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <mutex>
 
 struct AVFrame;
 
+// The consumer may wait for a frame (popWait) instead of polling; push wakes it.
 class PlayerFrameQueue {
 public:
+    // The audio queue's limit (and the default).
     static constexpr int MAX_FRAMES = 10;
+    // The live video queue's limit: a decoded 1080p picture holds about 3 MB of
+    // the decoder's pool, which keeps as many as were ever queued at once, and a
+    // live tile shows the newest picture, so frames older than this many behind
+    // it are stale and dropped rather than paced out late.
+    static constexpr int LIVE_VIDEO_FRAMES = 3;
 
-    PlayerFrameQueue() = default;
+    explicit PlayerFrameQueue(int capacity = MAX_FRAMES);
     ~PlayerFrameQueue();
     PlayerFrameQueue(const PlayerFrameQueue&) = delete;
     PlayerFrameQueue& operator=(const PlayerFrameQueue&) = delete;
 
-    // Creates the kit mutex; false when it cannot be made.
+    // Opens the queue for frames; always true (kept for the callers' checks).
     bool open();
-    // Frees every queued frame and the mutex.
+    // Frees every queued frame; pushes free their frame until the next open.
     void close();
-    bool isOpen() const { return m_mutex != nullptr; }
+    bool isOpen();
 
     // Takes ownership of frame; frees the oldest at the limit. A closed queue
     // frees the frame at once.
     void push(AVFrame* frame);
     // The oldest frame (the caller owns it), or null.
     AVFrame* pop();
+    // As pop, waiting up to wait_us for a frame when none is queued.
+    AVFrame* popWait(int64_t wait_us);
     int size();
+    int capacity() const { return m_capacity; }
 
 private:
-    SYS_MUTEX m_mutex = nullptr;
+    const int m_capacity;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    bool m_open = false;
     std::deque<AVFrame*> m_frames;
 };

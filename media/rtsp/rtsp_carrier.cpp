@@ -73,6 +73,32 @@ int rtsp_conn_read(const rtsp_conn_io& io, char* dst, int size, int* tls_status)
     return n;
 }
 
+int rtsp_conn_read_ready(const rtsp_conn_io& io, char* dst, int size, int ms, int* tls_status)
+{
+    // Whether this thread's last read filled all its room.
+    static thread_local bool s_more_waiting = false;
+    if (tls_status != nullptr)
+        *tls_status = 0;
+    if (io.fd <= 0 || size <= 0)
+        return -1;
+    int n = RTSP_CONN_IDLE;
+    if (io.tls == nullptr && s_more_waiting) {
+        do {
+            n = static_cast<int>(recv(io.fd, dst, static_cast<size_t>(size), MSG_DONTWAIT));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            n = -1;
+        else if (n < 0)
+            n = RTSP_CONN_IDLE;
+    }
+    if (n == RTSP_CONN_IDLE) {
+        int w = rtsp_conn_wait(io, ms);
+        n = w <= 0 ? (w == 0 ? RTSP_CONN_IDLE : -1) : rtsp_conn_read(io, dst, size, tls_status);
+    }
+    s_more_waiting = n == size;
+    return n;
+}
+
 bool rtsp_conn_write_all(const rtsp_conn_io& io, const char* data, int len, int timeout_ms)
 {
     if (io.fd <= 0 || data == nullptr || len < 0)

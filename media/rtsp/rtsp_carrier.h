@@ -24,6 +24,17 @@ int rtsp_conn_wait(const rtsp_conn_io& io, int ms);
 // Reads at most size bytes. The count; 0 when the peer closed; -1 on failure
 // with the TLS error code (SSL_get_error, 0 for plain TCP) in *tls_status.
 int rtsp_conn_read(const rtsp_conn_io& io, char* dst, int size, int* tls_status);
+// Result of rtsp_conn_read_ready when nothing arrived within the wait.
+constexpr int RTSP_CONN_IDLE = -2;
+// Reads at most size bytes, waiting up to ms for the first. After a read that
+// filled all its room (more is likely waiting) a plain socket is read at once
+// without blocking and waited on only when it has nothing: one system call per
+// read on a busy stream. Otherwise, and always for TLS (whose decrypted bytes
+// count as readable), it waits first. That hint is kept per calling thread: a
+// session's control connection is read by its control thread alone. The count;
+// 0 when the peer closed; RTSP_CONN_IDLE when nothing came within ms; -1 on
+// failure, *tls_status as for rtsp_conn_read.
+int rtsp_conn_read_ready(const rtsp_conn_io& io, char* dst, int size, int ms, int* tls_status);
 // Writes every byte within timeout_ms in all (a plain socket waits for room;
 // TLS writes whole records within the socket's send time-out). true when all
 // len bytes went; a short write is a failure, never half a request.

@@ -24,6 +24,9 @@ constexpr int UDP_RX_MAX = 2048;
 // Largest interleaved frame: "$", channel, 16-bit length and the payload.
 constexpr int INTERLEAVED_FRAME_MAX = 4 + 0xFFFF;
 
+// How long one read step waits for the control connection before it reports idle.
+constexpr int RX_WAIT_MS = 1000;
+
 int data_cb(uint8_t* data, int len, uint32_t ts, uint32_t seq, void* user, int channel)
 {
     static_cast<CRtspClient*>(user)->deliver(channel, data, len, ts, seq);
@@ -207,15 +210,12 @@ int CRtspClient::rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel)
 {
     if (io.fd <= 0)
         return -1;
-    int w = rtsp_conn_wait(io, 1000);
-    if (w < 0)
-        return -1;
-    if (w == 0)
-        return 1;
     int tls_status = 0;
     if (m_rua.frame_total > 0) {
-        int n = rtsp_conn_read(io, m_rua.frame_buf + m_rua.frame_received, m_rua.frame_total - m_rua.frame_received,
-                               &tls_status);
+        int n = rtsp_conn_read_ready(io, m_rua.frame_buf + m_rua.frame_received,
+                                     m_rua.frame_total - m_rua.frame_received, RX_WAIT_MS, &tls_status);
+        if (n == RTSP_CONN_IDLE)
+            return 1;
         if (n <= 0) {
             log_ios_print(LL_WARN, "%s, ret = %d, err = %s\r\n", __FUNCTION__, n,
                           tls_status != 0 ? "TLS error" : strerror(errno));
@@ -232,6 +232,12 @@ int CRtspClient::rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel)
     }
     const char* who = (m_rua.flags & RCUA_FLAG_BACKCHANNEL) ? "Talkback" : "RTSP";
     if (m_rua.rcv_dlen >= RCUA_RCV_BUF_SIZE) {
+        // Nothing more can be read into the buffer; the session ends when more comes.
+        int w = rtsp_conn_wait(io, RX_WAIT_MS);
+        if (w == 0)
+            return 1;
+        if (w < 0)
+            return -1;
         if (tunnel)
             log_ios_print(LL_ERROR, "RTSP: control response reached the %d-byte limit.\r\n", RCUA_RCV_BUF_SIZE);
         else
@@ -239,7 +245,10 @@ int CRtspClient::rtsp_stream_rx(const rtsp_conn_io& io, bool tunnel)
                           RCUA_RCV_BUF_SIZE, rcua_state(&m_rua));
         return -1;
     }
-    int n = rtsp_conn_read(io, m_rua.rcv_buf + m_rua.rcv_dlen, RCUA_RCV_BUF_SIZE - m_rua.rcv_dlen, &tls_status);
+    int n = rtsp_conn_read_ready(io, m_rua.rcv_buf + m_rua.rcv_dlen, RCUA_RCV_BUF_SIZE - m_rua.rcv_dlen, RX_WAIT_MS,
+                                 &tls_status);
+    if (n == RTSP_CONN_IDLE)
+        return 1;
     if (n <= 0) {
         if (!m_abort)
             log_ios_print(LL_WARN, "%s: control read stopped (state=%d, buffered=%d, read=%d, TLS status=%d).\r\n",

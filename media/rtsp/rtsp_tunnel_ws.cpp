@@ -194,18 +194,18 @@ int CRtspClient::rtsp_over_ws_rx()
     rtsp_conn_io io = rtsp_tunnel_io(&m_rua.ws_http);
     if (io.fd <= 0 || m_rua.ws_buf == nullptr)
         return -1;
-    int w = rtsp_conn_wait(io, 1000);
-    if (w < 0)
-        return -1;
-    if (w == 0)
-        return 1;
     int room = RCUA_WS_AREA_SIZE - m_rua.ws_dlen;
     if (room <= 0) {
+        int w = rtsp_conn_wait(io, 1000);
+        if (w <= 0)
+            return w == 0 ? 1 : -1;
         log_ios_print(LL_ERROR, "%s, frame larger than the %d-byte receive area\r\n", __FUNCTION__, RCUA_WS_AREA_SIZE);
         return -1;
     }
     int status = 0;
-    int n = rtsp_conn_read(io, reinterpret_cast<char*>(m_rua.ws_buf) + m_rua.ws_dlen, room, &status);
+    int n = rtsp_conn_read_ready(io, reinterpret_cast<char*>(m_rua.ws_buf) + m_rua.ws_dlen, room, 1000, &status);
+    if (n == RTSP_CONN_IDLE)
+        return 1;
     if (n <= 0) {
         if (!m_abort)
             log_ios_print(LL_WARN, "%s, ret = %d, err = %s\r\n", __FUNCTION__, n,

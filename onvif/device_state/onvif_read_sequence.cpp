@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,9 +36,15 @@ Step judge(const ONVIF_DEVICE* device)
     return device->authFailed ? Step::Refused : Step::Go;
 }
 
-void take_snapshot(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out)
+// The snapshot's address, and its image when asked for.
+void take_snapshot(ONVIF_DEVICE* device, const char* token, bool image, DeviceReadResult* out)
 {
     char uri[512];
+    if (!image) {
+        if (onvif_get_snapshot(device, token, uri, sizeof(uri), nullptr, nullptr))
+            out->snapshot_uri = uri;
+        return;
+    }
     char* data = nullptr;
     int length = 0;
     if (onvif_get_snapshot(device, token, uri, sizeof(uri), &data, &length) && data != nullptr && length > 0) {
@@ -92,8 +100,19 @@ int media2_read(ONVIF_DEVICE* device, const DeviceReadPlan& plan, DeviceReadResu
     return 1;
 }
 
-void read_presets(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out)
+// The presets of one profile, or a copy of those already read for another
+// profile on the same PTZ node (presets are kept by the node).
+void read_presets(ONVIF_DEVICE* device, const char* token, const char* node, std::vector<std::string>* nodes,
+                  DeviceReadResult* out)
 {
+    if (node[0] != '\0') {
+        for (size_t i = 0; i < nodes->size(); i++)
+            if ((*nodes)[i] == node) {
+                out->presets.push_back(PresetsOfProfile{token, out->presets[i].presets});
+                nodes->push_back(node);
+                return;
+            }
+    }
     ptz_GetPresets_REQ req;
     memset(&req, 0, sizeof(req));
     snprintf(req.ProfileToken, sizeof(req.ProfileToken), "%s", token);
@@ -104,6 +123,7 @@ void read_presets(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out
         for (_PTZPresetList* p = res.PTZPresets; p; p = p->next)
             of.presets.push_back(p->PTZPreset);
         out->presets.push_back(of);
+        nodes->push_back(node); // one node entry per presets entry
     }
     onvif_free_PTZPresets(&res.PTZPresets);
 }
@@ -113,14 +133,16 @@ void read_presets(ONVIF_DEVICE* device, const char* token, DeviceReadResult* out
 void read_extras(ONVIF_DEVICE* device, DeviceReadResult* out)
 {
     if (device->Capabilities.PTZ.support) {
+        std::vector<std::string> nodes; // the node of each entry of out->presets
         if (out->media_used == 2) {
             for (_MediaProfileList* p = device->MediaProfiles; p; p = p->next)
                 if (p->MediaProfile.Configurations.PTZFlag)
-                    read_presets(device, p->MediaProfile.token, out);
+                    read_presets(device, p->MediaProfile.token, p->MediaProfile.Configurations.PTZ.NodeToken, &nodes,
+                                 out);
         } else {
             for (ONVIF_PROFILE* p = device->profiles; p; p = p->next)
                 if (p->PTZConfiguration != nullptr)
-                    read_presets(device, p->token, out);
+                    read_presets(device, p->token, p->PTZConfiguration->PTZConfiguration.NodeToken, &nodes, out);
         }
     }
     GetImagingSettings(device);
@@ -222,7 +244,7 @@ DeviceReadResult run_device_read(ONVIF_DEVICE* device, const DeviceReadPlan& pla
     out.refused = device->authFailed != 0;
     const char* token = snapshot_token(device, plan);
     if (plan.snapshot && token != nullptr && !device->authFailed)
-        take_snapshot(device, token, &out);
+        take_snapshot(device, token, plan.snapshotImage, &out);
     if (plan.extras)
         read_extras(device, &out);
     out.ok = true;

@@ -26,6 +26,7 @@ struct DeviceReadPlan {
     onvif_TransportProtocol transport = TransportProtocol_RTSP; // Media stream addresses
     std::string media2Protocol = "RTSP";                        // Media2 stream addresses
     bool snapshot = true;
+    bool snapshotImage = true; // false: only the snapshot's address, no download
     std::string snapshotToken; // profile of the snapshot; empty or unknown: the first
     bool extras = true;        // PTZ presets and imaging settings (diagnostics)
     // With Auto: asked once the services are known whether Media2 is wanted at
@@ -62,15 +63,16 @@ struct DeviceReadResult {
     std::string error;          // the camera's error text when !ok
     int media_used = 0;         // 1 or 2 once the profiles were read
     uint32_t lists = 0;         // DeviceReadList bits
-    std::string snapshot_uri;   // "" when none was fetched
-    std::vector<unsigned char> snapshot;
+    std::string snapshot_uri;   // "" when the camera gave none (or the image failed)
+    std::vector<unsigned char> snapshot; // empty unless the image was asked for
     std::vector<PresetsOfProfile> presets;
 };
 
 // Runs the read on device (address, credentials and token setting filled in).
 // The lists land in the device record, which the caller releases. A Media2 read
 // also rebuilds the Media profile list from the Media2 profiles. The read stops
-// early when the calling thread's I/O gate is stopped.
+// early when the calling thread's I/O gate is stopped. The presets are read
+// once per PTZ node: profiles on one node share them.
 DeviceReadResult run_device_read(ONVIF_DEVICE* device, const DeviceReadPlan& plan);
 DeviceReadResult run_device_read(ONVIF_DEVICE* device, MediaChoice media);
 

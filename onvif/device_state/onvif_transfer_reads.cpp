@@ -82,7 +82,8 @@ int onvif_get_snapshot(ONVIF_DEVICE* device, const char* token, char* uri, int u
 {
     if (uri != nullptr && uri_size > 0)
         uri[0] = '\0';
-    if (device == nullptr || token == nullptr || data == nullptr || length == nullptr)
+    bool address_only = data == nullptr && length == nullptr;
+    if (device == nullptr || token == nullptr || (!address_only && (data == nullptr || length == nullptr)))
         return 0;
     trt_GetSnapshotUri_REQ req;
     memset(&req, 0, sizeof(req));
@@ -93,6 +94,8 @@ int onvif_get_snapshot(ONVIF_DEVICE* device, const char* token, char* uri, int u
         return 0;
     if (uri != nullptr && uri_size > 0 && onvif_parse_uri(res.MediaUri.Uri, uri, uri_size) != 0)
         onvif_copy_text(uri, uri_size, res.MediaUri.Uri);
+    if (address_only)
+        return 1;
     http_req http;
     if (!prepare(&http, res.MediaUri.Uri, kSnapshotUriRoom, device))
         return 0;

@@ -9,7 +9,9 @@
 // with FreeBuff); 0 for a null token or output, a failed call or download.
 int GetSnapshot(ONVIF_DEVICE* device, const char* token, char** data, int* length);
 // The same, also giving the snapshot URI as fetched ("&amp;" un-escaped) in uri
-// (uri_size bytes, cut; "" when the call failed). uri may be null.
+// (uri_size bytes, cut; "" when the call failed). uri may be null. With data and
+// length both null only the URI is asked for: 1 once the camera gave it, and
+// nothing is downloaded.
 int onvif_get_snapshot(ONVIF_DEVICE* device, const char* token, char* uri, int uri_size, char** data, int* length);
 // Frees a block returned by a download; null is accepted. Returns null.
 char* FreeBuff(char* buf);

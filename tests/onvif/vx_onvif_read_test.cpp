@@ -91,8 +91,10 @@ std::string at(const char* path, const char* op)
 }
 
 // The application's read: clock, identity, capabilities, services, sources,
-// PTZ (when offered); then the media part, the snapshot of the first profile
-// (one Digest challenge on the download); then what the tool prints beyond it.
+// PTZ (when offered); then the media part, the snapshot address of the first
+// profile (the image only for --snapshot-out: one Digest challenge on the
+// download); then what the tool prints beyond it: the presets once per PTZ node
+// (both profiles share one) and the imaging settings.
 TEST(VxOnvifRead, RequestsFollowTheReadOrderWithNoExtraRoundTrip)
 {
     struct Row {
@@ -102,21 +104,26 @@ TEST(VxOnvifRead, RequestsFollowTheReadOrderWithNoExtraRoundTrip)
         const char* media_line;
         std::vector<std::string> media_part;
         bool ptz;
+        bool image; // --snapshot-out given
     } rows[] = {
         {"media2 camera with PTZ", {}, {}, "media: media2",
             {at(kMedia2, "GetVideoSourceConfigurations"), at(kMedia2, "GetAudioSourceConfigurations"),
                 at(kMedia2, "GetProfiles"), at(kMedia2, "GetStreamUri"), at(kMedia2, "GetStreamUri")},
-            true},
+            true, false},
+        {"media2 camera with PTZ, image written", {}, {}, "media: media2",
+            {at(kMedia2, "GetVideoSourceConfigurations"), at(kMedia2, "GetAudioSourceConfigurations"),
+                at(kMedia2, "GetProfiles"), at(kMedia2, "GetStreamUri"), at(kMedia2, "GetStreamUri")},
+            true, true},
         {"media-only camera without PTZ", {"--without", "media2,ptz"}, {}, "media: media",
             {at(kMedia, "GetVideoSourceConfigurations"), at(kMedia, "GetAudioSourceConfigurations"),
                 at(kMedia, "GetVideoEncoderConfigurations"), at(kMedia, "GetAudioEncoderConfigurations"),
                 at(kMedia, "GetProfiles"), at(kMedia, "GetStreamUri"), at(kMedia, "GetStreamUri")},
-            false},
+            false, false},
         {"media2 camera read over media", {}, {"--media", "1"}, "media: media",
             {at(kMedia, "GetVideoSourceConfigurations"), at(kMedia, "GetAudioSourceConfigurations"),
                 at(kMedia, "GetVideoEncoderConfigurations"), at(kMedia, "GetAudioEncoderConfigurations"),
                 at(kMedia, "GetProfiles"), at(kMedia, "GetStreamUri"), at(kMedia, "GetStreamUri")},
-            true},
+            true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -127,8 +134,12 @@ TEST(VxOnvifRead, RequestsFollowTheReadOrderWithNoExtraRoundTrip)
             door = add_preset(sim, "Profile_1", "Door");
             yard = add_preset(sim, "Profile_1", "Yard");
         }
+        vxtest::TempDir dir;
+        std::vector<std::string> tool_args = row.tool_args;
+        if (row.image)
+            tool_args.insert(tool_args.end(), {"--snapshot-out", dir.file("snap.jpg")});
         sim.clear_log();
-        ToolRun run = run_tool(with(base_args(sim), row.tool_args));
+        ToolRun run = run_tool(with(base_args(sim), tool_args));
         ASSERT_EQ(0, run.status) << run.err;
 
         std::vector<std::string> expected = {at(kDev, "GetSystemDateAndTime"), at(kDev, "GetDeviceInformation"),
@@ -137,12 +148,14 @@ TEST(VxOnvifRead, RequestsFollowTheReadOrderWithNoExtraRoundTrip)
         if (row.ptz)
             expected.insert(expected.end(), {at(kPtz, "GetNodes"), at(kPtz, "GetConfigurations")});
         expected.insert(expected.end(), row.media_part.begin(), row.media_part.end());
-        expected.insert(expected.end(),
-            {at(kMedia, "GetSnapshotUri"), "GET /snapshot?profile=Profile_1", "GET /snapshot?profile=Profile_1"});
+        expected.push_back(at(kMedia, "GetSnapshotUri"));
+        if (row.image)
+            expected.insert(expected.end(), {"GET /snapshot?profile=Profile_1", "GET /snapshot?profile=Profile_1"});
         if (row.ptz)
-            expected.insert(expected.end(), {at(kPtz, "GetPresets"), at(kPtz, "GetPresets")});
+            expected.push_back(at(kPtz, "GetPresets"));
         expected.push_back("/onvif/imaging_service GetImagingSettings");
         EXPECT_EQ(expected, wire(sim));
+        EXPECT_EQ(row.image, run.out.find("\n  bytes: ") != std::string::npos) << run.out;
 
         EXPECT_TRUE(has_line(run.out, row.media_line)) << run.out;
         EXPECT_TRUE(has_line(run.out, "profile: Profile_1")) << run.out;
@@ -154,6 +167,8 @@ TEST(VxOnvifRead, RequestsFollowTheReadOrderWithNoExtraRoundTrip)
         EXPECT_EQ(row.ptz, has_line(run.out, "ptz node: PTZNode_1")) << run.out;
         EXPECT_EQ(row.ptz, has_line(run.out, "ptz preset: Profile_1 " + door + " Door")) << run.out;
         EXPECT_EQ(row.ptz, has_line(run.out, "ptz preset: Profile_1 " + yard + " Yard")) << run.out;
+        // The second profile is on the same node: its presets come from the one read.
+        EXPECT_EQ(row.ptz, has_line(run.out, "ptz preset: Profile_2 " + door + " Door")) << run.out;
         std::string service_media2 = "service: media2 http://127.0.0.1:" + std::to_string(sim.port()) + kMedia2;
         EXPECT_EQ(row.sim_args.empty(), has_line(run.out, service_media2)) << run.out;
     }
@@ -180,7 +195,7 @@ TEST(VxOnvifRead, PrintsIdentityClockImagingAndSnapshot)
     EXPECT_EQ("", run.err);
 
     // The same command without its name.
-    std::vector<std::string> args = base_args(sim);
+    std::vector<std::string> args = with(base_args(sim), {"--snapshot-out", dir.file("again.jpg")});
     args.erase(args.begin());
     ToolRun bare = run_tool(args);
     EXPECT_EQ(0, bare.status) << bare.err;
@@ -192,9 +207,10 @@ TEST(VxOnvifRead, CameraOnIpv6Loopback)
     vxtest::CameraSim sim;
     if (!sim.start("wsse", "admin", "admin", {"--host", "::1"}))
         GTEST_SKIP() << "no IPv6 loopback here";
-    std::vector<std::string> args = base_args(sim);
+    vxtest::TempDir dir;
+    std::vector<std::string> args = with(base_args(sim), {"--snapshot-out", dir.file("snap.jpg")});
     args[2] = "::1";
-    ToolRun run = run_tool(args);
+    ToolRun run = run_tool(args); // the image is downloaded over IPv6 too
     ASSERT_EQ(0, run.status) << run.err;
     std::string base = "http://[::1]:" + std::to_string(sim.port());
     EXPECT_TRUE(has_line(run.out, "service: device " + base + kDev)) << run.out;

@@ -396,6 +396,31 @@ TEST(MacVideoPresentation, FramesReplacedBeforeATakeAreNotConverted)
     EXPECT_EQ(slot.take().size(), QSize(16, 16));
 }
 
+// A player catching up offers frames that a newer one follows at once: they are
+// kept unconverted, and the newer one goes into the slot with the signal.
+TEST(MacVideoPresentation, FramesANewerOneFollowsAreNotConverted)
+{
+    MacVideoPresentation slot;
+    slot.setViewport(QSize(64, 64));
+    EXPECT_EQ(slot.offer(*solid_frame(64, 64, 30, 128, 128), true), 0);
+    EXPECT_EQ(slot.offer(*solid_frame(64, 64, 60, 128, 128), true), 0);
+    EXPECT_EQ(slot.conversions(), 0u);
+    EXPECT_EQ(slot.offer(*solid_frame(64, 64, 200, 128, 128)), 1);
+    EXPECT_EQ(slot.conversions(), 1u);
+    QImage image = slot.take();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(qGray(image.pixel(32, 32)), 180);
+    EXPECT_EQ(slot.conversions(), 1u);
+
+    // Taken before the newer frame came: the kept frame is converted then.
+    EXPECT_EQ(slot.offer(*solid_frame(64, 64, 30, 128, 128), true), 0);
+    image = slot.take();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_LT(qGray(image.pixel(32, 32)), 40);
+    EXPECT_EQ(slot.conversions(), 2u);
+    EXPECT_TRUE(slot.take().isNull());
+}
+
 TEST(MacVideoPresentation, DestinationsAreReusedAndOutliveTheSlot)
 {
     FramePtr frame = solid_frame(320, 240, 100, 128, 128);

@@ -97,6 +97,11 @@ TEST(PlayerPacing, SleepTakesOffTheTimeSpentOutsideIt)
     int i = 0;
     for (const Pass& p : passes) {
         SCOPED_TRACE(i++);
+        PlayerPacing before = pacing;
+        // Asking whether the pass is behind tells the same and changes nothing.
+        EXPECT_EQ(i > 1 && p.want_sleep_us == 0, player_pacing_behind(&pacing, p.target_us, p.now_ms));
+        EXPECT_EQ(before.last_pass_ms, pacing.last_pass_ms);
+        EXPECT_EQ(before.last_sleep_us, pacing.last_sleep_us);
         EXPECT_EQ(p.want_sleep_us, player_pacing_next(&pacing, p.target_us, p.now_ms));
         EXPECT_EQ(p.want_sleep_us, pacing.last_sleep_us);
         EXPECT_EQ(p.now_ms, pacing.last_pass_ms);

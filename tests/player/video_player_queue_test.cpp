@@ -1,8 +1,11 @@
-// The decoded-frame queue: arrival order, the limit of ten with the oldest
-// dropped, and a closed queue that keeps nothing.
+// The decoded-frame queue: arrival order, the limit (ten for audio, a few for
+// live video) with the oldest dropped, a waiting pop woken by a push, and a
+// closed queue that keeps nothing.
 #include "media/player/video_player_queue.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -23,20 +26,40 @@ AVFrame* frame_with_pts(int64_t pts)
 
 } // namespace
 
-TEST(PlayerFrameQueue, EleventhFrameFreesTheOldest)
+TEST(PlayerFrameQueue, FrameBeyondTheLimitFreesTheOldest)
+{
+    for (int capacity : {PlayerFrameQueue::MAX_FRAMES, PlayerFrameQueue::LIVE_VIDEO_FRAMES}) {
+        SCOPED_TRACE(capacity);
+        PlayerFrameQueue queue(capacity);
+        ASSERT_TRUE(queue.open());
+        for (int i = 0; i <= capacity; i++)
+            queue.push(frame_with_pts(i));
+        EXPECT_EQ(capacity, queue.size());
+        for (int want = 1; want <= capacity; want++) {
+            AVFrame* f = queue.pop();
+            ASSERT_NE(nullptr, f);
+            EXPECT_EQ(want, f->pts);
+            av_frame_free(&f);
+        }
+        EXPECT_EQ(nullptr, queue.pop());
+    }
+    EXPECT_EQ(10, PlayerFrameQueue().capacity());
+}
+
+TEST(PlayerFrameQueue, WaitingPopTakesAFramePushedMeanwhile)
 {
     PlayerFrameQueue queue;
     ASSERT_TRUE(queue.open());
-    for (int i = 0; i < 11; i++)
-        queue.push(frame_with_pts(i));
-    EXPECT_EQ(PlayerFrameQueue::MAX_FRAMES, queue.size());
-    for (int want = 1; want <= 10; want++) {
-        AVFrame* f = queue.pop();
-        ASSERT_NE(nullptr, f);
-        EXPECT_EQ(want, f->pts);
-        av_frame_free(&f);
-    }
-    EXPECT_EQ(nullptr, queue.pop());
+    EXPECT_EQ(nullptr, queue.popWait(1000)); // nothing comes: null after the wait
+    std::thread producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        queue.push(frame_with_pts(42));
+    });
+    AVFrame* f = queue.popWait(60LL * 1000 * 1000); // a frame pushed during the wait is taken
+    producer.join();
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(42, f->pts);
+    av_frame_free(&f);
 }
 
 TEST(PlayerFrameQueue, ClosedQueueTakesNothing)

@@ -78,7 +78,11 @@ int cmd_read(int argc, char** argv)
     memset(&device, 0, sizeof(device));
     init_device_from_args(&device, args.device);
 
-    DeviceReadResult result = run_device_read(&device, args.media);
+    DeviceReadPlan plan;
+    plan.media = args.media;
+    // The image is fetched only when it is to be written; the report prints its address.
+    plan.snapshotImage = !args.snapshot_out.empty();
+    DeviceReadResult result = run_device_read(&device, plan);
     int status = 0;
     if (!result.ok) {
         fprintf(stderr, "vx-onvif read: %s\n", result.error.c_str());

@@ -28,7 +28,8 @@ const Command kCommands[] = {
         "    snapshot) and print what it learned, one \"key: value\" line per fact;\n"
         "    --auth auto (default) and wsse send a WS-Security UsernameToken, digest\n"
         "    sends none; a camera's 401 is answered with HTTP Digest either way;\n"
-        "    --media auto reads over Media2 when the camera offers it;\n"
+        "    --media auto reads over Media2 when the camera offers it; the snapshot\n"
+        "    image is downloaded only for --snapshot-out (else its address is printed);\n"
         "    \"vx-onvif --host H ...\" is the same command"},
     {"recordings", cmd_recordings,
         "recordings --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]\n"

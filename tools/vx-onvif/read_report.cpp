@@ -158,6 +158,8 @@ void print_device_read(FILE* out, const ONVIF_DEVICE* d, const DeviceReadResult&
     if (result.snapshot_uri.empty())
         fprintf(out, "snapshot: none\n");
     else
-        fprintf(out, "snapshot: %s\n  bytes: %zu\n", result.snapshot_uri.c_str(), result.snapshot.size());
+        fprintf(out, "snapshot: %s\n", result.snapshot_uri.c_str());
+    if (!result.snapshot.empty())
+        fprintf(out, "  bytes: %zu\n", result.snapshot.size());
     fflush(out);
 }

@@ -458,8 +458,20 @@ TEST_F(DeviceReads, SnapshotWithDigestFetchesTheCameraJpeg)
     EXPECT_EQ("", reqs[2].authorization);
     EXPECT_EQ(0u, reqs[3].authorization.find("Digest ")) << reqs[3].authorization;
 
+    // Only the address: GetSnapshotUri, no download; one output without the other is refused.
+    sim_.clear_log();
+    char uri[512] = "x";
+    ASSERT_EQ(1, onvif_get_snapshot(&dev_, "Profile_1", uri, sizeof(uri), nullptr, nullptr));
+    EXPECT_EQ("http://127.0.0.1:" + std::to_string(sim_.port()) + "/snapshot?profile=Profile_1&size=full&fmt=jpeg",
+        std::string(uri));
+    EXPECT_EQ((std::vector<std::string>{"GetSnapshotUri", "GetSnapshotUri"}), ops_of(sim_.requests()));
+    EXPECT_EQ(0, onvif_get_snapshot(&dev_, "Profile_1", uri, sizeof(uri), &data, nullptr));
+
     ASSERT_TRUE(sim_.control("{\"fault\": \"fault:NoProfile\", \"fault_count\": 2}"));
     EXPECT_EQ(0, GetSnapshot(&dev_, "Profile_1", &data, &length));
+    ASSERT_TRUE(sim_.control("{\"fault\": \"fault:NoProfile\", \"fault_count\": 2}"));
+    EXPECT_EQ(0, onvif_get_snapshot(&dev_, "Profile_1", uri, sizeof(uri), nullptr, nullptr));
+    EXPECT_EQ("", std::string(uri));
 }
 
 std::string log_field_of_last(const std::string& log, const std::string& field)
