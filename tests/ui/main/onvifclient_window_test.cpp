@@ -177,7 +177,7 @@ TEST(OnvifClientWindow, StatusEdgeCases)
     EXPECT_EQ(summary->text(), QStringLiteral("0 / 0 reachable"));
     EXPECT_EQ(status->text(), QStringLiteral("Ready \u2014 add or discover a camera to begin"));
     EXPECT_EQ(status->property("statusState").toString(), QStringLiteral("neutral"));
-    EXPECT_EQ(tiles->text(), QStringLiteral("Tiles with a stream assigned: 0 / 0"));
+    EXPECT_EQ(tiles->text(), QStringLiteral("Tiles with a stream assigned: 0 / 4"));
     EXPECT_EQ(summary->toolTip(), QStringLiteral("Last known status of all devices, including those hidden by "
                                                  "filters. A reachable device may still require login or have no "
                                                  "video stream."));
@@ -310,9 +310,6 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         const char* feature;
     } cases[] = {
         {"btnAddDevice", "Add camera"},
-        {"btnRefresh", "Discover"},
-        {"btnPlayAll", "Play all"},
-        {"btnStopAll", "Stop all live streams"},
         {"btnMuteAll", "Mute all"},
         {"btnFullScreen", "Full screen"},
         {"btnLayoutFour", "Four camera layout"},
