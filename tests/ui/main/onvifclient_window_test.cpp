@@ -310,8 +310,6 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         const char* feature;
     } cases[] = {
         {"btnAddDevice", "Add camera"},
-        {"btnPlayAll", "Play all"},
-        {"btnStopAll", "Stop all live streams"},
         {"btnMuteAll", "Mute all"},
         {"btnFullScreen", "Full screen"},
         {"btnLayoutFour", "Four camera layout"},
