@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -97,6 +98,9 @@ public:
         int reachabilityIntervalMs = 30000;
         QString translationFolder;     // empty: the executable's folder
         std::optional<QLocale> systemLocale; // empty: QLocale::system()
+        // Starts a device's information read in place of startDeviceRead (tests
+        // count the reads the window asks for); empty: startDeviceRead.
+        std::function<bool(ONVIF_DEVICE_EX*)> deviceReadStarter;
     };
     static Options& options();
 
@@ -131,6 +135,12 @@ public:
     // worker of the window's registry, with the device marked as being read before
     // the thread starts. Returns false when no read started.
     bool startDeviceRead(ONVIF_DEVICE_EX* device);
+
+    // The window's settings snapshot.
+    const SysConfig& sysConfig() const { return m_sysConfig; }
+    // The device actions of the device context menu, in creation order
+    // (onvifclient_menus.cpp).
+    QList<QAction*> deviceActions() const;
 
 signals:
     void liveHistoryChanged();
@@ -246,12 +256,16 @@ private:
     // Stops the gate, clears the run flag under the mutex and wakes the thread;
     // join then stops and joins every worker of the window.
     void stopReachability(bool join);
+    void updateDeviceState(ONVIF_DEVICE_EX* device, int state);
 
     // Menus, actions and tray (onvifclient_menus.cpp).
     void initMainMenu();
     void initActions();
     void initSystemTray();
     void hideTrayIcon();
+    void connectMenuActions();
+    // After a live transport change: every LAN device reads its information again.
+    void rereadLanDevices();
 
     // Live workspace (ui/live/onvifclient_live.cpp).
     void initVideoPoll();
@@ -265,6 +279,7 @@ private:
     void clearMotionRecordingScope();
     void updateMediaStats();
     void showLiveMediaUsage();
+    void showLiveEventCenter();
     void refreshWorkspaceList(const QString& filterText);
     // Event intake (ui/live/onvifclient_events.cpp).
     void createEventIntake();
@@ -275,6 +290,8 @@ private:
     void initRecordingControls();
     void stopAllLocalRecordings();
     void setRecordingCancelFlags();
+    void showLocalRecordings();
+    void showLocalArchiveTimeline();
 
     // Remote access (onvifclient_remote.cpp).
     void loadP2PClientsFromDisk();

@@ -177,3 +177,8 @@ void OnvifClient::slotDeviceBye(QString)
 {
     logNotAvailableOnce("slotDeviceBye");
 }
+
+void OnvifClient::updateDeviceState(ONVIF_DEVICE_EX*, int)
+{
+    logNotAvailableOnce("updateDeviceState");
+}

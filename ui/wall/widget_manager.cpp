@@ -22,6 +22,16 @@ void WidgetManager::setCameraControlsHost(QWidget* host)
     cameraControlsHost_ = host;
 }
 
+void WidgetManager::setLiveAudioMuted(bool muted)
+{
+    m_audioMuted = muted;
+}
+
+void WidgetManager::setInfoBadgesOnHover(bool on)
+{
+    m_infoBadgesOnHover = on;
+}
+
 QWidget* WidgetManager::liveDropTileAt(const QPoint&) const
 {
     return nullptr;

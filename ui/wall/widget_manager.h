@@ -26,6 +26,11 @@ public:
     // Where tiles put their camera-controls panel; kept for the tiles to come.
     void setCameraControlsHost(QWidget* host);
     QWidget* cameraControlsHost() const { return cameraControlsHost_; }
+    // Wall-wide settings, kept for the tiles to come.
+    void setLiveAudioMuted(bool muted);
+    bool liveAudioMuted() const { return m_audioMuted; }
+    void setInfoBadgesOnHover(bool on);
+    bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
 
     QWidget* liveDropTileAt(const QPoint& globalPoint) const override;
     void dropLiveChannelAt(const QPoint& globalPoint, const QPersistentModelIndex& index) override;
@@ -38,4 +43,6 @@ protected:
 
 private:
     QPointer<QWidget> cameraControlsHost_;
+    bool m_infoBadgesOnHover = false;
+    bool m_audioMuted = false;
 };
