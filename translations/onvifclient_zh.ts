@@ -645,14 +645,6 @@
         <translation>请先选择摄像机，再打开%1。</translation>
     </message>
     <message>
-        <source>Mute all</source>
-        <translation>全部静音</translation>
-    </message>
-    <message>
-        <source>Hiding the device panel</source>
-        <translation>隐藏设备面板</translation>
-    </message>
-    <message>
         <source>About</source>
         <translation>关于</translation>
     </message>
@@ -703,6 +695,130 @@
     <message>
         <source>%1 is not available yet.</source>
         <translation>%1 暂不可用。</translation>
+    </message>
+    <message>
+        <source>Live event center</source>
+        <translation>实时事件中心</translation>
+    </message>
+    <message>
+        <source>Drag to resize the device panel. Click to hide it.</source>
+        <translation>拖动以调整设备面板宽度，单击以隐藏。</translation>
+    </message>
+    <message>
+        <source>Show the device panel</source>
+        <translation>显示设备面板</translation>
+    </message>
+    <message>
+        <source>Event action settings ...</source>
+        <translation>事件联动设置 ...</translation>
+    </message>
+    <message>
+        <source>All parameters are set to their factory default values, except basic network setting</source>
+        <translation>除基本网络设置外，所有参数恢复为出厂默认值</translation>
+    </message>
+    <message>
+        <source>All parameters are set to their factory default values</source>
+        <translation>所有参数恢复为出厂默认值</translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <translation>添加设备</translation>
+    </message>
+    <message>
+        <source>Export device list...</source>
+        <translation>导出设备列表...</translation>
+    </message>
+    <message>
+        <source>Import device list...</source>
+        <translation>导入设备列表...</translation>
+    </message>
+    <message>
+        <source>&amp;System</source>
+        <translation>系统(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;System settings ...</source>
+        <translation>系统设置(&amp;S) ...</translation>
+    </message>
+    <message>
+        <source>Show camera name and lock only on hover</source>
+        <translation>仅在悬停时显示摄像机名称和锁定标记</translation>
+    </message>
+    <message>
+        <source>&amp;Video poll settings ...</source>
+        <translation>视频轮巡设置(&amp;V) ...</translation>
+    </message>
+    <message>
+        <source>Live event center…</source>
+        <translation>实时事件中心…</translation>
+    </message>
+    <message>
+        <source>Local recordings…</source>
+        <translation>本地录像…</translation>
+    </message>
+    <message>
+        <source>Local recording timeline…</source>
+        <translation>本地录像时间轴…</translation>
+    </message>
+    <message>
+        <source>Live stream usage…</source>
+        <translation>实时流用量…</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>退出(&amp;X)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>About ...</source>
+        <translation>关于 ...</translation>
+    </message>
+    <message>
+        <source>Local Playback…</source>
+        <translation>本地回放…</translation>
+    </message>
+    <message>
+        <source>Camera / NVR Playback…</source>
+        <translation>摄像机 / NVR 回放…</translation>
+    </message>
+    <message>
+        <source>playback</source>
+        <translation>回放</translation>
+    </message>
+    <message>
+        <source>Open local recordings or playback from the selected camera / NVR</source>
+        <translation>打开本地录像或所选摄像机 / NVR 的回放</translation>
+    </message>
+    <message>
+        <source>the event viewer</source>
+        <translation>事件查看器</translation>
+    </message>
+    <message>
+        <source>Show window</source>
+        <translation>显示窗口</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Local recordings</source>
+        <translation>本地录像</translation>
+    </message>
+    <message>
+        <source>Local recording timeline</source>
+        <translation>本地录像时间轴</translation>
+    </message>
+    <message>
+        <source>VMS command bar</source>
+        <translation>VMS 命令栏</translation>
+    </message>
+    <message>
+        <source>Restore previous live audio</source>
+        <translation>恢复之前的实时音频</translation>
     </message>
 </context>
 <context>
