@@ -26,6 +26,7 @@
 class DeviceModel;
 class DeviceTree;
 class QAbstractButton;
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;

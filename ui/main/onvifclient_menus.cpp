@@ -205,6 +205,8 @@ void OnvifClient::connectMenuActions()
     };
     for (const auto& [action, slot] : entries)
         connect(action, &QAction::triggered, this, slot);
+    // The status bar's buttons were made after the command bar.
+    VmsCommandBar::applyTabOrder(*ui);
 }
 
 void OnvifClient::initSystemTray()

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <iterator>
+
 namespace VmsCommandBar {
 
 namespace {
@@ -59,6 +61,15 @@ void configure(Ui_OnvifClient& form, QMenu* systemMenu, QMenu* helpMenu)
     layout->addWidget(form.btnNavSettings);
     layout->addWidget(help);
 
+    applyTabOrder(form);
+}
+
+void applyTabOrder(Ui_OnvifClient& form)
+{
+    auto* system = form.topNavigation->findChild<QPushButton*>(QStringLiteral("btnCommandSystem"));
+    auto* help = form.topNavigation->findChild<QPushButton*>(QStringLiteral("btnCommandHelp"));
+    if (system == nullptr || help == nullptr)
+        return;
     QWidget* const order[] = {system, form.btnNavLive, form.btnNavPlayback, form.btnNavEvents,
         form.btnNavRemoteAccess, form.btnNavSettings, help, form.editDeviceFilter};
     for (size_t i = 1; i < std::size(order); i++)

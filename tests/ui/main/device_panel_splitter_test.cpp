@@ -87,7 +87,7 @@ bool sameIcon(const QIcon& icon, const char* resource)
 
 TEST(DevicePanelSplitter, SetUp)
 {
-    AppTestEnv env;
+    vxtest::AppTestEnv env;
     Workspace ws(1200);
     EXPECT_EQ(ws.splitter->objectName(), QStringLiteral("devicePanelSplitter"));
     EXPECT_EQ(ws.splitter->orientation(), Qt::Horizontal);
@@ -107,7 +107,7 @@ TEST(DevicePanelSplitter, SetUp)
 
 TEST(DevicePanelSplitter, ClickTogglesWithoutStoring)
 {
-    AppTestEnv env;
+    vxtest::AppTestEnv env;
     Workspace ws(1200);
     QTest::mouseClick(ws.grip, Qt::LeftButton);
     EXPECT_TRUE(ws.panel->isHidden());
@@ -130,7 +130,7 @@ TEST(DevicePanelSplitter, ClickTogglesWithoutStoring)
 
 TEST(DevicePanelSplitter, DragResizesAndStoresAtTheEnd)
 {
-    AppTestEnv env;
+    vxtest::AppTestEnv env;
     Workspace ws(1200);
     const int distance = QApplication::startDragDistance();
     ws.send(QEvent::MouseButtonPress, 500, Qt::LeftButton);
@@ -176,7 +176,7 @@ TEST(DevicePanelSplitter, DragBounds)
         {1400, 0, 800, 590}, // the content's minimum size hint (grip + 800)
     };
     for (const auto& c : cases) {
-        AppTestEnv env;
+        vxtest::AppTestEnv env;
         Workspace ws(c.window, c.contentMinimum, c.contentHintMinimum);
         ws.drag({100, 5000});
         EXPECT_EQ(ws.panel->width(), c.farRight) << c.window << " " << c.contentMinimum << " " << c.contentHintMinimum;
@@ -188,7 +188,7 @@ TEST(DevicePanelSplitter, DragBounds)
 
 TEST(DevicePanelSplitter, HiddenPanelIgnoresResizesAndComesBackAtTheSavedWidth)
 {
-    AppTestEnv env;
+    vxtest::AppTestEnv env;
     QSettings().setValue(kWidthKey, 450);
     Workspace ws(1200);
     EXPECT_EQ(ws.panel->width(), 450);
@@ -216,7 +216,7 @@ TEST(DevicePanelSplitter, StoredWidths)
         int width;
     } cases[] = {{1000, 680}, {100, 310}, {QStringLiteral("abc"), 310}, {500, 500}};
     for (const auto& c : cases) {
-        AppTestEnv env;
+        vxtest::AppTestEnv env;
         QSettings().setValue(kWidthKey, c.stored);
         Workspace ws(1400);
         EXPECT_EQ(ws.splitter->savedWidth(), c.width) << c.stored.toString().toStdString();
@@ -226,7 +226,7 @@ TEST(DevicePanelSplitter, StoredWidths)
 
 TEST(DevicePanelSplitter, RightToLeftDragLeftWidens)
 {
-    AppTestEnv env;
+    vxtest::AppTestEnv env;
     Workspace ws(1200);
     ws.window.setLayoutDirection(Qt::RightToLeft);
     ws.drag({800, 790, 750});

@@ -68,7 +68,7 @@ TEST(OnvifClientMenus, DeviceActionsTable)
     OnvifClient window;
     const struct {
         const char* text;
-        const char* toolTip; // null: the text
+        const char* toolTip; // null: none set
         bool checkable;
         const char* feature; // what the slot's box names
     } rows[] = {
@@ -115,7 +115,8 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         QAction* action = actions[static_cast<qsizetype>(i)];
         EXPECT_EQ(action->parent(), &window) << row.text;
         EXPECT_EQ(action->text(), QString::fromUtf8(row.text));
-        EXPECT_EQ(action->toolTip(), QString::fromUtf8(row.toolTip != nullptr ? row.toolTip : row.text)) << row.text;
+        const QString plainTip = QAction(QString::fromUtf8(row.text)).toolTip(); // the text without "..."
+        EXPECT_EQ(action->toolTip(), row.toolTip != nullptr ? QString::fromUtf8(row.toolTip) : plainTip) << row.text;
         EXPECT_EQ(action->isCheckable(), row.checkable) << row.text;
         EXPECT_TRUE(action->isEnabled()) << row.text;
         env.prompts.clear();
@@ -198,8 +199,8 @@ TEST(OnvifClientMenus, NavigationButtons)
     EXPECT_EQ(env.prompts[0].text, notAvailable("Local recording timeline"));
 
     // Camera / NVR Playback and Events with 0, 1 and 2 devices.
-    const auto cameraPlayback = [&] { playback->actions()[1]->trigger(); };
-    const auto events = [&] { child<QPushButton>(window, "btnNavEvents")->click(); };
+    const std::function<void()> cameraPlayback = [&] { playback->actions()[1]->trigger(); };
+    const std::function<void()> events = [&] { child<QPushButton>(window, "btnNavEvents")->click(); };
     const struct {
         int devices;
         const char* playbackText;
@@ -215,8 +216,9 @@ TEST(OnvifClientMenus, NavigationButtons)
             ONVIF_DEVICE_EX device = vxtest::makeDevice(host.constData(), 80);
             ASSERT_NE(env.store.addDevice(&device), nullptr);
         }
-        window.deviceTree()->setCurrentIndex(QModelIndex());
-        for (const auto& [command, text] : {std::pair {cameraPlayback, c.playbackText}, {events, c.eventsText}}) {
+        const std::pair<std::function<void()>, const char*> commands[] = {
+            {cameraPlayback, c.playbackText}, {events, c.eventsText}};
+        for (const auto& [command, text] : commands) {
             window.deviceTree()->setCurrentIndex(QModelIndex());
             env.prompts.clear();
             command();
@@ -303,7 +305,8 @@ TEST(OnvifClientMenus, CommandBar)
     const char* tabOrder[] = {"btnCommandSystem", "btnNavLive", "btnNavPlayback", "btnNavEvents",
         "btnNavRemoteAccess", "btnNavSettings", "btnCommandHelp", "editDeviceFilter"};
     for (size_t i = 1; i < std::size(tabOrder); i++)
-        EXPECT_EQ(child(window, tabOrder[i - 1])->nextInFocusChain(), child(window, tabOrder[i])) << tabOrder[i];
+        EXPECT_EQ(child(window, tabOrder[i - 1])->nextInFocusChain(), child(window, tabOrder[i]))
+            << tabOrder[i] << " follows " << child(window, tabOrder[i - 1])->nextInFocusChain()->objectName().toStdString();
 }
 
 TEST(OnvifClientMenus, MuteAllAndBadges)

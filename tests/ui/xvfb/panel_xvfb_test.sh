@@ -33,7 +33,7 @@ fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && tail -n 20 "$work/app.log"; 
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
 chmod 700 "$work/runtime"
 display=:$(( ($$ % 400) + 100 ))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
@@ -52,13 +52,13 @@ start_app() {
 # Columns of the grip's arrow: light grey pixels in a band around the window's
 # vertical middle, printed as the first such x (or -1) among x >= 250.
 grip_x() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$out/$1.png"
+  ffmpeg -loglevel error -y -f x11grab -video_size 1600x900 -i "$DISPLAY" -frames:v 1 "$out/$1.png"
   ffmpeg -loglevel error -y -i "$out/$1.png" -f rawvideo -pix_fmt rgb24 "$work/shot.rgb"
   /usr/bin/python3 - "$work/shot.rgb" "$win_x" "$win_y" "$win_h" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
 wx, wy, wh = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-W = 1024
+W = 1600
 def px(x, y):
     i = (y * W + x) * 3
     return data[i:i + 3]

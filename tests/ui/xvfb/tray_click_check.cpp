@@ -105,7 +105,8 @@ int main(int argc, char* argv[])
             }
             if (!window.isMinimized() && window.isActiveWindow() && !reasons.isEmpty()) {
                 if (reasons.first() != QSystemTrayIcon::Trigger) {
-                    std::printf("FAIL: the click arrived as reason %d, not Trigger\n", reasons.first());
+                    std::printf("FAIL: the click arrived as reason %d, not Trigger\n",
+                        static_cast<int>(reasons.first()));
                 } else {
                     std::printf("the window came back active\n");
                     status = 0;
