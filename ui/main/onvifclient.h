@@ -257,7 +257,6 @@ private:
     // Stops the gate, clears the run flag under the mutex and wakes the thread;
     // join then stops and joins every worker of the window.
     void stopReachability(bool join);
-    void updateDeviceState(ONVIF_DEVICE_EX* device, int state);
 
     // Menus, actions and tray (onvifclient_menus.cpp).
     void initMainMenu();

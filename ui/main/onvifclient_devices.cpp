@@ -177,8 +177,3 @@ void OnvifClient::slotDeviceBye(QString)
 {
     logNotAvailableOnce("slotDeviceBye");
 }
-
-void OnvifClient::updateDeviceState(ONVIF_DEVICE_EX*, int)
-{
-    logNotAvailableOnce("updateDeviceState");
-}

@@ -281,9 +281,12 @@ void OnvifClient::rereadLanDevices()
         if (device->info_thread != 0)
             continue; // the running read takes the mark when it ends
         device->refresh_pending = 0;
-        const bool started = starter ? starter(device) : startDeviceRead(device);
-        if (!started && device->state == 0)
-            updateDeviceState(device, 0);
+        // A read that cannot start leaves an offline device marked offline
+        // (startDeviceRead does that); an online one keeps its state, silently.
+        if (starter)
+            starter(device);
+        else
+            startDeviceRead(device);
     }
 }
 
