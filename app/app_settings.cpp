@@ -19,6 +19,8 @@ constexpr const char* kRecordPathKey = "recordPath";
 constexpr const char* kAudioDeviceKey = "audioDevice";
 constexpr const char* kRequireSrtpKey = "requireVextoraSrtp";
 constexpr const char* kLiveTransportModeKey = "liveTransportMode";
+constexpr const char* kInfoBadgesOnHoverKey = "liveWorkspace/v1/infoBadgesOnHover";
+constexpr const char* kDevicePanelWidthKey = "liveWorkspace/v1/devicePanelWidth";
 
 QVariant readValue(const char* key, const QVariant& fallback)
 {
@@ -101,6 +103,26 @@ bool getRequireVextoraSrtp()
 void saveRequireVextoraSrtp(signed char required)
 {
     writeValue(kRequireSrtpKey, required != 0);
+}
+
+bool getInfoBadgesOnHover()
+{
+    return readValue(kInfoBadgesOnHoverKey, true).toBool();
+}
+
+void saveInfoBadgesOnHover(bool onHover)
+{
+    writeValue(kInfoBadgesOnHoverKey, onHover);
+}
+
+int getDevicePanelWidth(int fallback)
+{
+    return readValue(kDevicePanelWidthKey, fallback).toInt();
+}
+
+void saveDevicePanelWidth(int width)
+{
+    writeValue(kDevicePanelWidthKey, width);
 }
 
 LiveTransportMode getLiveTransportMode()

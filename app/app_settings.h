@@ -77,6 +77,15 @@ void saveRequireVextoraSrtp(signed char required);
 LiveTransportMode getLiveTransportMode();
 void saveLiveTransportMode(LiveTransportMode mode);
 
+// Live workspace: whether tiles show the camera name and lock badges only while
+// the pointer is over them (default true).
+bool getInfoBadgesOnHover();
+void saveInfoBadgesOnHover(bool onHover);
+// The device panel's remembered width; fallback when never stored. A stored value
+// that is not a number reads as 0.
+int getDevicePanelWidth(int fallback);
+void saveDevicePanelWidth(int width);
+
 // "rtsps\://" (any case) loses its backslash; anything else comes back unchanged.
 QString normalizeLiveStreamUrl(const QString& url);
 // The bare host of a host, address or URL text, for comparisons: IPv6 in canonical

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Draws the main window's icons into resources/ (RGBA PNG, standard library only;
 shapes are filled on a 4x supersampled grid and averaged down):
-leftarrow.png (the device panel grip), btn_play.png, btn_stop.png, mute.png and
-full.png (the stream bar buttons), in the light grey of the dark console.
+leftarrow.png and rightarrow.png (the device panel grip), btn_play.png,
+btn_stop.png, mute.png, volume.png and full.png (the stream bar buttons), in the
+light grey of the dark console.
 
   /usr/bin/python3 scripts/draw-window-icons.py resources
 """
@@ -81,7 +82,10 @@ def main():
         "full.png": (s, s, any_of(rect(6, 6, 17, 9), rect(6, 6, 9, 17), rect(27, 6, 38, 9), rect(35, 6, 38, 17),
                                    rect(6, 35, 17, 38), rect(6, 27, 9, 38), rect(27, 35, 38, 38),
                                    rect(35, 27, 38, 38))),
+        "volume.png": (s, s, any_of(polygon([(6, 16), (14, 16), (24, 7), (24, 37), (14, 28), (6, 28)]),
+                                     ring_arc(24, 22, 9, 6.5, 27), ring_arc(24, 22, 15, 12.5, 30))),
         "leftarrow.png": (16, 170, polygon([(12, 70), (12, 100), (3, 85)])),
+        "rightarrow.png": (16, 170, polygon([(4, 70), (4, 100), (13, 85)])),
     }
     for name, (w, h, shape) in icons.items():
         write_png(os.path.join(folder, name), w, h, shape)

@@ -20,6 +20,8 @@ packages=(
   util-linux openssl
   # the secret store test session, and a virtual display for hand runs
   libsecret-tools gnome-keyring dbus dbus-x11 xvfb xauth xdotool
+  # a system tray host for the tray icon test under Xvfb
+  trayer
   # offscreen widget tests and tools render text (Chinese glyphs too)
   fonts-dejavu-core fonts-wqy-microhei
 )

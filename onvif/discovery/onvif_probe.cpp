@@ -254,3 +254,8 @@ void set_probe_interval(int seconds)
 {
     macProbeInterval.store(interval_or_default(seconds));
 }
+
+int get_probe_interval()
+{
+    return macProbeInterval.load();
+}

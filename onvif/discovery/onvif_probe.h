@@ -19,3 +19,5 @@ void stop_probe();
 void send_probe_req();
 // Changes the interval in seconds (0 or less gives 30).
 void set_probe_interval(int seconds);
+// The interval in seconds the thread probes at (or will, when started).
+int get_probe_interval();

@@ -43,10 +43,12 @@ TEST(Prompt, AChildProcessLogsEachPromptAndTakesTheDefault)
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;
     EXPECT_EQ(Prompt::message(nullptr, request), QMessageBox::No);
+    EXPECT_TRUE(Prompt::openUrl(QUrl(QStringLiteral("https://www.example.com/a?b=c"))));
     qunsetenv("VX_PROMPT_LOG");
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("message\t1\tTitle\tline one line two\n"));
+    EXPECT_EQ(file.readAll(),
+        QByteArray("message\t1\tTitle\tline one line two\nurl\thttps://www.example.com/a?b=c\n"));
 }
 
 TEST(Prompt, FileAndModalDialogsGoThroughTheSeam)

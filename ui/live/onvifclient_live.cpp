@@ -154,6 +154,11 @@ void OnvifClient::showLiveMediaUsage()
     reportNotAvailable(tr("Live stream usage"));
 }
 
+void OnvifClient::showLiveEventCenter()
+{
+    reportNotAvailable(tr("Live event center"));
+}
+
 void OnvifClient::refreshWorkspaceList(const QString&)
 {
     logNotAvailableOnce("refreshWorkspaceList");

@@ -11,6 +11,7 @@
 #include "onvif/discovery/onvif_probe.h"
 #include "onvif/events/onvif_event.h"
 #include "ui/devices/device_tree.h"
+#include "ui/main/device_panel_splitter.h"
 #include "ui/main/worker_registry.h"
 #include "ui/wall/widget_manager.h"
 
@@ -151,9 +152,10 @@ void OnvifClient::initDialog()
     QGuiApplication::setApplicationDisplayName(windowTitle());
     setProperty("isTopWindow", 1);
 
-    // The device panel and the video area share the workspace row; the panel's
-    // splitter comes with the menus and command bar.
-    ui->workspaceLayout->setStretch(1, 1);
+    // The device panel and the video area share the workspace row through the
+    // splitter, which takes both widgets over from the row's layout.
+    auto* splitter = new DevicePanelSplitter(ui->leftWidget, ui->rightWidget, ui->btnSplitter, this);
+    ui->workspaceLayout->addWidget(splitter, 1);
 
     auto* controlsHost = new QWidget(ui->widget);
     controlsHost->setObjectName(QStringLiteral("liveCameraControlsHost"));
@@ -247,6 +249,7 @@ void OnvifClient::connSignalSlot()
     connect(this, &OnvifClient::eventNotify, this, &OnvifClient::slotEventNotify, Qt::QueuedConnection);
     connect(ui->devTree, &DeviceTree::doubleClicked, this, &OnvifClient::slotDevDoubleClicked);
     connect(ui->devTree, &DeviceTree::customContextMenuRequested, this, &OnvifClient::slotDevContextMenu);
+    connectMenuActions();
     ui->btnPlayAll->setToolTip(tr("Refresh the live tiles and reopen available cameras in order."));
 }
 

@@ -33,6 +33,7 @@ struct DeviceReadJob;
 struct ReachabilityTarget;
 class DeviceTree;
 class QAbstractButton;
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -113,6 +114,9 @@ public:
         // false: no device information read starts (tests whose devices carry
         // example addresses that must not be contacted).
         bool deviceReads = true;
+        // Starts a device's information read in place of startDeviceRead (tests
+        // count the reads the window asks for); empty: startDeviceRead.
+        std::function<bool(ONVIF_DEVICE_EX*)> deviceReadStarter;
     };
     static Options& options();
 
@@ -198,6 +202,11 @@ public:
     void updateDeviceState(ONVIF_DEVICE_EX* device, int state);
     // After every device read: resumes or ends the pending interactive open.
     void finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok);
+    // The window's settings snapshot.
+    const SysConfig& sysConfig() const { return m_sysConfig; }
+    // The device actions of the device context menu, in creation order
+    // (onvifclient_menus.cpp).
+    QList<QAction*> deviceActions() const;
 
 signals:
     void liveHistoryChanged();
@@ -323,6 +332,9 @@ private:
     void initActions();
     void initSystemTray();
     void hideTrayIcon();
+    void connectMenuActions();
+    // After a live transport change: every LAN device reads its information again.
+    void rereadLanDevices();
 
     // Live workspace (ui/live/onvifclient_live.cpp).
     void initVideoPoll();
@@ -348,6 +360,7 @@ private:
     void clearMotionRecordingScope();
     void updateMediaStats();
     void showLiveMediaUsage();
+    void showLiveEventCenter();
     void refreshWorkspaceList(const QString& filterText);
     // Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp).
     void initManualLanOpen();
@@ -368,6 +381,8 @@ private:
     void initRecordingControls();
     void stopAllLocalRecordings();
     void setRecordingCancelFlags();
+    void showLocalRecordings();
+    void showLocalArchiveTimeline();
 
     // Remote access (onvifclient_remote.cpp).
     void loadP2PClientsFromDisk();

@@ -35,3 +35,13 @@ void OnvifClient::stopAllLocalRecordings()
 {
     logNotAvailableOnce("stopAllLocalRecordings");
 }
+
+void OnvifClient::showLocalRecordings()
+{
+    reportNotAvailable(tr("Local recordings"));
+}
+
+void OnvifClient::showLocalArchiveTimeline()
+{
+    reportNotAvailable(tr("Local recording timeline"));
+}

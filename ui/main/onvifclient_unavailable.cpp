@@ -7,6 +7,7 @@
 #include "ui/main/prompt.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QMutex>
 #include <QSet>
@@ -27,6 +28,12 @@ void OnvifClient::reportNotAvailable(const QString& feature, QAbstractButton* ch
         if (group != nullptr)
             group->setExclusive(groupExclusive);
         checked->blockSignals(blocked);
+    }
+    // A checkable menu entry that led here is put back as well.
+    if (auto* action = qobject_cast<QAction*>(sender()); action != nullptr && action->isChecked()) {
+        const bool blocked = action->blockSignals(true);
+        action->setChecked(false);
+        action->blockSignals(blocked);
     }
     log_ios_print(LL_INFO, "[MAIN] %s is not available yet\n", feature.toUtf8().constData());
     PromptRequest request;

@@ -2,6 +2,7 @@
 #include "ui/main/prompt.h"
 
 #include <QDialog>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QMutex>
@@ -20,6 +21,7 @@ QString flat(QString text)
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return text;
 }
+Prompt::UrlHandler g_urlHandler;
 
 void appendLine(const QString& path, const QString& line)
 {
@@ -115,6 +117,24 @@ int exec(QDialog& dialog)
         return QDialog::Rejected;
     }
     return dialog.exec();
+}
+
+void setUrlHandler(UrlHandler handler)
+{
+    QMutexLocker lock(&g_handlerMutex);
+    g_urlHandler = std::move(handler);
+}
+
+bool openUrl(const QUrl& url)
+{
+    if (const UrlHandler handler = currentHandler(g_urlHandler))
+        return handler(url);
+    const QString logPath = qEnvironmentVariable("VX_PROMPT_LOG");
+    if (!logPath.isEmpty()) {
+        appendLine(logPath, QStringLiteral("url\t%1\n").arg(url.toString()));
+        return true;
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace Prompt

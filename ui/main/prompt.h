@@ -1,12 +1,14 @@
 // The one seam every modal prompt of the application goes through (message boxes,
-// file dialogs, the application's own modal dialogs), so that tests never block in
-// exec(). Tests in the same process install a handler; a child
-// process started with VX_PROMPT_LOG=<file> writes each prompt as one line to that
-// file and answers its default button without showing a window.
+// file dialogs, the application's own modal dialogs, addresses opened in the
+// browser), so that tests never block in exec() and never start a browser. Tests in
+// the same process install a handler; a child process started with
+// VX_PROMPT_LOG=<file> writes each prompt (and each address it would open) as one
+// line to that file and answers its default button without showing a window.
 #pragma once
 
 #include <QMessageBox>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -50,5 +52,11 @@ using DialogHandler = std::function<int(QDialog&)>;
 void setDialogHandler(DialogHandler handler);
 // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
 int exec(QDialog& dialog);
+
+// Opens an address in the desktop's default handler (a web page in the browser).
+// The handler answers whether it was opened; null restores the desktop's opener.
+using UrlHandler = std::function<bool(const QUrl&)>;
+void setUrlHandler(UrlHandler handler);
+bool openUrl(const QUrl& url);
 
 } // namespace Prompt

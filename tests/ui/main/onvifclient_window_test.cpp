@@ -51,10 +51,10 @@ TEST(OnvifClientWindow, FormWidgetsAndProperties)
         const char* toolTip;
     };
     const Row rows[] = {
-        {"labelProductName", nullptr, "Vextora Client", ""},
+        {"labelProductName", nullptr, "Vextora", ""},
         {"labelWorkspaceTitle", nullptr, "Live monitoring", ""},
         {"btnNavLive", "nav", "Live view", ""},
-        {"btnNavPlayback", "nav", "Playback", "Open playback for the selected camera"},
+        {"btnNavPlayback", "nav", "Playback", "Open local recordings or playback from the selected camera / NVR"},
         {"btnNavEvents", "nav", "Events", "Open events for the selected camera"},
         {"btnNavRemoteAccess", "nav", "Vextora Connect", "Add and manage remote devices"},
         {"btnNavSettings", "nav", "Settings", ""},
@@ -64,7 +64,7 @@ TEST(OnvifClientWindow, FormWidgetsAndProperties)
         {"btnAddDevice", "primary", "+ Add camera", "Add a camera manually"},
         {"btnRefresh", nullptr, "Discover", "Discover and refresh cameras"},
         {"labelDeviceHint", "subtle", nullptr, ""},
-        {"btnSplitter", nullptr, "", "Show or hide the device panel"},
+        {"btnSplitter", nullptr, "", "Drag to resize the device panel. Click to hide it."},
         {"labelStreamControls", "subtle", "STREAMS", ""},
         {"btnPlayAll", "iconButton", "", "Refresh the live tiles and reopen available cameras in order."},
         {"btnStopAll", "iconButton", nullptr, "Stop all live streams"},
@@ -102,10 +102,10 @@ TEST(OnvifClientWindow, FormWidgetsAndProperties)
     EXPECT_EQ(filter->placeholderText(), QStringLiteral("Search cameras..."));
     EXPECT_TRUE(filter->isClearButtonEnabled());
     EXPECT_TRUE(child<QPushButton>(window, "btnNavLive")->isChecked());
-    EXPECT_EQ(child(window, "topNavigation")->maximumHeight(), 52);
+    EXPECT_EQ(child(window, "topNavigation")->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_EQ(child(window, "statusBarWidget")->maximumHeight(), 30);
     EXPECT_EQ(child(window, "leftWidget")->minimumWidth(), 310);
-    EXPECT_EQ(child(window, "leftWidget")->maximumWidth(), 390);
+    EXPECT_EQ(child(window, "leftWidget")->maximumWidth(), 680);
     EXPECT_EQ(child<QToolButton>(window, "btnMediaRx")->text(), QStringLiteral("RX \u2014"));
     EXPECT_EQ(child(window, "labelConnectionStatus")->property("statusState").toString(), QStringLiteral("neutral"));
     EXPECT_NE(qobject_cast<DeviceTree*>(child(window, "devTree")), nullptr);
@@ -309,17 +309,12 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         const char* button;
         const char* feature;
     } cases[] = {
-        {"btnAddDevice", "Add camera"},
-        {"btnMuteAll", "Mute all"},
         {"btnFullScreen", "Full screen"},
         {"btnLayoutFour", "Four camera layout"},
         {"btnLayout64", "Sixty-four camera layout"},
         {"btnLayoutCustom", "Custom camera layout"},
-        {"btnNavPlayback", "Playback"},
-        {"btnNavEvents", "Events"},
         {"btnNavRemoteAccess", "Vextora Connect"},
-        {"btnNavSettings", "Settings"},
-        {"btnSplitter", "Hiding the device panel"},
+        {"btnNavSettings", "System settings"},
     };
     for (const auto& c : cases) {
         env.prompts.clear();

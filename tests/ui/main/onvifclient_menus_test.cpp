@@ -1,0 +1,572 @@
+// The main window's commands: device actions, the System, Help and Playback menus,
+// the command bar, mute-all and the badge entry, the settings command over a test
+// dialog, the remote devices window, and the tray (offscreen: no tray host).
+#include "ui/main/onvifclient.h"
+
+#include "onvif/discovery/onvif_probe.h"
+#include "tests/app/device_test_util.h"
+#include "tests/ui/main/window_test_env.h"
+#include "ui/devices/device_tree.h"
+#include "ui/main/app_dialogs.h"
+#include "ui/wall/widget_manager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T = QWidget>
+T* child(const QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+QString notAvailable(const char* feature)
+{
+    return QStringLiteral("%1 is not available yet.").arg(QString::fromUtf8(feature));
+}
+
+// The texts of a menu's entries, separators as "-".
+QStringList entries(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QAction* entry(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    ADD_FAILURE() << "no entry " << text.toStdString();
+    return nullptr;
+}
+
+// Restores the built-in dialog makers however a test ends.
+struct MakersGuard {
+    ~MakersGuard() { AppDialogs::setMakers({}); }
+};
+
+TEST(OnvifClientMenus, DeviceActionsTable)
+{
+    vxtest::WindowTestEnv env;
+    OnvifClient window;
+    const struct {
+        const char* text;
+        const char* toolTip; // null: none set
+        bool checkable;
+        const char* feature; // what the slot's box names
+    } rows[] = {
+        {"Time settings", nullptr, false, "Time settings"},
+        {"Network settings", nullptr, false, "Network settings"},
+        {"Image settings", nullptr, false, "Image settings"},
+        {"Capture snapshot", nullptr, false, "Capture snapshot"},
+        {"Video encoding settings", nullptr, false, "Video encoding settings"},
+        {"Audio encoding settings", nullptr, false, "Audio encoding settings"},
+        {"Event subscribe", nullptr, true, "Event subscribe"},
+        {"Event poll", nullptr, true, "Event poll"},
+        {"Event viewer", nullptr, false, "Event viewer"},
+        {"Event action settings ...", nullptr, false, "Event action settings"},
+        {"Recording replay", nullptr, false, "Recording replay"},
+        {"Recording control", nullptr, false, "Recording control"},
+        {"Reboot", nullptr, false, "Reboot"},
+        {"Soft reset", "All parameters are set to their factory default values, except basic network setting", false,
+            "Soft reset"},
+        {"Hard reset", "All parameters are set to their factory default values", false, "Hard reset"},
+        {"Firmware upgrade", nullptr, false, "Firmware upgrade"},
+        {"Preset manager", nullptr, false, "Preset manager"},
+        {"User manager", nullptr, false, "User manager"},
+        {"OSD Setting", nullptr, false, "OSD Setting"},
+        {"Device information", nullptr, false, "Device information"},
+        {"Add device", nullptr, false, "Add camera"},
+        {"Delete device", nullptr, false, "Delete device"},
+        {"Modify device", nullptr, false, "Modify device"},
+        {"Clear devices", nullptr, false, "Clear devices"},
+        {"Export device list...", nullptr, false, "Export device list"},
+        {"Import device list...", nullptr, false, "Import device list"},
+        {"Set login user", nullptr, false, "Set login user"},
+        {"System backup", nullptr, false, "System backup"},
+        {"System restore", nullptr, false, "System restore"},
+        {"Analytics setting", nullptr, false, "Analytics setting"},
+        {"Relay output settings", nullptr, false, "Relay output settings"},
+        {"Channel manager", nullptr, false, "Channel manager"},
+        {"System log", nullptr, false, "System log"},
+        {"Receiver manager", nullptr, false, "Receiver manager"},
+    };
+    const QList<QAction*> actions = window.deviceActions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(rows)));
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const auto& row = rows[i];
+        QAction* action = actions[static_cast<qsizetype>(i)];
+        EXPECT_EQ(action->parent(), &window) << row.text;
+        EXPECT_EQ(action->text(), QString::fromUtf8(row.text));
+        const QString plainTip = QAction(QString::fromUtf8(row.text)).toolTip(); // the text without "..."
+        EXPECT_EQ(action->toolTip(), row.toolTip != nullptr ? QString::fromUtf8(row.toolTip) : plainTip) << row.text;
+        EXPECT_EQ(action->isCheckable(), row.checkable) << row.text;
+        EXPECT_TRUE(action->isEnabled()) << row.text;
+        env.prompts.clear();
+        action->trigger();
+        ASSERT_EQ(env.prompts.size(), 1) << row.text;
+        EXPECT_EQ(env.prompts[0].text, notAvailable(row.feature));
+        EXPECT_FALSE(action->isChecked()) << row.text << ": a checkable entry unchecks itself again";
+    }
+}
+
+TEST(OnvifClientMenus, SystemAndHelpMenus)
+{
+    vxtest::WindowTestEnv env;
+    OnvifClient window;
+    auto* systemButton = child<QPushButton>(window, "btnCommandSystem");
+    auto* helpButton = child<QPushButton>(window, "btnCommandHelp");
+    ASSERT_TRUE(systemButton != nullptr && helpButton != nullptr);
+    QMenu* system = systemButton->menu();
+    QMenu* help = helpButton->menu();
+    ASSERT_TRUE(system != nullptr && help != nullptr);
+    EXPECT_EQ(system->title(), QStringLiteral("&System"));
+    EXPECT_EQ(help->title(), QStringLiteral("&Help"));
+    EXPECT_EQ(entries(system),
+        QStringList({QStringLiteral("&System settings ..."), QStringLiteral("Show camera name and lock only on hover"),
+            QStringLiteral("&Video poll settings ..."), QStringLiteral("Start video poll"), QStringLiteral("-"),
+            QStringLiteral("Live event center\u2026"), QStringLiteral("Local recordings\u2026"),
+            QStringLiteral("Local recording timeline\u2026"), QStringLiteral("Live stream usage\u2026"),
+            QStringLiteral("-"), QStringLiteral("E&xit")}));
+    EXPECT_EQ(entries(help), QStringList({QStringLiteral("About ..."), QStringLiteral("Online help")}));
+
+    QAction* exitAction = entry(system, QStringLiteral("E&xit"));
+    ASSERT_NE(exitAction, nullptr);
+    EXPECT_EQ(exitAction->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_TRUE(window.actions().contains(exitAction)) << "the shortcut works with the menu closed";
+    EXPECT_TRUE(entry(system, QStringLiteral("Start video poll"))->isCheckable());
+
+    const struct {
+        QMenu* menu;
+        const char* entry;
+        const char* feature;
+    } effects[] = {
+        {system, "&System settings ...", "System settings"},
+        {system, "&Video poll settings ...", "Video poll settings"},
+        {system, "Start video poll", "Start video poll"},
+        {system, "Live event center\u2026", "Live event center"},
+        {system, "Local recordings\u2026", "Local recordings"},
+        {system, "Local recording timeline\u2026", "Local recording timeline"},
+        {system, "Live stream usage\u2026", "Live stream usage"},
+        {help, "About ...", "About"},
+    };
+    for (const auto& e : effects) {
+        QAction* action = entry(e.menu, QString::fromUtf8(e.entry));
+        ASSERT_NE(action, nullptr);
+        env.prompts.clear();
+        action->trigger();
+        ASSERT_EQ(env.prompts.size(), 1) << e.entry;
+        EXPECT_EQ(env.prompts[0].text, notAvailable(e.feature));
+        EXPECT_FALSE(action->isChecked()) << e.entry;
+    }
+}
+
+TEST(OnvifClientMenus, NavigationButtons)
+{
+    vxtest::WindowTestEnv env;
+    MakersGuard guard;
+    OnvifClient window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* playbackButton = child<QPushButton>(window, "btnNavPlayback");
+    QMenu* playback = playbackButton->menu();
+    ASSERT_NE(playback, nullptr);
+    EXPECT_EQ(playback->parent(), playbackButton);
+    EXPECT_EQ(entries(playback),
+        QStringList({QStringLiteral("Local Playback\u2026"), QStringLiteral("Camera / NVR Playback\u2026")}));
+    EXPECT_EQ(playbackButton->toolTip(), QStringLiteral("Open local recordings or playback from the selected camera / NVR"));
+
+    env.prompts.clear();
+    playback->actions()[0]->trigger();
+    ASSERT_EQ(env.prompts.size(), 1);
+    EXPECT_EQ(env.prompts[0].text, notAvailable("Local recording timeline"));
+
+    // Camera / NVR Playback and Events with 0, 1 and 2 devices.
+    const std::function<void()> cameraPlayback = [&] { playback->actions()[1]->trigger(); };
+    const std::function<void()> events = [&] { child<QPushButton>(window, "btnNavEvents")->click(); };
+    const struct {
+        int devices;
+        const char* playbackText;
+        const char* eventsText;
+    } cases[] = {
+        {0, "Select a camera before opening playback.", "Select a camera before opening the event viewer."},
+        {1, "Recording replay is not available yet.", "Event viewer is not available yet."},
+        {2, "Select a camera before opening playback.", "Select a camera before opening the event viewer."},
+    };
+    for (const auto& c : cases) {
+        while (env.store.getDeviceNums() < c.devices) {
+            const QByteArray host = "192.0.2." + QByteArray::number(env.store.getDeviceNums() + 1);
+            ONVIF_DEVICE_EX device = vxtest::makeDevice(host.constData(), 80);
+            ASSERT_NE(env.store.addDevice(&device), nullptr);
+        }
+        const std::pair<std::function<void()>, const char*> commands[] = {
+            {cameraPlayback, c.playbackText}, {events, c.eventsText}};
+        for (const auto& [command, text] : commands) {
+            window.deviceTree()->setCurrentIndex(QModelIndex());
+            env.prompts.clear();
+            command();
+            ASSERT_EQ(env.prompts.size(), 1) << c.devices << " " << text;
+            EXPECT_EQ(env.prompts[0].text, QString::fromUtf8(text));
+        }
+    }
+
+    // Live view gives the tree the keyboard focus.
+    child<QLineEdit>(window, "editDeviceFilter")->setFocus();
+    child<QPushButton>(window, "btnNavLive")->click();
+    EXPECT_EQ(QApplication::focusWidget(), window.deviceTree());
+
+    // Vextora Connect: not available without a maker; with one, one window at a time.
+    env.prompts.clear();
+    auto* connectButton = child<QPushButton>(window, "btnNavRemoteAccess");
+    connectButton->click();
+    ASSERT_EQ(env.prompts.size(), 1);
+    EXPECT_EQ(env.prompts[0].text, notAvailable("Vextora Connect"));
+
+    int made = 0;
+    QPointer<QDialog> last;
+    AppDialogs::Makers makers;
+    makers.p2pConnect = [&](QWidget* parent, int mode) {
+        made++;
+        EXPECT_EQ(parent, &window);
+        EXPECT_EQ(mode, 0);
+        last = new QDialog(parent);
+        return last.data();
+    };
+    AppDialogs::setMakers(makers);
+    connectButton->click();
+    connectButton->click();
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_FALSE(last->isModal());
+    EXPECT_TRUE(last->testAttribute(Qt::WA_DeleteOnClose));
+    last->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(last, nullptr) << "closing deletes it";
+    connectButton->click();
+    EXPECT_EQ(made, 2) << "a closed window is made again";
+}
+
+TEST(OnvifClientMenus, CommandBar)
+{
+    vxtest::WindowTestEnv env;
+    OnvifClient window;
+    QWidget* bar = child(window, "topNavigation");
+    auto* layout = window.findChild<QHBoxLayout*>(QStringLiteral("topNavigationLayout"));
+    ASSERT_TRUE(bar != nullptr && layout != nullptr);
+    QStringList order;
+    for (int i = 0; i < layout->count(); i++) {
+        QLayoutItem* item = layout->itemAt(i);
+        order << (item->widget() != nullptr ? item->widget()->objectName() : QStringLiteral("stretch"));
+    }
+    EXPECT_EQ(order, QStringList({QStringLiteral("labelProductName"), QStringLiteral("headerSeparator"),
+                         QStringLiteral("btnCommandSystem"), QStringLiteral("btnNavLive"),
+                         QStringLiteral("btnNavPlayback"), QStringLiteral("btnNavEvents"), QStringLiteral("stretch"),
+                         QStringLiteral("btnNavRemoteAccess"), QStringLiteral("btnNavSettings"),
+                         QStringLiteral("btnCommandHelp")}));
+    EXPECT_EQ(layout->contentsMargins(), QMargins(10, 3, 10, 3));
+    EXPECT_EQ(layout->spacing(), 4);
+    EXPECT_EQ(child<QLabel>(window, "labelProductName")->text(), QStringLiteral("Vextora"));
+    EXPECT_TRUE(child(window, "labelWorkspaceTitle")->isHidden());
+    EXPECT_EQ(bar->accessibleName(), QStringLiteral("VMS command bar"));
+    EXPECT_EQ(bar->minimumHeight(), 0);
+    EXPECT_EQ(bar->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(bar->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    EXPECT_EQ(bar->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+
+    for (const auto& [name, title] : {std::pair {"btnCommandSystem", "&System"}, {"btnCommandHelp", "&Help"}}) {
+        auto* button = child<QPushButton>(window, name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->parent(), bar);
+        EXPECT_EQ(button->text(), QLatin1String(title));
+        EXPECT_TRUE(button->property("nav").toBool()) << name;
+        EXPECT_TRUE(button->property("commandMenu").toBool()) << name;
+        ASSERT_NE(button->menu(), nullptr);
+        EXPECT_EQ(button->menu()->title(), QLatin1String(title));
+    }
+
+    const char* tabOrder[] = {"btnCommandSystem", "btnNavLive", "btnNavPlayback", "btnNavEvents",
+        "btnNavRemoteAccess", "btnNavSettings", "btnCommandHelp", "editDeviceFilter"};
+    for (size_t i = 1; i < std::size(tabOrder); i++)
+        EXPECT_EQ(child(window, tabOrder[i - 1])->nextInFocusChain(), child(window, tabOrder[i]))
+            << tabOrder[i] << " follows " << child(window, tabOrder[i - 1])->nextInFocusChain()->objectName().toStdString();
+}
+
+TEST(OnvifClientMenus, MuteAllAndBadges)
+{
+    vxtest::WindowTestEnv env;
+    const auto sameIcon = [](const QIcon& icon, const char* resource) {
+        return icon.pixmap(QSize(22, 22)).toImage() ==
+            QIcon(QStringLiteral(":/res/Resources/") + QLatin1String(resource)).pixmap(QSize(22, 22)).toImage();
+    };
+    const QString badgeKey = QStringLiteral("liveWorkspace/v1/infoBadgesOnHover");
+    {
+        OnvifClient window;
+        WidgetManager* wall = window.widgetManager();
+        auto* mute = child<QPushButton>(window, "btnMuteAll");
+        EXPECT_TRUE(mute->isCheckable());
+        EXPECT_FALSE(mute->isChecked());
+        EXPECT_FALSE(wall->liveAudioMuted());
+        EXPECT_EQ(mute->toolTip(), QStringLiteral("Mute all live streams"));
+        EXPECT_EQ(mute->accessibleName(), QStringLiteral("Mute all live streams"));
+        EXPECT_TRUE(sameIcon(mute->icon(), "volume.png"));
+        mute->click();
+        EXPECT_TRUE(wall->liveAudioMuted());
+        EXPECT_EQ(mute->toolTip(), QStringLiteral("Restore previous live audio"));
+        EXPECT_EQ(mute->accessibleName(), QStringLiteral("Restore previous live audio"));
+        EXPECT_TRUE(sameIcon(mute->icon(), "mute.png"));
+        mute->click();
+        EXPECT_FALSE(wall->liveAudioMuted());
+        EXPECT_TRUE(sameIcon(mute->icon(), "volume.png"));
+
+        ASSERT_FALSE(QSettings().contains(badgeKey));
+        QAction* badges = entry(child<QPushButton>(window, "btnCommandSystem")->menu(),
+            QStringLiteral("Show camera name and lock only on hover"));
+        ASSERT_NE(badges, nullptr);
+        EXPECT_TRUE(badges->isCheckable());
+        EXPECT_TRUE(badges->isChecked()) << "never touched: on";
+        EXPECT_TRUE(wall->infoBadgesOnHover());
+        badges->trigger();
+        EXPECT_FALSE(wall->infoBadgesOnHover());
+        EXPECT_EQ(QSettings().value(badgeKey), QVariant(false));
+    }
+    OnvifClient again;
+    EXPECT_FALSE(again.widgetManager()->infoBadgesOnHover()) << "the stored choice comes back";
+}
+
+// A settings dialog that runs a scripted edit instead of waiting for the operator.
+class TestSettingDialog : public SystemSettingDialog {
+public:
+    TestSettingDialog(const SysConfig& config, QWidget* parent, Qt::WindowFlags flags)
+        : SystemSettingDialog(parent, flags), config_(config)
+    {
+    }
+    const SysConfig& editedConfig() const override { return config_; }
+    void slotSaveLayoutResult(int, QString message) override { *results << message; }
+    void slotLoadLayoutResult(int, QString message) override { *results << message; }
+    int exec() override
+    {
+        emit saveLayout(QStringLiteral("/nonexistent/layout.xml"));
+        emit loadLayout(QStringLiteral("/nonexistent/layout.xml"));
+        if (edit && accept)
+            edit(config_); // a real dialog stores nothing when cancelled
+        return accept ? QDialog::Accepted : QDialog::Rejected;
+    }
+
+    SysConfig config_;
+    std::function<void(SysConfig&)> edit;
+    bool accept = true;
+    QStringList* results = nullptr; // the layout results the window sent back
+};
+
+TEST(OnvifClientMenus, SystemSettingTable)
+{
+    const struct {
+        const char* name;
+        bool accept;
+        int srtpBefore;
+        LiveTransportMode storedBefore;
+        int probeInterval; // set by the dialog
+        LiveTransportMode storedAfter;
+        int srtpAfter;
+        bool reread;
+    } cases[] = {
+        {"rejected", false, 0, LiveTransportAutomatic, 45, LiveTransportRtspsOnly, 0, false},
+        {"interval only", true, 0, LiveTransportAutomatic, 45, LiveTransportAutomatic, 0, false},
+        {"transport 0 to 2", true, 0, LiveTransportAutomatic, 30, LiveTransportRtspsOnly, 0, true},
+        {"SRTP turned on", true, 0, LiveTransportAutomatic, 30, LiveTransportAutomatic, 1, true},
+        {"SRTP on, stored 1 to 4, both read 0", true, 1, LiveTransportRtsp, 30, LiveTransportHttpTunnel, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::WindowTestEnv env;
+        MakersGuard guard;
+        saveRequireVextoraSrtp(static_cast<signed char>(c.srtpBefore));
+        saveLiveTransportMode(c.storedBefore);
+        QStringList reads;
+        OnvifClient::options().deviceReadStarter = [&reads](ONVIF_DEVICE_EX* device) {
+            reads << QString::fromLatin1(device->onvif_device.binfo.XAddr.host);
+            return true;
+        };
+        // Tree order: a LAN device, one whose read runs, a remote one, another LAN one.
+        const char* hosts[] = {"192.0.2.1", "192.0.2.2", "192.0.2.3", "192.0.2.4"};
+        for (const char* host : hosts) {
+            ONVIF_DEVICE_EX device = vxtest::makeDevice(host, 80);
+            device.is_p2p = host == hosts[2] ? 1 : 0;
+            ASSERT_NE(env.store.addDevice(&device), nullptr);
+        }
+        OnvifClient window;
+        ONVIF_DEVICE_EX* reading = env.store.getDeviceByUIIndex(1);
+        ONVIF_DEVICE_EX* remote = env.store.getDeviceByUIIndex(2);
+        ASSERT_TRUE(reading != nullptr && remote != nullptr);
+        ASSERT_STREQ(remote->onvif_device.binfo.XAddr.host, "192.0.2.3");
+        reading->info_thread = pthread_self();
+        set_probe_interval(30);
+
+        TestSettingDialog* shown = nullptr;
+        QStringList layoutResults;
+        Qt::WindowFlags flags;
+        AppDialogs::Makers makers;
+        makers.systemSetting = [&](const SysConfig& config, QWidget* parent, Qt::WindowFlags f)
+            -> std::unique_ptr<SystemSettingDialog> {
+            EXPECT_EQ(parent, &window);
+            EXPECT_EQ(config.probeInterval, window.sysConfig().probeInterval);
+            flags = f;
+            auto dialog = std::make_unique<TestSettingDialog>(config, parent, f);
+            dialog->accept = c.accept;
+            dialog->results = &layoutResults;
+            dialog->edit = [&c](SysConfig& edited) {
+                edited.probeInterval = c.probeInterval;
+                edited.renewInterval = 120;
+                saveLiveTransportMode(c.storedAfter);
+                saveRequireVextoraSrtp(static_cast<signed char>(c.srtpAfter));
+            };
+            shown = dialog.get();
+            return dialog;
+        };
+        AppDialogs::setMakers(makers);
+        child<QPushButton>(window, "btnNavSettings")->click();
+
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_EQ(layoutResults, QStringList({QStringLiteral("Saving layouts is not available yet."),
+                                     QStringLiteral("Loading layouts is not available yet.")}))
+            << "the layout export and import reach the window and come back";
+        EXPECT_TRUE(env.prompts.isEmpty());
+        const int interval = c.accept ? c.probeInterval : 30;
+        EXPECT_EQ(get_probe_interval(), interval);
+        EXPECT_EQ(window.sysConfig().probeInterval, interval);
+        EXPECT_EQ(window.sysConfig().renewInterval, c.accept ? 120 : 60);
+        EXPECT_EQ(reads, c.reread ? QStringList({QStringLiteral("192.0.2.1"), QStringLiteral("192.0.2.4")})
+                                  : QStringList());
+        EXPECT_EQ(reading->refresh_pending, c.reread ? 1 : 0) << "a running read is only marked";
+        EXPECT_EQ(remote->refresh_pending, 0);
+        EXPECT_EQ(env.store.getDeviceByUIIndex(0)->refresh_pending, 0);
+        reading->info_thread = 0;
+    }
+    set_probe_interval(30);
+}
+
+TEST(OnvifClientMenus, SystemSettingWithoutDialog)
+{
+    vxtest::WindowTestEnv env;
+    OnvifClient window;
+    child<QPushButton>(window, "btnNavSettings")->click();
+    ASSERT_EQ(env.prompts.size(), 1);
+    EXPECT_EQ(env.prompts[0].text, notAvailable("System settings"));
+}
+
+TEST(OnvifClientMenus, Tray)
+{
+    vxtest::WindowTestEnv env;
+    OnvifClient window;
+    auto* tray = window.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->isVisible()) << "shown even where no tray host runs (offscreen)";
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("Vextora Client \u00B7 v14.3.0"));
+    EXPECT_FALSE(tray->icon().isNull());
+    QMenu* menu = tray->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entries(menu), QStringList({QStringLiteral("Show window"), QStringLiteral("About ..."),
+                                 QStringLiteral("Online help"), QStringLiteral("-"), QStringLiteral("Exit")}));
+    QMenu* help = child<QPushButton>(window, "btnCommandHelp")->menu();
+    EXPECT_EQ(menu->actions()[1], help->actions()[0]) << "the Help menu's own About";
+    EXPECT_EQ(menu->actions()[2], help->actions()[1]) << "the Help menu's own Online help";
+
+    QList<QUrl> opened;
+    Prompt::setUrlHandler([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    menu->actions()[2]->trigger();
+    Prompt::setUrlHandler(nullptr);
+    EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://www.example.com/vextora-client/help/"))}));
+    EXPECT_TRUE(env.prompts.isEmpty());
+
+    window.show();
+    const struct {
+        QSystemTrayIcon::ActivationReason reason;
+        bool restores;
+    } reasons[] = {
+        {QSystemTrayIcon::Trigger, true},
+        {QSystemTrayIcon::DoubleClick, true},
+        {QSystemTrayIcon::Context, false},
+        {QSystemTrayIcon::MiddleClick, false},
+        {QSystemTrayIcon::Unknown, false},
+    };
+    for (const auto& r : reasons) {
+        window.showMinimized();
+        ASSERT_TRUE(window.isMinimized());
+        emit tray->activated(r.reason);
+        EXPECT_EQ(window.isMinimized(), !r.restores) << r.reason;
+    }
+    window.showMinimized();
+    menu->actions()[0]->trigger();
+    EXPECT_FALSE(window.isMinimized()) << "Show window";
+
+    menu->actions()[4]->trigger();
+    EXPECT_FALSE(window.isVisible()) << "Exit closes the window";
+    EXPECT_FALSE(tray->isVisible()) << "closing hides the tray icon";
+}
+
+// Refuses every close of the window it watches while armed.
+class CloseRefuser : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (armed && event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    bool armed = true;
+};
+
+TEST(OnvifClientMenus, ExitQuitsOnlyAfterTheWindowClosed)
+{
+    vxtest::WindowTestEnv env;
+    OnvifClient window;
+    window.show();
+    QAction* exitAction = entry(child<QPushButton>(window, "btnCommandSystem")->menu(), QStringLiteral("E&xit"));
+    ASSERT_NE(exitAction, nullptr);
+    QApplication::setQuitOnLastWindowClosed(false); // only the entry may quit
+    CloseRefuser refuser;
+    window.installEventFilter(&refuser);
+    bool refusedRun = false;
+    bool stillShownAfterRefusal = false;
+    // Both steps run inside the event loop; quit() ends it only when called then.
+    QTimer::singleShot(0, &window, [&] {
+        exitAction->trigger();
+        stillShownAfterRefusal = window.isVisible();
+    });
+    QTimer::singleShot(0, &window, [&] {
+        refusedRun = true;
+        refuser.armed = false;
+        exitAction->trigger();
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(stillShownAfterRefusal);
+    EXPECT_TRUE(refusedRun) << "a refused close does not quit";
+    EXPECT_FALSE(window.isVisible());
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+} // namespace

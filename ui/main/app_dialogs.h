@@ -1,0 +1,54 @@
+// The application dialogs the main window opens from its menus, made through one
+// replaceable factory: tests hand in their own dialogs (so nothing blocks in
+// exec()), and a dialog whose feature is not built yet has no maker, so the window
+// says so instead of pretending to open it.
+#pragma once
+
+#include "ui/main/dialog_title_bar.h"
+
+#include <functional>
+#include <memory>
+
+struct SysConfig;
+class QDialog;
+
+// What the window needs of the application settings dialog: it edits a copy of
+// the window's SysConfig, exports and imports the tile layout through the window,
+// and leaves the edited record to be taken back after it was accepted.
+class SystemSettingDialog : public DialogTitleBar {
+    Q_OBJECT
+
+public:
+    using DialogTitleBar::DialogTitleBar;
+    // The dialog's own copy of the record, as edited.
+    virtual const SysConfig& editedConfig() const = 0;
+
+signals:
+    void saveLayout(QString path);
+    void loadLayout(QString path);
+
+public slots:
+    virtual void slotSaveLayoutResult(int result, QString message) = 0;
+    virtual void slotLoadLayoutResult(int result, QString message) = 0;
+};
+
+namespace AppDialogs {
+
+struct Makers {
+    // The settings dialog over config (the dialog copies it); run modally.
+    std::function<std::unique_ptr<SystemSettingDialog>(const SysConfig& config, QWidget* parent,
+        Qt::WindowFlags flags)>
+        systemSetting;
+    // The About dialog; run modally.
+    std::function<std::unique_ptr<QDialog>(QWidget* parent)> about;
+    // The remote devices window in the given mode, parented to parent; shown
+    // without blocking and deleted when closed.
+    std::function<QDialog*(QWidget* parent, int mode)> p2pConnect;
+};
+
+// The makers in use; an empty maker means the dialog is not available yet.
+const Makers& makers();
+// Replaces the makers (tests); default-constructed Makers restore the built-in ones.
+void setMakers(Makers replacement);
+
+} // namespace AppDialogs
