@@ -2,10 +2,192 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AddDevice</name>
+    <message>
+        <source>Add camera</source>
+        <translation>添加摄像机</translation>
+    </message>
+    <message>
+        <source>Camera connection</source>
+        <translation>摄像机连接</translation>
+    </message>
+    <message>
+        <source>Enter the ONVIF device address and credentials. Vextora will retrieve the available media profiles after the camera is added.</source>
+        <translation>输入 ONVIF 设备地址和凭据。添加摄像机后，Vextora 将获取可用的媒体配置。</translation>
+    </message>
+    <message>
+        <source>Connection details</source>
+        <translation>连接详情</translation>
+    </message>
+    <message>
+        <source>Host or IP address</source>
+        <translation>主机名或 IP 地址</translation>
+    </message>
+    <message>
+        <source>192.168.1.64 or camera.example.local</source>
+        <translation>192.168.1.64 或 camera.example.local</translation>
+    </message>
+    <message>
+        <source>ONVIF port</source>
+        <translation>ONVIF 端口</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Camera administrator account</source>
+        <translation>摄像机管理员账户</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Camera password</source>
+        <translation>摄像机密码</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>显示密码</translation>
+    </message>
+    <message>
+        <source>Authentication</source>
+        <translation>认证方式</translation>
+    </message>
+    <message>
+        <source>Use HTTPS for the ONVIF connection</source>
+        <translation>ONVIF 连接使用 HTTPS</translation>
+    </message>
+    <message>
+        <source>Credentials are used only to connect to this camera. Use a dedicated camera account with the minimum required permissions.</source>
+        <translation>凭据仅用于连接此摄像机。请使用仅具备所需最低权限的专用摄像机账户。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>HTTP Digest</source>
+        <translation>HTTP 摘要认证</translation>
+    </message>
+    <message>
+        <source>WS-Username Token</source>
+        <translation>WS 用户名令牌</translation>
+    </message>
+    <message>
+        <source>Modify device - </source>
+        <translation>修改设备 - </translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Edit camera connection</source>
+        <translation>编辑摄像机连接</translation>
+    </message>
+    <message>
+        <source>Update the ONVIF address or credentials for this camera.</source>
+        <translation>更新此摄像机的 ONVIF 地址或凭据。</translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <translation>添加设备</translation>
+    </message>
+    <message>
+        <source>Invalid camera login</source>
+        <translation>摄像机登录信息无效</translation>
+    </message>
+    <message>
+        <source>The camera username or password is too long for this client.</source>
+        <translation>摄像机用户名或密码过长，本客户端无法使用。</translation>
+    </message>
+    <message>
+        <source>Invalid camera address</source>
+        <translation>摄像机地址无效</translation>
+    </message>
+    <message>
+        <source>Enter a host name or a valid IPv4 or IPv6 address. Enter the port separately.</source>
+        <translation>请输入主机名或有效的 IPv4 或 IPv6 地址。端口请单独填写。</translation>
+    </message>
+    <message>
+        <source>Enter the camera IP address or host name.</source>
+        <translation>请输入摄像机的 IP 地址或主机名。</translation>
+    </message>
+    <message>
+        <source>Enter only the host name or IP address, without a URL path.</source>
+        <translation>只输入主机名或 IP 地址，不要包含 URL 路径。</translation>
+    </message>
+    <message>
+        <source>Invalid IPv6 interface</source>
+        <translation>IPv6 接口无效</translation>
+    </message>
+    <message>
+        <source>A link-local IPv6 address needs the local interface, for example fe80::10%12.</source>
+        <translation>链路本地 IPv6 地址需要指定本地接口，例如 fe80::10%12。</translation>
+    </message>
+    <message>
+        <source>Invalid ONVIF port</source>
+        <translation>ONVIF 端口无效</translation>
+    </message>
+    <message>
+        <source>Enter a port number between 1 and 65535.</source>
+        <translation>请输入 1 到 65535 之间的端口号。</translation>
+    </message>
+</context>
+<context>
     <name>CameraLocationModel</name>
     <message>
         <source>No location</source>
         <translation>无位置</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListFile</name>
+    <message>
+        <source>&quot;%1&quot; is longer than %2 bytes</source>
+        <translation>“%1”超过 %2 字节</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a number: &quot;%2&quot;</source>
+        <translation>“%1”不是数字：“%2”</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; %2 is outside %3..%4</source>
+        <translation>“%1”的值 %2 超出 %3..%4</translation>
+    </message>
+    <message>
+        <source>a device has no host</source>
+        <translation>设备缺少主机地址</translation>
+    </message>
+    <message>
+        <source>port %1 is outside 1..65535</source>
+        <translation>端口 %1 超出 1..65535</translation>
+    </message>
+    <message>
+        <source>the file is larger than 4 MiB</source>
+        <translation>文件大于 4 MiB</translation>
+    </message>
+    <message>
+        <source>a document type declaration is not allowed</source>
+        <translation>不允许文档类型声明（DOCTYPE）</translation>
+    </message>
+    <message>
+        <source>entity references are not allowed</source>
+        <translation>不允许实体引用</translation>
+    </message>
+    <message>
+        <source>elements nest deeper than %1 levels</source>
+        <translation>元素嵌套超过 %1 层</translation>
+    </message>
+    <message>
+        <source>the root element is not &quot;VextoraVMS&quot; version &quot;1.0.0&quot;</source>
+        <translation>根元素不是版本为“1.0.0”的“VextoraVMS”</translation>
+    </message>
+    <message>
+        <source>not well-formed XML: %1</source>
+        <translation>XML 格式不正确：%1</translation>
     </message>
 </context>
 <context>
@@ -224,6 +406,124 @@
     <message>
         <source>Enable motion notifications for this channel</source>
         <translation>为此通道开启移动侦测通知</translation>
+    </message>
+</context>
+<context>
+    <name>LanAddressesDialog</name>
+    <message>
+        <source>Network addresses</source>
+        <translation>网络地址</translation>
+    </message>
+    <message>
+        <source>Not discovered</source>
+        <translation>未发现</translation>
+    </message>
+    <message>
+        <source>IPv4 address</source>
+        <translation>IPv4 地址</translation>
+    </message>
+    <message>
+        <source>IPv6 address</source>
+        <translation>IPv6 地址</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>IPv4</source>
+        <translation>IPv4</translation>
+    </message>
+    <message>
+        <source>IPv6</source>
+        <translation>IPv6</translation>
+    </message>
+    <message>
+        <source>Use for live video</source>
+        <translation>用于实时视频</translation>
+    </message>
+    <message>
+        <source>Applies to the next live connection in this session. Open video and recordings are not interrupted.</source>
+        <translation>在本次会话的下一次实时连接时生效。已打开的视频和录像不会中断。</translation>
+    </message>
+</context>
+<context>
+    <name>LiveDiagnostics</name>
+    <message>
+        <source>No recent decoded video was received.</source>
+        <translation>最近没有收到已解码的视频。</translation>
+    </message>
+    <message>
+        <source>The connection attempt failed.</source>
+        <translation>连接尝试失败。</translation>
+    </message>
+    <message>
+        <source>The server rejected authentication.</source>
+        <translation>服务器拒绝了认证。</translation>
+    </message>
+    <message>
+        <source>Required stream protection could not be negotiated.</source>
+        <translation>无法协商所需的码流保护。</translation>
+    </message>
+    <message>
+        <source>The server rejected playback.</source>
+        <translation>服务器拒绝了播放。</translation>
+    </message>
+    <message>
+        <source>The stream stopped unexpectedly.</source>
+        <translation>码流意外停止。</translation>
+    </message>
+    <message>
+        <source>No stream address matches the selected transport.</source>
+        <translation>没有与所选传输方式匹配的码流地址。</translation>
+    </message>
+    <message>
+        <source>The player could not open or start the stream.</source>
+        <translation>播放器无法打开或启动码流。</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Camera or channel not found</source>
+        <translation>未找到摄像机或通道</translation>
+    </message>
+    <message>
+        <source>Check that it is still listed under Cameras.</source>
+        <translation>请确认它仍在摄像机列表中。</translation>
+    </message>
+    <message>
+        <source>Reading camera information</source>
+        <translation>正在读取摄像机信息</translation>
+    </message>
+    <message>
+        <source>Wait for the device check to finish, then open the camera again.</source>
+        <translation>请等待设备检查完成，然后再次打开摄像机。</translation>
+    </message>
+    <message>
+        <source>Camera login required</source>
+        <translation>需要摄像机登录</translation>
+    </message>
+    <message>
+        <source>The camera did not accept the ONVIF login. Use “Set login user” in the camera’s menu, then try again.</source>
+        <translation>摄像机不接受 ONVIF 登录。请在摄像机菜单中使用“设置登录用户”，然后重试。</translation>
+    </message>
+    <message>
+        <source>Camera not reachable</source>
+        <translation>无法访问摄像机</translation>
+    </message>
+    <message>
+        <source>The last device check did not mark the camera online. Check its power and network connection.</source>
+        <translation>上次设备检查未将摄像机标记为在线。请检查其电源和网络连接。</translation>
+    </message>
+    <message>
+        <source>Camera reachable, no stream found</source>
+        <translation>摄像机可访问，但未找到码流</translation>
+    </message>
+    <message>
+        <source>The client found no usable ONVIF stream address for this camera or channel. Check that ONVIF video is enabled and allowed for this account.</source>
+        <translation>客户端未找到此摄像机或通道可用的 ONVIF 码流地址。请确认已启用 ONVIF 视频且此账户有权访问。</translation>
     </message>
 </context>
 <context>
@@ -520,10 +820,6 @@
         <translation>全屏</translation>
     </message>
     <message>
-        <source>Play all</source>
-        <translation>全部播放</translation>
-    </message>
-    <message>
         <source>Event subscribe</source>
         <translation>事件订阅</translation>
     </message>
@@ -546,10 +842,6 @@
     <message>
         <source>Start video poll</source>
         <translation>开始视频轮巡</translation>
-    </message>
-    <message>
-        <source>Live video</source>
-        <translation>实时视频</translation>
     </message>
     <message>
         <source>Saving layouts is not available yet.</source>
@@ -744,14 +1036,6 @@
         <translation>请先选择摄像机，再打开%1。</translation>
     </message>
     <message>
-        <source>Mute all</source>
-        <translation>全部静音</translation>
-    </message>
-    <message>
-        <source>Hiding the device panel</source>
-        <translation>隐藏设备面板</translation>
-    </message>
-    <message>
         <source>About</source>
         <translation>关于</translation>
     </message>
@@ -814,6 +1098,280 @@
     <message>
         <source>Select the parent device to remove it.</source>
         <translation>请选择父设备后再删除。</translation>
+    </message>
+    <message>
+        <source>Checking camera information…</source>
+        <translation>正在检查摄像机信息…</translation>
+    </message>
+    <message>
+        <source>The video stream rejected the login. Check the username, password and camera permissions.</source>
+        <translation>视频流拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the saved login. Check the username and password.</source>
+        <translation>摄像机拒绝了已保存的登录信息。请检查用户名和密码。</translation>
+    </message>
+    <message>
+        <source>Enter the camera login to open its video.</source>
+        <translation>请输入摄像机登录信息以打开其视频。</translation>
+    </message>
+    <message>
+        <source>The camera is no longer available.</source>
+        <translation>该摄像机已不可用。</translation>
+    </message>
+    <message>
+        <source>The camera is still being checked. Try again in a moment.</source>
+        <translation>仍在检查该摄像机，请稍后再试。</translation>
+    </message>
+    <message>
+        <source>Checking camera login…</source>
+        <translation>正在检查摄像机登录…</translation>
+    </message>
+    <message>
+        <source>Could not start the camera check. Try again.</source>
+        <translation>无法开始检查摄像机，请重试。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the login. Check the username, password and camera permissions.</source>
+        <translation>摄像机拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
+    </message>
+    <message>
+        <source>The camera did not respond. Check its network connection and try again.</source>
+        <translation>摄像机没有响应。请检查其网络连接后重试。</translation>
+    </message>
+    <message>
+        <source>Could not read camera information. Check the ONVIF address and try again.</source>
+        <translation>无法读取摄像机信息。请检查 ONVIF 地址后重试。</translation>
+    </message>
+    <message>
+        <source>Could not read camera information. Check the camera&apos;s ONVIF address.</source>
+        <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
+    </message>
+    <message>
+        <source>Live event center</source>
+        <translation>实时事件中心</translation>
+    </message>
+    <message>
+        <source>Not enough live tiles</source>
+        <translation>实时画面窗口不足</translation>
+    </message>
+    <message>
+        <source>A live layout can show up to 64 tiles. Open fewer channels at a time.</source>
+        <translation>实时布局最多显示 64 个画面。请一次打开更少的通道。</translation>
+    </message>
+    <message>
+        <source>Open more live channels</source>
+        <translation>打开更多实时通道</translation>
+    </message>
+    <message>
+        <source>There are not enough free tiles. Switch to a %1-tile layout without closing the current streams?</source>
+        <translation>空闲画面不足。是否切换到 %1 画面布局且不关闭当前码流？</translation>
+    </message>
+    <message>
+        <source>The device is offline or still loading.</source>
+        <translation>设备离线或仍在加载。</translation>
+    </message>
+    <message>
+        <source>This device has no available video stream.</source>
+        <translation>此设备没有可用的视频码流。</translation>
+    </message>
+    <message>
+        <source>The live view is changing. Wait a moment, then drop the camera again.</source>
+        <translation>实时画面正在变化。请稍候，然后再次拖放摄像机。</translation>
+    </message>
+    <message>
+        <source>This tile is recording. Drop the camera onto another tile.</source>
+        <translation>此画面正在录像。请将摄像机拖放到其他画面。</translation>
+    </message>
+    <message>
+        <source>Choose a channel</source>
+        <translation>选择通道</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>通道 %1</translation>
+    </message>
+    <message>
+        <source>No channels are available yet. Try again after the device loads.</source>
+        <translation>暂无可用通道。请在设备加载后重试。</translation>
+    </message>
+    <message>
+        <source>The remote device is offline or still connecting.</source>
+        <translation>远程设备离线或仍在连接。</translation>
+    </message>
+    <message>
+        <source>This channel has no available video stream.</source>
+        <translation>此通道没有可用的视频码流。</translation>
+    </message>
+    <message>
+        <source>Live channels</source>
+        <translation>实时通道</translation>
+    </message>
+    <message>
+        <source>All channels are already open.</source>
+        <translation>所有通道均已打开。</translation>
+    </message>
+    <message>
+        <source>No additional channels are currently available.</source>
+        <translation>当前没有其他可用通道。</translation>
+    </message>
+    <message>
+        <source>Refreshing live tiles. Use Stop all to cancel.</source>
+        <translation>正在刷新实时画面。使用“全部停止”可取消。</translation>
+    </message>
+    <message>
+        <source>Drag to resize the device panel. Click to hide it.</source>
+        <translation>拖动以调整设备面板宽度，单击以隐藏。</translation>
+    </message>
+    <message>
+        <source>Show the device panel</source>
+        <translation>显示设备面板</translation>
+    </message>
+    <message>
+        <source>The device list is full: remove a camera first.</source>
+        <translation>设备列表已满：请先删除一台摄像机。</translation>
+    </message>
+    <message>
+        <source>Export device list failed!</source>
+        <translation>导出设备列表失败！</translation>
+    </message>
+    <message>
+        <source>Import device list failed!</source>
+        <translation>导入设备列表失败！</translation>
+    </message>
+    <message>
+        <source>Invalid file format!</source>
+        <translation>文件格式无效！</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera(s) of the file were not added: the device list is full.</source>
+        <translation>
+            <numerusform>文件中有 %n 台摄像机未添加：设备列表已满。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Event action settings ...</source>
+        <translation>事件联动设置 ...</translation>
+    </message>
+    <message>
+        <source>All parameters are set to their factory default values, except basic network setting</source>
+        <translation>除基本网络设置外，所有参数恢复为出厂默认值</translation>
+    </message>
+    <message>
+        <source>All parameters are set to their factory default values</source>
+        <translation>所有参数恢复为出厂默认值</translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <translation>添加设备</translation>
+    </message>
+    <message>
+        <source>Delete device</source>
+        <translation>删除设备</translation>
+    </message>
+    <message>
+        <source>Clear devices</source>
+        <translation>清空设备</translation>
+    </message>
+    <message>
+        <source>Export device list...</source>
+        <translation>导出设备列表...</translation>
+    </message>
+    <message>
+        <source>Import device list...</source>
+        <translation>导入设备列表...</translation>
+    </message>
+    <message>
+        <source>&amp;System</source>
+        <translation>系统(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;System settings ...</source>
+        <translation>系统设置(&amp;S) ...</translation>
+    </message>
+    <message>
+        <source>Show camera name and lock only on hover</source>
+        <translation>仅在悬停时显示摄像机名称和锁定标记</translation>
+    </message>
+    <message>
+        <source>&amp;Video poll settings ...</source>
+        <translation>视频轮巡设置(&amp;V) ...</translation>
+    </message>
+    <message>
+        <source>Live event center…</source>
+        <translation>实时事件中心…</translation>
+    </message>
+    <message>
+        <source>Local recordings…</source>
+        <translation>本地录像…</translation>
+    </message>
+    <message>
+        <source>Local recording timeline…</source>
+        <translation>本地录像时间轴…</translation>
+    </message>
+    <message>
+        <source>Live stream usage…</source>
+        <translation>实时流用量…</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>退出(&amp;X)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>About ...</source>
+        <translation>关于 ...</translation>
+    </message>
+    <message>
+        <source>Local Playback…</source>
+        <translation>本地回放…</translation>
+    </message>
+    <message>
+        <source>Camera / NVR Playback…</source>
+        <translation>摄像机 / NVR 回放…</translation>
+    </message>
+    <message>
+        <source>playback</source>
+        <translation>回放</translation>
+    </message>
+    <message>
+        <source>Open local recordings or playback from the selected camera / NVR</source>
+        <translation>打开本地录像或所选摄像机 / NVR 的回放</translation>
+    </message>
+    <message>
+        <source>the event viewer</source>
+        <translation>事件查看器</translation>
+    </message>
+    <message>
+        <source>Show window</source>
+        <translation>显示窗口</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Local recordings</source>
+        <translation>本地录像</translation>
+    </message>
+    <message>
+        <source>Local recording timeline</source>
+        <translation>本地录像时间轴</translation>
+    </message>
+    <message>
+        <source>VMS command bar</source>
+        <translation>VMS 命令栏</translation>
+    </message>
+    <message>
+        <source>Restore previous live audio</source>
+        <translation>恢复之前的实时音频</translation>
     </message>
 </context>
 <context>
@@ -888,6 +1446,53 @@
     <message>
         <source>REC</source>
         <translation>录像</translation>
+    </message>
+</context>
+<context>
+    <name>SetLoginUser</name>
+    <message>
+        <source>Set login user</source>
+        <translation>设置登录用户</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Auth method</source>
+        <translation>认证方式</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Camera login</source>
+        <translation>摄像机登录</translation>
+    </message>
+    <message>
+        <source>Camera login — %1</source>
+        <translation>摄像机登录 — %1</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Enter the camera username.</source>
+        <translation>请输入摄像机用户名。</translation>
+    </message>
+    <message>
+        <source>The camera username or password is too long for this client.</source>
+        <translation>摄像机用户名或密码过长，本客户端无法使用。</translation>
     </message>
 </context>
 <context>
@@ -1126,13 +1731,6 @@ Save path:
     <message>
         <source>Camera controls (PTZ / Focus) are not available yet.</source>
         <translation>摄像机控制（PTZ / 聚焦）暂不可用。</translation>
-    </message>
-</context>
-<context>
-    <name>WidgetManager</name>
-    <message>
-        <source>Live video is not available yet.</source>
-        <translation>暂不支持实时视频。</translation>
     </message>
 </context>
 <context>
