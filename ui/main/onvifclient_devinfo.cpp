@@ -40,6 +40,8 @@ bool OnvifClient::startDeviceRead(ONVIF_DEVICE_EX* device)
     }
     if (device == nullptr || g_pDevData == nullptr || device->is_p2p != 0 || device->info_thread != 0)
         return false;
+    if (const auto& starter = options().deviceReadStarter)
+        return starter(device); // tests count the reads the window asks for
     if (!options().deviceReads) {
         // As a read that could not start: an offline device is shown offline.
         static std::atomic_bool logged {false};

@@ -270,7 +270,6 @@ void OnvifClient::rereadLanDevices()
 {
     if (g_pDevData == nullptr)
         return;
-    const auto& starter = options().deviceReadStarter;
     for (int i = 0;; i++) {
         ONVIF_DEVICE_EX* device = g_pDevData->getDeviceByUIIndex(i);
         if (device == nullptr)
@@ -283,10 +282,7 @@ void OnvifClient::rereadLanDevices()
         device->refresh_pending = 0;
         // A read that cannot start leaves an offline device marked offline
         // (startDeviceRead does that); an online one keeps its state, silently.
-        if (starter)
-            starter(device);
-        else
-            startDeviceRead(device);
+        startDeviceRead(device);
     }
 }
 

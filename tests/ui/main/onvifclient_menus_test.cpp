@@ -70,7 +70,8 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         const char* text;
         const char* toolTip; // null: none set
         bool checkable;
-        const char* feature; // what the slot's box names
+        const char* feature; // what the placeholder's box names; null: a built slot
+        const char* shows = ""; // a built slot without a selected device: the dialog it opens
     } rows[] = {
         {"Time settings", nullptr, false, "Time settings"},
         {"Network settings", nullptr, false, "Network settings"},
@@ -93,13 +94,13 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         {"User manager", nullptr, false, "User manager"},
         {"OSD Setting", nullptr, false, "OSD Setting"},
         {"Device information", nullptr, false, "Device information"},
-        {"Add device", nullptr, false, "Add camera"},
-        {"Delete device", nullptr, false, "Delete device"},
-        {"Modify device", nullptr, false, "Modify device"},
-        {"Clear devices", nullptr, false, "Clear devices"},
-        {"Export device list...", nullptr, false, "Export device list"},
-        {"Import device list...", nullptr, false, "Import device list"},
-        {"Set login user", nullptr, false, "Set login user"},
+        {"Add device", nullptr, false, nullptr, "dialog: Add device"},
+        {"Delete device", nullptr, false, nullptr},
+        {"Modify device", nullptr, false, nullptr},
+        {"Clear devices", nullptr, false, nullptr},
+        {"Export device list...", nullptr, false, nullptr, "file: Export device list"},
+        {"Import device list...", nullptr, false, nullptr, "file: Import device list"},
+        {"Set login user", nullptr, false, nullptr},
         {"System backup", nullptr, false, "System backup"},
         {"System restore", nullptr, false, "System restore"},
         {"Analytics setting", nullptr, false, "Analytics setting"},
@@ -121,6 +122,20 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         EXPECT_TRUE(action->isEnabled()) << row.text;
         env.prompts.clear();
         action->trigger();
+        if (row.feature == nullptr) {
+            // A built slot (no device is selected): anything but a placeholder's box.
+            QStringList shown;
+            for (const PromptRequest& prompt : env.prompts)
+                shown << QStringLiteral("box: ") + prompt.text;
+            for (const QString& caption : env.files)
+                shown << QStringLiteral("file: ") + caption;
+            for (const QString& title : env.dialogs)
+                shown << QStringLiteral("dialog: ") + title;
+            EXPECT_EQ(shown.join(QLatin1Char('|')), QString::fromUtf8(row.shows)) << row.text;
+            env.files.clear();
+            env.dialogs.clear();
+            continue;
+        }
         ASSERT_EQ(env.prompts.size(), 1) << row.text;
         EXPECT_EQ(env.prompts[0].text, notAvailable(row.feature));
         EXPECT_FALSE(action->isChecked()) << row.text << ": a checkable entry unchecks itself again";
@@ -413,6 +428,7 @@ TEST(OnvifClientMenus, SystemSettingTable)
             ASSERT_NE(env.store.addDevice(&device), nullptr);
         }
         OnvifClient window;
+        reads.clear(); // the reads of the window's start
         ONVIF_DEVICE_EX* reading = env.store.getDeviceByUIIndex(1);
         ONVIF_DEVICE_EX* remote = env.store.getDeviceByUIIndex(2);
         ASSERT_TRUE(reading != nullptr && remote != nullptr);

@@ -9,7 +9,9 @@
 #include "ui/main/onvifclient.h"
 #include "ui/main/prompt.h"
 
+#include <QDialog>
 #include <QList>
+#include <QStringList>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -63,10 +65,21 @@ public:
             prompts.append(request);
             return QMessageBox::Ok;
         });
+        // File and modal dialogs are logged and cancelled: no window test blocks.
+        Prompt::setFileHandler([this](const FileRequest& request) {
+            files.append(request.caption);
+            return QString();
+        });
+        Prompt::setDialogHandler([this](QDialog& dialog) {
+            dialogs.append(dialog.windowTitle());
+            return static_cast<int>(QDialog::Rejected);
+        });
     }
     ~WindowTestEnv()
     {
         Prompt::setHandler(nullptr);
+        Prompt::setFileHandler(nullptr);
+        Prompt::setDialogHandler(nullptr);
         g_pDevData = nullptr;
         OnvifClient::options() = OnvifClient::Options();
     }
@@ -74,6 +87,8 @@ public:
     AppTestEnv app;
     DeviceData store;
     QList<PromptRequest> prompts;
+    QStringList files;   // captions of the file dialogs asked for
+    QStringList dialogs; // titles of the modal dialogs asked for
 };
 
 } // namespace vxtest
