@@ -128,6 +128,7 @@ bool minimal_read(ONVIF_DEVICE* device)
 }
 
 struct Figure {
+    Figure(const char* n, std::function<bool(ONVIF_DEVICE*)> r) : name(n), read(std::move(r)) {}
     const char* name;
     std::function<bool(ONVIF_DEVICE*)> read;
     int requests = 0;

@@ -104,7 +104,8 @@ Run wallRun(int port, int side)
                 firsts[i] = clock.nsecsElapsed() / 1e6;
         });
     }
-    QTest::qWaitFor([&] { return std::count(firsts.begin(), firsts.end(), -1.0) == 0; }, kWaitMs);
+    if (!QTest::qWaitFor([&] { return std::count(firsts.begin(), firsts.end(), -1.0) == 0; }, kWaitMs))
+        fprintf(stderr, "some tiles showed no picture within %d ms\n", kWaitMs);
     wall.closeAll();
     drainPlayers();
     return summarise(firsts);
@@ -134,7 +135,8 @@ Run playersRun(int port, int side)
             p->play();
         players.push_back(std::move(player));
     }
-    QTest::qWaitFor([&] { return std::count(firsts.begin(), firsts.end(), -1.0) == 0; }, kWaitMs);
+    if (!QTest::qWaitFor([&] { return std::count(firsts.begin(), firsts.end(), -1.0) == 0; }, kWaitMs))
+        fprintf(stderr, "some tiles showed no picture within %d ms\n", kWaitMs);
     players.clear();
     drainPlayers();
     return summarise(firsts);
