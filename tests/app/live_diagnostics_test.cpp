@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 using LiveDiagnostics::History;
-using vxtest::CameraSim;
 using LiveDiagnostics::Incident;
 
 namespace {
@@ -183,21 +182,7 @@ TEST(LiveDiagnostics, HelpAndIssueTexts)
     EXPECT_EQ(issueText(IssuePlaybackRejected), QStringLiteral("The server rejected playback."));
 }
 
-class LanPlaybackBlock : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        sim_ = new CameraSim;
-        ASSERT_TRUE(sim_->start("none"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete sim_;
-        sim_ = nullptr;
-    }
-    static CameraSim* sim_;
-};
-CameraSim* LanPlaybackBlock::sim_ = nullptr;
+class LanPlaybackBlock : public vxtest::SharedCameraSimSuite {};
 
 TEST_F(LanPlaybackBlock, FirstMatchWins)
 {

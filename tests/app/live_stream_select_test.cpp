@@ -98,21 +98,7 @@ const RankCase kRankCases[] = {
         false, "S2", "B", "B", "/B", false, false, "S2"},
 };
 
-class LiveStreamSelect : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        sim_ = new CameraSim;
-        ASSERT_TRUE(sim_->start("none"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete sim_;
-        sim_ = nullptr;
-    }
-    static CameraSim* sim_;
-};
-CameraSim* LiveStreamSelect::sim_ = nullptr;
+class LiveStreamSelect : public SharedCameraSimSuite {};
 
 } // namespace
 

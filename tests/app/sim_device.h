@@ -8,6 +8,8 @@
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "tests/onvif/camera_sim_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +24,23 @@ struct OwnedDevice {
     OwnedDevice& operator=(const OwnedDevice&) = delete;
     ONVIF_DEVICE* operator->() { return &d; }
     const ONVIF_DEVICE* get() const { return &d; }
+};
+
+// A test suite whose tests share one simulator without login, started once for
+// the suite; each test sets the camera it needs through the control port.
+class SharedCameraSimSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sim_ = new CameraSim;
+        ASSERT_TRUE(sim_->start("none"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete sim_;
+        sim_ = nullptr;
+    }
+    static inline CameraSim* sim_ = nullptr;
 };
 
 // Sources, Media profiles with stream addresses and, with twins, the Media2
