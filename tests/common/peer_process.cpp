@@ -36,6 +36,10 @@ bool PeerProcess::start(const std::string& script, const std::vector<std::string
     }
     if (pid == 0) {
         dup2(out[1], 1);
+        // Tests give each case a private HOME, so GStreamer would rebuild its plugin
+        // registry at every peer start; one registry for the build serves them all
+        // (GStreamer replaces the file atomically).
+        setenv("GST_REGISTRY_1_0", VX_TEST_BINARY_DIR "/gst-registry.bin", 0);
         std::vector<char*> argv;
         for (auto& a : argv_text)
             argv.push_back(a.data());

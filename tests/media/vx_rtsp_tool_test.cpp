@@ -6,11 +6,14 @@
 #include "tests/media/audio_tone.h"
 
 #include <algorithm>
+#include <functional>
 
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -53,26 +56,56 @@ ToolRun start_tool(const std::vector<std::string>& args)
     return run;
 }
 
-// Its output lines once it has ended, and the exit status in *status.
-std::vector<std::string> finish_tool(ToolRun run, int* status)
+// Its output lines once it has ended, and the exit status in *status. When
+// enough(lines) holds the tool is interrupted, so a run lasts as long as the
+// machine needs to show what the test looks for, bounded by the tool's own -s.
+std::vector<std::string> finish_tool(ToolRun run, int* status,
+                                     const std::function<bool(const std::vector<std::string>&)>& enough = {})
 {
     std::vector<std::string> lines;
     *status = -1;
     if (run.pid < 0)
         return lines;
-    std::string text;
+    std::string partial;
+    bool interrupted = false;
     char buf[1024];
     ssize_t n;
-    while ((n = read(run.out_fd, buf, sizeof(buf))) > 0)
-        text.append(buf, static_cast<size_t>(n));
+    while ((n = read(run.out_fd, buf, sizeof(buf))) > 0) {
+        partial.append(buf, static_cast<size_t>(n));
+        for (size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
+            lines.push_back(partial.substr(0, nl));
+            partial.erase(0, nl + 1);
+        }
+        if (!interrupted && enough && enough(lines)) {
+            kill(run.pid, SIGINT);
+            interrupted = true;
+        }
+    }
     close(run.out_fd);
     int ws = 0;
     waitpid(run.pid, &ws, 0);
     *status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
     return lines;
+}
+
+// What a play printed: after "event 3" (playing) the description and the picture
+// size follow at the next whole second, then one count per second.
+struct PlaySummary {
+    bool playing = false, described = false, sized = false;
+    std::vector<int> rates_after_start;
+};
+
+PlaySummary summarize(const std::vector<std::string>& lines, const std::string& description)
+{
+    PlaySummary p;
+    for (const auto& line : lines) {
+        p.playing = p.playing || line == "event 3";
+        p.described = p.described || (p.playing && line == description);
+        p.sized = p.sized || (p.described && line == "picture 320x240");
+        if (p.described && line.find(" access units/s") != std::string::npos)
+            p.rates_after_start.push_back(atoi(line.c_str()));
+    }
+    return p;
 }
 
 std::vector<std::string> run_tool(const std::vector<std::string>& args, int* status)
@@ -97,13 +130,16 @@ TEST(VxRtspTool, PrintsTransportCodecPictureSizeAndUnitsPerSecond)
     std::vector<ToolRun> runs;
     for (const auto& c : cases) {
         std::string url = "rtsp://127.0.0.1:" + std::to_string(peer.port()) + c.path;
-        runs.push_back(start_tool({url, "-t", c.transport, "-s", "5"}));
+        runs.push_back(start_tool({url, "-t", c.transport, "-s", "90"}));
     }
     for (size_t k = 0; k < runs.size(); k++) {
         const auto& c = cases[k];
         SCOPED_TRACE(c.path);
         int status = -1;
-        std::vector<std::string> lines = finish_tool(runs[k], &status);
+        // Interrupted once two whole seconds of play were counted.
+        std::vector<std::string> lines = finish_tool(runs[k], &status, [&](const std::vector<std::string>& so_far) {
+            return summarize(so_far, c.description).rates_after_start.size() >= 2;
+        });
         // The tool's whole output on any failure below: under load the cause
         // (a reply deadline passed, a second without units) shows in it.
         std::string output;
@@ -113,22 +149,12 @@ TEST(VxRtspTool, PrintsTransportCodecPictureSizeAndUnitsPerSecond)
         EXPECT_EQ(0, status);
         ASSERT_GE(lines.size(), 6u);
         EXPECT_EQ("event 1", lines[0]);
-        // After "event 3" (playing) the description and the picture size follow
-        // at the next whole second, then one count per second.
-        std::vector<int> rates_after_start;
-        bool playing = false, described = false, sized = false;
-        for (const auto& line : lines) {
-            playing = playing || line == "event 3";
-            described = described || (playing && line == c.description);
-            sized = sized || (described && line == "picture 320x240");
-            if (described && line.find(" access units/s") != std::string::npos)
-                rates_after_start.push_back(atoi(line.c_str()));
-        }
-        EXPECT_TRUE(playing);
-        EXPECT_TRUE(described);
-        EXPECT_TRUE(sized);
-        ASSERT_GE(rates_after_start.size(), 2u);
-        for (int rate : rates_after_start)
+        PlaySummary play = summarize(lines, c.description);
+        EXPECT_TRUE(play.playing);
+        EXPECT_TRUE(play.described);
+        EXPECT_TRUE(play.sized);
+        ASSERT_GE(play.rates_after_start.size(), 2u);
+        for (int rate : play.rates_after_start)
             EXPECT_GT(rate, 0);
     }
 }
@@ -157,11 +183,13 @@ TEST(VxRtspTool, PrintsCarrierAndProtection)
     };
     std::vector<ToolRun> runs;
     for (const auto& c : cases)
-        runs.push_back(start_tool({c.url, "-s", "12"}));
+        runs.push_back(start_tool({c.url, "-s", "90"}));
     for (size_t k = 0; k < runs.size(); k++) {
         SCOPED_TRACE(cases[k].url);
         int status = -1;
-        std::vector<std::string> lines = finish_tool(runs[k], &status);
+        std::vector<std::string> lines = finish_tool(runs[k], &status, [](const std::vector<std::string>& so_far) {
+            return std::find(so_far.begin(), so_far.end(), "picture 320x240") != so_far.end();
+        });
         EXPECT_EQ(0, status);
         auto has = [&](const std::string& wanted) {
             return std::find(lines.begin(), lines.end(), wanted) != lines.end();
@@ -209,17 +237,22 @@ TEST(VxRtspTool, TalksASineOrAWavFileIntoTheBackChannel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mount);
         std::string url = "rtsp://127.0.0.1:" + std::to_string(peer.port()) + "/backchannel/" + c.mount;
-        std::vector<std::string> args = {url, "-t", c.transport, "-s", "4"};
+        std::vector<std::string> args = {url, "-t", c.transport, "-s", "60"};
         args.insert(args.end(), c.source.begin(), c.source.end());
+        const std::string raw = dir.file(std::string(c.mount) + ".raw");
         int status = -1;
-        std::vector<std::string> lines = run_tool(args, &status);
+        // Interrupted once the server has written more than two seconds of the talk
+        // (8000 Hz, 16-bit); the tool prints a line a second, when this is asked.
+        std::vector<std::string> lines = finish_tool(start_tool(args), &status, [&](const std::vector<std::string>&) {
+            struct stat st {};
+            return stat(raw.c_str(), &st) == 0 && st.st_size > 8000 * 2 * 2;
+        });
         EXPECT_EQ(0, status);
         bool described = false;
         for (const auto& line : lines)
             described = described || line == c.description;
         EXPECT_TRUE(described);
-        usleep(300 * 1000); // the server flushes its file
-        std::vector<int16_t> pcm = vxtest::read_s16_file(dir.file(std::string(c.mount) + ".raw"));
+        std::vector<int16_t> pcm = vxtest::read_s16_file(raw);
         ASSERT_GT(pcm.size(), 8000u * 2);
         EXPECT_NEAR(vxtest::dominant_hz(pcm, 1, 8000), c.hz, 3);
     }

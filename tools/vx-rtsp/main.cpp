@@ -1,6 +1,6 @@
 // vx-rtsp: opens an RTSP stream and prints the event codes, the negotiated
 // transport, the codecs, the picture size and the access units per second for
-// a number of seconds.
+// a number of seconds, or until it is interrupted (SIGINT, SIGTERM).
 #include "base/url_util.h"
 #include "media/codec/video_size.h"
 #include "media/media_startup.h"
@@ -8,6 +8,7 @@
 #include "talk_source.h"
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,10 @@ std::atomic<int> g_height{0};
 // The event that ended the session (connect or authentication failure, refusal,
 // stop), -1 while it runs.
 std::atomic<int> g_final{-1};
+// Set by SIGINT or SIGTERM: the play ends early and the session is closed as at its end.
+volatile sig_atomic_t g_interrupted = 0;
+
+void on_interrupt(int) { g_interrupted = 1; }
 
 // What the session negotiated, taken on the RTSP thread when it starts playing so
 // the main thread never reads the session record the RTSP thread writes.
@@ -247,14 +252,16 @@ int main(int argc, char** argv)
         fprintf(stderr, "vx-rtsp: cannot start %s\n", url_for_log(url, masked, sizeof(masked)));
         return 1;
     }
+    signal(SIGINT, on_interrupt);
+    signal(SIGTERM, on_interrupt);
     bool shown = false;
     bool size_shown = false;
     bool has_audio = false;
-    for (int s = 0; s < seconds && g_final.load() < 0; s++) {
+    for (int s = 0; s < seconds && g_final.load() < 0 && !g_interrupted; s++) {
         // Waits a second in short steps, so an ended session is reported at once.
-        for (int step = 0; step < 20 && g_final.load() < 0; step++)
+        for (int step = 0; step < 20 && g_final.load() < 0 && !g_interrupted; step++)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (g_final.load() >= 0)
+        if (g_final.load() >= 0 || g_interrupted)
             break;
         if (!shown) {
             std::lock_guard<std::mutex> lock(g_session.mutex);
