@@ -1,6 +1,7 @@
 // vx-rtsp: opens an RTSP stream and prints the event codes, the negotiated
 // transport, the codecs, the picture size and the access units per second for
-// a number of seconds, or until it is interrupted (SIGINT, SIGTERM).
+// a number of seconds (or until -n video access units arrived), or until it is
+// interrupted (SIGINT, SIGTERM).
 #include "base/url_util.h"
 #include "media/codec/video_size.h"
 #include "media/media_startup.h"
@@ -20,6 +21,7 @@
 namespace {
 
 std::atomic<int> g_units{0};
+std::atomic<long> g_total_units{0}; // video access units since the start, for -n
 std::atomic<int> g_audio_units{0};
 std::atomic<int> g_width{0};
 std::atomic<int> g_height{0};
@@ -92,6 +94,7 @@ int on_notify(int code, void* user)
 int on_video(uint8_t* data, int len, uint32_t, uint16_t, void* user)
 {
     g_units++;
+    g_total_units++;
     // The picture size from the first unit that carries it (the SDP's sets
     // delivered at PLAY, an in-band SPS, or a JPEG frame header). The codec was
     // settled by DESCRIBE on the thread that calls here.
@@ -189,7 +192,7 @@ std::string talk_text(const CRtspClient& client)
 
 int usage()
 {
-    fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS]\n"
+    fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS] [-n UNITS]\n"
                     "               [--talk FILE.wav | --talk-sine HZ]\n");
     return 2;
 }
@@ -205,6 +208,7 @@ int main(int argc, char** argv)
     const char* pass = "";
     const char* transport = "tcp";
     int seconds = 10;
+    long enough_units = 0; // with -n: the play ends once this many video units arrived
     const char* talk_wav = nullptr; // talk-back source: a WAV file or a sine
     double talk_hz = 0;
     for (int i = 2; i + 1 < argc; i += 2) {
@@ -216,6 +220,8 @@ int main(int argc, char** argv)
             transport = argv[i + 1];
         else if (strcmp(argv[i], "-s") == 0)
             seconds = atoi(argv[i + 1]);
+        else if (strcmp(argv[i], "-n") == 0 && atol(argv[i + 1]) > 0)
+            enough_units = atol(argv[i + 1]);
         else if (strcmp(argv[i], "--talk") == 0)
             talk_wav = argv[i + 1];
         else if (strcmp(argv[i], "--talk-sine") == 0 && atof(argv[i + 1]) > 0)
@@ -280,6 +286,8 @@ int main(int argc, char** argv)
             printf(", %d audio units/s", g_audio_units.exchange(0));
         printf("\n");
         fflush(stdout);
+        if (enough_units > 0 && g_total_units.load() >= enough_units)
+            break;
     }
     int final_code = g_final.load();
     client.rtsp_stop();

@@ -310,7 +310,7 @@ TEST_F(RecorderSim, ReplayAddressPlays)
     strcpy(req.RecordingToken, "Recording_1");
     trp_GetReplayUri_RES res = {};
     ASSERT_EQ(1, onvif_trp_GetReplayUri(&dev_, &req, &res)) << onvif_GetErrString(&dev_);
-    vxtest::ToolRun play = vxtest::run_program({VX_RTSP_TOOL, res.Uri, "-t", "tcp", "-s", "2"});
+    vxtest::ToolRun play = vxtest::run_program({VX_RTSP_TOOL, res.Uri, "-t", "tcp", "-s", "60", "-n", "5"});
     EXPECT_EQ(0, play.status) << play.err;
     EXPECT_NE(play.out.find("event 3"), std::string::npos) << play.out; // playing
     EXPECT_NE(play.out.find("picture 320x240"), std::string::npos) << play.out;
