@@ -358,6 +358,7 @@ private:
     void slotLiveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index);
     void closeLiveWindows();
     void clearMotionRecordingScope();
+    // The status bar's RX, FPS and REC figures (ui/live/onvifclient_media_stats.cpp).
     void updateMediaStats();
     void showLiveMediaUsage();
     void showLiveEventCenter();
