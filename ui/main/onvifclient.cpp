@@ -190,6 +190,8 @@ void OnvifClient::initDialog()
     if (QAbstractButton* current = m_layoutGroup->button(ui->widgetManager->currentPresetLayout()))
         current->setChecked(true);
 
+    // The tick re-applies the device filter; the texts themselves follow the store's
+    // and the wall's signals (tests stop the named tick to see those alone).
     auto* statusTimer = new QTimer(this);
     statusTimer->setObjectName(QStringLiteral("statusTimer"));
     statusTimer->setInterval(2000);
