@@ -144,11 +144,6 @@ void OnvifClient::closeLiveWindows() {}
 
 void OnvifClient::clearMotionRecordingScope() {}
 
-void OnvifClient::updateMediaStats()
-{
-    logNotAvailableOnce("updateMediaStats");
-}
-
 void OnvifClient::showLiveMediaUsage()
 {
     reportNotAvailable(tr("Live stream usage"));

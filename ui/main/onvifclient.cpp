@@ -190,7 +190,10 @@ void OnvifClient::initDialog()
     if (QAbstractButton* current = m_layoutGroup->button(ui->widgetManager->currentPresetLayout()))
         current->setChecked(true);
 
+    // The tick re-applies the device filter; the texts themselves follow the store's
+    // and the wall's signals (tests stop the named tick to see those alone).
     auto* statusTimer = new QTimer(this);
+    statusTimer->setObjectName(QStringLiteral("statusTimer"));
     statusTimer->setInterval(2000);
     connect(statusTimer, &QTimer::timeout, this, &OnvifClient::updateOperationalStatus);
     statusTimer->start();
@@ -243,6 +246,7 @@ void OnvifClient::connSignalSlot()
     connect(ui->editDeviceFilter, &QLineEdit::textChanged, this, &OnvifClient::slotDeviceFilterChanged);
     connect(this, &OnvifClient::deviceProbed, this, &OnvifClient::slotDeviceProbed, Qt::QueuedConnection);
     connect(this, &OnvifClient::deviceBye, this, &OnvifClient::slotDeviceBye);
+    connectStatusSources();
     connect(this, &OnvifClient::updateCurrentProfile, this, &OnvifClient::slotUpdateCurrentProfile,
         Qt::QueuedConnection);
     connect(this, &OnvifClient::getDevInfoFinished, this, &OnvifClient::slotGetDevInfoFinished, Qt::QueuedConnection);
@@ -315,6 +319,7 @@ OnvifClient::~OnvifClient()
     workers_->stopAll();
     if (g_pDevData != nullptr)
         g_pDevData->setWorkerStopHook({});
+    disconnectStatusSources();
     saveDeviceConfig();
     if (g_pDevData != nullptr)
         g_pDevData->clearDevices();

@@ -93,6 +93,7 @@ VX_CONCERN_STATE(OnvifClientLive)         // queued opens, play all, views, tour
 VX_CONCERN_STATE(OnvifClientRecording)    // local recording controls and cancel flags
 VX_CONCERN_STATE(OnvifClientReachability) // the reachability thread's flag, mutex and wake-up
 VX_CONCERN_STATE(OnvifClientRemote)       // remote agents, synchronisation, the read pool
+VX_CONCERN_STATE(OnvifClientStatus)       // the status bar's pending refresh, notice and Discover round
 #undef VX_CONCERN_STATE
 
 class OnvifClient : public DialogTitleBar {
@@ -117,6 +118,10 @@ public:
         // Starts a device's information read in place of startDeviceRead (tests
         // count the reads the window asks for); empty: startDeviceRead.
         std::function<bool(ONVIF_DEVICE_EX*)> deviceReadStarter;
+        // How long a Discover click collects answers before the status pill says how
+        // many cameras answered, and how long it says so.
+        int discoveryRoundMs = 2500;
+        int discoveryNoticeMs = 5000;
     };
     static Options& options();
 
@@ -204,6 +209,9 @@ public:
     void finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok);
     // The window's settings snapshot.
     const SysConfig& sysConfig() const { return m_sysConfig; }
+    // Ends the round a Discover click started: the status pill tells how many
+    // cameras answered it. The round's timer calls it; nothing without a round.
+    void finishDiscoveryRound();
     // The device actions of the device context menu, in creation order
     // (onvifclient_menus.cpp).
     QList<QAction*> deviceActions() const;
@@ -213,6 +221,8 @@ signals:
     void liveCameraEventsChanged();
     void deviceProbed();
     void deviceBye(const QString& EndpointReference);
+    // A camera answered a probe (ProbeMatch); its endpoint reference, else host:port.
+    void probeMatched(const QString& endpoint);
     void updateCurrentProfile(void* device, void* profile);
     void getDevInfoFinished(void* device, bool ok);
     void eventNotify();
@@ -315,6 +325,20 @@ private:
     // Device tree (onvifclient_devtree.cpp).
     void initDevTree();
 
+    // Status bar (onvifclient_status.cpp). The store's model and the wall announce
+    // their changes; the counters and the pill follow on the next event-loop turn.
+    void connectStatusSources();
+    void disconnectStatusSources();
+    void scheduleStatusTexts();
+    // The counters and the pill, without re-applying the device filter.
+    void refreshStatusTexts();
+    // Sets the pill's text and state; re-polishes only when the state changes.
+    void setStatusPill(const QString& text, const char* state);
+    // The Discover button's round: the pill says discovery runs, counts the cameras
+    // that answer, then says how many did.
+    void beginDiscoveryRound();
+    void noteProbeMatched(const QString& endpoint);
+
     // Device list and reachability (onvifclient_devices.cpp).
     void stateDetect(MacOnvifIo::Gate& gate);
     // The UI thread's side of a reachability cycle: the list it checks, and one result.
@@ -358,6 +382,7 @@ private:
     void slotLiveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index);
     void closeLiveWindows();
     void clearMotionRecordingScope();
+    // The status bar's RX, FPS and REC figures (ui/live/onvifclient_media_stats.cpp).
     void updateMediaStats();
     void showLiveMediaUsage();
     void showLiveEventCenter();
@@ -416,6 +441,9 @@ private:
     uint64_t m_lastDecodedFrames = 0;
     // 14. Reachability.
     OnvifClientReachabilityPtr reachability_;
+    // Status bar: pending refresh, the notice shown in place of the pill's text and
+    // the Discover round.
+    OnvifClientStatusPtr status_;
     // 15. Settings snapshot.
     SysConfig m_sysConfig;
     // 19. Remote access.

@@ -15,9 +15,7 @@
 #include "ui_OnvifClient.h"
 
 #include <QLabel>
-#include <QStyle>
 #include <QThread>
-#include <QTimer>
 #include "ui/main/worker_registry.h"
 
 #include <cstdio>
@@ -129,16 +127,12 @@ void OnvifClient::updateDeviceState(ONVIF_DEVICE_EX* device, int state)
 
 void OnvifClient::slotRefresh()
 {
-    ui->labelConnectionStatus->setText(tr("Discovering and refreshing cameras..."));
-    ui->labelConnectionStatus->setProperty("statusState", "neutral");
-    ui->labelConnectionStatus->style()->unpolish(ui->labelConnectionStatus);
-    ui->labelConnectionStatus->style()->polish(ui->labelConnectionStatus);
+    beginDiscoveryRound();
     if (probeRegistered_)
         send_probe_req();
     updateDevices(true);
     logNotAvailableOnce("triggerP2PReconnect");
     requestP2PSync(2);
-    QTimer::singleShot(2500, this, &OnvifClient::updateOperationalStatus);
 }
 
 void OnvifClient::slotDelDevice()

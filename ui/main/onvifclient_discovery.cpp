@@ -31,6 +31,18 @@ bool zoneGained(const char* stored, const char* answer)
            strchr(answer, '%') != nullptr;
 }
 
+// Who answered a probe: the endpoint reference, else the service address.
+QString probeEndpoint(const DEVICE_BINFO& binfo)
+{
+    const char* reference = binfo.EndpointReference;
+    const size_t length = strnlen(reference, sizeof(binfo.EndpointReference));
+    if (length > 0)
+        return QString::fromUtf8(reference, qsizetype(length));
+    const char* host = binfo.XAddr.host;
+    return QString::fromUtf8(host, qsizetype(strnlen(host, sizeof(binfo.XAddr.host)))) + QLatin1Char(':') +
+           QString::number(binfo.XAddr.port);
+}
+
 } // namespace
 
 void OnvifClient::startDiscovery()
@@ -62,6 +74,8 @@ void OnvifClient::onProbeRes(DEVICE_BINFO* binfo, int kind)
         record.state = 1;
         g_pDevData->pushBackDevice(record);
         emit deviceProbed();
+        if (kind == 0)
+            emit probeMatched(probeEndpoint(record.onvif_device.binfo));
     } else if (kind == 2) {
         binfo->EndpointReference[sizeof(binfo->EndpointReference) - 1] = '\0';
         emit deviceBye(QString::fromUtf8(binfo->EndpointReference));

@@ -481,7 +481,7 @@ void VideoWidget::closeVideo()
 
     closePlayer();
 
-    m_url.clear();
+    setStreamAddress(QString());
     m_stream = OnvifLiveStream();
     m_channelCaption.clear();
     s->setLiveChannelName(QString());

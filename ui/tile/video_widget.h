@@ -230,6 +230,8 @@ signals:
     void localPlaybackRequested(const QString& cameraKey);
     void motionAlertRequested(VideoWidget* tile);
     void motionRecordingRequested(VideoWidget* tile);
+    // The stream address (streamAddress) was set or cleared.
+    void streamAddressChanged();
 
 public slots:
     void slotCloseVideo();
@@ -279,6 +281,8 @@ private:
     void applyPlayerVolume();
     void updateVolumeControl();
     void showNotAvailableYet(const QString& feature);
+    // Stores the stream address and announces a change.
+    void setStreamAddress(const QString& url);
     LiveWorkspace::Channel tileChannel() const;
     bool channelValid() const { return tileChannel().isValid(); }
     int64_t steadyNowMs() const;

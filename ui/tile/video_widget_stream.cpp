@@ -62,6 +62,14 @@ QString withSrtpRequired(const QString& candidate)
 
 } // namespace
 
+void VideoWidget::setStreamAddress(const QString& url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    emit streamAddressChanged();
+}
+
 bool VideoWidget::isRemoteStream() const
 {
     return startsWithNoCase(m_url, "rtsp://p2p://") || startsWithNoCase(m_url, "p2prtp://");
@@ -145,7 +153,7 @@ void VideoWidget::setMediaInfo(const QString& address, const QString& account, c
     }
 
     closeVideo();
-    m_url = url;
+    setStreamAddress(url);
     m_stream = stream;
     m_explicitAddress = explicitAddress;
     m_candidates = candidates;

@@ -89,6 +89,8 @@ public slots:
 
 signals:
     void layoutChanged();
+    // A tile of the wall (visible or parked) was given a stream or lost it.
+    void tileStreamsChanged();
     void liveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& channel);
     void lanStreamReconnected(const LiveWorkspace::Channel& channel);
     void checkPlaybackSource(const QPersistentModelIndex& source);

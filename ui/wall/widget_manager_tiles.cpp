@@ -42,6 +42,7 @@ void WidgetManager::connectTile(VideoWidget* tile)
             emit liveDiagnosticChanged(tile, key, main, state, issue);
         });
     connect(tile, &VideoWidget::widgetSelecting, this, &WidgetManager::slotWidgetSelecting);
+    connect(tile, &VideoWidget::streamAddressChanged, this, &WidgetManager::tileStreamsChanged);
 }
 
 void WidgetManager::slotWidgetSelecting(QWidget* pWidget)

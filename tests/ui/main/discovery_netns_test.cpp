@@ -1,7 +1,7 @@
 // Discovery end to end in two private namespaces joined by a veth pair: the window
 // in the client one, the WS-Discovery responder and the camera simulator in the
 // other. A real ProbeMatch brings the camera in, its read fills the channel rows,
-// Bye and Hello take it offline and back.
+// Bye and Hello take it offline and back; a Discover click tells how many answered.
 #include "ui/main/onvifclient.h"
 
 #include "app/device_data.h"
@@ -10,6 +10,9 @@
 #include "tests/common/test_util.h"
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,35 @@ TEST(DiscoveryEndToEnd, ACameraWithALoginShowsLoginRequired)
     EXPECT_EQ(device->state, 1u) << "the camera answers; it only wants a login";
     EXPECT_TRUE(rowTexts(env.store.deviceModel, 0).contains(QStringLiteral("Login required")))
         << rowTexts(env.store.deviceModel, 0).toStdString();
+}
+
+TEST(DiscoveryEndToEnd, ADiscoverClickSaysHowManyCamerasAnswered)
+{
+    VX_SKIP_WITHOUT_NETNS();
+    Peers peers;
+    ASSERT_TRUE(peers.start("none"));
+    vxtest::WindowTestEnv env;
+    OnvifClient::options().discovery = true;
+    OnvifClient::options().deviceReads = false;
+    OnvifClient::options().discoveryRoundMs = 600000; // the test ends the round once the answer is in
+    OnvifClient::options().discoveryNoticeMs = 600000;
+    vxtest::ThreadInNetns inside(peers.netns.client());
+    ASSERT_TRUE(inside.ok());
+    OnvifClient window;
+    ASSERT_TRUE(processUntil([&] { return env.store.getDeviceNums() == 1; }));
+
+    // Counted on the UI thread after the window's own intake of the same answer.
+    int answers = 0;
+    QObject::connect(&window, &OnvifClient::probeMatched, &window, [&answers] { answers++; }, Qt::QueuedConnection);
+    auto* discover = window.findChild<QPushButton*>(QStringLiteral("btnRefresh"));
+    auto* pill = window.findChild<QLabel*>(QStringLiteral("labelConnectionStatus"));
+    ASSERT_TRUE(discover != nullptr && pill != nullptr);
+    discover->click();
+    EXPECT_EQ(pill->text(), QStringLiteral("Discovering and refreshing cameras..."));
+    ASSERT_TRUE(processUntil([&] { return answers > 0; })) << "the click sends a probe the camera answers";
+    window.finishDiscoveryRound();
+    EXPECT_EQ(pill->text(), QStringLiteral("1 camera answered discovery"));
+    EXPECT_EQ(env.store.getDeviceNums(), 1);
 }
 
 } // namespace
