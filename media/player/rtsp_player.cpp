@@ -136,7 +136,8 @@ bool CRtspPlayer::pause()
             m_bPaused.store(true);
         }
     } else if (m_bPaused.load()) {
-        if (m_rtspClient.rtsp_play(0)) {
+        // No Range: a live server asked to go back to 0 seeks its pipeline and stalls.
+        if (m_rtspClient.rtsp_play(RCUA_PLAY_RESUME)) {
             m_bPlaying.store(true);
             m_bPaused.store(false);
         }

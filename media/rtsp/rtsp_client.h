@@ -51,6 +51,7 @@ public:
     int rtsp_start(const char* url, const char* user, const char* pass);
     // The inner start with the stored URL parts.
     int rtsp_start(const char* url, const char* host_path, int port, const char* user, const char* pass);
+    // PLAY from npt_ms (a seek), or with RCUA_PLAY_RESUME from where PAUSE stopped.
     int rtsp_play(int npt_ms);
     int rtsp_pause();
     int rtsp_stop();

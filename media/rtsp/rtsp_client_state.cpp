@@ -478,6 +478,8 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
     if (m_rua.play_start_ms > 0) {
         m_rua.last_play_start_ms = m_rua.play_start_ms;
         m_rua.play_start_ms = 0;
+    } else if (m_rua.play_start_ms < 0) {
+        m_rua.play_start_ms = 0; // a resume keeps the position it had
     }
     rcua_tx_unlock(&m_rua);
     if (rcua_state(&m_rua) == 8)

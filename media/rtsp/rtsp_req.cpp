@@ -235,7 +235,7 @@ hrtsp_msg_content* rcua_build_play(rtsp_client_user_agent* p_rua)
     rtsp_add_tx_msg_line(msg, "User-Agent", "%s", p_rua->user_agent);
     if (p_rua->flags & RCUA_FLAG_REPLAY)
         rcua_build_replay_lines(p_rua, msg);
-    else
+    else if (p_rua->play_start_ms >= 0)
         rtsp_add_tx_msg_line(msg, "Range", "npt=%0.3f-", p_rua->play_start_ms / 1000.0);
     if (backchannel_wanted(p_rua))
         rtsp_add_tx_msg_line(msg, "Require", "%s", BACKCHANNEL_TAG);

@@ -134,6 +134,10 @@ constexpr int RCUA_HTTP_POST_LENGTH = 32767;
 // The WebSocket tunnel's receive area.
 constexpr int RCUA_WS_AREA_SIZE = 1048576;
 
+// play_start_ms of a PLAY that resumes where PAUSE stopped: it names no Range
+// (RFC 2326 section 10.5), so a live source is not asked to seek back to 0.
+constexpr int32_t RCUA_PLAY_RESUME = -1;
+
 // One RTSP session. Zeroed and set to the defaults by rcua_init / rcua_reset.
 struct rtsp_client_user_agent {
     uint32_t flags;             // RCUA_FLAG_*
@@ -150,7 +154,7 @@ struct rtsp_client_user_agent {
     int32_t range_end_ms;
     int32_t video_rtptime;      // from RTP-Info, -1 when unknown
     int32_t audio_rtptime;
-    int32_t play_start_ms;      // npt of the next PLAY
+    int32_t play_start_ms;      // npt of the next PLAY, or RCUA_PLAY_RESUME
     int32_t last_play_start_ms; // play start of the last answered PLAY
     char rcv_buf[RCUA_RCV_BUF_SIZE + 4];
     int32_t rcv_dlen;

@@ -253,6 +253,13 @@ TEST_F(RtspRequest, PlayWithNptRangeAndBackChannel)
                                       "Session: \r\n"
                                       "User-Agent: vextora rtsp client\r\n"
                                       "Range: npt=0.000-\r\n\r\n");
+    // A resume after PAUSE names no Range: the server goes on where it stopped.
+    snprintf(rua_.sid, sizeof(rua_.sid), "%s", "ABCD");
+    rua_.play_start_ms = RCUA_PLAY_RESUME;
+    EXPECT_EQ(exchange(RTSP_MT_PLAY), "PLAY rtsp://127.0.0.1:554/live RTSP/1.0\r\n"
+                                      "CSeq: 3\r\n"
+                                      "Session: ABCD\r\n"
+                                      "User-Agent: vextora rtsp client\r\n\r\n");
 }
 
 TEST_F(RtspRequest, ReplayLines)

@@ -44,6 +44,40 @@ StreamKind OnvifClient::preferredLiveStreamKind() const
     return ui->widgetManager->getWidgetNums() > 4 ? StreamKind::Sub : StreamKind::Main;
 }
 
+std::optional<StreamKind> OnvifClient::chosenLiveStreamKind(const ONVIF_DEVICE_EX* device,
+    const QString& source) const
+{
+    if (device == nullptr || device->info_thread != 0 || live_->streamChoices.isEmpty())
+        return std::nullopt;
+    // A device row plays its default source, which is what the tile's channel names.
+    const QString shown = source.isEmpty()
+        ? selectOnvifLiveStream(DeviceFacts(device), source, preferredLiveStreamKind()).videoSourceToken
+        : source;
+    const auto chosen = live_->streamChoices.constFind(LiveWorkspace::channelFor(device, shown).key());
+    if (chosen == live_->streamChoices.constEnd())
+        return std::nullopt;
+    return *chosen;
+}
+
+void OnvifClient::rememberLiveStreamChoices()
+{
+    WidgetManager* wall = ui->widgetManager;
+    QList<VideoWidget*> tiles = wall->parkedWidgets();
+    for (int i = 0; i < wall->getWidgetNums(); ++i)
+        tiles.append(wall->getWidget(i));
+    for (const VideoWidget* tile : std::as_const(tiles)) {
+        if (tile == nullptr || tile->streamAddress().isEmpty() || tile->isRemoteStream())
+            continue;
+        const QString key = tile->workspaceChannel().key();
+        if (key.isEmpty())
+            continue;
+        if (tile->streamKindChosen())
+            live_->streamChoices.insert(key, tile->streamKind());
+        else
+            live_->streamChoices.remove(key);
+    }
+}
+
 VideoWidget* OnvifClient::findLiveChannelTile(const ONVIF_DEVICE_EX* device, const QString& source) const
 {
     WidgetManager* wall = ui->widgetManager;
@@ -62,7 +96,13 @@ bool OnvifClient::playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device,
     const int tiles = ui->widgetManager->getWidgetNums();
     if (!isRemoteLiveDevice(device)) {
         tile->setRenderMode(m_sysConfig.videoRenderMode);
-        return tile->setOnvifLiveChannel(device, source, tiles > 4 ? StreamKind::Sub : StreamKind::Main);
+        const std::optional<StreamKind> chosen = chosenLiveStreamKind(device, source);
+        const StreamKind kind = chosen.value_or(tiles > 4 ? StreamKind::Sub : StreamKind::Main);
+        if (!tile->setOnvifLiveChannel(device, source, kind))
+            return false;
+        if (chosen)
+            tile->markStreamKindChosen();
+        return true;
     }
     if (textField(device->rtsp).isEmpty())
         return false;

@@ -153,6 +153,7 @@ void OnvifClient::slotPlayAll()
     invalidateViewRetries();
     stopVideoPoll();
     WidgetManager* wall = ui->widgetManager;
+    rememberLiveStreamChoices();
     live_->playAllResetQueue.clear();
     for (int i = 0; i < wall->getWidgetNums(); ++i) {
         VideoWidget* tile = wall->getWidget(i);
@@ -275,6 +276,7 @@ void OnvifClient::slotStopAll()
     live_->pacingTimer.stop();
     live_->channelQueue.clear();
     clearWorkspaceJobs();
+    rememberLiveStreamChoices();
     ui->widgetManager->closeAll();
     updateOperationalStatus();
 }

@@ -6,6 +6,7 @@
 #include "ui/live/live_open_pacing.h"
 #include "ui/tile/video_widget.h"
 
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QQueue>
@@ -23,6 +24,10 @@ struct OnvifClientLive {
     };
 
     LiveOpenPacing pacing = LiveOpenPacing::defaults();
+
+    // The operator's main or sub choice by channel key, kept across Stop all and the
+    // closes of Play all so that Play all reopens each channel as it was.
+    QHash<QString, StreamKind> streamChoices;
 
     // Channel (or device) rows to open one after the other.
     QQueue<QPersistentModelIndex> channelQueue;

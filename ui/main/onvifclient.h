@@ -164,6 +164,12 @@ public:
     bool playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, const QString& source);
     VideoWidget* findLiveChannelTile(const ONVIF_DEVICE_EX* device, const QString& source) const;
     StreamKind preferredLiveStreamKind() const;
+    // Main or sub as the operator last chose it for the channel of device and source
+    // on a tile that Play all or Stop all closed; none when no choice is kept.
+    std::optional<StreamKind> chosenLiveStreamKind(const ONVIF_DEVICE_EX* device, const QString& source) const;
+    // Keeps the operator's main or sub choice of every channel on the wall (visible
+    // and parked tiles) before they close; a channel shown without one forgets its choice.
+    void rememberLiveStreamChoices();
     void playDroppedChannel(VideoWidget* tile, const QPersistentModelIndex& index, const QPoint& globalPos);
     bool ensureFreeLiveTiles(int count, bool ask);
     void showAllDeviceChannels(const QPersistentModelIndex& deviceIndex);

@@ -373,6 +373,7 @@ void VideoWidget::closePlayer()
     }
     m_talkbackWatchdog.stop();
     m_remotePlaybackActive = false;
+    m_reopenOnPlay = false;
     if (m_directLive) {
         m_streamUp = false;
         m_noVideoSinceMs = 0;
@@ -442,6 +443,7 @@ void VideoWidget::closeVideo()
 
     m_talkback = 0;
     m_suspended = false;
+    m_streamKindChosen = false;
     m_refreshPending = false;
     m_manualLoginRequest = false;
     m_deferredOpenRequested = false;

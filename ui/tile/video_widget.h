@@ -68,6 +68,8 @@ public:
         int progressMs = 1000;        // progress tick while playing
         int hoverMs = 1000;           // hover check while video plays
         int64_t noVideoMs = 10000;    // no decoded frame for this long: "No video"
+        int noDataSeconds = 0;        // seconds without media before the player reports
+                                      // a stall (0: the player's own default)
         std::function<int64_t()> steadyNowMs; // steady clock (player frame times use it)
         std::function<int64_t()> wallNowMs;   // milliseconds since the epoch
     };
@@ -196,6 +198,12 @@ public:
     QString streamHost() const { return m_host; }
     int streamPort() const { return m_port; }
     bool isSuspended() const { return m_suspended; }
+    // The stream is held by pause until the operator presses Play.
+    bool isPaused() const;
+    // The operator picked main or sub with the stream button for the channel shown
+    // (or the live workspace reopened the channel with such a choice).
+    bool streamKindChosen() const { return m_streamKindChosen; }
+    void markStreamKindChosen() { m_streamKindChosen = !m_url.isEmpty(); }
     bool isInspectionPreview() const { return m_inspectionPreview; }
     bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
     QStringList transportCandidates() const { return m_candidates; }
@@ -278,6 +286,8 @@ private:
     void onCountingZoneSelected(const QRectF& zone);
     void onPlayerDestroyed();
     void scheduleReconnect();
+    bool handlePausedPlayerEvent(int code);
+    void syncPauseControl();
     void applyPlayerVolume();
     void updateVolumeControl();
     void showNotAvailableYet(const QString& feature);
@@ -343,6 +353,8 @@ private:
     bool m_directLive = false;
     bool m_manualLoginRequest = false;
     bool m_suspended = false;
+    bool m_reopenOnPlay = false; // the paused session ended or must be refreshed: Play opens anew
+    bool m_streamKindChosen = false;
     uint64_t m_generation = 0;
     bool m_refreshPending = false;
     QString m_profileName;

@@ -26,10 +26,30 @@ extern "C" {
 
 // ---- pause, play, stop ----
 
+bool VideoWidget::isPaused() const
+{
+    return m_player && m_player->isPaused();
+}
+
+// The toolbar's pause button shows what a click will do: Play while held, else Pause.
+void VideoWidget::syncPauseControl()
+{
+    if (m_floatWidget)
+        m_floatWidget->setPauseControl(isPaused());
+}
+
 void VideoWidget::slotPause()
 {
     if (!m_player)
         return;
+    if (m_reopenOnPlay && m_player->isPaused()) {
+        // The held session is gone or out of date: Play opens the stream anew.
+        m_advancePending = false;
+        closePlayer();
+        makeCall();
+        syncPauseControl();
+        return;
+    }
     const bool wasPaused = m_directLive && m_player->isPaused();
     const bool paused = m_player->pause();
     if (m_directLive && wasPaused && !paused) {
@@ -37,16 +57,20 @@ void VideoWidget::slotPause()
         m_noVideoSinceMs = m_lastVideoMs;
     }
     updateDecodedVideoStatus();
-    if (m_floatWidget)
-        m_floatWidget->setPauseControl(paused);
+    syncPauseControl();
 }
 
 void VideoWidget::slotPlay()
 {
     if (!m_player)
         return;
+    if (m_player->isPaused()) {
+        slotPause();
+        return;
+    }
     m_player->play();
     updateDecodedVideoStatus();
+    syncPauseControl();
 }
 
 void VideoWidget::slotStop()

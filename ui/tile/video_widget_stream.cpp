@@ -248,6 +248,7 @@ void VideoWidget::makeCall()
 
     auto* player = new CRtspPlayer(this);
     m_player = player;
+    syncPauseControl();
     bindMacVideoSurface(player);
     if (m_countingTimer.isActive()) {
         // Counting is not built yet: its tap is never enabled here.
@@ -302,6 +303,8 @@ void VideoWidget::makeCall()
     player->setReplayFlag(m_replay);
     player->setRateControlFlag(1);
     player->setReplayRange(static_cast<long>(m_replayStart), static_cast<long>(m_replayEnd));
+    if (m_timing.noDataSeconds > 0)
+        player->rtspClient().set_rx_timeout(m_timing.noDataSeconds);
     applyPlayerVolume();
     if (player->play()) {
         m_progressTimer.start(m_timing.progressMs);
@@ -364,8 +367,35 @@ void VideoWidget::scheduleReconnect()
     m_reconnectTimer.start(delay);
 }
 
+// A held stream sends nothing, so silence is no stall; a session that ends while
+// held is opened again by Play. Either way the tile stays paused: no reconnect, no
+// new diagnosis. Returns true when the event was taken here.
+bool VideoWidget::handlePausedPlayerEvent(int code)
+{
+    if (!isPaused())
+        return false;
+    switch (code) {
+    case 4:
+    case 7:
+        log_ios_print(LL_DEBUG, "[VideoWidget] No media while paused (event %d): kept paused.\r\n", code);
+        return true;
+    case 0:
+    case 2:
+        log_ios_print(LL_INFO, "[VideoWidget] Stream ended while paused (event %d): Play opens it again.\r\n", code);
+        m_reopenOnPlay = true;
+        m_streamUp = false;
+        m_link = RtspVideoLink();
+        m_reconnectTimer.stop();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VideoWidget::slotPlayerNotify(int code)
 {
+    if (handlePausedPlayerEvent(code))
+        return;
     VideoSubWidget* s = surface();
     if (m_talkback && (code == 0 || code == 2 || code == 4 || code == 6 || code == 7 || code == 8 || code == 9)) {
         log_ios_print(LL_WARN, "Talkback: player reported event %d.\r\n", code);
@@ -601,6 +631,11 @@ void VideoWidget::refreshLiveStream()
         m_refreshPending = true;
         return;
     }
+    if (isPaused()) {
+        // A held tile stays held: the new encoder settings are played at Play.
+        m_reopenOnPlay = true;
+        return;
+    }
     m_refreshPending = false;
     if (!m_playing)
         m_candidateIndex = 0;
@@ -746,7 +781,9 @@ void VideoWidget::slotSwitchStream()
             target = StreamKind::Sub;
         else if (m_stream.profileToken == sub.profileToken)
             target = StreamKind::Main;
-        if (!setOnvifLiveChannel(device, source, target))
+        if (setOnvifLiveChannel(device, source, target))
+            markStreamKindChosen();
+        else
             showPlaybackMessage(tr("This channel has no available stream."));
         return;
     }

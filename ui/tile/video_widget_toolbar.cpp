@@ -21,6 +21,7 @@ void VideoWidget::ensureFloatWidget()
     bar->form()->sliderVolume->setValue(m_volume);
     updateVolumeControl();
     bar->setMicrophoneControl(m_player && m_player->getBCDataFlag() > 0);
+    syncPauseControl();
 
     connect(bar, &FloatWidget::switchStreamRequested, this, &VideoWidget::slotSwitchStream, Qt::QueuedConnection);
     connect(bar, &FloatWidget::pause, this, &VideoWidget::slotPause);

@@ -1,8 +1,8 @@
 // Live streams on the main window's tiles against the camera simulator and the
 // RTSP test server: main or sub stream by tile count, selecting a tile that already
 // shows a channel, growing the layout (and refusing past 64 tiles), Play all in
-// device-list order at its spacing, Stop all, a layout change ending Play all, and a
-// stale drop. Tiles that only need to be in use point at a closed loopback port.
+// device-list order at its spacing, Stop all, a layout change ending Play all, the
+// main or sub choice that Play all reopens, and a stale drop. Tiles that only need to be in use point at a closed loopback port.
 #include "ui/live/live_open_pacing.h"
 #include "ui/live/remote_stream_choice.h"
 
@@ -336,6 +336,78 @@ TEST(LiveOpen, StopAllAndLayoutChangeEndPlayAll)
     // Nothing more happens after the change.
     QTest::qWait(50);
     EXPECT_LE(f.tilesInUse(), 1);
+}
+
+// The operator's main or sub choice is part of what Play all reopens: after Stop all
+// and Play all, and after a Play all alone, a channel switched by hand comes back on
+// the stream chosen, while a channel never switched follows the tile count.
+TEST(LiveOpen, PlayAllReopensTheStreamChoice)
+{
+    LiveOpenPacing fast;
+    fast.resetCloseMs = 1;
+    fast.startSpacingMs = 30;
+    fast.idleBatchMs = 1;
+    LiveFixture f(fast);
+    ASSERT_TRUE(f.startServer());
+    ONVIF_DEVICE_EX* device = f.addCamera(2);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(f.wall()->getWidgetNums(), 4);
+    DeviceModel* model = f.env.store.deviceModel;
+    const QString first = model->videoSourceToken(f.window->deviceTree()->deviceIndex(f.channelRow(0, 0)));
+    const QString second = model->videoSourceToken(f.window->deviceTree()->deviceIndex(f.channelRow(0, 1)));
+    f.window->slotDevDoubleClicked(f.channelRow(0, 0));
+    f.window->slotDevDoubleClicked(f.channelRow(0, 1));
+    ASSERT_EQ(f.tilesInUse(), 2);
+    auto shown = [&](const QString& source) { return f.window->findLiveChannelTile(device, source); };
+    ASSERT_NE(shown(first), nullptr);
+    ASSERT_EQ(shown(first)->streamKind(), StreamKind::Main);
+    shown(first)->slotSwitchStream();
+    ASSERT_NE(shown(first), nullptr);
+    ASSERT_EQ(shown(first)->streamKind(), StreamKind::Sub);
+
+    struct Step {
+        const char* name;
+        int layout;          // the wall before the step
+        bool stopAllFirst;
+        bool switchSecond;   // switch the second channel by hand before the step
+        const char* firstProfile;
+        const char* secondProfile;
+    };
+    const Step steps[] = {
+        {"Stop all, then Play all", 4, true, false, "/Profile_1_2", "/Profile_2_1"},
+        {"Play all alone", 4, false, false, "/Profile_1_2", "/Profile_2_1"},
+        {"six tiles: the default turns to sub", 6, true, false, "/Profile_1_2", "/Profile_2_2"},
+        {"six tiles: main chosen by hand stays", 6, true, true, "/Profile_1_2", "/Profile_2_1"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (f.wall()->getWidgetNums() != step.layout)
+            f.wall()->setLayoutMode(step.layout);
+        if (step.switchSecond) {
+            ASSERT_NE(shown(second), nullptr);
+            shown(second)->slotSwitchStream();
+        }
+        if (step.stopAllFirst) {
+            f.window->slotStopAll();
+            ASSERT_EQ(f.tilesInUse(), 0);
+        }
+        WallWatch watch;
+        runPlayAll(f, watch);
+        ASSERT_FALSE(f.window->playAllRunning());
+        ASSERT_EQ(f.tilesInUse(), 2);
+        ASSERT_NE(shown(first), nullptr);
+        ASSERT_NE(shown(second), nullptr);
+        EXPECT_TRUE(shown(first)->streamAddress().endsWith(QLatin1String(step.firstProfile)))
+            << shown(first)->streamAddress().toStdString();
+        EXPECT_TRUE(shown(second)->streamAddress().endsWith(QLatin1String(step.secondProfile)))
+            << shown(second)->streamAddress().toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(first)->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_EQ(shown(first)->streamKind(), StreamKind::Sub);
+    ASSERT_NE(shown(first)->player(), nullptr);
+    EXPECT_EQ(QSize(shown(first)->player()->getVideoWidth(), shown(first)->player()->getVideoHeight()),
+        QSize(320, 180));
 }
 
 TEST(LiveOpen, DropOnReopenedTileDoesNothing)

@@ -1,11 +1,14 @@
 // The video tile offscreen against the real RTSP test server and the camera
 // simulator: a channel goes live with its diagnosis and badge, a rejected login
 // halts, a lost server reconnects, the transport fallback walks its candidates,
-// and channels without a usable candidate never create a player. Reconnect
-// intervals come from the tile's injectable timing, so nothing waits 5 s.
+// pause holds the stream until Play, and channels without a usable candidate never
+// create a player. Reconnect intervals come from the tile's injectable timing, so
+// nothing waits 5 s.
 #include "ui/tile/video_widget.h"
 
+#include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
+#include "ui_FloatWidget.h"
 
 #include "app/app_settings.h"
 #include "app/device_data.h"
@@ -20,12 +23,14 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sys/socket.h>
@@ -400,6 +405,92 @@ TEST(VideoWidget, LostServerReconnects)
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
     EXPECT_EQ(reconnected.count(), 1);
     EXPECT_EQ(reconnected.front().at(0).value<LiveWorkspace::Channel>().key(), t->workspaceChannel().key());
+}
+
+// Pause holds the stream until Play. The held session falls silent and the player
+// says so (after 1 s here); a minute on the injected clock brings no reconnect and
+// no new session on the server. Play resumes the same session with pictures at
+// once, and the toolbar's button follows each state. A session that ends while held
+// waits for Play, which opens the stream anew.
+TEST(VideoWidget, PauseHoldsUntilPlay)
+{
+    TileFixture f;
+    PeerProcess server;
+    const std::string log = f.env.root().toStdString() + "/rtsp.jsonl";
+    ASSERT_TRUE(startServer(server, log));
+    const int port = server.port();
+    const QString url = QString("rtsp://127.0.0.1:%1/Profile_2").arg(port);
+
+    auto t = f.tile();
+    VideoWidget::Timing timing = f.clock.timing();
+    timing.noDataSeconds = 1;
+    t->setTiming(timing);
+    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", port, 0, 0, 0, false, plainStream(url, "127.0.0.1", port),
+        nullptr);
+    auto live = [&] { return t->diagnosticState() == LiveDiagnostics::StateLive; };
+    ASSERT_TRUE(QTest::qWaitFor(live, kWaitMs));
+    t->ensureFloatWidget();
+    QPushButton* button = t->floatWidget()->form()->btnPause;
+    EXPECT_EQ(button->toolTip(), "Pause");
+
+    // The player's events as the tile saw them: queued after the tile's own handler.
+    CVideoPlayer* player = t->player();
+    std::vector<int> events;
+    QObject::connect(player, &CVideoPlayer::notify, t.get(), [&events](int code) { events.push_back(code); },
+        Qt::QueuedConnection);
+    auto saw = [&events](int code) { return std::find(events.begin(), events.end(), code) != events.end(); };
+    const uint64_t attempts = t->openAttempts();
+
+    button->click();
+    ASSERT_TRUE(t->isPaused());
+    EXPECT_EQ(button->toolTip(), "Play");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saw(7); }, kWaitMs)); // no data while held
+    f.clock.freeze();
+    for (int64_t ms = 0; ms <= 60000; ms += 1000) {
+        f.clock.offset->store(ms);
+        t->slotProgress();
+    }
+    EXPECT_TRUE(t->isPaused());
+    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StatePaused);
+    EXPECT_FALSE(t->reconnectPending());
+    EXPECT_EQ(t->player(), player);
+    EXPECT_EQ(t->openAttempts(), attempts);
+    EXPECT_EQ(t->surface()->tips(), QString());
+    EXPECT_EQ(button->toolTip(), "Play");
+    EXPECT_EQ(countLines(log, "\"session\""), 1);
+
+    // Play: the same session sends pictures again within 2 s.
+    f.clock.offset->store(0);
+    f.clock.frozenBase->store(-1);
+    const uint64_t decoded = player->decodedFrames();
+    button->click();
+    EXPECT_FALSE(t->isPaused());
+    EXPECT_EQ(button->toolTip(), "Pause");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->decodedFrames() >= decoded + 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(live, kWaitMs));
+    EXPECT_EQ(t->player(), player);
+    EXPECT_EQ(t->openAttempts(), attempts);
+    EXPECT_EQ(countLines(log, "\"session\""), 1);
+
+    // The server goes away while held: the tile keeps holding; Play opens anew.
+    button->click();
+    ASSERT_TRUE(t->isPaused());
+    events.clear();
+    server.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saw(0) || saw(2); }, kWaitMs));
+    EXPECT_TRUE(t->isPaused());
+    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StatePaused);
+    EXPECT_FALSE(t->reconnectPending());
+    EXPECT_EQ(t->openAttempts(), attempts);
+    EXPECT_EQ(button->toolTip(), "Play");
+    ASSERT_TRUE(startServer(server, log, {"--port", std::to_string(port)}));
+    button->click();
+    EXPECT_FALSE(t->isPaused());
+    EXPECT_EQ(button->toolTip(), "Pause");
+    ASSERT_TRUE(QTest::qWaitFor(live, kWaitMs));
+    EXPECT_EQ(t->openAttempts(), attempts + 1);
+    EXPECT_EQ(countLines(log, "\"session\""), 2);
+    EXPECT_EQ(button->toolTip(), "Pause");
 }
 
 TEST(VideoWidget, FallbackWalksTheCandidates)
