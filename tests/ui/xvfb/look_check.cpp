@@ -165,12 +165,15 @@ int main(int argc, char* argv[])
         settle(window, QSize(1280, 720));
         shoot(shots.filePath(QStringLiteral("look-window-1280x720-%1.png").arg(lang)));
 
-        window.resize(800, 500);
-        settle(window, window.minimumSize());
+        // What an operator tried: the window holds at its minimum instead.
+        const QSize asked(800, 500);
         const QSize minimum = window.minimumSize();
+        const QSize expected = asked.expandedTo(minimum);
+        window.resize(asked);
+        settle(window, expected);
         std::printf("minimum size %dx%d, window %dx%d\n", minimum.width(), minimum.height(), window.width(),
             window.height());
-        if (window.size() != minimum)
+        if (window.size() != expected)
             fail(QStringLiteral("asked for 800x500 the window is %1x%2, its minimum %3x%4")
                      .arg(window.width()).arg(window.height()).arg(minimum.width()).arg(minimum.height()));
         checkBar(window, {"btnNavLive", "btnNavPlayback", "btnNavEvents", "btnNavRemoteAccess", "btnNavSettings"});
