@@ -2,8 +2,9 @@
 """Draws the main window's icons into resources/ (RGBA PNG, standard library only;
 shapes are filled on a 4x supersampled grid and averaged down):
 leftarrow.png and rightarrow.png (the device panel grip), btn_play.png,
-btn_stop.png, mute.png, volume.png and full.png (the stream bar buttons), in the
-light grey of the dark console.
+btn_stop.png, mute.png, volume.png and full.png (the stream bar buttons) and
+combo_arrow.png (the drop-down arrow of the combo boxes, drawn at twice its 10x6
+size), in the light grey of the dark console.
 
   /usr/bin/python3 scripts/draw-window-icons.py resources
 """
@@ -86,6 +87,7 @@ def main():
                                      ring_arc(24, 22, 9, 6.5, 27), ring_arc(24, 22, 15, 12.5, 30))),
         "leftarrow.png": (16, 170, polygon([(12, 70), (12, 100), (3, 85)])),
         "rightarrow.png": (16, 170, polygon([(4, 70), (4, 100), (13, 85)])),
+        "combo_arrow.png": (20, 12, polygon([(0.8, 3), (3, 0.8), (10, 7.8), (17, 0.8), (19.2, 3), (10, 12.2)])),
     }
     for name, (w, h, shape) in icons.items():
         write_png(os.path.join(folder, name), w, h, shape)

@@ -9,6 +9,10 @@
 #include "ui/wall/widget_manager.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
@@ -27,7 +31,10 @@ int usage()
                     "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n"
                     "  --hover 1: the picture shows the toolbar as the pointer over the (first) tile brings it\n"
                     "  --layout: a wall of the N-tile preset (1, 4, 6, 8, 9, 16, 25, 32, 64) with the\n"
-                    "  addresses on its first zones, shown for SECONDS (0: until the window closes)\n");
+                    "  addresses on its first zones, shown for SECONDS (0: until the window closes)\n"
+                    "  --size WxH: the wall's size (default 1280x720)\n"
+                    "  --css FILE: draw with that style sheet (the console's VextoraClient.css)\n"
+                    "  --zh DIR: the Chinese interface, onvifclient_zh.qm read from DIR\n");
     return 2;
 }
 
@@ -41,6 +48,9 @@ struct Options {
     QString png;
     int seconds = 8;
     bool hover = false;
+    QSize wallSize{1280, 720};
+    QString styleSheet; // the console's sheet to draw with; empty: Qt's own look
+    QString qmFolder;   // a folder with onvifclient_zh.qm: the Chinese interface
 };
 
 bool parse(int argc, char** argv, Options* o)
@@ -80,6 +90,16 @@ bool parse(int argc, char** argv, Options* o)
             o->seconds = atoi(value);
         else if (!strcmp(argv[i], "--hover"))
             o->hover = atoi(value) != 0;
+        else if (!strcmp(argv[i], "--size")) {
+            int w = 0;
+            int h = 0;
+            if (sscanf(value, "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+                return false;
+            o->wallSize = QSize(w, h);
+        } else if (!strcmp(argv[i], "--css"))
+            o->styleSheet = QString::fromLocal8Bit(value);
+        else if (!strcmp(argv[i], "--zh"))
+            o->qmFolder = QString::fromLocal8Bit(value);
         else
             return false;
     }
@@ -104,7 +124,7 @@ int runWall(QApplication& app, const Options& o)
     {
         WidgetManager wall;
         wall.setWindowTitle(QStringLiteral("vx-tile: %1 tiles").arg(o.layout));
-        wall.resize(1280, 720);
+        wall.resize(o.wallSize);
         int side = 0;
         QList<LayoutZone> zones = presetZones(o.layout, &side);
         for (int i = 0; i < o.wallUrls.size(); ++i) {
@@ -156,6 +176,32 @@ int runWall(QApplication& app, const Options& o)
     return exitCode;
 }
 
+// The console's sheet and language, when asked for.
+bool loadLook(QApplication& app, const Options& o)
+{
+    if (!o.styleSheet.isEmpty()) {
+        QFile sheet(o.styleSheet);
+        if (!sheet.open(QIODevice::ReadOnly)) {
+            fprintf(stderr, "cannot read %s\n", qPrintable(o.styleSheet));
+            return false;
+        }
+        app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    }
+    if (!o.qmFolder.isEmpty()) {
+        static QTranslator translator;
+        static QTranslator qtTranslator;
+        if (!translator.load(QDir(o.qmFolder).filePath(QStringLiteral("onvifclient_zh.qm")))) {
+            fprintf(stderr, "cannot load onvifclient_zh.qm from %s\n", qPrintable(o.qmFolder));
+            return false;
+        }
+        QCoreApplication::installTranslator(&translator);
+        if (qtTranslator.load(QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).filePath(
+                QStringLiteral("qtbase_zh_CN.qm"))))
+            QCoreApplication::installTranslator(&qtTranslator);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,6 +216,8 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
     QCoreApplication::setApplicationName(QStringLiteral("vx-tile"));
     media_startup();
+    if (!loadLook(app, o))
+        return 1;
     saveLiveTransportMode(static_cast<LiveTransportMode>(o.mode));
     if (o.layout > 0)
         return runWall(app, o);

@@ -12,6 +12,7 @@
 #include "onvif/events/onvif_event.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/device_panel_splitter.h"
+#include "ui/main/layout_minimum_size.h"
 #include "ui/main/worker_registry.h"
 #include "ui/wall/widget_manager.h"
 
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -31,6 +33,7 @@
 #include <QVBoxLayout>
 
 QTranslator g_translator;
+QTranslator g_qtTranslator;
 
 // The window's icons live in this static library; registering them here keeps the
 // linker from dropping them.
@@ -135,6 +138,17 @@ void OnvifClient::setLanguage(int language)
         return;
     }
     QCoreApplication::installTranslator(&g_translator);
+    // Qt's own texts (message box buttons, file dialogs) follow the interface.
+    const QString qtFolder = options().qtTranslationFolder.isEmpty()
+        ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+        : options().qtTranslationFolder;
+    const QString qtFile = QDir(qtFolder).filePath(QStringLiteral("qtbase_zh_CN.qm"));
+    if (!g_qtTranslator.load(qtFile)) {
+        log_ios_print(LL_WARN, "[MAIN] Qt translation %s not loaded, standard buttons stay English\n",
+            qtFile.toLocal8Bit().constData());
+        return;
+    }
+    QCoreApplication::installTranslator(&g_qtTranslator);
 }
 
 QSize OnvifClient::fitToScreen(QSize size, QSize minimum, QSize available)
@@ -227,6 +241,10 @@ void OnvifClient::initDialog()
 
     createEventIntake();
     startEventReceiver();
+
+    // The form's minimum is a floor only: below what the layouts need in the
+    // sheet's fonts and the language in use, the command bar and the wall bar clip.
+    new LayoutMinimumSize(this);
 
     if (QScreen* current = screen())
         resize(fitToScreen(size(), minimumSize(), current->availableGeometry().size()));

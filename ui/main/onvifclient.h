@@ -53,6 +53,8 @@ class Gate;
 
 // The translator setLanguage installs; it lives as long as the process.
 extern QTranslator g_translator;
+// Qt's own texts in the same language (standard buttons, dialogs), installed beside it.
+extern QTranslator g_qtTranslator;
 
 // The window's snapshot of the application settings (loadSystemConfig).
 struct SysConfig {
@@ -108,6 +110,7 @@ public:
         bool discovery = true;
         int reachabilityIntervalMs = 30000;
         QString translationFolder;     // empty: the executable's folder
+        QString qtTranslationFolder;   // empty: Qt's translations folder
         std::optional<QLocale> systemLocale; // empty: QLocale::system()
         // Whether a camera host lies in a local network (device reads); empty: the
         // computer's own networks.

@@ -1,11 +1,14 @@
 // Message boxes, file dialogs and modal dialogs through the replaceable prompt seam.
 #include "ui/main/prompt.h"
 
+#include "ui/main/message_box_glyph.h"
+
 #include <QDialog>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QMutex>
+#include <QStyle>
 
 namespace {
 
@@ -70,11 +73,23 @@ QMessageBox::StandardButton message(QWidget* parent, const PromptRequest& reques
         return request.defaultButton;
     }
 
-    QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
-    box.setDefaultButton(request.defaultButton);
+    const std::unique_ptr<QMessageBox> box = messageBox(parent, request);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
+}
+
+std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const PromptRequest& request)
+{
+    auto box = std::make_unique<QMessageBox>(request.icon, request.title, request.text, request.buttons, parent);
+    box->setDefaultButton(request.defaultButton);
     if (request.minimumWidth > 0)
-        box.setMinimumWidth(request.minimumWidth);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+        box->setMinimumWidth(request.minimumWidth);
+    if (request.icon != QMessageBox::NoIcon) {
+        const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box.get());
+        box->setIconPixmap(messageBoxGlyph(request.icon, size, box->devicePixelRatio()));
+    }
+    // Without a styled background a top-level box ignores the sheet's border.
+    box->setAttribute(Qt::WA_StyledBackground);
+    return box;
 }
 
 void setFileHandler(FileHandler handler)

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QWidget;
@@ -40,6 +41,10 @@ void setHandler(Handler handler);
 
 // Shows a message box (modal, parent may be null) and returns the button chosen.
 QMessageBox::StandardButton message(QWidget* parent, const PromptRequest& request);
+
+// The box message() shows, built but not shown: the console's painted icon and a
+// styled background, so the sheet draws its frame. The caller owns it.
+std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const PromptRequest& request);
 
 // The handler answers with the path chosen, empty for a cancelled dialog.
 using FileHandler = std::function<QString(const FileRequest&)>;

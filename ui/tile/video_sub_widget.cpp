@@ -18,12 +18,32 @@
 
 namespace {
 
+// A labelled lock badge may take this share of the tile's width at most (1/4).
+constexpr int kLabelledBadgeShare = 4;
+
 void makeOverlay(QWidget* widget, const QString& objectName)
 {
     widget->setObjectName(objectName);
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget->setFocusPolicy(Qt::NoFocus);
     widget->hide();
+}
+
+// The font an overlay paints with: the style sheet sets it at polish time, which
+// comes only with the first show, so measuring before that would size the
+// overlay for a font it never uses.
+QFontMetrics paintedMetrics(QWidget* widget)
+{
+    widget->ensurePolished();
+    return widget->fontMetrics();
+}
+
+// The whole pixels a text takes in the overlay's painted font. The integer advance
+// is rounded and may fall short of the real width, which elision then cuts.
+int textWidth(QWidget* widget, const QString& text)
+{
+    widget->ensurePolished();
+    return static_cast<int>(std::ceil(QFontMetricsF(widget->font()).horizontalAdvance(text)));
 }
 
 bool visibleBadge(const QWidget* widget)
@@ -115,8 +135,9 @@ void LiveChannelName::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), QColor(24, 32, 39));
     p.setPen(colour.isValid() ? colour : QColor(238, 244, 250));
+    // The text box is as wide as the elision width, so a text that fits is never cut.
     const QString text = fontMetrics().elidedText(accessibleName(), Qt::ElideRight, width() - 14);
-    p.drawText(QRect(7, 0, width() - 8 - 7, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.drawText(QRect(7, 0, width() - 14, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 CountingMarks::CountingMarks(QWidget* parent)
@@ -278,8 +299,10 @@ void VideoSubWidget::positionEncryptionBadge()
         return;
     const int w = width();
     const int h = height();
-    int b = m_lockBadge->label.isEmpty() ? 24 : m_lockBadge->fontMetrics().horizontalAdvance(m_lockBadge->label) + 28;
-    if (w < b + 64)
+    int b = m_lockBadge->label.isEmpty() ? 24 : textWidth(m_lockBadge, m_lockBadge->label) + 28;
+    // A labelled badge takes at most a quarter of the tile; on smaller tiles the
+    // lock alone says it.
+    if (b > w / kLabelledBadgeShare)
         b = 24;
     const bool fits = w >= b + (m_recording ? 34 : 12) && h >= 36;
     if (m_infoBadgesVisible && !m_lockBadge->accessibleName().isEmpty() && fits) {
@@ -296,8 +319,8 @@ void VideoSubWidget::positionRecordingBadge()
     if (!m_recBadge)
         return;
     const int a = visibleBadge(m_lockBadge) ? m_lockBadge->x() : width();
-    const QFontMetrics fm(m_recBadge->font());
-    const int t = fm.horizontalAdvance(tr("REC"));
+    const QFontMetrics fm = paintedMetrics(m_recBadge);
+    const int t = textWidth(m_recBadge, tr("REC"));
     const int fh = fm.height();
     if (m_recording) {
         const int b = a - 12 < t + 48 ? 16 : t + 22;
@@ -319,9 +342,9 @@ void VideoSubWidget::positionLiveChannelName()
     for (QWidget* badge : {static_cast<QWidget*>(m_lockBadge), static_cast<QWidget*>(m_recBadge)})
         if (visibleBadge(badge))
             m = qMin(m, badge->x() - 12);
-    const QFontMetrics fm = m_channelName->fontMetrics();
+    const QFontMetrics fm = paintedMetrics(m_channelName);
     const QString text = m_channelName->accessibleName();
-    const int w = qMin(m, fm.horizontalAdvance(text) + 14);
+    const int w = qMin(m, textWidth(m_channelName, text) + 14);
     if (m_infoBadgesVisible && !text.isEmpty() && w > 25 && height() >= fm.height() + 18) {
         m_channelName->setGeometry(6, 6, w, fm.height() + 6);
         m_channelName->show();
@@ -340,9 +363,9 @@ void VideoSubWidget::positionLiveStatus()
     for (QWidget* badge : {static_cast<QWidget*>(m_lockBadge), static_cast<QWidget*>(m_recBadge)})
         if (visibleBadge(badge) && badge->geometry().bottom() + 1 >= y)
             m = qMin(m, badge->x() - 12);
-    const QFontMetrics fm = m_liveStatus->fontMetrics();
+    const QFontMetrics fm = paintedMetrics(m_liveStatus);
     const QString text = m_liveStatus->accessibleName();
-    const int w = qMin(m, fm.horizontalAdvance(text) + 14);
+    const int w = qMin(m, textWidth(m_liveStatus, text) + 14);
     if (!text.isEmpty() && w > 35 && height() >= 2 * (fm.height() + y + 6)) {
         m_liveStatus->setGeometry(6, y, w, fm.height() + 6);
         m_liveStatus->show();
@@ -354,6 +377,13 @@ void VideoSubWidget::positionLiveStatus()
 
 bool VideoSubWidget::event(QEvent* e)
 {
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) {
+        // A new style sheet or font resizes the texts: measure the overlays again.
+        const bool handled = QWidget::event(e);
+        positionBadges();
+        positionCountingOverlay();
+        return handled;
+    }
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         for (QWidget* w : {static_cast<QWidget*>(m_lockBadge), static_cast<QWidget*>(m_recBadge),
@@ -508,7 +538,7 @@ void VideoSubWidget::positionCountingOverlay()
         return;
     const int w = width();
     const int h = height();
-    const QFontMetrics fm = m_countingStatus->fontMetrics();
+    const QFontMetrics fm = paintedMetrics(m_countingStatus);
     QRegion region;
     const bool room = !(w < 64 || h < 3 * (fm.height() + 6));
     const QRectF video = countingVideoRect();

@@ -4,13 +4,16 @@
 
 #include "app/device_model.h"
 #include "tests/app/device_test_util.h"
+#include "tests/ui/console_look.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
 #include "ui/wall/widget_manager.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTranslator>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +45,9 @@ TEST(OnvifClientWindow, FormWidgetsAndProperties)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Vextora Client \u00B7 v14.3.0"));
     EXPECT_EQ(window.property("isTopWindow").toInt(), 1);
     EXPECT_EQ(window.objectName(), QStringLiteral("OnvifClient"));
-    EXPECT_EQ(window.minimumSize(), QSize(880, 460));
+    // The form's 880 x 460 is a floor; the layouts may ask for more.
+    EXPECT_GE(window.minimumWidth(), 880);
+    EXPECT_GE(window.minimumHeight(), 460);
 
     struct Row {
         const char* name;
@@ -148,7 +153,61 @@ TEST(OnvifClientWindow, FitToScreen)
     OnvifClient window;
     ASSERT_NE(window.screen(), nullptr);
     const QSize available = window.screen()->availableGeometry().size();
-    EXPECT_EQ(window.size(), OnvifClient::fitToScreen(form, minimum, available));
+    EXPECT_EQ(window.size(), OnvifClient::fitToScreen(form, window.minimumSize(), available));
+}
+
+// At its smallest the window still shows every text of the command bar and the
+// wall bar whole, and no two of their controls overlap: in English and in Chinese,
+// under the console's sheet.
+TEST(OnvifClientWindow, BarsFitAtMinimumSize)
+{
+    const char* const commandBar[] = {"btnNavLive", "btnNavPlayback", "btnNavEvents", "btnNavRemoteAccess",
+        "btnNavSettings"};
+    const char* const wallBar[] = {"labelStreamControls", "btnPlayAll", "btnStopAll", "btnMuteAll",
+        "labelLayoutControls", "btnLayoutOne", "btnLayoutFour", "btnLayoutSix", "btnLayoutNine", "btnLayoutSixteen",
+        "btnLayout32", "btnLayout64", "btnLayoutCustom", "btnFullScreen"};
+    for (const bool chinese : {false, true}) {
+        vxtest::WindowTestEnv env;
+        vxtest::ConsoleLook look;
+        if (chinese) {
+            OnvifClient::options().translationFolder = QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath();
+            OnvifClient::options().systemLocale = QLocale(QLocale::Chinese, QLocale::China);
+        }
+        {
+            OnvifClient window;
+            window.show();
+            window.resize(800, 500); // what an operator tried: held at the minimum
+            QApplication::processEvents();
+            EXPECT_EQ(window.width(), window.minimumWidth()) << chinese;
+            EXPECT_EQ(window.height(), std::max(500, window.minimumHeight())) << chinese;
+            for (const auto& bar : {std::vector<const char*>(std::begin(commandBar), std::end(commandBar)),
+                     std::vector<const char*>(std::begin(wallBar), std::end(wallBar))}) {
+                QWidget* previous = nullptr;
+                for (const char* name : bar) {
+                    QWidget* w = child(window, name);
+                    ASSERT_NE(w, nullptr);
+                    EXPECT_TRUE(w->isVisible()) << name;
+                    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << (chinese ? " zh" : " en");
+                    if (auto* label = qobject_cast<QLabel*>(w))
+                        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                            << name << (chinese ? " zh" : " en");
+                    if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty())
+                        EXPECT_GE(w->width(), button->fontMetrics().horizontalAdvance(button->text()) + 12)
+                            << name << (chinese ? " zh" : " en");
+                    const QRect r(w->mapTo(&window, QPoint()), w->size());
+                    EXPECT_TRUE(window.rect().contains(r)) << name << (chinese ? " zh" : " en");
+                    if (previous != nullptr) {
+                        const QRect p(previous->mapTo(&window, QPoint()), previous->size());
+                        EXPECT_LE(p.right(), r.left()) << previous->objectName().toStdString() << " overlaps " << name
+                                                       << (chinese ? " zh" : " en");
+                    }
+                    previous = w;
+                }
+            }
+        }
+        QCoreApplication::removeTranslator(&g_qtTranslator);
+        QCoreApplication::removeTranslator(&g_translator);
+    }
 }
 
 // Counts polish calls per widget to show that an unchanged state is not re-polished.
@@ -297,7 +356,65 @@ TEST(OnvifClientWindow, ChineseTranslationLoads)
         OnvifClient window; // "sysLang" 0: the system's language decides
         EXPECT_EQ(child<QPushButton>(window, "btnNavLive")->text(), QString::fromUtf8("实时预览"));
         EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Vextora 客户端 · v14.3.0"));
+        // Qt's own texts follow: the boxes' standard buttons are Chinese too.
+        PromptRequest request;
+        request.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        const auto box = Prompt::messageBox(&window, request);
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+        EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
     }
+    QCoreApplication::removeTranslator(&g_qtTranslator);
+    QCoreApplication::removeTranslator(&g_translator);
+}
+
+TEST(OnvifClientWindow, QtTranslationMissingKeepsInterfaceChinese)
+{
+    vxtest::WindowTestEnv env;
+    OnvifClient::options().translationFolder = QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath();
+    OnvifClient::options().qtTranslationFolder = env.app.folder(QStringLiteral("no-qt-translations"));
+    OnvifClient::options().systemLocale = QLocale(QLocale::Chinese, QLocale::China);
+    {
+        OnvifClient window;
+        EXPECT_EQ(child<QPushButton>(window, "btnNavLive")->text(), QString::fromUtf8("实时预览"));
+        const auto box = Prompt::messageBox(&window, PromptRequest());
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QStringLiteral("OK"));
+    }
+    int warnings = 0;
+    for (const QString& line : env.app.logLines())
+        warnings += line.contains(QStringLiteral("qtbase_zh_CN.qm")) ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+    QCoreApplication::removeTranslator(&g_qtTranslator);
+    QCoreApplication::removeTranslator(&g_translator);
+}
+
+// The not-available box reads as one Chinese sentence: the feature's name runs
+// straight into the rest, with no space between the two.
+TEST(OnvifClientWindow, ChineseNotAvailableIsOneSentence)
+{
+    vxtest::WindowTestEnv env;
+    OnvifClient::options().translationFolder = QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath();
+    OnvifClient::options().systemLocale = QLocale(QLocale::Chinese, QLocale::China);
+    {
+        OnvifClient window;
+        const struct {
+            const char* button;
+            const char* feature;
+        } cases[] = {
+            {"btnNavSettings", "System settings"},
+            {"btnFullScreen", "Full screen"},
+            {"btnLayoutFour", "Four camera layout"},
+            {"btnNavRemoteAccess", "Vextora Connect"},
+        };
+        for (const auto& c : cases) {
+            env.prompts.clear();
+            child<QAbstractButton>(window, c.button)->click();
+            ASSERT_EQ(env.prompts.size(), 1) << c.button;
+            const QString feature = QCoreApplication::translate("OnvifClient", c.feature);
+            EXPECT_NE(feature, QLatin1String(c.feature)) << c.feature << " has a Chinese name";
+            EXPECT_EQ(env.prompts[0].text, feature + QString::fromUtf8("暂不可用。")) << c.button;
+        }
+    }
+    QCoreApplication::removeTranslator(&g_qtTranslator);
     QCoreApplication::removeTranslator(&g_translator);
 }
 

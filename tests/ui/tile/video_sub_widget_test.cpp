@@ -4,6 +4,7 @@
 #include "ui/tile/video_sub_widget.h"
 
 #include "tests/app/app_test_env.h"
+#include "tests/ui/console_look.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -11,6 +12,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vxtest;
 
@@ -21,6 +24,12 @@ QImage solid(int w, int h, QColor colour)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     return image;
+}
+
+// Whole pixels of a text in the widget's font (the real width, rounded up).
+int textPixels(const QWidget* w, const QString& text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(w->font()).horizontalAdvance(text)));
 }
 
 void shown(QWidget& w, int width, int height)
@@ -95,7 +104,7 @@ TEST(VideoSubWidget, BadgePlacement)
     EXPECT_EQ(lock->accessibleName(), QString::fromUtf8("Video not encrypted — detail"));
 
     s.setVideoEncryptionLabel("d", "RTP", false);
-    const int b = lock->fontMetrics().horizontalAdvance("RTP") + 28;
+    const int b = textPixels(lock, "RTP") + 28;
     EXPECT_EQ(lock->geometry(), QRect(400 - b - 6, 6, b, 24));
 
     s.setRecordingBadge(true);
@@ -129,6 +138,62 @@ TEST(VideoSubWidget, BadgePlacement)
     idle.setVideoEncryptionLabel(QString(), QString(), true);
     EXPECT_EQ(idle.findChild<QWidget*>("liveChannelName"), nullptr);
     EXPECT_EQ(idle.findChild<QWidget*>("videoEncryptionBadge"), nullptr);
+}
+
+// Labels and badges made on a tile that already shows are measured in the font
+// the sheet gives them, so a text that fits is never elided or cut; a labelled
+// badge gives way to the lock alone only where it would crowd the tile.
+TEST(VideoSubWidget, OverlayTextsMeasuredInPaintedFont)
+{
+    AppTestEnv env;
+    ConsoleLook look;
+    const char* states[] = {"Connecting", "Waiting for video", "Reconnecting", "Paused", "No video",
+        "Authentication rejected", "Could not play"};
+    for (const char* state : states) {
+        VideoSubWidget s;
+        shown(s, 480, 270);
+        s.setLiveChannelName(QStringLiteral("Front door / Channel 1"));
+        s.setLiveStatus(QString::fromUtf8(state), QColor(255, 208, 128));
+        for (const char* name : {"liveChannelName", "liveStreamStatus"}) {
+            auto* label = s.findChild<QWidget*>(name);
+            ASSERT_NE(label, nullptr) << name;
+            ASSERT_TRUE(label->isVisible()) << name;
+            const QString text = label->accessibleName();
+            EXPECT_EQ(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width() - 14), text)
+                << name << " " << state << " in " << label->width() << " px";
+        }
+    }
+
+    struct BadgeCase {
+        int width, height;
+        const char* label;
+        bool labelled;
+    };
+    const BadgeCase badges[] = {
+        {480, 270, "RTP", true},    // 4 tiles
+        {480, 270, "RTSPS", true},
+        {237, 133, "RTP", true},    // 16 tiles
+        {118, 66, "RTP", false},    // 64 tiles: the lock alone
+        {118, 66, "SRTP", false},
+    };
+    for (const BadgeCase& c : badges) {
+        VideoSubWidget s;
+        shown(s, c.width, c.height);
+        s.setVideoEncryptionLabel(QStringLiteral("Video not encrypted — detail"), QString::fromUtf8(c.label), false);
+        auto* lock = s.findChild<QWidget*>("videoEncryptionBadge");
+        ASSERT_NE(lock, nullptr);
+        EXPECT_TRUE(lock->isVisible()) << c.width << " " << c.label;
+        const int full = textPixels(lock, QString::fromUtf8(c.label)) + 28;
+        EXPECT_EQ(lock->width(), c.labelled ? full : 24) << c.width << " " << c.label;
+        EXPECT_LE(lock->width() * 4, c.width) << c.width << " " << c.label;
+    }
+
+    VideoSubWidget recording;
+    shown(recording, 480, 270);
+    recording.setRecordingBadge(true);
+    auto* rec = recording.findChild<QWidget*>("localRecordingBadge");
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->width(), textPixels(rec, QStringLiteral("REC")) + 22);
 }
 
 TEST(VideoSubWidget, HelpCard)

@@ -3,7 +3,8 @@
 // clicks the icon's centre and the window must come back unminimised and active,
 // the click arriving as a Trigger. Exit 0 on success, 1 on failure, 77 when no tray
 // host came up in time. Only loopback is used: discovery is off and the event
-// receiver listens on 127.0.0.1.
+// receiver listens on 127.0.0.1. The first argument, when given, is the style
+// sheet the window wears.
 #include "app/app_settings.h"
 #include "app/device_data.h"
 #include "base/kit_startup.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -47,6 +49,15 @@ int main(int argc, char* argv[])
 {
     kit_keep_standard_descriptors();
     QApplication app(argc, argv);
+    // The console's sheet (first argument), which sets the window's size.
+    if (argc > 1) {
+        QFile sheet(QString::fromLocal8Bit(argv[1]));
+        if (!sheet.open(QIODevice::ReadOnly)) {
+            std::printf("FAIL: no style sheet at %s\n", argv[1]);
+            return 1;
+        }
+        app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
     QCoreApplication::setApplicationName(QStringLiteral("VMS"));
     if (media_startup() == 0) {

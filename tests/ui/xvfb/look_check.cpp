@@ -1,0 +1,226 @@
+// Run by look_xvfb_test.sh under Xvfb (1280x720): the main window on the xcb
+// platform in one language, with the console's sheet. Asked for 800x500, the
+// window must stay at its minimum size, where the command bar and the wall bar
+// show every text whole and no two controls overlap. Then each kind of message box
+// is shown (the warning one over the Add camera form): its buttons carry no stock
+// icons and its frame is drawn. Screenshots of the screen go to the folder given.
+//   vx_look_check <VextoraClient.css> <folder with onvifclient_zh.qm> <shots> en|zh
+// Exit 0 on success, 1 on failure. Only loopback is used: discovery is off and the
+// event receiver listens on 127.0.0.1.
+#include "app/app_settings.h"
+#include "app/device_data.h"
+#include "base/kit_startup.h"
+#include "media/media_startup.h"
+#include "ui/devices/add_device.h"
+#include "ui/main/onvifclient.h"
+#include "ui/main/prompt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QTranslator>
+#include <QWindow>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+int g_failures = 0;
+
+void fail(const QString& what)
+{
+    std::printf("FAIL: %s\n", what.toUtf8().constData());
+    g_failures++;
+}
+
+int freeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Lets the X server and the window settle: events for a while, until the window
+// is exposed at the expected size (or 10 s passed).
+void settle(QWidget& widget, QSize expected = QSize())
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (widget.isVisible() && widget.windowHandle() && widget.windowHandle()->isExposed()
+            && (!expected.isValid() || widget.size() == expected))
+            break;
+        QThread::msleep(20);
+    }
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+}
+
+void shoot(const QString& path)
+{
+    QApplication::primaryScreen()->grabWindow(0).save(path);
+    std::printf("screenshot %s\n", path.toUtf8().constData());
+}
+
+// Every control of a bar, in layout order: whole texts, no overlap, inside the window.
+void checkBar(const QWidget& window, std::initializer_list<const char*> names)
+{
+    const QWidget* previous = nullptr;
+    for (const char* name : names) {
+        const QWidget* w = window.findChild<QWidget*>(QString::fromLatin1(name));
+        if (w == nullptr || !w->isVisible()) {
+            fail(QStringLiteral("%1 missing or hidden").arg(QLatin1String(name)));
+            continue;
+        }
+        const QRect r(w->mapTo(&window, QPoint()), w->size());
+        int need = w->minimumSizeHint().width();
+        if (auto* label = qobject_cast<const QLabel*>(w))
+            need = std::max(need, label->fontMetrics().horizontalAdvance(label->text()));
+        if (auto* button = qobject_cast<const QPushButton*>(w); button && !button->text().isEmpty())
+            need = std::max(need, button->fontMetrics().horizontalAdvance(button->text()) + 12);
+        if (w->width() < need)
+            fail(QStringLiteral("%1 is %2 px wide, its text needs %3").arg(QLatin1String(name)).arg(w->width()).arg(need));
+        if (!window.rect().contains(r))
+            fail(QStringLiteral("%1 lies outside the window").arg(QLatin1String(name)));
+        if (previous != nullptr && QRect(previous->mapTo(&window, QPoint()), previous->size()).right() >= r.left())
+            fail(QStringLiteral("%1 overlaps %2").arg(previous->objectName(), QLatin1String(name)));
+        previous = w;
+    }
+}
+
+// A shown box: no stock icons on its buttons, its frame on the screen.
+void checkBox(QMessageBox& box, const QString& shot)
+{
+    settle(box);
+    for (QPushButton* button : box.findChildren<QPushButton*>())
+        if (!button->icon().isNull())
+            fail(QStringLiteral("button %1 of \"%2\" shows an icon").arg(button->text(), box.windowTitle()));
+    const QImage screen = QApplication::primaryScreen()->grabWindow(0).toImage();
+    const QRect g = box.frameGeometry();
+    const QColor frame(0x4A, 0x5A, 0x70);
+    for (const QPoint& p : {QPoint(g.left(), g.center().y()), QPoint(g.right(), g.center().y()),
+             QPoint(g.center().x(), g.top()), QPoint(g.center().x(), g.bottom())})
+        if (screen.pixelColor(p).rgb() != frame.rgb())
+            fail(QStringLiteral("\"%1\": no frame at %2,%3 (%4)")
+                     .arg(box.windowTitle()).arg(p.x()).arg(p.y()).arg(screen.pixelColor(p).name()));
+    shoot(shot);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    kit_keep_standard_descriptors();
+    if (argc != 5) {
+        std::printf("usage: vx_look_check <VextoraClient.css> <qm folder> <shots folder> en|zh\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
+    if (media_startup() == 0) {
+        std::printf("FAIL: message pools\n");
+        return 1;
+    }
+    const QString lang = QString::fromLocal8Bit(argv[4]);
+    const QDir shots(QString::fromLocal8Bit(argv[3]));
+    QFile sheet(QString::fromLocal8Bit(argv[1]));
+    if (!sheet.open(QIODevice::ReadOnly)) {
+        std::printf("FAIL: no style sheet at %s\n", argv[1]);
+        return 1;
+    }
+    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    saveEnableLogFlag(0);
+    DeviceData store;
+    g_pDevData = &store;
+    OnvifClient::options().discovery = false;
+    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
+    OnvifClient::options().eventPort = freeLoopbackPort();
+    OnvifClient::options().translationFolder = QString::fromLocal8Bit(argv[2]);
+    OnvifClient::options().systemLocale =
+        lang == QLatin1String("zh") ? QLocale(QLocale::Chinese, QLocale::China) : QLocale(QLocale::English);
+    {
+        OnvifClient window;
+        window.show();
+        window.resize(1280, 720);
+        settle(window, QSize(1280, 720));
+        shoot(shots.filePath(QStringLiteral("look-window-1280x720-%1.png").arg(lang)));
+
+        // What an operator tried: the window holds at its minimum instead.
+        const QSize asked(800, 500);
+        const QSize minimum = window.minimumSize();
+        const QSize expected = asked.expandedTo(minimum);
+        window.resize(asked);
+        settle(window, expected);
+        std::printf("minimum size %dx%d, window %dx%d\n", minimum.width(), minimum.height(), window.width(),
+            window.height());
+        if (window.size() != expected)
+            fail(QStringLiteral("asked for 800x500 the window is %1x%2, its minimum %3x%4")
+                     .arg(window.width()).arg(window.height()).arg(minimum.width()).arg(minimum.height()));
+        checkBar(window, {"btnNavLive", "btnNavPlayback", "btnNavEvents", "btnNavRemoteAccess", "btnNavSettings"});
+        checkBar(window, {"labelStreamControls", "btnPlayAll", "btnStopAll", "btnMuteAll", "labelLayoutControls",
+                             "btnLayoutOne", "btnLayoutFour", "btnLayoutSix", "btnLayoutNine", "btnLayoutSixteen",
+                             "btnLayout32", "btnLayout64", "btnLayoutCustom", "btnFullScreen"});
+        shoot(shots.filePath(QStringLiteral("look-window-minimum-%1.png").arg(lang)));
+
+        // The window's own boxes, with the texts it gives them.
+        const auto tr = [](const char* text) { return QCoreApplication::translate("OnvifClient", text); };
+        PromptRequest information;
+        information.title = tr("Tips");
+        information.text = tr("%1 is not available yet.").arg(tr("System settings"));
+        PromptRequest question;
+        question.icon = QMessageBox::Question;
+        question.title = tr("Open more live channels");
+        question.text = tr("There are not enough free tiles. Switch to a %1-tile layout without closing the current "
+                           "streams?").arg(16);
+        question.buttons = QMessageBox::Yes | QMessageBox::Cancel;
+        question.defaultButton = QMessageBox::Yes;
+        for (const auto& [name, request] : {std::pair{"information", information}, std::pair{"question", question}}) {
+            const auto box = Prompt::messageBox(&window, request);
+            box->show();
+            checkBox(*box, shots.filePath(QStringLiteral("look-box-%1-%2.png").arg(QLatin1String(name), lang)));
+            box->hide();
+        }
+
+        // The Add camera form's validation box, over the form.
+        AddDevice form(nullptr, &window, Qt::Dialog);
+        form.show();
+        settle(form);
+        Prompt::setHandler([&](const PromptRequest& request) {
+            const auto box = Prompt::messageBox(&form, request);
+            box->show();
+            checkBox(*box, shots.filePath(QStringLiteral("look-box-add-camera-%1.png").arg(lang)));
+            return QMessageBox::Ok;
+        });
+        QPushButton* confirm = form.findChild<QPushButton*>(QStringLiteral("btnConfirm"));
+        if (confirm == nullptr)
+            fail(QStringLiteral("the Add camera form has no confirm button"));
+        else
+            confirm->click(); // the address is empty: the form refuses it
+        Prompt::setHandler(nullptr);
+        form.close();
+        window.close();
+    }
+    g_pDevData = nullptr;
+    std::printf(g_failures == 0 ? "look: all checks passed\n" : "look: %d checks failed\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}
