@@ -30,6 +30,7 @@
 
 class DeviceModel;
 struct DeviceReadJob;
+struct LivePacingStep;
 struct ReachabilityTarget;
 class DeviceTree;
 class QAbstractButton;
@@ -168,6 +169,9 @@ public:
     void cancelPlayAll();
     bool playAllRunning() const;
     int queuedChannelCount() const;
+    // The paced steps of the channel queue and Play all, kept when the pacing
+    // asks for them (LiveOpenPacing::recordSteps).
+    QList<LivePacingStep> livePacingSteps() const;
 
     // ---- Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp) ----
     // The one pending interactive open of a LAN camera or channel.
