@@ -333,27 +333,38 @@ void* rx_thread(void* arg)
     return nullptr;
 }
 
+// Keeps the errno and the address of a socket, bind or listen that failed.
+void note_bind_failure(http_srv_s* srv, const struct sockaddr* addr, int err)
+{
+    char host[INET6_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (addr->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const struct sockaddr_in6*>(addr);
+        inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof(host));
+        port = ntohs(in6->sin6_port);
+        snprintf(srv->bind_text, sizeof(srv->bind_text), "[%s]:%d", host, port);
+    } else {
+        const auto* in = reinterpret_cast<const struct sockaddr_in*>(addr);
+        inet_ntop(AF_INET, &in->sin_addr, host, sizeof(host));
+        port = ntohs(in->sin_port);
+        snprintf(srv->bind_text, sizeof(srv->bind_text), "%s:%d", host, port);
+    }
+    srv->bind_errno = err;
+}
+
 int socket_init(http_srv_s* srv, const struct sockaddr* addr, socklen_t len)
 {
-    (void)srv;
     int fd = socket(addr->sa_family, SOCK_STREAM, 0);
     if (fd < 0) {
-        log_ios_print(LL_ERROR, "%s, socket err[%s]!!!\r\n", "http_srv_socket_init", sys_os_get_socket_error());
+        note_bind_failure(srv, addr, errno);
         return 0;
     }
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     if (addr->sa_family == AF_INET6)
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
-    if (bind(fd, addr, len) != 0) {
-        log_ios_print(LL_ERROR, "%s, bind tcp socket fail,err[%s]!!!\n", "http_srv_socket_init",
-            sys_os_get_socket_error());
-        close(fd);
-        return 0;
-    }
-    if (listen(fd, 10) != 0) {
-        log_ios_print(LL_ERROR, "%s, listen tcp socket fail,err[%s]!!!\r\n", "http_srv_socket_init",
-            sys_os_get_socket_error());
+    if (bind(fd, addr, len) != 0 || listen(fd, 10) != 0) {
+        note_bind_failure(srv, addr, errno);
         close(fd);
         return 0;
     }
@@ -365,9 +376,14 @@ int socket_init(http_srv_s* srv, const struct sockaddr* addr, socklen_t len)
 int http_srv_init(http_srv_s* srv, const char* addr, int port, int max_clients, int https, const char*, const char*,
     int ipv6)
 {
-    if (srv == nullptr || max_clients <= 0 || port <= 0 || port > 65535)
+    if (srv == nullptr)
         return 0;
+    if (max_clients <= 0 || port <= 0 || port > 65535) {
+        srv->failure = HTTP_SRV_FAILED;
+        return 0;
+    }
     memset(srv, 0, sizeof(*srv));
+    srv->failure = HTTP_SRV_FAILED; // until it runs
     srv->v4_addr.sin_family = AF_INET;
     srv->v6_addr.sin6_family = AF_INET6;
     if (addr && addr[0]) {
@@ -407,6 +423,7 @@ int http_srv_init(http_srv_s* srv, const char* addr, int port, int max_clients, 
         http_srv_deinit(srv);
         return 0;
     }
+    const bool tried = srv->has_v4 || srv->has_v6;
     if (srv->has_v4) {
         srv->v4_socket = socket_init(srv, reinterpret_cast<struct sockaddr*>(&srv->v4_addr), sizeof(srv->v4_addr));
         if (srv->v4_socket == 0)
@@ -418,10 +435,13 @@ int http_srv_init(http_srv_s* srv, const char* addr, int port, int max_clients, 
             srv->has_v6 = 0;
     }
     if (!srv->has_v4 && !srv->has_v6) {
-        printf("Bind %s:%d failed\r\n", srv->v4_text, port);
         http_srv_deinit(srv);
+        srv->failure = tried ? HTTP_SRV_BIND_FAILED : HTTP_SRV_NO_ADDRESS;
         return 0;
     }
+    if (srv->bind_errno != 0) // one of two families failed: the server runs on the other
+        log_ios_print(LL_WARN, "HTTP server: bind %s failed: %s; listening on the other address only\r\n",
+            srv->bind_text, strerror(srv->bind_errno));
     srv->cb_mutex = sys_os_create_mutex();
     srv->thread_count = srv->max_clients / HTTP_SRV_CLIENTS_PER_THREAD + 1;
     srv->threads = static_cast<int32_t*>(calloc(srv->thread_count, sizeof(int32_t)));
@@ -441,6 +461,7 @@ int http_srv_init(http_srv_s* srv, const char* addr, int port, int max_clients, 
             return 0;
         }
     }
+    srv->failure = HTTP_SRV_STARTED;
     return 1;
 }
 

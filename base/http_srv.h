@@ -45,6 +45,14 @@ typedef int (*http_conn_cb)(struct http_srv_s* server, const struct sockaddr* pe
 
 #define HTTP_SRV_CLIENTS_PER_THREAD 60
 
+// Why http_srv_init failed, for the owner to tell its user.
+enum http_srv_failure {
+    HTTP_SRV_STARTED = 0,
+    HTTP_SRV_NO_ADDRESS = 1,  // nothing to listen on: no bind was tried
+    HTTP_SRV_BIND_FAILED = 2, // bind or listen failed: bind_errno, bind_text
+    HTTP_SRV_FAILED = 3,      // anything else (arguments, HTTPS, memory, threads)
+};
+
 typedef struct http_srv_s {
     // Read by the receive threads while the owner writes them: whole words, used
     // through atomic loads and stores only.
@@ -74,11 +82,18 @@ typedef struct http_srv_s {
     void* data_user;
     void* conn_user;
     void* ssl_ctx;
+    // Set by http_srv_init: an http_srv_failure, and for a failed bind or listen
+    // its errno and the address as "a.b.c.d:port" or "[v6]:port".
+    int failure;
+    int bind_errno;
+    char bind_text[160];
 } http_srv_s;
 
-// Sets up and starts the server: 1, or 0 after undoing everything. Without addr
-// it listens only when the default interface has a non-local address. HTTPS is
-// not built in this kit: https makes the set-up fail.
+// Sets up and starts the server: 1, or 0 after undoing everything, with the
+// reason in failure (it logs nothing about a start that fails: the owner says
+// what that means to its user). Without addr it listens only when the default
+// interface has a non-local address. HTTPS is not built in this kit: https makes
+// the set-up fail.
 int http_srv_init(http_srv_s* srv, const char* addr, int port, int max_clients, int https,
     const char* cert_file, const char* key_file, int ipv6);
 // Stops the threads, releases the clients and pools, closes the sockets. Safe on

@@ -51,12 +51,26 @@ SYS_MUTEX disconnect_mutex()
     return mutex;
 }
 
+// The one line that says why the receiver does not run.
+void log_start_failure(const http_srv_s* srv, int port)
+{
+    if (srv->failure == HTTP_SRV_NO_ADDRESS)
+        log_ios_print(LL_WARN, "Event receiver not started: no network address to listen on (port %d)\r\n", port);
+    else if (srv->failure == HTTP_SRV_BIND_FAILED)
+        log_ios_print(LL_WARN, "Event receiver not started: bind %s failed: %s\r\n", srv->bind_text,
+            strerror(srv->bind_errno));
+    else
+        log_ios_print(LL_WARN, "Event receiver not started (port %d)\r\n", port);
+}
+
 int start_server(http_srv_s* srv, const char* addr, int port, int max_clients, int https, const char* cert_file,
     const char* key_file, int ipv6)
 {
-    if (!http_srv_init(srv, addr, port > 0 ? port : ONVIF_EVENT_DEFAULT_PORT, max_clients, https, cert_file,
-            key_file, ipv6))
+    const int listen_port = port > 0 ? port : ONVIF_EVENT_DEFAULT_PORT;
+    if (!http_srv_init(srv, addr, listen_port, max_clients, https, cert_file, key_file, ipv6)) {
+        log_start_failure(srv, listen_port);
         return 0;
+    }
     http_set_msg_cb(srv, onvif_event_http_cb, nullptr);
     return 1;
 }
@@ -108,6 +122,7 @@ int onvif_event_init(int http, const char* http_addr, int http_port, int https, 
         snprintf(g_event_cls.https_addr, sizeof(g_event_cls.https_addr), "%s", https_addr);
 
     if (!onvif_event_renew_init(2 * max_clients)) {
+        log_ios_print(LL_WARN, "Event receiver not started: the subscription list could not be set up\r\n");
         stop_servers();
         sys_os_mutex_leave(lifecycle_mutex());
         return 0;

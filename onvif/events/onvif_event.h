@@ -26,7 +26,9 @@ typedef void (*onvif_subscribe_disconnect_cb_fn)(ONVIF_DEVICE* device, void* use
 // given address (empty or null: the default interface's, and nothing listens
 // when that address is a local one), the renew registry of 2 x max_clients
 // entries and the renew timer. 1 on success or when already started, 0 when a
-// server failed to start (then nothing is left running).
+// server failed to start (then nothing is left running, and one WARN line says
+// why: "Event receiver not started: ...", with no address to listen on, or the
+// failed bind's address and error).
 int onvif_event_init(int http, const char* http_addr, int http_port, int https, const char* https_addr,
     int https_port, const char* cert_file, const char* key_file, uint8_t ipv6, int max_clients);
 // Stops the timer (waiting for it), both servers and the registry. Devices still

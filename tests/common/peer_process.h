@@ -16,8 +16,9 @@ public:
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     // Runs /usr/bin/python3 tests/peers/<script> with args and waits (at most
-    // wait_ms) for the port line. False when the peer did not come up. The wait is
-    // generous: a GStreamer peer on a loaded 2-core machine takes seconds to start.
+    // wait_ms) for the port line. False when the peer did not come up. The bound
+    // is generous: a loaded machine can take many seconds to start Python and
+    // GStreamer, and the wait ends as soon as the line comes.
     bool start(const std::string& script, const std::vector<std::string>& args = {}, int wait_ms = 60000);
     void stop();
     // Sends sig to the peer (SIGSTOP / SIGCONT to freeze and thaw it); false when none runs.

@@ -2,6 +2,7 @@
 // FFmpeg-encoded access units into the player, which presents pictures that
 // match the encoded ones; retiring
 // the handle drops later deliveries; without a bridge there is no peer.
+#include "base/sys_os.h"
 #include "media/codec/media_format.h"
 #include "media/player/p2p_player_bridge.h"
 #include "media/player/rtsp_player.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -187,8 +189,17 @@ TEST(RtspPlayerP2P, SoftPauseHoldsPresentation)
         p2p_delivery_push(d.get(), u.data(), static_cast<int>(u.size()));
     EXPECT_GE(player.decodedFrames(), 5u);
     EXPECT_FALSE(obs.waitFrames(1, 1)); // decoded, queued, not presented
+    // The P2P timer runs from the first delivery; let it pass 20 ms so a restart
+    // shows.
+    for (int i = 0; i < 1000 && player.getElapse() < 20; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(player.getElapse(), 20);
+    const uint32_t resumed_after = sys_os_get_ms();
     EXPECT_FALSE(player.pause());
     EXPECT_TRUE(player.isPlaying());
     EXPECT_TRUE(obs.waitFrames(1, 10));
-    EXPECT_LT(player.getElapse(), 10000); // the P2P timer restarted on resume
+    // Restarted on resume: it counts no more than the time since then, on the same
+    // clock, however long the wait for the picture took.
+    const long long elapse = player.getElapse();
+    EXPECT_LE(elapse, static_cast<long long>(static_cast<uint32_t>(sys_os_get_ms() - resumed_after)));
 }

@@ -19,7 +19,11 @@ TEST(VxPlayRecord, RecordsThePlayedStreamIntoTheFolder)
     const std::string folder = dir.file("recordings");
     const std::string url = "rtsp://127.0.0.1:" + std::to_string(peer.port()) + "/h264-pcma";
     std::string output;
-    ASSERT_EQ(vxtest::run_program({VX_PLAY_TOOL, url, "-s", "4", "--record", folder}, &output, 60), 0) << output;
+    // Plays until 150 pictures are decoded (60 s is only the limit for a stalled
+    // stream): the recording holds all but those before it started and before the
+    // first key picture (25 at most).
+    ASSERT_EQ(vxtest::run_program({VX_PLAY_TOOL, url, "-s", "60", "-n", "150", "--record", folder}, &output, 90), 0)
+        << output;
     EXPECT_NE(output.find("recording into " + folder), std::string::npos) << output;
     EXPECT_NE(output.find("recording finished"), std::string::npos) << output;
 

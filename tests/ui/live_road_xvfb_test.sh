@@ -37,6 +37,31 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; cat "$work"/*.log 2>/dev/null | tail -40; exit 1; }
+# The centre y of each line of text in the device tree, top down: pixel rows of
+# the tree's column with pixels far from that row's most common colour (its
+# background, or the selection's).
+tree_rows() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 "$work/tree.rgb" || return 0
+  /usr/bin/python3 - "$work/tree.rgb" "$X" "$Y" <<'PY'
+import sys
+from collections import Counter
+data = open(sys.argv[1], "rb").read()
+x0, y0, W = int(sys.argv[2]), int(sys.argv[3]), 1280
+def ink(y):
+    row = [data[(y * W + x) * 3:(y * W + x) * 3 + 3] for x in range(x0 + 30, x0 + 250)]
+    ground = Counter(row).most_common(1)[0][0]
+    return sum(1 for p in row if sum(abs(a - b) for a, b in zip(p, ground)) > 90)
+start = None
+for y in range(y0 + 145, y0 + 640):
+    if ink(y) >= 2:
+        start = y if start is None else start
+    elif start is not None:
+        if y - start >= 5:
+            print((start + y - 1) // 2)
+        start = None
+PY
+}
 
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 >"$work/rtsp.log" 2>&1 &
 pids="$pids $!"
@@ -62,20 +87,30 @@ window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
 [ -n "$window" ] || fail "no application window"
 xdotool windowmove "$window" 0 0
 # The read ends with the stream addresses of both channels.
-timeout 60 sh -c "until [ \$(grep -c GetStreamUri '$work/requests.jsonl' 2>/dev/null || echo 0) -ge 4 ]; do sleep 0.2; done" \
+timeout 60 sh -c "until [ \$(cat '$work/requests.jsonl' 2>/dev/null | grep -c GetStreamUri) -ge 4 ]; do sleep 0.2; done" \
   || fail "the camera was not read"
-sleep 1
 
-# The device row is the tree's first row; select it, expand it, and double-click its
-# first channel row one row below.
+# The device row is the tree's first row; select it and expand it (Right does so
+# once the read put its channel rows in), then double-click the first channel row
+# below it as soon as the tree shows it.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/live-road-tree.png"
 row_x=$((X + 70))
-row_y=$((Y + 176))
-xdotool mousemove "$row_x" "$row_y" click 1
-xdotool key Right
-sleep 0.5
-xdotool mousemove "$((row_x + 20))" "$((row_y + 26))" click --repeat 2 --delay 60 1
+tries=0
+until [ -n "$(tree_rows)" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 150 ] || fail "the tree shows no device row"
+  sleep 0.2
+done
+xdotool mousemove "$row_x" "$(tree_rows | sed -n 1p)" click 1
+tries=0
+until [ "$(tree_rows | wc -l)" -ge 2 ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 150 ] || fail "the device row did not expand to its channel rows"
+  xdotool key Right
+  sleep 0.2
+done
+ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/live-road-tree.png"
+xdotool mousemove "$((row_x + 20))" "$(tree_rows | sed -n 2p)" click --repeat 2 --delay 60 1
 
 # The bars of Profile_1_1 as ffmpeg decodes them, then the screen until it shows them.
 ffmpeg -loglevel error -rtsp_transport tcp -i rtsp://127.0.0.1:8554/Profile_1_1 -frames:v 1 \

@@ -2,6 +2,9 @@
 // tests put in their own before the window is built.
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+
 struct LiveOpenPacing {
     int queueStartMs = 0;      // first open of the channel queue
     int resetCloseMs = 15;     // Play all: one tile closed per this interval
@@ -9,6 +12,7 @@ struct LiveOpenPacing {
     int idleBatchMs = 5;       // Play all: next batch after one that started nothing
     int batchCandidates = 8;   // Play all: candidates tried in one batch at most
     int batchBudgetMs = 4;     // Play all: and only while the batch is younger than this
+    bool recordSteps = false;  // keep every paced step (tests read them back)
 
     // What new main windows use.
     static LiveOpenPacing& defaults()
@@ -16,4 +20,15 @@ struct LiveOpenPacing {
         static LiveOpenPacing pacing;
         return pacing;
     }
+};
+
+// One step the pacing took, stamped by the pacing code itself on the window's
+// steady clock, so that spacing is judged from the decisions and not from when
+// someone outside happened to notice them.
+struct LivePacingStep {
+    enum Kind { QueueOpen, PlayAllClose, PlayAllOpen };
+    Kind kind = QueueOpen;
+    int tile = -1;     // index on the wall
+    QString address;   // the tile's stream address (before a close, after an open)
+    qint64 atMs = 0;   // when the step was taken
 };

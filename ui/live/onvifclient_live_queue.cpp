@@ -18,6 +18,18 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+namespace {
+
+int wallIndex(const WidgetManager* wall, const VideoWidget* tile)
+{
+    for (int i = 0; i < wall->getWidgetNums(); ++i)
+        if (wall->getWidget(i) == tile)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 bool OnvifClient::playAllRunning() const
 {
     return live_ && live_->playAllRunning;
@@ -26,6 +38,11 @@ bool OnvifClient::playAllRunning() const
 int OnvifClient::queuedChannelCount() const
 {
     return live_ ? int(live_->channelQueue.size()) : 0;
+}
+
+QList<LivePacingStep> OnvifClient::livePacingSteps() const
+{
+    return live_ ? live_->steps : QList<LivePacingStep>();
 }
 
 void OnvifClient::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex)
@@ -137,6 +154,7 @@ void OnvifClient::playNextQueuedChannel()
         if (!source.isEmpty() && findLiveChannelTile(device, source) != nullptr)
             continue;
         if (playDeviceOnWidget(idle, device, source)) {
+            live_->noteStep(LivePacingStep::QueueOpen, wallIndex(ui->widgetManager, idle), idle->streamAddress());
             if (!live_->channelQueue.isEmpty())
                 live_->pacingTimer.start(live_->pacing.startSpacingMs);
             return;
@@ -186,6 +204,7 @@ void OnvifClient::playAllNextBatch()
             const OnvifClientLive::PlayAllResetJob job = live.playAllResetQueue.dequeue();
             if (job.tile.isNull() || job.tile->streamAddress().isEmpty() || job.tile->generation() != job.generation)
                 continue;
+            live.noteStep(LivePacingStep::PlayAllClose, wallIndex(wall, job.tile), job.tile->streamAddress());
             job.tile->slotCloseVideo();
             if (live.playAllRunning)
                 live.playAllTimer.start(live.pacing.resetCloseMs);
@@ -236,6 +255,7 @@ void OnvifClient::playAllNextBatch()
             }
         }
         if (started) {
+            live.noteStep(LivePacingStep::PlayAllOpen, wallIndex(wall, idle), idle->streamAddress());
             if (live.playAllRunning && wall->getIdleWidget() != nullptr)
                 live.playAllTimer.start(live.pacing.startSpacingMs);
             else

@@ -1,12 +1,15 @@
 // What the live workspace of the main window keeps between calls: the channel
-// queue and its pacing timer, the Play all run with its batch timer, and the
-// pending direct open. Shared by the ui/live/onvifclient_*.cpp files only.
+// queue and its pacing timer, the Play all run with its batch timer, the steps
+// the pacing took, and the pending direct open. Shared by the
+// ui/live/onvifclient_*.cpp files only.
 #pragma once
 
 #include "ui/live/live_open_pacing.h"
 #include "ui/tile/video_widget.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QQueue>
@@ -42,9 +45,24 @@ struct OnvifClientLive {
     QQueue<PlayAllResetJob> playAllResetQueue;
     QTimer playAllTimer;
 
+    // The steps taken, when pacing.recordSteps asks for them.
+    QElapsedTimer clock;
+    QList<LivePacingStep> steps;
+
     OnvifClientLive()
     {
+        // Precise: a coarse timer may fire up to 5 % early, and the spacing is a floor.
         pacingTimer.setSingleShot(true);
+        pacingTimer.setTimerType(Qt::PreciseTimer);
         playAllTimer.setSingleShot(true);
+        playAllTimer.setTimerType(Qt::PreciseTimer);
+        clock.start();
+    }
+
+    // Stamps a step before the timer for the next one starts.
+    void noteStep(LivePacingStep::Kind kind, int tile, const QString& address)
+    {
+        if (pacing.recordSteps)
+            steps.append({kind, tile, address, clock.elapsed()});
     }
 };

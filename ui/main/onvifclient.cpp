@@ -281,12 +281,9 @@ void OnvifClient::startEventReceiver()
     const QByteArray address = opts.eventAddress.toLatin1();
     const int ok = onvif_event_init(1, address.isEmpty() ? nullptr : address.constData(), opts.eventPort, 0, nullptr,
         0, nullptr, nullptr, 1, 100);
+    // Without it the window runs on (the kit logged why); cameras cannot push
+    // events until the next start.
     eventReceiverRunning_ = ok != 0;
-    if (!eventReceiverRunning_) {
-        // The window runs on; cameras cannot push events until the next start.
-        log_ios_print(LL_WARN, "[MAIN] event receiver did not start on %s port %d: no pushed camera events\n",
-            address.isEmpty() ? "the default interface" : address.constData(), opts.eventPort);
-    }
     registerEventCallbacks();
 }
 

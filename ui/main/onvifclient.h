@@ -30,6 +30,7 @@
 
 class DeviceModel;
 struct DeviceReadJob;
+struct LivePacingStep;
 struct ReachabilityTarget;
 class DeviceTree;
 class QAbstractButton;
@@ -182,6 +183,9 @@ public:
     void cancelPlayAll();
     bool playAllRunning() const;
     int queuedChannelCount() const;
+    // The paced steps of the channel queue and Play all, kept when the pacing
+    // asks for them (LiveOpenPacing::recordSteps).
+    QList<LivePacingStep> livePacingSteps() const;
 
     // ---- Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp) ----
     // The one pending interactive open of a LAN camera or channel.
@@ -423,41 +427,42 @@ private:
     void requestP2PSync(int reason);
     void stopRemoteAccess();
 
-    // 1. The form.
+    // The form.
     std::unique_ptr<Ui_OnvifClient> ui;
-    // 2. The store's device-model pointer.
+    // The store's device-model pointer.
     DeviceModel** m_ppDeviceModel = nullptr;
-    // 3. Event notification intake.
+    // Event notification intake.
     OnvifClientEventsPtr events_;
-    // 4. Actions, menus, tray.
+    // Actions, menus, tray.
     OnvifClientMenusPtr menus_;
-    // 5-7, 12, 13, 16, 18, 20. Live workspace.
+    // Live workspace: the channel queue, Play all and their pacing.
     OnvifClientLivePtr live_;
-    // 5.116 filter controls handed in by the live workspace.
+    // The camera filter row (maker and IPv6 boxes) and the workspace tabs, handed in
+    // by setCameraFilterControls.
     QPointer<QCheckBox> makerFilterBox_;
     QPointer<QCheckBox> ipv6FilterBox_;
     QPointer<QTabBar> workspaceTabs_;
-    // 8. Layout buttons.
+    // Layout buttons.
     QPushButton* m_btnLayout64 = nullptr;
     QButtonGroup* m_layoutGroup = nullptr;
-    // 9-10. Local recording.
+    // Local recording.
     OnvifClientRecordingPtr recording_;
-    // 11. Status-bar media counters.
+    // Status-bar media counters.
     QToolButton* m_btnMediaRx = nullptr;
     QLabel* m_labelMediaStats = nullptr;
     QElapsedTimer m_mediaStatsClock;
     uint64_t m_lastPayloadBytes = 0;
     uint64_t m_lastDecodedFrames = 0;
-    // 14. Reachability.
+    // Reachability.
     OnvifClientReachabilityPtr reachability_;
     // Status bar: pending refresh, the notice shown in place of the pill's text and
     // the Discover round.
     OnvifClientStatusPtr status_;
-    // 15. Settings snapshot.
+    // Settings snapshot.
     SysConfig m_sysConfig;
-    // 19. Remote access.
+    // Remote access.
     OnvifClientRemotePtr remote_;
-    // 20. The interactive LAN open: the pending open, its login dialog, and whether
+    // The interactive LAN open: the pending open, its login dialog, and whether
     // a device check started from that dialog runs.
     std::optional<ManualLanOpen> m_manualLanOpen;
     QPointer<SetLoginUser> m_manualLoginDialog;

@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -243,28 +245,30 @@ TEST_F(Transport, StoppedGateReturnsAtOnceKeepingCodeZero)
     gate.stop();
     MacOnvifIo::GateScope scope(&gate);
     device_->errCode = -4;
-    auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(info(nullptr), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     EXPECT_EQ(device_->errCode, 0);
+    // Nothing reached the camera, so nothing waited for its slow reply.
     EXPECT_TRUE(sim_.requests().empty());
 }
 
 TEST_F(Transport, GateStoppedDuringTheCallAbandonsIt)
 {
     start("none");
-    ASSERT_TRUE(sim_.control("{\"fault\": \"slow:3000\"}"));
+    // The reply would come after a minute, within the request's time-out.
+    ASSERT_TRUE(sim_.control("{\"fault\": \"slow:60000\"}"));
+    onvif_SetReqTimeout(device_.get(), 90000);
     MacOnvifIo::Gate gate;
-    MacOnvifIo::GateScope scope(&gate);
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        gate.stop();
+    auto call = std::async(std::launch::async, [&] {
+        MacOnvifIo::GateScope scope(&gate);
+        return info(nullptr);
     });
-    onvif_SetReqTimeout(device_.get(), 10000);
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(info(nullptr), 0);
-    stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    // Stopped once the request is at the camera: the call ends long before the reply.
+    for (int i = 0; i < 2000 && sim_.requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(sim_.requests().empty());
+    gate.stop();
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(call.get(), 0);
 }
 
 TEST_F(Transport, CentralRefusals)

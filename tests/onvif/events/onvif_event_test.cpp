@@ -3,12 +3,16 @@
 #include "tests/onvif/event_fixture.h"
 
 #include "base/http_srv.h"
+#include "base/sys_log.h"
+#include "tests/base/kit_log_capture.h"
 #include "onvif/events/onvif_event_addr.h"
 #include "onvif/events/onvif_event_receiver.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <regex>
 #include <sched.h>
@@ -27,6 +31,21 @@ int start_events_somewhere(const char* addr = "127.0.0.1", int first = 30900)
         if (onvif_event_init(1, addr, port, 0, nullptr, 0, nullptr, nullptr, 0, 4))
             return port;
     return 0;
+}
+
+// Lines of text that contain fragment.
+int count_lines(const std::string& text, const std::string& fragment)
+{
+    int n = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        n += text.substr(start, end - start).find(fragment) != std::string::npos ? 1 : 0;
+        start = end + 1;
+    }
+    return n;
 }
 
 std::string reason(int status)
@@ -99,7 +118,17 @@ TEST(EventStartup, ATakenPortFailsAndLeavesNothingRunning)
         if (http_srv_init(&other, "127.0.0.1", p, 4, 0, nullptr, nullptr, 0))
             port = p;
     ASSERT_NE(port, 0);
-    EXPECT_EQ(onvif_event_init(1, "127.0.0.1", port, 0, nullptr, 0, nullptr, nullptr, 0, 4), 0);
+    {
+        vxtest::KitLogCapture log(LL_TRACE);
+        ASSERT_TRUE(log.ok());
+        EXPECT_EQ(onvif_event_init(1, "127.0.0.1", port, 0, nullptr, 0, nullptr, nullptr, 0, 4), 0);
+        // One line says it all: the address and the system's reason.
+        EXPECT_TRUE(log.has("WARN", "Event receiver not started: bind 127.0.0.1:" + std::to_string(port) +
+                                        " failed: " + strerror(EADDRINUSE)))
+            << log.text();
+        EXPECT_EQ(count_lines(log.text(), "Event receiver"), 1) << log.text();
+        EXPECT_EQ(count_lines(log.text(), "bind"), 1) << log.text();
+    }
     EXPECT_EQ(onvif_event_running(), 0);
     EXPECT_EQ(onvif_event_server(0), nullptr);
     http_srv_deinit(&other);
@@ -113,13 +142,22 @@ TEST(EventStartup, ATakenPortFailsAndLeavesNothingRunning)
 
 TEST(EventStartup, WithoutAnAddressNothingListensWhenOnlyLoopbackExists)
 {
-    // A child process in a network namespace of its own, which holds only lo.
+    // A child process in a network namespace of its own, which holds only lo; its
+    // kit log and standard output go to files.
+    vxtest::TempDir dir;
+    const std::string log_base = dir.file("kit");
+    const std::string out_path = dir.file("stdout");
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (unshare(CLONE_NEWNET) != 0)
             _exit(77);
+        if (freopen(out_path.c_str(), "w", stdout) == nullptr || log_time_init(log_base.c_str()) != 0)
+            _exit(2);
+        log_set_level(LL_TRACE);
         int r = onvif_event_init(1, nullptr, ONVIF_EVENT_DEFAULT_PORT, 0, nullptr, 0, nullptr, nullptr, 1, 100);
+        log_close();
+        fflush(stdout);
         _exit(r == 0 && onvif_event_server(0) == nullptr ? 0 : 1);
     }
     int status = 0;
@@ -128,6 +166,14 @@ TEST(EventStartup, WithoutAnAddressNothingListensWhenOnlyLoopbackExists)
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no network namespaces here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    // It says what happened, once, and claims no bind it never tried.
+    const std::string log = vxtest::read_file(log_base + ".log");
+    EXPECT_NE(log.find("[WARN] Event receiver not started: no network address to listen on (port 30100)\r\n"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(count_lines(log, "Event receiver"), 1) << log;
+    EXPECT_EQ(count_lines(log, "bind") + count_lines(log, "Bind") + count_lines(log, "[ERROR]"), 0) << log;
+    EXPECT_EQ(vxtest::read_file(out_path), "");
 }
 
 TEST(EventStartup, LocalAddressForConsumerAddresses)

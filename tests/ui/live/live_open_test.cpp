@@ -2,7 +2,9 @@
 // RTSP test server: main or sub stream by tile count, selecting a tile that already
 // shows a channel, growing the layout (and refusing past 64 tiles), Play all in
 // device-list order at its spacing, Stop all, a layout change ending Play all, the
-// main or sub choice that Play all reopens, and a stale drop. Tiles that only need to be in use point at a closed loopback port.
+// main or sub choice that Play all reopens, and a stale drop. Order and spacing are
+// read from the steps the pacing stamped itself. Tiles that only need to be in use
+// point at a closed loopback port.
 #include "ui/live/live_open_pacing.h"
 #include "ui/live/remote_stream_choice.h"
 
@@ -18,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
@@ -219,48 +220,27 @@ TEST(LiveOpen, FullWallAsksForMoreTilesAndStopsAtSixtyFour)
     EXPECT_EQ(f.tilesInUse(), 10);
 }
 
-// Records when each tile gets or loses its stream, in event-loop order.
-struct WallWatch {
-    struct Event {
-        int tile;
-        bool opened;
-        qint64 atMs;
-        QString address;
-    };
-    QList<Event> events;
-    QList<QString> last;
-    QElapsedTimer clock;
-    void start(WidgetManager* wall)
-    {
-        clock.start();
-        last.clear();
-        for (int i = 0; i < wall->getWidgetNums(); ++i)
-            last.append(wall->getWidget(i)->streamAddress());
-    }
-    void poll(WidgetManager* wall)
-    {
-        for (int i = 0; i < wall->getWidgetNums() && i < last.size(); ++i) {
-            const QString now = wall->getWidget(i)->streamAddress();
-            if (now == last[i])
-                continue;
-            if (!last[i].isEmpty())
-                events.append({i, false, clock.elapsed(), last[i]});
-            if (!now.isEmpty())
-                events.append({i, true, clock.elapsed(), now});
-            last[i] = now;
-        }
-    }
-};
-
-void runPlayAll(LiveFixture& f, WallWatch& watch)
+// Runs Play all to its end; the steps are those its pacing stamped itself.
+QList<LivePacingStep> runPlayAll(LiveFixture& f)
 {
-    watch.start(f.wall());
     f.window->slotPlayAll();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] { watch.poll(f.wall()); });
-    poll.start(0);
-    QTest::qWaitFor([&] { return !f.window->playAllRunning(); }, kWaitMs);
-    watch.poll(f.wall());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->playAllRunning(); }, kWaitMs));
+    return f.window->livePacingSteps();
+}
+
+// Each start follows the one before by the spacing at least: the pacing timers
+// are precise, so they never fire early.
+void expectSpacedStarts(const QList<LivePacingStep>& steps, LivePacingStep::Kind kind, int spacingMs)
+{
+    const LivePacingStep* previous = nullptr;
+    for (const LivePacingStep& step : steps) {
+        if (step.kind != kind)
+            continue;
+        if (previous != nullptr) {
+            EXPECT_GE(step.atMs - previous->atMs, spacingMs) << step.address.toStdString();
+        }
+        previous = &step;
+    }
 }
 
 TEST(LiveOpen, PlayAllReopensInDeviceListOrder)
@@ -269,42 +249,50 @@ TEST(LiveOpen, PlayAllReopensInDeviceListOrder)
     fast.resetCloseMs = 1;
     fast.startSpacingMs = 30;
     fast.idleBatchMs = 1;
+    fast.recordSteps = true;
     LiveFixture f(fast);
     ASSERT_TRUE(f.startServer());
     ASSERT_NE(f.addCamera(2), nullptr);
     ASSERT_NE(f.addCamera(0), nullptr);
     f.occupy(2);
 
-    WallWatch watch;
-    runPlayAll(f, watch);
+    const QList<LivePacingStep> steps = runPlayAll(f);
     ASSERT_FALSE(f.window->playAllRunning());
     EXPECT_TRUE(f.window->findChild<QPushButton*>(QStringLiteral("btnPlayAll"))->isEnabled());
     // Two closes first, one at a time, then three opens in device-list order.
-    ASSERT_EQ(watch.events.size(), 5);
-    EXPECT_FALSE(watch.events[0].opened);
-    EXPECT_FALSE(watch.events[1].opened);
+    ASSERT_EQ(steps.size(), 5);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(steps[i].kind, LivePacingStep::PlayAllClose);
+        EXPECT_EQ(steps[i].tile, i);
+        EXPECT_TRUE(steps[i].address.endsWith(QLatin1String("/idle"))) << steps[i].address.toStdString();
+    }
     const char* order[] = {"/Profile_1_1", "/Profile_2_1", "/Profile_1"};
     for (int i = 0; i < 3; ++i) {
-        const WallWatch::Event& e = watch.events[2 + i];
-        EXPECT_TRUE(e.opened);
-        EXPECT_EQ(e.tile, i);
-        EXPECT_TRUE(e.address.endsWith(QLatin1String(order[i]))) << e.address.toStdString();
-        if (i > 0)
-            EXPECT_GE(e.atMs - watch.events[1 + i].atMs, fast.startSpacingMs);
+        const LivePacingStep& step = steps[2 + i];
+        EXPECT_EQ(step.kind, LivePacingStep::PlayAllOpen);
+        EXPECT_EQ(step.tile, i);
+        EXPECT_TRUE(step.address.endsWith(QLatin1String(order[i]))) << step.address.toStdString();
+        EXPECT_EQ(f.wall()->getWidget(i)->streamAddress(), step.address);
     }
+    expectSpacedStarts(steps, LivePacingStep::PlayAllOpen, fast.startSpacingMs);
     EXPECT_EQ(f.tilesInUse(), 3);
 }
 
 TEST(LiveOpen, PlayAllKeepsItsSpacingOfTheDefaults)
 {
-    LiveFixture f; // the default pacing: 250 ms between starts
-    ASSERT_EQ(LiveOpenPacing().startSpacingMs, 250);
+    LiveOpenPacing defaults; // 250 ms between starts
+    ASSERT_EQ(defaults.startSpacingMs, 250);
+    defaults.recordSteps = true;
+    LiveFixture f(defaults);
     ASSERT_TRUE(f.startServer());
     ASSERT_NE(f.addCamera(2), nullptr);
-    WallWatch watch;
-    runPlayAll(f, watch);
-    ASSERT_EQ(watch.events.size(), 2);
-    EXPECT_GE(watch.events[1].atMs - watch.events[0].atMs, 250);
+    const QList<LivePacingStep> steps = runPlayAll(f);
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_EQ(steps[0].kind, LivePacingStep::PlayAllOpen);
+    EXPECT_EQ(steps[1].kind, LivePacingStep::PlayAllOpen);
+    EXPECT_TRUE(steps[0].address.endsWith(QLatin1String("/Profile_1_1"))) << steps[0].address.toStdString();
+    EXPECT_TRUE(steps[1].address.endsWith(QLatin1String("/Profile_2_1"))) << steps[1].address.toStdString();
+    expectSpacedStarts(steps, LivePacingStep::PlayAllOpen, 250);
 }
 
 TEST(LiveOpen, StopAllAndLayoutChangeEndPlayAll)
@@ -435,6 +423,7 @@ TEST(LiveOpen, OpenAllChannelsGrowsTheLayoutWithoutAsking)
 {
     LiveOpenPacing fast;
     fast.startSpacingMs = 20;
+    fast.recordSteps = true;
     LiveFixture f(fast);
     ASSERT_TRUE(f.startServer());
     ASSERT_NE(f.addCamera(10), nullptr);
@@ -446,6 +435,15 @@ TEST(LiveOpen, OpenAllChannelsGrowsTheLayoutWithoutAsking)
     EXPECT_EQ(f.window->queuedChannelCount(), 10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.window->queuedChannelCount() == 0; }, kWaitMs));
     EXPECT_EQ(f.tilesInUse(), 12);
+    // One open per channel, in channel order on the idle tiles after the two in use.
+    const QList<LivePacingStep> steps = f.window->livePacingSteps();
+    ASSERT_EQ(steps.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(steps[i].kind, LivePacingStep::QueueOpen);
+        EXPECT_EQ(steps[i].tile, 2 + i);
+        EXPECT_TRUE(steps[i].address.contains(QStringLiteral("/Profile_%1_").arg(i + 1))) << steps[i].address.toStdString();
+    }
+    expectSpacedStarts(steps, LivePacingStep::QueueOpen, fast.startSpacingMs);
     // Every channel plays now: a second request says so and opens nothing.
     f.window->showAllDeviceChannels(row);
     ASSERT_EQ(f.env.prompts.size(), 1);

@@ -1,5 +1,6 @@
 // The window's life: the event receiver's port and every thread it started are
-// given back at close and destruction; a taken port only costs a WARN line; the
+// given back at close and destruction; a taken port only costs one WARN line
+// naming the address and the reason; the
 // worker registry releases a worker blocked on a socket and joins it before the
 // store frees the record the worker uses.
 #include "ui/main/onvifclient.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,10 +83,18 @@ TEST(OnvifClientLifeCycle, TakenPortLogsOneWarning)
         EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("devTree")) != nullptr);
     }
     close(fd);
+    // One line, with the address and the system's reason.
+    const QString expected = QStringLiteral("[WARN] Event receiver not started: bind 127.0.0.1:%1 failed: %2")
+                                 .arg(OnvifClient::options().eventPort)
+                                 .arg(QString::fromLocal8Bit(strerror(EADDRINUSE)));
     int warnings = 0;
-    for (const QString& line : env.app.logLines())
-        warnings += line.contains(QStringLiteral("event receiver did not start on 127.0.0.1 port")) ? 1 : 0;
+    int matching = 0;
+    for (const QString& line : env.app.logLines()) {
+        warnings += line.contains(QStringLiteral("Event receiver")) ? 1 : 0;
+        matching += line.trimmed().endsWith(expected) ? 1 : 0;
+    }
     EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(matching, 1);
 }
 
 // A worker blocked in a socket read, released only by its gate.
