@@ -4,6 +4,7 @@
 
 #include "base/sys_log.h"
 #include "base/url_util.h"
+#include "media/player/player_hand_off.h"
 
 #include <climits>
 #include <cmath>
@@ -295,6 +296,7 @@ void CRtspPlayer::onNotify(int code)
         clearNegotiated();
         break;
     }
+    player_hand_off_release();
     emit notify(code);
 }
 
