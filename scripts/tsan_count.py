@@ -20,15 +20,23 @@ from collections import Counter
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SEPARATOR = "=================="
 WARNING = re.compile(r"WARNING: ThreadSanitizer: ([^(]+?)\s*(\(pid=\d+\))?$")
-FRAME = re.compile(r"^\s+#(\d+) (.*?) (/\S+?)(?::\d+)* \((\S+)\+0x[0-9a-f]+\)$")
+FRAME = re.compile(r"^\s+#(\d+) (.*?) (\S*/\S+?)(?::\d+)* \((\S+)\+0x[0-9a-f]+\)$")
 FRAME_NO_FILE = re.compile(r"^\s+#(\d+) (.*?) \((\S+)\+0x[0-9a-f]+\)$")
 
 
 def project_file(path):
-    path = os.path.normpath(path)
-    if not path.startswith(ROOT + os.sep):
-        return None
-    rel = os.path.relpath(path, ROOT)
+    if os.path.isabs(path):
+        path = os.path.normpath(path)
+        if not path.startswith(ROOT + os.sep):
+            return None
+        rel = os.path.relpath(path, ROOT)
+    else:
+        # Sources are named from the build folder ("../media/rtsp/x.cpp").
+        rel = os.path.normpath(path)
+        while rel.startswith(".." + os.sep):
+            rel = rel[3:]
+        if not os.path.isfile(os.path.join(ROOT, rel)):
+            return None
     if rel.startswith("build"):
         return None  # generated sources (moc, uic) stand in for Qt's code
     return rel
