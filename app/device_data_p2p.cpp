@@ -4,6 +4,7 @@
 
 #include "app/p2p_advertised.h"
 #include "app/text_field.h"
+#include "app/thread_hand_off.h"
 
 #include <QThread>
 
@@ -77,8 +78,7 @@ void DeviceData::syncP2PDevices()
         applyP2PDevices(entries);
         return;
     }
-    QMetaObject::invokeMethod(
-        this, [this, entries = std::move(entries)]() { applyP2PDevices(entries); }, Qt::QueuedConnection);
+    handOffTo(this, [this, entries = std::move(entries)]() { applyP2PDevices(entries); });
 }
 
 void DeviceData::applyP2PDevices(const std::vector<p2p_device_info>& entries)

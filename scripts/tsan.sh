@@ -4,6 +4,9 @@
 # threads change; CI does not run it (TSan builds and runs several times slower).
 #   bash scripts/tsan.sh            # every test
 #   bash scripts/tsan.sh kit-base   # one layer
+# Every process writes its reports to build-tsan/tsan-logs/tsan.<pid>; at the end
+# scripts/tsan_count.py groups them by their top project frames and prints the
+# number of distinct reports. The status is ctest's (a test with a report fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,12 +17,22 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=thread 
   -DVX_BUILD_TESTS=ON -DVX_BUILD_BENCH=OFF -DVX_BUILD_FUZZ=OFF
 cmake --build build-tsan -j "$jobs"
 
-# FFmpeg, Qt and GLib run threads of their own that TSan cannot see into; the
-# suppressions name only those libraries, never the project's code.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+logs=$PWD/build-tsan/tsan-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# Each test runs to its end so that every report of the run is seen: a stop at
+# the first report hides the rest, and a child forked by a test (the peers, the
+# application started as a process) must not die at the fork. The suppressions
+# name only code of Qt and the system libraries, never the project's.
+export TSAN_OPTIONS="halt_on_error=0 die_after_fork=0 report_signal_unsafe=0 second_deadlock_stack=1 \
+log_path=$logs/tsan suppressions=$PWD/scripts/tsan.supp"
 export CTEST_OUTPUT_ON_FAILURE=1
+status=0
 if [ -n "$label" ]; then
-  ctest --test-dir build-tsan -L "$label" -j "$jobs" --timeout 900
+  ctest --test-dir build-tsan -L "$label" -j "$jobs" --timeout 900 || status=$?
 else
-  ctest --test-dir build-tsan -j "$jobs" --timeout 900
+  ctest --test-dir build-tsan -j "$jobs" --timeout 900 || status=$?
 fi
+/usr/bin/python3 scripts/tsan_count.py "$logs"
+exit "$status"

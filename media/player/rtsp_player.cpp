@@ -4,6 +4,7 @@
 
 #include "base/sys_log.h"
 #include "base/url_util.h"
+#include "media/player/player_hand_off.h"
 
 #include <climits>
 #include <cmath>
@@ -201,22 +202,23 @@ long long CRtspPlayer::getElapse()
     bool video_usable = zrclock_anchored(&video) && video_rate > 0;
     bool audio_usable = zrclock_anchored(&audio) && audio_rate > 0;
     const rtsp_client_user_agent& rua = m_rtspClient.m_rua;
+    const int32_t last_start = rcua_load(&rua.last_play_start_ms);
     if (!video_usable && !audio_usable)
-        return rua.last_play_start_ms;
+        return last_start;
     bool use_video = video_usable && (!audio_usable || clock_later(video, audio));
-    int32_t rtptime = use_video ? rua.video_rtptime : rua.audio_rtptime;
+    int32_t rtptime = rcua_load(use_video ? &rua.video_rtptime : &rua.audio_rtptime);
     if (rtptime == -1)
         return 0;
     const ZRCLOCK& clock = use_video ? video : audio;
     double seconds = static_cast<double>(static_cast<int32_t>(clock.last_ts - static_cast<uint32_t>(rtptime))) /
                      (use_video ? video_rate : audio_rate);
-    return static_cast<long long>(std::fabs(seconds) * 1000.0) + rua.last_play_start_ms;
+    return static_cast<long long>(std::fabs(seconds) * 1000.0) + last_start;
 }
 
 long long CRtspPlayer::getDuration()
 {
     const rtsp_client_user_agent& rua = m_rtspClient.m_rua;
-    return static_cast<long long>(rua.range_end_ms) - rua.range_start_ms;
+    return static_cast<long long>(rcua_load(&rua.range_end_ms)) - rcua_load(&rua.range_start_ms);
 }
 
 int CRtspPlayer::getVideoCodec()
@@ -295,6 +297,7 @@ void CRtspPlayer::onNotify(int code)
         clearNegotiated();
         break;
     }
+    player_hand_off_release();
     emit notify(code);
 }
 

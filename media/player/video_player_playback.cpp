@@ -6,6 +6,7 @@
 #include "base/sys_os.h"
 #include "media/decode/audio_decoder.h"
 #include "media/decode/video_decoder.h"
+#include "media/player/player_hand_off.h"
 #include "media/player/video_player.h"
 #include "media/player/video_player_taps.h"
 
@@ -127,8 +128,10 @@ void CVideoPlayer::videoPlayThread()
         // Behind with the next frame already queued: this one is shown for no time,
         // so it is not converted unless the tile takes it first.
         bool newer_follows = m_videoQueue.size() > 0 && player_pacing_behind(&pacing, target_us, sys_os_get_ms());
-        if (!isClosing() && m_presentation.offer(*frame, newer_follows) == 1)
+        if (!isClosing() && m_presentation.offer(*frame, newer_follows) == 1) {
+            player_hand_off_release();
             emit macVideoFrameAvailable();
+        }
         // The slot holds what it needs (a converted picture or its own reference),
         // so the decoder's buffer goes back to its pool now, not a frame later.
         av_frame_free(&frame);

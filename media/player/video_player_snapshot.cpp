@@ -6,6 +6,7 @@
 #include "media/codec/media_format.h"
 #include "media/codec/video_size.h"
 #include "media/player/picture_buffer.h"
+#include "media/player/player_hand_off.h"
 #include "media/player/video_player.h"
 
 extern "C" {
@@ -97,6 +98,7 @@ void CVideoPlayer::doSnapshot(AVFrame* frame)
     AVPixelFormat format = static_cast<AVPixelFormat>(to_avpixelformat(m_snapshot.format.load()));
     if (initFrame(m_snapshot.frame, frame->width, frame->height, format) &&
         convertFrame(frame, m_snapshot.frame, 0) != nullptr) {
+        player_hand_off_release();
         emit snapshoted(m_snapshot.frame);
         return;
     }

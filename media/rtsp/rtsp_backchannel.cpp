@@ -23,7 +23,7 @@ constexpr int FRAME_HEADROOM = 40;
 
 uint32_t flags_of(const rtsp_client_user_agent* p_rua)
 {
-    return __atomic_load_n(&p_rua->flags, __ATOMIC_RELAXED);
+    return p_rua->flags;
 }
 
 bool interleaved(const rtsp_client_user_agent* p_rua) { return (flags_of(p_rua) & RCUA_FLAG_INTERLEAVED) != 0; }

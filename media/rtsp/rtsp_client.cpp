@@ -20,7 +20,7 @@
 namespace {
 
 // Sets or clears bit when the query holds item as a whole "&"-separated entry.
-void query_flag(uint32_t* flags, const char* query, const char* item, uint32_t bit)
+void query_flag(rcua_flag_word* flags, const char* query, const char* item, uint32_t bit)
 {
     char wrapped[260];
     char wanted[40];

@@ -29,7 +29,7 @@ int count_401(const rtsp_client_user_agent* p_rua) { return (p_rua->flags & RCUA
 
 void set_401(rtsp_client_user_agent* p_rua, int n)
 {
-    p_rua->flags = (p_rua->flags & ~RCUA_FLAG_401_COUNT) | ((static_cast<uint32_t>(n) << 14) & RCUA_FLAG_401_COUNT);
+    p_rua->flags.set_field(RCUA_FLAG_401_COUNT, static_cast<uint32_t>(n) << 14);
 }
 
 // The encoding word of the channel's first rtpmap line ("H264" of "96 H264/90000"),
@@ -143,18 +143,27 @@ int CRtspClient::rtsp_unauth_res(hrtsp_msg_content* msg)
         send_notify(RTSP_EVE_AUTHFAILED);
         return 0;
     }
+    // The owner's thread answers challenges in its own requests (PAUSE, PLAY): the
+    // challenge and method change under the request lock.
+    rcua_tx_lock(&m_rua);
+    bool answered = true;
     if (rtsp_get_digest_info(msg, &m_rua.auth)) {
         rcua_set_auth_method(&m_rua, 1);
         snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
     } else if (rtsp_basic_offered(msg)) {
         rcua_set_auth_method(&m_rua, 0);
     } else {
+        answered = false;
+    }
+    if (answered)
+        m_rua.flags |= RCUA_FLAG_AUTH;
+    rcua_tx_unlock(&m_rua);
+    if (!answered) {
         // The password goes out in clear only where the server asked for exactly that.
         log_ios_print(LL_WARN, "%s, the server offers no challenge this client answers\r\n", "rtsp_unauth_res");
         send_notify(RTSP_EVE_AUTHFAILED);
         return 0;
     }
-    m_rua.flags |= RCUA_FLAG_AUTH;
     set_401(&m_rua, count_401(&m_rua) + 1);
     uint32_t s = rcua_state(&m_rua);
     int method;
@@ -260,9 +269,16 @@ int CRtspClient::rtsp_describe_res(hrtsp_msg_content* msg)
         rcua_send_request(&m_rua, RTSP_MT_DESCRIBE, 0);
         return 1;
     }
+    int range_start_ms = 0;
+    int range_end_ms = 0;
+    rtsp_get_sdp_range(msg, &range_start_ms, &range_end_ms);
+    // A TEARDOWN from the owner's thread reads the session and the URL.
+    rcua_tx_lock(&m_rua);
     rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
     rtsp_get_cbase_info(msg, m_rua.uri, sizeof(m_rua.uri));
-    rtsp_get_sdp_range(msg, &m_rua.range_start_ms, &m_rua.range_end_ms);
+    rcua_tx_unlock(&m_rua);
+    rcua_store(&m_rua.range_start_ms, range_start_ms);
+    rcua_store(&m_rua.range_end_ms, range_end_ms);
     if (!rcua_get_media_info(&m_rua, msg)) {
         if (m_rua.flags & RCUA_FLAG_SRTP)
             send_notify(RTSP_EVE_SRTP_FAILED);
@@ -355,10 +371,12 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         }
         return 0;
     }
+    rcua_tx_lock(&m_rua);
     if (rtsp_get_cbase_info(msg, m_rua.uri, sizeof(m_rua.uri)))
         snprintf(m_rua.auth.uri, sizeof(m_rua.auth.uri), "%s", m_rua.uri);
     if (m_rua.sid[0] == '\0')
         rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
+    rcua_tx_unlock(&m_rua);
     if (!rtsp_get_transport_info(msg, c)) {
         if (c == RCUA_CH_BACKCHANNEL)
             log_ios_print(LL_WARN, "Talkback: SETUP response has no usable audio transport.\r\n");
@@ -375,11 +393,13 @@ int CRtspClient::rtsp_setup_res(hrtsp_msg_content* msg, int c)
         else
             ch.rtcp_socket = fd;
     }
+    rcua_tx_lock(&m_rua);
     if (m_rua.sid[0] == '\0') {
         uint32_t r[2] = {0, 0};
         RAND_bytes(reinterpret_cast<unsigned char*>(r), sizeof(r));
         snprintf(m_rua.sid, sizeof(m_rua.sid), "%x%x", r[0], r[1]);
     }
+    rcua_tx_unlock(&m_rua);
     ch.setup = 1;
     if (c < RCUA_CH_BACKCHANNEL) {
         for (int n = c + 1; n < RCUA_CH_NUM; n++)
@@ -470,13 +490,17 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
 {
     if (msg->code != 200)
         return 0;
-    rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
-    rtsp_get_rtp_info(msg, m_rua.channels[0].ctl, &m_rua.video_rtptime, m_rua.channels[1].ctl,
-                      &m_rua.audio_rtptime);
-    // The owner's rtsp_play and rtsp_start set the start under the request lock.
+    int video_rtptime = -1;
+    int audio_rtptime = -1;
+    rtsp_get_rtp_info(msg, m_rua.channels[0].ctl, &video_rtptime, m_rua.channels[1].ctl, &audio_rtptime);
+    // The owner's thread builds PAUSE and PLAY from the session and sets the start
+    // (rtsp_play, rtsp_start): all of it changes under the request lock.
     rcua_tx_lock(&m_rua);
+    rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
+    rcua_store(&m_rua.video_rtptime, video_rtptime);
+    rcua_store(&m_rua.audio_rtptime, audio_rtptime);
     if (m_rua.play_start_ms > 0) {
-        m_rua.last_play_start_ms = m_rua.play_start_ms;
+        rcua_store(&m_rua.last_play_start_ms, m_rua.play_start_ms);
         m_rua.play_start_ms = 0;
     } else if (m_rua.play_start_ms < 0) {
         m_rua.play_start_ms = 0; // a resume keeps the position it had

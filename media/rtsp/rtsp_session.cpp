@@ -75,6 +75,5 @@ void rcua_set_auth_method(rtsp_client_user_agent* p_rua, int method)
 {
     if (p_rua == nullptr)
         return;
-    p_rua->flags = (p_rua->flags & ~static_cast<uint32_t>(RCUA_FLAG_AUTH_METHOD)) |
-                   ((static_cast<uint32_t>(method) << RCUA_AUTH_METHOD_SHIFT) & RCUA_FLAG_AUTH_METHOD);
+    p_rua->flags.set_field(RCUA_FLAG_AUTH_METHOD, static_cast<uint32_t>(method) << RCUA_AUTH_METHOD_SHIFT);
 }

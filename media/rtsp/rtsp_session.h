@@ -138,9 +138,41 @@ constexpr int RCUA_WS_AREA_SIZE = 1048576;
 // (RFC 2326 section 10.5), so a live source is not asked to seek back to 0.
 constexpr int32_t RCUA_PLAY_RESUME = -1;
 
+// The session's flag word (RCUA_FLAG_*). The receive thread and the owner's thread
+// both read and change it, so every access is atomic and a change touches only
+// its own bits; a plain word, so the record stays zeroed by memset.
+struct rcua_flag_word {
+    uint32_t bits;
+
+    operator uint32_t() const { return __atomic_load_n(&bits, __ATOMIC_ACQUIRE); }
+    rcua_flag_word& operator=(uint32_t value)
+    {
+        __atomic_store_n(&bits, value, __ATOMIC_RELEASE);
+        return *this;
+    }
+    rcua_flag_word& operator|=(uint32_t set)
+    {
+        __atomic_fetch_or(&bits, set, __ATOMIC_ACQ_REL);
+        return *this;
+    }
+    rcua_flag_word& operator&=(uint32_t keep)
+    {
+        __atomic_fetch_and(&bits, keep, __ATOMIC_ACQ_REL);
+        return *this;
+    }
+    // Replaces the bits under mask (a counter or a method field) with value's.
+    void set_field(uint32_t mask, uint32_t value)
+    {
+        uint32_t old = __atomic_load_n(&bits, __ATOMIC_RELAXED);
+        while (!__atomic_compare_exchange_n(&bits, &old, (old & ~mask) | (value & mask), true, __ATOMIC_ACQ_REL,
+                                            __ATOMIC_RELAXED)) {
+        }
+    }
+};
+
 // One RTSP session. Zeroed and set to the defaults by rcua_init / rcua_reset.
 struct rtsp_client_user_agent {
-    uint32_t flags;             // RCUA_FLAG_*
+    rcua_flag_word flags;       // RCUA_FLAG_*
     uint32_t state;             // 0 idle, 1 OPTIONS, 2 DESCRIBE, 3-6 SETUP ch 0-3, 7 PLAY, 8 playing
     int32_t fd;                 // RTSP TCP connection, 0 when none
     ZR_SOCKADDR server_addr;
@@ -216,6 +248,18 @@ inline uint32_t rcua_state(const rtsp_client_user_agent* p_rua)
 inline void rcua_set_state(rtsp_client_user_agent* p_rua, uint32_t state)
 {
     __atomic_store_n(&p_rua->state, state, __ATOMIC_RELEASE);
+}
+
+// The play position's anchors (RTP-Info times, the answered start, the SDP range)
+// change on the receive thread under the request lock and are read by the owner's
+// clock without it: a send may hold that lock for its whole time-out.
+inline int32_t rcua_load(const int32_t* field)
+{
+    return __atomic_load_n(field, __ATOMIC_ACQUIRE);
+}
+inline void rcua_store(int32_t* field, int32_t value)
+{
+    __atomic_store_n(field, value, __ATOMIC_RELEASE);
 }
 
 // Authentication method bits of the flag word (0 Basic, 1 Digest).

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QThreadPool>
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -25,6 +26,16 @@ int vx_test_layer_startup()
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
     return media_startup();
+}
+
+// As the application's main does at exit: a tile's player still closing on a
+// pool thread finishes and is deleted, then the application object goes, all
+// before the libraries clean up behind main.
+void vx_test_layer_shutdown()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete QCoreApplication::instance();
 }
 
 namespace vxtest {

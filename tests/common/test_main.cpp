@@ -7,6 +7,9 @@
 // message pool) defines this in its test executable, calling its own start-up;
 // the other test executables leave it undefined and get kit_startup().
 int vx_test_layer_startup() __attribute__((weak));
+// A layer whose start-up made an application object defines this too: it ends
+// the threads that object's work started and destroys it before the process exits.
+void vx_test_layer_shutdown() __attribute__((weak));
 
 int main(int argc, char** argv)
 {
@@ -16,5 +19,8 @@ int main(int argc, char** argv)
     else
         kit_startup();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (vx_test_layer_shutdown != nullptr)
+        vx_test_layer_shutdown();
+    return result;
 }

@@ -6,6 +6,7 @@
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "app/device_persistence.h"
+#include "app/thread_hand_off.h"
 #include "app/listed_device.h"
 #include "base/sys_log.h"
 #include "onvif/discovery/onvif_probe.h"
@@ -105,11 +106,11 @@ void OnvifClient::updateDeviceState(ONVIF_DEVICE_EX* device, int state)
         // Only the record that is still in the slot is updated, with its state then.
         const int slot = g_pDevData->getDeviceIndex(device);
         const uint64_t serial = device->store_serial;
-        QMetaObject::invokeMethod(this, [this, slot, serial] {
+        handOffTo(this, [this, slot, serial] {
             ONVIF_DEVICE_EX* current = g_pDevData != nullptr ? g_pDevData->deviceForSerial(slot, serial) : nullptr;
             if (current != nullptr)
                 updateDeviceState(current, int(current->state));
-        }, Qt::QueuedConnection);
+        });
         return;
     }
     device->state = uint32_t(state);

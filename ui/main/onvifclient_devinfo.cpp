@@ -5,6 +5,7 @@
 #include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/device_model.h"
+#include "app/thread_hand_off.h"
 #include "base/sys_log.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/events/onvif_event_subscribe.h"
@@ -71,7 +72,7 @@ bool OnvifClient::startDeviceRead(ONVIF_DEVICE_EX* device)
     device->info_thread = kReadRunning;
     const int worker = workers_->start("device read", device, [this, job](MacOnvifIo::Gate&) {
         runDeviceReadJob(*job);
-        QMetaObject::invokeMethod(this, [this, job] { finishDeviceRead(*job); }, Qt::QueuedConnection);
+        handOffTo(this, [this, job] { finishDeviceRead(*job); });
     });
     if (worker != 0)
         return true;

@@ -6,6 +6,7 @@
 
 #include "app/device_data.h"
 #include "app/device_model.h"
+#include "app/thread_hand_off.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_device_reads.h"
 #include "ui/main/worker_registry.h"
@@ -101,13 +102,13 @@ void OnvifClient::stateDetect(MacOnvifIo::Gate& gate)
                 return;
             state->listReady = false;
         }
-        QMetaObject::invokeMethod(this, [this, state] {
+        handOffTo(this, [this, state] {
             std::vector<ReachabilityTarget> list = reachabilityTargets();
             std::lock_guard<std::mutex> lock(state->mutex);
             state->targets = std::move(list);
             state->listReady = true;
             state->wake.notify_all();
-        }, Qt::QueuedConnection);
+        });
         {
             std::unique_lock<std::mutex> lock(state->mutex);
             state->wake.wait(lock, [state] { return state->listReady || !state->running.load(); });
@@ -124,7 +125,7 @@ void OnvifClient::stateDetect(MacOnvifIo::Gate& gate)
                 return; // a stopped gate ends the cycle without a result
             if (!clockRead && target.onvif.errCode == ONVIF_ERR_OK)
                 target.onvif.errCode = ONVIF_ERR_HANDLE;
-            QMetaObject::invokeMethod(this, [this, target] { applyReachability(target); }, Qt::QueuedConnection);
+            handOffTo(this, [this, target] { applyReachability(target); });
         }
     }
 }

@@ -8,7 +8,9 @@
 #include "ui_VideoWidget.h"
 
 #include "app/p2p_registry_hook.h"
+#include "app/thread_hand_off.h"
 #include "base/sys_log.h"
+#include "media/player/player_hand_off.h"
 #include "media/player/rtsp_player.h"
 #include "media/player/video_player_taps.h"
 
@@ -18,7 +20,6 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QPointer>
-#include <QThreadPool>
 #include <QToolTip>
 
 #include <cmath>
@@ -238,6 +239,7 @@ void VideoWidget::bindMacVideoSurface(CVideoPlayer* player)
     connect(player, &CVideoPlayer::macVideoFrameAvailable, ui->widgetVideo, [this, guarded] {
         if (!guarded || guarded.data() != m_player)
             return;
+        player_hand_off_acquire();
         QImage image = guarded->presentation().take();
         if (!image.isNull())
             ui->widgetVideo->setMacVideoFrame(std::move(image));
@@ -405,10 +407,12 @@ void VideoWidget::closePlayer()
         player->setParent(nullptr);
         m_deferredOpen = true;
         connect(player, &QObject::destroyed, this, &VideoWidget::onPlayerDestroyed);
-        QThreadPool::globalInstance()->start([player] {
+        // Closed on a pool thread, deleted on this one: both hand-offs order the
+        // two threads' work on the player.
+        handOffToPool([player] {
             player->stopRecord();
             player->close();
-            QMetaObject::invokeMethod(player, &QObject::deleteLater, Qt::QueuedConnection);
+            handOffTo(player, [player] { player->deleteLater(); });
         });
         return;
     }

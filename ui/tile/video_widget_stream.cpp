@@ -12,6 +12,7 @@
 #include "app/device_model.h"
 #include "app/text_field.h"
 #include "base/sys_log.h"
+#include "media/player/player_hand_off.h"
 #include "media/player/rtsp_player.h"
 
 #include <QPointer>
@@ -261,12 +262,16 @@ void VideoWidget::makeCall()
     }
     QPointer<CVideoPlayer> guarded(player);
     connect(player, &CVideoPlayer::notify, this, [this, guarded](int code) {
-        if (guarded && guarded.data() == m_player)
+        if (guarded && guarded.data() == m_player) {
+            player_hand_off_acquire();
             slotPlayerNotify(code);
+        }
     }, Qt::QueuedConnection);
     connect(player, &CVideoPlayer::snapshoted, this, [this, guarded](AVFrame* frame) {
-        if (guarded && guarded.data() == m_player)
+        if (guarded && guarded.data() == m_player) {
+            player_hand_off_acquire();
             slotSnapshoted(frame);
+        }
     }, Qt::QueuedConnection);
 
     QString candidate = m_candidates.value(m_candidateIndex);
