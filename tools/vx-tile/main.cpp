@@ -6,6 +6,7 @@
 #include "media/media_startup.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
+#include "tools/common/tool_pins.h"
 #include "ui/wall/widget_manager.h"
 
 #include <QApplication>
@@ -22,12 +23,15 @@ namespace {
 int usage()
 {
     fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
+                    "               [--pin-folder DIR]\n"
                     "       vx-tile --layout N [URL...] [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
+                    "               [--pin-folder DIR]\n"
                     "  --mode: 0 automatic, 1 RTSP, 2 RTSPS only, 3 RTSP over HTTPS only, 4 RTSP over HTTP\n"
                     "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n"
                     "  --hover 1: the picture shows the toolbar as the pointer over the (first) tile brings it\n"
                     "  --layout: a wall of the N-tile preset (1, 4, 6, 8, 9, 16, 25, 32, 64) with the\n"
-                    "  addresses on its first zones, shown for SECONDS (0: until the window closes)\n");
+                    "  addresses on its first zones, shown for SECONDS (0: until the window closes)\n"
+                    "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n");
     return 2;
 }
 
@@ -41,6 +45,7 @@ struct Options {
     QString png;
     int seconds = 8;
     bool hover = false;
+    QByteArray pinFolder; // empty: the client's data folder
 };
 
 bool parse(int argc, char** argv, Options* o)
@@ -80,6 +85,8 @@ bool parse(int argc, char** argv, Options* o)
             o->seconds = atoi(value);
         else if (!strcmp(argv[i], "--hover"))
             o->hover = atoi(value) != 0;
+        else if (!strcmp(argv[i], "--pin-folder") && value[0] != '\0')
+            o->pinFolder = value;
         else
             return false;
     }
@@ -170,6 +177,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
     QCoreApplication::setApplicationName(QStringLiteral("vx-tile"));
     media_startup();
+    tool_use_pin_folder(o.pinFolder.constData());
     saveLiveTransportMode(static_cast<LiveTransportMode>(o.mode));
     if (o.layout > 0)
         return runWall(app, o);
@@ -215,6 +223,11 @@ int main(int argc, char** argv)
     app.exec();
 
     printf("live: %s; transport: %s\n", exitCode == 0 ? "yes" : "no", qPrintable(tile.diagnosticTransportText()));
+    const QImage picture = tile.surface()->frameImage();
+    if (picture.isNull())
+        printf("picture: none\n");
+    else
+        printf("picture: %dx%d\n", picture.width(), picture.height());
     if (auto* badge = tile.surface()->findChild<QWidget*>(QStringLiteral("videoEncryptionBadge")))
         printf("badge: %s\n", qPrintable(badge->accessibleName()));
     if (o.hover) {
