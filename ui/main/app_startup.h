@@ -3,6 +3,8 @@
 // and the signals that end the event loop.
 #pragma once
 
+#include <QString>
+
 class QApplication;
 
 // The "already running" box, through the prompt seam.
