@@ -1,6 +1,7 @@
 // Vextora Client: brings the process up in order (application names, data folder,
-// single-instance lock, first-run archive mark, style sheet, media and network
-// libraries, message pools, device store) and runs the main window.
+// single-instance lock, first-run archive mark, style sheet, certificate pins,
+// media and network libraries, message pools, device store) and runs the main
+// window.
 #include "app/app_settings.h"
 #include "app/app_state.h"
 #include "app/device_persistence.h"
@@ -75,6 +76,7 @@ int main(int argc, char* argv[])
 
     prepareFirstRunArchive();
     setAppStyleSheet(*app);
+    useApplicationTlsPins();
 
     // Network layer, SIGPIPE ignored and the three message pools (the RTSP pool in
     // its place), then the camera-clock re-read of the ONVIF layer.

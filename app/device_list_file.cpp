@@ -2,6 +2,7 @@
 #include "app/device_list_file.h"
 
 #include "app/device_model.h"
+#include "app/device_text_check.h"
 #include "app/text_field.h"
 
 #include <QCoreApplication>
@@ -154,6 +155,9 @@ bool parseDeviceListDocument(const QByteArray& document, QList<ONVIF_DEVICE_EX>&
             break;
         case QXmlStreamReader::EndElement:
             if (depth == 2 && inDevice) {
+                const QString field = deviceFieldWithControlCharacter(device);
+                if (!field.isEmpty())
+                    return refuse(QCoreApplication::translate("DeviceListFile", "\"%1\" holds a control character").arg(field));
                 staged.append(device);
                 inDevice = false;
             }

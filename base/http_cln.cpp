@@ -355,11 +355,14 @@ bool tls_has_pending(http_req* req)
 
 int http_cln_ssl_conn(http_req* req, int timeout_ms)
 {
-    if (req == nullptr || req->socket <= 0)
+    if (req == nullptr)
+        return 0;
+    req->tls_failure = TLS_FAIL_CONNECT;
+    if (req->socket <= 0)
         return 0;
     char error[512] = "";
     req->tls = tls_client_connect(req->socket, req->host, static_cast<int>(req->port), timeout_ms, error,
-                                  sizeof(error));
+                                  sizeof(error), &req->tls_failure);
     if (req->tls == nullptr) {
         log_ios_print(LL_ERROR, "%s, %s\r\n", "http_cln_ssl_conn", error);
         return 0;

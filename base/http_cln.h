@@ -77,10 +77,11 @@ struct http_req {
     int32_t total_timeout_ms;               // deadline of a whole reply; 0: HTTP_TOTAL_TIMEOUT_FACTOR
                                             // × the receive time-out
     int32_t rx_error;                       // http_rx_error of the last failed receive
+    int32_t tls_failure;                    // tls_failure of the last handshake (tls_client.h)
 };
 
 // Runs the TLS client handshake on socket (SNI, trust store, pinned
-// fingerprints; see tls_client.h); 1, or 0 (logged).
+// fingerprints; see tls_client.h); 1, or 0 (logged) with tls_failure telling why.
 int http_cln_ssl_conn(http_req* req, int timeout_ms);
 // Sends all len bytes (blocking within the socket's send time-out); the count
 // sent, -1 without a socket, 0 or less on failure.

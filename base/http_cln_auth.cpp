@@ -57,6 +57,61 @@ int http_basic_offered(HTTPMSG* reply)
     return 0;
 }
 
+int http_auth_text_allowed(const char* text)
+{
+    if (text == nullptr)
+        return 1;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; p++) {
+        if (*p < 0x20 || *p == 0x7F)
+            return 0;
+    }
+    return 1;
+}
+
+int http_auth_credentials_allowed(const char* user, const char* password, int auth_method, const char* owner)
+{
+    // A CR or LF here would end the Authorization line and start a header of its own.
+    const char* why = nullptr;
+    if (!http_auth_text_allowed(user))
+        why = "the user name holds a control character";
+    else if (auth_method == 0 && !http_auth_text_allowed(password))
+        why = "the password holds a control character";
+    else if (auth_method == 0 && user != nullptr && strchr(user, ':') != nullptr)
+        why = "a user name with ':' cannot be sent with Basic authentication";
+    if (why == nullptr)
+        return 1;
+    log_ios_print(LL_ERROR, "%s, %s; no credentials sent\r\n", owner != nullptr ? owner : "http_auth", why);
+    return 0;
+}
+
+int http_auth_quote(const char* text, char* buf, int size)
+{
+    if (buf == nullptr || size < 1)
+        return 0;
+    buf[0] = '\0';
+    if (text == nullptr || !http_auth_text_allowed(text))
+        return 0;
+    int n = 0;
+    auto put = [&](char c) {
+        if (n < size - 1)
+            buf[n] = c;
+        n++;
+    };
+    put('"');
+    for (const char* p = text; *p != '\0'; p++) {
+        if (*p == '"' || *p == '\\')
+            put('\\');
+        put(*p);
+    }
+    put('"');
+    if (n >= size) {
+        buf[0] = '\0';
+        return 0;
+    }
+    buf[n] = '\0';
+    return n;
+}
+
 int http_cln_auth_set(http_req* req, const char* user, const char* password)
 {
     if (req == nullptr)
@@ -78,6 +133,8 @@ int http_cln_auth_set(http_req* req, const char* user, const char* password)
                       (req->flags & HTTP_REQ_DIGEST_ONLY) ? " with Digest" : "");
         return -1;
     }
+    if (!http_auth_credentials_allowed(req->auth.username, req->auth.password, req->auth_method, "http_cln_auth_set"))
+        return -1;
     req->flags |= HTTP_REQ_USE_AUTH;
     return req->auth_method;
 }
@@ -88,11 +145,18 @@ int http_build_auth_value(http_digest_auth_info* auth, int auth_method, const ch
         return 0;
     buf[0] = '\0';
     int n;
+    if (!http_auth_credentials_allowed(auth->username, auth->password, auth_method, "http_build_auth_value"))
+        return 0;
     if (auth_method == 1) {
-        if (!http_calc_auth_digest(auth, method))
+        // The user name and the uri are ours and quoted; realm, nonce and opaque
+        // go back exactly as the server wrote them between its quotes.
+        char username[2 * sizeof(auth->username) + 3];
+        char uri[2 * sizeof(auth->uri) + 3];
+        if (http_auth_quote(auth->username, username, sizeof(username)) == 0 ||
+            http_auth_quote(auth->uri, uri, sizeof(uri)) == 0 || !http_calc_auth_digest(auth, method))
             return 0;
-        n = snprintf(buf, size, "Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"",
-                     auth->username, auth->realm, auth->nonce, auth->uri, auth->response);
+        n = snprintf(buf, size, "Digest username=%s, realm=\"%s\", nonce=\"%s\", uri=%s, response=\"%s\"",
+                     username, auth->realm, auth->nonce, uri, auth->response);
         if (n >= 0 && n < size && auth->opaque_set)
             n += snprintf(buf + n, size - n, ", opaque=\"%s\"", auth->opaque);
         if (n >= 0 && n < size && auth->qop[0] != '\0')

@@ -230,8 +230,12 @@ int tls_get_pinned_fingerprint(const char* host, int port, char* buffer, int siz
     return 1;
 }
 
-SSL* tls_client_connect(int fd, const char* host, int port, int timeout_ms, char* error, int error_size)
+SSL* tls_client_connect(int fd, const char* host, int port, int timeout_ms, char* error, int error_size,
+                        int* failure)
 {
+    int unused = 0;
+    int& fail = failure != nullptr ? *failure : unused;
+    fail = TLS_FAIL_CONNECT; // until the connection is accepted
     if (fd <= 0 || host == nullptr || host[0] == '\0') {
         set_error(error, error_size, "no connection or host%s%s");
         return nullptr;
@@ -273,8 +277,10 @@ SSL* tls_client_connect(int fd, const char* host, int port, int timeout_ms, char
         return nullptr;
     }
     long verify = SSL_get_verify_result(ssl);
-    if (verify == X509_V_OK)
+    if (verify == X509_V_OK) {
+        fail = TLS_FAIL_NONE;
         return ssl;
+    }
 
     // Trust on first use: devices ship self-signed certificates.
     if (!host_can_be_pinned(host)) {
@@ -290,10 +296,14 @@ SSL* tls_client_connect(int fd, const char* host, int port, int timeout_ms, char
         store_pin(key, fingerprint);
         log_ios_print(LL_WARN, "TLS: certificate of %s:%d does not verify (%s); trusted on first use, SHA-256 %s\r\n",
                       host, port, X509_verify_cert_error_string(verify), fingerprint.c_str());
+        fail = TLS_FAIL_NONE;
         return ssl;
     }
-    if (pinned == fingerprint)
+    if (pinned == fingerprint) {
+        fail = TLS_FAIL_NONE;
         return ssl;
+    }
+    fail = TLS_FAIL_CERT_CHANGED;
     log_ios_print(LL_ERROR, "TLS: certificate of %s:%d changed: pinned SHA-256 %s, presented %s; connection refused\r\n",
                   host, port, pinned.c_str(), fingerprint.c_str());
     if (error != nullptr && error_size > 0)

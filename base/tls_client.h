@@ -17,11 +17,21 @@ void tls_set_pin_folder(const char* path);
 // A trust store file used in addition to the system store (null or empty: none).
 void tls_set_extra_ca_file(const char* path);
 
+// Why tls_client_connect gave no connection: the owner tells the operator a
+// changed certificate apart from a connection that simply failed.
+enum tls_failure {
+    TLS_FAIL_NONE = 0,
+    TLS_FAIL_CONNECT = 1,      // set-up, handshake or unusable certificate
+    TLS_FAIL_CERT_CHANGED = 2, // the certificate differs from the one pinned
+};
+
 // Runs a TLS client handshake on fd, bounded by timeout_ms through the socket's
 // send and receive time-outs. host (name or IP literal, zone allowed) is used for
 // SNI, the certificate name check and the pin; port for the pin. Returns the
-// connection (free it with tls_client_close) or null with the reason in error.
-SSL* tls_client_connect(int fd, const char* host, int port, int timeout_ms, char* error, int error_size);
+// connection (free it with tls_client_close) or null with the reason in error
+// and, when failure is given, its tls_failure code there (TLS_FAIL_NONE on success).
+SSL* tls_client_connect(int fd, const char* host, int port, int timeout_ms, char* error, int error_size,
+                        int* failure = nullptr);
 
 // Sends close_notify (without waiting for the peer's) and frees the connection;
 // the socket itself is left to the caller. Null is ignored.

@@ -44,6 +44,7 @@ enum PlayerNotifyEvent {
     PLAYER_EVE_NODATA = 7,
     PLAYER_EVE_SRTP_FAILED = 8,
     PLAYER_EVE_REJECTED = 9,
+    PLAYER_EVE_CERT_CHANGED = 10,
 };
 
 // The player is abstract: the stream source (CRtspPlayer) derives from it and

@@ -198,7 +198,9 @@ int rcua_carrier_send(rtsp_client_user_agent* p_rua, const char* text, int len)
 int rcua_tls_connect(rtsp_client_user_agent* p_rua, const char* host, int port, int timeout_ms)
 {
     char error[512] = "";
-    SSL* tls = tls_client_connect(p_rua->fd, host, port, timeout_ms, error, sizeof(error));
+    int failure = TLS_FAIL_NONE;
+    SSL* tls = tls_client_connect(p_rua->fd, host, port, timeout_ms, error, sizeof(error), &failure);
+    p_rua->tls_failure = failure;
     if (tls == nullptr) {
         log_ios_print(LL_ERROR, "%s, SSL_connect failed!, %s:%d: %s\r\n", "rtsp_ssl_conn", host, port, error);
         return 0;
@@ -213,6 +215,16 @@ int rcua_tls_connect(rtsp_client_user_agent* p_rua, const char* host, int port, 
     p_rua->tls = tls;
     rcua_tx_unlock(p_rua);
     return 1;
+}
+
+int rcua_cert_changed(const rtsp_client_user_agent* p_rua)
+{
+    for (int failure : {p_rua->tls_failure, p_rua->http_get.tls_failure, p_rua->http_post.tls_failure,
+                        p_rua->ws_http.tls_failure}) {
+        if (failure == TLS_FAIL_CERT_CHANGED)
+            return 1;
+    }
+    return 0;
 }
 
 void rcua_wake_carriers(rtsp_client_user_agent* p_rua)

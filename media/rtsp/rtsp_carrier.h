@@ -61,8 +61,12 @@ int rcua_carrier_send(rtsp_client_user_agent* p_rua, const char* text, int len);
 
 // TLS handshake of an RTSPS connection on p_rua->fd through the shared TLS
 // helper (SNI, trust store, trust on first use). The socket's receive and send
-// time-outs stay at timeout_ms. 1, or 0 (logged).
+// time-outs stay at timeout_ms. 1, or 0 (logged) with p_rua->tls_failure telling why.
 int rcua_tls_connect(rtsp_client_user_agent* p_rua, const char* host, int port, int timeout_ms);
+// 1 when the last handshake of any carrier (RTSPS, the HTTPS tunnel's two
+// connections, the secure WebSocket) was refused because the server's
+// certificate differs from the one pinned for it.
+int rcua_cert_changed(const rtsp_client_user_agent* p_rua);
 
 // Closes the control connection and every carrier of the session: TLS shut
 // down and freed before its socket is closed, tunnel connections freed. Takes

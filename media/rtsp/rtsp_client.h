@@ -22,6 +22,7 @@ enum {
     RTSP_EVE_NODATA = 7,
     RTSP_EVE_SRTP_FAILED = 8,
     RTSP_EVE_REJECTED = 9,
+    RTSP_EVE_CERT_CHANGED = 10, // the server's certificate differs from the one pinned
 };
 
 typedef int (*rtsp_notify_cb)(int code, void* user);

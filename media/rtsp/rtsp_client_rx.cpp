@@ -4,6 +4,7 @@
 #include "media/rtsp/rtsp_client_rx.h"
 
 #include "base/sys_log.h"
+#include "base/tls_client.h"
 #include "media/rtsp/rtsp_carrier.h"
 #include "media/rtsp/rtsp_client.h"
 #include "media/rtsp/rtsp_send.h"
@@ -149,7 +150,8 @@ void CRtspClient::tcp_rx_thread()
             rtsp_keep_alive();
         }
     } else if (!m_abort) {
-        send_notify(RTSP_EVE_CONNFAIL);
+        // A changed certificate is no passing fault: the owner tells the operator.
+        send_notify(rcua_cert_changed(&m_rua) ? RTSP_EVE_CERT_CHANGED : RTSP_EVE_CONNFAIL);
     }
     rcua_close_carriers(&m_rua);
     free(m_rua.frame_buf);
@@ -163,6 +165,8 @@ void CRtspClient::tcp_rx_thread()
 
 int CRtspClient::rtsp_connect_carrier()
 {
+    m_rua.tls_failure = m_rua.http_get.tls_failure = m_rua.http_post.tls_failure = m_rua.ws_http.tls_failure =
+        TLS_FAIL_NONE;
     if (m_rua.flags & RCUA_FLAG_OVER_HTTP)
         return rtsp_over_http_start();
     if (m_rua.flags & RCUA_FLAG_OVER_WS)

@@ -2,6 +2,7 @@
 // DESCRIBE, SETUP and PLAY, 401 challenges and the fall-back to UDP.
 #include "media/rtsp/rtsp_client_state.h"
 
+#include "base/http_cln_auth.h"
 #include "base/sys_log.h"
 #include "media/rtp/h265_rtp_rx.h"
 #include "media/rtp/mjpeg_rtp_rx.h"
@@ -161,6 +162,11 @@ int CRtspClient::rtsp_unauth_res(hrtsp_msg_content* msg)
     if (!answered) {
         // The password goes out in clear only where the server asked for exactly that.
         log_ios_print(LL_WARN, "%s, the server offers no challenge this client answers\r\n", "rtsp_unauth_res");
+        send_notify(RTSP_EVE_AUTHFAILED);
+        return 0;
+    }
+    if (!http_auth_credentials_allowed(m_rua.auth.username, m_rua.auth.password, rcua_auth_method(&m_rua),
+                                       "rtsp_unauth_res")) {
         send_notify(RTSP_EVE_AUTHFAILED);
         return 0;
     }

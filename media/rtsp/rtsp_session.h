@@ -212,6 +212,7 @@ struct rtsp_client_user_agent {
     WS_FRAME ws_frame;
     SSL* tls;                   // RTSPS
     SYS_MUTEX tls_mutex;
+    int32_t tls_failure;        // tls_failure of the last RTSPS handshake (tls_client.h)
     // Carriers (rtsp_carrier.cpp, rtsp_tunnel_http.cpp, rtsp_tunnel_ws.cpp).
     int32_t carrier_timeout_ms; // connect and send time-out of every carrier
     char http_cookie[100];      // x-sessioncookie of the HTTP tunnel

@@ -133,6 +133,5 @@ int rtsp_tunnel_take_challenge(http_req* req, const char* user, const char* pass
         log_ios_print(LL_ERROR, "%s, the tunnel's challenge offers neither Digest nor Basic\r\n", "rtsp_tunnel_auth");
         return 0;
     }
-    http_cln_auth_set(req, user, password);
-    return 1;
+    return http_cln_auth_set(req, user, password) >= 0 ? 1 : 0;
 }

@@ -24,8 +24,9 @@ int rtsp_tunnel_read_head(http_req* req, int timeout_ms);
 // The 401 step of a tunnel: with no credentials sent yet on req, takes user and
 // password and the challenge of req->rx_msg (Digest first; Basic only when the
 // server offered Basic) and returns 1 to open the connection again; 0 when
-// credentials were already sent, none are known, or the challenge offers no
-// method this client answers (logged).
+// credentials were already sent, none are known, the challenge offers no
+// method this client answers, or the credentials cannot go into a header line
+// (a control character in the user name; logged).
 int rtsp_tunnel_take_challenge(http_req* req, const char* user, const char* password);
 
 // The carrier view of a tunnel connection.

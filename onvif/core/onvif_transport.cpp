@@ -88,6 +88,15 @@ bool precheck(eOnvifAction action, ONVIF_DEVICE* device, void* request)
         device->errCode = ONVIF_ERR_HANDLE;
         return false;
     }
+    // The user name goes into the token and into Authorization lines; a control
+    // character there would be invalid XML or end a header line.
+    if (!http_auth_text_allowed(device->username)) {
+        log_ios_print(LL_ERROR, "[ONVIF] the user name for %s holds a control character; onvif_%s_%s not sent\n",
+            device->binfo.XAddr.host, svc->prefix, info->name);
+        device->errCode = ONVIF_ERR_AUTH_FAULT;
+        device->authFailed = 1;
+        return false;
+    }
     return true;
 }
 

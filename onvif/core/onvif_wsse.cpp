@@ -4,6 +4,7 @@
 
 #include "base/base64.h"
 #include "base/sha1.h"
+#include "onvif/core/xml_text_writer.h"
 #include "onvif/model/onvif_util.h"
 
 #include <openssl/rand.h>
@@ -67,11 +68,14 @@ void make_token(ONVIF_DEVICE* device, Token* t)
 
 void write_security(Writer& w, const ONVIF_DEVICE* device, const Token& t)
 {
+    // "&quot;" is the longest escape: six characters for each one of the name.
+    char username[sizeof(device->username) * 6];
+    xml_own_text_escape(username, sizeof(username), device->username);
     w.add("<wsse:Security><wsse:UsernameToken><wsse:Username>%s</wsse:Username>"
           "<wsse:Password Type=\"%s\">%s</wsse:Password>"
           "<wsse:Nonce EncodingType=\"%s\">%s</wsse:Nonce>"
           "<wsu:Created>%s</wsu:Created></wsse:UsernameToken></wsse:Security>",
-        device->username, kPasswordType, t.digest, kNonceEncoding, t.nonce, t.created);
+        username, kPasswordType, t.digest, kNonceEncoding, t.nonce, t.created);
 }
 
 bool with_token(const ONVIF_DEVICE* device)

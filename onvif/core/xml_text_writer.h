@@ -17,3 +17,7 @@ int xml_text_escaped_len(const char* text);
 // The same for URIs: every "&" becomes "&amp;".
 int xml_uri_escape(char* dst, int size, const char* uri);
 int xml_uri_escaped_len(const char* uri);
+
+// Text that never came from a camera (a user name typed by the operator) has no
+// references to keep: every "&" becomes "&amp;", like a URI.
+inline int xml_own_text_escape(char* dst, int size, const char* text) { return xml_uri_escape(dst, size, text); }

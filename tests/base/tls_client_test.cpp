@@ -55,13 +55,13 @@ protected:
     }
 
     // Connects and runs the handshake; the socket is closed on failure.
-    SSL* connect_as(const char* host, int* fd, std::string* error = nullptr)
+    SSL* connect_as(const char* host, int* fd, std::string* error = nullptr, int* failure = nullptr)
     {
         *fd = connect_loopback(peer.port());
         if (*fd <= 0)
             return nullptr;
         char text[512] = "";
-        SSL* ssl = tls_client_connect(*fd, host, peer.port(), 5000, text, sizeof(text));
+        SSL* ssl = tls_client_connect(*fd, host, peer.port(), 5000, text, sizeof(text), failure);
         if (error != nullptr)
             *error = text;
         if (ssl == nullptr) {
@@ -81,8 +81,10 @@ TEST_F(TlsClient, SelfSignedIsPinnedOnFirstUseAndAcceptedAgain)
 {
     vxtest::KitLogCapture log(LL_WARN);
     int fd;
-    SSL* ssl = connect_as("127.0.0.1", &fd);
+    int failure = -1;
+    SSL* ssl = connect_as("127.0.0.1", &fd, nullptr, &failure);
     ASSERT_NE(nullptr, ssl);
+    EXPECT_EQ(failure, TLS_FAIL_NONE);
     EXPECT_NE(std::string::npos, get_over_tls(ssl, "/html").find("200 OK"));
     tls_client_close(ssl);
     close(fd);
@@ -116,7 +118,9 @@ TEST_F(TlsClient, ChangedCertificateIsRefusedWithAClearError)
     std::ofstream(pins.file(TLS_PIN_FILE_NAME)) << "127.0.0.1 " << peer.port() << " " << wrong << "\n";
     int fd;
     std::string error;
-    EXPECT_EQ(nullptr, connect_as("127.0.0.1", &fd, &error));
+    int failure = TLS_FAIL_NONE;
+    EXPECT_EQ(nullptr, connect_as("127.0.0.1", &fd, &error, &failure));
+    EXPECT_EQ(failure, TLS_FAIL_CERT_CHANGED); // told apart from a failed handshake
     EXPECT_NE(std::string::npos, error.find("changed")) << error;
     EXPECT_NE(std::string::npos, error.find(wrong)) << error;
     EXPECT_NE(std::string::npos, error.find(vxtest::openssl_fingerprint_sha256(cert.cert_path))) << error;
@@ -184,8 +188,10 @@ TEST(TlsClientPlain, HandshakeWithAPlainPeerFails)
     int fd = connect_loopback(plain.port());
     ASSERT_GT(fd, 0);
     char error[256] = "";
-    EXPECT_EQ(nullptr, tls_client_connect(fd, "127.0.0.1", plain.port(), 3000, error, sizeof(error)));
+    int failure = TLS_FAIL_NONE;
+    EXPECT_EQ(nullptr, tls_client_connect(fd, "127.0.0.1", plain.port(), 3000, error, sizeof(error), &failure));
     EXPECT_NE(std::string::npos, std::string(error).find("SSL_connect failed")) << error;
+    EXPECT_EQ(failure, TLS_FAIL_CONNECT);
     close(fd);
     EXPECT_EQ(nullptr, tls_client_connect(0, "127.0.0.1", 1, 100, error, sizeof(error)));
     EXPECT_EQ(nullptr, tls_client_connect(fd, nullptr, 1, 100, nullptr, 0));

@@ -191,7 +191,8 @@ TEST_F(RtspSecureTest, MikeyOverRtspsPlaysAndElsewhereIsRefused)
 }
 
 // A server that presents another certificate than the one pinned for its host
-// and port is refused with a clear error, on every TLS carrier.
+// and port is refused with a clear error and its own event (not a passing
+// connection failure), on every TLS carrier.
 TEST_F(RtspSecureTest, ChangedCertificateIsRefused)
 {
     vxtest::TestCert other;
@@ -216,9 +217,10 @@ TEST_F(RtspSecureTest, ChangedCertificateIsRefused)
         CRtspClient client;
         obs.attach(client);
         ASSERT_EQ(1, client.rtsp_start(url(scheme, &impostor, "/h264").c_str(), "", ""));
-        EXPECT_TRUE(obs.wait_code(RTSP_EVE_CONNFAIL, 15));
+        EXPECT_TRUE(obs.wait_code(RTSP_EVE_CERT_CHANGED, 15));
         client.rtsp_close();
         EXPECT_FALSE(obs.has(RTSP_EVE_PLAYING));
+        EXPECT_FALSE(obs.has(RTSP_EVE_CONNFAIL));
         EXPECT_TRUE(log.mentions("certificate of 127.0.0.1:" + std::to_string(impostor.port()) + " changed"));
     }
     tls_set_pin_folder(nullptr);

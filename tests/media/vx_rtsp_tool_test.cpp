@@ -188,7 +188,7 @@ TEST(VxRtspTool, PrintsCarrierAndProtection)
     };
     std::vector<ToolRun> runs;
     for (const auto& c : cases)
-        runs.push_back(start_tool({c.url, "-s", "90"}));
+        runs.push_back(start_tool({c.url, "-s", "90", "--pin-folder", dir.path()}));
     for (size_t k = 0; k < runs.size(); k++) {
         SCOPED_TRACE(cases[k].url);
         int status = -1;

@@ -4,7 +4,8 @@
 Binds a free loopback port (port 0), prints the port on the first line of
 standard output and serves until killed. `--mode NAME` picks the behaviour (the
 keys of MODES below); `--log FILE` appends one JSON line per request with its
-request line and Authorization header. Streams go over TCP interleaved channels.
+request line, Authorization header and the names of all its header lines.
+Streams go over TCP interleaved channels.
 
 Modes that play send RTP for `--seconds` (default 3):
   garbage-<codec>   random payloads on a session of that codec (h264, h265, jpeg,
@@ -65,7 +66,8 @@ class Session:
         for line in lines[1:]:
             name, _, value = line.partition(':')
             fields[name.strip().lower()] = value.strip()
-        self.handler.server.record({'request': lines[0], 'authorization': fields.get('authorization', '')})
+        self.handler.server.record({'request': lines[0], 'authorization': fields.get('authorization', ''),
+                                    'headers': [line.partition(':')[0].strip().lower() for line in lines[1:]]})
         return lines[0].split(' ')[0], fields
 
     def reply(self, fields, status='200 OK', lines=(), body=''):
@@ -203,6 +205,7 @@ MODES = {
     '401-none': challenge(None),
     '401-garbage': challenge('xyzzy !!"'),
     '401-sha512': challenge('Digest realm="cam", nonce="abc", algorithm=SHA-512'),
+    '401-digest': challenge('Digest realm="cam", nonce="abc"'),
     '401-bare-digest': challenge('Digest'),
     '401-unterminated': challenge('Digest realm="cam, nonce="abc'),
     'trickle-reply': trickle,

@@ -60,11 +60,18 @@ def parse_auth_params(text):
         name = text[i:eq].strip()
         i = eq + 1
         if i < len(text) and text[i] == '"':
-            end = text.find('"', i + 1)
-            if end < 0:
+            # A quoted-string (RFC 9110 5.6.4): a backslash takes the next character as it is.
+            value = []
+            j = i + 1
+            while j < len(text) and text[j] != '"':
+                if text[j] == '\\' and j + 1 < len(text):
+                    j += 1
+                value.append(text[j])
+                j += 1
+            if j >= len(text):
                 break
-            params[name] = text[i + 1:end]
-            i = end + 1
+            params[name] = ''.join(value)
+            i = j + 1
         else:
             end = text.find(',', i)
             end = len(text) if end < 0 else end

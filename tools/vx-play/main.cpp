@@ -7,6 +7,7 @@
 #include "media/player/p2p_player_bridge.h"
 #include "media/player/recording_env.h"
 #include "media/player/rtsp_player.h"
+#include "tools/common/tool_pins.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,24 +25,26 @@ const char* event_name(int code)
 {
     static const char* const names[] = {"stopped",   "connecting", "connect failed", "playing",
                                         "no signal", "data resumed", "authentication failed",
-                                        "no data",   "SRTP negotiation failed", "rejected"};
-    return code >= 0 && code <= 9 ? names[code] : "unknown";
+                                        "no data",   "SRTP negotiation failed", "rejected",
+                                        "certificate changed since it was first trusted"};
+    return code >= 0 && code <= 10 ? names[code] : "unknown";
 }
 
 // Events after which the stream will not play (on).
 bool is_final(int code)
 {
     return code == PLAYER_EVE_STOPPED || code == PLAYER_EVE_CONNFAIL || code == PLAYER_EVE_AUTHFAILED ||
-           code == PLAYER_EVE_SRTP_FAILED || code == PLAYER_EVE_REJECTED;
+           code == PLAYER_EVE_SRTP_FAILED || code == PLAYER_EVE_REJECTED || code == PLAYER_EVE_CERT_CHANGED;
 }
 
 int usage()
 {
     fprintf(stderr, "usage: vx-play URL [-u USER] [-p PASSWORD] [-t tcp|udp] [-s SECONDS] [-n FRAMES]\n"
-                    "               [-o PICTURE.png] [-w WIDTHxHEIGHT] [--record FOLDER]\n"
+                    "               [-o PICTURE.png] [-w WIDTHxHEIGHT] [--record FOLDER] [--pin-folder DIR]\n"
                     "  plays for SECONDS (default 10) or until FRAMES frames are decoded;\n"
                     "  -w is the presentation size (default: the picture's own size);\n"
-                    "  --record writes the stream into AVI files in FOLDER while it plays\n");
+                    "  --record writes the stream into AVI files in FOLDER while it plays;\n"
+                    "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n");
     return 2;
 }
 
@@ -56,6 +59,7 @@ struct Options {
     int width = 3840;
     int height = 2160;
     const char* record = nullptr;
+    const char* pin_folder = nullptr;
 };
 
 // The folder of --record, for the recorder's settings hook.
@@ -92,6 +96,8 @@ bool parse(int argc, char** argv, Options* o)
             o->png = val;
         } else if (strcmp(opt, "--record") == 0) {
             o->record = val;
+        } else if (strcmp(opt, "--pin-folder") == 0 && val[0] != '\0') {
+            o->pin_folder = val;
         } else if (strcmp(opt, "-w") == 0) {
             if (sscanf(val, "%dx%d", &o->width, &o->height) != 2 || o->width < 1 || o->height < 1)
                 return false;
@@ -113,6 +119,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "vx-play: media layer start-up failed\n");
         return 1;
     }
+    tool_use_pin_folder(opt.pin_folder);
     QCoreApplication app(argc, argv);
     CRtspPlayer player;
     player.setPlayerStatistics(true);

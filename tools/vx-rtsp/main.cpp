@@ -7,6 +7,7 @@
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
 #include "talk_source.h"
+#include "tools/common/tool_pins.h"
 
 #include <atomic>
 #include <csignal>
@@ -52,7 +53,7 @@ const char* audio_codec_name(int codec);
 bool is_final(int code)
 {
     return code == RTSP_EVE_STOPPED || code == RTSP_EVE_CONNFAIL || code == RTSP_EVE_AUTHFAILED ||
-           code == RTSP_EVE_SRTP_FAILED || code == RTSP_EVE_REJECTED;
+           code == RTSP_EVE_SRTP_FAILED || code == RTSP_EVE_REJECTED || code == RTSP_EVE_CERT_CHANGED;
 }
 
 const char* final_text(int code)
@@ -62,6 +63,7 @@ const char* final_text(int code)
     case RTSP_EVE_CONNFAIL: return "connection failed or the server did not answer in time";
     case RTSP_EVE_AUTHFAILED: return "Authentication failed";
     case RTSP_EVE_SRTP_FAILED: return "SRTP keying failed";
+    case RTSP_EVE_CERT_CHANGED: return "the server's certificate changed since it was first trusted";
     default: return "the server refused the session";
     }
 }
@@ -193,7 +195,8 @@ std::string talk_text(const CRtspClient& client)
 int usage()
 {
     fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS] [-n UNITS]\n"
-                    "               [--talk FILE.wav | --talk-sine HZ]\n");
+                    "               [--talk FILE.wav | --talk-sine HZ] [--pin-folder DIR]\n"
+                    "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n");
     return 2;
 }
 
@@ -211,6 +214,7 @@ int main(int argc, char** argv)
     long enough_units = 0; // with -n: the play ends once this many video units arrived
     const char* talk_wav = nullptr; // talk-back source: a WAV file or a sine
     double talk_hz = 0;
+    const char* pin_folder = nullptr;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "-u") == 0)
             user = argv[i + 1];
@@ -226,6 +230,8 @@ int main(int argc, char** argv)
             talk_wav = argv[i + 1];
         else if (strcmp(argv[i], "--talk-sine") == 0 && atof(argv[i + 1]) > 0)
             talk_hz = atof(argv[i + 1]);
+        else if (strcmp(argv[i], "--pin-folder") == 0 && argv[i + 1][0] != '\0')
+            pin_folder = argv[i + 1];
         else
             return usage();
     }
@@ -235,6 +241,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "vx-rtsp: start-up failed\n");
         return 1;
     }
+    tool_use_pin_folder(pin_folder);
     bool talk = talk_wav != nullptr || talk_hz > 0;
     g_talk = talk;
     std::string talk_error;

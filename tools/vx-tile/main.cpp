@@ -6,6 +6,7 @@
 #include "media/media_startup.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
+#include "tools/common/tool_pins.h"
 #include "ui/wall/widget_manager.h"
 
 #include <QApplication>
@@ -26,7 +27,9 @@ namespace {
 int usage()
 {
     fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
+                    "               [--pin-folder DIR]\n"
                     "       vx-tile --layout N [URL...] [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
+                    "               [--pin-folder DIR]\n"
                     "  --mode: 0 automatic, 1 RTSP, 2 RTSPS only, 3 RTSP over HTTPS only, 4 RTSP over HTTP\n"
                     "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n"
                     "  --hover 1: the picture shows the toolbar as the pointer over the (first) tile brings it\n"
@@ -34,7 +37,8 @@ int usage()
                     "  addresses on its first zones, shown for SECONDS (0: until the window closes)\n"
                     "  --size WxH: the wall's size (default 1280x720)\n"
                     "  --css FILE: draw with that style sheet (the console's VextoraClient.css)\n"
-                    "  --zh DIR: the Chinese interface, onvifclient_zh.qm read from DIR\n");
+                    "  --zh DIR: the Chinese interface, onvifclient_zh.qm read from DIR\n"
+                    "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n");
     return 2;
 }
 
@@ -51,6 +55,7 @@ struct Options {
     QSize wallSize{1280, 720};
     QString styleSheet; // the console's sheet to draw with; empty: Qt's own look
     QString qmFolder;   // a folder with onvifclient_zh.qm: the Chinese interface
+    QByteArray pinFolder; // empty: the client's data folder
 };
 
 bool parse(int argc, char** argv, Options* o)
@@ -100,6 +105,8 @@ bool parse(int argc, char** argv, Options* o)
             o->styleSheet = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "--zh"))
             o->qmFolder = QString::fromLocal8Bit(value);
+        else if (!strcmp(argv[i], "--pin-folder") && value[0] != '\0')
+            o->pinFolder = value;
         else
             return false;
     }
@@ -218,6 +225,7 @@ int main(int argc, char** argv)
     media_startup();
     if (!loadLook(app, o))
         return 1;
+    tool_use_pin_folder(o.pinFolder.constData());
     saveLiveTransportMode(static_cast<LiveTransportMode>(o.mode));
     if (o.layout > 0)
         return runWall(app, o);
@@ -263,6 +271,11 @@ int main(int argc, char** argv)
     app.exec();
 
     printf("live: %s; transport: %s\n", exitCode == 0 ? "yes" : "no", qPrintable(tile.diagnosticTransportText()));
+    const QImage picture = tile.surface()->frameImage();
+    if (picture.isNull())
+        printf("picture: none\n");
+    else
+        printf("picture: %dx%d\n", picture.width(), picture.height());
     if (auto* badge = tile.surface()->findChild<QWidget*>(QStringLiteral("videoEncryptionBadge")))
         printf("badge: %s\n", qPrintable(badge->accessibleName()));
     if (o.hover) {

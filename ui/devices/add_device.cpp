@@ -1,6 +1,7 @@
 // The camera connection dialog and its checks of what was typed.
 #include "ui/devices/add_device.h"
 
+#include "app/device_text_check.h"
 #include "app/text_field.h"
 #include "base/net_addr.h"
 #include "base/net_conn.h"
@@ -111,6 +112,22 @@ void AddDevice::slotConfirm()
     https = ui->chkHttps->isChecked() ? 1 : 0;
     authMethod = static_cast<uint8_t>(std::max(0, ui->cmbAuthMethod->currentIndex()));
 
+    // These texts go into request and header lines: a line break or another
+    // control character there is refused, never sent.
+    QLineEdit* controlled = nullptr;
+    if (!remote_ && hasControlCharacter(ip))
+        controlled = ui->editIp;
+    else if (hasControlCharacter(user))
+        controlled = ui->editUser;
+    else if (hasControlCharacter(pass))
+        controlled = ui->editPass;
+    if (controlled != nullptr) {
+        refuse(controlled == ui->editIp ? tr("Invalid camera address") : tr("Invalid camera login"),
+            tr("The camera address, username and password cannot contain line breaks, tabs or other control characters."));
+        controlled->setFocus();
+        controlled->selectAll();
+        return;
+    }
     if (remote_) {
         // The remote agent's address is not typed: it stays as the record has it.
         ip = textField(device_->binfo.XAddr.host);

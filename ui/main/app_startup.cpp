@@ -1,8 +1,10 @@
-// Start-up steps: single-instance box, first-run archive mark, style sheet, signals.
+// Start-up steps: single-instance box, first-run archive mark, style sheet, pin
+// folder, signals.
 #include "ui/main/app_startup.h"
 
 #include "app/app_state.h"
 #include "archive/local_recording_storage.h"
+#include "base/tls_client.h"
 #include "ui/main/prompt.h"
 
 #include <QApplication>
@@ -55,6 +57,13 @@ void setAppStyleSheet(QApplication& app)
     if (file.open(QIODevice::ReadOnly))
         text = file.readAll();
     app.setStyleSheet(QString::fromLatin1(text));
+}
+
+QString useApplicationTlsPins()
+{
+    const QString folder = appDataRootQt();
+    tls_set_pin_folder(QFile::encodeName(folder).constData());
+    return folder;
 }
 
 void quitOnTerminationSignals()

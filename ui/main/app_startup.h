@@ -1,7 +1,9 @@
 // The start-up steps of main that tests run on their own: the "already running"
-// box, the first-run archive mark, the style sheet, and the signals that end the
-// event loop.
+// box, the first-run archive mark, the style sheet, the certificate pin folder,
+// and the signals that end the event loop.
 #pragma once
+
+#include <QString>
 
 class QApplication;
 
@@ -15,6 +17,11 @@ void prepareFirstRunArchive();
 // Applies "VextoraClient.css" from the executable's folder; a missing or
 // unreadable file gives the default look.
 void setAppStyleSheet(QApplication& app);
+
+// Keeps the certificate pins of TLS cameras in the application data folder, so a
+// camera that presents another certificate after a restart is refused rather
+// than trusted on first use again. Returns the folder.
+QString useApplicationTlsPins();
 
 // SIGTERM and SIGINT close the windows and quit the event loop, so that shutdown
 // runs as after a close.

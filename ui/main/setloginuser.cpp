@@ -1,6 +1,8 @@
 // The camera login dialog in its plain and camera-login modes.
 #include "ui/main/setloginuser.h"
 
+#include "app/device_text_check.h"
+
 #include "ui/main/prompt.h"
 #include "ui_setloginuser.h"
 
@@ -97,6 +99,9 @@ QString SetLoginUser::validationError(const QString& user, const QString& passwo
         return tr("Enter the camera username.");
     if (user.toUtf8().size() > kMaxLoginBytes || password.toUtf8().size() > kMaxLoginBytes)
         return tr("The camera username or password is too long for this client.");
+    // Both go into request header lines: a line break would start a header of its own.
+    if (hasControlCharacter(user) || hasControlCharacter(password))
+        return tr("The camera username and password cannot contain line breaks, tabs or other control characters.");
     return QString();
 }
 

@@ -402,7 +402,8 @@ void VideoWidget::slotPlayerNotify(int code)
     if (handlePausedPlayerEvent(code))
         return;
     VideoSubWidget* s = surface();
-    if (m_talkback && (code == 0 || code == 2 || code == 4 || code == 6 || code == 7 || code == 8 || code == 9)) {
+    if (m_talkback && (code == 0 || code == 2 || code == 4 || code == 6 || code == 7 || code == 8 || code == 9 ||
+                          code == PLAYER_EVE_CERT_CHANGED)) {
         log_ios_print(LL_WARN, "Talkback: player reported event %d.\r\n", code);
         recoverWithoutTalkback("playback was rejected or interrupted");
         return;
@@ -441,6 +442,11 @@ void VideoWidget::slotPlayerNotify(int code)
                 m_noVideoSinceMs = m_lastVideoMs;
                 setDiagnosticState(LiveDiagnostics::StateNoVideo, LiveDiagnostics::IssueNoRecentVideo);
             }
+            break;
+        case PLAYER_EVE_CERT_CHANGED:
+            m_streamUp = false;
+            m_link = RtspVideoLink();
+            setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueConnectFailed);
             break;
         case 0:
         case 2:
@@ -521,6 +527,14 @@ void VideoWidget::slotPlayerNotify(int code)
                 tip = tr("The camera rejected playback. Check the stream address and transport settings.");
                 setsTip = true;
             }
+            break;
+        case PLAYER_EVE_CERT_CHANGED:
+            // Possibly another machine answering for the camera: no retry and no
+            // fall-back to another address; the operator decides.
+            m_halted = true;
+            m_reconnectTimer.stop();
+            tip = tr("The camera's certificate changed since it was first trusted");
+            setsTip = true;
             break;
         case 1:
             tip = tr("Connecting");

@@ -375,6 +375,70 @@ TEST_F(Transport, LoggedRequestsCarryNoSecret)
     EXPECT_NE(text.find("Authorization: ***"), std::string::npos) << text;
 }
 
+// Real accounts with markup or quotes in their name log in: the WS-Security
+// Username is XML-escaped and the Digest username is a quoted-string, both read
+// back by the simulator as a camera would.
+TEST_F(Transport, UserNamesWithMarkupAndQuotesLogIn)
+{
+    const struct {
+        const char* auth;
+        int ws_security;
+        const char* user;
+    } cases[] = {
+        {"wsse", 1, "op&1"},
+        {"wsse", 1, "a<b>\"c'&amp;"},
+        {"digest", 0, "op&1"},
+        {"digest", 0, "adm\"in\\x"},
+        {"basic", 1, "op&1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.auth) + " " + c.user);
+        sim_.stop();
+        ASSERT_TRUE(sim_.start(c.auth, c.user, "pa55word"));
+        sim_.clear_log();
+        device_ = std::make_unique<ONVIF_DEVICE>();
+        sim_.init_device(device_.get(), c.user, "pa55word", c.ws_security);
+        device_->fetchTime = 1;
+        InfoRes res;
+        EXPECT_EQ(info(&res), 1) << onvif_GetErrString(device_.get());
+        EXPECT_EQ(device_->authFailed, 0);
+        for (const auto& r : sim_.requests())
+            EXPECT_TRUE(r.wellformed) << r.body;
+    }
+}
+
+// A user name holding a line break (or another control character) is refused
+// before anything is sent, with one ERROR line: it can neither add a header line
+// of its own nor break the XML of the token.
+TEST_F(Transport, UserNameWithAControlCharacterIsNeverSent)
+{
+    const struct {
+        const char* auth;
+        int ws_security;
+        const char* user;
+    } cases[] = {
+        {"digest", 0, "adm\"in\r\nX-Injected: yes"},
+        {"basic", 1, "admin\r\nX-Injected: yes"},
+        {"wsse", 1, "adm\nin"},
+        {"wsse", 1, "ad\x01min"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.auth);
+        sim_.stop();
+        ASSERT_TRUE(sim_.start(c.auth, "admin", "admin"));
+        sim_.clear_log();
+        device_ = std::make_unique<ONVIF_DEVICE>();
+        sim_.init_device(device_.get(), c.user, "admin", c.ws_security);
+        device_->fetchTime = 1;
+        vxtest::KitLogCapture log;
+        EXPECT_EQ(info(nullptr), 0);
+        EXPECT_EQ(device_->errCode, ONVIF_ERR_AUTH_FAULT);
+        EXPECT_EQ(device_->authFailed, 1);
+        EXPECT_EQ(log_count(log, "the user name for 127.0.0.1 holds a control character"), 1) << log.text();
+        EXPECT_TRUE(sim_.requests().empty());
+    }
+}
+
 TEST(OnvifTransportSetters, BoundsAndTexts)
 {
     ONVIF_DEVICE d;

@@ -98,6 +98,32 @@ TEST(OnvifWsse, HeaderTokenVerifiesIndependently)
     EXPECT_EQ(openssl_digest(raw_nonce, created, "pass<word>"), digest);
 }
 
+// The Username is the operator's text, not one read from a camera: every markup
+// character is escaped, "&" always, so the camera reads back the name typed.
+TEST(OnvifWsse, UsernameIsEscapedInFull)
+{
+    const struct {
+        const char* user;
+        const char* written;
+    } cases[] = {
+        {"admin", "admin"},
+        {"op&1", "op&amp;1"},
+        {"a&amp;b", "a&amp;amp;b"},
+        {"<x>\"y\"", "&lt;x&gt;&quot;y&quot;"},
+        {"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"", // 31, the longest name kept
+         "&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;"
+         "&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;&quot;"},
+    };
+    for (const auto& c : cases) {
+        ONVIF_DEVICE dev = {};
+        set_credentials(&dev, c.user, "pw");
+        char buf[2048];
+        ASSERT_GT(build_onvif_req_header(buf, sizeof(buf), &dev, nullptr, 1), 0);
+        EXPECT_NE(std::string::npos, std::string(buf).find(std::string("<wsse:Username>") + c.written + "</wsse:Username>"))
+            << buf;
+    }
+}
+
 TEST(OnvifWsse, HeaderWithoutTokenAndWithTo)
 {
     ONVIF_DEVICE dev = {};

@@ -72,6 +72,11 @@ TEST(AddDevice, ConfirmTable)
         {"192.0.2.1", "80", login32, "p", "Invalid camera login", "too long for this client", ""},
         {"192.0.2.1", "80", "u", login32, "Invalid camera login", "too long for this client", ""},
         {"192.0.2.1", "80", "u", wide16, "Invalid camera login", "too long for this client", ""},
+        {"192.0.2.1", "80", "op&1", "p\"w\\", nullptr, "", "192.0.2.1"},
+        {"192.0.2\t.1", "80", "", "", "Invalid camera address", "cannot contain line breaks, tabs", ""},
+        {"192.0.2.1", "80", "adm\"in\r\nX-Injected: yes", "p", "Invalid camera login", "cannot contain line breaks", ""},
+        {"192.0.2.1", "80", "u", "pa\nss", "Invalid camera login", "cannot contain line breaks", ""},
+        {"192.0.2.1", "80", "u", "pa\x01ss", "Invalid camera login", "other control characters", ""},
     };
     for (const ConfirmCase& row : cases) {
         QList<PromptRequest> prompts;

@@ -18,6 +18,8 @@ namespace {
 
 const QString kTooLong = QStringLiteral("The camera username or password is too long for this client.");
 const QString kNoUser = QStringLiteral("Enter the camera username.");
+const QString kControl =
+    QStringLiteral("The camera username and password cannot contain line breaks, tabs or other control characters.");
 
 QLineEdit* userEdit(SetLoginUser& dialog)
 {
@@ -86,6 +88,9 @@ std::vector<EntryCase> entryCases()
         {"emptyUser", QString(), QString(), {}, kNoUser},
         {"surroundingBlanks", QStringLiteral("  admin "), QStringLiteral(" secret "), {}, {}},
         {"blankUserTooLongPassword", QStringLiteral(" "), repeated(a, 40), kTooLong, kNoUser},
+        {"markupUser", QStringLiteral("op&1"), QStringLiteral("p\"w\\"), {}, {}},
+        {"injectedUser", QStringLiteral("adm\"in\r\nX-Injected: yes"), QStringLiteral("pw"), kControl, kControl},
+        {"tabbedPassword", QStringLiteral("admin"), QStringLiteral("p\tw"), kControl, kControl},
     };
 }
 
