@@ -117,15 +117,19 @@ public:
         // Starts a device's information read in place of startDeviceRead (tests
         // count the reads the window asks for); empty: startDeviceRead.
         std::function<bool(ONVIF_DEVICE_EX*)> deviceReadStarter;
+        // Called on the thread that reads an imported device list file (tests).
+        std::function<void()> importReadHook;
     };
     static Options& options();
 
     OnvifClient(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~OnvifClient() override;
 
-    // Device list (onvifclient_devices.cpp).
+    // Device list (onvifclient_devices.cpp). The shutdown save writes the file
+    // only; a change saves at once, its new passwords into the vault.
     void loadDeviceConfig();
     void saveDeviceConfig();
+    void saveChangedDeviceList();
 
     // Device tree and camera filter (onvifclient_devtree.cpp).
     void configureDeviceTreeColumns();
@@ -219,6 +223,8 @@ signals:
     void eventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nums);
     void saveLayoutResult(int result, QString message);
     void loadLayoutResult(int result, QString message);
+    // An import ended (added, refused or failed) and its message, if any, was shown.
+    void deviceListImportFinished();
 
 public slots:
     void slotLayoutOne();
@@ -429,4 +435,6 @@ private:
     std::unique_ptr<WorkerRegistry> workers_;
     bool eventReceiverRunning_ = false;
     bool probeRegistered_ = false;
+    // An imported file is being read on a worker.
+    bool importRunning_ = false;
 };
