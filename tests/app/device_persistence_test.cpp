@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using vxtest::makeDevice;
@@ -238,6 +240,23 @@ TEST(DevicePersistence, ADamagedListIsKeptBeforeTheFirstWrite)
         getDevices(again);
         EXPECT_EQ(again.size(), row.loaded);
     }
+}
+
+// A save writes a new file and renames it over the old one: a crash mid-write
+// leaves the previous list, never half of one.
+TEST(DevicePersistence, ASaveReplacesTheFileWhole)
+{
+    vxtest::AppTestEnv env;
+    QList<ONVIF_DEVICE_EX> list {sampleDevice()};
+    saveDevices(list);
+    struct stat before = {};
+    ASSERT_EQ(stat(env.settingsFile().toUtf8().constData(), &before), 0);
+    list.append(makeDevice("192.168.1.21", 80));
+    saveDevices(list, DeviceSecrets::FileOnly);
+    struct stat after = {};
+    ASSERT_EQ(stat(env.settingsFile().toUtf8().constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/size")).toInt(), 2);
 }
 
 TEST(DevicePersistence, ASoundListIsNotCopied)
