@@ -112,8 +112,9 @@ TEST(OnvifClientDeviceList, TheOperatorHearsOfADamagedOrOverlongList)
             EXPECT_EQ(fileText(QDir(QFileInfo(path).path()).filePath(copies[0])), row.text);
         }
         for (const char* host : {"10.0.0.1", "10.0.0.2", "10.9.0.1", "10.9.0.101", "10.9.0.103"}) {
-            if (row.text.contains(QByteArray("ip=") + host + "\n"))
+            if (row.text.contains(QByteArray("ip=") + host + "\n")) {
                 EXPECT_TRUE(saved.contains(QByteArray("ip=") + host + "\n")) << host;
+            }
         }
     }
 }

@@ -29,6 +29,8 @@
 #include <vector>
 
 class DeviceModel;
+enum class DeviceListRead;
+struct DeviceListFileError;
 struct DeviceReadJob;
 struct ReachabilityTarget;
 class DeviceTree;
@@ -320,6 +322,9 @@ private:
 
     // Device tree (onvifclient_devtree.cpp).
     void initDevTree();
+    // The UI thread's side of an import (onvifclient_device_edit.cpp).
+    void finishDeviceListImport(const QString& path, DeviceListRead status, const QList<ONVIF_DEVICE_EX>& staged,
+        const DeviceListFileError& error, int beyondCapacity);
 
     // Device list and reachability (onvifclient_devices.cpp).
     void stateDetect(MacOnvifIo::Gate& gate);

@@ -18,8 +18,9 @@
 #include "ui_OnvifClient.h"
 
 #include <cstdio>
-#include <memory>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -205,63 +206,63 @@ void OnvifClient::slotImportDevList()
         int beyondCapacity = 0;
     };
     auto read = std::make_shared<ImportRead>();
-    auto finish = [this, read, path] {
-        importRunning_ = false;
-        PromptRequest request;
-        request.title = tr("Import device list");
-        switch (read->status) {
-        case DeviceListRead::OpenFailed:
-            request.text = tr("Import device list failed!");
-            Prompt::message(this, request);
-            emit deviceListImportFinished();
-            return;
-        case DeviceListRead::Invalid:
-            log_ios_print(LL_WARN, "[DEVICE] refused device list %s: line %lld: %s\n", path.toUtf8().constData(),
-                static_cast<long long>(read->error.line), read->error.reason.toUtf8().constData());
-            request.text = tr("Invalid file format!") + QLatin1Char('\n') +
-                (read->error.line > 0 ? tr("Line %1: %2").arg(read->error.line).arg(read->error.reason)
-                                      : read->error.reason);
-            Prompt::message(this, request);
-            emit deviceListImportFinished();
-            return;
-        case DeviceListRead::Ok: break;
-        }
-
-        int notAdded = read->beyondCapacity;
-        if (notAdded > 0)
-            log_ios_print(LL_WARN, "[DEVICE] the device list is full: %d more devices of %s are not added\n", notAdded,
-                path.toUtf8().constData());
-        for (const ONVIF_DEVICE_EX& entry : read->staged) {
-            // Remote devices come from their agents; an exported one is not a LAN camera.
-            if (strncasecmp(entry.onvif_device.binfo.XAddr.host, "p2p://", 6) == 0) {
-                log_ios_print(LL_INFO, "[DEVICE] import skips the remote device %s\n",
-                    entry.onvif_device.binfo.XAddr.host);
-                continue;
-            }
-            if (addListedDevice(*g_pDevData, entry, this, m_sysConfig.renewInterval) == ListedDeviceResult::StoreFull)
-                notAdded++;
-        }
-        read->staged.clear();
-        saveChangedDeviceList();
-        updateDevices(false);
-        updateOperationalStatus();
-        if (notAdded > 0) {
-            request.icon = QMessageBox::Warning;
-            request.text = tr("%n camera(s) of the file were not added: the device list is full.", nullptr, notAdded);
-            Prompt::message(this, request);
-        }
-        emit deviceListImportFinished();
-    };
     const std::function<void()> hook = options().importReadHook;
     importRunning_ = true;
-    const int worker = workers_->start("device list import", nullptr, [this, read, path, hook, finish](MacOnvifIo::Gate&) {
+    const int worker = workers_->start("device list import", nullptr, [this, read, path, hook](MacOnvifIo::Gate&) {
         if (hook)
             hook();
         read->status = readDeviceListFile(path, read->staged, read->error, DeviceData::kCapacity, &read->beyondCapacity);
-        QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, read, path] {
+            finishDeviceListImport(path, read->status, read->staged, read->error, read->beyondCapacity);
+        }, Qt::QueuedConnection);
     });
-    if (worker == 0) {
-        read->status = DeviceListRead::OpenFailed;
-        finish();
+    if (worker == 0)
+        finishDeviceListImport(path, DeviceListRead::OpenFailed, {}, {}, 0);
+}
+
+void OnvifClient::finishDeviceListImport(const QString& path, DeviceListRead status,
+    const QList<ONVIF_DEVICE_EX>& staged, const DeviceListFileError& error, int beyondCapacity)
+{
+    importRunning_ = false;
+    PromptRequest request;
+    request.title = tr("Import device list");
+    switch (status) {
+    case DeviceListRead::OpenFailed:
+        request.text = tr("Import device list failed!");
+        Prompt::message(this, request);
+        emit deviceListImportFinished();
+        return;
+    case DeviceListRead::Invalid:
+        log_ios_print(LL_WARN, "[DEVICE] refused device list %s: line %lld: %s\n", path.toUtf8().constData(),
+            static_cast<long long>(error.line), error.reason.toUtf8().constData());
+        request.text = tr("Invalid file format!") + QLatin1Char('\n') +
+            (error.line > 0 ? tr("Line %1: %2").arg(error.line).arg(error.reason) : error.reason);
+        Prompt::message(this, request);
+        emit deviceListImportFinished();
+        return;
+    case DeviceListRead::Ok: break;
     }
+
+    int notAdded = beyondCapacity;
+    if (beyondCapacity > 0)
+        log_ios_print(LL_WARN, "[DEVICE] the device list is full: %d more devices of %s are not added\n",
+            beyondCapacity, path.toUtf8().constData());
+    for (const ONVIF_DEVICE_EX& entry : staged) {
+        // Remote devices come from their agents; an exported one is not a LAN camera.
+        if (strncasecmp(entry.onvif_device.binfo.XAddr.host, "p2p://", 6) == 0) {
+            log_ios_print(LL_INFO, "[DEVICE] import skips the remote device %s\n", entry.onvif_device.binfo.XAddr.host);
+            continue;
+        }
+        if (addListedDevice(*g_pDevData, entry, this, m_sysConfig.renewInterval) == ListedDeviceResult::StoreFull)
+            notAdded++;
+    }
+    saveChangedDeviceList();
+    updateDevices(false);
+    updateOperationalStatus();
+    if (notAdded > 0) {
+        request.icon = QMessageBox::Warning;
+        request.text = tr("%n camera(s) of the file were not added: the device list is full.", nullptr, notAdded);
+        Prompt::message(this, request);
+    }
+    emit deviceListImportFinished();
 }
