@@ -5,6 +5,7 @@
 #include "app/app_settings.h"
 #include "app/app_state.h"
 #include "app/device_persistence.h"
+#include "app/saved_device_list_check.h"
 #include "archive/recording_env_archive.h"
 #include "app/device_data.h"
 #include "base/kit_startup.h"
@@ -74,6 +75,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Before the first write of the run could lose a damaged device list.
+    checkSavedDeviceList();
     prepareFirstRunArchive();
     setAppStyleSheet(*app);
     useApplicationTlsPins();

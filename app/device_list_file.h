@@ -12,12 +12,17 @@
 #include <QList>
 #include <QString>
 
+#include <climits>
+
 class DeviceModel;
 
 // Larger files are refused unread.
 constexpr qint64 kDeviceListFileMaxBytes = 4 * 1024 * 1024;
 // Deepest element nesting accepted (the root counts as 1).
 constexpr int kDeviceListFileMaxDepth = 8;
+// Most attributes one element may carry; the format uses at most 8. Counted before
+// the XML reader sees the element: its cost grows with the square of the count.
+constexpr int kDeviceListFileMaxAttributes = 32;
 
 // Why a document was refused: the line (0 when it has none) and a translated reason.
 struct DeviceListFileError {
@@ -32,13 +37,14 @@ enum class DeviceListRead {
 };
 
 // Parses a whole document into zero-filled records (host, port, type, user,
-// password, flag, https and up to 10 rules each) appended to devices. On refusal
-// devices is left as it was and error says where and why.
+// password, flag, https and up to 10 rules each) appended to devices, at most
+// capacity of them: later devices are still checked, and counted in *beyond (may
+// be null). On refusal devices is left as it was and error says where and why.
 bool parseDeviceListDocument(const QByteArray& document, QList<ONVIF_DEVICE_EX>& devices,
-    DeviceListFileError& error);
+    DeviceListFileError& error, int capacity = INT_MAX, int* beyond = nullptr);
 // Reads the file at path (refused unread when over kDeviceListFileMaxBytes).
 DeviceListRead readDeviceListFile(const QString& path, QList<ONVIF_DEVICE_EX>& devices,
-    DeviceListFileError& error);
+    DeviceListFileError& error, int capacity = INT_MAX, int* beyond = nullptr);
 
 // The document of devices, in the given order, with automatic indentation.
 QByteArray deviceListDocument(const QList<ONVIF_DEVICE_EX>& devices);

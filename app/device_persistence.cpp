@@ -2,6 +2,7 @@
 #include "app/device_persistence.h"
 
 #include "app/app_settings.h"
+#include "app/saved_device_list_check.h"
 #include "app/secret_store.h"
 #include "app/text_field.h"
 #include "base/sys_log.h"
@@ -9,7 +10,9 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStringList>
+#include <QVariantMap>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,13 +46,14 @@ QString zoneSecretKey(const LayoutZone& zone)
     return QStringLiteral("zone/%1/%2").arg(identity, zone.acct);
 }
 
-// Stores secret under key in the vault; returns what the file keeps: empty when
-// the vault took it, else the secret itself.
-QString passForFile(const QString& key, const QString& secret)
+// What the file keeps of a secret: empty when the vault holds it, else the
+// secret itself. With store the vault is asked to take a secret it does not hold
+// yet; without, only what it is known to hold already is left out of the file.
+QString passForFile(const QString& key, const QString& secret, bool store)
 {
-    if (secret.isEmpty())
+    if (secret.isEmpty() || PasswordVault::holds(key, secret))
         return QString();
-    return PasswordVault::store(key, secret) ? QString() : secret;
+    return store && PasswordVault::store(key, secret) ? QString() : secret;
 }
 
 // The password of a saved entry: a plain one from the file (moved into the vault
@@ -63,6 +67,97 @@ QString passFromFile(const QString& key, const QString& plain, bool* moved)
     }
     QString secret;
     return PasswordVault::read(key, &secret) == SecretStore::Result::Found ? secret : QString();
+}
+
+QString secretKeyOf(const QString& endpoint, const QString& host, int port, const QString& user)
+{
+    const QString identity =
+        endpoint.isEmpty() ? normalizedCameraHost(host) + QLatin1Char(':') + QString::number(port) : endpoint;
+    return QStringLiteral("device/%1/%2").arg(identity, user);
+}
+
+// Saved entries the store had no room for, as the file held them: written back
+// after the listed devices so that no save drops them. Tied to the settings file
+// they came from.
+struct HeldBackDevices {
+    QString settingsFile;
+    QList<QVariantMap> entries;
+    QStringList secretKeys;
+};
+
+HeldBackDevices& heldBack()
+{
+    static HeldBackDevices held;
+    return held;
+}
+
+// The well-formed entries of the saved array, by their index in the file, in order.
+QList<int> wellFormedEntries(QSettings& settings)
+{
+    QList<int> indexes;
+    settings.beginGroup(QLatin1String(kDevicesArray));
+    for (const QString& group : settings.childGroups()) {
+        bool ok = false;
+        const int index = group.toInt(&ok);
+        if (!ok || index < 1)
+            continue;
+        settings.beginGroup(group);
+        if (savedDeviceEntryWellFormed(settings.value(QStringLiteral("ip")).toString(),
+                settings.value(QStringLiteral("port")).toInt(), settings.value(QStringLiteral("is_p2p"), 0).toInt() != 0))
+            indexes.append(index);
+        settings.endGroup();
+    }
+    settings.endGroup();
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+// Reads the entry in the current group into a zero-filled record; the password
+// is left to the caller.
+void readDeviceEntry(QSettings& settings, ONVIF_DEVICE_EX& device)
+{
+    memset(&device, 0, sizeof(device));
+    ONVIF_DEVICE& onvif = device.onvif_device;
+    copyTextField(onvif.binfo.XAddr.host, settings.value(QStringLiteral("ip")).toString());
+    onvif.binfo.XAddr.port = settings.value(QStringLiteral("port")).toInt();
+    onvif.binfo.deviceType = settings.value(QStringLiteral("type")).toInt();
+    copyTextField(onvif.username, settings.value(QStringLiteral("user")).toString());
+    device.flag = settings.value(QStringLiteral("flag")).toInt();
+    onvif.binfo.XAddr.https = settings.value(QStringLiteral("https")).toInt();
+    onvif.wsSecurity = static_cast<uint8_t>(settings.value(QStringLiteral("authmethod")).toInt());
+    device.is_p2p = static_cast<uint32_t>(settings.value(QStringLiteral("is_p2p"), 0).toInt());
+    const QString uuid = settings.value(QStringLiteral("uuid")).toString();
+    if (!uuid.isEmpty())
+        copyTextField(onvif.binfo.EndpointReference, uuid);
+    const QString rtsp = settings.value(QStringLiteral("rtsp")).toString();
+    if (!rtsp.isEmpty())
+        copyTextField(device.rtsp, rtsp);
+    const QString fullXaddr = settings.value(QStringLiteral("full_xaddr")).toString();
+    if (!fullXaddr.isEmpty())
+        copyTextField(device.full_xaddr, fullXaddr);
+
+    const int rules = settings.beginReadArray(QLatin1String(kEventActionArray));
+    for (int j = 0; j < rules && j < DEVICE_EVENT_ACTION_MAX; j++) {
+        settings.setArrayIndex(j);
+        EventAction& rule = device.event_actions[j];
+        rule.used = 1;
+        rule.eventType = settings.value(QStringLiteral("eventType")).toInt();
+        rule.actionType = settings.value(QStringLiteral("actionType")).toInt();
+        copyTextField(rule.name, settings.value(QStringLiteral("name")).toString());
+        copyTextField(rule.data, settings.value(QStringLiteral("data")).toString());
+        copyTextField(rule.device, settings.value(QStringLiteral("device")).toString());
+        rule.port = settings.value(QStringLiteral("port")).toInt();
+    }
+    settings.endArray();
+}
+
+// Every key of the entry in the current group, to be written back unchanged.
+QVariantMap rawEntry(QSettings& settings)
+{
+    QVariantMap entry;
+    for (const QString& key : settings.allKeys())
+        entry.insert(key, settings.value(key));
+    return entry;
 }
 
 // Removes from the vault the keys of the last save that are not in current, and
@@ -103,81 +198,82 @@ void clearMovedPasswords(QSettings& settings, const char* array, int size, const
 QString deviceSecretKey(const ONVIF_DEVICE_EX& device)
 {
     const DEVICE_BINFO& binfo = device.onvif_device.binfo;
-    QString identity = textField(binfo.EndpointReference);
-    if (identity.isEmpty())
-        identity = normalizedCameraHost(textField(binfo.XAddr.host)) + QLatin1Char(':') +
-            QString::number(binfo.XAddr.port);
-    return QStringLiteral("device/%1/%2").arg(identity, textField(device.onvif_device.username));
+    return secretKeyOf(textField(binfo.EndpointReference), textField(binfo.XAddr.host), binfo.XAddr.port,
+        textField(device.onvif_device.username));
 }
 
-void getDevices(QList<ONVIF_DEVICE_EX>& devices)
+SavedDeviceListLoad loadSavedDevices(QList<ONVIF_DEVICE_EX>& devices, int room)
 {
-    QSettings settings;
-    QList<int> moved;
-    const int count = boundedArraySize(settings.beginReadArray(QLatin1String(kDevicesArray)), kMaxSavedDevices,
-        kDevicesArray);
-    for (int i = 0; i < count; i++) {
-        settings.setArrayIndex(i);
-        ONVIF_DEVICE_EX device;
-        memset(&device, 0, sizeof(device));
-        ONVIF_DEVICE& onvif = device.onvif_device;
-        copyTextField(onvif.binfo.XAddr.host, settings.value(QStringLiteral("ip")).toString());
-        onvif.binfo.XAddr.port = settings.value(QStringLiteral("port")).toInt();
-        onvif.binfo.deviceType = settings.value(QStringLiteral("type")).toInt();
-        copyTextField(onvif.username, settings.value(QStringLiteral("user")).toString());
-        device.flag = settings.value(QStringLiteral("flag")).toInt();
-        onvif.binfo.XAddr.https = settings.value(QStringLiteral("https")).toInt();
-        onvif.wsSecurity = static_cast<uint8_t>(settings.value(QStringLiteral("authmethod")).toInt());
-        device.is_p2p = static_cast<uint32_t>(settings.value(QStringLiteral("is_p2p"), 0).toInt());
-        const QString uuid = settings.value(QStringLiteral("uuid")).toString();
-        if (!uuid.isEmpty())
-            copyTextField(onvif.binfo.EndpointReference, uuid);
-        const QString rtsp = settings.value(QStringLiteral("rtsp")).toString();
-        if (!rtsp.isEmpty())
-            copyTextField(device.rtsp, rtsp);
-        const QString fullXaddr = settings.value(QStringLiteral("full_xaddr")).toString();
-        if (!fullXaddr.isEmpty())
-            copyTextField(device.full_xaddr, fullXaddr);
+    // Before anything here writes the file.
+    const SavedDeviceListCheck check = checkSavedDeviceList();
+    SavedDeviceListLoad load;
+    load.damaged = check.damaged;
+    load.keptCopy = check.keptCopy;
+    load.unreadEntries = check.unreadEntries;
 
+    QSettings settings;
+    HeldBackDevices& held = heldBack();
+    held = HeldBackDevices();
+    held.settingsFile = settings.fileName();
+    const QList<int> entries = wellFormedEntries(settings);
+    QList<int> moved;
+    int loaded = 0;
+    for (int index : entries) {
+        settings.beginGroup(QStringLiteral("%1/%2").arg(QLatin1String(kDevicesArray)).arg(index));
+        if (loaded >= room) {
+            // No room in the store: kept as the file holds it, its secret untouched.
+            held.entries.append(rawEntry(settings));
+            held.secretKeys.append(secretKeyOf(settings.value(QStringLiteral("uuid")).toString(),
+                settings.value(QStringLiteral("ip")).toString(), settings.value(QStringLiteral("port")).toInt(),
+                settings.value(QStringLiteral("user")).toString()));
+            settings.endGroup();
+            continue;
+        }
+        ONVIF_DEVICE_EX device;
+        readDeviceEntry(settings, device);
         bool passMoved = false;
         const QString pass =
             passFromFile(deviceSecretKey(device), settings.value(QStringLiteral("pass")).toString(), &passMoved);
-        copyTextField(onvif.password, pass);
+        copyTextField(device.onvif_device.password, pass);
         if (passMoved)
-            moved.append(i);
-
-        const int rules = settings.beginReadArray(QLatin1String(kEventActionArray));
-        for (int j = 0; j < rules && j < DEVICE_EVENT_ACTION_MAX; j++) {
-            settings.setArrayIndex(j);
-            EventAction& rule = device.event_actions[j];
-            rule.used = 1;
-            rule.eventType = settings.value(QStringLiteral("eventType")).toInt();
-            rule.actionType = settings.value(QStringLiteral("actionType")).toInt();
-            copyTextField(rule.name, settings.value(QStringLiteral("name")).toString());
-            copyTextField(rule.data, settings.value(QStringLiteral("data")).toString());
-            copyTextField(rule.device, settings.value(QStringLiteral("device")).toString());
-            rule.port = settings.value(QStringLiteral("port")).toInt();
-        }
-        settings.endArray();
+            moved.append(index);
+        settings.endGroup();
         devices.append(device);
+        loaded++;
     }
-    settings.endArray();
-    clearMovedPasswords(settings, kDevicesArray, count, moved);
+    load.notLoaded = static_cast<int>(held.entries.size());
+    if (load.notLoaded > 0)
+        log_ios_print(LL_WARN, "[SETTINGS] %d saved devices are not loaded: no room for them; they stay in the file\n",
+            load.notLoaded);
+    // Moved passwords leave the file; an entry whose secret moved is sound, so
+    // this write drops nothing the check has not kept.
+    for (int index : moved)
+        settings.setValue(QStringLiteral("%1/%2/pass").arg(QLatin1String(kDevicesArray)).arg(index), QString());
     if (!moved.isEmpty()) {
         settings.sync();
         restrictSettingsFile();
     }
+    return load;
 }
 
-void saveDevices(QList<ONVIF_DEVICE_EX>& devices)
+void getDevices(QList<ONVIF_DEVICE_EX>& devices)
 {
+    loadSavedDevices(devices, kMaxSavedDevices);
+}
+
+void saveDevices(QList<ONVIF_DEVICE_EX>& devices, DeviceSecrets secrets)
+{
+    const bool storeSecrets = secrets == DeviceSecrets::Store;
     {
         QSettings settings;
+        const HeldBackDevices& held = heldBack();
+        const bool withHeldBack = held.settingsFile == settings.fileName();
         // Drop the whole old array first, so that no element of a longer earlier
         // list (with its password) stays behind.
         settings.remove(QLatin1String(kDevicesArray));
         QStringList secretKeys;
-        settings.beginWriteArray(QLatin1String(kDevicesArray), static_cast<int>(devices.size()));
+        const int heldCount = withHeldBack ? static_cast<int>(held.entries.size()) : 0;
+        settings.beginWriteArray(QLatin1String(kDevicesArray), static_cast<int>(devices.size()) + heldCount);
         for (int i = 0; i < devices.size(); i++) {
             const ONVIF_DEVICE_EX& device = devices.at(i);
             const ONVIF_DEVICE& onvif = device.onvif_device;
@@ -190,7 +286,7 @@ void saveDevices(QList<ONVIF_DEVICE_EX>& devices)
             const QString password = textField(onvif.password);
             if (!password.isEmpty())
                 secretKeys.append(key);
-            settings.setValue(QStringLiteral("pass"), passForFile(key, password));
+            settings.setValue(QStringLiteral("pass"), passForFile(key, password, storeSecrets));
             settings.setValue(QStringLiteral("flag"), device.flag);
             settings.setValue(QStringLiteral("https"), onvif.binfo.XAddr.https);
             settings.setValue(QStringLiteral("authmethod"), static_cast<int>(static_cast<int8_t>(onvif.wsSecurity)));
@@ -213,9 +309,21 @@ void saveDevices(QList<ONVIF_DEVICE_EX>& devices)
             }
             settings.endArray();
         }
+        if (withHeldBack) {
+            for (int i = 0; i < heldCount; i++) {
+                settings.setArrayIndex(static_cast<int>(devices.size()) + i);
+                const QVariantMap& entry = held.entries.at(i);
+                for (auto key = entry.constBegin(); key != entry.constEnd(); ++key)
+                    settings.setValue(key.key(), key.value());
+            }
+            secretKeys.append(held.secretKeys);
+        }
         settings.endArray();
-        forgetStaleSecrets(settings, kDeviceSecretKeys, secretKeys);
+        // Forgetting a secret asks the vault: not on the way out.
+        if (storeSecrets)
+            forgetStaleSecrets(settings, kDeviceSecretKeys, secretKeys);
     }
+    // QSettings writes the file through a temporary one that replaces it whole.
     restrictSettingsFile();
 }
 
@@ -273,7 +381,7 @@ void saveLayout(Layout& layout)
             const QString key = zoneSecretKey(zone);
             if (!zone.pass.isEmpty())
                 secretKeys.append(key);
-            settings.setValue(QStringLiteral("pass"), passForFile(key, zone.pass));
+            settings.setValue(QStringLiteral("pass"), passForFile(key, zone.pass, true));
             settings.setValue(QStringLiteral("ip"), zone.ip);
             settings.setValue(QStringLiteral("port"), zone.port);
         }

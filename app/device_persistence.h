@@ -11,12 +11,30 @@
 #include <QList>
 #include <QString>
 
-// Appends one zero-filled record per saved device. A plain "pass" found in the
-// file moves into the vault when it answers.
+// What loading the saved list found besides the devices.
+struct SavedDeviceListLoad {
+    int notLoaded = 0;     // well-formed entries past the room: they stay in the file as they are
+    bool damaged = false;  // the file did not agree with what could be read from it
+    QString keptCopy;      // the copy kept of a damaged file (empty when none could be made)
+    int unreadEntries = 0; // entries of a damaged file that are not loaded (they are in the copy)
+};
+
+// Appends one zero-filled record per well-formed saved device, in file order, at
+// most room of them; the entries past the room are written back unchanged by
+// every later save of this run. The file is checked first (see
+// saved_device_list_check.h). A plain "pass" found in the file moves into the
+// vault when it answers.
+SavedDeviceListLoad loadSavedDevices(QList<ONVIF_DEVICE_EX>& devices, int room);
+// loadSavedDevices with room for every saved device.
 void getDevices(QList<ONVIF_DEVICE_EX>& devices);
-// Writes the whole list (replacing the saved one). Secrets of devices no longer
-// listed leave the vault.
-void saveDevices(QList<ONVIF_DEVICE_EX>& devices);
+
+enum class DeviceSecrets {
+    Store,    // the vault takes the passwords it does not hold yet; secrets of devices no longer listed leave it
+    FileOnly, // the vault is not asked: a password it is not known to hold stays in the (owner-only) file
+};
+// Writes the whole list (replacing the saved one), then the entries a load had no
+// room for. The file is replaced whole, never left half written.
+void saveDevices(QList<ONVIF_DEVICE_EX>& devices, DeviceSecrets secrets = DeviceSecrets::Store);
 
 // Reads the grid size and appends the saved zones to layout.zones.
 void getLayout(Layout& layout);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QTimer>
@@ -70,6 +71,17 @@ QMutex g_vaultMutex;
 std::shared_ptr<SecretStore> g_backend;
 bool g_backendSet = false;
 bool g_unavailable = false;
+// What this run knows the store holds: key -> secret.
+QHash<QString, QString> g_held;
+
+void noteHeld(const QString& key, const QString& secret)
+{
+    QMutexLocker lock(&g_vaultMutex);
+    if (secret.isEmpty())
+        g_held.remove(key);
+    else
+        g_held.insert(key, secret);
+}
 
 std::shared_ptr<SecretStore> backend()
 {
@@ -130,6 +142,7 @@ void setBackend(std::shared_ptr<SecretStore> store)
     g_backend = std::move(store);
     g_backendSet = g_backend != nullptr;
     g_unavailable = false;
+    g_held.clear();
 }
 
 bool available()
@@ -145,6 +158,8 @@ SecretStore::Result read(const QString& key, QString* secret)
     const SecretStore::Result result = store->read(key, secret);
     if (result == SecretStore::Result::Failed)
         markUnavailable();
+    else
+        noteHeld(key, result == SecretStore::Result::Found && secret != nullptr ? *secret : QString());
     return result;
 }
 
@@ -158,6 +173,7 @@ bool store(const QString& key, const QString& secret)
         markUnavailable();
         return false;
     }
+    noteHeld(key, secret);
     return true;
 }
 
@@ -170,7 +186,14 @@ bool remove(const QString& key)
         markUnavailable();
         return false;
     }
+    noteHeld(key, QString());
     return true;
+}
+
+bool holds(const QString& key, const QString& secret)
+{
+    QMutexLocker lock(&g_vaultMutex);
+    return !g_unavailable && !secret.isEmpty() && g_held.value(key) == secret;
 }
 
 } // namespace PasswordVault

@@ -46,6 +46,9 @@ SecretStore::Result read(const QString& key, QString* secret);
 // True when the secret is in the store (an empty secret removes the entry).
 bool store(const QString& key, const QString& secret);
 bool remove(const QString& key);
+// True when this run stored secret under key, or read it from there: a save
+// can then leave the file's copy empty without asking the store again.
+bool holds(const QString& key, const QString& secret);
 
 } // namespace PasswordVault
 

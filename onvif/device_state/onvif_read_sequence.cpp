@@ -29,9 +29,10 @@ Step judge(const ONVIF_DEVICE* device)
     // A stopped gate abandons every later call: end the read here.
     if (MacOnvifIo::statusGate != nullptr && MacOnvifIo::statusGate->isStopped())
         return Step::ConnectFailed;
-    // A camera that trickles its replies past the deadline would make every later
-    // step wait as long again: it counts as not reachable.
-    if (device->errCode == ONVIF_ERR_CONNECT || device->errCode == ONVIF_ERR_RX_DEADLINE)
+    // A camera that stays silent or trickles its replies past the deadline would
+    // make every later step wait as long again: it counts as not reachable.
+    if (device->errCode == ONVIF_ERR_CONNECT || device->errCode == ONVIF_ERR_RX_TIMEOUT ||
+        device->errCode == ONVIF_ERR_RX_DEADLINE)
         return Step::ConnectFailed;
     return device->authFailed ? Step::Refused : Step::Go;
 }

@@ -59,7 +59,7 @@ struct PresetsOfProfile {
 struct DeviceReadResult {
     bool ok = false;
     bool refused = false;       // ended on, or went through, a refused login
-    bool unreachable = false;   // ended on a connect failure or a reply deadline
+    bool unreachable = false;   // ended on a connect failure, a receive time-out or a reply deadline
     std::string error;          // the camera's error text when !ok
     int media_used = 0;         // 1 or 2 once the profiles were read
     uint32_t lists = 0;         // DeviceReadList bits

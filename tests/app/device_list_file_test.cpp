@@ -142,6 +142,12 @@ TEST(DeviceListFile, HostileDocumentsAreRefusedWhole)
                               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n]>\n"
                               "<VextoraVMS version=\"1.0.0\"><device host=\"&b;\" port=\"80\"/></VextoraVMS>\n";
     const QByteArray big = document(good + "<!--" + QByteArray(5 * 1024 * 1024, 'x') + "-->");
+    QByteArray flood;
+    for (int i = 0; i < 200000; i++)
+        flood += " a" + QByteArray::number(i) + "=\"v\"";
+    QByteArray thirtyThree;
+    for (int i = 0; i < 33; i++)
+        thirtyThree += " x" + QByteArray::number(i) + "='1'";
     const QByteArray longPass = QByteArray(32, 'p');
     const QByteArray longHost = QByteArray(128, 'h');
     const std::vector<HostileCase> cases {
@@ -173,6 +179,10 @@ TEST(DeviceListFile, HostileDocumentsAreRefusedWhole)
         {"rule port 70000",
             document(deviceElement("host=\"192.0.2.3\" port=\"80\"", "<eventAction port=\"70000\"/>")), "70000", 3},
         {"undeclared entity", document(deviceElement("host=\"&x;\" port=\"80\"")), "not well-formed", 3},
+        {"200000 attributes on a device", document(good + "<device" + flood + "/>\n"), "more than 32 attributes", 4},
+        {"33 attributes on a rule", document(deviceElement("host=\"192.0.2.3\" port=\"80\"", "\n<eventAction" + thirtyThree + "/>")),
+            "more than 32 attributes", 4},
+        {"33 attributes on the root", "<VextoraVMS version=\"1.0.0\"" + thirtyThree + "/>", "more than 32 attributes", 1},
     };
     for (const HostileCase& row : cases) {
         QList<ONVIF_DEVICE_EX> list {vxtest::makeDevice("198.51.100.1", 80)};
@@ -184,6 +194,46 @@ TEST(DeviceListFile, HostileDocumentsAreRefusedWhole)
             EXPECT_EQ(error.line, row.line) << row.what;
         }
     }
+}
+
+// Only attributes count: '=' in values, comments, CDATA and processing
+// instructions do not, and 32 attributes are taken.
+TEST(DeviceListFile, ThirtyTwoAttributesAndEqualsSignsElsewhereAreTaken)
+{
+    QByteArray extra;
+    for (int i = 0; extra.count('=') < 32 - 3; i++)
+        extra += " x" + QByteArray::number(i) + "=\"1\"";
+    const QByteArray equals(40, '=');
+    const QByteArray xml = document("<!-- " + equals + " -->\n<?note " + equals + " ?>\n" +
+        deviceElement("host=\"192.0.2.9\" port=\"80\"" + extra, "<![CDATA[" + equals + "]]>") +
+        "<device host=\"192.0.2.10\" port=\"81\" pass=\"" + QByteArray(31, '=') + "\" user='" + QByteArray(31, '=') +
+        "'/>\n");
+    QList<ONVIF_DEVICE_EX> list;
+    DeviceListFileError error;
+    ASSERT_TRUE(parseDeviceListDocument(xml, list, error)) << error.reason.toStdString();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_STREQ(list[1].onvif_device.password, QByteArray(31, '=').constData());
+}
+
+// A long list stages no more than the capacity; the rest are checked and counted.
+TEST(DeviceListFile, StagingStopsAtTheCapacity)
+{
+    QByteArray devices;
+    for (int i = 0; i < 150; i++)
+        devices += deviceElement("host=\"10.2.0." + QByteArray::number(i) + "\" port=\"80\"");
+    QList<ONVIF_DEVICE_EX> list;
+    DeviceListFileError error;
+    int beyond = -1;
+    ASSERT_TRUE(parseDeviceListDocument(document(devices), list, error, 100, &beyond));
+    ASSERT_EQ(list.size(), 100);
+    EXPECT_STREQ(list[99].onvif_device.binfo.XAddr.host, "10.2.0.99");
+    EXPECT_EQ(beyond, 50);
+
+    // A bad record past the capacity still refuses the whole file.
+    QList<ONVIF_DEVICE_EX> none;
+    EXPECT_FALSE(parseDeviceListDocument(document(devices + deviceElement("host=\"10.3.0.1\" port=\"0\"")), none,
+        error, 100, &beyond));
+    EXPECT_TRUE(none.isEmpty());
 }
 
 TEST(DeviceListFile, LongestFieldsThatFitAreTaken)

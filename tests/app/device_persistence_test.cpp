@@ -6,10 +6,15 @@
 #include "tests/app/app_test_env.h"
 #include "tests/app/device_test_util.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +90,7 @@ TEST(DevicePersistence, EdgeCases)
         settings.beginWriteArray(QStringLiteral("devices"));
         settings.setArrayIndex(0);
         settings.setValue(QStringLiteral("ip"), QStringLiteral("10.0.0.1"));
+        settings.setValue(QStringLiteral("port"), 80);
         // 30 ASCII bytes, then a two-byte letter: the cut at 31 bytes falls inside it.
         settings.setValue(QStringLiteral("user"), QString(30, QLatin1Char('u')) + QStringLiteral("\u00e9xyz"));
         settings.beginWriteArray(QStringLiteral("eventAction"));
@@ -94,6 +100,8 @@ TEST(DevicePersistence, EdgeCases)
         }
         settings.endArray();
         settings.setArrayIndex(1);
+        settings.setValue(QStringLiteral("ip"), QStringLiteral("10.0.0.2"));
+        settings.setValue(QStringLiteral("port"), 80);
         settings.setValue(QStringLiteral("user"), QString(40, QLatin1Char('a')));
         settings.endArray();
     }
@@ -130,11 +138,172 @@ TEST(DevicePersistence, ADamagedArraySizeIsBounded)
     QSettings().setValue(QStringLiteral("zones/size"), 2000000000);
     QList<ONVIF_DEVICE_EX> loaded;
     getDevices(loaded);
-    EXPECT_EQ(loaded.size(), 1000);
+    EXPECT_EQ(loaded.size(), 0) << "a size without entries loads no phantom devices";
     Layout layout;
     getLayout(layout);
     EXPECT_EQ(layout.zones.size(), 1024);
     EXPECT_EQ(env.logLines().filter(QStringLiteral("[WARN]")).size(), 2);
+}
+
+// The saved list as the settings file holds it.
+const QByteArray kSoundList = "[devices]\n"
+                              "1\\ip=10.0.0.1\n1\\port=80\n1\\user=admin\n"
+                              "2\\ip=10.0.0.2\n2\\port=80\n2\\user=\"op, two\"\n"
+                              "3\\ip=10.0.0.3\n3\\port=8080\n"
+                              "size=3\n";
+
+void writeSettingsText(const vxtest::AppTestEnv& env, const QByteArray& text)
+{
+    const QString path = env.settingsFile();
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The "ip" values of a settings text, as a line scan finds them.
+QStringList hostsIn(const QByteArray& text)
+{
+    QStringList hosts;
+    const QRegularExpression line(QStringLiteral("^\\d+\\\\ip=(.*)$"), QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(QString::fromUtf8(text)); match.hasNext();)
+        hosts << match.next().captured(1).trimmed();
+    return hosts;
+}
+
+// The hosts of the saved array in index order, as the settings reader gives them.
+QStringList savedHosts()
+{
+    QSettings settings;
+    QStringList hosts;
+    const int size = settings.beginReadArray(QStringLiteral("devices"));
+    for (int i = 0; i < size; i++) {
+        settings.setArrayIndex(i);
+        hosts << settings.value(QStringLiteral("ip")).toString();
+    }
+    settings.endArray();
+    return hosts;
+}
+
+// Start, add nothing, quit: the damaged list is kept whole beside the file, the
+// operator is told, and the file written at exit holds only sound entries.
+TEST(DevicePersistence, ADamagedListIsKeptBeforeTheFirstWrite)
+{
+    const QByteArray cut = kSoundList.left(kSoundList.indexOf("2\\port"));
+    const struct {
+        const char* what;
+        QByteArray text;
+        int loaded; // sound entries the store receives
+    } rows[] = {
+        {"unbalanced quote", QByteArray(kSoundList).replace("1\\user=admin", "1\\user=\"admin"), 1},
+        {"cut in half", cut, 1},
+        {"negative size", QByteArray(kSoundList).replace("size=3", "size=-5"), 3},
+        {"missing size", QByteArray(kSoundList).replace("size=3\n", ""), 3},
+        {"entries beyond the size", QByteArray(kSoundList).replace("size=3", "size=2"), 3},
+        {"phantom entries", QByteArray(kSoundList).replace("size=3", "size=2147483647"), 3},
+        {"entry without host", QByteArray(kSoundList).replace("2\\ip=10.0.0.2", "2\\ip="), 2},
+        {"entry with port 0", QByteArray(kSoundList).replace("3\\port=8080", "3\\port=0"), 2},
+        {"empty file", QByteArray(), 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        vxtest::AppTestEnv env;
+        writeSettingsText(env, row.text);
+
+        QList<ONVIF_DEVICE_EX> loaded;
+        const SavedDeviceListLoad load = loadSavedDevices(loaded, 100);
+        EXPECT_EQ(loaded.size(), row.loaded);
+        saveDevices(loaded, DeviceSecrets::FileOnly);
+
+        EXPECT_TRUE(load.damaged);
+        ASSERT_FALSE(load.keptCopy.isEmpty());
+        EXPECT_TRUE(QFileInfo(load.keptCopy).fileName().startsWith(QStringLiteral("VMS.conf.damaged-")));
+        EXPECT_EQ(QFileInfo(load.keptCopy).path(), QFileInfo(env.settingsFile()).path());
+        EXPECT_EQ(fileText(load.keptCopy), row.text) << "the damaged file is kept as it was";
+        EXPECT_EQ(QFile(load.keptCopy).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        EXPECT_EQ(env.logLines().filter(QStringLiteral("[WARN]")).filter(QStringLiteral("damaged")).size(), 1);
+
+        const QStringList written = hostsIn(fileText(env.settingsFile()));
+        EXPECT_EQ(written.size(), row.loaded);
+        EXPECT_FALSE(written.contains(QString())) << "no entry without host is written";
+        for (const QString& host : hostsIn(row.text))
+            EXPECT_TRUE(written.contains(host) || hostsIn(fileText(load.keptCopy)).contains(host)) << host.toStdString();
+
+        // The next start finds a sound file.
+        QList<ONVIF_DEVICE_EX> again;
+        getDevices(again);
+        EXPECT_EQ(again.size(), row.loaded);
+    }
+}
+
+// A save writes a new file and renames it over the old one: a crash mid-write
+// leaves the previous list, never half of one.
+TEST(DevicePersistence, ASaveReplacesTheFileWhole)
+{
+    vxtest::AppTestEnv env;
+    QList<ONVIF_DEVICE_EX> list {sampleDevice()};
+    saveDevices(list);
+    struct stat before = {};
+    ASSERT_EQ(stat(env.settingsFile().toUtf8().constData(), &before), 0);
+    list.append(makeDevice("192.168.1.21", 80));
+    saveDevices(list, DeviceSecrets::FileOnly);
+    struct stat after = {};
+    ASSERT_EQ(stat(env.settingsFile().toUtf8().constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/size")).toInt(), 2);
+}
+
+TEST(DevicePersistence, ASoundListIsNotCopied)
+{
+    vxtest::AppTestEnv env;
+    writeSettingsText(env, kSoundList);
+    QList<ONVIF_DEVICE_EX> loaded;
+    const SavedDeviceListLoad load = loadSavedDevices(loaded, 100);
+    ASSERT_EQ(loaded.size(), 3);
+    EXPECT_STREQ(loaded[1].onvif_device.username, "op, two");
+    EXPECT_FALSE(load.damaged);
+    EXPECT_EQ(load.notLoaded, 0);
+    EXPECT_EQ(QDir(QFileInfo(env.settingsFile()).path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files),
+        QStringList());
+    EXPECT_TRUE(env.logLines().filter(QStringLiteral("[WARN]")).isEmpty());
+}
+
+// More saved devices than the store holds: the rest stay in the file, in order,
+// through every save of the run, and the operator hears how many.
+TEST(DevicePersistence, EntriesPastTheRoomStayInTheFile)
+{
+    vxtest::AppTestEnv env;
+    QList<ONVIF_DEVICE_EX> all;
+    for (int i = 0; i < 1000; i++) {
+        all.append(makeDevice(QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250).toUtf8().constData(), 80));
+        all.last().event_actions[0].used = 1;
+        snprintf(all.last().event_actions[0].name, sizeof(all.last().event_actions[0].name), "rule %d", i);
+    }
+    saveDevices(all);
+    const QStringList before = savedHosts();
+    ASSERT_EQ(before.size(), 1000);
+
+    QList<ONVIF_DEVICE_EX> loaded;
+    const SavedDeviceListLoad load = loadSavedDevices(loaded, 100);
+    EXPECT_EQ(loaded.size(), 100);
+    EXPECT_EQ(load.notLoaded, 900);
+    EXPECT_FALSE(load.damaged);
+    EXPECT_EQ(env.logLines().filter(QStringLiteral("900 saved devices are not loaded")).size(), 1);
+
+    loaded.removeAt(5); // the operator deletes one
+    saveDevices(loaded);
+    saveDevices(loaded, DeviceSecrets::FileOnly);
+    QStringList expected = before;
+    expected.removeAt(5);
+    EXPECT_EQ(savedHosts().join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/999/eventAction/1/name")).toString(),
+        QStringLiteral("rule 999"));
 }
 
 TEST(DevicePersistence, SecretsFollowTheCameraNotTheListPosition)

@@ -85,6 +85,31 @@ TEST_F(SecretSession, AnOldPlainPasswordMoves)
     EXPECT_EQ(secretToolLookup(deviceSecretKey(loaded[0])), QStringLiteral("was-plain"));
 }
 
+// A password goes to the keyring when it is entered (the save on change); the
+// exit save writes the file only: a password changed since stays in the file
+// until the next start moves it.
+TEST_F(SecretSession, TheExitSaveLeavesTheKeyringAlone)
+{
+    QList<ONVIF_DEVICE_EX> list {deviceWithPassword("10.0.0.5", "entered")};
+    const QString key = deviceSecretKey(list[0]);
+    saveDevices(list, DeviceSecrets::Store);
+    EXPECT_EQ(secretToolLookup(key), QStringLiteral("entered"));
+    saveDevices(list, DeviceSecrets::FileOnly);
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QString()) << "the keyring holds it";
+
+    snprintf(list[0].onvif_device.password, sizeof(list[0].onvif_device.password), "%s", "changed");
+    saveDevices(list, DeviceSecrets::FileOnly);
+    EXPECT_EQ(secretToolLookup(key), QStringLiteral("entered")) << "the exit save does not write the keyring";
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QStringLiteral("changed"));
+
+    QList<ONVIF_DEVICE_EX> loaded;
+    getDevices(loaded);
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_STREQ(loaded[0].onvif_device.password, "changed");
+    EXPECT_EQ(secretToolLookup(key), QStringLiteral("changed"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QString());
+}
+
 TEST(SecretStoreNoBus, TheFileKeepsThePasswordOwnerOnlyWithOneWarning)
 {
     vxtest::AppTestEnv env;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,4 +52,22 @@ TEST(VxOnvifHostile, EveryModeFailsWithItsCauseInTime)
         EXPECT_LT(run.peak_rss_kb, 400 * 1024) << run.peak_rss_kb;
         EXPECT_EQ(vxtest::read_file(log).find("Basic"), std::string::npos);
     }
+}
+
+// A camera that accepts and never answers: the first receive time-out ends the read.
+TEST(VxOnvifHostile, ASilentCameraGetsOneRequest)
+{
+    vxtest::TempDir dir;
+    vxtest::PeerProcess peer;
+    std::string log = dir.file("requests.jsonl");
+    ASSERT_TRUE(peer.start("hostile_http.py", {"--mode", "silent", "--log", log}));
+    vxtest::ChildRun run = vxtest::run_child({VX_ONVIF_TOOL, "read", "--host", "127.0.0.1", "--port",
+                                              std::to_string(peer.port()), "--user", "admin", "--password", "s3cret",
+                                              "--timeout", "500"},
+                                             60000);
+    EXPECT_FALSE(run.killed);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("Receive timeout"), std::string::npos) << run.err;
+    const std::string requests = vxtest::read_file(log);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 1) << requests;
 }

@@ -77,6 +77,8 @@ CHUNKED = head('200 OK', ['Content-Type: application/soap+xml', 'Transfer-Encodi
 # Mode name -> what the peer does with the connection after reading a request.
 MODES = {
     'ok': lambda s: s.sendall(soap(SOAP_OK)),
+    # Accepts and reads the request, then never answers until the client goes.
+    'silent': lambda s: s.recv(1),
     # 401 challenges no client can answer with Digest: none may be answered in clear.
     '401-none': lambda s: s.sendall(challenge(None)),
     '401-garbage': lambda s: s.sendall(challenge('xyzzy !!"')),

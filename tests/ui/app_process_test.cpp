@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -121,6 +122,33 @@ TEST(ClientProcess, TerminationSavesTheListAndASecondStartIsRefused)
     EXPECT_EQ(saved.value(QStringLiteral("pass")).toString(), QStringLiteral("plain")) << "no secret store here";
     saved.endArray();
     EXPECT_EQ(QFile(account.settingsPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+}
+
+// A settings file cut in half (no "size" line): the start keeps it whole beside
+// itself before anything writes the file, and the exit save keeps the sound entry.
+TEST(ClientProcess, ADamagedDeviceListIsKeptBeforeTheFirstWrite)
+{
+    ClientAccount account;
+    QDir().mkpath(QFileInfo(account.settingsPath()).absolutePath());
+    const QByteArray damaged = "[devices]\n1\\ip=127.0.0.1\n1\\port=8080\n2\\ip=127.0.0.2\n";
+    {
+        QFile file(account.settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    QProcess client;
+    account.start(client);
+    ASSERT_TRUE(account.waitReady(client)) << "the client did not come up";
+    kill(static_cast<pid_t>(client.processId()), SIGTERM);
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_EQ(client.exitCode(), 0);
+
+    const QDir folder = QFileInfo(account.settingsPath()).absoluteDir();
+    const QStringList copies = folder.entryList({QStringLiteral("VMS.conf.damaged-*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(account.readFile(folder.filePath(copies[0])), damaged);
+    QSettings saved(account.settingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(saved.value(QStringLiteral("devices/1/ip")).toString(), QStringLiteral("127.0.0.1"));
 }
 
 } // namespace

@@ -204,6 +204,7 @@ void OnvifClient::connectManualCameraLogin(SetLoginUser* dialog)
     onvif_SetAuthInfo(&device->onvif_device, dialog->user().toUtf8().constData(),
         dialog->password().toUtf8().constData());
     onvif_SetAuthMethod(&device->onvif_device, dialog->authMethod() != 0 ? 1 : 0);
+    saveChangedDeviceList(); // the password goes to the vault now, not at exit
     device->refresh_pending = 1;
     device->login_required = 0;
     m_manualLoginChecking = true;

@@ -29,6 +29,8 @@
 #include <vector>
 
 class DeviceModel;
+enum class DeviceListRead;
+struct DeviceListFileError;
 struct DeviceReadJob;
 struct LivePacingStep;
 struct ReachabilityTarget;
@@ -126,15 +128,19 @@ public:
         // many cameras answered, and how long it says so.
         int discoveryRoundMs = 2500;
         int discoveryNoticeMs = 5000;
+        // Called on the thread that reads an imported device list file (tests).
+        std::function<void()> importReadHook;
     };
     static Options& options();
 
     OnvifClient(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~OnvifClient() override;
 
-    // Device list (onvifclient_devices.cpp).
+    // Device list (onvifclient_devices.cpp). The shutdown save writes the file
+    // only; a change saves at once, its new passwords into the vault.
     void loadDeviceConfig();
     void saveDeviceConfig();
+    void saveChangedDeviceList();
 
     // Device tree and camera filter (onvifclient_devtree.cpp).
     void configureDeviceTreeColumns();
@@ -242,6 +248,8 @@ signals:
     void eventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nums);
     void saveLayoutResult(int result, QString message);
     void loadLayoutResult(int result, QString message);
+    // An import ended (added, refused or failed) and its message, if any, was shown.
+    void deviceListImportFinished();
 
 public slots:
     void slotLayoutOne();
@@ -337,6 +345,9 @@ private:
 
     // Device tree (onvifclient_devtree.cpp).
     void initDevTree();
+    // The UI thread's side of an import (onvifclient_device_edit.cpp).
+    void finishDeviceListImport(const QString& path, DeviceListRead status, const QList<ONVIF_DEVICE_EX>& staged,
+        const DeviceListFileError& error, int beyondCapacity);
 
     // Status bar (onvifclient_status.cpp). The store's model and the wall announce
     // their changes; the counters and the pill follow on the next event-loop turn.
@@ -471,4 +482,6 @@ private:
     std::unique_ptr<WorkerRegistry> workers_;
     bool eventReceiverRunning_ = false;
     bool probeRegistered_ = false;
+    // An imported file is being read on a worker.
+    bool importRunning_ = false;
 };

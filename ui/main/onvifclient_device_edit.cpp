@@ -13,11 +13,14 @@
 #include "ui/devices/device_tree.h"
 #include "ui/devices/lan_addresses_dialog.h"
 #include "ui/main/prompt.h"
+#include "ui/main/worker_registry.h"
 
 #include "ui_OnvifClient.h"
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -91,12 +94,14 @@ void OnvifClient::slotAddDevice()
             known->refresh_pending = 1;
             known->login_required = 0;
             updateDevice(known); // a LAN camera is read at once
+            saveChangedDeviceList();
         }
         deviceTree()->setCurrentDeviceIndex(rowOfDevice(model, known));
     } else if (ONVIF_DEVICE_EX* added = g_pDevData->addDevice(&entry)) {
         added->owner = this;
         added->onvif_device.terminationTime = m_sysConfig.renewInterval;
         updateDevice(added);
+        saveChangedDeviceList();
     } else {
         log_ios_print(LL_WARN, "[DEVICE] the device list is full: %s:%d is not added\n",
             entry.onvif_device.binfo.XAddr.host, dialog.port);
@@ -125,6 +130,7 @@ void OnvifClient::slotModDevice()
     if (device->is_p2p != 0) {
         // A remote device: a plain edit of its login; its agent keeps the rest.
         storeLogin(device, dialog);
+        saveChangedDeviceList();
         return;
     }
 
@@ -143,6 +149,7 @@ void OnvifClient::slotModDevice()
     device->refresh_pending = 1;
     device->login_required = 0;
     updateDevice(device); // a LAN camera is read at once
+    saveChangedDeviceList();
 }
 
 void OnvifClient::showLanAddresses(const QModelIndex& index)
@@ -179,7 +186,8 @@ void OnvifClient::slotExportDevList()
 
 void OnvifClient::slotImportDevList()
 {
-    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+    // One import at a time: the one that runs reports its end.
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr || importRunning_)
         return;
     FileRequest file;
     file.kind = FileRequest::Open;
@@ -189,14 +197,40 @@ void OnvifClient::slotImportDevList()
     if (path.isEmpty())
         return;
 
+    // Read and checked on a worker, so a large or hostile file never holds the
+    // window; past the store's capacity devices are only counted.
+    struct ImportRead {
+        DeviceListRead status = DeviceListRead::OpenFailed;
+        QList<ONVIF_DEVICE_EX> staged;
+        DeviceListFileError error;
+        int beyondCapacity = 0;
+    };
+    auto read = std::make_shared<ImportRead>();
+    const std::function<void()> hook = options().importReadHook;
+    importRunning_ = true;
+    const int worker = workers_->start("device list import", nullptr, [this, read, path, hook](MacOnvifIo::Gate&) {
+        if (hook)
+            hook();
+        read->status = readDeviceListFile(path, read->staged, read->error, DeviceData::kCapacity, &read->beyondCapacity);
+        QMetaObject::invokeMethod(this, [this, read, path] {
+            finishDeviceListImport(path, read->status, read->staged, read->error, read->beyondCapacity);
+        }, Qt::QueuedConnection);
+    });
+    if (worker == 0)
+        finishDeviceListImport(path, DeviceListRead::OpenFailed, {}, {}, 0);
+}
+
+void OnvifClient::finishDeviceListImport(const QString& path, DeviceListRead status,
+    const QList<ONVIF_DEVICE_EX>& staged, const DeviceListFileError& error, int beyondCapacity)
+{
+    importRunning_ = false;
     PromptRequest request;
     request.title = tr("Import device list");
-    QList<ONVIF_DEVICE_EX> staged;
-    DeviceListFileError error;
-    switch (readDeviceListFile(path, staged, error)) {
+    switch (status) {
     case DeviceListRead::OpenFailed:
         request.text = tr("Import device list failed!");
         Prompt::message(this, request);
+        emit deviceListImportFinished();
         return;
     case DeviceListRead::Invalid:
         log_ios_print(LL_WARN, "[DEVICE] refused device list %s: line %lld: %s\n", path.toUtf8().constData(),
@@ -204,11 +238,15 @@ void OnvifClient::slotImportDevList()
         request.text = tr("Invalid file format!") + QLatin1Char('\n') +
             (error.line > 0 ? tr("Line %1: %2").arg(error.line).arg(error.reason) : error.reason);
         Prompt::message(this, request);
+        emit deviceListImportFinished();
         return;
     case DeviceListRead::Ok: break;
     }
 
-    int notAdded = 0;
+    int notAdded = beyondCapacity;
+    if (beyondCapacity > 0)
+        log_ios_print(LL_WARN, "[DEVICE] the device list is full: %d more devices of %s are not added\n",
+            beyondCapacity, path.toUtf8().constData());
     for (const ONVIF_DEVICE_EX& entry : staged) {
         // Remote devices come from their agents; an exported one is not a LAN camera.
         if (strncasecmp(entry.onvif_device.binfo.XAddr.host, "p2p://", 6) == 0) {
@@ -218,6 +256,7 @@ void OnvifClient::slotImportDevList()
         if (addListedDevice(*g_pDevData, entry, this, m_sysConfig.renewInterval) == ListedDeviceResult::StoreFull)
             notAdded++;
     }
+    saveChangedDeviceList();
     updateDevices(false);
     updateOperationalStatus();
     if (notAdded > 0) {
@@ -225,4 +264,5 @@ void OnvifClient::slotImportDevList()
         request.text = tr("%n camera(s) of the file were not added: the device list is full.", nullptr, notAdded);
         Prompt::message(this, request);
     }
+    emit deviceListImportFinished();
 }

@@ -15,38 +15,91 @@
 #include "ui/main/prompt.h"
 #include "ui_OnvifClient.h"
 
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QThread>
 #include "ui/main/worker_registry.h"
 
 #include <cstdio>
 
+namespace {
+
+// What the operator is told about a saved list that was not loaded whole; empty
+// when it was.
+QString savedListNotice(const SavedDeviceListLoad& load)
+{
+    QStringList parts;
+    if (load.damaged && load.keptCopy.isEmpty())
+        parts << OnvifClient::tr("The saved device list was damaged and no copy of it could be kept; %n camera(s) "
+                                 "could not be read.", nullptr, load.unreadEntries);
+    else if (load.damaged)
+        parts << OnvifClient::tr("The saved device list was damaged: the file is kept as %1; %n camera(s) could not "
+                                 "be read.", nullptr, load.unreadEntries)
+                     .arg(QFileInfo(load.keptCopy).fileName());
+    if (load.notLoaded > 0)
+        parts << OnvifClient::tr("%n saved camera(s) were not loaded: the device list is full. They stay in the "
+                                 "settings file.", nullptr, load.notLoaded);
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
 void OnvifClient::loadDeviceConfig()
 {
     if (g_pDevData == nullptr)
         return;
     QList<ONVIF_DEVICE_EX> saved;
-    getDevices(saved);
+    const SavedDeviceListLoad load = loadSavedDevices(saved, DeviceData::kCapacity - g_pDevData->getDeviceNums());
     const int renewInterval = getRenewInterval();
     for (const ONVIF_DEVICE_EX& entry : saved) {
         // Remote devices come from the agents' synchronisation.
         if (entry.is_p2p == 0)
             addListedDevice(*g_pDevData, entry, this, renewInterval);
     }
+    const QString notice = savedListNotice(load);
+    if (notice.isEmpty())
+        return;
+    // One line in the status bar for the whole run; the copy's full path on hover.
+    auto* label = new QLabel(notice, ui->statusBarWidget);
+    label->setObjectName(QStringLiteral("labelDeviceListNotice"));
+    label->setToolTip(load.keptCopy);
+    ui->statusBarLayout->insertWidget(ui->statusBarLayout->indexOf(ui->labelConnectionStatus) + 1, label);
 }
 
-void OnvifClient::saveDeviceConfig()
+namespace {
+
+QList<ONVIF_DEVICE_EX> listedDevices()
 {
-    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
-        return;
     QList<ONVIF_DEVICE_EX> devices;
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+        return devices;
     DeviceModel* model = g_pDevData->deviceModel;
     for (int row = 0; row < model->rowCount(); row++) {
         const ONVIF_DEVICE_EX* device = model->getOrgData(model->index(row, 0));
         if (device != nullptr)
             devices.append(device_ex_plain_copy(*device));
     }
-    saveDevices(devices);
+    return devices;
+}
+
+} // namespace
+
+void OnvifClient::saveDeviceConfig()
+{
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+        return;
+    // Passwords went to the vault when they were entered: closing never waits on it.
+    QList<ONVIF_DEVICE_EX> devices = listedDevices();
+    saveDevices(devices, DeviceSecrets::FileOnly);
+}
+
+void OnvifClient::saveChangedDeviceList()
+{
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+        return;
+    QList<ONVIF_DEVICE_EX> devices = listedDevices();
+    saveDevices(devices, DeviceSecrets::Store);
 }
 
 namespace {
@@ -166,6 +219,7 @@ void OnvifClient::slotDelDevice()
     // read's queued result then finds another serial in the slot and is dropped.
     model->removeRows(index.row(), 1);
     g_pDevData->removeDevice(device);
+    saveChangedDeviceList();
     updateOperationalStatus();
 }
 
@@ -174,6 +228,7 @@ void OnvifClient::slotClearDevices()
     if (g_pDevData == nullptr)
         return;
     g_pDevData->clearDevices();
+    saveChangedDeviceList();
     updateOperationalStatus();
 }
 

@@ -30,6 +30,7 @@ void OnvifClient::slotSetLoginInfo()
     onvif_SetAuthInfo(&device->onvif_device, dialog.user().toUtf8().constData(),
         dialog.password().toUtf8().constData());
     onvif_SetAuthMethod(&device->onvif_device, dialog.authMethod() != 0 ? 1 : 0);
+    saveChangedDeviceList(); // the password goes to the vault now, not at exit
     if (device->is_p2p != 0) {
         device->login_required = 1;
         logNotAvailableOnce("readRemoteOnvif");

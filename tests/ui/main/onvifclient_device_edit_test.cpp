@@ -4,6 +4,7 @@
 
 #include "app/device_list_file.h"
 #include "app/device_model.h"
+#include "app/device_persistence.h"
 #include "app/text_field.h"
 #include "tests/app/device_test_util.h"
 #include "tests/ui/main/device_read_util.h"
@@ -22,6 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +100,14 @@ QString writeFile(const vxtest::WindowTestEnv& env, const QString& name, const Q
 void answerFile(const QString& path)
 {
     Prompt::setFileHandler([path](const FileRequest&) { return path; });
+}
+
+// Runs an import and waits for its end: the file is read on a worker.
+void importAndWait(OnvifClient& window)
+{
+    QSignalSpy finished(&window, &OnvifClient::deviceListImportFinished);
+    window.slotImportDevList();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
 }
 
 QByteArray listDocument(const QByteArray& devices)
@@ -379,7 +391,7 @@ TEST(OnvifClientDeviceEdit, ImportAddsNewCamerasAndLeavesListedOnes)
                      "<eventAction eventType=\"1\" actionType=\"0\" name=\"n\" data=\"d\" device=\"192.0.2.8\" port=\"80\"/>"
                      "</device>\n"
                      "<device host=\"p2p://agent-1/cam\" port=\"80\" flag=\"1\"/>\n")));
-    window.slotImportDevList();
+    importAndWait(window);
 
     EXPECT_TRUE(env.prompts.isEmpty());
     ASSERT_EQ(env.store.getDeviceNums(), 2) << "an exported remote device is not imported as a LAN camera";
@@ -414,7 +426,7 @@ TEST(OnvifClientDeviceEdit, HostileImportIsRefusedWithTheListUnchanged)
         addStored(env.store, "192.0.2.1", 80);
         OnvifClient window;
         answerFile(writeFile(env, QStringLiteral("hostile.xml"), content));
-        window.slotImportDevList();
+        importAndWait(window);
         EXPECT_EQ(env.store.getDeviceNums(), 1) << what;
         ASSERT_EQ(env.prompts.size(), 1) << what;
         EXPECT_EQ(env.prompts[0].title, QStringLiteral("Import device list")) << what;
@@ -427,7 +439,7 @@ TEST(OnvifClientDeviceEdit, HostileImportIsRefusedWithTheListUnchanged)
     OnvifClient::options().deviceReads = false; // example addresses are never contacted
     OnvifClient window;
     answerFile(QDir(env.app.root()).filePath(QStringLiteral("missing.xml")));
-    window.slotImportDevList();
+    importAndWait(window);
     ASSERT_EQ(env.prompts.size(), 1);
     EXPECT_EQ(env.prompts[0].text, QStringLiteral("Import device list failed!"));
 }
@@ -443,11 +455,104 @@ TEST(OnvifClientDeviceEdit, ImportSaysHowManyDidNotFit)
     for (int i = 1; i <= 5; i++)
         devices += "<device host=\"203.0.113." + QByteArray::number(i) + "\" port=\"80\" flag=\"1\"/>\n";
     answerFile(writeFile(env, QStringLiteral("many.xml"), listDocument(devices)));
-    window.slotImportDevList();
+    importAndWait(window);
     EXPECT_EQ(env.store.getDeviceNums(), DeviceData::kCapacity);
     ASSERT_EQ(env.prompts.size(), 1);
     EXPECT_EQ(env.prompts[0].text, QStringLiteral("3 camera(s) of the file were not added: the device list is full."));
     EXPECT_EQ(env.app.logLines().filter(QStringLiteral("device list is full")).size(), 3);
+}
+
+// Many records: the file is read off the UI thread, no more than the store holds
+// is staged, and the operator hears how many were left out.
+TEST(OnvifClientDeviceEdit, ImportReadsOnAWorkerAndTellsWhatDidNotFit)
+{
+    vxtest::WindowTestEnv env;
+    DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
+    QThread* readThread = nullptr;
+    OnvifClient::options().importReadHook = [&readThread] { readThread = QThread::currentThread(); };
+    OnvifClient window;
+    QByteArray devices;
+    for (int i = 0; i < 130; i++)
+        devices += "<device host=\"203.0.113." + QByteArray::number(i) + "\" port=\"80\" flag=\"1\"/>\n";
+    answerFile(writeFile(env, QStringLiteral("long.xml"), listDocument(devices)));
+    importAndWait(window);
+    EXPECT_NE(readThread, nullptr);
+    EXPECT_NE(readThread, window.thread()) << "the file is not read on the UI thread";
+    EXPECT_EQ(env.store.getDeviceNums(), DeviceData::kCapacity);
+    ASSERT_EQ(env.prompts.size(), 1);
+    EXPECT_EQ(env.prompts[0].text, QStringLiteral("30 camera(s) of the file were not added: the device list is full."));
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/size")).toInt(), DeviceData::kCapacity)
+        << "an import saves the list at once";
+
+    // An element flooded with attributes is refused before the XML reader sees it.
+    QByteArray flood;
+    for (int i = 0; i < 200000; i++)
+        flood += " a" + QByteArray::number(i) + "=\"v\"";
+    answerFile(writeFile(env, QStringLiteral("flood.xml"), listDocument("<device" + flood + "/>\n")));
+    importAndWait(window);
+    ASSERT_EQ(env.prompts.size(), 2);
+    EXPECT_EQ(env.prompts[1].text,
+        QStringLiteral("Invalid file format!\nLine 3: an element has more than 32 attributes"));
+}
+
+// Add, modify and delete reach the file at once (nothing waits for the exit
+// save), passwords go to the vault when typed, and the exit save asks it nothing.
+TEST(OnvifClientDeviceEdit, EditsAreSavedAtOnceAndExitAsksTheVaultNothing)
+{
+    vxtest::WindowTestEnv env;
+    DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
+    auto window = std::make_unique<OnvifClient>();
+    answerAddDevice({QStringLiteral("192.0.2.40"), QStringLiteral("8000"), QStringLiteral("admin"),
+        QStringLiteral("typed-pw"), 0});
+    window->slotAddDevice();
+    ASSERT_EQ(env.store.getDeviceNums(), 1);
+    ONVIF_DEVICE_EX* added = env.store.getDeviceByUIIndex(0);
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/ip")).toString(), QStringLiteral("192.0.2.40"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/port")).toInt(), 8000);
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QString());
+    EXPECT_EQ(env.app.secrets->entries.value(deviceSecretKey(*added)), QStringLiteral("typed-pw"));
+
+    window->deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
+    answerAddDevice({QStringLiteral("192.0.2.40"), QStringLiteral("8000"), QStringLiteral("admin"),
+        QStringLiteral("changed-pw"), 0});
+    window->slotModDevice();
+    EXPECT_EQ(env.app.secrets->entries.value(deviceSecretKey(*added)), QStringLiteral("changed-pw"));
+
+    answerAddDevice({QStringLiteral("192.0.2.41"), QStringLiteral("80"), QString(), QString(), 0});
+    window->slotAddDevice();
+    ASSERT_EQ(env.store.getDeviceNums(), 2);
+    window->deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(1, 0));
+    window->slotDelDevice();
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/size")).toInt(), 1);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("devices/2/ip")));
+
+    const int callsBeforeExit = env.app.secrets->calls;
+    window.reset();
+    EXPECT_EQ(env.app.secrets->calls, callsBeforeExit) << "closing never waits on the secret store";
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/ip")).toString(), QStringLiteral("192.0.2.40"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QString());
+}
+
+// Without a secret store the typed password stays in the owner-only file, and
+// the exit save still asks nothing.
+TEST(OnvifClientDeviceEdit, WithoutAVaultTheTypedPasswordStaysInTheFile)
+{
+    vxtest::WindowTestEnv env;
+    DialogHandlerReset reset;
+    OnvifClient::options().deviceReads = false; // example addresses are never contacted
+    env.app.secrets->fail = true;
+    auto window = std::make_unique<OnvifClient>();
+    answerAddDevice({QStringLiteral("192.0.2.42"), QStringLiteral("80"), QStringLiteral("admin"),
+        QStringLiteral("plain-pw"), 0});
+    window->slotAddDevice();
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QStringLiteral("plain-pw"));
+    const int callsBeforeExit = env.app.secrets->calls;
+    window.reset();
+    EXPECT_EQ(env.app.secrets->calls, callsBeforeExit);
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QStringLiteral("plain-pw"));
+    EXPECT_EQ(QFile(env.app.settingsFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
+#include "app/device_persistence.h"
 #include "tests/app/device_test_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -81,6 +83,10 @@ TEST_F(SetLoginInfo, ConfirmedLoginLandsOnTheRecord)
     EXPECT_NE(device->info_thread, pthread_t(0));
     EXPECT_EQ(device->refresh_pending, 0);
     EXPECT_TRUE(env.prompts.isEmpty());
+    // Saved when entered: the vault holds the password, the file the login without it.
+    EXPECT_EQ(env.app.secrets->entries.value(deviceSecretKey(*device)), QStringLiteral("secret"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/user")).toString(), QStringLiteral("admin"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("devices/1/pass")).toString(), QString());
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->info_thread == 0; }, 30000));
 
     // An empty user name is a login too (cameras without one).
