@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -265,6 +266,31 @@ TEST_F(Transport, GateStoppedDuringTheCallAbandonsIt)
     EXPECT_EQ(info(nullptr), 0);
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
+TEST_F(Transport, LookupWithoutAnAnswerIsNotCalledAnInvalidHost)
+{
+    start("none");
+    // An earlier lookup that outran its time still holds the gate: this one gets
+    // no answer either, and the log says so instead of blaming the name.
+    MacOnvifIo::Gate gate;
+    auto hold = std::make_shared<std::mutex>(); // the detached worker may outlive the test
+    hold->lock();
+    EXPECT_FALSE(gate.run(1, [hold] {
+        std::lock_guard<std::mutex> wait(*hold);
+        return 0;
+    }));
+    vxtest::KitLogCapture log(LL_WARN);
+    {
+        MacOnvifIo::GateScope scope(&gate);
+        onvif_SetReqTimeout(device_.get(), 1500);
+        EXPECT_EQ(info(nullptr), 0);
+    }
+    hold->unlock();
+    EXPECT_EQ(device_->errCode, ONVIF_ERR_CONNECT);
+    EXPECT_EQ(log_count(log, "[HTTP] name lookup of 127.0.0.1 gave no answer within 1500 ms"), 1) << log.text();
+    EXPECT_EQ(log_count(log, "invalid host"), 0) << log.text();
+    EXPECT_TRUE(sim_.requests().empty());
 }
 
 TEST_F(Transport, CentralRefusals)
