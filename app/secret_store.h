@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // One secret store back-end. Calls run on the user-interface thread.
@@ -46,6 +47,11 @@ SecretStore::Result read(const QString& key, QString* secret);
 // True when the secret is in the store (an empty secret removes the entry).
 bool store(const QString& key, const QString& secret);
 bool remove(const QString& key);
+
+// Called each time the vault becomes unavailable (beside the WARN line), on the
+// thread that found it out, and at once when it already is; an empty function
+// removes it. The window tells the operator through it.
+void setUnavailableListener(std::function<void()> listener);
 
 } // namespace PasswordVault
 

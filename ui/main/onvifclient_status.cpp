@@ -1,4 +1,5 @@
-// The status bar: how many devices are reachable and how many tiles have a stream.
+// The status bar: how many devices are reachable, how many tiles have a stream,
+// and the notice that passwords stay in the settings file.
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
@@ -66,4 +67,14 @@ void OnvifClient::updateOperationalStatus()
 
     if (workspaceTabs_ == nullptr || workspaceTabs_->currentIndex() <= 0)
         slotDeviceFilterChanged(ui->editDeviceFilter->text());
+}
+
+void OnvifClient::showSecretStoreNotice()
+{
+    QLabel* notice = ui->labelSecretStoreNotice;
+    if (!notice->isHidden())
+        return; // told once per session
+    notice->setText(tr("No secret store answered: passwords are kept in the settings file, readable by you only"));
+    notice->setToolTip(tr("Start a desktop keyring (Secret Service) so that device passwords are kept there."));
+    notice->show();
 }
