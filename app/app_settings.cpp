@@ -5,6 +5,7 @@
 #include "base/net_addr.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
 
@@ -32,12 +33,14 @@ void writeValue(const char* key, const QVariant& value)
     QSettings().setValue(QLatin1String(key), value);
 }
 
+// Nothing is made here: the writer makes the folder (one level) at its first write,
+// so starting the application leaves no empty folders behind.
 QString folderSetting(const char* key, const char* folderName)
 {
     const QString stored = readValue(key, QString()).toString();
-    if (!stored.isEmpty() && QFile::exists(stored))
+    if (!stored.isEmpty() && (QFile::exists(stored) || QFileInfo(QFileInfo(stored).absolutePath()).isDir()))
         return stored;
-    return applicationDataFolder(QLatin1String(folderName), true);
+    return applicationDataFolder(QLatin1String(folderName), false);
 }
 
 } // namespace

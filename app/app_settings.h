@@ -55,9 +55,10 @@ VX_INT_SETTINGS(VX_DECLARE_INT_SETTING)
 #undef VX_DECLARE_FLAG_SETTING
 #undef VX_DECLARE_INT_SETTING
 
-// Folder for tile snapshots / local recordings: the stored folder when it exists,
-// else the "snapshot" / "record" folder of applicationDataFolder (made when
-// missing). The stored key is not rewritten. Never empty.
+// Folder for tile snapshots / local recordings: the stored folder when it exists
+// or the folder that holds it does, else the "snapshot" / "record" folder of
+// applicationDataFolder. Nothing is made here: the writer makes the folder at its
+// first write. The stored key is not rewritten. Never empty.
 QString getSnapshotPath();
 void saveSnapshotPath(const QString& path);
 QString getRecordPath();

@@ -313,6 +313,11 @@ bool writeDeviceListFile(const QString& path, const QList<ONVIF_DEVICE_EX>& devi
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The list holds plain passwords: owner-only before a byte is written.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(document) != document.size()) {
         file.cancelWriting();
         return false;

@@ -49,7 +49,8 @@ DeviceListRead readDeviceListFile(const QString& path, QList<ONVIF_DEVICE_EX>& d
 // The document of devices, in the given order, with automatic indentation.
 QByteArray deviceListDocument(const QList<ONVIF_DEVICE_EX>& devices);
 // Writes the document through a temporary file that replaces path only when the
-// whole write succeeded; false (an older file kept) otherwise.
+// whole write succeeded; false (an older file kept) otherwise. The file is
+// owner-only (0600): it holds plain passwords.
 bool writeDeviceListFile(const QString& path, const QList<ONVIF_DEVICE_EX>& devices);
 
 // Plain copies of the devices of the model's top-level rows, in row order, that

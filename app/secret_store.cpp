@@ -71,6 +71,7 @@ QMutex g_vaultMutex;
 std::shared_ptr<SecretStore> g_backend;
 bool g_backendSet = false;
 bool g_unavailable = false;
+std::function<void()> g_unavailableListener;
 // What this run knows the store holds: key -> secret.
 QHash<QString, QString> g_held;
 
@@ -97,14 +98,18 @@ std::shared_ptr<SecretStore> backend()
 
 void markUnavailable()
 {
+    std::function<void()> listener;
     {
         QMutexLocker lock(&g_vaultMutex);
         if (g_unavailable)
             return;
         g_unavailable = true;
+        listener = g_unavailableListener;
     }
     log_ios_print(LL_WARN,
         "[SECRET] the secret store is unavailable: passwords stay in the settings file, readable by its owner only\n");
+    if (listener)
+        listener();
 }
 
 } // namespace
@@ -143,6 +148,18 @@ void setBackend(std::shared_ptr<SecretStore> store)
     g_backendSet = g_backend != nullptr;
     g_unavailable = false;
     g_held.clear();
+}
+
+void setUnavailableListener(std::function<void()> listener)
+{
+    bool unavailable = false;
+    {
+        QMutexLocker lock(&g_vaultMutex);
+        g_unavailableListener = listener;
+        unavailable = g_unavailable;
+    }
+    if (unavailable && listener)
+        listener();
 }
 
 bool available()

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // One secret store back-end. Calls run on the user-interface thread.
@@ -49,6 +50,11 @@ bool remove(const QString& key);
 // True when this run stored secret under key, or read it from there: a save
 // can then leave the file's copy empty without asking the store again.
 bool holds(const QString& key, const QString& secret);
+
+// Called each time the vault becomes unavailable (beside the WARN line), on the
+// thread that found it out, and at once when it already is; an empty function
+// removes it. The window tells the operator through it.
+void setUnavailableListener(std::function<void()> listener);
 
 } // namespace PasswordVault
 

@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 
 constexpr int kInlineSize = 2048;
@@ -478,12 +480,16 @@ void http_srv_deinit(http_srv_s* srv)
         srv->threads = nullptr;
     }
     if (srv->cln_used) {
-        for (uint32_t i = 0; i < srv->max_clients; i++) {
-            http_client* c = http_get_cln_by_index(srv, i);
-            if (c && pps_used_node(srv->cln_used, c)) {
-                c->use_count = 1;
-                http_free_used_cln(srv, c);
-            }
+        // Only the clients the used list holds: asking the list about every slot
+        // warns once per slot while it is empty, the usual case at the end.
+        std::vector<http_client*> open;
+        for (void* unit = pps_lookup_start(srv->cln_used); unit != nullptr;
+             unit = pps_lookup_next(srv->cln_used, unit))
+            open.push_back(static_cast<http_client*>(unit));
+        pps_lookup_end(srv->cln_used);
+        for (http_client* c : open) {
+            c->use_count = 1;
+            http_free_used_cln(srv, c);
         }
         pps_ul_free(srv->cln_used);
         srv->cln_used = nullptr;

@@ -1,7 +1,8 @@
 // The kit's log file. Each line is written and flushed under the log mutex so
 // that lines from different threads never interleave; when the bytes written
 // since the file was opened pass the size limit, the same file is truncated
-// and written from the start again.
+// and written from the start again. Whatever the file held before a start or a
+// restart is kept as "<file>.1".
 #include "base/sys_log.h"
 
 #include "base/sys_os.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 
 const char* const g_log_level_str[6] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "FATAL"};
 
@@ -67,6 +69,21 @@ int write_locked(const char* format, va_list args)
     return len;
 }
 
+// Keeps the file about to be started again as "<name>.1" (replacing an older one),
+// so a start or a size-limit restart never erases the last lines written.
+void keep_previous(const char* name)
+{
+    struct stat st;
+    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return;
+    char previous[sizeof(g_log_ctx.log_path) + 8];
+    int n = snprintf(previous, sizeof(previous), "%s.1", name);
+    if (n < 0 || size_t(n) >= sizeof(previous))
+        return;
+    if (rename(name, previous) != 0)
+        printf("log keep previous rename[%s] failed[%s]\r\n", name, strerror(errno));
+}
+
 // Opens the log file for path, closing any file open before; the caller holds
 // the log mutex.
 int open_locked(const char* path)
@@ -78,6 +95,7 @@ int open_locked(const char* path)
     g_log_ctx.open.store(false, std::memory_order_release);
     char name[256];
     derive_file_name(path, name, sizeof(name));
+    keep_previous(name);
     g_log_ctx.fp = fopen(name, "w+");
     if (g_log_ctx.fp == nullptr) {
         printf("log init fopen[%s] failed[%s]\r\n", name, strerror(errno));
@@ -164,6 +182,7 @@ int reopen_locked(const char* path)
     }
     char name[256];
     derive_file_name(path_copy, name, sizeof(name));
+    keep_previous(name);
     g_log_ctx.fp = fopen(name, "w+");
     if (g_log_ctx.fp == nullptr) {
         printf("log init fopen[%s] failed[%s]\r\n", name, strerror(errno));

@@ -1,5 +1,6 @@
 // The kit's log: one text file, one line per message with local time and level
 // name, a minimum level, and a size limit at which the same file starts again empty.
+// Opening or restarting the file keeps its earlier contents as "<file>.1".
 #pragma once
 
 #include <cstdarg>

@@ -12,8 +12,10 @@
 #
 # Other arguments are passed to the application. It needs a display; without one,
 # run the script on a desktop or under xvfb-run. The demo runs with its own settings,
-# data and temporary folders, so the demo camera stays out of the operator's list;
-# every process it starts ends with it.
+# data and temporary folders (snapshots and recordings go there too), so the demo
+# camera stays out of the operator's list, and in a D-Bus session of its own with an
+# unlocked throw-away keyring, so no password prompt appears; every process it
+# starts ends with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VX_BUILD_DIR:-build}
@@ -67,17 +69,68 @@ ip link set vxdemo1 up multicast on
 ip route add 239.0.0.0/8 dev vxdemo1
 
 demo_dir=$(mktemp -d /tmp/vx-demo-XXXXXX)
-mkdir -p "$demo_dir/config" "$demo_dir/data" "$demo_dir/cache" "$demo_dir/tmp"
+mkdir -p "$demo_dir/config/Vextora" "$demo_dir/data" "$demo_dir/cache" "$demo_dir/tmp"
+mkdir -m 0700 "$demo_dir/runtime"
+# The demo settings: snapshots and recordings go into the demo folder (each made
+# at its first write), never beside the executable.
+cat >"$demo_dir/config/Vextora/VMS.conf" <<EOF
+[General]
+snapshotPath=$demo_dir/snapshot
+recordPath=$demo_dir/record
+EOF
+chmod 0600 "$demo_dir/config/Vextora/VMS.conf"
+
+# Stopped last started first: the application, then its peers, the keyring and
+# the bus it still talks to while it saves.
 pids=()
 stop_all() {
   trap - EXIT INT TERM HUP
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${pids[i]}" 2>/dev/null
+    wait "${pids[i]}" 2>/dev/null
+  done
 }
 trap "stop_all; exit 143" TERM
 trap "stop_all; exit 130" INT
 trap "stop_all; exit 129" HUP
 trap stop_all EXIT
+
+# A session bus of its own without service activation, so nothing starts behind
+# the demo (accessibility bus, password prompter), and a throw-away keyring
+# unlocked with a random password that offers the Secret Service on it.
+cat >"$demo_dir/session-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$demo_dir/runtime</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+export XDG_RUNTIME_DIR="$demo_dir/runtime" NO_AT_BRIDGE=1
+if command -v dbus-daemon >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
+  dbus-daemon --config-file="$demo_dir/session-bus.conf" --nofork --print-address=3 \
+    3>"$demo_dir/bus-address" >"$demo_dir/bus.log" 2>&1 </dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$demo_dir/bus-address" ] && break; sleep 0.1; done
+  if [ -s "$demo_dir/bus-address" ]; then
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$demo_dir/bus-address")
+    head -c 24 /dev/urandom | base64 >"$demo_dir/runtime/keyring-password"
+    XDG_DATA_HOME="$demo_dir/data" gnome-keyring-daemon --foreground --unlock --components=secrets \
+      <"$demo_dir/runtime/keyring-password" >"$demo_dir/keyring.log" 2>&1 &
+    pids+=($!)
+  fi
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  echo "run-app: no D-Bus session for the demo: passwords stay in its settings file" >&2
+fi
 
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
   >"$demo_dir/rtsp.log" 2>&1 &

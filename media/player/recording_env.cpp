@@ -23,13 +23,12 @@ QString executableFolder()
 
 QString defaultRecordPath()
 {
+    // A stored folder not made yet counts while the folder holding it exists: the
+    // recorder makes it at its first write, as it makes the default.
     const QString stored = QSettings().value(QStringLiteral("recordPath")).toString();
-    if (!stored.isEmpty() && QFile::exists(stored))
+    if (!stored.isEmpty() && (QFile::exists(stored) || QFileInfo(QFileInfo(stored).absolutePath()).isDir()))
         return stored;
-    const QString folder = executableFolder() + QStringLiteral("/record");
-    if (!QFileInfo::exists(folder))
-        QDir().mkdir(folder);
-    return folder;
+    return executableFolder() + QStringLiteral("/record");
 }
 
 int defaultRecordSize()

@@ -10,6 +10,7 @@
 #include "media/codec/video_size.h"
 #include "media/player/recording_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -109,6 +110,14 @@ QString unused_path(const QString& path)
     return path;
 }
 
+// Recording folders are made at the first write, not at start; one level only,
+// so a folder on a disk that is not mounted stays missing and the open fails.
+void make_folder_for_write(const QString& folder)
+{
+    if (!folder.isEmpty() && !QFileInfo::exists(folder))
+        QDir().mkdir(folder);
+}
+
 QString record_file_path(const RecordingEnv& env, const QString& baseName)
 {
     return unused_path(env.recordPath() + QStringLiteral("/") +
@@ -201,7 +210,9 @@ bool CVideoPlayer::recordLocked(QString baseName, bool local)
     m_record.segmentPath.clear();
 
     if (local && env.fifoPolicy()) {
-        m_record.managedDirectory = env.managedDirectory(env.recordingRoot(), true);
+        const QString root = env.recordingRoot();
+        make_folder_for_write(root);
+        m_record.managedDirectory = env.managedDirectory(root, true);
         if (m_record.managedDirectory.isEmpty()) {
             log_ios_print(LL_ERROR, "[RECORD] the managed archive folder is not usable; not recording\n");
             m_record.local.store(false);
@@ -262,6 +273,7 @@ bool CVideoPlayer::openRecordingSegment(const QString& path)
                 m_record.avi->flags |= AVI_FLAG_MANAGED;
         }
     } else {
+        make_folder_for_write(QFileInfo(path).absolutePath());
         m_record.avi = avi_write_open(path.toLocal8Bit().constData());
     }
     return m_record.avi != nullptr;

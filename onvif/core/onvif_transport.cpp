@@ -126,11 +126,15 @@ void take_device_address(http_req* req, const ONVIF_DEVICE* device)
     snprintf(req->host, sizeof(req->host), "%s", dev.host);
 }
 
-bool resolve(const char* host, int timeout_ms, bool use_gate, ZR_SOCKADDR* out)
+// How a name lookup ended: a name that does not resolve is not the same fault as a
+// resolver that did not answer in time.
+enum class Lookup { Found, Unknown, NoAnswer };
+
+Lookup resolve(const char* host, int timeout_ms, bool use_gate, ZR_SOCKADDR* out)
 {
     MacOnvifIo::Gate* gate = use_gate ? MacOnvifIo::statusGate : nullptr;
     if (gate == nullptr)
-        return get_address_by_name(host, ZR_LOOKUP_TCP, out) == 1;
+        return get_address_by_name(host, ZR_LOOKUP_TCP, out) == 1 ? Lookup::Found : Lookup::Unknown;
     std::string name(host);
     auto result = gate->run(timeout_ms, [name]() {
         ZR_SOCKADDR a;
@@ -138,10 +142,14 @@ bool resolve(const char* host, int timeout_ms, bool use_gate, ZR_SOCKADDR* out)
         int ok = get_address_by_name(name.c_str(), ZR_LOOKUP_TCP, &a);
         return std::make_pair(ok, a);
     });
-    if (!result || result->first != 1)
-        return false;
+    // No result: the time ran out, or an earlier lookup that ran out still holds
+    // the gate (or the gate stopped, which the caller checks).
+    if (!result)
+        return Lookup::NoAnswer;
+    if (result->first != 1)
+        return Lookup::Unknown;
     *out = result->second;
-    return true;
+    return Lookup::Found;
 }
 
 // The direct route after the common start. Returns 1 or 0; codes set here.
@@ -332,10 +340,13 @@ int onvif_connect(http_req* req, int timeout_ms, ONVIF_DEVICE* device, int use_g
         inherit_ipv6_scope(req->host, sizeof(req->host), device->binfo.XAddr.host);
         ZR_SOCKADDR addr;
         memset(&addr, 0, sizeof(addr));
-        if (!resolve(req->host, timeout_ms, use_gate != 0, &addr)) {
+        const Lookup lookup = resolve(req->host, timeout_ms, use_gate != 0, &addr);
+        if (lookup != Lookup::Found) {
             if (use_gate && gate_stopped())
                 return 0;
-            if (use_gate)
+            if (use_gate && lookup == Lookup::NoAnswer)
+                log_ios_print(LL_WARN, "[HTTP] name lookup of %s gave no answer within %d ms\n", req->host, timeout_ms);
+            else if (use_gate)
                 log_ios_print(LL_WARN, "[HTTP] invalid host %s\n", req->host);
             return -1;
         }

@@ -56,5 +56,6 @@ int onvif_is_remote_host(const char* host);
 // connects within timeout_ms and, on failure, falls back once to the device
 // service address when req->host differs from it. Returns the connected socket
 // (> 0, also stored in req->socket), 0 when the gate was stopped, -1 when the
-// name did not resolve and -2 when no connection could be made.
+// name did not resolve or its lookup gave no answer in time (each logged with its
+// own WARN line) and -2 when no connection could be made.
 int onvif_connect(http_req* req, int timeout_ms, ONVIF_DEVICE* device, int use_gate);

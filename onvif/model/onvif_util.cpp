@@ -32,6 +32,13 @@ int onvif_parse_xaddr_(const char* url, char* host, int hostsize, char* path, in
     *port = 80;
     if (strlen(url) < 8)
         return 0;
+    // Control characters (CR, LF, tab...) are refused: the parts go into requests.
+    for (const char* c = url; *c != '\0'; c++) {
+        if ((unsigned char)*c < 0x20 || *c == 0x7f) {
+            log_ios_print(LL_ERROR, "%s, control character in address\r\n", kFunc);
+            return 0;
+        }
+    }
 
     const char* p;
     if (strncasecmp(url, "https://", 8) == 0) {
@@ -112,23 +119,23 @@ int onvif_parse_xaddr(const char* xaddrs, char* host, int hostsize, char* path, 
 {
     if (xaddrs == nullptr)
         return 0;
+    // Any XML white space separates entries: a line break must never stay inside
+    // an address (it would end up in the request line).
+    static const char kSeparators[] = " \t\r\n";
     const char* p = xaddrs;
     for (;;) {
-        const char* space = strchr(p, ' ');
-        if (space == nullptr)
+        const size_t len = strcspn(p, kSeparators);
+        if (p[len] == '\0')
             return onvif_parse_xaddr_(p, host, hostsize, path, pathsize, port, https);
         char one[256];
-        size_t len = size_t(space - p);
-        if (len > sizeof(one) - 1)
-            len = sizeof(one) - 1;
-        memcpy(one, p, len);
-        one[len] = '\0';
+        const size_t kept = len > sizeof(one) - 1 ? sizeof(one) - 1 : len;
+        memcpy(one, p, kept);
+        one[kept] = '\0';
         if (onvif_parse_xaddr_(one, host, hostsize, path, pathsize, port, https)
             && is_ip_address(host) && strncmp(host, "169.254.", 8) != 0)
             return 1;
-        p = space;
-        while (*p == ' ')
-            p++;
+        p += len;
+        p += strspn(p, kSeparators);
     }
 }
 

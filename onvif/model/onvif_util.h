@@ -6,13 +6,14 @@
 
 #include <ctime>
 
-// Picks one address of a space-separated XAddrs list: the first but the last that
+// Picks one address of a white-space-separated XAddrs list: the first but the last that
 // parses with an IP literal host outside 169.254.0.0/16, else the last one
 // whatever it is. Returns 1 when a usable host was found; the outputs hold the
 // last parse tried.
 int onvif_parse_xaddr(const char* xaddrs, char* host, int hostsize, char* path, int pathsize,
     int* port, int* https);
-// Parses one http:// or https:// URL; 1 when the host is not empty. A bracketed
+// Parses one http:// or https:// URL; 1 when the host is not empty, 0 for any
+// control character in it. A bracketed
 // IPv6 host is stored without brackets, its "%25" zone as "%".
 int onvif_parse_xaddr_(const char* url, char* host, int hostsize, char* path, int pathsize,
     int* port, int* https);

@@ -152,14 +152,23 @@ TEST(AppSettings, FolderGettersFallBackToTheFolderBesideTheExecutable)
     saveRecordPath(kept);
     EXPECT_EQ(getRecordPath(), kept);
 
-    saveRecordPath(env.root() + QStringLiteral("/removed"));
+    // A stored folder not made yet stays chosen while the folder holding it exists:
+    // the writer makes it at its first write.
+    saveRecordPath(env.root() + QStringLiteral("/later"));
+    EXPECT_EQ(getRecordPath(), env.root() + QStringLiteral("/later"));
+
+    saveRecordPath(env.root() + QStringLiteral("/removed/record"));
     const QString beside = QDir(env.binFolder()).filePath(QStringLiteral("record"));
     EXPECT_EQ(getRecordPath(), beside);
-    EXPECT_TRUE(QFileInfo(beside).isDir());
-    EXPECT_EQ(QSettings().value(QStringLiteral("recordPath")).toString(), env.root() + QStringLiteral("/removed"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("recordPath")).toString(),
+        env.root() + QStringLiteral("/removed/record"));
 
     EXPECT_EQ(getSnapshotPath(), QDir(env.binFolder()).filePath(QStringLiteral("snapshot")));
     EXPECT_TRUE(env.logLines().filter(QStringLiteral("[WARN]")).isEmpty());
+    // Asking makes nothing on disk: no empty folders beside the executable.
+    for (const char* made : {"record", "snapshot"})
+        EXPECT_FALSE(QFileInfo::exists(QDir(env.binFolder()).filePath(QLatin1String(made)))) << made;
+    EXPECT_FALSE(QFileInfo::exists(env.root() + QStringLiteral("/later")));
 }
 
 TEST(AppSettings, ReadOnlyInstallationUsesTheDataFolderWithOneWarning)
@@ -173,7 +182,6 @@ TEST(AppSettings, ReadOnlyInstallationUsesTheDataFolderWithOneWarning)
     const QString expected = QDir(appDataRootQt()).filePath(QStringLiteral("record"));
     EXPECT_EQ(getRecordPath(), expected);
     EXPECT_EQ(getRecordPath(), expected);
-    EXPECT_TRUE(QFileInfo(expected).isDir());
     EXPECT_EQ(env.logLines().filter(QStringLiteral("[WARN]")).size(), 1);
 
     // Without create nothing is made: a missing parent gives the fallback too.

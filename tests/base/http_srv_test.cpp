@@ -2,6 +2,8 @@
 // oversize and malformed requests, a stalled client, rejection and shutdown.
 #include "base/http_srv.h"
 
+#include "tests/base/kit_log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -231,6 +233,33 @@ TEST_F(HttpSrv, RejectedConnectionTakesNoClient)
     EXPECT_EQ(pps_node_count(srv_.cln_used), 0u);
     http_client c{};
     EXPECT_EQ(http_srv_cln_tx(&c, "x", 0), -1);
+}
+
+TEST_F(HttpSrv, EndingWarnsOnlyAboutRealMisuse)
+{
+    // The end frees the clients still connected and asks nothing of an empty
+    // client list; a failed start (its port taken) ends the same way.
+    for (int connected : {0, 2}) {
+        SCOPED_TRACE(connected);
+        start();
+        std::vector<int> clients;
+        for (int i = 0; i < connected; i++) {
+            clients.push_back(connect_client());
+            send_all(clients.back(), post("hello", "Connection: keep-alive\r\n"));
+            EXPECT_NE(read_reply(clients.back(), "hello").find("200 OK"), std::string::npos);
+        }
+        vxtest::KitLogCapture log(LL_WARN);
+        http_srv_s taken{};
+        EXPECT_EQ(http_srv_init(&taken, "127.0.0.1", port_, 100, 0, nullptr, nullptr, 0), 0);
+        http_srv_deinit(&srv_);
+        up_ = false;
+        EXPECT_EQ(log.text().find("used list is empty"), std::string::npos) << log.text();
+        for (int fd : clients) {
+            char byte;
+            EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "the end closes a connected client";
+            close(fd);
+        }
+    }
 }
 
 TEST(HttpSrvSetup, RefusesWhatItCannotServe)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <regex>
 #include <sstream>
@@ -84,6 +85,43 @@ TEST_F(LogTest, SizeLimitRestartsTheSameFileEmpty)
     EXPECT_EQ(std::string::npos, text.find(filler));
     EXPECT_EQ(0u, text.find('['));
     EXPECT_NE(std::string::npos, text.find("after restart"));
+}
+
+TEST_F(LogTest, EachStartKeepsThePreviousSessionAsDotOne)
+{
+    // Each row starts the log again (as the next run of the program does) after one
+    // session line: the file then holds nothing yet, ".1" the session just ended.
+    const struct {
+        const char* session;
+        const char* kept;
+    } starts[] = {
+        {"first session", "first session"},
+        {"second session", "second session"},
+        {"third session", "third session"},
+    };
+    for (const auto& row : starts) {
+        SCOPED_TRACE(row.session);
+        log_ios_print(LL_INFO, "%s\r\n", row.session);
+        ASSERT_EQ(0, log_time_init(base_.c_str()));
+        EXPECT_EQ("", contents());
+        const std::string kept = vxtest::read_file(base_ + ".log.1");
+        EXPECT_NE(std::string::npos, kept.find(row.kept)) << kept;
+        EXPECT_EQ(1u, std::count(kept.begin(), kept.end(), '\n')) << kept;
+    }
+    // An empty file is not worth keeping: ".1" stays the last session that wrote.
+    ASSERT_EQ(0, log_time_init(base_.c_str()));
+    EXPECT_NE(std::string::npos, vxtest::read_file(base_ + ".log.1").find("third session"));
+}
+
+TEST_F(LogTest, SizeLimitRestartKeepsTheFullFileAsDotOne)
+{
+    log_set_max_size(1); // 1 KB
+    std::string filler(100, 'y');
+    for (int i = 0; i < 8; i++)
+        log_ios_print(LL_INFO, "%s %d\r\n", filler.c_str(), i);
+    const std::string kept = vxtest::read_file(base_ + ".log.1");
+    EXPECT_NE(std::string::npos, kept.find(filler + " 0\r\n")) << kept;
+    EXPECT_NE(std::string::npos, kept.find(filler + " 7\r\n")) << kept;
 }
 
 TEST_F(LogTest, ConcurrentWritersNeverInterleaveLines)

@@ -220,6 +220,28 @@ TEST(VxRtspTool, RefusesBadArguments)
     }
 }
 
+TEST(VxRtspTool, HelpPrintsTheUsageAndSucceeds)
+{
+    // A password that reads like the option stays a password (the address is refused).
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        bool usage_on_stdout;
+    } rows[] = {
+        {{"--help"}, 0, true},
+        {{"-h"}, 0, true},
+        {{"rtsp://127.0.0.1:9/x", "--help"}, 0, true},
+        {{"rtspx://127.0.0.1:9/x", "-p", "-h"}, 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args.back());
+        int status = -1;
+        const std::vector<std::string> lines = run_tool(row.args, &status);
+        EXPECT_EQ(row.status, status);
+        EXPECT_EQ(row.usage_on_stdout, !lines.empty() && lines.front().rfind("usage: vx-rtsp URL", 0) == 0);
+    }
+}
+
 // ---- talk-back ----
 
 TEST(VxRtspTool, TalksASineOrAWavFileIntoTheBackChannel)

@@ -461,12 +461,42 @@ TEST_F(VideoPlayerRecord, SegmentsStayBelowTwoGigabytes)
 
 TEST_F(VideoPlayerRecord, ManagedModeWithoutAUsableFolderDoesNotRecord)
 {
+    // A folder whose parent is gone (a disk not mounted) is not made.
     QSettings().setValue("localArchive/fifo", true);
-    QSettings().setValue("recordPath", recordDir + "/missing");
+    QSettings().setValue("recordPath", recordDir + "/missing/below");
     FedPlayer player;
     EXPECT_FALSE(player.recordLocal("cam", kCamera, "Door"));
     EXPECT_FALSE(player.isRecording());
     EXPECT_FALSE(player.isLocalRecording());
+    EXPECT_FALSE(QFileInfo::exists(recordDir + "/missing"));
+}
+
+TEST_F(VideoPlayerRecord, TheRecordingFolderIsMadeAtTheFirstWrite)
+{
+    const struct {
+        bool fifo;
+        bool local;
+        const char* folder;
+        const char* written; // where the segment lands, below the folder
+    } rows[] = {
+        {false, false, "plain", ""},
+        {false, true, "local", ""},
+        {true, true, "managed", "/Vextora-Live-Archive"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        const QString folder = recordDir + "/" + row.folder;
+        QSettings().setValue("localArchive/fifo", row.fifo);
+        QSettings().setValue("recordPath", folder);
+        ASSERT_FALSE(QFileInfo::exists(folder));
+        FedPlayer player;
+        player.fcc = "JPEG";
+        ASSERT_TRUE(row.local ? player.recordLocal("cam", kCamera, "Door") : player.record("cam"));
+        player.video(mjpeg_stream().units[0]);
+        player.stopRecord();
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(files(folder + row.written, "*.avi").size(), 1);
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The demo run as a newcomer starts it, under xvfb-run: the demo camera is
-# discovered and read, and SIGTERM to the script ends every process it started.
+# discovered and read in a D-Bus session of the demo's own whose keyring answers
+# without a prompt, its settings keep snapshots and recordings in the demo folder,
+# and SIGTERM to the script ends every process it started: none of its session and
+# none of its network namespace is left.
 # Usage: run_app_demo_test.sh <source folder> <build folder with VextoraClient>
 set -u
 src=$1
@@ -11,9 +14,14 @@ command -v xvfb-run >/dev/null && command -v unshare >/dev/null || { echo "skip:
 
 work=$(mktemp -d /tmp/vx-demo-test-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# Folders beside the executable that the demo must not make.
+absent_before=()
+for name in snapshot record; do
+  [ -e "$build/$name" ] || absent_before+=("$build/$name")
+done
 unset DBUS_SESSION_BUS_ADDRESS
 cd "$src"
-VX_BUILD_DIR="$build" setsid timeout 180 xvfb-run -a bash -c \
+VX_BUILD_DIR="$build" setsid timeout 300 xvfb-run -a bash -c \
   "echo \$\$ > '$work/pid'; exec bash scripts/run-app.sh --demo --no-build" >"$work/out.log" 2>&1 &
 runner=$!
 
@@ -37,14 +45,50 @@ grep -q "probe ipv4" "$demo/wsd.log" || fail "no discovery probe reached the res
 
 pid=$(cat "$work/pid")
 sid=$(ps -o sid= -p "$pid" | tr -d ' ')
+
+# The demo's network namespace, known by the camera simulator running in it.
+sim=$(ps -eo sid=,pid=,args= | awk -v s="$sid" '$1 == s && /camera_sim\.py/ { print $2; exit }')
+[ -n "$sim" ] || fail "no camera simulator in the demo's session"
+netns=$(readlink "/proc/$sim/ns/net")
+[ "$netns" != "$(readlink /proc/self/ns/net)" ] || fail "the demo runs in this network namespace"
+in_netns() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/ns/net" 2>/dev/null)" = "$netns" ] || continue
+    echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+  done
+}
+
+# Its own bus and keyring run; nothing was started behind it on that bus.
+running=$(in_netns)
+grep -q "dbus-daemon --config-file=$demo/session-bus.conf" <<<"$running" || fail "no session bus of the demo's own: $running"
+grep -q "gnome-keyring-daemon" <<<"$running" || fail "no keyring in the demo: $running"
+if grep -E "at-spi|gcr-prompter|dbus-launch" <<<"$running"; then
+  fail "helpers started behind the demo: $running"
+fi
+# The keyring answers on the demo's bus at once: unlocked, no prompt.
+bus=$(head -n 1 "$demo/bus-address")
+secret=$(DBUS_SESSION_BUS_ADDRESS=$bus timeout 20 bash -c \
+  'printf demo-secret | secret-tool store --label=vx-demo-test vx demo-test && secret-tool lookup vx demo-test')
+[ "$secret" = "demo-secret" ] || fail "the demo's keyring did not store and give back a secret"
+# The demo's settings keep snapshots and recordings in its folder.
+for key in snapshotPath=$demo/snapshot recordPath=$demo/record; do
+  grep -qxF "$key" "$demo/config/Vextora/VMS.conf" || fail "demo settings lack $key"
+done
+
 kill -TERM "$pid"
 left=""
 for _ in $(seq 200); do
   left=$(ps -eo sid=,pid=,args= | awk -v s="$sid" '$1 == s')
-  [ -z "$left" ] && break
+  [ -z "$left" ] && [ -z "$(in_netns)" ] && break
   sleep 0.1
 done
 [ -z "$left" ] || fail "processes left after SIGTERM: $left"
+left=$(in_netns)
+[ -z "$left" ] || fail "processes left in the demo's network namespace: $left"
 wait "$runner" 2>/dev/null
+for folder in "${absent_before[@]+"${absent_before[@]}"}"; do
+  [ ! -e "$folder" ] || fail "the demo made $folder beside the executable"
+done
 rm -rf "$demo"
-echo "demo discovered and read the camera; SIGTERM left no process"
+echo "demo discovered and read the camera with its own bus and keyring; SIGTERM left no process"

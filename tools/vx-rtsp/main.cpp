@@ -192,18 +192,33 @@ std::string talk_text(const CRtspClient& client)
     return text;
 }
 
+const char kUsage[] = "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS] [-n UNITS]\n"
+                      "               [--talk FILE.wav | --talk-sine HZ] [--pin-folder DIR]\n"
+                      "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n";
+
 int usage()
 {
-    fprintf(stderr, "usage: vx-rtsp URL [-u USER] [-p PASSWORD] [-t tcp|udp|multicast] [-s SECONDS] [-n UNITS]\n"
-                    "               [--talk FILE.wav | --talk-sine HZ] [--pin-folder DIR]\n"
-                    "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n");
+    fputs(kUsage, stderr);
     return 2;
+}
+
+// An asked-for usage goes to standard output and is no error.
+bool asks_for_help(const char* arg)
+{
+    return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Only where an address or an option name stands: a password may be "-h".
+    for (int i = 1; i < argc; i += (i == 1 ? 1 : 2)) {
+        if (asks_for_help(argv[i])) {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     if (argc < 2 || (argc % 2) != 0)
         return usage();
     const char* url = argv[1];

@@ -3,6 +3,7 @@
 // --layout N it shows a video wall of the N-tile preset instead, the addresses on
 // its first zones.
 #include "app/app_settings.h"
+#include "base/url_util.h"
 #include "media/media_startup.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
@@ -111,6 +112,13 @@ bool parse(int argc, char** argv, Options* o)
             return false;
     }
     return o->mode >= 0 && o->mode <= 4 && (o->seconds > 0 || (o->layout > 0 && o->seconds == 0));
+}
+
+// An address as printed or shown: the password of its user information as "***".
+QString maskedUrl(const QString& url)
+{
+    char masked[1024];
+    return QString::fromUtf8(url_for_log(url.toUtf8().constData(), masked, sizeof(masked)));
 }
 
 void drainPlayers()
@@ -232,7 +240,7 @@ int main(int argc, char** argv)
 
     VideoWidget tile;
     tile.resize(642, 362);
-    tile.setWindowTitle(o.url);
+    tile.setWindowTitle(maskedUrl(o.url));
     tile.show();
 
     QString lastTip;
@@ -254,8 +262,9 @@ int main(int argc, char** argv)
     OnvifLiveStream stream;
     stream.uri = o.url;
     tile.setMediaInfo(o.url, o.user, o.password, url.host(), url.port(554), 0, 0, 0, false, stream, nullptr);
+    // Candidates keep the login of the address: the password is masked.
     for (const QString& candidate : tile.transportCandidates())
-        printf("candidate: %s\n", qPrintable(candidate));
+        printf("candidate: %s\n", qPrintable(maskedUrl(candidate)));
 
     int exitCode = 1;
     QTimer poll;

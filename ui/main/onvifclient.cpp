@@ -6,6 +6,7 @@
 #include "app/app_settings.h"
 #include "app/app_state.h"
 #include "app/device_data.h"
+#include "app/secret_store.h"
 #include "base/sys_log.h"
 #include "media/player/video_player.h"
 #include "onvif/discovery/onvif_probe.h"
@@ -73,6 +74,10 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     setLanguage(m_sysConfig.sysLang);
     ui->setupUi(this);
     initDialog();
+    // The vault may already have failed (or fail on the device list read below).
+    PasswordVault::setUnavailableListener([this] {
+        QMetaObject::invokeMethod(this, &OnvifClient::showSecretStoreNotice, Qt::QueuedConnection);
+    });
     connSignalSlot();
     loadDeviceConfig();
     startDiscovery();
@@ -322,6 +327,7 @@ void OnvifClient::closeEvent(QCloseEvent* event)
 
 OnvifClient::~OnvifClient()
 {
+    PasswordVault::setUnavailableListener({});
     stopReachability(false);
     stopDiscovery();
     setRecordingCancelFlags();

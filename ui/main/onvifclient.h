@@ -320,6 +320,9 @@ public slots:
     void slotP2PConnect();
     void slotDeviceFilterChanged(QString filterText);
     void updateOperationalStatus();
+    // Tells once in the status bar that passwords stay in the settings file
+    // because no secret store answers (onvifclient_status.cpp).
+    void showSecretStoreNotice();
     void slotPlayAll();
 
 protected:

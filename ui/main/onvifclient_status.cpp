@@ -1,7 +1,8 @@
-// The status bar: how many devices are reachable, how many tiles have a stream, and
-// the status pill. The counters follow the store's model and the wall as they
-// change; the periodic tick also re-applies the device filter. A Discover click
-// puts a notice in the pill: discovery runs, then how many cameras answered.
+// The status bar: how many devices are reachable, how many tiles have a stream, the
+// status pill and the notice that passwords stay in the settings file. The counters
+// follow the store's model and the wall as they change; the periodic tick also
+// re-applies the device filter. A Discover click puts a notice in the pill:
+// discovery runs, then how many cameras answered.
 #include "ui/main/onvifclient.h"
 
 #include "app/device_data.h"
@@ -209,4 +210,14 @@ void OnvifClient::finishDiscoveryRound()
     }
     status_->noticeTimer.start(options().discoveryNoticeMs);
     refreshStatusTexts();
+}
+
+void OnvifClient::showSecretStoreNotice()
+{
+    QLabel* notice = ui->labelSecretStoreNotice;
+    if (!notice->isHidden())
+        return; // told once per session
+    notice->setText(tr("No secret store answered: passwords are kept in the settings file, readable by you only"));
+    notice->setToolTip(tr("Start a desktop keyring (Secret Service) so that device passwords are kept there."));
+    notice->show();
 }

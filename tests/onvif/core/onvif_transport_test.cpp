@@ -18,6 +18,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -269,6 +270,31 @@ TEST_F(Transport, GateStoppedDuringTheCallAbandonsIt)
     gate.stop();
     ASSERT_EQ(call.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(call.get(), 0);
+}
+
+TEST_F(Transport, LookupWithoutAnAnswerIsNotCalledAnInvalidHost)
+{
+    start("none");
+    // An earlier lookup that outran its time still holds the gate: this one gets
+    // no answer either, and the log says so instead of blaming the name.
+    MacOnvifIo::Gate gate;
+    auto hold = std::make_shared<std::mutex>(); // the detached worker may outlive the test
+    hold->lock();
+    EXPECT_FALSE(gate.run(1, [hold] {
+        std::lock_guard<std::mutex> wait(*hold);
+        return 0;
+    }));
+    vxtest::KitLogCapture log(LL_WARN);
+    {
+        MacOnvifIo::GateScope scope(&gate);
+        onvif_SetReqTimeout(device_.get(), 1500);
+        EXPECT_EQ(info(nullptr), 0);
+    }
+    hold->unlock();
+    EXPECT_EQ(device_->errCode, ONVIF_ERR_CONNECT);
+    EXPECT_EQ(log_count(log, "[HTTP] name lookup of 127.0.0.1 gave no answer within 1500 ms"), 1) << log.text();
+    EXPECT_EQ(log_count(log, "invalid host"), 0) << log.text();
+    EXPECT_TRUE(sim_.requests().empty());
 }
 
 TEST_F(Transport, CentralRefusals)

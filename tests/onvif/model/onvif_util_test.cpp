@@ -34,6 +34,9 @@ TEST(OnvifUtil, ParseOneUrl)
         {"rtsp://10.0.0.1/p", 0, "", "", 80, -1},       // unknown scheme
         {"http://", 0, "", "", 80, -1},                 // shorter than 8
         {"http://[fe80::1/p", 0, "", "", 80, 0},        // unterminated bracket
+        {"http://10.0.0.1/p\r\nX-Injected: 1", 0, "", "", 80, 0}, // control characters
+        {"http://10.0.0.1\n/p", 0, "", "", 80, 0},
+        {"http://10.0.0.1/p\x7f", 0, "", "", 80, 0},
     };
     for (const XAddrCase& c : cases) {
         SCOPED_TRACE(c.input);
@@ -73,6 +76,11 @@ TEST(OnvifUtil, ParseAddressList)
         {"http://cam.local/onvif/d ", 0, "", "", 80, 0},
         {"http://10.1.1.1/a   http://10.1.1.2/b", 1, "10.1.1.1", "/a", 80, 0},
         {"http://[fe80::5%25eth0]:81/a http://cam/b", 1, "fe80::5%eth0", "/a", 81, 0},
+        // Line breaks and tabs separate entries like spaces; none stays in an address.
+        {"http://10.1.1.1/a\r\nhttp://10.1.1.2/b", 1, "10.1.1.1", "/a", 80, 0},
+        {"http://cam.local/a\r\n\thttp://10.1.1.2/b", 1, "10.1.1.2", "/b", 80, 0},
+        {"http://10.1.1.1/a\r\n", 1, "10.1.1.1", "/a", 80, 0},
+        {"http://cam.local/onvif/d\r\n", 0, "", "", 80, 0},
     };
     for (const XAddrCase& c : cases) {
         SCOPED_TRACE(c.input);

@@ -379,8 +379,7 @@ TEST(LiveOpen, PlayAllReopensTheStreamChoice)
             f.window->slotStopAll();
             ASSERT_EQ(f.tilesInUse(), 0);
         }
-        WallWatch watch;
-        runPlayAll(f, watch);
+        runPlayAll(f);
         ASSERT_FALSE(f.window->playAllRunning());
         ASSERT_EQ(f.tilesInUse(), 2);
         ASSERT_NE(shown(first), nullptr);

@@ -3,6 +3,8 @@
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
+#include "app/device_persistence.h"
+#include "app/secret_store.h"
 #include "tests/app/device_test_util.h"
 #include "tests/ui/console_look.h"
 #include "tests/ui/main/window_test_env.h"
@@ -27,6 +29,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -441,6 +445,47 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         EXPECT_EQ(env.prompts[0].title, QStringLiteral("Tips"));
         EXPECT_EQ(env.prompts[0].text, QStringLiteral("%1 is not available yet.").arg(QLatin1String(c.feature)));
         EXPECT_FALSE(button->isChecked()) << c.button << ": a checked control is put back";
+    }
+}
+
+TEST(OnvifClientWindow, SecretStoreNoticeOnceWhenNoStoreAnswers)
+{
+    const QString notice = QStringLiteral(
+        "No secret store answered: passwords are kept in the settings file, readable by you only");
+    const struct {
+        const char* name;
+        bool savedListBeforeStart; // a saved device whose password the start reads
+        bool failsAtStart;
+        bool failsLater;           // while the window runs, on the next password stored
+        bool told;
+    } cases[] = {
+        {"the store answers", true, false, false, false},
+        {"no store when the saved list is read", true, true, false, true},
+        {"the store stops answering later", false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::WindowTestEnv env;
+        if (c.savedListBeforeStart) {
+            QList<ONVIF_DEVICE_EX> saved {vxtest::makeDevice("192.0.2.30", 80)};
+            strcpy(saved[0].onvif_device.username, "admin");
+            strcpy(saved[0].onvif_device.password, "s3cret");
+            saveDevices(saved);
+        }
+        env.app.secrets->fail = c.failsAtStart;
+        OnvifClient window;
+        auto* label = child<QLabel>(window, "labelSecretStoreNotice");
+        ASSERT_NE(label, nullptr);
+        env.app.secrets->fail = c.failsAtStart || c.failsLater;
+        PasswordVault::store(QStringLiteral("later-key"), QStringLiteral("later-secret"));
+        PasswordVault::store(QStringLiteral("other-key"), QStringLiteral("other-secret"));
+        QCoreApplication::processEvents();
+        if (c.told)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !label->isHidden(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(!label->isHidden(), c.told);
+        EXPECT_EQ(label->text(), c.told ? notice : QString());
+        EXPECT_EQ(env.app.logLines().filter(QStringLiteral("secret store is unavailable")).size(), c.told ? 1 : 0);
     }
 }
 
