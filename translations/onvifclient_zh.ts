@@ -135,6 +135,10 @@
         <source>Enter a port number between 1 and 65535.</source>
         <translation>请输入 1 到 65535 之间的端口号。</translation>
     </message>
+    <message>
+        <source>The camera address, username and password cannot contain line breaks, tabs or other control characters.</source>
+        <translation>摄像机地址、用户名和密码不能包含换行符、制表符或其他控制字符。</translation>
+    </message>
 </context>
 <context>
     <name>CameraLocationModel</name>
@@ -188,6 +192,14 @@
     <message>
         <source>not well-formed XML: %1</source>
         <translation>XML 格式不正确：%1</translation>
+    </message>
+    <message>
+        <source>an element has more than %1 attributes</source>
+        <translation>某个元素的属性超过 %1 个</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds a control character</source>
+        <translation>“%1”包含控制字符</translation>
     </message>
 </context>
 <context>
@@ -1085,7 +1097,7 @@
     </message>
     <message>
         <source>%1 is not available yet.</source>
-        <translation>%1 暂不可用。</translation>
+        <translation>%1暂不可用。</translation>
     </message>
     <message>
         <source>Discovering and refreshing cameras...</source>
@@ -1373,6 +1385,72 @@
         <source>Restore previous live audio</source>
         <translation>恢复之前的实时音频</translation>
     </message>
+    <message>
+        <source>RX %1 Mb/s</source>
+        <translation>接收 %1 Mb/s</translation>
+    </message>
+    <message>
+        <source>%1 FPS dec. · REC %2</source>
+        <translation>%1 FPS 解码 · 录像 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>The saved device list was damaged and no copy of it could be kept; %n camera(s) could not be read.</source>
+        <translation>
+            <numerusform>保存的设备列表已损坏，且无法保留其副本；%n 台摄像机无法读取。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The saved device list was damaged: the file is kept as %1; %n camera(s) could not be read.</source>
+        <translation>
+            <numerusform>保存的设备列表已损坏：该文件已保留为 %1；%n 台摄像机无法读取。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n saved camera(s) were not loaded: the device list is full. They stay in the settings file.</source>
+        <translation>
+            <numerusform>%n 台已保存的摄像机未加载：设备列表已满。它们仍保留在设置文件中。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera needs a login</source>
+        <translation>
+            <numerusform>%n 台摄像机需要登录</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cameras need a login</source>
+        <translation>
+            <numerusform>%n 台摄像机需要登录</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Attention required — %1 camera(s) offline · %2</source>
+        <translation>需要注意 — %1 台摄像机离线 · %2</translation>
+    </message>
+    <message>
+        <source>No camera answered discovery</source>
+        <translation>没有摄像机响应发现</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera answered discovery</source>
+        <translation>
+            <numerusform>%n 台摄像机响应了发现</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cameras answered discovery</source>
+        <translation>
+            <numerusform>%n 台摄像机响应了发现</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No secret store answered: passwords are kept in the settings file, readable by you only</source>
+        <translation>没有可用的密钥存储：密码保存在仅您可读的设置文件中</translation>
+    </message>
+    <message>
+        <source>Start a desktop keyring (Secret Service) so that device passwords are kept there.</source>
+        <translation>请启动桌面密钥环（Secret Service），以便将设备密码保存在其中。</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1493,6 +1571,10 @@
     <message>
         <source>The camera username or password is too long for this client.</source>
         <translation>摄像机用户名或密码过长，本客户端无法使用。</translation>
+    </message>
+    <message>
+        <source>The camera username and password cannot contain line breaks, tabs or other control characters.</source>
+        <translation>摄像机用户名和密码不能包含换行符、制表符或其他控制字符。</translation>
     </message>
 </context>
 <context>
@@ -1731,6 +1813,10 @@ Save path:
     <message>
         <source>Camera controls (PTZ / Focus) are not available yet.</source>
         <translation>摄像机控制（PTZ / 聚焦）暂不可用。</translation>
+    </message>
+    <message>
+        <source>The camera&apos;s certificate changed since it was first trusted</source>
+        <translation>摄像机的证书自首次信任以来已更改</translation>
     </message>
 </context>
 <context>
