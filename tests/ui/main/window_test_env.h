@@ -6,6 +6,7 @@
 #include "app/app_settings.h"
 #include "app/device_data.h"
 #include "tests/app/app_test_env.h"
+#include "tests/common/free_port.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/prompt.h"
 
@@ -18,20 +19,6 @@
 #include <unistd.h>
 
 namespace vxtest {
-
-// A loopback TCP port nobody listens on now.
-inline int freeLoopbackPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // True when a listening socket can bind 127.0.0.1:port.
 inline bool loopbackPortBindable(int port)

@@ -14,6 +14,7 @@
 #include "ui/devices/add_device.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/prompt.h"
+#include "tests/common/free_port.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,19 +42,6 @@ void fail(const QString& what)
 {
     std::printf("FAIL: %s\n", what.toUtf8().constData());
     g_failures++;
-}
-
-int freeLoopbackPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // Lets the X server and the window settle: events for a while, until the window
@@ -154,7 +142,7 @@ int main(int argc, char* argv[])
     g_pDevData = &store;
     OnvifClient::options().discovery = false;
     OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = freeLoopbackPort();
+    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
     OnvifClient::options().translationFolder = QString::fromLocal8Bit(argv[2]);
     OnvifClient::options().systemLocale =
         lang == QLatin1String("zh") ? QLocale(QLocale::Chinese, QLocale::China) : QLocale(QLocale::English);

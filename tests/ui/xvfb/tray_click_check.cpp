@@ -11,6 +11,7 @@
 #include "media/media_startup.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/prompt.h"
+#include "tests/common/free_port.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,19 +30,6 @@ namespace {
 
 constexpr int kTrayWaitMs = 30000;
 constexpr int kRestoreWaitMs = 20000;
-
-int freeLoopbackPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 } // namespace
 
@@ -73,7 +61,7 @@ int main(int argc, char* argv[])
     g_pDevData = &store;
     OnvifClient::options().discovery = false;
     OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = freeLoopbackPort();
+    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
 
     int status = 1;
     {
