@@ -47,21 +47,14 @@ def parse_stacks(lines):
     stacks = []
     current = None
     for line in lines:
-        m = FRAME.match(line)
-        if m:
-            if current is None:
-                current = []
-                stacks.append(current)
-            current.append((m.group(2), m.group(3)))
+        m = FRAME.match(line) or FRAME_NO_FILE.match(line)
+        if not m:
+            current = None
             continue
-        m = FRAME_NO_FILE.match(line)
-        if m:
-            if current is None:
-                current = []
-                stacks.append(current)
-            current.append((m.group(2), m.group(3)))
-            continue
-        current = None
+        if current is None:
+            current = []
+            stacks.append(current)
+        current.append((m.group(2), m.group(3)))
     return stacks
 
 
