@@ -14,6 +14,10 @@ echo "== include rules of the ONVIF layer"
 python3 scripts/check_onvif_includes.py
 
 jobs=$(nproc)
+# Most tests spend their time waiting on peers, sockets and timers, not on a core, so
+# the suite runs more tests at once than there are cores; on a 2-core machine one test
+# per core would take about three quarters of an hour.
+test_jobs=${VX_TEST_JOBS:-$(( jobs < 8 ? 8 : jobs ))}
 export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== build (build/)"
@@ -25,7 +29,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=address
   -DVX_BUILD_TESTS=ON -DVX_BUILD_BENCH=OFF -DVX_BUILD_FUZZ=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j "$jobs" --timeout 600
+  ctest --test-dir build-asan -j "$test_jobs" --timeout 600
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== short fuzz runs"
