@@ -116,6 +116,13 @@ public:
         return {atoi(in.c_str() + sp + 1), in.substr(blank + 4)};
     }
 
+    // The body of GET /sim/state: the camera's state as the service modules report it.
+    std::string state() const
+    {
+        auto [status, body] = raw("GET /sim/state HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        return status == 200 ? body : std::string();
+    }
+
     // One SOAP request without security header: op is the whole body element,
     // written with prefix bound to ns.
     std::pair<int, std::string> soap(const std::string& path, const std::string& ns, const std::string& prefix,

@@ -13,6 +13,9 @@ import pkgutil
 SERVICES = []
 # Hooks called as hook(server, cfg) with each /sim/control object.
 CONTROL_HOOKS = []
+# Sections of GET /sim/state: name -> fn(server) returning a JSON-able value. A service
+# module adds the part of the camera's state it keeps (what the client set or asked for).
+STATE_SECTIONS = {}
 
 # Children of tt:Capabilities and of its Extension, in schema order: a service
 # whose caps_name is one of them is listed by GetCapabilities there.
@@ -98,3 +101,9 @@ def apply_control(server, cfg):
     """Hands a control object to the hooks service modules registered."""
     for hook in CONTROL_HOOKS:
         hook(server, cfg)
+
+
+def state_report(server):
+    """What GET /sim/state answers: every registered section, by name."""
+    with server.state.lock:
+        return {name: fn(server) for name, fn in sorted(STATE_SECTIONS.items())}

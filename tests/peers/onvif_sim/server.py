@@ -19,6 +19,10 @@ Control (tests): POST /sim/control with a JSON object; keys:
   backup_uri   false: GetSystemUris offers no backup address
 Service modules add keys of their own through registry.CONTROL_HOOKS (the
 event service's are listed in events.py).
+
+State (tests): GET /sim/state answers a JSON object of the sections service
+modules register in registry.STATE_SECTIONS (what the client set or asked for);
+"uploads" lists the length and SHA-256 of each file posted to /upload.
 """
 
 import hashlib
@@ -35,6 +39,13 @@ SNAPSHOT = (b'\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x
 HTML_PAGE = (b'<!DOCTYPE html><html><head><title>Camera login</title></head>'
              b'<body><form>user <input name="u"></form></body></html>')
 ANONYMOUS_ACTIONS = {'http://www.onvif.org/ver10/device/wsdl/GetSystemDateAndTime'}
+
+
+def _uploads_state(server):
+    return [{'length': len(d), 'sha256': hashlib.sha256(d).hexdigest()} for d in server.state.uploads]
+
+
+registry.STATE_SECTIONS['uploads'] = _uploads_state
 
 
 class SimServer(ThreadingHTTPServer):
@@ -212,6 +223,9 @@ class Handler(BaseHTTPRequestHandler):
                         setattr(self.server.state, key, cfg[key])
             registry.apply_control(self.server, cfg)
             return self.send(200, b'{"ok":true}', 'application/json')
+        if self.command == 'GET' and path == '/sim/state':
+            body = json.dumps(registry.state_report(self.server), sort_keys=True).encode()
+            return self.send(200, body, 'application/json')
         if self.command == 'GET' and path.startswith('/snapshot'):
             self.log_entry(b'', '')
             if self.file_auth():
