@@ -116,7 +116,7 @@ protected:
 
 TEST_F(LanOpen, WrongThenRightLoginPlays)
 {
-    start("secret", "wrong");
+    ASSERT_NO_FATAL_FAILURE(start("secret", "wrong"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->login_required != 0 && device->info_thread == 0; }, kWaitMs));
 
     window->slotDevDoubleClicked(deviceRow());
@@ -153,7 +153,7 @@ TEST_F(LanOpen, WrongThenRightLoginPlays)
 
 TEST_F(LanOpen, UnresponsiveCameraAndBusyCheckKeepTheDialog)
 {
-    start("secret", "wrong");
+    ASSERT_NO_FATAL_FAILURE(start("secret", "wrong"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->login_required != 0 && device->info_thread == 0; }, kWaitMs));
     window->slotDevDoubleClicked(deviceRow());
     SetLoginUser* dialog = window->manualLoginDialog();
@@ -189,7 +189,7 @@ TEST_F(LanOpen, UnresponsiveCameraAndBusyCheckKeepTheDialog)
 
 TEST_F(LanOpen, ClosingDuringTheCheckDropsTheOpen)
 {
-    start("secret", "wrong");
+    ASSERT_NO_FATAL_FAILURE(start("secret", "wrong"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->login_required != 0 && device->info_thread == 0; }, kWaitMs));
     window->slotDevDoubleClicked(deviceRow());
     SetLoginUser* dialog = window->manualLoginDialog();
@@ -214,7 +214,7 @@ TEST_F(LanOpen, ClosingDuringTheCheckDropsTheOpen)
 
 TEST_F(LanOpen, RejectedStreamOffersTheLoginOnce)
 {
-    start("other", "secret");
+    ASSERT_NO_FATAL_FAILURE(start("other", "secret"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->state == 1 && device->info_thread == 0; }, kWaitMs));
     ASSERT_EQ(device->login_required, 0);
 
@@ -239,7 +239,7 @@ TEST_F(LanOpen, RejectedStreamOffersTheLoginOnce)
 
 TEST_F(LanOpen, OpenWaitsForARunningReadAndReconnectReadsAgain)
 {
-    start("secret", "secret");
+    ASSERT_NO_FATAL_FAILURE(start("secret", "secret"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->state == 1 && device->info_thread == 0; }, kWaitMs));
 
     // A reconnected stream reads its camera again, once.
