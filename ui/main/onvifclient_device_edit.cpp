@@ -7,6 +7,7 @@
 #include "app/device_model.h"
 #include "app/listed_device.h"
 #include "app/text_field.h"
+#include "app/thread_hand_off.h"
 #include "base/net_addr.h"
 #include "base/sys_log.h"
 #include "ui/devices/add_device.h"
@@ -212,9 +213,9 @@ void OnvifClient::slotImportDevList()
         if (hook)
             hook();
         read->status = readDeviceListFile(path, read->staged, read->error, DeviceData::kCapacity, &read->beyondCapacity);
-        QMetaObject::invokeMethod(this, [this, read, path] {
+        handOffTo(this, [this, read, path] {
             finishDeviceListImport(path, read->status, read->staged, read->error, read->beyondCapacity);
-        }, Qt::QueuedConnection);
+        });
     });
     if (worker == 0)
         finishDeviceListImport(path, DeviceListRead::OpenFailed, {}, {}, 0);
