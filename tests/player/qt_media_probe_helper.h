@@ -16,9 +16,9 @@ struct QtMediaProbe {
 };
 
 // Loads path in a QMediaPlayer, then plays until the first video frame arrives;
-// at most timeout_s. Runs in a child process with a QGuiApplication of its own, so
-// that Qt Multimedia's back-ends (GStreamer, PulseAudio, their plugins) neither
-// stay in the test process nor count in its leak check.
+// at most timeout_s. Runs the qt_media_probe program, so that Qt Multimedia's
+// back-ends (GStreamer, PulseAudio, their plugins) neither stay in the test process
+// nor count in its leak check.
 QtMediaProbe qt_media_probe(const QString& path, int timeout_s = 20);
 
 } // namespace vxtest
