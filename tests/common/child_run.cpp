@@ -65,4 +65,19 @@ ChildRun run_child(const std::vector<std::string>& args, int limit_ms)
     return run;
 }
 
+int wait_child(int pid, int* wstatus, int limit_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+        const pid_t done = waitpid(pid, wstatus, WNOHANG);
+        if (done != 0)
+            return done;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            return waitpid(pid, wstatus, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 } // namespace vxtest

@@ -21,4 +21,9 @@ struct ChildRun {
 // limit_ms; a child still running then is killed with SIGKILL.
 ChildRun run_child(const std::vector<std::string>& argv, int limit_ms);
 
+// Waits for a forked child like waitpid, but at most limit_ms: a child still running
+// then (a forked copy of a threaded process can hang on a lock another thread held at
+// the fork) is killed with SIGKILL and reaped. Returns pid once reaped, -1 on error.
+int wait_child(int pid, int* wstatus, int limit_ms);
+
 } // namespace vxtest

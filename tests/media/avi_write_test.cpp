@@ -4,6 +4,7 @@
 #include "media/avi/avi_write.h"
 
 #include "media/codec/avc_util.h"
+#include "tests/common/child_run.h"
 #include "tests/common/test_util.h"
 #include "tests/media/av_encode.h"
 #include "tests/media/avi_probe.h"
@@ -411,7 +412,7 @@ TEST_F(AviWrite, AWriteThatFailsStopsTheFileAndKeepsWhatWasWritten)
         _exit(written > 10 && written < 1000 && failed == 1 && closed == -1 ? 0 : 3);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(vxtest::wait_child(pid, &status, 120000), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(exists(path + ".idx"));

@@ -9,6 +9,7 @@
 #include "media/player/recording_env.h"
 #include "media/player/video_player.h"
 #include "tests/archive/archive_settings_helper.h"
+#include "tests/common/child_run.h"
 #include "tests/media/av_encode.h"
 #include "tests/media/avi_probe.h"
 
@@ -370,7 +371,7 @@ TEST_F(VideoPlayerRecord, AWriterKilledMidwayLeavesAnUnpublishedSegment)
         _exit(0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(vxtest::wait_child(pid, &status, 120000), pid);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     const QStringList parts = files(managedDir(), "*.part");
@@ -414,7 +415,7 @@ TEST_F(VideoPlayerRecord, ADiskThatFillsStopsTheRecordingNotThePlayer)
             _exit(0);
         }
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(vxtest::wait_child(pid, &status, 120000), pid);
         ASSERT_TRUE(WIFEXITED(status)) << local;
         ASSERT_EQ(WEXITSTATUS(status), 0) << local;
         const QStringList written = files(recordDir, "*.avi");

@@ -5,6 +5,7 @@
 #include "base/http_srv.h"
 #include "base/sys_log.h"
 #include "tests/base/kit_log_capture.h"
+#include "tests/common/child_run.h"
 #include "onvif/events/onvif_event_addr.h"
 #include "onvif/events/onvif_event_receiver.h"
 
@@ -161,7 +162,7 @@ TEST(EventStartup, WithoutAnAddressNothingListensWhenOnlyLoopbackExists)
         _exit(r == 0 && onvif_event_server(0) == nullptr ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(vxtest::wait_child(pid, &status, 120000), pid);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no network namespaces here";
