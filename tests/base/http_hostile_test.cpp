@@ -50,14 +50,16 @@ std::unique_ptr<http_req> new_req(int port)
 }
 
 // Connects, sends a GET (with the Authorization line when use_auth is set) and
-// receives: 1 with the reply, 0 with rx_error set.
-int exchange(http_req* req)
+// receives, each wait at most silence_ms: 1 with the reply, 0 with rx_error set.
+// Where the deadlines are not under test, a starved peer is given its time.
+constexpr int kPatientMs = 30000;
+int exchange(http_req* req, int silence_ms = kPatientMs)
 {
     sockaddr_in a = {};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(req->port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int fd = tcp_connect_timeout(reinterpret_cast<sockaddr*>(&a), kTimeoutMs);
+    int fd = tcp_connect_timeout(reinterpret_cast<sockaddr*>(&a), silence_ms);
     if (fd <= 0)
         return 0;
     req->socket = fd;
@@ -72,7 +74,7 @@ int exchange(http_req* req)
     head += "Connection: close\r\n\r\n";
     if (http_cln_tx(req, head.data(), static_cast<int>(head.size())) != static_cast<int>(head.size()))
         return 0;
-    return http_cln_rx_timeout(req, kTimeoutMs);
+    return http_cln_rx_timeout(req, silence_ms);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -104,7 +106,7 @@ TEST(HttpHostilePeer, EveryFramingModeEndsWithANamedError)
         HostilePeer peer(row.mode);
         auto req = new_req(peer.peer.port());
         auto start = std::chrono::steady_clock::now();
-        int ok = exchange(req.get());
+        int ok = exchange(req.get(), kTimeoutMs);
         double took = seconds_since(start);
         EXPECT_EQ(ok, row.rx_error == HTTP_RX_OK ? 1 : 0);
         EXPECT_EQ(req->rx_error, row.rx_error) << http_rx_error_text(req->rx_error);
@@ -130,6 +132,9 @@ TEST(HttpHostilePeer, BadXmlRepliesParseOrFailWithoutHarm)
         HostilePeer peer(row.mode);
         auto req = new_req(peer.peer.port());
         req->rx_limit = HTTP_SOAP_REPLY_MAX;
+        // The parse is under test here, not the deadlines: a starved peer may take
+        // seconds to write the large replies.
+        req->total_timeout_ms = 2 * kPatientMs;
         ASSERT_EQ(exchange(req.get()), 1) << http_rx_error_text(req->rx_error);
         char* body = http_get_ctt(req->rx_msg);
         ASSERT_NE(body, nullptr);
@@ -155,6 +160,7 @@ TEST(HttpHostilePeer, NoPasswordInClearWithoutABasicChallenge)
         SCOPED_TRACE(row.mode);
         HostilePeer peer(row.mode);
         auto req = new_req(peer.peer.port());
+        req->total_timeout_ms = 2 * kPatientMs;
         if (row.digest_only)
             req->flags |= HTTP_REQ_DIGEST_ONLY;
         ASSERT_EQ(exchange(req.get()), 1);
