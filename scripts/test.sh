@@ -28,6 +28,11 @@ echo "== every test under ASan and UBSan (build-asan/)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=address,undefined \
   -DVX_BUILD_TESTS=ON -DVX_BUILD_BENCH=OFF -DVX_BUILD_FUZZ=OFF
 cmake --build build-asan -j "$jobs"
+# CTest starts the tests it knows to be long first; a new build directory learns
+# their times from the list kept with the tests, so no long test starts last.
+mkdir -p build-asan/Testing/Temporary
+[ -f build-asan/Testing/Temporary/CTestCostData.txt ] ||
+  cp tests/ctest_costs.txt build-asan/Testing/Temporary/CTestCostData.txt
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$test_jobs" --timeout 600
 
