@@ -361,7 +361,8 @@ void OnvifClient::slotEventNotify()
         entry.PostUri[sizeof(entry.PostUri) - 1] = '\0';
         const int n = subscriptionIndex(entry.PostUri);
         ONVIF_DEVICE_EX* device = n >= 0 && g_pDevData != nullptr ? g_pDevData->getDeviceByIndex(n) : nullptr;
-        if (device == nullptr) {
+        // A free pool slot holds no device (its serial is 0).
+        if (device == nullptr || device->store_serial == 0) {
             onvif_free_NotificationMessages(&entry.MessageList);
             continue;
         }
