@@ -1,6 +1,7 @@
 // Decoding camera event messages: topics, kinds, states, CPU values, times,
 // channel hints and the bounded session history.
 #include "app/live_camera_events.h"
+#include "app/live_motion_alerts.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,46 @@ TEST(LiveCameraEvents, NormalisedNamesAndStates)
         EXPECT_EQ(reportedState(QString::fromLatin1(v)), 2) << v;
     for (const char* v : {"", "2", "yes", "activ"})
         EXPECT_EQ(reportedState(QString::fromLatin1(v)), 0) << v;
+}
+
+// Motion notifications of an armed channel: once per episode, never for an
+// initial value, and the channel's fallback key when the event names none.
+TEST(LiveCameraEvents, MotionAlertsNotifyOncePerEpisode)
+{
+    MotionAlerts alerts;
+    auto motion = [](const char* channel, int state, bool initial = false) {
+        Event e;
+        e.kind = Motion;
+        e.channelKey = QString::fromLatin1(channel);
+        e.state = state;
+        e.initial = initial;
+        return e;
+    };
+    EXPECT_FALSE(alerts.shouldNotify(motion("a", 1), QString())) << "nothing armed";
+    alerts.setArmed(QStringLiteral("a"), true);
+    alerts.setArmed(QString(), true);
+    struct Step {
+        Event event;
+        const char* fallback;
+        bool notifies;
+    };
+    const Step steps[] = {
+        {motion("a", 1, true), "", false},
+        {motion("a", 1), "", true},
+        {motion("a", 1), "", false},
+        {motion("a", 2), "", false},
+        {motion("a", 1), "", true},
+        {motion("", 2), "a", false},
+        {motion("", 1), "a", true},
+        {motion("b", 1), "a", false},
+    };
+    for (size_t i = 0; i < std::size(steps); i++)
+        EXPECT_EQ(alerts.shouldNotify(steps[i].event, QString::fromLatin1(steps[i].fallback)), steps[i].notifies)
+            << "step " << i;
+    Event other = motion("a", 1);
+    other.kind = Alarm;
+    EXPECT_FALSE(alerts.shouldNotify(other, QString()));
+    alerts.setArmed(QStringLiteral("a"), false);
+    EXPECT_FALSE(alerts.shouldNotify(motion("a", 2), QString()));
+    EXPECT_FALSE(alerts.shouldNotify(motion("a", 1), QString()));
 }

@@ -454,3 +454,57 @@ TEST(OnvifClientEvents, MotionPopupGrowsAndHoldsAfterClose)
         d.onvif_device.curProfile = nullptr;
     MDPopupWindow::setClock(nullptr);
 }
+
+// A remote device's messages: stored and announced with the "Event alarm" tray
+// message (singular for one, plural for more), but kept out of the LAN history;
+// a LAN device never gets that message.
+TEST(OnvifClientEvents, RemoteDeviceEventAlarm)
+{
+    vxtest::WindowTestEnv env;
+    QList<TrayMessageRequest> trays;
+    TrayMessage::setHandler([&trays](const TrayMessageRequest& r) { trays.append(r); });
+    OnvifClient window;
+    ONVIF_DEVICE_EX remote = vxtest::makeDevice("p2p://agent-1/cam", 0, "urn:uuid:remote");
+    remote.is_p2p = 1;
+    ONVIF_DEVICE_EX* device = env.store.addDevice(&remote);
+    ASSERT_NE(device, nullptr);
+    ONVIF_DEVICE_EX lan = vxtest::makeDevice("192.0.2.7", 80);
+    ONVIF_DEVICE_EX* lanDevice = env.store.addDevice(&lan);
+    ASSERT_NE(lanDevice, nullptr);
+    const QByteArray remotePath = subscriptionPath(window, env.store, device).toUtf8();
+    const QByteArray lanPath = subscriptionPath(window, env.store, lanDevice).toUtf8();
+
+    struct Row {
+        const QByteArray* path;
+        int count;
+        const char* text; // null: no tray message
+    };
+    const Row rows[] = {
+        {&remotePath, 1, "Device p2p://agent-1/cam received 1 event alarm"},
+        {&remotePath, 3, "Device p2p://agent-1/cam received 3 event alarms"},
+        {&lanPath, 2, nullptr},
+        {&remotePath, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.count);
+        trays.clear();
+        QSignalSpy counts(&window, &OnvifClient::eventNotifyEx);
+        enqueue(window, row.path->constData(), makeList(row.count, [](int) { return false; }));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (row.text == nullptr) {
+            EXPECT_TRUE(trays.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(trays.size(), 1);
+        EXPECT_EQ(trays[0].title, QStringLiteral("Event alarm"));
+        EXPECT_EQ(trays[0].text, QString::fromUtf8(row.text));
+        EXPECT_EQ(trays[0].durationMs, 60000);
+        EXPECT_EQ(trays[0].icon, QSystemTrayIcon::Information);
+        EXPECT_EQ(counts.size(), 1);
+    }
+    EXPECT_EQ(device->onvif_device.notifyCount, 4u);
+    EXPECT_EQ(lanDevice->onvif_device.notifyCount, 2u);
+    EXPECT_EQ(window.liveCameraEventHistory().events.size(), 2) << "only the LAN device's messages";
+    TrayMessage::setHandler(nullptr);
+}
