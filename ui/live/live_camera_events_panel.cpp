@@ -15,17 +15,12 @@ namespace LiveCameraEvents {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("LiveCameraEvents", text);
-}
-
-QString htmlToolTip(const QString& text)
-{
-    QString html = text.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    return QStringLiteral("<qt>%1</qt>").arg(html);
-}
+    QString htmlToolTip(const QString& text)
+    {
+        QString html = text.toHtmlEscaped();
+        html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+        return QStringLiteral("<qt>%1</qt>").arg(html);
+    }
 
 } // namespace
 
@@ -33,19 +28,19 @@ QString kindLabel(Kind kind)
 {
     switch (kind) {
     case Motion:
-        return tr("Motion");
+        return QCoreApplication::translate("LiveCameraEvents", "Motion");
     case AlarmInput:
-        return tr("Alarm input");
+        return QCoreApplication::translate("LiveCameraEvents", "Alarm input");
     case AlarmOutput:
-        return tr("Alarm output");
+        return QCoreApplication::translate("LiveCameraEvents", "Alarm output");
     case Alarm:
-        return tr("Alarm");
+        return QCoreApplication::translate("LiveCameraEvents", "Alarm");
     case Analytics:
-        return tr("Analytics");
+        return QCoreApplication::translate("LiveCameraEvents", "Analytics");
     case Cpu:
-        return tr("CPU");
+        return QCoreApplication::translate("LiveCameraEvents", "CPU");
     case Other:
-        return tr("Other ONVIF");
+        return QCoreApplication::translate("LiveCameraEvents", "Other ONVIF");
     }
     return QString();
 }
@@ -54,24 +49,30 @@ QString stateLabel(const Event& event)
 {
     switch (event.state) {
     case StateReported:
-        return event.initial ? tr("Initial value") : tr("Reported");
+        return event.initial ? QCoreApplication::translate("LiveCameraEvents", "Initial value")
+                             : QCoreApplication::translate("LiveCameraEvents", "Reported");
     case StateActive:
-        return event.initial ? tr("Active (initial)") : tr("Active");
+        return event.initial ? QCoreApplication::translate("LiveCameraEvents", "Active (initial)")
+                             : QCoreApplication::translate("LiveCameraEvents", "Active");
     case StateInactive:
-        return event.initial ? tr("Inactive (initial)") : tr("Inactive");
+        return event.initial ? QCoreApplication::translate("LiveCameraEvents", "Inactive (initial)")
+                             : QCoreApplication::translate("LiveCameraEvents", "Inactive");
     case StateRemoved:
-        return tr("Removed");
+        return QCoreApplication::translate("LiveCameraEvents", "Removed");
     default:
         return QString();
     }
 }
 
-Panel::Panel(const History& shown, QWidget* parent) : QWidget(parent), history(&shown)
+Panel::Panel(const History& shown, QWidget* parent)
+    : QWidget(parent)
+    , history(&shown)
 {
     setObjectName(QStringLiteral("liveCameraEvents"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(tr("Recent ONVIF notifications from LAN cameras. Use Event poll or Event subscribe on "
-                                "the camera to receive them."),
+    auto* intro = new QLabel(QCoreApplication::translate("LiveCameraEvents",
+                                 "Recent ONVIF notifications from LAN cameras. Use Event poll or Event subscribe on "
+                                 "the camera to receive them."),
         this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
@@ -79,22 +80,27 @@ Panel::Panel(const History& shown, QWidget* parent) : QWidget(parent), history(&
     auto* row = new QHBoxLayout;
     category = new QComboBox(this);
     category->setObjectName(QStringLiteral("cameraEventCategory"));
-    category->setAccessibleName(tr("Filter by event type"));
-    category->addItem(tr("All event types"), -1);
+    category->setAccessibleName(QCoreApplication::translate("LiveCameraEvents", "Filter by event type"));
+    category->addItem(QCoreApplication::translate("LiveCameraEvents", "All event types"), -1);
     for (int k = Motion; k <= Other; k++)
         category->addItem(kindLabel(Kind(k)), k);
     search = new QLineEdit(this);
     search->setObjectName(QStringLiteral("cameraEventSearch"));
     search->setClearButtonEnabled(true);
-    search->setPlaceholderText(tr("Search camera, channel or event\u2026"));
-    search->setAccessibleName(tr("Search camera events"));
+    search->setPlaceholderText(
+        QCoreApplication::translate("LiveCameraEvents", "Search camera, channel or event\u2026"));
+    search->setAccessibleName(QCoreApplication::translate("LiveCameraEvents", "Search camera events"));
     row->addWidget(category);
     row->addWidget(search, 1);
     layout->addLayout(row);
 
     table = new QTableWidget(0, 5, this);
     table->setObjectName(QStringLiteral("cameraEventTable"));
-    table->setHorizontalHeaderLabels({tr("Time"), tr("Camera / channel"), tr("Event"), tr("State"), tr("Details")});
+    table->setHorizontalHeaderLabels({QCoreApplication::translate("LiveCameraEvents", "Time"),
+        QCoreApplication::translate("LiveCameraEvents", "Camera / channel"),
+        QCoreApplication::translate("LiveCameraEvents", "Event"),
+        QCoreApplication::translate("LiveCameraEvents", "State"),
+        QCoreApplication::translate("LiveCameraEvents", "Details")});
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -147,8 +153,8 @@ void Panel::redraw()
         const QString kindText = kindLabel(event.kind);
         const QString stateText = stateLabel(event);
         const QString details = !event.value.isEmpty() ? QStringLiteral("%1 \u00B7 %2").arg(event.value, event.topic)
-            : !event.topic.isEmpty()                    ? event.topic
-                                                        : tr("Unspecified ONVIF topic");
+            : !event.topic.isEmpty()                   ? event.topic
+                                     : QCoreApplication::translate("LiveCameraEvents", "Unspecified ONVIF topic");
         if (!needle.isEmpty()) {
             const QString joined = QStringList {cameraText, kindText, stateText, details}.join(QLatin1Char(' '));
             if (!joined.contains(needle, Qt::CaseInsensitive))
@@ -162,9 +168,12 @@ void Panel::redraw()
             auto* item = new QTableWidgetItem(texts[column]);
             QString tip = texts[column];
             if (column == 1 && event.channelKey.isEmpty())
-                tip += QLatin1Char('\n') + tr("No channel was confirmed for this event.");
+                tip += QLatin1Char('\n') +
+                    QCoreApplication::translate("LiveCameraEvents", "No channel was confirmed for this event.");
             if (column == 0 && event.receiptTime)
-                tip += QLatin1Char('\n') + tr("Receipt time: the camera did not provide a usable timestamp.");
+                tip += QLatin1Char('\n') +
+                    QCoreApplication::translate(
+                        "LiveCameraEvents", "Receipt time: the camera did not provide a usable timestamp.");
             item->setToolTip(htmlToolTip(tip));
             if (column == 3 && (event.state == StateActive || event.state == StateInactive)) {
                 const bool active = event.state == StateActive;
@@ -178,14 +187,15 @@ void Panel::redraw()
     table->verticalScrollBar()->setValue(scroll);
     table->setUpdatesEnabled(true);
     if (events.isEmpty())
-        status->setText(tr("No camera events received in this session."));
+        status->setText(QCoreApplication::translate("LiveCameraEvents", "No camera events received in this session."));
     else if (table->rowCount() > 0)
-        status->setText(tr("Shown: %1 \u00B7 Session history: %2 (up to %3)")
-                            .arg(table->rowCount())
-                            .arg(events.size())
-                            .arg(History::kCapacity));
+        status->setText(
+            QCoreApplication::translate("LiveCameraEvents", "Shown: %1 \u00B7 Session history: %2 (up to %3)")
+                .arg(table->rowCount())
+                .arg(events.size())
+                .arg(History::kCapacity));
     else
-        status->setText(tr("No camera events match these filters."));
+        status->setText(QCoreApplication::translate("LiveCameraEvents", "No camera events match these filters."));
 }
 
 } // namespace LiveCameraEvents

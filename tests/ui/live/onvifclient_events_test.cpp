@@ -181,10 +181,23 @@ TEST(OnvifClientEvents, PushAndPullRoadsReachTheHistoryAndTheViewer)
     EXPECT_EQ(table->rowCount(), 2);
     EXPECT_TRUE(table->item(0, 5)->text().contains(QStringLiteral("IsMotion:false"))) << "newest on top";
 
+    // The device menu's states follow the device it is shown for.
+    w.action("Event poll")->setChecked(false);
+    w.action("Event poll")->setText(QStringLiteral("Event poll"));
+    w.action("Event subscribe")->setChecked(true);
+    w.window->syncEventActions(w.device);
+    EXPECT_TRUE(w.action("Event poll")->isChecked());
+    EXPECT_EQ(w.action("Event poll")->text(), QStringLiteral("Stop event poll"));
+    EXPECT_FALSE(w.action("Event subscribe")->isChecked());
+    EXPECT_EQ(w.action("Event subscribe")->text(), QStringLiteral("Event subscribe"));
+
     w.toggle("Event poll", false);
     EXPECT_EQ(w.device->onvif_device.pullPoint, 0);
     EXPECT_EQ(w.device->event_poll_thread, pthread_t(0)) << "the worker ended and was joined";
     EXPECT_EQ(w.requests("Unsubscribe"), 2);
+    w.window->syncEventActions(w.device);
+    EXPECT_FALSE(w.action("Event poll")->isChecked());
+    EXPECT_EQ(w.action("Event poll")->text(), QStringLiteral("Event poll"));
 }
 
 TEST(OnvifClientEvents, FailedRenewalSubscribesOnceMore)
@@ -272,8 +285,12 @@ TEST(OnvifClientEvents, FailingPullsBackOffAndPollOffEndsTheWait)
     w.toggle("Event poll", true);
     ASSERT_EQ(w.device->onvif_device.pullPoint, 1);
     ASSERT_TRUE(w.sim.control(R"({"fault": "close"})"));
-    ASSERT_TRUE(processUntil([&] { return !takePollRetries().isEmpty(); }));
-    EXPECT_EQ(eventIntakeTiming().retryFirstMs, 1000);
+    QList<int> first;
+    ASSERT_TRUE(processUntil([&] {
+        first += takePollRetries();
+        return !first.isEmpty();
+    }));
+    EXPECT_EQ(first.first(), 1000) << "the first wait after a failed pull is one second";
     w.toggle("Event poll", false); // joins the worker: returns only once the wait ended
     EXPECT_EQ(w.device->event_poll_thread, pthread_t(0));
 }
