@@ -180,6 +180,12 @@ TEST(OnvifClientEvents, PushAndPullRoadsReachTheHistoryAndTheViewer)
     EXPECT_EQ(history.events.last().channelKey, w.channelKey(QStringLiteral("VideoSource_2")));
     EXPECT_EQ(table->rowCount(), 2);
     EXPECT_TRUE(table->item(0, 5)->text().contains(QStringLiteral("IsMotion:false"))) << "newest on top";
+    if (const QString shots = qEnvironmentVariable("VX_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        viewer.show();
+        QCoreApplication::processEvents();
+        viewer.grab().save(shots + QStringLiteral("/event-viewer.png"));
+    }
 
     // The device menu's states follow the device it is shown for.
     w.action("Event poll")->setChecked(false);
