@@ -77,6 +77,8 @@ cat >"$demo_dir/config/Vextora/VMS.conf" <<EOF
 [General]
 snapshotPath=$demo_dir/snapshot
 recordPath=$demo_dir/record
+subscribeEvent=1
+popupVideoWindow=1
 EOF
 chmod 0600 "$demo_dir/config/Vextora/VMS.conf"
 
@@ -141,6 +143,10 @@ pids+=($!)
 pids+=($!)
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
   >"$demo_dir/wsd.log" 2>&1 </dev/null &
+pids+=($!)
+
+# Motion on channel 1 every minute (inactive 10 s later) brings the motion pop-up.
+/usr/bin/python3 scripts/demo_motion.py --port 8001 --source VideoSource_1 </dev/null &
 pids+=($!)
 
 echo "run-app: demo camera at http://127.0.0.1:8001/onvif/device_service, login: admin / admin" >&2

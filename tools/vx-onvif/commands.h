@@ -12,3 +12,7 @@ int cmd_read(int argc, char** argv);
 // vx-onvif recordings --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]
 //                      [--timeout MS] [--poll-ms MS]
 int cmd_recordings(int argc, char** argv);
+
+// vx-onvif events --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]
+//                  [--timeout MS] [--seconds N] [--pull] [--listen ADDR] [--listen-port PORT]
+int cmd_events(int argc, char** argv);

@@ -39,6 +39,15 @@ const Command kCommands[] = {
         "    16 recordings or 15 s) with source, times, status and tracks, and the\n"
         "    replay address of each (RTP unicast over RTSP); exit 1 when the device\n"
         "    offers no search service or refuses the account"},
+    {"events", cmd_events,
+        "events --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]\n"
+        "       [--timeout MS] [--seconds N] [--pull] [--listen ADDR] [--listen-port PORT]\n"
+        "    subscribe to the camera's events, pushed to a receiver on ADDR (default: the\n"
+        "    address facing the camera; a free port unless given) or pulled (--pull), and\n"
+        "    print \"subscribed: push|pull\", then one line per message:\n"
+        "    event, time, topic, operation, source, key, data (items Name=Value joined by\n"
+        "    ';', control characters escaped), tab separated; after N seconds (default 30)\n"
+        "    or a signal, unsubscribe and print \"events: <count>\""},
 };
 
 void usage(FILE* out)

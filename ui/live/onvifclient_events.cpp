@@ -1,44 +1,139 @@
-// Camera event intake of the main window: the receiver's callbacks run on kit
-// threads. Event handling is not built yet, so each notification's message list
-// is released where it arrives and nothing is queued.
+// Camera event intake of the main window: the receiver's callbacks and the
+// pull-point poll workers queue notifications; the user interface thread drains
+// the queue into the session's event history and each device's stored messages,
+// runs the event actions and raises the motion pop-up. The subscribe and poll
+// commands of the device menu start and stop the two roads.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_data.h"
+#include "app/live_motion_alerts.h"
+#include "app/live_stream_select.h"
 #include "base/sys_log.h"
 #include "onvif/events/onvif_event.h"
+#include "onvif/events/onvif_event_subscribe.h"
+#include "ui/devices/device_tree.h"
+#include "ui/live/event_intake_timing.h"
+#include "ui/live/event_viewer.h"
+#include "ui/live/event_worker_wait.h"
+#include "ui/live/md_popup_window.h"
+#include "ui/main/prompt.h"
+#include "ui/main/tray_message.h"
+#include "ui/main/worker_registry.h"
 
+#include "ui_OnvifClient.h"
+
+#include <QAction>
+#include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kStoredMessagesMax = 100;
+constexpr int kRecordingChangesMax = 500;
+constexpr int kMessagesPerListMax = 500;
+
+// The busy marks of the device record are written by the UI thread and cleared by
+// the worker as its last step.
+void setMark(pthread_t& mark, pthread_t value)
+{
+    std::atomic_ref<pthread_t>(mark).store(value);
+}
+
+// The device index of a consumer path "/subscription<n>..."; -1 when the path
+// does not begin so.
+int subscriptionIndex(const char* path)
+{
+    static const char kPrefix[] = "/subscription";
+    if (std::strncmp(path, kPrefix, sizeof(kPrefix) - 1) != 0)
+        return -1;
+    const char* digits = path + sizeof(kPrefix) - 1;
+    if (*digits < '0' || *digits > '9')
+        return -1;
+    char* end = nullptr;
+    const long n = std::strtol(digits, &end, 10);
+    return n >= 0 && n < DeviceData::kCapacity ? int(n) : -1;
+}
+
+void eventNotifyCallback(Notify_REQ* notify, void* owner)
+{
+    if (notify == nullptr)
+        return;
+    if (owner == nullptr) {
+        onvif_free_NotificationMessages(&notify->MessageList);
+        return;
+    }
+    static_cast<OnvifClient*>(owner)->onEventNotify(notify);
+}
+
+void subscribeDisconnectCallback(ONVIF_DEVICE* device, void*)
+{
+    if (device == nullptr || g_pDevData == nullptr)
+        return;
+    const int index = g_pDevData->getDeviceIndex(device);
+    if (index < 0)
+        return;
+    if (!Subscribe(device, index))
+        log_ios_print(LL_WARN, "[EVENT] re-subscription of device %d after a failed renewal failed\n", index);
+}
+
+QMutex g_retryMutex;
+QList<int> g_retries;
+
+} // namespace
+
+EventIntakeTiming& eventIntakeTiming()
+{
+    static EventIntakeTiming timing;
+    return timing;
+}
+
+void recordPollRetry(int waitMs)
+{
+    QMutexLocker lock(&g_retryMutex);
+    g_retries.append(waitMs);
+}
+
+QList<int> takePollRetries()
+{
+    QMutexLocker lock(&g_retryMutex);
+    return std::exchange(g_retries, {});
+}
+
+int nextPollRetryMs(int previousMs, const EventIntakeTiming& timing)
+{
+    if (previousMs <= 0)
+        return timing.retryFirstMs;
+    return std::min(previousMs * 2, timing.retryMaxMs);
+}
 
 struct OnvifClientEvents {
     QMutex mutex; // guards received
     QList<Notify_REQ> received;
+    LiveCameraEvents::History history;
+    LiveCameraEvents::MotionAlerts motionAlerts;
+    QPointer<MDPopupWindow> popup;
+    QHash<const ONVIF_DEVICE_EX*, int> pollWorkers; // UI thread: device -> worker id
+    bool recordingChangesLogged = false;
+
+    // Entries still queued at shutdown release their lists.
+    ~OnvifClientEvents()
+    {
+        for (Notify_REQ& entry : received)
+            onvif_free_NotificationMessages(&entry.MessageList);
+        delete popup.data();
+    }
 };
 
 void OnvifClientEventsDeleter::operator()(OnvifClientEvents* state) const
 {
     delete state;
 }
-
-namespace {
-
-void eventNotifyCallback(Notify_REQ* notify, void*)
-{
-    if (notify == nullptr)
-        return;
-    onvif_free_NotificationMessages(&notify->MessageList);
-    static std::atomic_bool logged {false};
-    if (!logged.exchange(true))
-        log_ios_print(LL_INFO, "[MAIN] camera event handling is not available yet; notifications are dropped\n");
-}
-
-void subscribeDisconnectCallback(ONVIF_DEVICE*, void*)
-{
-    static std::atomic_bool logged {false};
-    if (!logged.exchange(true))
-        log_ios_print(LL_INFO, "[MAIN] renewing event subscriptions is not available yet\n");
-}
-
-} // namespace
 
 void OnvifClient::createEventIntake()
 {
@@ -58,7 +153,353 @@ void OnvifClient::unregisterEventCallbacks()
     onvif_set_subscribe_disconnect_cb(nullptr, nullptr);
 }
 
+void OnvifClient::onEventNotify(Notify_REQ* notify)
+{
+    if (notify == nullptr)
+        return;
+    if (!events_) {
+        onvif_free_NotificationMessages(&notify->MessageList);
+        return;
+    }
+    {
+        QMutexLocker lock(&events_->mutex);
+        events_->received.append(*notify);
+    }
+    notify->MessageList = nullptr;
+    emit eventNotify();
+}
+
+const LiveCameraEvents::History& OnvifClient::liveCameraEventHistory() const
+{
+    return events_->history;
+}
+
+MDPopupWindow* OnvifClient::motionPopup() const
+{
+    return events_ ? events_->popup.data() : nullptr;
+}
+
+bool OnvifClient::isMotionDetectEvent(const char* topic)
+{
+    if (topic == nullptr)
+        return false;
+    const size_t length = strnlen(topic, 255);
+    return QByteArray(topic, qsizetype(length)).toLower().contains("motion");
+}
+
+void OnvifClient::closeMotionPopup()
+{
+    if (events_ && events_->popup)
+        delete events_->popup.data();
+}
+
+ONVIF_DEVICE_EX* OnvifClient::selectedEventDevice() const
+{
+    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
+        return nullptr;
+    const QModelIndex index = ui->devTree->currentDeviceIndex();
+    return index.isValid() ? g_pDevData->deviceModel->getOrgData(index) : nullptr;
+}
+
+QAction* OnvifClient::deviceAction(const char* name) const
+{
+    for (QAction* action : deviceActions()) {
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    }
+    return nullptr;
+}
+
+void OnvifClient::syncEventActions(const ONVIF_DEVICE_EX* device)
+{
+    QAction* subscribe = deviceAction("Event subscribe");
+    QAction* poll = deviceAction("Event poll");
+    const bool subscribed = device != nullptr && device->onvif_device.subscribed != 0;
+    const bool polled = device != nullptr && device->onvif_device.pullPoint != 0;
+    if (subscribe != nullptr) {
+        subscribe->setChecked(subscribed);
+        subscribe->setText(subscribed ? tr("Event unsubscribe") : tr("Event subscribe"));
+    }
+    if (poll != nullptr) {
+        poll->setChecked(polled);
+        poll->setText(polled ? tr("Stop event poll") : tr("Event poll"));
+    }
+}
+
+void OnvifClient::showTrayMessage(const QString& title, const QString& text, int durationMs)
+{
+    TrayMessage::show(trayIcon(), TrayMessageRequest {title, text, QSystemTrayIcon::Information, durationMs});
+}
+
+// Stops the device's poll worker (its gate cuts a PullMessages in flight) and
+// joins it.
+void OnvifClient::stopEventPollWorker(ONVIF_DEVICE_EX* device)
+{
+    const int id = events_->pollWorkers.take(device);
+    if (id > 0)
+        workers_->stopAndJoin(id);
+}
+
+void OnvifClient::slotEventSubscribe()
+{
+    ONVIF_DEVICE_EX* device = selectedEventDevice();
+    QAction* subscribe = deviceAction("Event subscribe");
+    QAction* poll = deviceAction("Event poll");
+    if (device == nullptr || subscribe == nullptr || poll == nullptr)
+        return;
+    const bool on = subscribe->isChecked();
+    if (!on || poll->isChecked()) {
+        stopEventPollWorker(device);
+        Unsubscribe(&device->onvif_device);
+    }
+    if (poll->isChecked()) {
+        poll->setChecked(false);
+        poll->setText(tr("Event poll"));
+    }
+    if (!on) {
+        subscribe->setText(tr("Event subscribe"));
+        return;
+    }
+    if (!Subscribe(&device->onvif_device, g_pDevData->getDeviceIndex(device))) {
+        subscribe->setChecked(false);
+        subscribe->setText(tr("Event subscribe"));
+        return;
+    }
+    subscribe->setText(tr("Event unsubscribe"));
+}
+
+void OnvifClient::slotEventPoll()
+{
+    ONVIF_DEVICE_EX* device = selectedEventDevice();
+    QAction* subscribe = deviceAction("Event subscribe");
+    QAction* poll = deviceAction("Event poll");
+    if (device == nullptr || subscribe == nullptr || poll == nullptr)
+        return;
+    const bool on = poll->isChecked();
+    // An earlier poll worker ends here, whether polling goes off or starts again.
+    stopEventPollWorker(device);
+    if (!on || subscribe->isChecked())
+        Unsubscribe(&device->onvif_device);
+    if (subscribe->isChecked()) {
+        subscribe->setChecked(false);
+        subscribe->setText(tr("Event subscribe"));
+    }
+    if (!on) {
+        poll->setText(tr("Event poll"));
+        return;
+    }
+    if (!CreatePullPointSubscription(&device->onvif_device)) {
+        poll->setChecked(false);
+        poll->setText(tr("Event poll"));
+        return;
+    }
+    poll->setText(tr("Stop event poll"));
+    const int index = g_pDevData->getDeviceIndex(device);
+    auto wait = std::make_shared<EventWorkerWait>();
+    setMark(device->event_poll_thread, pthread_t(1));
+    const int id = workers_->start(
+        "event-poll", device,
+        [this, device, index, wait](MacOnvifIo::Gate&) {
+            eventPoll(device, index, *wait);
+            setMark(device->event_poll_thread, 0);
+        },
+        [wait] { wait->stop(); });
+    if (id == 0) {
+        setMark(device->event_poll_thread, 0);
+        device->onvif_device.pullPoint = 0;
+        poll->setChecked(false);
+        poll->setText(tr("Event poll"));
+        return;
+    }
+    events_->pollWorkers.insert(device, id);
+}
+
+// The poll worker: pulls while polling stays on. A failed pull waits 1 s, doubling
+// up to 30 s while failures go on (one WARN per run of failures); stopping the
+// worker ends a pull or a wait at once.
+void OnvifClient::eventPoll(ONVIF_DEVICE_EX* device, int index, EventWorkerWait& wait)
+{
+    const EventIntakeTiming timing = eventIntakeTiming();
+    int retryMs = 0;
+    while (!wait.stopped() && std::atomic_ref<uint8_t>(device->onvif_device.pullPoint).load() != 0) {
+        tev_PullMessages_RES res {};
+        if (!PullMessages(&device->onvif_device, timing.pullTimeoutS, timing.pullLimit, &res)) {
+            onvif_free_NotificationMessages(&res.NotifyMessages);
+            if (wait.stopped())
+                break;
+            if (retryMs == 0)
+                log_ios_print(LL_WARN, "[EVENT] PullMessages of device %d failed; retrying with back-off\n", index);
+            retryMs = nextPollRetryMs(retryMs, timing);
+            if (timing.recordRetries)
+                recordPollRetry(retryMs);
+            if (!wait.sleep(retryMs))
+                break;
+            continue;
+        }
+        retryMs = 0;
+        Notify_REQ entry {};
+        snprintf(entry.PostUri, sizeof(entry.PostUri), "/subscription%d", index);
+        entry.MessageList = res.NotifyMessages;
+        onEventNotify(&entry);
+    }
+}
+
+// Drains the whole queue. Each entry's messages run the rules and the pop-up test
+// first; only then is the list stored with the device and the store capped to the
+// newest 100, so nothing walks a released message.
 void OnvifClient::slotEventNotify()
 {
-    logNotAvailableOnce("slotEventNotify");
+    QList<Notify_REQ> entries;
+    {
+        QMutexLocker lock(&events_->mutex);
+        entries.swap(events_->received);
+    }
+    QList<QString> alertTexts;
+    QList<std::pair<QString, bool>> recordingChanges;
+    bool changed = false;
+    for (Notify_REQ& entry : entries) {
+        entry.PostUri[sizeof(entry.PostUri) - 1] = '\0';
+        const int n = subscriptionIndex(entry.PostUri);
+        ONVIF_DEVICE_EX* device = n >= 0 && g_pDevData != nullptr ? g_pDevData->getDeviceByIndex(n) : nullptr;
+        // A free pool slot holds no device (its serial is 0).
+        if (device == nullptr || device->store_serial == 0) {
+            onvif_free_NotificationMessages(&entry.MessageList);
+            continue;
+        }
+        changed |= collectLiveCameraEvents(device, entry.MessageList, alertTexts, recordingChanges);
+        const int k = onvif_get_NotificationMessages_nums(entry.MessageList);
+        if (k == 0) {
+            onvif_free_NotificationMessages(&entry.MessageList);
+            continue;
+        }
+        doEventActions(device, entry.MessageList);
+
+        ONVIF_DEVICE& onvif = device->onvif_device;
+        onvif_device_add_NotificationMessages(&onvif, entry.MessageList);
+        entry.MessageList = nullptr;
+        onvif.notifyCount += uint32_t(k);
+        if (onvif.notifyCount > uint32_t(kStoredMessagesMax)) {
+            const int released =
+                onvif_device_free_NotificationMessages(&onvif, int(onvif.notifyCount) - kStoredMessagesMax);
+            onvif.notifyCount -= uint32_t(released);
+        }
+        emit eventNotifyEx(device, k);
+        if (device->is_p2p != 0)
+            slotEventNotifyEx(device, k);
+    }
+    if (!alertTexts.isEmpty())
+        showTrayMessage(tr("Motion detected"), alertTexts.join(QLatin1Char('\n')), 5000);
+    applyMotionRecordingChanges(recordingChanges);
+    if (changed)
+        emit liveCameraEventsChanged();
+}
+
+void OnvifClient::slotEventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nums)
+{
+    if (device == nullptr)
+        return;
+    const QString host = textField(device->onvif_device.binfo.XAddr.host);
+    const QString text = notify_nums < 2 ? tr("Device %1 received %2 event alarm").arg(host).arg(notify_nums)
+                                         : tr("Device %1 received %2 event alarms").arg(host).arg(notify_nums);
+    showTrayMessage(tr("Event alarm"), text, 60000);
+}
+
+bool OnvifClient::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _NotificationMessageList* list,
+    QList<QString>& alertTexts, QList<std::pair<QString, bool>>& recordingChanges)
+{
+    using namespace LiveCameraEvents;
+    if (device == nullptr || list == nullptr || device->is_p2p != 0)
+        return false;
+    LiveWorkspace::Channel channel = LiveWorkspace::channelFor(device, QString());
+    if (channel.id.isEmpty() && (channel.host.isEmpty() || channel.port < 1 || channel.port > 65535))
+        return false;
+    DeviceModel* model = g_pDevData != nullptr ? g_pDevData->deviceModel : nullptr;
+    QString cameraName;
+    if (model != nullptr)
+        cameraName = model->deviceRowName(model->indexForChannel(channel, true));
+    if (cameraName.isEmpty())
+        cameraName = tr("LAN camera");
+    const QString deviceKey = LiveDiagnostics::cameraKey(channel.key());
+    const QStringList sourceTokens = device->info_thread != 0 ? QStringList() : onvifVideoSourceTokens(device);
+    auto channelWith = [&channel](const QString& token) {
+        LiveWorkspace::Channel c = channel;
+        c.source = token;
+        return c;
+    };
+    const QString singleKey =
+        sourceTokens.size() == 1 ? LiveDiagnostics::cameraKey(channelWith(sourceTokens.first()).key()) : QString();
+    const QDateTime receivedUtc = QDateTime::currentDateTimeUtc();
+
+    int taken = 0;
+    for (const _NotificationMessageList* node = list; node != nullptr && taken < kMessagesPerListMax;
+         node = node->next, taken++) {
+        const onvif_NotificationMessage& message = node->NotificationMessage;
+        Event event = decode(message, receivedUtc);
+        event.cameraKey = deviceKey;
+        event.cameraName = cameraName;
+        if (!sourceTokens.isEmpty()) {
+            const QString token = channelToken(device->onvif_device, message.Message, sourceTokens);
+            if (!token.isEmpty()) {
+                const LiveWorkspace::Channel confirmed = channelWith(token);
+                event.channelKey = LiveDiagnostics::cameraKey(confirmed.key());
+                event.channelName = model != nullptr ? model->channelName(confirmed) : QString();
+            }
+        }
+        if (event.kind == Motion) {
+            const QString fallback = hasChannelHint(message.Message) ? QString() : singleKey;
+            if (events_->motionAlerts.shouldNotify(event, fallback)) {
+                const QString text = event.channelName.isEmpty() || event.channelName == cameraName
+                    ? cameraName
+                    : QStringLiteral("%1 \u00B7 %2").arg(cameraName, event.channelName);
+                if (!alertTexts.contains(text))
+                    alertTexts.append(text);
+            }
+            const QString key = event.channelKey.isEmpty() ? fallback : event.channelKey;
+            if (!event.initial && (event.state == StateActive || event.state == StateInactive) &&
+                motionRecordingArmed(key)) {
+                if (recordingChanges.size() >= kRecordingChangesMax)
+                    recordingChanges.removeFirst();
+                recordingChanges.append({key, event.state == StateActive});
+            }
+        }
+        events_->history.append(std::move(event));
+    }
+    return true;
+}
+
+// Nothing is armed for motion recording until that feature is built.
+bool OnvifClient::motionRecordingArmed(const QString&) const
+{
+    return false;
+}
+
+void OnvifClient::applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes)
+{
+    if (changes.isEmpty() || events_->recordingChangesLogged)
+        return;
+    events_->recordingChangesLogged = true;
+    log_ios_print(LL_INFO, "[EVENT] motion recording is not available yet; %d change(s) ignored\n",
+        int(changes.size()));
+}
+
+void OnvifClient::doMDPopupWindow(ONVIF_DEVICE_EX* device)
+{
+    if (!events_->popup) {
+        events_->popup = new MDPopupWindow(nullptr,
+            Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    }
+    events_->popup->addMDDevice(device);
+    events_->popup->setWindowModality(Qt::ApplicationModal);
+    events_->popup->show();
+}
+
+void OnvifClient::slotEventViewer()
+{
+    ONVIF_DEVICE_EX* device = selectedEventDevice();
+    if (device == nullptr)
+        return;
+    EventViewer viewer(&device->onvif_device, nullptr,
+        Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    connect(this, &OnvifClient::eventNotifyEx, &viewer, &EventViewer::slotEventNotifyEx);
+    Prompt::exec(viewer);
 }

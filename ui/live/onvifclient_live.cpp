@@ -33,10 +33,6 @@ VX_UNAVAILABLE_LAYOUT(slotLayout32, ui->btnLayout32, QT_TRANSLATE_NOOP("OnvifCli
 VX_UNAVAILABLE_LAYOUT(slotLayout64, m_btnLayout64, QT_TRANSLATE_NOOP("OnvifClient", "Sixty-four camera layout"))
 VX_UNAVAILABLE_LAYOUT(slotLayoutCustom, ui->btnLayoutCustom, QT_TRANSLATE_NOOP("OnvifClient", "Custom camera layout"))
 VX_UNAVAILABLE_LAYOUT(slotFullScreen, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Full screen"))
-VX_UNAVAILABLE_LAYOUT(slotEventSubscribe, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Event subscribe"))
-VX_UNAVAILABLE_LAYOUT(slotEventPoll, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Event poll"))
-VX_UNAVAILABLE_LAYOUT(slotEventViewer, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Event viewer"))
-VX_UNAVAILABLE_LAYOUT(slotEventActionSetting, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Event action settings"))
 VX_UNAVAILABLE_LAYOUT(slotVideoPollSetting, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Video poll settings"))
 VX_UNAVAILABLE_LAYOUT(slotStartVideoPoll, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Start video poll"))
 #undef VX_UNAVAILABLE_LAYOUT
@@ -44,11 +40,6 @@ VX_UNAVAILABLE_LAYOUT(slotStartVideoPoll, nullptr, QT_TRANSLATE_NOOP("OnvifClien
 void OnvifClient::slotPollTimeout()
 {
     logNotAvailableOnce("slotPollTimeout");
-}
-
-void OnvifClient::slotEventNotifyEx(ONVIF_DEVICE_EX*, int)
-{
-    logNotAvailableOnce("slotEventNotifyEx");
 }
 
 void OnvifClient::slotSaveLayoutToFile(QString)

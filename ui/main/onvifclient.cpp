@@ -317,6 +317,7 @@ void OnvifClient::closeEvent(QCloseEvent* event)
     stopLiveTimers();
     setRecordingCancelFlags();
     closeLiveWindows();
+    closeMotionPopup();
     hideTrayIcon();
     saveVideoWindowLayout();
     clearMotionRecordingScope();

@@ -8,10 +8,12 @@
 // ui/live/onvifclient_live.cpp), so this header only names their types.
 #pragma once
 
+#include "app/live_camera_events.h"
 #include "app/live_diagnostics.h"
 #include "app/live_stream_select.h"
 #include "app/live_workspace.h"
 #include "app/onvif_device_ex.h"
+#include "onvif/events/onvif_event.h"
 #include "ui/main/dialog_title_bar.h"
 
 #include <QElapsedTimer>
@@ -29,6 +31,8 @@
 #include <vector>
 
 class DeviceModel;
+class EventWorkerWait;
+class MDPopupWindow;
 enum class DeviceListRead;
 struct DeviceListFileError;
 struct DeviceReadJob;
@@ -235,6 +239,23 @@ public:
     // (onvifclient_menus.cpp).
     QList<QAction*> deviceActions() const;
 
+    // ---- Camera events (ui/live/onvifclient_events.cpp) ----
+    // The receiver's and the poll workers' intake: appends a copy of the entry
+    // (which takes over its message list) and emits eventNotify.
+    void onEventNotify(Notify_REQ* notify);
+    // The check states and texts of the subscribe and poll actions for device
+    // (the device menu calls it before showing).
+    void syncEventActions(const ONVIF_DEVICE_EX* device);
+    // The events received this session.
+    const LiveCameraEvents::History& liveCameraEventHistory() const;
+    static bool isMotionDetectEvent(const char* topic);
+    // Whether motion changes of the camera key start or end recordings.
+    bool motionRecordingArmed(const QString& key) const;
+    // The motion pop-up, once motion raised it; null before.
+    MDPopupWindow* motionPopup() const;
+    // The tray icon of the window; null before the tray is set up.
+    QSystemTrayIcon* trayIcon() const;
+
 signals:
     void liveHistoryChanged();
     void liveCameraEventsChanged();
@@ -428,6 +449,21 @@ private:
     void createEventIntake();
     void registerEventCallbacks();
     void unregisterEventCallbacks();
+    void closeMotionPopup();
+    void stopEventPollWorker(ONVIF_DEVICE_EX* device);
+    void eventPoll(ONVIF_DEVICE_EX* device, int index, EventWorkerWait& wait);
+    bool collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _NotificationMessageList* list,
+        QList<QString>& alertTexts, QList<std::pair<QString, bool>>& recordingChanges);
+    void applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes);
+    void doMDPopupWindow(ONVIF_DEVICE_EX* device);
+    ONVIF_DEVICE_EX* selectedEventDevice() const;
+    QAction* deviceAction(const char* name) const;
+    void showTrayMessage(const QString& title, const QString& text, int durationMs);
+    // Event actions (ui/live/onvifclient_event_actions.cpp).
+    void doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list);
+    void doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message);
+    void startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
+    void startProgramAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
 
     // Local recording (onvifclient_recording.cpp).
     void initRecordingControls();

@@ -113,6 +113,11 @@ QList<QAction*> OnvifClient::deviceActions() const
     return menus_ ? menus_->deviceActions : QList<QAction*>();
 }
 
+QSystemTrayIcon* OnvifClient::trayIcon() const
+{
+    return menus_ ? menus_->tray : nullptr;
+}
+
 void OnvifClient::initMainMenu()
 {
     menus_.reset(new OnvifClientMenus);
@@ -184,6 +189,7 @@ void OnvifClient::initActions()
 {
     for (const DeviceActionRow& row : kDeviceActions) {
         auto* action = new QAction(tr(row.text), this);
+        action->setObjectName(QLatin1String(row.text));
         if (row.toolTip != nullptr)
             action->setToolTip(tr(row.toolTip));
         action->setCheckable(row.checkable);

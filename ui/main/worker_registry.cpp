@@ -80,6 +80,22 @@ void WorkerRegistry::stopGate(int id)
     }
 }
 
+void WorkerRegistry::stopAndJoin(int id)
+{
+    WorkerList taken;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = workers_.begin(); it != workers_.end(); ++it) {
+            if ((*it)->id == id) {
+                taken.push_back(std::move(*it));
+                workers_.erase(it);
+                break;
+            }
+        }
+    }
+    stopAndJoin(taken);
+}
+
 void WorkerRegistry::stopDevice(const ONVIF_DEVICE_EX* device)
 {
     if (device == nullptr)

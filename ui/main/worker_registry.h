@@ -34,6 +34,8 @@ public:
     // Stops the gate of worker id and wakes it, without waiting for it; nothing
     // when it has ended.
     void stopGate(int id);
+    // Stops worker id and joins it; nothing when it has ended. Never from itself.
+    void stopAndJoin(int id);
     // Stops and joins the workers tied to device. Never from one of them.
     void stopDevice(const ONVIF_DEVICE_EX* device);
     // Refuses new workers, then stops and joins every worker.

@@ -14,6 +14,13 @@ Control keys (POST /sim/control):
   events_push            N: one Notify of N messages to every push subscription
                          now (the answer follows the POSTs), and N messages
                          queued on every pull point
+  events_raise           {topic, source, key, data: [[name, value]...], op or
+                         null, utc or null, count}: count copies of that message
+                         in one Notify to push subscriptions and on pull points
+  events_motion          {source, active}: cell motion with the configuration
+                         token of that video source
+PullMessages on an empty pull point holds until a message arrives or its
+Timeout ends, as cameras do.
 Each Notify POST is logged as {"method": "NOTIFY", "path": <consumer address>,
 "op": "Notify", "status": "<answer status>", "count": "N"}; the end of a Renew as
 {"method": "EVENT", "op": "RenewDone"}.
@@ -56,7 +63,7 @@ def _events(st):
     with st.lock:
         if not hasattr(st, 'events'):
             st.events = {'subs': {}, 'next': 1, 'renew_fail': False, 'renew_delay_ms': 0,
-                         'on_subscribe': [], 'seq': 0}
+                         'on_subscribe': [], 'seq': 0, 'cond': threading.Condition(st.lock)}
         return st.events
 
 
@@ -97,6 +104,50 @@ def _message_xml(seq):
             '<tt:SimpleItem Name="IsMotion" Value="%s"/><tt:SimpleItem Name="Sequence" Value="%d"/>'
             '</tt:Data></tt:Message></wsnt:Message></wsnt:NotificationMessage>'
             % (TOPIC_DIALECT, TOPICS_NS, _utc(1700000000 + seq), 'true' if seq % 2 else 'false', seq))
+
+
+def _items(pairs):
+    return ''.join('<tt:SimpleItem Name="%s" Value="%s"/>' % (x(str(n)), x(str(v))) for n, v in pairs or [])
+
+
+def _raised_xml(spec):
+    """One NotificationMessage from an events_raise object."""
+    op = spec.get('op')
+    utc = spec.get('utc')
+    attrs = ''
+    if utc is not None:
+        attrs += ' UtcTime="%s"' % (x(utc) if isinstance(utc, str) else _utc(float(utc)))
+    if op is not None:
+        attrs += ' PropertyOperation="%s"' % x(op)
+    return ('<wsnt:NotificationMessage><wsnt:Topic Dialect="%s" xmlns:tns1="%s">%s</wsnt:Topic><wsnt:Message>'
+            '<tt:Message%s><tt:Source>%s</tt:Source><tt:Key>%s</tt:Key><tt:Data>%s</tt:Data></tt:Message>'
+            '</wsnt:Message></wsnt:NotificationMessage>'
+            % (TOPIC_DIALECT, TOPICS_NS, x(spec.get('topic', '')), attrs, _items(spec.get('source')),
+               _items(spec.get('key')), _items(spec.get('data'))))
+
+
+def raise_messages(server, messages):
+    """One Notify of messages to every push subscription; the same on every pull point."""
+    st = server.state
+    with st.lock:
+        subs = list(_events(st)['subs'].values())
+        for sub in subs:
+            if sub.kind == 'pull':
+                sub.queue.extend(messages)
+        _events(st)['cond'].notify_all()
+    for sub in subs:
+        if sub.kind == 'push':
+            post_notify(server.write_log, sub.consumer, messages)
+
+
+def _motion_spec(st, cfg):
+    from . import channels
+    source = cfg.get('source', 'VideoSource_1')
+    token = next((t for t, _, s in channels.source_configurations(st) if s == source), source)
+    return {'topic': 'tns1:RuleEngine/CellMotionDetector/Motion',
+            'source': [['VideoSourceConfigurationToken', token], ['Rule', 'MyMotionDetectorRule']],
+            'data': [['IsMotion', 'true' if cfg.get('active', True) else 'false']],
+            'op': 'Changed', 'utc': time.time()}
 
 
 def _take_messages(st, count):
@@ -140,6 +191,7 @@ def push(server, count):
         for sub in subs:
             if sub.kind == 'pull':
                 sub.queue.extend(messages)
+        _events(st)['cond'].notify_all()
     for sub in subs:
         if sub.kind == 'push':
             post_notify(server.write_log, sub.consumer, messages)
@@ -155,8 +207,14 @@ def control(server, cfg):
             ev['renew_delay_ms'] = int(cfg['events_renew_delay_ms'])
         if 'events_on_subscribe' in cfg:
             ev['on_subscribe'] = [int(n) for n in cfg['events_on_subscribe']]
+        motion = _motion_spec(st, cfg['events_motion']) if 'events_motion' in cfg else None
     if 'events_push' in cfg:
         push(server, int(cfg['events_push']))
+    if 'events_raise' in cfg:
+        spec = cfg['events_raise']
+        raise_messages(server, [_raised_xml(spec)] * max(1, int(spec.get('count', 1))))
+    if motion is not None:
+        raise_messages(server, [_raised_xml(motion)])
 
 
 registry.CONTROL_HOOKS.append(control)
@@ -250,6 +308,11 @@ def create_pull_point_subscription(st, req, ctx):
 @EVENTS.op('PullMessages', action=soap.NS['tev'] + '/PullPointSubscription/PullMessagesRequest')
 def pull_messages(st, req, ctx):
     sub = _find(st, ctx, 'pull')
+    # An empty pull point holds the request until a message or the Timeout; the
+    # wait releases the state lock (the condition shares it).
+    deadline = time.time() + min(_seconds(soap.text(req, 'Timeout'), 0), 60)
+    while not sub.queue and time.time() < deadline:
+        _events(st)['cond'].wait(max(0.0, deadline - time.time()))
     limit = soap.text(req, 'MessageLimit')
     limit = int(limit) if limit.isdigit() else 1
     taken, sub.queue = sub.queue[:limit], sub.queue[limit:]

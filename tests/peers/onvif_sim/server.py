@@ -68,6 +68,7 @@ class SimServer(ThreadingHTTPServer):
     def write_log(self, entry):
         if not self.log_path:
             return
+        entry.setdefault('t', time.time())
         with self.log_lock, open(self.log_path, 'a', encoding='utf-8') as f:
             f.write(json.dumps(entry) + '\n')
 

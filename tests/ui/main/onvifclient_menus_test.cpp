@@ -79,10 +79,10 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         {"Capture snapshot", nullptr, false, "Capture snapshot"},
         {"Video encoding settings", nullptr, false, "Video encoding settings"},
         {"Audio encoding settings", nullptr, false, "Audio encoding settings"},
-        {"Event subscribe", nullptr, true, "Event subscribe"},
-        {"Event poll", nullptr, true, "Event poll"},
-        {"Event viewer", nullptr, false, "Event viewer"},
-        {"Event action settings ...", nullptr, false, "Event action settings"},
+        {"Event subscribe", nullptr, true, nullptr},
+        {"Event poll", nullptr, true, nullptr},
+        {"Event viewer", nullptr, false, nullptr},
+        {"Event action settings ...", nullptr, false, nullptr},
         {"Recording replay", nullptr, false, "Recording replay"},
         {"Recording control", nullptr, false, "Recording control"},
         {"Reboot", nullptr, false, "Reboot"},
@@ -222,7 +222,7 @@ TEST(OnvifClientMenus, NavigationButtons)
         const char* eventsText;
     } cases[] = {
         {0, "Select a camera before opening playback.", "Select a camera before opening the event viewer."},
-        {1, "Recording replay is not available yet.", "Event viewer is not available yet."},
+        {1, "Recording replay is not available yet.", nullptr},
         {2, "Select a camera before opening playback.", "Select a camera before opening the event viewer."},
     };
     for (const auto& c : cases) {
@@ -236,7 +236,14 @@ TEST(OnvifClientMenus, NavigationButtons)
         for (const auto& [command, text] : commands) {
             window.deviceTree()->setCurrentIndex(QModelIndex());
             env.prompts.clear();
+            env.dialogs.clear();
             command();
+            if (text == nullptr) {
+                // The one camera is chosen and its event viewer opens.
+                EXPECT_TRUE(env.prompts.isEmpty());
+                EXPECT_EQ(env.dialogs, QStringList {QStringLiteral("Event viewer - 192.0.2.1")});
+                continue;
+            }
             ASSERT_EQ(env.prompts.size(), 1) << c.devices << " " << text;
             EXPECT_EQ(env.prompts[0].text, QString::fromUtf8(text));
         }

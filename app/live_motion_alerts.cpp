@@ -1,0 +1,32 @@
+// Motion notification arming per channel.
+#include "app/live_motion_alerts.h"
+
+namespace LiveCameraEvents {
+
+void MotionAlerts::setArmed(const QString& key, bool armed)
+{
+    if (key.isEmpty())
+        return;
+    if (armed)
+        armed_.insert(key, false);
+    else
+        armed_.remove(key);
+}
+
+bool MotionAlerts::shouldNotify(const Event& event, const QString& fallbackKey)
+{
+    if (event.kind != Motion)
+        return false;
+    const QString key = event.channelKey.isEmpty() ? fallbackKey : event.channelKey;
+    auto it = armed_.find(key);
+    if (key.isEmpty() || it == armed_.end())
+        return false;
+    if (event.state == StateInactive)
+        it.value() = false;
+    if (event.initial || event.state != StateActive || it.value())
+        return false;
+    it.value() = true;
+    return true;
+}
+
+} // namespace LiveCameraEvents

@@ -1,0 +1,111 @@
+#!/bin/sh
+# End-to-end camera events: the application under Xvfb in a private network
+# namespace with a veth pair, "subscribeEvent" and "popupVideoWindow" on; a
+# two-channel simulator without login and the RTSP server there, and the
+# discovery responder naming the simulator. Discovery finds the camera, the read
+# subscribes it, motion on channel 1 brings the motion pop-up, and the pop-up
+# shows the colour bars that ffmpeg decodes from the same address. The
+# screenshot is kept.
+#   events_xvfb_test.sh <source folder> <VextoraClient> <folder for the screenshot>
+# Exits 77 (skipped) without root or without the tools.
+set -eu
+src=$1
+exe=$2
+out=$3
+if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
+for tool in Xvfb xdotool ffmpeg unshare ip; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+mkdir -p "$out"
+cd "$src"
+exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
+set -eu
+exe=$1
+out=$2
+ip link set lo up
+ip link add vxv0 type veth peer name vxv1
+ip addr add 192.0.2.1/24 dev vxv0
+ip addr add 192.0.2.2/24 dev vxv1
+ip link set vxv0 up multicast on
+ip link set vxv1 up multicast on
+ip route add 239.0.0.0/8 dev vxv1
+work=$(mktemp -d)
+pids=""
+cleanup() {
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
+  for p in $pids; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; cat "$work"/*.log 2>/dev/null | tail -40; exit 1; }
+
+/usr/bin/python3 tests/peers/rtsp_server.py --port 8554 >"$work/rtsp.log" 2>&1 &
+pids="$pids $!"
+/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --auth none --channels 2 \
+  --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$work/requests.jsonl" >"$work/camera.log" 2>&1 &
+pids="$pids $!"
+/usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
+  >"$work/wsd.log" 2>&1 </dev/null &
+pids="$pids $!"
+display=:$(( ($$ % 400) + 500 ))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids="$pids $!"
+export DISPLAY=$display
+timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
+
+mkdir -p "$work/home" "$work/config/Vextora" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
+chmod 700 "$work/runtime"
+printf '[General]\nsubscribeEvent=1\npopupVideoWindow=1\n' >"$work/config/Vextora/VMS.conf"
+env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
+  QT_QPA_PLATFORM=xcb "$exe" --event-address 192.0.2.2 >"$work/app.log" 2>&1 &
+pids="$pids $!"
+window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
+[ -n "$window" ] || fail "no application window"
+# The read ends with a subscription: the setting asks for it.
+timeout 60 sh -c "until grep -q '\"op\": \"Subscribe\"' '$work/requests.jsonl' 2>/dev/null; do sleep 0.2; done" \
+  || fail "the camera was not subscribed"
+/usr/bin/python3 - <<'PY' || fail "the simulator refused the motion"
+import json, urllib.request
+body = json.dumps({"events_motion": {"source": "VideoSource_1", "active": True}}).encode()
+urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:8001/sim/control", data=body, method="POST"), timeout=5)
+PY
+popup=$(timeout 30 xdotool search --sync --name '^Motion detection popup window$' | head -n 1)
+[ -n "$popup" ] || fail "motion did not bring the pop-up"
+xdotool windowmove "$popup" 0 0
+
+# The bars of the current profile as ffmpeg decodes them, then the screen until the
+# pop-up shows them.
+ffmpeg -loglevel error -rtsp_transport tcp -i rtsp://127.0.0.1:8554/Profile_1_1 -frames:v 1 \
+  -f rawvideo -pix_fmt rgb24 "$work/ref.rgb" || fail "ffmpeg could not decode the stream"
+tries=0
+while :; do
+  ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/events-popup.png"
+  ffmpeg -loglevel error -y -i "$out/events-popup.png" -f rawvideo -pix_fmt rgb24 "$work/shot.rgb"
+  /usr/bin/python3 - "$work/ref.rgb" "$work/shot.rgb" >"$work/check.log" 2>&1 <<'PY' && break
+import sys
+ref = open(sys.argv[1], "rb").read()
+shot = open(sys.argv[2], "rb").read()
+RW, RH, SW, SH = 640, 360, 1280, 800
+def rpx(x, y):
+    i = (y * RW + x) * 3
+    return ref[i:i + 3]
+bars = [tuple(rpx(b * RW // 7 + RW // 14, 100)) for b in range(1, 6)]
+counts = [0] * len(bars)
+for y in range(0, SH, 2):
+    row = shot[y * SW * 3:(y + 1) * SW * 3]
+    for x in range(0, SW, 2):
+        p = row[x * 3:x * 3 + 3]
+        for k, c in enumerate(bars):
+            if abs(p[0] - c[0]) + abs(p[1] - c[1]) + abs(p[2] - c[2]) < 36:
+                counts[k] += 1
+print("bar colours", bars, "found", counts)
+assert all(n >= 200 for n in counts), "the pop-up does not show the decoded bars"
+PY
+  tries=$((tries + 1))
+  [ "$tries" -lt 40 ] || { cat "$work/check.log"; fail "no live video in the pop-up"; }
+  sleep 0.5
+done
+cat "$work/check.log"
+echo "screenshot: $out/events-popup.png"
+INNER

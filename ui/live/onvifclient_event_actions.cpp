@@ -1,0 +1,126 @@
+// Event actions of a device: its rules, walked in slot order for each received
+// message, start a goto-preset or a program worker. Each kind runs once at a time
+// per device (the record's handle is the busy mark); a match while one runs is
+// dropped, not queued.
+#include "ui/main/onvifclient.h"
+
+#include "app/device_data.h"
+#include "base/sys_log.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/services/ptz/ptz_req.h"
+#include "ui/live/event_action_setting.h"
+#include "ui/live/event_intake_timing.h"
+#include "ui/live/event_worker_wait.h"
+#include "ui/main/prompt.h"
+#include "ui/main/worker_registry.h"
+
+#include <QProcess>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+void setMark(pthread_t& mark, pthread_t value)
+{
+    std::atomic_ref<pthread_t>(mark).store(value);
+}
+
+bool hasMark(pthread_t& mark)
+{
+    return std::atomic_ref<pthread_t>(mark).load() != 0;
+}
+
+// What a goto-preset worker needs of its target, copied on the UI thread: the
+// target's record may change or go while the worker runs.
+struct GotoPresetJob {
+    ONVIF_DEVICE_EX target; // plain copy: address, login, services; no lists
+    ptz_GotoPreset_REQ request {};
+};
+
+} // namespace
+
+
+void OnvifClient::doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list)
+{
+    for (_NotificationMessageList* node = list; node != nullptr; node = node->next) {
+        doEventAction(device, node->NotificationMessage);
+        if (isMotionDetectEvent(node->NotificationMessage.Topic) && m_sysConfig.popupVideoWindow)
+            doMDPopupWindow(device);
+    }
+}
+
+void OnvifClient::doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message)
+{
+    const bool motion = isMotionDetectEvent(message.Topic);
+    for (const EventAction& rule : device->event_actions) {
+        if (rule.used == 0)
+            break;
+        if (!(rule.eventType == 0 || (rule.eventType == 1 && motion)))
+            continue;
+        if (rule.actionType == 0)
+            startGotoPresetAction(device, rule);
+        else if (rule.actionType == 1)
+            startProgramAction(device, rule);
+    }
+}
+
+void OnvifClient::startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventAction& rule)
+{
+    if (hasMark(device->goto_preset_thread))
+        return;
+    const QString host = textField(rule.device);
+    ONVIF_DEVICE_EX* target = g_pDevData != nullptr ? g_pDevData->findDevice(host, rule.port) : nullptr;
+    if (target == nullptr || target->onvif_device.curProfile == nullptr) {
+        log_ios_print(LL_INFO, "[EVENT] goto preset: no device %s:%d with a current profile\n",
+            host.toUtf8().constData(), int(rule.port));
+        return;
+    }
+    auto job = std::make_shared<GotoPresetJob>();
+    job->target = device_ex_plain_copy(*target);
+    copyTextField(job->request.ProfileToken, textField(target->onvif_device.curProfile->token));
+    copyTextField(job->request.PresetToken, textField(rule.data));
+    auto wait = std::make_shared<EventWorkerWait>();
+    const int holdMs = eventIntakeTiming().gotoHoldMs;
+    setMark(device->goto_preset_thread, pthread_t(1));
+    const int id = workers_->start(
+        "event-goto-preset", device,
+        [device, job, wait, holdMs](MacOnvifIo::Gate&) {
+            onvif_ptz_GotoPreset(&job->target.onvif_device, &job->request, nullptr);
+            // The hold keeps further goto actions of the raising device out.
+            wait->sleep(holdMs);
+            setMark(device->goto_preset_thread, 0);
+        },
+        [wait] { wait->stop(); });
+    if (id == 0)
+        setMark(device->goto_preset_thread, 0);
+}
+
+// The rule's whole text is the program: no shell, no splitting, no arguments.
+void OnvifClient::startProgramAction(ONVIF_DEVICE_EX* device, const EventAction& rule)
+{
+    if (hasMark(device->call_program_thread))
+        return;
+    const QString program = textField(rule.name);
+    if (program.isEmpty())
+        return;
+    setMark(device->call_program_thread, pthread_t(1));
+    const int id = workers_->start("event-program", device, [device, program](MacOnvifIo::Gate&) {
+        if (!QProcess::startDetached(program, {}))
+            log_ios_print(LL_WARN, "[EVENT] could not start the event action program %s\n",
+                program.toUtf8().constData());
+        setMark(device->call_program_thread, 0);
+    });
+    if (id == 0)
+        setMark(device->call_program_thread, 0);
+}
+
+void OnvifClient::slotEventActionSetting()
+{
+    ONVIF_DEVICE_EX* device = selectedEventDevice();
+    if (device == nullptr || g_pDevData == nullptr)
+        return;
+    EventActionSetting dialog(g_pDevData->deviceModel, device, this, Qt::Dialog | Qt::WindowCloseButtonHint);
+    if (Prompt::exec(dialog) == QDialog::Accepted)
+        saveChangedDeviceList();
+}
