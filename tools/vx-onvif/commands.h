@@ -12,3 +12,9 @@ int cmd_read(int argc, char** argv);
 // vx-onvif recordings --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]
 //                      [--timeout MS] [--poll-ms MS]
 int cmd_recordings(int argc, char** argv);
+
+// vx-onvif time [device options] [--set computer|ntp|"YYYY-MM-DD HH:MM:SS"] [--tz TZ]
+int cmd_time(int argc, char** argv);
+
+// vx-onvif users [device options] [--add NAME --level L | --set NAME [--level L] | --delete NAME]
+int cmd_users(int argc, char** argv);

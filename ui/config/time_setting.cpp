@@ -5,6 +5,7 @@
 #include "app/text_field.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_clock_set.h"
 #include "onvif/model/onvif_util.h"
 #include "ui/config/device_call.h"
 #include "ui/main/prompt.h"
@@ -47,78 +48,27 @@ QDateTime TimeSetting::now()
 
 bool TimeSetting::isLeapYear(int year)
 {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return onvif_clock_is_leap_year(year) != 0;
 }
 
 int TimeSetting::getDaysInMonth(int year, int month)
 {
-    switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
-        return 31;
-    case 4: case 6: case 9: case 11:
-        return 30;
-    case 2:
-        return isLeapYear(year) ? 29 : 28;
-    default:
-        return 0;
-    }
+    return onvif_clock_days_in_month(year, month);
 }
 
-onvif_DateTime TimeSetting::tick(onvif_DateTime t)
+onvif_DateTime TimeSetting::tick(onvif_DateTime time)
 {
-    const int second = t.Time.Second++;
-    if (second < 59)
-        return t;
-    t.Time.Second = 0;
-    const int minute = t.Time.Minute++;
-    if (minute < 59)
-        return t;
-    t.Time.Minute = 0;
-    const int hour = t.Time.Hour++;
-    if (hour < 23)
-        return t;
-    t.Time.Hour = 0;
-    const int day = t.Date.Day++;
-    const int last = getDaysInMonth(t.Date.Year, t.Date.Month);
-    if (last != 0 && day < last)
-        return t;
-    t.Date.Day = 1;
-    const int month = t.Date.Month++;
-    if (month < 12)
-        return t;
-    t.Date.Month = 1;
-    t.Date.Year++;
-    return t;
+    return onvif_clock_tick(time);
 }
 
 std::optional<tds_SetSystemDateAndTime_REQ> TimeSetting::buildRequest(int mode, const std::optional<QString>& zone,
     bool daylight, const QDateTime& manualLocal, const QDateTime& nowUtc)
 {
+    const QByteArray tz = zone.has_value() ? zone->toUtf8() : QByteArray();
+    const time_t utc = time_t((mode == 0 ? nowUtc : manualLocal).toSecsSinceEpoch());
     tds_SetSystemDateAndTime_REQ request;
-    memset(&request, 0, sizeof(request));
-    if (zone.has_value()) {
-        QString text = *zone;
-        text.replace(QLatin1String("<"), QLatin1String("&lt;")).replace(QLatin1String(">"), QLatin1String("&gt;"));
-        const QByteArray utf8 = text.toUtf8();
-        if (utf8.size() > kMaxTimeZoneBytes)
-            return std::nullopt; // cut, it would name another zone
-        request.TimeZoneFlag = 1;
-        memcpy(request.TZ, utf8.constData(), size_t(utf8.size()));
-    }
-    request.DaylightSavings = daylight ? 1 : 0;
-    if (mode == 1) {
-        request.DateTimeType = SetDateTimeType_NTP;
-        return request;
-    }
-    request.DateTimeType = SetDateTimeType_Manual;
-    request.UTCDateTimeFlag = 1;
-    const QDateTime utc = (mode == 0 ? nowUtc : manualLocal).toUTC();
-    request.UTCDateTime.Date.Year = utc.date().year();
-    request.UTCDateTime.Date.Month = utc.date().month();
-    request.UTCDateTime.Date.Day = utc.date().day();
-    request.UTCDateTime.Time.Hour = utc.time().hour();
-    request.UTCDateTime.Time.Minute = utc.time().minute();
-    request.UTCDateTime.Time.Second = utc.time().second();
+    if (!onvif_clock_build_request(&request, mode == 1, zone.has_value() ? tz.constData() : nullptr, daylight, utc))
+        return std::nullopt;
     return request;
 }
 
@@ -197,8 +147,9 @@ void TimeSetting::applyClockReading(bool ok, const tds_SetSystemDateAndTime_REQ&
     }
     slotOptionsChanged(mode);
     if (reply.TimeZoneFlag) {
-        QString zone = textField(reply.TZ);
-        zone.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+        char plain[sizeof(reply.TZ)];
+        onvif_clock_plain_tz(reply.TZ, plain, int(sizeof(plain)));
+        const QString zone = QString::fromUtf8(plain);
         int index = ui->cmbTimezone->findData(zone, Qt::UserRole);
         if (index < 0) {
             ui->cmbTimezone->insertItem(0, zone, zone);

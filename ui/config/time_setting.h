@@ -21,9 +21,6 @@ class TimeSetting : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    // The longest TZ text the request carries, in bytes once encoded.
-    static constexpr int kMaxTimeZoneBytes = 127;
-
     TimeSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
     ~TimeSetting() override;
 
