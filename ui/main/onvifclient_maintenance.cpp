@@ -36,6 +36,7 @@ Outcome runWithProgress(QWidget* window, ONVIF_DEVICE_EX* device, const QString&
     QProgressDialog progress(text, kind == DeviceCall::Read ? QObject::tr("Cancel") : QString(), 0, 0, window);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
+    progress.setMinimumWidth(380);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     if (kind != DeviceCall::Read)
