@@ -33,7 +33,7 @@ struct Outcome {
 Outcome runWithProgress(QWidget* window, ONVIF_DEVICE_EX* device, const QString& text, DeviceCall::Kind kind,
     const DeviceCall::Step& step)
 {
-    QProgressDialog progress(text, kind == DeviceCall::Read ? QObject::tr("Cancel") : QString(), 0, 0, window);
+    QProgressDialog progress(text, kind == DeviceCall::Read ? OnvifClient::tr("Cancel") : QString(), 0, 0, window);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setMinimumWidth(380);

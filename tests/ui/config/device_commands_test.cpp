@@ -4,13 +4,20 @@
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
+#include "app/device_persistence.h"
 #include "onvif/device_state/onvif_transfer_reads.h"
 #include "tests/common/test_util.h"
 #include "tests/ui/config/config_sim_env.h"
+#include "ui/config/add_user.h"
+#include "ui/config/user_manager.h"
 #include "ui/devices/device_tree.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +243,31 @@ TEST_F(DeviceCommands, BackupIsSavedAsTheCameraSendsIt)
     window->slotSystemBackup();
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("System backup failed"));
+}
+
+TEST_F(DeviceCommands, ANewPasswordOfTheOwnAccountIsKeptForTheNextLogin)
+{
+    Prompt::setDialogHandler([](QDialog& dialog) {
+        if (auto* editor = qobject_cast<AddUser*>(&dialog)) {
+            editor->findChild<QLineEdit*>(QStringLiteral("editUserPass"))->setText(QStringLiteral("N3w-pass"));
+            editor->findChild<QLineEdit*>(QStringLiteral("editUserPass2"))->setText(QStringLiteral("N3w-pass"));
+            editor->findChild<QPushButton*>(QStringLiteral("btnConfirm"))->click();
+            return editor->result();
+        }
+        auto* manager = qobject_cast<UserManager*>(&dialog);
+        if (manager == nullptr)
+            return int(QDialog::Rejected);
+        auto* table = manager->findChild<QTableWidget*>(QStringLiteral("tableUser"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 1; }, 30000));
+        table->setCurrentCell(0, 0); // admin, the account the client uses
+        manager->slotSetUser();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return manager->ownPassword().has_value(); }, 30000));
+        return int(QDialog::Rejected);
+    });
+    window->slotUserManager();
+    EXPECT_STREQ(sim.device->onvif_device.password, "N3w-pass");
+    EXPECT_EQ(sim.env.app.secrets->entries.value(deviceSecretKey(*sim.device)), QStringLiteral("N3w-pass"));
+    EXPECT_TRUE(sim.env.prompts.isEmpty());
 }
 
 } // namespace

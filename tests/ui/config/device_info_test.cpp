@@ -48,6 +48,18 @@ TEST_F(DeviceInfoSim, ShowsWhatTheCameraSays)
     EXPECT_STREQ(sim.device->onvif_device.DeviceInformation.SerialNumber, "SIM0001");
 }
 
+TEST_F(DeviceInfoSim, TheStoreIsLeftAloneWhileADeviceReadRuns)
+{
+    sim.device->info_thread = pthread_t(1); // as the window marks a running read
+    {
+        DeviceInfo dialog(sim.device, nullptr, Qt::WindowFlags());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !field(dialog, "editSerialNumber").isEmpty(); }, 30000));
+        EXPECT_EQ(field(dialog, "editSerialNumber"), QStringLiteral("SIM0001"));
+    }
+    EXPECT_STREQ(sim.device->onvif_device.DeviceInformation.SerialNumber, "");
+    sim.device->info_thread = 0;
+}
+
 TEST_F(DeviceInfoSim, ALanCameraWithoutANameScopeHasNoName)
 {
     ASSERT_TRUE(sim.sim.control("{\"scopes\": [\"onvif://www.onvif.org/location/Hall\"]}"));
