@@ -104,7 +104,7 @@ bool DeviceCall::start(Kind kind, Step step, Done done)
     // A fresh copy per call: a step never sees what an earlier one left behind.
     ONVIF_DEVICE_EX* source = stored();
     running->working = std::make_shared<ONVIF_DEVICE_EX>(source != nullptr ? device_ex_plain_copy(*source) : copy_);
-    QPointer<DeviceCall> self(this);
+    const QPointer<DeviceCall> self(this);
     running->worker = workers_->start("device call", device_, [running, step, self](MacOnvifIo::Gate&) {
         const bool ok = step(*running->working);
         {
@@ -113,16 +113,17 @@ bool DeviceCall::start(Kind kind, Step step, Done done)
             running->ok = ok;
         }
         running->ended.notify_all();
-        if (self.isNull())
-            return;
-        handOffTo(self.data(), [self, running] {
+        // Posted to the application, never to the call itself, which the UI
+        // thread may be destroying now; the call is looked for once there.
+        handOffTo(QCoreApplication::instance(), [self, running] {
             if (self.isNull() || self->running_ != running)
                 return; // cancelled or finished: the result is dropped
             self->running_.reset();
             self->clearStatus();
             if (!self->owner_.isNull() && running->done)
                 running->done(running->ok, *running->working);
-            emit self->ended();
+            if (!self.isNull())
+                emit self->ended();
         });
     });
     if (running->worker == 0)
