@@ -137,7 +137,7 @@ fi
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
   >"$demo_dir/rtsp.log" 2>&1 &
 pids+=($!)
-/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --user admin --password admin --channels 2 \
+/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --user admin --password admin --channels 2 --print-settings \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera-requests.log" \
   >"$demo_dir/camera.log" 2>&1 &
 pids+=($!)
@@ -151,6 +151,7 @@ pids+=($!)
 
 echo "run-app: demo camera at http://127.0.0.1:8001/onvif/device_service, login: admin / admin" >&2
 echo "run-app: logs and the demo settings in $demo_dir" >&2
+echo "run-app: what the client changes on the demo camera: the \"setting:\" lines of $demo_dir/camera.log" >&2
 
 XDG_CONFIG_HOME="$demo_dir/config" XDG_DATA_HOME="$demo_dir/data" XDG_CACHE_HOME="$demo_dir/cache" \
 TMPDIR="$demo_dir/tmp" "$VX_DEMO_APP" --event-address 192.0.2.2 "$@" &

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 typedef struct {
-    uint32_t PasswordFlag : 1; // a Password came with text (builders do not read it)
+    uint32_t PasswordFlag : 1; // a Password came (replies) or is sent (requests)
     uint32_t Reserved : 31;
     char Username[100];
     char Password[100];

@@ -53,6 +53,8 @@ def main():
     parser.add_argument('--clock-offset', type=int, default=0)
     # -- video channels
     parser.add_argument('--channels', type=int, default=0)
+    # One "setting:" line per change the client makes (passwords as "***").
+    parser.add_argument('--print-settings', action='store_true')
     args = parser.parse_args()
 
     registry.load_all()
@@ -67,6 +69,7 @@ def main():
     state.offered = registry.default_keys() | added
     state.offered -= {k.strip() for k in args.without.split(',') if k.strip() and k.strip() != 'device'}
     state.clock_offset = args.clock_offset
+    state.print_settings = args.print_settings
     # -- video channels
     if args.channels > 0:
         channels.set_channels(state, args.channels)

@@ -16,3 +16,9 @@ int cmd_recordings(int argc, char** argv);
 // vx-onvif events --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto]
 //                  [--timeout MS] [--seconds N] [--pull] [--listen ADDR] [--listen-port PORT]
 int cmd_events(int argc, char** argv);
+
+// vx-onvif time [device options] [--set computer|ntp|"YYYY-MM-DD HH:MM:SS"] [--tz TZ]
+int cmd_time(int argc, char** argv);
+
+// vx-onvif users [device options] [--add NAME --level L | --set NAME [--level L] | --delete NAME]
+int cmd_users(int argc, char** argv);

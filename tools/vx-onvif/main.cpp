@@ -48,6 +48,18 @@ const Command kCommands[] = {
         "    event, time, topic, operation, source, key, data (items Name=Value joined by\n"
         "    ';', control characters escaped), tab separated; after N seconds (default 30)\n"
         "    or a signal, unsubscribe and print \"events: <count>\""},
+    {"time", cmd_time,
+        "time --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto] [--timeout MS]\n"
+        "     [--set computer|ntp|\"YYYY-MM-DD HH:MM:SS\"] [--tz TZ]\n"
+        "    print the camera's clock (mode, tz, dst, clock); --set and --tz change it\n"
+        "    first with the request the date and time dialog sends (a manual time is\n"
+        "    the computer's local time); exit 1 on the camera's error"},
+    {"users", cmd_users,
+        "users --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto] [--timeout MS]\n"
+        "      [--add NAME --level L | --set NAME [--level L] | --delete NAME]\n"
+        "    print one \"user: NAME<TAB>LEVEL\" line per account, after adding, changing or\n"
+        "    deleting one; the new password is one line of standard input (empty with\n"
+        "    --set keeps the camera's); exit 1 on the camera's error"},
 };
 
 void usage(FILE* out)

@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMutex>
 #include <QStyle>
 
@@ -16,6 +18,7 @@ QMutex g_handlerMutex;
 Prompt::Handler g_handler;
 Prompt::FileHandler g_fileHandler;
 Prompt::DialogHandler g_dialogHandler;
+Prompt::TextHandler g_textHandler;
 
 QString flat(QString text)
 {
@@ -113,6 +116,29 @@ QString fileName(QWidget* parent, const FileRequest& request)
     if (request.kind == FileRequest::Save)
         return QFileDialog::getSaveFileName(parent, request.caption, request.directory, request.filter);
     return QFileDialog::getOpenFileName(parent, request.caption, request.directory, request.filter);
+}
+
+void setTextHandler(TextHandler handler)
+{
+    QMutexLocker lock(&g_handlerMutex);
+    g_textHandler = std::move(handler);
+}
+
+// A logged text prompt ("text", its label) is cancelled.
+std::optional<QString> text(QWidget* parent, const TextRequest& request)
+{
+    if (const TextHandler handler = currentHandler(g_textHandler))
+        return handler(request);
+    const QString logPath = qEnvironmentVariable("VX_PROMPT_LOG");
+    if (!logPath.isEmpty()) {
+        appendLine(logPath, QStringLiteral("text\t%1\n").arg(flat(request.label)));
+        return std::nullopt;
+    }
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, request.title, request.label, QLineEdit::Normal, request.text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
 }
 
 void setDialogHandler(DialogHandler handler)

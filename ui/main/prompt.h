@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -33,6 +34,12 @@ struct FileRequest {
     QString filter;
 };
 
+struct TextRequest {
+    QString title;
+    QString label;
+    QString text; // the initial text
+};
+
 namespace Prompt {
 
 // The handler answers with the button chosen; null restores the real boxes.
@@ -51,6 +58,12 @@ using FileHandler = std::function<QString(const FileRequest&)>;
 void setFileHandler(FileHandler handler);
 // Asks for a file to open or save; empty when cancelled.
 QString fileName(QWidget* parent, const FileRequest& request);
+
+// The handler answers the text entered; an empty optional for a cancelled dialog.
+using TextHandler = std::function<std::optional<QString>(const TextRequest&)>;
+void setTextHandler(TextHandler handler);
+// Asks for one line of text (normal echo); empty optional when cancelled.
+std::optional<QString> text(QWidget* parent, const TextRequest& request);
 
 // The handler works the dialog in place of exec() and returns its result code.
 using DialogHandler = std::function<int(QDialog&)>;

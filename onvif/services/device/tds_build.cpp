@@ -10,7 +10,9 @@ void write_user(ONVIF_OUT* out, const onvif_User* user)
 {
     onvif_out_printf(out, "<tds:User>");
     onvif_out_elem(out, "tt:Username", user->Username);
-    onvif_out_elem(out, "tt:Password", user->Password);
+    // Without the flag the camera keeps the user's password.
+    if (user->PasswordFlag)
+        onvif_out_elem(out, "tt:Password", user->Password);
     onvif_out_printf(out, "<tt:UserLevel>%s</tt:UserLevel></tds:User>", onvif_UserLevelToString(user->UserLevel));
 }
 

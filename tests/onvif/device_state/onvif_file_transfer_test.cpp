@@ -96,7 +96,7 @@ TEST_F(FileTransfer, UploadFallsBackToTheDeviceAddress)
     EXPECT_EQ(reqs[1].path, "/upload/firmware");
     std::string sim_log = vxtest::read_file(sim_.log_path());
     EXPECT_NE(sim_log.find("\"length\": 10000"), std::string::npos);
-    EXPECT_NE(sim_.state().find("{\"uploads\": [{\"length\": 10000, \"sha256\": \""), std::string::npos)
+    EXPECT_NE(sim_.state().find("\"uploads\": [{\"length\": 10000, \"sha256\": \""), std::string::npos)
         << sim_.state();
 }
 

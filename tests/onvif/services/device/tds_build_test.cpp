@@ -32,7 +32,10 @@ onvif_User user(const char* name, const char* password, onvif_UserLevel level)
 {
     onvif_User u = {};
     snprintf(u.Username, sizeof(u.Username), "%s", name);
-    snprintf(u.Password, sizeof(u.Password), "%s", password);
+    if (password != nullptr) {
+        u.PasswordFlag = 1;
+        snprintf(u.Password, sizeof(u.Password), "%s", password);
+    }
     u.UserLevel = level;
     return u;
 }
@@ -85,6 +88,11 @@ std::vector<Golden> golden_table()
     t.push_back({"SetUser", with(build_tds_SetUser_xml, user("admin", "s3cret", UserLevel_Administrator)),
         "<tds:SetUser><tds:User><tt:Username>admin</tt:Username><tt:Password>s3cret</tt:Password>"
         "<tt:UserLevel>Administrator</tt:UserLevel></tds:User></tds:SetUser>",
+        nullptr});
+    // Without the Password flag the password stays out: the camera keeps it.
+    t.push_back({"SetUserKeepsPassword", with(build_tds_SetUser_xml, user("op", nullptr, UserLevel_Operator)),
+        "<tds:SetUser><tds:User><tt:Username>op</tt:Username>"
+        "<tt:UserLevel>Operator</tt:UserLevel></tds:User></tds:SetUser>",
         nullptr});
     t.push_back({"DeleteUsers", text(build_tds_DeleteUsers_xml, "guest"),
         "<tds:DeleteUsers><tds:Username>guest</tds:Username></tds:DeleteUsers>", nullptr});

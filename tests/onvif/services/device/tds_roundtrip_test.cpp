@@ -113,6 +113,7 @@ TEST_F(TdsRoundTrip, UsersCreateSetDelete)
     onvif_User u = {};
     snprintf(u.Username, sizeof(u.Username), "op&1");
     snprintf(u.Password, sizeof(u.Password), "first");
+    u.PasswordFlag = 1;
     u.UserLevel = UserLevel_Operator;
     ASSERT_EQ(1, onvif_tds_CreateUsers(&dev_, &u, nullptr)) << onvif_GetErrString(&dev_);
     // The name went out escaped; read back, its entity stays as written.

@@ -1,0 +1,234 @@
+// Device commands that talk to the camera themselves: reboot, soft and hard
+// factory reset, snapshot download, firmware upload, configuration backup and
+// restore. Each runs on a worker of the window (tiles keep playing) while a modal
+// progress box waits; a download can be cancelled there.
+#include "ui/main/onvifclient.h"
+
+#include "app/text_field.h"
+#include "base/sys_log.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_transfer_reads.h"
+#include "onvif/services/device/tds_req.h"
+#include "ui/config/current_device.h"
+#include "ui/config/device_call.h"
+#include "ui/main/prompt.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace {
+
+struct Outcome {
+    bool ran = false; // false: cancelled or never started
+    bool ok = false;
+    QString reason;
+};
+
+// Runs step on the device behind a modal progress box with text; downloads
+// (cancellable) get a Cancel button, which cuts the transfer through its gate.
+Outcome runWithProgress(QWidget* window, ONVIF_DEVICE_EX* device, const QString& text, DeviceCall::Kind kind,
+    const DeviceCall::Step& step)
+{
+    QProgressDialog progress(text, kind == DeviceCall::Read ? OnvifClient::tr("Cancel") : QString(), 0, 0, window);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setMinimumWidth(380);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    if (kind != DeviceCall::Read)
+        progress.setCancelButton(nullptr);
+    progress.show();
+
+    DeviceCall call(device, window);
+    QObject::connect(&progress, &QProgressDialog::canceled, &call, &DeviceCall::cancelRead);
+    Outcome outcome;
+    outcome.ran = call.runAndWait(kind, step, [&outcome](bool ok, ONVIF_DEVICE_EX& working) {
+        outcome.ok = ok;
+        outcome.reason = QString::fromUtf8(onvif_GetErrString(&working.onvif_device));
+    });
+    progress.close();
+    return outcome;
+}
+
+void information(QWidget* parent, const QString& title, const QString& text)
+{
+    PromptRequest request;
+    request.title = title;
+    request.text = text;
+    Prompt::message(parent, request);
+}
+
+// A Yes/No question; defaultNo makes No the default button, otherwise there is none.
+bool askYes(QWidget* parent, const QString& title, const QString& text, bool defaultNo)
+{
+    PromptRequest request;
+    request.icon = QMessageBox::Question;
+    request.title = title;
+    request.text = text;
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = defaultNo ? QMessageBox::No : QMessageBox::NoButton;
+    return Prompt::message(parent, request) == QMessageBox::Yes;
+}
+
+QString hostOf(const ONVIF_DEVICE_EX* device)
+{
+    return textField(device->onvif_device.binfo.XAddr.host);
+}
+
+} // namespace
+
+void OnvifClient::slotReboot()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr)
+        return;
+    const QString host = hostOf(device);
+    if (!askYes(this, tr("Warning"), tr("Do you want to reboot device %1").arg(host), false))
+        return;
+    const Outcome outcome = runWithProgress(this, device, tr("Rebooting %1…").arg(host), DeviceCall::Write,
+        [](ONVIF_DEVICE_EX& working) { return onvif_tds_SystemReboot(&working.onvif_device, nullptr, nullptr) != 0; });
+    if (outcome.ran && !outcome.ok)
+        information(this, tr("Tips"), tr("Reboot device %1 failed. reason : %2").arg(host, outcome.reason));
+}
+
+// type 1 "Soft", 0 "Hard".
+static void factoryReset(OnvifClient* window, bool soft)
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*window);
+    if (device == nullptr)
+        return;
+    const QString host = hostOf(device);
+    const QString question = soft ? OnvifClient::tr("Do you want to soft reset device %1")
+                                  : OnvifClient::tr("Do you want to hard reset device %1");
+    if (!askYes(window, OnvifClient::tr("Warning"), question.arg(host), false))
+        return;
+    const Outcome outcome = runWithProgress(window, device, OnvifClient::tr("Resetting %1…").arg(host),
+        DeviceCall::Write, [soft](ONVIF_DEVICE_EX& working) {
+            tds_SetSystemFactoryDefault_REQ type = soft ? FactoryDefaultType_Soft : FactoryDefaultType_Hard;
+            return onvif_tds_SetSystemFactoryDefault(&working.onvif_device, &type, nullptr) != 0;
+        });
+    if (outcome.ran && !outcome.ok) {
+        const QString text = soft ? OnvifClient::tr("Soft reset device %1 failed! reason : %2")
+                                  : OnvifClient::tr("Hard reset device %1 failed! reason : %2");
+        information(window, OnvifClient::tr("Tips"), text.arg(host, outcome.reason));
+    }
+}
+
+void OnvifClient::slotSoftReset()
+{
+    factoryReset(this, true);
+}
+
+void OnvifClient::slotHardReset()
+{
+    factoryReset(this, false);
+}
+
+void OnvifClient::slotGetSnapshot()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr || device->onvif_device.curProfile == nullptr)
+        return;
+    // The token travels by value: the worker never reads the stored profile list.
+    const QByteArray token(device->onvif_device.curProfile->token);
+    auto image = std::make_shared<QByteArray>();
+    const Outcome outcome = runWithProgress(this, device, tr("Downloading the snapshot…"), DeviceCall::Read,
+        [token, image](ONVIF_DEVICE_EX& working) {
+            char* data = nullptr;
+            int length = 0;
+            if (GetSnapshot(&working.onvif_device, token.constData(), &data, &length) == 0 || data == nullptr)
+                return false;
+            image->append(data, length);
+            FreeBuff(data);
+            return true;
+        });
+    if (!outcome.ran)
+        return; // cancelled
+    if (!outcome.ok || image->isEmpty()) {
+        information(this, tr("Get Snapshot"), tr("Get Snapshot failed!"));
+        return;
+    }
+    FileRequest request;
+    request.kind = FileRequest::Save;
+    request.caption = tr("Save Snapshot");
+    request.directory = m_sysConfig.snapshotPath;
+    request.filter = tr("All Files (*.jpg)");
+    const QString path = Prompt::fileName(this, request);
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*image) != image->size() || !file.commit())
+        information(this, tr("Save Snapshot"), tr("Save Snapshot failed!"));
+}
+
+void OnvifClient::slotFirmwareUpgrade()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr)
+        return;
+    FileRequest request;
+    request.caption = tr("Please select upgrade file");
+    request.filter = tr("All Files (*.*)");
+    const QString path = Prompt::fileName(this, request);
+    if (path.isEmpty())
+        return;
+    const QString host = hostOf(device);
+    if (!askYes(this, tr("Firmware upgrade"),
+            tr("Upgrade the firmware of %1 with %2? The camera restarts.").arg(host, path), true))
+        return;
+    const QByteArray file = path.toUtf8();
+    const Outcome outcome = runWithProgress(this, device, tr("Uploading the firmware to %1…").arg(host),
+        DeviceCall::Write,
+        [file](ONVIF_DEVICE_EX& working) { return FirmwareUpgrade(&working.onvif_device, file.constData()) != 0; });
+    information(this, tr("Firmware upgrade"),
+        outcome.ok ? tr("Firmware upgrade successful.") : tr("Firmware upgrade failed."));
+}
+
+void OnvifClient::slotSystemBackup()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr)
+        return;
+    FileRequest request;
+    request.kind = FileRequest::Save;
+    request.caption = tr("System backup file");
+    request.directory = QCoreApplication::applicationDirPath();
+    request.filter = tr("All Files (*.*)");
+    const QString path = Prompt::fileName(this, request);
+    if (path.isEmpty())
+        return;
+    const QByteArray file = path.toUtf8();
+    const Outcome outcome = runWithProgress(this, device, tr("Downloading the configuration backup…"),
+        DeviceCall::Read,
+        [file](ONVIF_DEVICE_EX& working) { return SystemBackup(&working.onvif_device, file.constData()) == 1; });
+    if (!outcome.ran)
+        return;
+    information(this, tr("Tips"), outcome.ok ? tr("System backup successful") : tr("System backup failed"));
+}
+
+void OnvifClient::slotSystemRestore()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr)
+        return;
+    FileRequest request;
+    request.caption = tr("System backup file");
+    request.directory = QCoreApplication::applicationDirPath();
+    request.filter = tr("All Files (*.*)");
+    const QString path = Prompt::fileName(this, request);
+    if (path.isEmpty())
+        return;
+    const QString host = hostOf(device);
+    if (!askYes(this, tr("System restore"),
+            tr("Restore the configuration of %1 from %2? The camera restarts.").arg(host, path), true))
+        return;
+    const QByteArray file = path.toUtf8();
+    const Outcome outcome = runWithProgress(this, device, tr("Uploading the configuration to %1…").arg(host),
+        DeviceCall::Write,
+        [file](ONVIF_DEVICE_EX& working) { return SystemRestore(&working.onvif_device, file.constData()) == 1; });
+    information(this, tr("Tips"), outcome.ok ? tr("System restore successful") : tr("System restore failed"));
+}
