@@ -141,10 +141,182 @@
     </message>
 </context>
 <context>
+    <name>AddEventAction</name>
+    <message>
+        <source>Add event action</source>
+        <translation>添加事件动作</translation>
+    </message>
+    <message>
+        <source>Event type</source>
+        <translation>事件类型</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>动作</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>预置位</translation>
+    </message>
+    <message>
+        <source>File Path</source>
+        <translation>文件路径</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Please select external program</source>
+        <translation>请选择外部程序</translation>
+    </message>
+    <message>
+        <source>Execute Files (*.*)</source>
+        <translation>可执行文件 (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>AddUser</name>
+    <message>
+        <source>Add User</source>
+        <translation>添加用户</translation>
+    </message>
+    <message>
+        <source>User Name</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Repeat password</source>
+        <translation>确认密码</translation>
+    </message>
+    <message>
+        <source>User Level</source>
+        <translation>用户级别</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Set User</source>
+        <translation>修改用户</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>User name can not be empty</source>
+        <translation>用户名不能为空</translation>
+    </message>
+    <message>
+        <source>Password does not match</source>
+        <translation>两次输入的密码不一致</translation>
+    </message>
+    <message>
+        <source>The user name or password is too long for the camera (at most 99 bytes).</source>
+        <translation>用户名或密码过长，摄像机最多接受 99 字节。</translation>
+    </message>
+</context>
+<context>
     <name>CameraLocationModel</name>
     <message>
         <source>No location</source>
         <translation>无位置</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCall</name>
+    <message>
+        <source>Reading the camera…</source>
+        <translation>正在读取摄像机…</translation>
+    </message>
+    <message>
+        <source>Sending to the camera…</source>
+        <translation>正在发送到摄像机…</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceInfo</name>
+    <message>
+        <source>Device Information</source>
+        <translation>设备信息</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>主机</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>Manufacturer</source>
+        <translation>制造商</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>SerialNumber</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>硬件</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP 地址</translation>
+    </message>
+    <message>
+        <source>MAC address</source>
+        <translation>MAC 地址</translation>
+    </message>
+    <message>
+        <source>ONVIF version</source>
+        <translation>ONVIF 版本</translation>
+    </message>
+    <message>
+        <source>URI</source>
+        <translation>URI</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
     </message>
 </context>
 <context>
@@ -314,6 +486,131 @@
     </message>
 </context>
 <context>
+    <name>EventAction</name>
+    <message>
+        <source>All events</source>
+        <translation>所有事件</translation>
+    </message>
+    <message>
+        <source>Motion detect</source>
+        <translation>移动侦测</translation>
+    </message>
+    <message>
+        <source>Goto preset</source>
+        <translation>转到预置位</translation>
+    </message>
+    <message>
+        <source>Call external program</source>
+        <translation>调用外部程序</translation>
+    </message>
+</context>
+<context>
+    <name>EventActionSetting</name>
+    <message>
+        <source>Event action setting</source>
+        <translation>事件动作设置</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source> - %1</source>
+        <translation> - %1</translation>
+    </message>
+    <message>
+        <source>Event type</source>
+        <translation>事件类型</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>动作</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>键</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>A device holds at most 10 event actions.</source>
+        <translation>每台设备最多保存 10 个事件动作。</translation>
+    </message>
+</context>
+<context>
+    <name>EventViewer</name>
+    <message>
+        <source>Event viewer</source>
+        <translation>事件查看器</translation>
+    </message>
+    <message>
+        <source>Camera events</source>
+        <translation>摄像机事件</translation>
+    </message>
+    <message>
+        <source>Newest events are shown first.</source>
+        <translation>最新事件显示在最前。</translation>
+    </message>
+    <message>
+        <source>Event data is reported by the selected ONVIF device.</source>
+        <translation>事件数据由所选 ONVIF 设备上报。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Event viewer - </source>
+        <translation>事件查看器 - </translation>
+    </message>
+    <message>
+        <source>Arrival time</source>
+        <translation>到达时间</translation>
+    </message>
+    <message>
+        <source>Topic</source>
+        <translation>主题</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>来源</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>键</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>数据</translation>
+    </message>
+</context>
+<context>
     <name>FloatWidget</name>
     <message>
         <source>Switch Main or SubStream</source>
@@ -457,6 +754,129 @@
     <message>
         <source>Applies to the next live connection in this session. Open video and recordings are not interrupted.</source>
         <translation>在本次会话的下一次实时连接时生效。已打开的视频和录像不会中断。</translation>
+    </message>
+</context>
+<context>
+    <name>LiveCameraEvents</name>
+    <message>
+        <source>Motion</source>
+        <translation>移动</translation>
+    </message>
+    <message>
+        <source>Alarm input</source>
+        <translation>报警输入</translation>
+    </message>
+    <message>
+        <source>Alarm output</source>
+        <translation>报警输出</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>报警</translation>
+    </message>
+    <message>
+        <source>Analytics</source>
+        <translation>智能分析</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>Other ONVIF</source>
+        <translation>其他 ONVIF</translation>
+    </message>
+    <message>
+        <source>Initial value</source>
+        <translation>初始值</translation>
+    </message>
+    <message>
+        <source>Reported</source>
+        <translation>已上报</translation>
+    </message>
+    <message>
+        <source>Active (initial)</source>
+        <translation>活动（初始）</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>活动</translation>
+    </message>
+    <message>
+        <source>Inactive (initial)</source>
+        <translation>非活动（初始）</translation>
+    </message>
+    <message>
+        <source>Inactive</source>
+        <translation>非活动</translation>
+    </message>
+    <message>
+        <source>Removed</source>
+        <translation>已移除</translation>
+    </message>
+    <message>
+        <source>Recent ONVIF notifications from LAN cameras. Use Event poll or Event subscribe on the camera to receive them.</source>
+        <translation>来自局域网摄像机的最新 ONVIF 通知。请在摄像机上使用“事件轮询”或“事件订阅”来接收。</translation>
+    </message>
+    <message>
+        <source>Filter by event type</source>
+        <translation>按事件类型筛选</translation>
+    </message>
+    <message>
+        <source>All event types</source>
+        <translation>所有事件类型</translation>
+    </message>
+    <message>
+        <source>Search camera, channel or event…</source>
+        <translation>搜索摄像机、通道或事件…</translation>
+    </message>
+    <message>
+        <source>Search camera events</source>
+        <translation>搜索摄像机事件</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Camera / channel</source>
+        <translation>摄像机 / 通道</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>事件</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>详情</translation>
+    </message>
+    <message>
+        <source>Unspecified ONVIF topic</source>
+        <translation>未指定的 ONVIF 主题</translation>
+    </message>
+    <message>
+        <source>No channel was confirmed for this event.</source>
+        <translation>此事件未确认通道。</translation>
+    </message>
+    <message>
+        <source>Receipt time: the camera did not provide a usable timestamp.</source>
+        <translation>接收时间：摄像机未提供可用的时间戳。</translation>
+    </message>
+    <message>
+        <source>No camera events received in this session.</source>
+        <translation>本次会话未收到摄像机事件。</translation>
+    </message>
+    <message>
+        <source>Shown: %1 · Session history: %2 (up to %3)</source>
+        <translation>显示：%1 · 会话历史：%2（最多 %3）</translation>
+    </message>
+    <message>
+        <source>No camera events match these filters.</source>
+        <translation>没有符合筛选条件的摄像机事件。</translation>
     </message>
 </context>
 <context>
@@ -647,6 +1067,13 @@
     <message>
         <source>The protection indicator appears after video is decoded from the WebRTC channel.</source>
         <translation>从 WebRTC 通道解码出视频后，将显示保护状态指示。</translation>
+    </message>
+</context>
+<context>
+    <name>MDPopupWindow</name>
+    <message>
+        <source>Motion detection popup window</source>
+        <translation>移动侦测弹出窗口</translation>
     </message>
 </context>
 <context>
@@ -842,10 +1269,6 @@
     <message>
         <source>Event viewer</source>
         <translation>事件查看器</translation>
-    </message>
-    <message>
-        <source>Event action settings</source>
-        <translation>事件联动设置</translation>
     </message>
     <message>
         <source>Video poll settings</source>
@@ -1451,6 +1874,154 @@
         <source>Start a desktop keyring (Secret Service) so that device passwords are kept there.</source>
         <translation>请启动桌面密钥环（Secret Service），以便将设备密码保存在其中。</translation>
     </message>
+    <message>
+        <source>Event unsubscribe</source>
+        <translation>取消事件订阅</translation>
+    </message>
+    <message>
+        <source>Stop event poll</source>
+        <translation>停止事件轮询</translation>
+    </message>
+    <message>
+        <source>Motion detected</source>
+        <translation>检测到移动</translation>
+    </message>
+    <message>
+        <source>Device %1 received %2 event alarm</source>
+        <translation>设备 %1 收到 %2 条事件报警</translation>
+    </message>
+    <message>
+        <source>Device %1 received %2 event alarms</source>
+        <translation>设备 %1 收到 %2 条事件报警</translation>
+    </message>
+    <message>
+        <source>Event alarm</source>
+        <translation>事件报警</translation>
+    </message>
+    <message>
+        <source>LAN camera</source>
+        <translation>局域网摄像机</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Do you want to reboot device %1</source>
+        <translation>是否重启设备 %1</translation>
+    </message>
+    <message>
+        <source>Rebooting %1…</source>
+        <translation>正在重启 %1…</translation>
+    </message>
+    <message>
+        <source>Reboot device %1 failed. reason : %2</source>
+        <translation>重启设备 %1 失败。原因：%2</translation>
+    </message>
+    <message>
+        <source>Do you want to soft reset device %1</source>
+        <translation>是否对设备 %1 进行软复位</translation>
+    </message>
+    <message>
+        <source>Do you want to hard reset device %1</source>
+        <translation>是否对设备 %1 进行硬复位</translation>
+    </message>
+    <message>
+        <source>Resetting %1…</source>
+        <translation>正在复位 %1…</translation>
+    </message>
+    <message>
+        <source>Soft reset device %1 failed! reason : %2</source>
+        <translation>设备 %1 软复位失败！原因：%2</translation>
+    </message>
+    <message>
+        <source>Hard reset device %1 failed! reason : %2</source>
+        <translation>设备 %1 硬复位失败！原因：%2</translation>
+    </message>
+    <message>
+        <source>Downloading the snapshot…</source>
+        <translation>正在下载快照…</translation>
+    </message>
+    <message>
+        <source>Get Snapshot</source>
+        <translation>获取快照</translation>
+    </message>
+    <message>
+        <source>Get Snapshot failed!</source>
+        <translation>获取快照失败！</translation>
+    </message>
+    <message>
+        <source>Save Snapshot</source>
+        <translation>保存快照</translation>
+    </message>
+    <message>
+        <source>All Files (*.jpg)</source>
+        <translation>所有文件 (*.jpg)</translation>
+    </message>
+    <message>
+        <source>Save Snapshot failed!</source>
+        <translation>保存快照失败！</translation>
+    </message>
+    <message>
+        <source>Please select upgrade file</source>
+        <translation>请选择升级文件</translation>
+    </message>
+    <message>
+        <source>All Files (*.*)</source>
+        <translation>所有文件 (*.*)</translation>
+    </message>
+    <message>
+        <source>Upgrade the firmware of %1 with %2? The camera restarts.</source>
+        <translation>用 %2 升级 %1 的固件？摄像机将重启。</translation>
+    </message>
+    <message>
+        <source>Uploading the firmware to %1…</source>
+        <translation>正在向 %1 上传固件…</translation>
+    </message>
+    <message>
+        <source>Firmware upgrade successful.</source>
+        <translation>固件升级成功。</translation>
+    </message>
+    <message>
+        <source>Firmware upgrade failed.</source>
+        <translation>固件升级失败。</translation>
+    </message>
+    <message>
+        <source>System backup file</source>
+        <translation>系统备份文件</translation>
+    </message>
+    <message>
+        <source>Downloading the configuration backup…</source>
+        <translation>正在下载配置备份…</translation>
+    </message>
+    <message>
+        <source>System backup successful</source>
+        <translation>系统备份成功</translation>
+    </message>
+    <message>
+        <source>System backup failed</source>
+        <translation>系统备份失败</translation>
+    </message>
+    <message>
+        <source>Restore the configuration of %1 from %2? The camera restarts.</source>
+        <translation>从 %2 恢复 %1 的配置？摄像机将重启。</translation>
+    </message>
+    <message>
+        <source>Uploading the configuration to %1…</source>
+        <translation>正在向 %1 上传配置…</translation>
+    </message>
+    <message>
+        <source>System restore successful</source>
+        <translation>系统恢复成功</translation>
+    </message>
+    <message>
+        <source>System restore failed</source>
+        <translation>系统恢复失败</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1575,6 +2146,175 @@
     <message>
         <source>The camera username and password cannot contain line breaks, tabs or other control characters.</source>
         <translation>摄像机用户名和密码不能包含换行符、制表符或其他控制字符。</translation>
+    </message>
+</context>
+<context>
+    <name>SystemLog</name>
+    <message>
+        <source>System Log</source>
+        <translation>系统日志</translation>
+    </message>
+    <message>
+        <source>Select system log type</source>
+        <translation>选择系统日志类型</translation>
+    </message>
+    <message>
+        <source>Get</source>
+        <translation>获取</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Save system log</source>
+        <translation>保存系统日志</translation>
+    </message>
+    <message>
+        <source>The camera sent no log.</source>
+        <translation>摄像机未返回日志。</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Get system log failed! reason : %1</source>
+        <translation>获取系统日志失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*.*)</source>
+        <translation>文本文件 (*.txt);;所有文件 (*.*)</translation>
+    </message>
+    <message>
+        <source>Save system log failed!</source>
+        <translation>保存系统日志失败！</translation>
+    </message>
+</context>
+<context>
+    <name>TimeSetting</name>
+    <message>
+        <source>Time settings</source>
+        <translation>时间设置</translation>
+    </message>
+    <message>
+        <source>Time zone</source>
+        <translation>时区</translation>
+    </message>
+    <message>
+        <source>Automatically adjust for daylight saving time changes</source>
+        <translation>自动调整夏令时</translation>
+    </message>
+    <message>
+        <source>New time : </source>
+        <translation>新时间：</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Time settings - </source>
+        <translation>时间设置 - </translation>
+    </message>
+    <message>
+        <source>Synchronize with computer time</source>
+        <translation>与计算机时间同步</translation>
+    </message>
+    <message>
+        <source>Synchronize with NTP server</source>
+        <translation>与 NTP 服务器同步</translation>
+    </message>
+    <message>
+        <source>Set manually</source>
+        <translation>手动设置</translation>
+    </message>
+    <message>
+        <source>Get time settings failed! reason : %1</source>
+        <translation>获取时间设置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Current time : </source>
+        <translation>当前时间：</translation>
+    </message>
+    <message>
+        <source>Please go to Network settings to setup NTP servers</source>
+        <translation>请在网络设置中配置 NTP 服务器</translation>
+    </message>
+    <message>
+        <source>Posix TZ</source>
+        <translation>POSIX 时区</translation>
+    </message>
+    <message>
+        <source>The time zone is too long for the camera (at most 127 bytes).</source>
+        <translation>时区过长，摄像机最多接受 127 字节。</translation>
+    </message>
+    <message>
+        <source>Time settings failed! reason : %1</source>
+        <translation>时间设置失败！原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>UserManager</name>
+    <message>
+        <source>User Manager</source>
+        <translation>用户管理</translation>
+    </message>
+    <message>
+        <source>User Name</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>User Level</source>
+        <translation>用户级别</translation>
+    </message>
+    <message>
+        <source>User Pass</source>
+        <translation>用户密码</translation>
+    </message>
+    <message>
+        <source>Add User</source>
+        <translation>添加用户</translation>
+    </message>
+    <message>
+        <source>Delete User</source>
+        <translation>删除用户</translation>
+    </message>
+    <message>
+        <source>Set User</source>
+        <translation>修改用户</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>User manager</source>
+        <translation>用户管理</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Add new user failed! reason : %1</source>
+        <translation>添加用户失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Set user %1 failed. reason : %2</source>
+        <translation>修改用户 %1 失败。原因：%2</translation>
+    </message>
+    <message>
+        <source>%1 is the account this client logs in to the camera with. Delete it?</source>
+        <translation>%1 是本客户端登录该摄像机所用的账户。确定删除？</translation>
+    </message>
+    <message>
+        <source>Delete user %1 failed! reason : %2</source>
+        <translation>删除用户 %1 失败！原因：%2</translation>
     </message>
 </context>
 <context>
