@@ -18,7 +18,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMenu>
+#include <QSet>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -603,3 +607,72 @@ TEST(DeviceContextMenu, OpenChannelPlaysTheChannel)
 }
 
 } // namespace
+
+namespace {
+
+// Every entry's text fits the menu's width, and the picture is not blank.
+void expectWholeMenu(QMenu& menu)
+{
+    // Shown as the operator sees it: a menu taller than the screen is laid out in columns.
+    menu.popup(QPoint(0, 0));
+    QApplication::processEvents();
+    const QImage picture = menu.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 3)
+        for (int x = 0; x < picture.width(); x += 3)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 4) << "the menu is drawn";
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator())
+            continue;
+        const QRect item = menu.actionGeometry(a);
+        EXPECT_GE(item.width(), menu.fontMetrics().horizontalAdvance(a->text())) << a->text().toStdString();
+        EXPECT_TRUE(menu.rect().contains(item)) << a->text().toStdString();
+    }
+}
+
+void closeMenu(QMenu& menu)
+{
+    menu.hide();
+    QApplication::processEvents();
+}
+
+// Saves a picture for a person to look at when VX_SHOTS is set (a folder).
+void keepShot(QWidget& widget, const char* name)
+{
+    const QString folder = qEnvironmentVariable("VX_SHOTS");
+    if (!folder.isEmpty())
+        widget.grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name), "PNG");
+}
+
+} // namespace
+
+TEST(DeviceContextMenu, MenusDrawWholeWithTheConsoleStyle)
+{
+    QFile sheet(QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath() + QStringLiteral("/VextoraClient.css"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    {
+        MenuWindow w;
+        ASSERT_NE(w.addCamera({"--channels", "2", "--with", "recording,search,replay,receiver,deviceio"}), nullptr);
+        std::unique_ptr<QMenu> device = w.menu(w.row(0));
+        expectWholeMenu(*device);
+        keepShot(*device, "device-menu.png");
+        closeMenu(*device);
+        for (QAction* a : device->actions()) {
+            if (a->menu() != nullptr) {
+                expectWholeMenu(*a->menu());
+                keepShot(*a->menu(), a->text() == QLatin1String("Event") ? "device-menu-event.png"
+                        : a->text() == QLatin1String("Maintain")        ? "device-menu-maintain.png"
+                                                                        : "device-menu-profiles.png");
+                closeMenu(*a->menu());
+            }
+        }
+        std::unique_ptr<QMenu> channel = w.menu(w.channel(0, 0));
+        expectWholeMenu(*channel);
+        keepShot(*channel, "channel-menu.png");
+        closeMenu(*channel);
+    }
+    qApp->setStyleSheet(QString());
+}

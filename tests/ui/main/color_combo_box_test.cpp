@@ -8,6 +8,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QColorDialog>
 #include <QSignalSpy>
 
@@ -176,6 +178,39 @@ TEST(QColorComboBox, SizeAndPopupWidth)
     QApplication::processEvents();
     EXPECT_EQ(b.box.view()->window()->minimumWidth(), 4 * 151 / 3);
     EXPECT_EQ(b.box.view()->window()->maximumWidth(), 4 * 151 / 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QColorComboBox, PopupShowsEverySwatchAndName)
+{
+    // Drawn with the console's style sheet, as the application shows it.
+    QFile sheet(QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath() + QStringLiteral("/VextoraClient.css"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Unstyle {
+        ~Unstyle() { qApp->setStyleSheet(QString()); }
+    } unstyle;
+    Box b;
+    b.standard();
+    b.box.resize(180, 28);
+    b.box.show();
+    b.box.showPopup();
+    QApplication::processEvents();
+    QWidget* popup = b.box.view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->width(), 4 * 180 / 3);
+    for (int i = 0; i < b.box.count(); i++) {
+        const QRect item = b.box.view()->visualRect(b.box.model()->index(i, 0));
+        if (item.isValid())
+            EXPECT_GE(item.width(), b.box.fontMetrics().horizontalAdvance(b.box.itemText(i)) + 12) << i;
+    }
+    const QString folder = qEnvironmentVariable("VX_SHOTS");
+    if (!folder.isEmpty())
+        popup->grab().save(folder + QStringLiteral("/colour-popup.png"), "PNG");
+    b.box.hidePopup();
 }
 
 } // namespace

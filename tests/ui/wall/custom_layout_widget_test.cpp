@@ -6,7 +6,12 @@
 #include "ui/wall/zone_config.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,6 +114,49 @@ TEST(CustomLayoutWidget, OkAcceptsCancelRejects)
         EXPECT_EQ(d.dialog->result(), QDialog::Rejected);
         EXPECT_FALSE(d.dialog->isVisible());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CustomLayoutWidget, DrawsZonesWithADroppedAddress)
+{
+    // Drawn with the console's style sheet, as the application shows it.
+    QFile sheet(QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath() + QStringLiteral("/VextoraClient.css"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    struct Unstyle {
+        ~Unstyle() { qApp->setStyleSheet(QString()); }
+    } unstyle;
+    Dialog d;
+    d.dialog->resize(777, 589);
+    d.dialog->show();
+    QApplication::processEvents();
+    d.rows()->setCurrentIndex(3);
+    d.cols()->setCurrentIndex(3);
+    ZoneConfig* editor = d.dialog->zoneEditor();
+    const int w = editor->width();
+    const int h = editor->height();
+    d.drawZone(QPoint(2, 2), QPoint(w / 2 - 2, h / 2 - 2));
+    d.drawZone(QPoint(w * 3 / 4 + 2, h * 3 / 4 + 2), QPoint(w - 2, h - 2));
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/plain"), "rtsp://192.0.2.10:554/Streaming/Channels/101");
+    QDragEnterEvent enter(QPoint(w / 4, h / 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    QDropEvent drop(QPointF(w / 4, h / 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &drop);
+    const Layout layout = d.dialog->getLayout();
+    ASSERT_EQ(layout.zones.size(), 2);
+    EXPECT_EQ(layout.zones[0].url, QStringLiteral("rtsp://192.0.2.10:554/Streaming/Channels/101"));
+    EXPECT_EQ(layout.zones[0].right, 1);
+    EXPECT_EQ(layout.zones[0].bottom, 1);
+    EXPECT_EQ(layout.zones[1].left, 3);
+    const QImage picture = d.dialog->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    const QString folder = qEnvironmentVariable("VX_SHOTS");
+    if (!folder.isEmpty())
+        picture.save(folder + QStringLiteral("/custom-layout.png"), "PNG");
 }
 
 } // namespace
