@@ -11,7 +11,6 @@ Control key (POST /sim/control), each switch optional:
                  "MediaOSD": bool, "Media2OSD": bool, "WSPullPointSupport": bool,
                  "MaxPullPoints": int, "RelayOutputs": int}
                 RelayOutputs defaults to the relays the camera has (device_relays).
-GET /sim/state section "service_caps": the switches in force.
 """
 
 from . import registry
@@ -119,4 +118,3 @@ def control(server, cfg):
 
 
 registry.CONTROL_HOOKS.append(control)
-registry.STATE_SECTIONS['service_caps'] = lambda server: dict(switches(server.state))
