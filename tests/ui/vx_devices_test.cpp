@@ -75,3 +75,44 @@ TEST(VxDevices, RefusesBadArgumentsAndReportsACameraError)
     EXPECT_FALSE(run.err.isEmpty());
     EXPECT_TRUE(run.out.isEmpty());
 }
+
+// --menu lists the context menus the window builds for the device and channel rows.
+TEST(VxDevices, MenuListsTheDeviceAndChannelMenus)
+{
+    vxtest::AppTestEnv env;
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("wsse", "admin", "admin", {"--channels", "2", "--with", "recording,search,replay,deviceio"}));
+    const QStringList args = {"--host", "127.0.0.1", "--port", QString::number(sim.port()), "--user", "admin",
+        "--password", "admin", "--menu"};
+    ToolRun run = runTool(args);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n');
+    const qsizetype device = lines.indexOf(QStringLiteral("menu of device 1:"));
+    const qsizetype channel1 = lines.indexOf(QStringLiteral("menu of channel 1 (VideoSource_1):"));
+    const qsizetype channel2 = lines.indexOf(QStringLiteral("menu of channel 2 (VideoSource_2):"));
+    ASSERT_TRUE(device >= 0 && channel1 > device && channel2 > channel1) << run.out.toStdString();
+    const QStringList deviceMenu = lines.mid(device + 1, channel1 - device - 1);
+    const QStringList expected = {"Open all channels", "Set login user", "Add device", "--", "Local Playback\u2026",
+        "Check source for VMS\u2026", "Rename device\u2026", "Set location\u2026", "Play stream URL\u2026",
+        "Modify device", "Delete device", "Clear devices", "Export device list...", "Import device list...", "--",
+        "User manager", "--", "Device information", "Network addresses\u2026", "Time settings", "Network settings",
+        "Image settings", "Capture snapshot", "OSD Setting", "Channel manager", "Media profiles (configuration)",
+        "  mainStream", "  subStream", "  mainStream", "  subStream", "Video encoding settings",
+        "Audio encoding settings", "Preset manager", "Recording control", "Recording replay", "Event",
+        "  Event subscribe", "  Event poll", "  Event viewer", "  Event action settings ...", "Analytics setting",
+        "Relay output settings", "System log", "--", "Maintain", "  Reboot", "  Soft reset", "  Hard reset",
+        "  System backup", "  System restore", "  Firmware upgrade"};
+    EXPECT_EQ(deviceMenu, expected) << run.out.toStdString();
+    const QStringList channelMenu = {"Open channel", "[Open camera to listen]", "Local Playback\u2026",
+        "Rename channel\u2026", "Set location\u2026", "Check source for VMS\u2026", "Network addresses\u2026"};
+    EXPECT_EQ(lines.mid(channel1 + 1, channelMenu.size()), channelMenu);
+    EXPECT_EQ(lines.mid(channel2 + 1, channelMenu.size()), channelMenu);
+
+    // The capability switches reach the listing.
+    ASSERT_TRUE(sim.control(R"({"service_caps": {"FirmwareUpgrade": false, "RelayOutputs": 0}})"));
+    run = runTool(args);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.out.split('\n').contains(QStringLiteral("  Firmware upgrade")));
+    EXPECT_FALSE(run.out.split('\n').contains(QStringLiteral("Relay output settings")));
+    EXPECT_TRUE(run.out.split('\n').contains(QStringLiteral("  Reboot")));
+}

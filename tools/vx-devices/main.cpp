@@ -1,7 +1,8 @@
 // vx-devices: reads a camera over the ONVIF Media service into a device store and
 // prints what the device panel shows of it: each row's compact and full name,
 // category and status, and per channel the main and the sub stream. --png writes
-// a picture of the device tree (offscreen when there is no display).
+// a picture of the device tree (offscreen when there is no display); --menu prints
+// the context menu of the device row and of each channel row as the window builds it.
 #include "app/device_data.h"
 #include "app/device_labels.h"
 #include "app/device_model.h"
@@ -10,11 +11,15 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "onvif/onvif_startup.h"
+#include "ui/devices/device_context_menu.h"
 #include "ui/devices/device_tree.h"
 #include "ui/devices/device_tree_columns.h"
+#include "ui/main/onvifclient.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 
 #include <csignal>
 #include <cstdio>
@@ -24,7 +29,7 @@
 
 namespace {
 
-const char kUsage[] = "usage: vx-devices --host H --port P --user U --password W [--png FILE]\n";
+const char kUsage[] = "usage: vx-devices --host H --port P --user U --password W [--png FILE] [--menu]\n";
 
 struct Args {
     std::string host;
@@ -32,6 +37,7 @@ struct Args {
     std::string user;
     std::string password;
     std::string png;
+    bool menu = false;
 };
 
 // The arguments, or an error text.
@@ -39,6 +45,10 @@ std::string parse_args(int argc, char** argv, Args* a)
 {
     for (int i = 1; i < argc; i++) {
         const char* name = argv[i];
+        if (strcmp(name, "--menu") == 0) {
+            a->menu = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return std::string("missing value after ") + name;
         const char* value = argv[++i];
@@ -111,6 +121,61 @@ void printRows(DeviceModel* model)
     }
 }
 
+// The window's side of the menu as far as a listing needs it: the shared actions as
+// the window makes them, no tiles, no remote read; no entry is ever triggered.
+class ListingMenuHost : public DeviceMenuHost {
+public:
+    explicit ListingMenuHost(DeviceModel* model) : model(model), actions(OnvifClient::makeDeviceActions(nullptr)) {}
+    ~ListingMenuHost() override { qDeleteAll(actions); }
+    DeviceModel* deviceModel() const override { return model; }
+    QAction* sharedAction(DeviceAction action) const override { return actions.value(int(action)); }
+    QList<VideoWidget*> liveTiles() const override { return {}; }
+    VideoWidget* selectedTile() const override { return nullptr; }
+    bool remoteReadInFlight(const QModelIndex&) const override { return false; }
+    void readRemoteOnvif(const QPersistentModelIndex&, bool) override {}
+    void syncEventActions(ONVIF_DEVICE_EX*) override {}
+    void openRow(const QPersistentModelIndex&) override {}
+    void showAllChannels(const QPersistentModelIndex&) override {}
+    void renameRow(const QPersistentModelIndex&) override {}
+    void editLocation(const QPersistentModelIndex&) override {}
+    void inspectSource(const QPersistentModelIndex&) override {}
+    void openArchive(const QPersistentModelIndex&) override {}
+    void showLanAddresses(const QPersistentModelIndex&) override {}
+    void openImageSettings(const QPersistentModelIndex&) override {}
+    void playStreamUrl(const QPersistentModelIndex&) override {}
+    void channelSelected(QAction*) override {}
+
+private:
+    DeviceModel* model;
+    QList<QAction*> actions;
+};
+
+void printMenu(const char* title, DeviceTree& tree, DeviceMenuHost& host, const QModelIndex& row)
+{
+    printf("%s\n", title);
+    const std::unique_ptr<QMenu> menu = DeviceContextMenu::build(tree, host, row, nullptr);
+    if (menu == nullptr)
+        return;
+    for (const QString& line : DeviceContextMenu::describe(*menu))
+        printf("%s\n", line.toStdString().c_str());
+}
+
+void printMenus(DeviceModel* model)
+{
+    DeviceTree tree;
+    tree.setModel(model);
+    ListingMenuHost host(model);
+    for (int r = 0; r < model->rowCount(); r++) {
+        const QModelIndex row = model->index(r, 0);
+        printMenu(QStringLiteral("menu of device %1:").arg(r + 1).toUtf8().constData(), tree, host, row);
+        for (int h = 0; h < model->rowCount(row); h++) {
+            const QModelIndex channel = model->index(h, 0, row);
+            const QString title = QStringLiteral("menu of channel %1 (%2):").arg(h + 1).arg(model->videoSourceToken(channel));
+            printMenu(title.toUtf8().constData(), tree, host, channel);
+        }
+    }
+}
+
 bool writeTreePicture(DeviceModel* model, const std::string& path)
 {
     DeviceTree tree;
@@ -168,11 +233,16 @@ int main(int argc, char** argv)
             status = 1;
         } else {
             read_device_scopes(onvif);
+            // As the window keeps it after a first read: the first profile is current.
+            if (onvif->curProfile == nullptr)
+                onvif->curProfile = onvif->profiles;
             device->state = 1;
             // The reachability check is over: the row shows the device's state.
             model->setData(model->index(0, 9), QVariant(), Qt::EditRole);
             model->syncVideoChannels(device);
             printRows(model);
+            if (args.menu)
+                printMenus(model);
             if (!args.png.empty() && !writeTreePicture(model, args.png)) {
                 fprintf(stderr, "vx-devices: cannot write %s\n", args.png.c_str());
                 status = 1;

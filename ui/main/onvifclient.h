@@ -44,6 +44,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabBar;
 class QTimer;
@@ -53,6 +54,7 @@ class SetLoginUser;
 class Ui_OnvifClient;
 class VideoWidget;
 class WidgetManager;
+class WindowDeviceMenuHost;
 class WorkerRegistry;
 namespace MacOnvifIo {
 class Gate;
@@ -256,6 +258,25 @@ public:
     // The tray icon of the window; null before the tray is set up.
     QSystemTrayIcon* trayIcon() const;
 
+    // ---- Device tree context menu (onvifclient_context_menu.cpp) ----
+    // The menu slotDevContextMenu runs for a click on clicked (a row of the tree's
+    // model; invalid: empty space), built but not run; null without a device model.
+    std::unique_ptr<QMenu> buildDeviceContextMenu(const QModelIndex& clicked);
+    // The shared device actions as the window makes them, unconnected, owned by
+    // parent (vx-devices lists the menu with them).
+    static QList<QAction*> makeDeviceActions(QObject* parent);
+    // The local archive timeline of the row's direct camera, and the imaging dialog of
+    // the row's channel (not built yet: each says so).
+    void openCameraArchive(const QPersistentModelIndex& row);
+    void openImageSettings(const QPersistentModelIndex& row);
+    // "Play stream URL…" of a direct device row (ui/live/onvifclient_stream_url.cpp).
+    void playStreamUrl(const QPersistentModelIndex& row);
+    // Remote reads (onvifclient_remote.cpp): none starts until remote access exists.
+    void readRemoteOnvif(const QPersistentModelIndex& row, bool automatic);
+    bool remoteReadInFlight(const QModelIndex& row) const;
+    // Test hook: marks a device row's remote read as running, or not.
+    void setRemoteReadInFlight(const QPersistentModelIndex& row, bool inFlight);
+
 signals:
     void liveHistoryChanged();
     void liveCameraEventsChanged();
@@ -366,6 +387,9 @@ private:
     void reportNotAvailable(const QString& feature, QAbstractButton* checked = nullptr);
     // Internal calls of concerns not built yet: one INFO line per name, once.
     static void logNotAvailableOnce(const char* name);
+
+    // The context menu's view of the window (onvifclient_context_menu.cpp).
+    friend class WindowDeviceMenuHost;
 
     // Device tree (onvifclient_devtree.cpp).
     void initDevTree();

@@ -1,14 +1,145 @@
-// The device tree's context menu. Not built yet: a right click says so.
+// The device tree's context menu on the window's side: the host that gives the menu
+// the shared actions, the wall's tiles and the commands, running the menu, and the
+// profile choice of a direct device's submenu.
 #include "ui/main/onvifclient.h"
 
-#include <QAction>
+#include "app/device_model.h"
+#include "ui/devices/device_context_menu.h"
+#include "ui/devices/device_tree.h"
+#include "ui/wall/widget_manager.h"
 
-void OnvifClient::slotDevContextMenu(QPoint)
+#include "ui_OnvifClient.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+#include <cstdio>
+#include <cstring>
+
+// Lives as a child of the menu it was built for, so the menu's entries can reach it
+// for as long as they exist.
+class WindowDeviceMenuHost : public QObject, public DeviceMenuHost {
+public:
+    explicit WindowDeviceMenuHost(OnvifClient& window) : window(window) {}
+
+    DeviceModel* deviceModel() const override
+    {
+        return window.m_ppDeviceModel != nullptr ? *window.m_ppDeviceModel : nullptr;
+    }
+    QAction* sharedAction(DeviceAction action) const override
+    {
+        return window.deviceActions().value(static_cast<int>(action));
+    }
+    QList<VideoWidget*> liveTiles() const override
+    {
+        QList<VideoWidget*> tiles;
+        const WidgetManager* wall = window.ui->widgetManager;
+        for (int i = 0; i < wall->getWidgetNums(); i++)
+            if (VideoWidget* tile = wall->getWidget(i))
+                tiles.append(tile);
+        return tiles;
+    }
+    VideoWidget* selectedTile() const override { return window.ui->widgetManager->getSelectedWidget(); }
+    bool remoteReadInFlight(const QModelIndex& deviceRow) const override
+    {
+        return window.remoteReadInFlight(deviceRow);
+    }
+    void readRemoteOnvif(const QPersistentModelIndex& deviceRow, bool automatic) override
+    {
+        window.readRemoteOnvif(deviceRow, automatic);
+    }
+    void openRow(const QPersistentModelIndex& treeRow) override
+    {
+        if (treeRow.isValid())
+            window.slotDevDoubleClicked(treeRow);
+    }
+    void showAllChannels(const QPersistentModelIndex& deviceRow) override
+    {
+        if (deviceRow.isValid())
+            window.showAllDeviceChannels(deviceRow);
+    }
+    void openArchive(const QPersistentModelIndex& row) override { window.openCameraArchive(row); }
+    void showLanAddresses(const QPersistentModelIndex& deviceRow) override
+    {
+        if (deviceRow.isValid())
+            window.showLanAddresses(deviceRow);
+    }
+    void openImageSettings(const QPersistentModelIndex& row) override { window.openImageSettings(row); }
+    void playStreamUrl(const QPersistentModelIndex& deviceRow) override { window.playStreamUrl(deviceRow); }
+    void channelSelected(QAction* entry) override { window.slotChannelSelected(entry); }
+
+    void syncEventActions(ONVIF_DEVICE_EX* device) override { window.syncEventActions(device); }
+
+    // Renaming and locations come with the live workspace's channel names, the source
+    // check with the VMS source inspection: until then each says it is not available.
+    void renameRow(const QPersistentModelIndex&) override
+    {
+        window.reportNotAvailable(OnvifClient::tr("Renaming cameras"));
+    }
+    void editLocation(const QPersistentModelIndex&) override
+    {
+        window.reportNotAvailable(OnvifClient::tr("Camera locations"));
+    }
+    void inspectSource(const QPersistentModelIndex&) override
+    {
+        window.reportNotAvailable(OnvifClient::tr("Check source for VMS"));
+    }
+
+private:
+    OnvifClient& window;
+};
+
+std::unique_ptr<QMenu> OnvifClient::buildDeviceContextMenu(const QModelIndex& clicked)
 {
-    reportNotAvailable(tr("The device menu"));
+    auto host = std::make_unique<WindowDeviceMenuHost>(*this);
+    std::unique_ptr<QMenu> menu = DeviceContextMenu::build(*ui->devTree, *host, clicked, this);
+    if (menu != nullptr)
+        host.release()->setParent(menu.get());
+    return menu;
 }
 
-void OnvifClient::slotChannelSelected(QAction*)
+void OnvifClient::slotDevContextMenu(QPoint pos)
 {
-    logNotAvailableOnce("slotChannelSelected");
+    DeviceTree* tree = ui->devTree;
+    std::unique_ptr<QMenu> menu = buildDeviceContextMenu(tree->indexAt(pos));
+    if (menu == nullptr)
+        return;
+    // Folder and channel menus open at the click, the device menu at the cursor.
+    const QPoint at = menu->parent() != nullptr ? tree->viewport()->mapToGlobal(pos) : QCursor::pos();
+    menu->exec(at);
+}
+
+void OnvifClient::slotChannelSelected(QAction* action)
+{
+    if (action == nullptr || m_ppDeviceModel == nullptr || *m_ppDeviceModel == nullptr)
+        return;
+    ONVIF_DEVICE_EX* device = (*m_ppDeviceModel)->getOrgData(ui->devTree->currentDeviceIndex());
+    if (device == nullptr || device->info_thread != 0)
+        return;
+    const QByteArray token = action->data().toString().toUtf8();
+    ONVIF_PROFILE* chosen = nullptr;
+    for (ONVIF_PROFILE* p = device->onvif_device.profiles; p != nullptr && chosen == nullptr; p = p->next)
+        if (QByteArray(p->token, int(strnlen(p->token, sizeof(p->token)))) == token)
+            chosen = p;
+    if (chosen == nullptr)
+        return;
+    // Only the profile the configuration dialogs work on changes; the tiles play on.
+    device->onvif_device.curProfile = chosen;
+    printf("\n------------------------------\n");
+    printf("[CH-SELECT] Action text : %s\n", action->text().toUtf8().constData());
+    printf("[CH-SELECT] Is P2P      : %s\n", "NO");
+    printf("------------------------------\n");
+    printf("[CH-SELECT] LAN device \u2013 no stream remap\n");
+    fflush(stdout);
+}
+
+void OnvifClient::openCameraArchive(const QPersistentModelIndex&)
+{
+    reportNotAvailable(tr("Local playback"));
+}
+
+void OnvifClient::openImageSettings(const QPersistentModelIndex&)
+{
+    reportNotAvailable(tr("Image settings"));
 }

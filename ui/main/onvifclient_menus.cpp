@@ -185,16 +185,23 @@ void OnvifClient::initMainMenu()
     connect(ui->btnNavSettings, &QPushButton::clicked, this, &OnvifClient::slotSystemSetting);
 }
 
-void OnvifClient::initActions()
+QList<QAction*> OnvifClient::makeDeviceActions(QObject* parent)
 {
+    QList<QAction*> actions;
     for (const DeviceActionRow& row : kDeviceActions) {
-        auto* action = new QAction(tr(row.text), this);
+        auto* action = new QAction(tr(row.text), parent);
         action->setObjectName(QLatin1String(row.text));
         if (row.toolTip != nullptr)
             action->setToolTip(tr(row.toolTip));
         action->setCheckable(row.checkable);
-        menus_->deviceActions.append(action);
+        actions.append(action);
     }
+    return actions;
+}
+
+void OnvifClient::initActions()
+{
+    menus_->deviceActions = makeDeviceActions(this);
 }
 
 void OnvifClient::connectMenuActions()

@@ -3,7 +3,7 @@
 import calendar
 import time
 
-from . import channels, registry, soap
+from . import channels, registry, service_caps, soap
 from .soap import x
 
 SERVICE = registry.Service('device', soap.NS['tds'], 'tds', '/onvif/device_service', 'Device')
@@ -83,12 +83,9 @@ def get_capabilities(st, req, ctx):
 def get_services(st, req, ctx):
     base = st.base_url()
     out = []
+    include = (soap.text(req, 'IncludeCapability') or '').strip().lower() in ('true', '1')
     for svc in registry.advertised(st.offered):
-        caps = ''
-        # Media2 announces secure RTSP streaming when the control key asks for it.
-        if svc.key == 'media2' and getattr(st, 'secure_rtsp', False):
-            caps = ('<tds:Capabilities><tr2:Capabilities><tr2:StreamingCapabilities SecureRTSPStreaming="true"/>'
-                    '</tr2:Capabilities></tds:Capabilities>')
+        caps = service_caps.for_service(st, svc, ctx) if include else ''
         out.append('<tds:Service><tds:Namespace>%s</tds:Namespace><tds:XAddr>%s%s</tds:XAddr>%s'
                    '<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>'
                    % (svc.namespace, base, svc.path, caps))
