@@ -147,11 +147,15 @@ ReadResult parse(const QByteArray& bytes)
             break;
         }
     }
+    if (hostile) {
+        result.status = ReadStatus::Invalid;
+        return result;
+    }
     if (!sawElement) {
         result.status = ReadStatus::NoElement;
         return result;
     }
-    if (hostile || reader.hasError()) {
+    if (reader.hasError()) {
         result.status = ReadStatus::Invalid;
         return result;
     }
@@ -205,10 +209,12 @@ QByteArray serialize(const Layout& layout)
 bool writeFile(const QString& path, const Layout& layout)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Unbuffered: a short write shows here, not in a flush whose failure commit()
+    // may not see.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray bytes = serialize(layout);
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

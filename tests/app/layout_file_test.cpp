@@ -125,7 +125,7 @@ TEST(LayoutFile, ReadTable)
         {"DTD with nested entities", entities, ReadStatus::Invalid, 0},
         {"undeclared entity", layoutXml(1, 1, zoneXml(0, 0, 0, 0, "url=\"rtsp://a/&x;\"")), ReadStatus::Invalid, 0},
         {"nesting deeper than 8", layoutXml(1, 1, zoneXml(0, 0, 0, 0) + deep + deepEnd), ReadStatus::Invalid, 0},
-        {"nesting of 8 passes", layoutXml(1, 1, zoneXml(0, 0, 0, 0) + deep.left(21) + deepEnd.left(24)),
+        {"nesting of 8 passes", layoutXml(1, 1, zoneXml(0, 0, 0, 0) + deep.left(21) + deepEnd.left(28)),
             ReadStatus::Ok, 1},
         {"2 MiB", big, ReadStatus::Invalid, 0},
         {"url file scheme", layoutXml(1, 1, zoneXml(0, 0, 0, 0, "url=\"file:///etc/passwd\"")), ReadStatus::Invalid,

@@ -58,7 +58,6 @@ struct LayoutFixture {
     {
         if (!window)
             return;
-        window->slotStopAll();
         window->close();
         window.reset();
         drainPlayers();
@@ -170,7 +169,7 @@ TEST(Layouts, CustomLayoutAppliesWhatItsDialogBuilt)
     Layout merged;
     merged.rows = 3;
     merged.cols = 3;
-    merged.zones = {{0, 1, 0, 1}, {2, 2, 0, 0}, {2, 2, 1, 1}, {0, 0, 2, 2}, {1, 1, 2, 2}, {2, 2, 2, 2}};
+    merged.zones = {{0, 2, 0, 0}, {0, 0, 1, 1}, {1, 1, 1, 1}, {2, 2, 1, 1}, {0, 0, 2, 2}, {1, 1, 2, 2}, {2, 2, 2, 2}};
     AppDialogs::Makers makers;
     makers.customLayout = [&](QWidget* parent, Qt::WindowFlags) {
         return std::unique_ptr<CustomLayoutDialog>(new FixedLayoutDialog(parent, merged));
@@ -187,7 +186,7 @@ TEST(Layouts, CustomLayoutAppliesWhatItsDialogBuilt)
     accept = true;
     f.button("btnLayoutCustom")->click();
     EXPECT_EQ(f.env.dialogs, (QStringList {QStringLiteral("Custom layout"), QStringLiteral("Custom layout")}));
-    EXPECT_EQ(f.wall()->getWidgetNums(), 6);
+    EXPECT_EQ(f.wall()->getWidgetNums(), 7);
     EXPECT_EQ(f.checkedLayoutId(), 0);
     AppDialogs::setMakers({});
 }
@@ -415,7 +414,6 @@ TEST(VideoTour, FourWindowsOverSixDevices)
 TEST(VideoTour, StoredSettingsAtStart)
 {
     LayoutFixture f;
-    f.addTourDevices(6);
     const struct {
         int windows;
         int interval;
@@ -433,11 +431,17 @@ TEST(VideoTour, StoredSettingsAtStart)
         EXPECT_TRUE(f.window->videoPollAction()->isChecked());
         EXPECT_EQ(f.window->videoPollIntervalMs(), c.intervalMs);
         EXPECT_EQ(f.wall()->getWidgetNums(), c.tiles);
-        const int shown = std::min(c.tiles, 6);
-        for (int i = 0; i < shown; ++i)
-            EXPECT_FALSE(f.wall()->getWidget(i)->streamAddress().isEmpty()) << i;
-        if (c.windows == 5) // four tiles, four devices
-            EXPECT_EQ(f.addresses().size(), 4);
+        // A fresh window has read no profiles yet: devices without an address use
+        // no tile. With six that have one, a restarted tour fills the layout.
+        f.addTourDevices(6);
+        QAction* action = f.window->videoPollAction();
+        action->trigger();
+        EXPECT_FALSE(f.window->videoPollRunning());
+        action->trigger();
+        int used = 0;
+        for (const QString& address : f.addresses())
+            used += address.isEmpty() ? 0 : 1;
+        EXPECT_EQ(used, std::min(c.tiles, 6));
     }
     f.shut();
     saveAutoStartPoll(0);
