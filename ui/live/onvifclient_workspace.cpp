@@ -259,7 +259,7 @@ void OnvifClient::refreshWorkspaceList(const QString& select)
     if (!live_ || live_->list.isNull())
         return;
     OnvifClientLive& live = *live_;
-    const int tab = live.tabs->currentIndex();
+    const int tab = workspaceTabs_ != nullptr ? workspaceTabs_->currentIndex() : live.tabs->currentIndex();
     const bool groups = tab == 2;
     const QVariantMap& items = groups ? live.groups : live.views;
     const QString startup = groups ? QString() : LiveWorkspace::startupViewName(live.views);
