@@ -81,6 +81,7 @@ void OnvifClient::initWorkspacePanel()
     // The notice bar above the wall.
     auto* bar = new QWidget(ui->mainWidget);
     bar->setObjectName(QStringLiteral("savedViewSummary"));
+    bar->setAttribute(Qt::WA_StyledBackground);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(10, 3, 10, 3);
     live.noticeLabel = new QLabel(bar);
