@@ -55,8 +55,9 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo --preserve-env)
 
 # The demo network: one private namespace holding a veth pair (discovery skips
-# loopback). The responder answers on 192.0.2.1 and names the simulator at
-# 127.0.0.1:8001; the RTSP server serves each of its profiles on 8554.
+# loopback). The responder answers on 192.0.2.1 and names the simulators at
+# 127.0.0.1:8001 (two channels) and 8002 (one); the RTSP server serves each of their
+# profiles on 8554.
 export VX_DEMO_APP="$build_dir/VextoraClient"
 exec "${sudo_cmd[@]}" unshare -n bash -c '
 set -uo pipefail
@@ -141,7 +142,11 @@ pids+=($!)
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera-requests.log" \
   >"$demo_dir/camera.log" 2>&1 &
 pids+=($!)
-/usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
+/usr/bin/python3 tests/peers/camera_sim.py --port 8002 --user admin --password admin --channels 1 \
+  --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera2-requests.log" \
+  >"$demo_dir/camera2.log" 2>&1 &
+pids+=($!)
+/usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 2 \
   >"$demo_dir/wsd.log" 2>&1 </dev/null &
 pids+=($!)
 
@@ -149,7 +154,7 @@ pids+=($!)
 /usr/bin/python3 scripts/demo_motion.py --port 8001 --source VideoSource_1 </dev/null &
 pids+=($!)
 
-echo "run-app: demo camera at http://127.0.0.1:8001/onvif/device_service, login: admin / admin" >&2
+echo "run-app: demo cameras at http://127.0.0.1:8001/onvif/device_service and :8002, login: admin / admin" >&2
 echo "run-app: logs and the demo settings in $demo_dir" >&2
 echo "run-app: what the client changes on the demo camera: the \"setting:\" lines of $demo_dir/camera.log" >&2
 

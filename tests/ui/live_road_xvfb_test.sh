@@ -39,7 +39,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; cat "$work"/*.log 2>/dev/null | tail -40; exit 1; }
 # The centre y of each line of text in the device tree, top down: pixel rows of
 # the tree's column with pixels far from that row's most common colour (its
-# background, or the selection's).
+# background, or the selection's); the scan starts below the section tabs and the
+# camera filter row above the tree.
 tree_rows() {
   ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 \
     -f rawvideo -pix_fmt rgb24 "$work/tree.rgb" || return 0
@@ -53,7 +54,7 @@ def ink(y):
     ground = Counter(row).most_common(1)[0][0]
     return sum(1 for p in row if sum(abs(a - b) for a, b in zip(p, ground)) > 90)
 start = None
-for y in range(y0 + 145, y0 + 640):
+for y in range(y0 + 209, y0 + 640):
     if ink(y) >= 2:
         start = y if start is None else start
     elif start is not None:

@@ -1,7 +1,12 @@
 // vx-tile's printed lines never show the password of the address it plays.
 #include "tests/app/app_test_env.h"
 
+#include "tests/common/peer_process.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,4 +38,67 @@ TEST(VxTile, PrintedCandidatesMaskThePassword)
         EXPECT_FALSE(out.contains("S3cretPw")) << out.toStdString();
         EXPECT_FALSE(err.contains("S3cretPw")) << err.toStdString();
     }
+}
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+};
+
+ToolRun runTile(const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VX_TILE_TOOL), args);
+    if (!process.waitForFinished(120000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+} // namespace
+
+// The wall's layout file written by one run and shown by the next with the window's
+// reader; a hostile file refused with the window's text; a failed write said so.
+TEST(VxTile, LayoutFileWrittenShownAndRefused)
+{
+    vxtest::AppTestEnv env;
+    vxtest::PeerProcess server;
+    ASSERT_TRUE(server.start("rtsp_server.py", {"--auth", "digest", "--user", "admin", "--password", "S3cretPw"}));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString url = QStringLiteral("rtsp://127.0.0.1:%1/Profile_1").arg(server.port());
+    const QString file = dir.filePath(QStringLiteral("wall.xml"));
+    ToolRun saved = runTile({"--layout", "4", url, "-u", "admin", "-p", "S3cretPw", "-s", "3", "--save-layout", file});
+    EXPECT_EQ(saved.exitCode, 0) << saved.out.toStdString();
+    EXPECT_TRUE(saved.out.contains(QStringLiteral("saved ") + file)) << saved.out.toStdString();
+
+    const QString png = dir.filePath(QStringLiteral("wall.png"));
+    ToolRun shown = runTile({"--layout-file", file, "-s", "8", "-o", png});
+    const QStringList lines = shown.out.split('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("grid: 2 x 2, 4 zone(s)"))) << shown.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("0 0 0 0 ") + url)) << shown.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("1 1 1 1 "))) << shown.out.toStdString();
+    EXPECT_FALSE(shown.out.contains(QStringLiteral("S3cretPw")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("live: yes"))) << shown.out.toStdString();
+    EXPECT_TRUE(QFileInfo(png).size() > 0);
+
+    const QString hostile = dir.filePath(QStringLiteral("hostile.xml"));
+    {
+        QFile out(hostile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<Layout rows=\"1\" cols=\"1\"><zone left=\"0\" right=\"0\" top=\"0\" bottom=\"0\" "
+                  "url=\"file:///etc/passwd\"/></Layout>");
+    }
+    ToolRun refused = runTile({"--layout-file", hostile, "-s", "1"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out.trimmed(), QStringLiteral("Invalid file format!"));
+
+    ToolRun failed = runTile({"--layout", "1", "-s", "1", "--save-layout", dir.filePath(QStringLiteral("no/folder.xml"))});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.out.split('\n').contains(QStringLiteral("Save layout file failed!"))) << failed.out.toStdString();
 }

@@ -1,8 +1,10 @@
 // vx-tile: shows one video tile playing a stream address, prints the tips, live
 // states and badge the tile shows, and writes a grab of the tile as PNG. With
 // --layout N it shows a video wall of the N-tile preset instead, the addresses on
-// its first zones.
+// its first zones (--save-layout writes the wall's layout file at the end); with
+// --layout-file FILE the wall of a layout file, its zones printed first.
 #include "app/app_settings.h"
+#include "app/layout_file.h"
 #include "base/url_util.h"
 #include "media/media_startup.h"
 #include "ui/tile/video_sub_widget.h"
@@ -30,12 +32,16 @@ int usage()
     fprintf(stderr, "usage: vx-tile URL [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
                     "               [--pin-folder DIR]\n"
                     "       vx-tile --layout N [URL...] [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
-                    "               [--pin-folder DIR]\n"
+                    "               [--pin-folder DIR] [--save-layout FILE]\n"
+                    "       vx-tile --layout-file FILE [-o PICTURE.png] [-s SECONDS] [--size WxH]\n"
                     "  --mode: 0 automatic, 1 RTSP, 2 RTSPS only, 3 RTSP over HTTPS only, 4 RTSP over HTTP\n"
                     "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n"
                     "  --hover 1: the picture shows the toolbar as the pointer over the (first) tile brings it\n"
                     "  --layout: a wall of the N-tile preset (1, 4, 6, 8, 9, 16, 25, 32, 64) with the\n"
                     "  addresses on its first zones, shown for SECONDS (0: until the window closes)\n"
+                    "  --save-layout FILE: at the end, write the wall's layout file (exit 1 when it fails)\n"
+                    "  --layout-file: prints one line per zone (left right top bottom url, no password) and\n"
+                    "  shows the wall, or prints why the file is refused (exit 1)\n"
                     "  --size WxH: the wall's size (default 1280x720)\n"
                     "  --css FILE: draw with that style sheet (the console's VextoraClient.css)\n"
                     "  --zh DIR: the Chinese interface, onvifclient_zh.qm read from DIR\n"
@@ -46,6 +52,8 @@ int usage()
 struct Options {
     int layout = 0; // tile count of the wall; 0 shows one tile
     QStringList wallUrls;
+    QString layoutFile; // a layout file to show instead
+    QString saveLayout; // where the wall's layout file goes at the end
     QString url;
     QString user;
     QString password;
@@ -75,6 +83,11 @@ bool parse(int argc, char** argv, Options* o)
             o->wallUrls.append(QString::fromLocal8Bit(argv[i]));
         if (o->wallUrls.size() > o->layout)
             return false;
+    } else if (!strcmp(argv[1], "--layout-file")) {
+        if (argc < 3)
+            return false;
+        o->layoutFile = QString::fromLocal8Bit(argv[2]);
+        i = 3;
     } else if (argv[1][0] == '-') {
         return false;
     } else {
@@ -108,9 +121,13 @@ bool parse(int argc, char** argv, Options* o)
             o->qmFolder = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "--pin-folder") && value[0] != '\0')
             o->pinFolder = value;
+        else if (!strcmp(argv[i], "--save-layout") && o->layout > 0 && value[0] != '\0')
+            o->saveLayout = QString::fromLocal8Bit(value);
         else
             return false;
     }
+    if (!o->layoutFile.isEmpty())
+        return o->seconds >= 0;
     return o->mode >= 0 && o->mode <= 4 && (o->seconds > 0 || (o->layout > 0 && o->seconds == 0));
 }
 
@@ -133,23 +150,14 @@ void drainPlayers()
 
 // The wall: prints each addressed tile's live states; exits 0 when every addressed
 // tile is live with a picture by the end (or at once with no addresses).
-int runWall(QApplication& app, const Options& o)
+int runWall(QApplication& app, const Options& o, Layout layout)
 {
     int exitCode = 1;
     {
         WidgetManager wall;
-        wall.setWindowTitle(QStringLiteral("vx-tile: %1 tiles").arg(o.layout));
+        wall.setWindowTitle(QStringLiteral("vx-tile: %1 tiles").arg(layout.zones.size()));
         wall.resize(o.wallSize);
-        int side = 0;
-        QList<LayoutZone> zones = presetZones(o.layout, &side);
-        for (int i = 0; i < o.wallUrls.size(); ++i) {
-            const QUrl url(o.wallUrls.at(i));
-            zones[i].url = o.wallUrls.at(i);
-            zones[i].acct = o.user;
-            zones[i].pass = o.password;
-            zones[i].ip = url.host();
-            zones[i].port = url.port(554);
-        }
+        QList<LayoutZone>& zones = layout.zones;
         QObject::connect(&wall, &WidgetManager::liveDiagnosticChanged, &wall,
             [&](VideoWidget* tile, const QString&, bool, LiveDiagnostics::State state, LiveDiagnostics::Issue issue) {
                 for (int i = 0; i < wall.getWidgetNums(); ++i) {
@@ -158,11 +166,13 @@ int runWall(QApplication& app, const Options& o)
                 }
                 fflush(stdout);
             });
-        wall.setLayout(side, side, zones, false);
+        wall.setLayout(layout.rows, layout.cols, zones, false);
         wall.show();
 
         auto allLive = [&] {
-            for (int i = 0; i < o.wallUrls.size(); ++i) {
+            for (int i = 0; i < zones.size(); ++i) {
+                if (zones.at(i).url.isEmpty())
+                    continue;
                 VideoWidget* tile = wall.getWidget(i);
                 if (tile->diagnosticState() != LiveDiagnostics::StateLive || tile->surface()->frameImage().isNull())
                     return false;
@@ -174,6 +184,16 @@ int runWall(QApplication& app, const Options& o)
         app.exec();
         exitCode = allLive() ? 0 : 1;
         printf("live: %s\n", exitCode == 0 ? "yes" : "no");
+        if (!o.saveLayout.isEmpty()) {
+            Layout saved;
+            wall.getLayout(saved.rows, saved.cols, saved.zones);
+            if (!LayoutFile::writeFile(o.saveLayout, saved)) {
+                printf("%s\n", qPrintable(QCoreApplication::translate("OnvifClient", "Save layout file failed!")));
+                exitCode = 1;
+            } else {
+                printf("saved %s\n", qPrintable(o.saveLayout));
+            }
+        }
         if (o.hover && !o.wallUrls.isEmpty()) {
             wall.getWidget(0)->showFloatWidget(true);
             QCoreApplication::processEvents();
@@ -235,8 +255,37 @@ int main(int argc, char** argv)
         return 1;
     tool_use_pin_folder(o.pinFolder.constData());
     saveLiveTransportMode(static_cast<LiveTransportMode>(o.mode));
-    if (o.layout > 0)
-        return runWall(app, o);
+    if (!o.layoutFile.isEmpty()) {
+        // The window's own reader: refused whole, or zones inside the grid.
+        LayoutFile::ReadResult read = LayoutFile::readFile(o.layoutFile);
+        if (read.status != LayoutFile::ReadStatus::Ok && read.status != LayoutFile::ReadStatus::NoZones) {
+            printf("%s\n", qPrintable(LayoutFile::statusText(read.status)));
+            return 1;
+        }
+        printf("grid: %d x %d, %d zone(s)\n", read.layout.rows, read.layout.cols, int(read.layout.zones.size()));
+        for (const LayoutZone& zone : read.layout.zones)
+            printf("%d %d %d %d %s\n", zone.left, zone.right, zone.top, zone.bottom, qPrintable(maskedUrl(zone.url)));
+        fflush(stdout);
+        if (read.layout.zones.isEmpty())
+            return 0;
+        clearLegacyStreamAssignments(read.layout);
+        return runWall(app, o, read.layout);
+    }
+    if (o.layout > 0) {
+        Layout layout;
+        int side = 0;
+        layout.zones = presetZones(o.layout, &side);
+        layout.rows = layout.cols = side;
+        for (int i = 0; i < o.wallUrls.size(); ++i) {
+            const QUrl url(o.wallUrls.at(i));
+            layout.zones[i].url = o.wallUrls.at(i);
+            layout.zones[i].acct = o.user;
+            layout.zones[i].pass = o.password;
+            layout.zones[i].ip = url.host();
+            layout.zones[i].port = url.port(554);
+        }
+        return runWall(app, o, layout);
+    }
 
     VideoWidget tile;
     tile.resize(642, 362);

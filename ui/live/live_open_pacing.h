@@ -13,6 +13,9 @@ struct LiveOpenPacing {
     int batchCandidates = 8;   // Play all: candidates tried in one batch at most
     int batchBudgetMs = 4;     // Play all: and only while the batch is younger than this
     bool recordSteps = false;  // keep every paced step (tests read them back)
+    int startupRetryMs = 500;    // the startup view checks its channels this often
+    int startupLimitMs = 20000;  // and opens with what is available after this long
+    int noticeRefreshMs = 1000;  // the missing-channels notice while it shows
 
     // What new main windows use.
     static LiveOpenPacing& defaults()

@@ -1,8 +1,8 @@
 // The live workspace of the main window: its state and wiring, and the parts not
-// built yet (layouts, saved views, the video tour and motion handling): the
-// operator's commands say so, internal calls log once, and a stored tile layout is
-// left as it is. Streams on tiles: onvifclient_live_open.cpp and
-// onvifclient_live_queue.cpp.
+// built yet (recording controls, stream usage, the live event centre): the
+// operator's commands say so, internal calls log once. Streams on tiles:
+// onvifclient_live_open.cpp and onvifclient_live_queue.cpp; layouts and the tour:
+// onvifclient_layouts.cpp and onvifclient_tour.cpp.
 #include "ui/main/onvifclient.h"
 
 #include "base/sys_log.h"
@@ -18,67 +18,21 @@ void OnvifClientLiveDeleter::operator()(OnvifClientLive* state) const
     delete state;
 }
 
-#define VX_UNAVAILABLE_LAYOUT(slot, button, feature)                                               \
-    void OnvifClient::slot()                                                                       \
-    {                                                                                              \
-        reportNotAvailable(tr(feature), button);                                                   \
-    }
-VX_UNAVAILABLE_LAYOUT(slotLayoutOne, ui->btnLayoutOne, QT_TRANSLATE_NOOP("OnvifClient", "Single camera layout"))
-VX_UNAVAILABLE_LAYOUT(slotLayoutFour, ui->btnLayoutFour, QT_TRANSLATE_NOOP("OnvifClient", "Four camera layout"))
-VX_UNAVAILABLE_LAYOUT(slotLayoutSix, ui->btnLayoutSix, QT_TRANSLATE_NOOP("OnvifClient", "Six camera layout"))
-VX_UNAVAILABLE_LAYOUT(slotLayoutNine, ui->btnLayoutNine, QT_TRANSLATE_NOOP("OnvifClient", "Nine camera layout"))
-VX_UNAVAILABLE_LAYOUT(slotLayoutSixteen, ui->btnLayoutSixteen,
-    QT_TRANSLATE_NOOP("OnvifClient", "Sixteen camera layout"))
-VX_UNAVAILABLE_LAYOUT(slotLayout32, ui->btnLayout32, QT_TRANSLATE_NOOP("OnvifClient", "Thirty-two camera layout"))
-VX_UNAVAILABLE_LAYOUT(slotLayout64, m_btnLayout64, QT_TRANSLATE_NOOP("OnvifClient", "Sixty-four camera layout"))
-VX_UNAVAILABLE_LAYOUT(slotLayoutCustom, ui->btnLayoutCustom, QT_TRANSLATE_NOOP("OnvifClient", "Custom camera layout"))
-VX_UNAVAILABLE_LAYOUT(slotFullScreen, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Full screen"))
-VX_UNAVAILABLE_LAYOUT(slotVideoPollSetting, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Video poll settings"))
-VX_UNAVAILABLE_LAYOUT(slotStartVideoPoll, nullptr, QT_TRANSLATE_NOOP("OnvifClient", "Start video poll"))
-#undef VX_UNAVAILABLE_LAYOUT
-
-void OnvifClient::slotPollTimeout()
-{
-    logNotAvailableOnce("slotPollTimeout");
-}
-
-void OnvifClient::slotSaveLayoutToFile(QString)
-{
-    emit saveLayoutResult(0, tr("Saving layouts is not available yet."));
-}
-
-void OnvifClient::slotLoadLayoutFromFile(QString)
-{
-    emit loadLayoutResult(0, tr("Loading layouts is not available yet."));
-}
-
-void OnvifClient::initVideoPoll()
-{
-    logNotAvailableOnce("initVideoPoll");
-}
-
 void OnvifClient::initLiveWorkspace()
 {
     live_.reset(new OnvifClientLive);
     connect(&live_->pacingTimer, &QTimer::timeout, this, &OnvifClient::playNextQueuedChannel);
     connect(&live_->playAllTimer, &QTimer::timeout, this, &OnvifClient::playAllNextBatch);
     WidgetManager* wall = ui->widgetManager;
+    connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::syncLayoutButtonState);
     connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::cancelPlayAll);
+    connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::stopStartupViewRetries);
+    connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::invalidateViewRetries);
     connect(wall, &WidgetManager::liveChannelDropped, this, &OnvifClient::slotLiveChannelDropped);
     connect(wall, &WidgetManager::localPlaybackRequested, this,
         [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
     initManualLanOpen();
-}
-
-void OnvifClient::loadVideoWindowLayout()
-{
-    logNotAvailableOnce("loadVideoWindowLayout");
-}
-
-// Writes nothing: the wall has no tiles, and a stored layout must survive.
-void OnvifClient::saveVideoWindowLayout()
-{
-    logNotAvailableOnce("saveVideoWindowLayout");
+    initWorkspacePanel();
 }
 
 void OnvifClient::stopLiveTimers()
@@ -87,6 +41,9 @@ void OnvifClient::stopLiveTimers()
         return;
     live_->pacingTimer.stop();
     live_->playAllTimer.stop();
+    live_->pollTimer.stop();
+    live_->startupTimer.stop();
+    live_->noticeTimer.stop();
 }
 
 void OnvifClient::syncLayoutButtonState()
@@ -95,27 +52,6 @@ void OnvifClient::syncLayoutButtonState()
         return;
     if (QAbstractButton* button = m_layoutGroup->button(ui->widgetManager->currentPresetLayout()))
         button->setChecked(true);
-}
-
-// No video tour runs yet, so there is none to stop.
-void OnvifClient::stopVideoPoll() {}
-
-// No saved view retries its start yet.
-void OnvifClient::stopStartupViewRetries() {}
-
-void OnvifClient::invalidateViewRetries() {}
-
-// Saved views queue no channel jobs yet.
-bool OnvifClient::workspaceJobsPending() const
-{
-    return false;
-}
-
-void OnvifClient::clearWorkspaceJobs() {}
-
-void OnvifClient::playNextWorkspaceChannel()
-{
-    logNotAvailableOnce("playNextWorkspaceChannel");
 }
 
 // Local recordings are not started from a queue yet.
@@ -143,9 +79,4 @@ void OnvifClient::showLiveMediaUsage()
 void OnvifClient::showLiveEventCenter()
 {
     reportNotAvailable(tr("Live event center"));
-}
-
-void OnvifClient::refreshWorkspaceList(const QString&)
-{
-    logNotAvailableOnce("refreshWorkspaceList");
 }

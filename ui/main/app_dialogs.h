@@ -4,6 +4,7 @@
 // says so instead of pretending to open it.
 #pragma once
 
+#include "app/layout.h"
 #include "ui/main/dialog_title_bar.h"
 
 #include <functional>
@@ -32,6 +33,16 @@ public slots:
     virtual void slotLoadLayoutResult(int result, QString message) = 0;
 };
 
+// What the window needs of the custom layout dialog (rows and columns 1..64, merged
+// zones): run modally, then the layout it built.
+class CustomLayoutDialog : public DialogTitleBar {
+    Q_OBJECT
+
+public:
+    using DialogTitleBar::DialogTitleBar;
+    virtual Layout getLayout() const = 0;
+};
+
 namespace AppDialogs {
 
 struct Makers {
@@ -44,6 +55,8 @@ struct Makers {
     // The remote devices window in the given mode, parented to parent; shown
     // without blocking and deleted when closed.
     std::function<QDialog*(QWidget* parent, int mode)> p2pConnect;
+    // The custom layout dialog; run modally.
+    std::function<std::unique_ptr<CustomLayoutDialog>(QWidget* parent, Qt::WindowFlags flags)> customLayout;
 };
 
 // The makers in use; an empty maker means the dialog is not available yet.

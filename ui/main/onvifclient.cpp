@@ -84,6 +84,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     updateDevices(false);
     startReachability();
     initVideoPoll();
+    startStartupViewRetries();
     g_pMainOnvifClient.store(this);
     loadP2PClientsFromDisk();
     auto* syncTimer = new QTimer(this);
@@ -310,6 +311,7 @@ void OnvifClient::showEvent(QShowEvent* event)
 
 void OnvifClient::closeEvent(QCloseEvent* event)
 {
+    resumeVideoWidget();
     stopReachability(false);
     stopDiscovery();
     cancelManualLanOpen();

@@ -199,6 +199,44 @@ public:
     // asks for them (LiveOpenPacing::recordSteps).
     QList<LivePacingStep> livePacingSteps() const;
 
+    // ---- Wall layouts, full screen and the video tour (ui/live/onvifclient_layouts.cpp,
+    // ui/live/onvifclient_tour.cpp) ----
+    bool wallFullScreen() const;
+    void resumeVideoWidget();
+    void doVideoPoll();
+    bool videoPollRunning() const;
+    int videoPollIntervalMs() const;
+    // The checkable tour entry of the System menu (onvifclient_menus.cpp).
+    QAction* videoPollAction() const;
+
+    // ---- Saved views, camera groups and the workspace panel (ui/live/onvifclient_views.cpp,
+    // ui/live/onvifclient_workspace.cpp, ui/live/live_group_editor.cpp) ----
+    void saveLiveView(const QString& name);
+    void duplicateLiveView(const QString& name);
+    void openLiveView(const LiveWorkspace::View& view, bool automatic);
+    void openLiveGroup(const QList<QVariant>& channels);
+    QString viewChannelProblem(const LiveWorkspace::Channel& channel, StreamKind kind) const;
+    QString viewChannelProblemLine(int zone, const LiveWorkspace::Channel& channel, const QString& problem) const;
+    int availableViewChannels(const LiveWorkspace::View& view) const;
+    bool isWorkspaceChannelOpen(const ONVIF_DEVICE_EX* device, const LiveWorkspace::Channel& channel) const;
+    void refreshMissingViewChannels();
+    void showMissingViewChannels();
+    void retryMissingViewChannels();
+    void tryOpenStartupView();
+    bool startupViewRetrying() const;
+    void editLiveGroup(const QString& name);
+    void openWorkspaceItem();
+    // The list's menu for the item at pos (null without one); the caller runs and deletes it.
+    QMenu* workspaceListMenu(const QPoint& pos);
+    QString availableWorkspaceName(const QVariantMap& items, const QString& title, const QString& initial);
+    bool saveWorkspaceItems(bool groups, const QVariantMap& map);
+    // Rebuilds the views or groups list; select: the name made current, if any.
+    void refreshWorkspaceList(const QString& select);
+    const QVariantMap& workspaceViews() const;
+    const QVariantMap& workspaceGroups() const;
+    void renameLiveChannel(const QPersistentModelIndex& row);
+    void editLiveLocation(const QPersistentModelIndex& row);
+
     // ---- Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp) ----
     // The one pending interactive open of a LAN camera or channel.
     struct ManualLanOpen {
@@ -370,6 +408,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Escape puts a full-screen wall back.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Life cycle (onvifclient.cpp).
@@ -439,6 +479,18 @@ private:
     void saveVideoWindowLayout();
     void stopLiveTimers();
     void syncLayoutButtonState();
+    void applyPresetLayout(int tiles);
+    void startVideoPoll();
+    void initWorkspacePanel();
+    void slotWorkspaceTabChanged(int index);
+    void slotStartupViewChosen(int index);
+    void refreshStartupViewChoice();
+    void renameWorkspaceItem(bool groups, const QString& name);
+    void removeWorkspaceItem(bool groups, const QString& name);
+    void startStartupViewRetries();
+    bool workspaceBusy() const;
+    DeviceModel* deviceModel() const;
+    ONVIF_DEVICE_EX* deviceForChannel(const LiveWorkspace::Channel& channel) const;
     // Parts of the live workspace that are not built yet; each does what its
     // absence means (no tour to stop, no view retries, no jobs, no recording queue).
     void stopVideoPoll();
@@ -458,7 +510,6 @@ private:
     void updateMediaStats();
     void showLiveMediaUsage();
     void showLiveEventCenter();
-    void refreshWorkspaceList(const QString& filterText);
     // Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp).
     void initManualLanOpen();
     void advanceManualLanOpen();

@@ -108,6 +108,11 @@ void OnvifClientMenusDeleter::operator()(OnvifClientMenus* state) const
     delete state;
 }
 
+QAction* OnvifClient::videoPollAction() const
+{
+    return menus_ ? menus_->startVideoPollAction : nullptr;
+}
+
 QList<QAction*> OnvifClient::deviceActions() const
 {
     return menus_ ? menus_->deviceActions : QList<QAction*>();

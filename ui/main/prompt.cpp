@@ -86,6 +86,8 @@ std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const PromptRequest& re
     box->setDefaultButton(request.defaultButton);
     if (request.minimumWidth > 0)
         box->setMinimumWidth(request.minimumWidth);
+    if (!request.detailedText.isEmpty())
+        box->setDetailedText(request.detailedText);
     if (request.icon != QMessageBox::NoIcon) {
         const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box.get());
         box->setIconPixmap(messageBoxGlyph(request.icon, size, box->devicePixelRatio()));

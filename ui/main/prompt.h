@@ -24,6 +24,7 @@ struct PromptRequest {
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
     int minimumWidth = 0;
+    QString detailedText; // shown behind the box's "Show Details..." button
 };
 
 struct FileRequest {

@@ -108,12 +108,12 @@ TEST(OnvifClientDevTree, HintLine)
     search->setText(QString());
     EXPECT_EQ(hint->text(), drag);
 
-    // The Views tab leaves the hint and the tree alone.
+    // On the Views tab the search filters the views list and leaves the tree alone.
     tabs.setCurrentIndex(1);
-    hint->setText(QStringLiteral("unchanged"));
     search->setText(QStringLiteral("no-such-camera"));
+    EXPECT_EQ(hint->text(), QStringLiteral("No items match your search."));
     window.updateCameraFilterHint(0);
-    EXPECT_EQ(hint->text(), QStringLiteral("unchanged"));
+    EXPECT_EQ(hint->text(), QStringLiteral("No items match your search."));
     EXPECT_FALSE(window.deviceTree()->isRowHidden(0, QModelIndex()));
 }
 

@@ -174,8 +174,6 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
         const char* feature;
     } effects[] = {
         {system, "&System settings ...", "System settings"},
-        {system, "&Video poll settings ...", "Video poll settings"},
-        {system, "Start video poll", "Start video poll"},
         {system, "Live event center\u2026", "Live event center"},
         {system, "Local recordings\u2026", "Local recordings"},
         {system, "Local recording timeline\u2026", "Local recording timeline"},
@@ -191,6 +189,20 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
         EXPECT_EQ(env.prompts[0].text, notAvailable(e.feature));
         EXPECT_FALSE(action->isChecked()) << e.entry;
     }
+    // The tour entries work: the settings dialog opens, the tour starts and stops.
+    env.prompts.clear();
+    env.dialogs.clear();
+    entry(system, QStringLiteral("&Video poll settings ..."))->trigger();
+    EXPECT_EQ(env.dialogs, QStringList {QStringLiteral("Video poll setting")});
+    QAction* tour = entry(system, QStringLiteral("Start video poll"));
+    ASSERT_NE(tour, nullptr);
+    tour->trigger();
+    EXPECT_TRUE(tour->isChecked());
+    EXPECT_TRUE(window.videoPollRunning());
+    EXPECT_EQ(tour->text(), QStringLiteral("Stop video poll"));
+    tour->trigger();
+    EXPECT_FALSE(window.videoPollRunning());
+    EXPECT_TRUE(env.prompts.isEmpty());
 }
 
 TEST(OnvifClientMenus, NavigationButtons)
@@ -469,8 +481,8 @@ TEST(OnvifClientMenus, SystemSettingTable)
 
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
-        EXPECT_EQ(layoutResults, QStringList({QStringLiteral("Saving layouts is not available yet."),
-                                     QStringLiteral("Loading layouts is not available yet.")}))
+        EXPECT_EQ(layoutResults, QStringList({QStringLiteral("Save layout file failed!"),
+                                     QStringLiteral("Load layout file failed!")}))
             << "the layout export and import reach the window and come back";
         EXPECT_TRUE(env.prompts.isEmpty());
         const int interval = c.accept ? c.probeInterval : 30;

@@ -108,7 +108,7 @@ TEST(OnvifClientWindow, FormWidgetsAndProperties)
             EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip)) << row.name;
     }
     auto* filter = child<QLineEdit>(window, "editDeviceFilter");
-    EXPECT_EQ(filter->placeholderText(), QStringLiteral("Search cameras..."));
+    EXPECT_EQ(filter->placeholderText(), QStringLiteral("Search cameras, channels or locations\u2026"));
     EXPECT_TRUE(filter->isClearButtonEnabled());
     EXPECT_TRUE(child<QPushButton>(window, "btnNavLive")->isChecked());
     EXPECT_EQ(child(window, "topNavigation")->maximumHeight(), QWIDGETSIZE_MAX);
@@ -405,8 +405,7 @@ TEST(OnvifClientWindow, ChineseNotAvailableIsOneSentence)
             const char* feature;
         } cases[] = {
             {"btnNavSettings", "System settings"},
-            {"btnFullScreen", "Full screen"},
-            {"btnLayoutFour", "Four camera layout"},
+            {"btnLayoutCustom", "Custom camera layout"},
             {"btnNavRemoteAccess", "Vextora Connect"},
         };
         for (const auto& c : cases) {
@@ -430,9 +429,6 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         const char* button;
         const char* feature;
     } cases[] = {
-        {"btnFullScreen", "Full screen"},
-        {"btnLayoutFour", "Four camera layout"},
-        {"btnLayout64", "Sixty-four camera layout"},
         {"btnLayoutCustom", "Custom camera layout"},
         {"btnNavRemoteAccess", "Vextora Connect"},
         {"btnNavSettings", "System settings"},

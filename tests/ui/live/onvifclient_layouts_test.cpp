@@ -1,0 +1,452 @@
+// Wall layouts of the main window: the preset buttons and the tour, the custom
+// layout button with and without its dialog, the full-screen wall and Escape, the
+// layout kept across windows, and the layout file slots (written, reopened,
+// refused whole, a failed write keeping the old file). Tiles that only need to be in
+// use point at a closed loopback port.
+#include "app/device_persistence.h"
+#include "app/layout_file.h"
+#include "tests/app/device_test_util.h"
+#include "tests/ui/main/window_test_env.h"
+#include "ui/main/app_dialogs.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+
+void drainPlayers()
+{
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+struct LayoutFixture {
+    WindowTestEnv env;
+    std::unique_ptr<OnvifClient> window;
+    int closedPort = freeLoopbackPort();
+
+    LayoutFixture() { open(); }
+    ~LayoutFixture() { shut(); }
+    void open()
+    {
+        window = std::make_unique<OnvifClient>();
+        window->resize(1280, 800);
+        window->show();
+        QApplication::processEvents();
+    }
+    void shut()
+    {
+        if (!window)
+            return;
+        window->close();
+        window.reset();
+        drainPlayers();
+    }
+    WidgetManager* wall() const { return window->widgetManager(); }
+    QAbstractButton* button(const char* name) const { return window->findChild<QAbstractButton*>(name); }
+    int checkedLayoutId() const
+    {
+        QAbstractButton* any = button("btnLayoutOne");
+        return any != nullptr && any->group() != nullptr ? any->group()->checkedId() : -2;
+    }
+    QString address(int i) const { return QStringLiteral("rtsp://127.0.0.1:%1/tile%2").arg(closedPort).arg(i); }
+    void occupy(int count)
+    {
+        for (int i = 0; i < count && i < wall()->getWidgetNums(); ++i)
+            wall()->getWidget(i)->setMediaInfo(address(i), QStringLiteral("admin"), QStringLiteral("pw%1").arg(i),
+                QStringLiteral("127.0.0.1"), 8000 + i, 0, 0, 0, true, OnvifLiveStream(), nullptr);
+    }
+    QStringList addresses() const
+    {
+        QStringList list;
+        for (int i = 0; i < wall()->getWidgetNums(); ++i)
+            list << wall()->getWidget(i)->streamAddress();
+        return list;
+    }
+    QStringList promptTexts() const
+    {
+        QStringList texts;
+        for (const PromptRequest& prompt : env.prompts)
+            texts << prompt.text;
+        return texts;
+    }
+    // Six stored devices, each with a current profile whose address names it.
+    void addTourDevices(int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            ONVIF_DEVICE_EX record = makeDevice("127.0.0.1", 9000 + k);
+            ONVIF_DEVICE_EX* device = env.store.addDevice(&record);
+            ASSERT_NE(device, nullptr);
+            ONVIF_PROFILE* profile = onvif_add_profile(&device->onvif_device.profiles);
+            snprintf(profile->token, sizeof(profile->token), "p%d", k);
+            snprintf(profile->StreamUri, sizeof(profile->StreamUri), "rtsp://127.0.0.1:%d/dev%d", closedPort, k + 1);
+            device->onvif_device.curProfile = profile;
+        }
+        QApplication::processEvents();
+    }
+};
+
+TEST(Layouts, EachPresetChecksItsButton)
+{
+    LayoutFixture f;
+    const struct {
+        const char* button;
+        int tiles;
+    } cases[] = {{"btnLayoutOne", 1}, {"btnLayoutSix", 6}, {"btnLayoutNine", 9}, {"btnLayoutSixteen", 16},
+        {"btnLayout32", 32}, {"btnLayout64", 64}, {"btnLayoutFour", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QAbstractButton* button = f.button(c.button);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        EXPECT_EQ(f.wall()->getWidgetNums(), c.tiles);
+        EXPECT_EQ(f.checkedLayoutId(), c.tiles);
+        EXPECT_TRUE(button->isChecked());
+    }
+    // A layout that is no preset checks the custom button.
+    QList<LayoutZone> zones {{0, 1, 0, 1}, {2, 2, 0, 0}, {2, 2, 1, 1}};
+    f.wall()->setLayout(3, 3, zones, false);
+    EXPECT_EQ(f.checkedLayoutId(), 0);
+}
+
+TEST(Layouts, StreamsStayOpenAcrossPresets)
+{
+    LayoutFixture f;
+    f.occupy(4);
+    f.button("btnLayoutNine")->click();
+    EXPECT_EQ(f.addresses().mid(0, 4), (QStringList {f.address(0), f.address(1), f.address(2), f.address(3)}));
+    f.button("btnLayoutOne")->click();
+    EXPECT_EQ(f.addresses(), QStringList {f.address(0)});
+    EXPECT_EQ(f.wall()->parkedWidgets().size(), 3);
+}
+
+TEST(Layouts, CustomLayoutWithoutItsDialogSaysSo)
+{
+    LayoutFixture f;
+    f.button("btnLayoutSix")->click();
+    f.button("btnLayoutCustom")->click();
+    ASSERT_EQ(f.env.prompts.size(), 1);
+    EXPECT_EQ(f.env.prompts[0].text, QStringLiteral("Custom camera layout is not available yet."));
+    EXPECT_EQ(f.checkedLayoutId(), 6);
+    EXPECT_EQ(f.wall()->getWidgetNums(), 6);
+}
+
+class FixedLayoutDialog : public CustomLayoutDialog {
+public:
+    FixedLayoutDialog(QWidget* parent, Layout layout) : CustomLayoutDialog(parent, Qt::WindowFlags()), m_layout(layout)
+    {
+        setWindowTitle(QStringLiteral("Custom layout"));
+    }
+    Layout getLayout() const override { return m_layout; }
+
+private:
+    Layout m_layout;
+};
+
+TEST(Layouts, CustomLayoutAppliesWhatItsDialogBuilt)
+{
+    LayoutFixture f;
+    Layout merged;
+    merged.rows = 3;
+    merged.cols = 3;
+    merged.zones = {{0, 2, 0, 0}, {0, 0, 1, 1}, {1, 1, 1, 1}, {2, 2, 1, 1}, {0, 0, 2, 2}, {1, 1, 2, 2}, {2, 2, 2, 2}};
+    AppDialogs::Makers makers;
+    makers.customLayout = [&](QWidget* parent, Qt::WindowFlags) {
+        return std::unique_ptr<CustomLayoutDialog>(new FixedLayoutDialog(parent, merged));
+    };
+    AppDialogs::setMakers(makers);
+    bool accept = false;
+    Prompt::setDialogHandler([&](QDialog& dialog) {
+        f.env.dialogs.append(dialog.windowTitle());
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+    f.button("btnLayoutCustom")->click(); // cancelled: the preset stays
+    EXPECT_EQ(f.checkedLayoutId(), 4);
+    EXPECT_EQ(f.wall()->getWidgetNums(), 4);
+    accept = true;
+    f.button("btnLayoutCustom")->click();
+    EXPECT_EQ(f.env.dialogs, (QStringList {QStringLiteral("Custom layout"), QStringLiteral("Custom layout")}));
+    EXPECT_EQ(f.wall()->getWidgetNums(), 7);
+    EXPECT_EQ(f.checkedLayoutId(), 0);
+    AppDialogs::setMakers({});
+}
+
+TEST(Layouts, FullScreenWallAndEscapeBack)
+{
+    LayoutFixture f;
+    QWidget* container = f.wall()->parentWidget();
+    ASSERT_NE(container, nullptr);
+    QWidget* home = container->parentWidget();
+    f.button("btnFullScreen")->click();
+    EXPECT_TRUE(f.window->wallFullScreen());
+    EXPECT_EQ(container->parentWidget(), nullptr);
+    EXPECT_TRUE(container->isWindow());
+    EXPECT_TRUE(container->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(f.window->isVisible());
+    // Another key does nothing; Escape puts the wall back above the controls strip.
+    QTest::keyClick(f.window.get(), Qt::Key_A);
+    EXPECT_TRUE(f.window->wallFullScreen());
+    QTest::keyClick(f.window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(f.window->wallFullScreen());
+    EXPECT_TRUE(f.window->isVisible());
+    EXPECT_EQ(container->parentWidget(), home);
+    EXPECT_FALSE(container->isWindow());
+    auto* layout = qobject_cast<QVBoxLayout*>(home->layout());
+    ASSERT_NE(layout, nullptr);
+    const int wallAt = layout->indexOf(container);
+    QAbstractButton* playAll = f.button("btnPlayAll");
+    int stripAt = -1;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout* row = layout->itemAt(i)->layout(); row != nullptr && row->indexOf(playAll) >= 0)
+            stripAt = i;
+    }
+    EXPECT_GE(wallAt, 0);
+    EXPECT_GT(stripAt, wallAt);
+    // Closing the window in full screen first puts the wall back.
+    f.button("btnFullScreen")->click();
+    ASSERT_TRUE(f.window->wallFullScreen());
+    f.window->close();
+    EXPECT_FALSE(f.window->wallFullScreen());
+    EXPECT_EQ(container->parentWidget(), home);
+}
+
+TEST(Layouts, NineTilesReopenInTheNextWindowSixtyFourKeepNoStreams)
+{
+    LayoutFixture f;
+    f.button("btnLayoutNine")->click();
+    f.occupy(3);
+    f.shut();
+    Layout stored;
+    getLayout(stored);
+    ASSERT_EQ(stored.zones.size(), 9);
+    EXPECT_EQ(stored.zones[2].url, f.address(2));
+    f.open();
+    EXPECT_EQ(f.wall()->getWidgetNums(), 9);
+    EXPECT_EQ(f.checkedLayoutId(), 9);
+    EXPECT_EQ(f.addresses().mid(0, 3), (QStringList {f.address(0), f.address(1), f.address(2)}));
+    EXPECT_EQ(f.wall()->getWidget(1)->streamPassword(), QStringLiteral("pw1"));
+
+    f.button("btnLayout64")->click();
+    f.shut();
+    stored = Layout();
+    getLayout(stored);
+    ASSERT_EQ(stored.zones.size(), 64);
+    for (const LayoutZone& zone : stored.zones)
+        EXPECT_TRUE(zone.url.isEmpty());
+    f.open();
+    EXPECT_EQ(f.wall()->getWidgetNums(), 64);
+    EXPECT_EQ(f.addresses().join(QString()), QString());
+}
+
+TEST(Layouts, LayoutFileWrittenAndReopened)
+{
+    LayoutFixture f;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    f.button("btnLayoutSixteen")->click();
+    f.occupy(3);
+    QSignalSpy saved(f.window.get(), &OnvifClient::saveLayoutResult);
+    QSignalSpy loaded(f.window.get(), &OnvifClient::loadLayoutResult);
+    const QString path = dir.filePath(QStringLiteral("wall.xml"));
+    f.window->slotSaveLayoutToFile(path);
+    EXPECT_EQ(saved.count(), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("<zone "), 16);
+    EXPECT_EQ(bytes.count("pass=\"pw"), 3);
+
+    f.window->slotStopAll();
+    f.button("btnLayoutOne")->click();
+    f.wall()->closeAll();
+    f.window->slotLoadLayoutFromFile(path);
+    EXPECT_EQ(loaded.count(), 0); // reopened silently
+    EXPECT_EQ(f.wall()->getWidgetNums(), 16);
+    EXPECT_EQ(f.checkedLayoutId(), 16);
+    EXPECT_EQ(f.addresses().mid(0, 3), (QStringList {f.address(0), f.address(1), f.address(2)}));
+
+    // 36 zones: the grid only, with the message.
+    Layout dense;
+    dense.rows = dense.cols = 6;
+    for (int i = 0; i < 36; ++i)
+        dense.zones.append({i % 6, i % 6, i / 6, i / 6, f.address(i), QString(), QString(), QString(), 0});
+    const QString densePath = dir.filePath(QStringLiteral("dense.xml"));
+    ASSERT_TRUE(LayoutFile::writeFile(densePath, dense));
+    f.window->slotStopAll();
+    f.wall()->closeAll();
+    f.window->slotLoadLayoutFromFile(densePath);
+    EXPECT_EQ(f.wall()->getWidgetNums(), 36);
+    EXPECT_EQ(f.addresses().join(QString()), QString());
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded[0][0].toInt(), 1);
+    EXPECT_EQ(loaded[0][1].toString(),
+        QStringLiteral("Layout restored. Open a saved view or use Play all to start the camera streams."));
+}
+
+TEST(Layouts, HostileOrBrokenFilesLeaveTheWall)
+{
+    LayoutFixture f;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    f.button("btnLayoutSix")->click();
+    f.occupy(2);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* text; // null: no message
+    } cases[] = {
+        {"file scheme",
+            "<Layout rows=\"1\" cols=\"1\"><zone left=\"0\" right=\"0\" top=\"0\" bottom=\"0\" "
+            "url=\"file:///etc/passwd\"/></Layout>",
+            "Invalid file format!"},
+        {"truncated", "<Layout rows=\"1\" cols=\"1\"><zone left=\"0\" right=\"0\" top=\"0\" bottom=", "Invalid file format!"},
+        {"rows 65", "<Layout rows=\"65\" cols=\"1\"><zone left=\"0\" right=\"0\" top=\"0\" bottom=\"0\"/></Layout>",
+            "Invalid file format!"},
+        {"no element", "", "Load layout file failed!"},
+        {"rows 0", "<Layout rows=\"0\" cols=\"1\"><zone left=\"0\" right=\"0\" top=\"0\" bottom=\"0\"/></Layout>",
+            nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xml"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QSignalSpy loaded(f.window.get(), &OnvifClient::loadLayoutResult);
+        f.window->slotLoadLayoutFromFile(path);
+        if (c.text == nullptr) {
+            EXPECT_EQ(loaded.count(), 0);
+        } else {
+            ASSERT_EQ(loaded.count(), 1);
+            EXPECT_EQ(loaded[0][0].toInt(), 0);
+            EXPECT_EQ(loaded[0][1].toString(), QString::fromLatin1(c.text));
+        }
+        EXPECT_EQ(f.wall()->getWidgetNums(), 6);
+        EXPECT_EQ(f.addresses().mid(0, 2), (QStringList {f.address(0), f.address(1)}));
+    }
+    QSignalSpy loaded(f.window.get(), &OnvifClient::loadLayoutResult);
+    f.window->slotLoadLayoutFromFile(dir.filePath(QStringLiteral("missing.xml")));
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded[0][1].toString(), QStringLiteral("Load layout file failed!"));
+}
+
+TEST(Layouts, FailedLayoutFileWriteSaysSoAndKeepsTheOldFile)
+{
+    LayoutFixture f;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSignalSpy saved(f.window.get(), &OnvifClient::saveLayoutResult);
+    const QString folder = dir.filePath(QStringLiteral("target.xml"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    f.window->slotSaveLayoutToFile(folder);
+    f.window->slotSaveLayoutToFile(dir.filePath(QStringLiteral("missing/wall.xml")));
+    ASSERT_EQ(saved.count(), 2);
+    for (const QList<QVariant>& result : saved) {
+        EXPECT_EQ(result[0].toInt(), 0);
+        EXPECT_EQ(result[1].toString(), QStringLiteral("Save layout file failed!"));
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// ---- the video tour ----
+
+TEST(VideoTour, FourWindowsOverSixDevices)
+{
+    LayoutFixture f;
+    savePollInterval(15);
+    f.shut();
+    f.open();
+    f.addTourDevices(6);
+    QAction* action = f.window->videoPollAction();
+    ASSERT_NE(action, nullptr);
+    action->trigger(); // checks it and starts the tour
+    EXPECT_TRUE(f.window->videoPollRunning());
+    EXPECT_EQ(f.window->videoPollIntervalMs(), 15000);
+    EXPECT_EQ(action->text(), QStringLiteral("Stop video poll"));
+    auto dev = [&](int k) { return QStringLiteral("rtsp://127.0.0.1:%1/dev%2").arg(f.closedPort).arg(k); };
+    EXPECT_EQ(f.addresses(), (QStringList {dev(1), dev(2), dev(3), dev(4)}));
+    f.window->slotPollTimeout();
+    EXPECT_EQ(f.addresses(), (QStringList {dev(5), dev(6), dev(3), dev(4)}));
+    f.window->slotPollTimeout();
+    EXPECT_EQ(f.addresses(), (QStringList {dev(1), dev(2), dev(3), dev(4)}));
+
+    // Nine keeps the tour, 64 stops it.
+    f.button("btnLayoutNine")->click();
+    EXPECT_EQ(f.wall()->getWidgetNums(), 9);
+    EXPECT_TRUE(f.window->videoPollRunning());
+    f.window->slotPollTimeout();
+    EXPECT_EQ(f.wall()->getWidgetNums(), 4);
+    f.button("btnLayout64")->click();
+    EXPECT_FALSE(f.window->videoPollRunning());
+    EXPECT_TRUE(action->isChecked()); // only the action itself changes its state
+
+    action->trigger();
+    action->trigger();
+    EXPECT_TRUE(f.window->videoPollRunning());
+    action->trigger();
+    EXPECT_FALSE(f.window->videoPollRunning());
+    EXPECT_EQ(action->text(), QStringLiteral("Start video poll"));
+}
+
+// Stored settings an edited store may hold: the interval is clamped, a window count
+// no preset has tours four tiles, auto start runs the first step at once.
+TEST(VideoTour, StoredSettingsAtStart)
+{
+    LayoutFixture f;
+    const struct {
+        int windows;
+        int interval;
+        int tiles;
+        int intervalMs;
+    } cases[] = {{9, 0, 9, 10000}, {5, 5, 4, 10000}, {0, 20000, 4, 10000000}, {1, 60, 1, 60000}, {32, 10, 32, 10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windows);
+        f.shut();
+        saveNumOfPollWindows(c.windows);
+        savePollInterval(c.interval);
+        saveAutoStartPoll(1);
+        f.open();
+        EXPECT_TRUE(f.window->videoPollRunning());
+        EXPECT_TRUE(f.window->videoPollAction()->isChecked());
+        EXPECT_EQ(f.window->videoPollIntervalMs(), c.intervalMs);
+        EXPECT_EQ(f.wall()->getWidgetNums(), c.tiles);
+        // A fresh window has read no profiles yet: devices without an address use
+        // no tile. With six that have one, a restarted tour fills the layout.
+        f.addTourDevices(6);
+        QAction* action = f.window->videoPollAction();
+        action->trigger();
+        EXPECT_FALSE(f.window->videoPollRunning());
+        action->trigger();
+        int used = 0;
+        for (const QString& address : f.addresses())
+            used += address.isEmpty() ? 0 : 1;
+        EXPECT_EQ(used, std::min(c.tiles, 6));
+    }
+    f.shut();
+    saveAutoStartPoll(0);
+    f.open();
+    EXPECT_FALSE(f.window->videoPollRunning());
+}
+
+} // namespace
