@@ -71,16 +71,11 @@ public:
 
     void syncEventActions(ONVIF_DEVICE_EX* device) override { window.syncEventActions(device); }
 
-    // Renaming and locations come with the live workspace's channel names, the source
-    // check with the VMS source inspection: until then each says it is not available.
-    void renameRow(const QPersistentModelIndex&) override
-    {
-        window.reportNotAvailable(OnvifClient::tr("Renaming cameras"));
-    }
-    void editLocation(const QPersistentModelIndex&) override
-    {
-        window.reportNotAvailable(OnvifClient::tr("Camera locations"));
-    }
+    void renameRow(const QPersistentModelIndex& row) override { window.renameLiveChannel(row); }
+    void editLocation(const QPersistentModelIndex& row) override { window.editLiveLocation(row); }
+
+    // The source check comes with the VMS source inspection: until then it says it
+    // is not available.
     void inspectSource(const QPersistentModelIndex&) override
     {
         window.reportNotAvailable(OnvifClient::tr("Check source for VMS"));

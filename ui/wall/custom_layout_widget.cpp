@@ -23,7 +23,7 @@ int countOf(const QComboBox* box, int index)
 } // namespace
 
 CustomLayoutWidget::CustomLayoutWidget(QWidget* parent, Qt::WindowFlags flags)
-    : DialogTitleBar(parent, flags), ui(std::make_unique<Ui_CustomLayoutWidget>())
+    : CustomLayoutDialog(parent, flags), ui(std::make_unique<Ui_CustomLayoutWidget>())
 {
     ui->setupUi(this);
     fillCounts(ui->cmbGridRows);

@@ -4,14 +4,14 @@
 #pragma once
 
 #include "app/layout.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/main/app_dialogs.h"
 
 #include <memory>
 
 class Ui_CustomLayoutWidget;
 class ZoneConfig;
 
-class CustomLayoutWidget : public DialogTitleBar {
+class CustomLayoutWidget : public CustomLayoutDialog {
     Q_OBJECT
 
 public:
@@ -19,7 +19,7 @@ public:
     ~CustomLayoutWidget() override;
 
     // Rows and columns of the current choices with the zones drawn so far.
-    Layout getLayout() const;
+    Layout getLayout() const override;
     ZoneConfig* zoneEditor() const;
 
 public slots:

@@ -432,14 +432,14 @@ TEST(DeviceContextMenu, GuardedRemoteEntriesActOnlyOnTheirUnchangedRow)
         remote->onvif_device.curProfile = remote->onvif_device.profiles;
         w.env.prompts.clear();
         std::unique_ptr<QMenu> menu = w.menu(w.row(0));
-        QAction* time = MenuWindow::find(*menu, "Time settings");
+        QAction* network = MenuWindow::find(*menu, "Network settings");
         QAction* sub = MenuWindow::find(*menu, "sub");
-        ASSERT_TRUE(time && sub);
-        EXPECT_FALSE(w.window->deviceActions().contains(time)) << "a guarded entry of its own";
+        ASSERT_TRUE(network && sub);
+        EXPECT_FALSE(w.window->deviceActions().contains(network)) << "a guarded entry of its own";
         c.change();
-        time->trigger();
+        network->trigger();
         sub->trigger();
-        EXPECT_EQ(w.promptTexts(), (c.acts ? QStringList {"Time settings is not available yet."} : QStringList {}));
+        EXPECT_EQ(w.promptTexts(), (c.acts ? QStringList {"Network settings is not available yet."} : QStringList {}));
         EXPECT_EQ(remote->onvif_device.curProfile,
             c.profileActs ? remote->onvif_device.profiles->next : remote->onvif_device.profiles);
         remote->is_p2p = 1;
@@ -476,14 +476,8 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
     } cases[] = {
         {"Local Playback\u2026", "Local playback is not available yet."},
         {"Check source for VMS\u2026", "Check source for VMS is not available yet."},
-        {"Rename device\u2026", "Renaming cameras is not available yet."},
-        {"Set location\u2026", "Camera locations is not available yet."},
-        {"Device information", "Device information is not available yet."},
-        {"Time settings", "Time settings is not available yet."},
         {"Network settings", "Network settings is not available yet."},
-        {"User manager", "User manager is not available yet."},
         {"Image settings", "Image settings is not available yet."},
-        {"Capture snapshot", "Capture snapshot is not available yet."},
         {"OSD Setting", "OSD Setting is not available yet."},
         {"Channel manager", "Channel manager is not available yet."},
         {"Video encoding settings", "Video encoding settings is not available yet."},
@@ -493,15 +487,7 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
         {"Recording replay", "Recording replay is not available yet."},
         {"Analytics setting", "Analytics setting is not available yet."},
         {"Relay output settings", "Relay output settings is not available yet."},
-        {"System log", "System log is not available yet."},
         {"Receiver manager", "Receiver manager is not available yet."},
-        {"Event viewer", "Event viewer is not available yet."},
-        {"Reboot", "Reboot is not available yet."},
-        {"Soft reset", "Soft reset is not available yet."},
-        {"Hard reset", "Hard reset is not available yet."},
-        {"System backup", "System backup is not available yet."},
-        {"System restore", "System restore is not available yet."},
-        {"Firmware upgrade", "Firmware upgrade is not available yet."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -511,6 +497,29 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
         ASSERT_NE(entry, nullptr);
         entry->trigger();
         EXPECT_EQ(w.promptTexts(), QStringList(QString::fromUtf8(c.box)));
+    }
+}
+
+TEST(DeviceContextMenu, RenameAndLocationAskForTheirText)
+{
+    MenuWindow w;
+    ASSERT_NE(w.addCamera({}), nullptr);
+    const struct {
+        const char* entry;
+        const char* dialog;
+    } cases[] = {
+        {"Rename device\u2026", "Rename device"},
+        {"Set location\u2026", "Set location"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        w.env.dialogs.clear();
+        std::unique_ptr<QMenu> menu = w.menu(w.row(0));
+        QAction* entry = MenuWindow::find(*menu, QString::fromUtf8(c.entry));
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        EXPECT_EQ(w.env.dialogs, QStringList(QString::fromUtf8(c.dialog)));
+        EXPECT_TRUE(w.promptTexts().isEmpty()) << w.promptTexts().join('|').toStdString();
     }
 }
 

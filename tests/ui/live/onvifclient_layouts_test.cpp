@@ -9,12 +9,15 @@
 #include "tests/ui/main/window_test_env.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/tile/video_widget.h"
+#include "ui/wall/custom_layout_widget.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/wall/zone_config.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -140,15 +143,67 @@ TEST(Layouts, StreamsStayOpenAcrossPresets)
     EXPECT_EQ(f.wall()->parkedWidgets().size(), 3);
 }
 
-TEST(Layouts, CustomLayoutWithoutItsDialogSaysSo)
+// Draws zones of whole cells in the custom layout dialog's editor: each from its
+// top-left cell to its bottom-right cell, as a drag of the mouse.
+void drawCells(CustomLayoutWidget* dialog, int rows, int cols, const QList<QRect>& cells)
+{
+    dialog->findChild<QComboBox*>(QStringLiteral("cmbGridRows"))->setCurrentIndex(rows - 1);
+    dialog->findChild<QComboBox*>(QStringLiteral("cmbGridCols"))->setCurrentIndex(cols - 1);
+    ZoneConfig* editor = dialog->zoneEditor();
+    const double w = double(editor->width()) / cols;
+    const double h = double(editor->height()) / rows;
+    for (const QRect& c : cells) {
+        const QPoint from(int(c.left() * w + w / 4), int(c.top() * h + h / 4));
+        const QPoint to(int(c.right() * w + w * 3 / 4), int(c.bottom() * h + h * 3 / 4));
+        QTest::mousePress(editor, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), editor->mapToGlobal(QPointF(to)), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor, &move);
+        QTest::mouseRelease(editor, Qt::LeftButton, Qt::NoModifier, to);
+    }
+}
+
+TEST(Layouts, CustomLayoutDialogDrawsTheWall)
 {
     LayoutFixture f;
     f.button("btnLayoutSix")->click();
+    int rows = 2, cols = 2;
+    QList<QRect> cells;
+    bool accept = false;
+    Prompt::setDialogHandler([&](QDialog& dialog) {
+        auto* custom = qobject_cast<CustomLayoutWidget*>(&dialog);
+        EXPECT_NE(custom, nullptr);
+        if (custom == nullptr)
+            return int(QDialog::Rejected);
+        custom->resize(640, 480);
+        custom->show();
+        QApplication::processEvents();
+        drawCells(custom, rows, cols, cells);
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+
+    // Cancelled: the preset and its button stay.
+    cells = {QRect(0, 0, 1, 1), QRect(1, 0, 1, 1)};
     f.button("btnLayoutCustom")->click();
-    ASSERT_EQ(f.env.prompts.size(), 1);
-    EXPECT_EQ(f.env.prompts[0].text, QStringLiteral("Custom camera layout is not available yet."));
     EXPECT_EQ(f.checkedLayoutId(), 6);
     EXPECT_EQ(f.wall()->getWidgetNums(), 6);
+
+    // Four single cells of a 2 x 2 grid are the 4 preset, and its button is checked.
+    accept = true;
+    cells = {QRect(0, 0, 1, 1), QRect(1, 0, 1, 1), QRect(0, 1, 1, 1), QRect(1, 1, 1, 1)};
+    f.button("btnLayoutCustom")->click();
+    EXPECT_EQ(f.wall()->getWidgetNums(), 4);
+    EXPECT_EQ(f.checkedLayoutId(), 4);
+
+    // One merged 2 x 2 zone and five single cells of a 3 x 3 grid: six tiles, custom.
+    rows = 3;
+    cols = 3;
+    cells = {QRect(0, 0, 2, 2), QRect(2, 0, 1, 1), QRect(2, 1, 1, 1), QRect(0, 2, 1, 1), QRect(1, 2, 1, 1),
+        QRect(2, 2, 1, 1)};
+    f.button("btnLayoutCustom")->click();
+    EXPECT_EQ(f.wall()->getWidgetNums(), 6);
+    EXPECT_EQ(f.checkedLayoutId(), 0);
+    EXPECT_TRUE(f.env.prompts.isEmpty());
 }
 
 class FixedLayoutDialog : public CustomLayoutDialog {
