@@ -1,11 +1,25 @@
-// The dialog makers of the main window's menus. The settings, About and remote
-// devices dialogs are not built yet, so the built-in makers are empty.
+// The dialog makers of the main window's menus: the settings and About dialogs;
+// the remote devices window is not built yet, so its maker is empty.
 #include "ui/main/app_dialogs.h"
+
+#include "ui/main/about.h"
+#include "ui/main/system_setting.h"
 
 namespace {
 
+AppDialogs::Makers builtInMakers()
+{
+    AppDialogs::Makers m;
+    m.systemSetting = [](const SysConfig& config, QWidget* parent, Qt::WindowFlags flags) {
+        SysConfig copy = config;
+        return std::unique_ptr<SystemSettingDialog>(std::make_unique<SystemSetting>(copy, parent, flags));
+    };
+    m.about = [](QWidget* parent) { return std::unique_ptr<QDialog>(std::make_unique<About>(parent, Qt::WindowFlags())); };
+    return m;
+}
+
 // Used on the UI thread only.
-AppDialogs::Makers g_makers;
+AppDialogs::Makers g_makers = builtInMakers();
 
 } // namespace
 
@@ -18,6 +32,9 @@ const Makers& makers()
 
 void setMakers(Makers replacement)
 {
+    // Default-constructed makers restore the built-in ones.
+    if (!replacement.systemSetting && !replacement.about && !replacement.p2pConnect)
+        replacement = builtInMakers();
     g_makers = std::move(replacement);
 }
 
