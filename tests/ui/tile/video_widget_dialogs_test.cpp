@@ -174,8 +174,8 @@ TEST(VideoWidgetDialogs, StreamDetails)
     }, kWaitMs));
 }
 
-// The status and issue rows over the tile's states, on a stream that stays
-// connecting (a listener that never answers), so no player event moves them.
+// The status and issue rows over the tile's states, on a stream whose server
+// refused it and whose reconnect waits ten minutes, so no player event moves them.
 TEST(VideoWidgetDialogs, StreamDetailsStatusAndIssueTable)
 {
     AppTestEnv env;
@@ -184,11 +184,14 @@ TEST(VideoWidgetDialogs, StreamDetailsStatusAndIssueTable)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    ASSERT_EQ(listen(fd, 8), 0);
     socklen_t len = sizeof(a);
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     const int port = ntohs(a.sin_port);
+    close(fd); // nothing listens there now
     auto tile = std::make_unique<VideoWidget>();
+    VideoWidget::Timing timing;
+    timing.reconnectMs = 600000;
+    tile->setTiming(timing);
     tile->resize(642, 302);
     tile->show();
     const QString uri = QString("rtsp://127.0.0.1:%1/Profile_1").arg(port);
@@ -197,6 +200,7 @@ TEST(VideoWidgetDialogs, StreamDetailsStatusAndIssueTable)
     s.endpointAddress = "urn:uuid:dialogs-test";
     s.hasAlternative = true;
     tile->setMediaInfo(uri, "", "", "127.0.0.1", port, 0, 0, 0, false, s, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile->reconnectPending(); }, kWaitMs));
     tile->showStreamDetails();
     QDialog* details = tile->streamDetailsDialog();
     ASSERT_NE(details, nullptr);
@@ -237,11 +241,11 @@ TEST(VideoWidgetDialogs, StreamDetailsStatusAndIssueTable)
     EXPECT_EQ(field(details, "detailChoice"), "Not available");
     EXPECT_EQ(field(details, "detailProfile"), "Not available");
     EXPECT_EQ(field(details, "detailLastFrame"), "None received");
-    EXPECT_EQ(field(details, "detailProtection"), "");
-    EXPECT_EQ(details->findChild<QLabel*>("detailProtection")->styleSheet(), "") << "no badge, no colour";
+    const LiveVideoSecurity::Presentation idle = LiveVideoSecurity::describe(RtspVideoLink());
+    EXPECT_EQ(field(details, "detailProtection"), idle.headline);
+    EXPECT_EQ(details->findChild<QLabel*>("detailProtection")->styleSheet().isEmpty(), idle.badgeLabel.isEmpty());
     tile.reset();
     drainPlayers();
-    close(fd);
 }
 
 } // namespace

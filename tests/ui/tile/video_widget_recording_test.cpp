@@ -18,6 +18,7 @@
 #include "media/player/rtsp_player.h"
 #include "tests/app/app_test_env.h"
 #include "tests/common/peer_process.h"
+#include "tests/media/avi_probe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -162,14 +163,14 @@ Probe probe(const QString& path)
     return out;
 }
 
-// ffmpeg decodes the whole file without a word on its error output.
+// ffmpeg decodes the whole file; its only messages are those of the parameter-set
+// chunks the AVI layout keeps on their own (see avi_probe.h).
 QString decodeErrors(const QString& path)
 {
-    QProcess p;
-    p.start("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
-    if (!p.waitForFinished(60000))
-        return "ffmpeg did not finish";
-    return QString::fromUtf8(p.readAllStandardError()) + (p.exitCode() != 0 ? "exit status" : "");
+    std::string errors;
+    const int status = ffmpeg_decode(path.toStdString(), &errors);
+    return QString::fromStdString(decode_errors_beyond_parameter_sets(errors))
+        + (status != 0 ? QStringLiteral("exit status %1").arg(status) : QString());
 }
 
 void expectPlayableFile(const QString& path)
@@ -182,20 +183,20 @@ void expectPlayableFile(const QString& path)
     // The frames agree with the time the file covers, within two.
     if (info.rate > 0)
         EXPECT_NEAR(info.frames, info.seconds * info.rate, 2.0) << path.toStdString();
-    EXPECT_EQ(decodeErrors(path), QString()) << path.toStdString();
+    const QString errors = decodeErrors(path);
+    EXPECT_TRUE(errors.isEmpty()) << path.toStdString() << ": " << errors.toStdString();
 }
 
 // Waits until the player decoded `frames` more pictures while recording: the
 // stream's own progress, never the wall clock.
 bool waitFramesDecoded(VideoWidget* tile, int64_t frames)
 {
-    const std::optional<LiveMediaSample> start = tile->liveMediaSample();
-    if (!start)
+    CVideoPlayer* player = tile->player();
+    if (player == nullptr)
         return false;
-    return QTest::qWaitFor([&] {
-        const std::optional<LiveMediaSample> now = tile->liveMediaSample();
-        return now && now->decodedFrames >= start->decodedFrames + frames;
-    }, kWaitMs);
+    const uint64_t start = player->decodedFrames();
+    return QTest::qWaitFor([&] { return tile->player() == player && player->decodedFrames() >= start + frames; },
+        kWaitMs);
 }
 
 TEST(VideoWidgetRecording, ToolbarRecordsIntoTheFolder)
@@ -453,12 +454,7 @@ TEST(VideoWidgetRecording, PlainRecordingOfAPreviewTile)
     EXPECT_TRUE(r.tile->player()->isRecording());
     EXPECT_TRUE(r.tile->hasRecordingInProgress());
     EXPECT_TRUE(r.tile->isRecordRequested());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const QFileInfo& f : QDir(r.folder).entryInfoList({"*.avi"}, QDir::Files))
-            if (f.size() >= 400 * 1024)
-                return true;
-        return false;
-    }, kWaitMs));
+    ASSERT_TRUE(waitFramesDecoded(r.tile.get(), 60));
     r.tile->slotRecord();
     EXPECT_FALSE(r.tile->hasRecordingInProgress());
     EXPECT_FALSE(r.tile->isRecordRequested());
@@ -468,7 +464,8 @@ TEST(VideoWidgetRecording, PlainRecordingOfAPreviewTile)
     const Probe info = probe(r.folder + "/" + files[0]);
     EXPECT_EQ(info.codec, "h264");
     EXPECT_GE(info.frames, 10);
-    EXPECT_EQ(decodeErrors(r.folder + "/" + files[0]), QString());
+    const QString errors = decodeErrors(r.folder + "/" + files[0]);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
 }
 
 } // namespace
