@@ -598,8 +598,9 @@ void VideoWidget::slotProgress()
 {
     updateDecodedVideoStatus();
     if (m_directLive && !m_inspectionPreview) {
-        if (m_recordRequested && m_player && !m_player->isRecording() && m_player->canStartRecording()
-            && m_diagState == LiveDiagnostics::StateLive)
+        // A recording the disk stopped is not restarted: syncLocalRecordingUi reports it.
+        if (m_recordRequested && m_player && !m_player->isRecording() && !m_player->localRecordingFailed()
+            && m_player->canStartRecording() && m_diagState == LiveDiagnostics::StateLive)
             m_recordRequested = startLocalRecording();
         syncLocalRecordingUi();
         if (m_refreshPending && !m_recordRequested && (!m_player || !m_player->isRecording()))

@@ -404,7 +404,6 @@ TEST(OnvifClientWindow, ChineseNotAvailableIsOneSentence)
             const char* button;
             const char* feature;
         } cases[] = {
-            {"btnNavSettings", "System settings"},
             {"btnFullScreen", "Full screen"},
             {"btnLayoutFour", "Four camera layout"},
             {"btnNavRemoteAccess", "Vextora Connect"},
@@ -435,7 +434,6 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         {"btnLayout64", "Sixty-four camera layout"},
         {"btnLayoutCustom", "Custom camera layout"},
         {"btnNavRemoteAccess", "Vextora Connect"},
-        {"btnNavSettings", "System settings"},
     };
     for (const auto& c : cases) {
         env.prompts.clear();
@@ -446,6 +444,11 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         EXPECT_EQ(env.prompts[0].text, QStringLiteral("%1 is not available yet.").arg(QLatin1String(c.feature)));
         EXPECT_FALSE(button->isChecked()) << c.button << ": a checked control is put back";
     }
+    // Settings is built: its dialog runs through the prompt seam.
+    env.prompts.clear();
+    child<QAbstractButton>(window, "btnNavSettings")->click();
+    EXPECT_TRUE(env.prompts.isEmpty());
+    EXPECT_EQ(env.dialogs, QStringList({QStringLiteral("System settings")}));
 }
 
 TEST(OnvifClientWindow, SecretStoreNoticeOnceWhenNoStoreAnswers)
