@@ -84,6 +84,8 @@ public:
     int negotiatedVideoProtection() const { return m_negotiatedProtection.load(std::memory_order_acquire); }
     int negotiatedVideoTransport() const { return m_negotiatedTransport.load(std::memory_order_acquire); }
     int negotiatedVideoCipher() const { return m_negotiatedCipher.load(std::memory_order_acquire); }
+    // The session's back channel is set up and its microphone runs.
+    bool backChannelReady() const { return m_rtspClient.bc_ready(); }
     // Open the audio decoder only once the volume is above 0.
     void setDeferredAudio(bool on) { m_deferredAudio.store(on); }
     // The session's client (its abort flag and no-data waits are set directly).

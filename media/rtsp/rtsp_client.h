@@ -79,6 +79,8 @@ public:
     void set_bc_data_flag(int on);
     // The talk-back data switch (0 or 1), or -1 when talk-back is not wanted.
     int get_bc_data_flag() const;
+    // The local talk-back capture of this session runs (set at PLAY).
+    bool bc_ready() const { return m_bc_running.load() != 0; }
     // Capture device index for talk-back.
     void set_audio_device(int index);
     // ONVIF replay lines of PLAY (sent while the replay flag is set). Each marks

@@ -138,6 +138,12 @@ WALL_VIDEO = ('videotestsrc is-live=true pattern=%d ! video/x-raw,width=640,heig
               '! rtph264pay name=pay0 pt=96 config-interval=1')
 
 
+# The benchmarks' camera: 1080p25 at 4 Mbit/s, a key frame every 2 s.
+HD_VIDEO = ('videotestsrc is-live=true pattern=ball ! video/x-raw,width=1920,height=1080,framerate=25/1 '
+            '! x264enc tune=zerolatency speed-preset=ultrafast bitrate=4000 key-int-max=50 '
+            '! rtph264pay name=pay0 pt=96 config-interval=1')
+
+
 def add_wall_mounts(mounts, protocols, permissions):
     for n, pattern in enumerate(WALL_PATTERNS, 1):
         factory = GstRtspServer.RTSPMediaFactory()
@@ -216,6 +222,8 @@ def main():
     ap.add_argument('--log', default='', help='append a JSON line per connection, session and close')
     ap.add_argument('--backchannel', metavar='DIR', default='')
     ap.add_argument('--wall-mounts', action='store_true')
+    ap.add_argument('--hd-mount', action='store_true',
+                    help='add /h264-1080p: 1080p25 H.264, one encoder shared by every client')
     args = ap.parse_args()
 
     Gst.init(None)
@@ -280,6 +288,14 @@ def main():
         mounts.add_factory(path, factory)
     if args.backchannel:
         add_backchannel_mounts(mounts, args.backchannel, protocols, perms)
+    if args.hd_mount:
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch('( ' + HD_VIDEO + ' )')
+        factory.set_shared(True)
+        factory.set_protocols(protocols)
+        if perms is not None:
+            factory.set_permissions(perms)
+        mounts.add_factory('/h264-1080p', factory)
     if args.wall_mounts:
         add_wall_mounts(mounts, protocols, perms)
         # A wall connects many tiles at once: a long listen queue, and clients

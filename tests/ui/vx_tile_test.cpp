@@ -1,8 +1,9 @@
-// vx-tile's printed lines never show the password of the address it plays.
+// vx-tile's printed lines never show the password of the address it plays; its
+// --record and --media-info runs against the RTSP test server.
 #include "tests/app/app_test_env.h"
-
 #include "tests/common/peer_process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -47,12 +48,17 @@ struct ToolRun {
     QString out;
 };
 
-ToolRun runTile(const QStringList& args)
+// Runs vx-tile without a display (with env's home and settings when given).
+ToolRun runTile(const QStringList& args, const vxtest::AppTestEnv* env = nullptr)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
+    if (env != nullptr) {
+        environment.insert("HOME", env->root());
+        environment.insert("XDG_CONFIG_HOME", env->folder("tool-config"));
+    }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VX_TILE_TOOL), args);
     if (!process.waitForFinished(120000))
@@ -101,4 +107,36 @@ TEST(VxTile, LayoutFileWrittenShownAndRefused)
     ToolRun failed = runTile({"--layout", "1", "-s", "1", "--save-layout", dir.filePath(QStringLiteral("no/folder.xml"))});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.out.split('\n').contains(QStringLiteral("Save layout file failed!"))) << failed.out.toStdString();
+}
+
+TEST(VxTile, RecordAndMediaInfo)
+{
+    vxtest::AppTestEnv env;
+    vxtest::PeerProcess server;
+    ASSERT_TRUE(server.start("rtsp_server.py", {"--auth", "digest", "--user", "admin", "--password", "admin"}));
+    const QString url = QString("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    const QString folder = env.root() + "/records";
+    ToolRun run = runTile({url, "-u", "admin", "-p", "admin", "--record", folder, "-s", "3"}, &env);
+    QString out = run.out;
+    EXPECT_EQ(run.exitCode, 0) << out.toStdString();
+    const QStringList lines = out.split('\n');
+    EXPECT_TRUE(lines.contains("record 2: Recording")) << out.toStdString();
+    const QStringList files = QDir(folder).entryList({"cam-*.avi"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("file: " + folder + "/" + files[0])) << out.toStdString();
+
+    run = runTile({url, "-u", "admin", "-p", "admin", "--media-info"}, &env);
+    out = run.out;
+    EXPECT_EQ(run.exitCode, 0) << out.toStdString();
+    EXPECT_TRUE(out.split('\n').contains("video: H264 320 x 240 10")) << out.toStdString();
+    EXPECT_TRUE(out.split('\n').contains("audio: N/A")) << out.toStdString();
+    EXPECT_TRUE(out.split('\n').contains("url: " + url)) << out.toStdString();
+
+    // Nothing recorded: the status and exit 1.
+    const QString blocked = env.root() + "/file-not-folder";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    run = runTile({url, "-u", "admin", "-p", "admin", "--record", blocked + "/sub", "-s", "2"}, &env);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
 }

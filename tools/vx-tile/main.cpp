@@ -10,6 +10,7 @@
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "tools/common/tool_pins.h"
+#include "tools/vx-tile/tile_record.h"
 #include "ui/wall/widget_manager.h"
 
 #include <QApplication>
@@ -45,7 +46,12 @@ int usage()
                     "  --size WxH: the wall's size (default 1280x720)\n"
                     "  --css FILE: draw with that style sheet (the console's VextoraClient.css)\n"
                     "  --zh DIR: the Chinese interface, onvifclient_zh.qm read from DIR\n"
-                    "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n");
+                    "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n"
+                    "       vx-tile URL [-u USER] [-p PASSWORD] --record FOLDER [-s SECONDS]\n"
+                    "  --record: once live, records locally into FOLDER for SECONDS, printing each record\n"
+                    "  state and status, then the files written (exit 1 with the status when none was)\n"
+                    "       vx-tile URL [-u USER] [-p PASSWORD] --media-info [-s SECONDS]\n"
+                    "  --media-info: once live, prints the media information window's fields\n");
     return 2;
 }
 
@@ -65,6 +71,8 @@ struct Options {
     QString styleSheet; // the console's sheet to draw with; empty: Qt's own look
     QString qmFolder;   // a folder with onvifclient_zh.qm: the Chinese interface
     QByteArray pinFolder; // empty: the client's data folder
+    QString recordFolder; // --record: record locally into it
+    bool mediaInfo = false;
 };
 
 bool parse(int argc, char** argv, Options* o)
@@ -94,6 +102,11 @@ bool parse(int argc, char** argv, Options* o)
         o->url = QString::fromLocal8Bit(argv[1]);
     }
     for (; i < argc; i += 2) {
+        if (!strcmp(argv[i], "--media-info")) {
+            o->mediaInfo = true;
+            --i; // takes no value
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const char* value = argv[i + 1];
@@ -119,6 +132,8 @@ bool parse(int argc, char** argv, Options* o)
             o->styleSheet = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "--zh"))
             o->qmFolder = QString::fromLocal8Bit(value);
+        else if (!strcmp(argv[i], "--record") && value[0] != '\0')
+            o->recordFolder = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "--pin-folder") && value[0] != '\0')
             o->pinFolder = value;
         else if (!strcmp(argv[i], "--save-layout") && o->layout > 0 && value[0] != '\0')
@@ -314,6 +329,13 @@ int main(int argc, char** argv)
     // Candidates keep the login of the address: the password is masked.
     for (const QString& candidate : tile.transportCandidates())
         printf("candidate: %s\n", qPrintable(maskedUrl(candidate)));
+    if (!o.recordFolder.isEmpty() || o.mediaInfo) {
+        const int code = o.mediaInfo ? runTileMediaInfo(app, tile, o.seconds)
+                                     : runTileRecord(app, tile, o.recordFolder, o.seconds);
+        tile.closeVideo();
+        drainPlayers();
+        return code;
+    }
 
     int exitCode = 1;
     QTimer poll;

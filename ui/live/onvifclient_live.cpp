@@ -64,7 +64,8 @@ void OnvifClient::refreshRecordingControls()
 
 void OnvifClient::openLocalArchiveTimeline(const QStringList& cameraKeys)
 {
-    log_ios_print(LL_INFO, "[LIVE] local archive timeline for %d camera(s) is not built yet\n", int(cameraKeys.size()));
+    log_ios_print(LL_INFO, "[LIVE] local archive timeline asked for %d camera(s)\n", int(cameraKeys.size()));
+    reportNotAvailable(tr("Local recording timeline"));
 }
 
 void OnvifClient::closeLiveWindows() {}

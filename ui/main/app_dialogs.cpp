@@ -1,18 +1,25 @@
-// The dialog makers of the main window's menus. The settings, About and remote
-// devices dialogs are not built yet, so their built-in makers are empty.
+// The dialog makers of the main window's menus: the settings, About and custom
+// layout dialogs; the remote devices window is not built yet, so its maker is empty.
 #include "ui/main/app_dialogs.h"
 
+#include "ui/main/about.h"
+#include "ui/main/system_setting.h"
 #include "ui/wall/custom_layout_widget.h"
 
 namespace {
 
 AppDialogs::Makers builtInMakers()
 {
-    AppDialogs::Makers makers;
-    makers.customLayout = [](QWidget* parent, Qt::WindowFlags flags) -> std::unique_ptr<CustomLayoutDialog> {
+    AppDialogs::Makers m;
+    m.systemSetting = [](const SysConfig& config, QWidget* parent, Qt::WindowFlags flags) {
+        SysConfig copy = config;
+        return std::unique_ptr<SystemSettingDialog>(std::make_unique<SystemSetting>(copy, parent, flags));
+    };
+    m.about = [](QWidget* parent) { return std::unique_ptr<QDialog>(std::make_unique<About>(parent, Qt::WindowFlags())); };
+    m.customLayout = [](QWidget* parent, Qt::WindowFlags flags) -> std::unique_ptr<CustomLayoutDialog> {
         return makeCustomLayoutWidget(parent, flags);
     };
-    return makers;
+    return m;
 }
 
 // Used on the UI thread only.
@@ -29,9 +36,10 @@ const Makers& makers()
 
 void setMakers(Makers replacement)
 {
-    const bool restore = !replacement.systemSetting && !replacement.about && !replacement.p2pConnect &&
-        !replacement.customLayout;
-    g_makers = restore ? builtInMakers() : std::move(replacement);
+    // Default-constructed makers restore the built-in ones.
+    if (!replacement.systemSetting && !replacement.about && !replacement.p2pConnect && !replacement.customLayout)
+        replacement = builtInMakers();
+    g_makers = std::move(replacement);
 }
 
 } // namespace AppDialogs

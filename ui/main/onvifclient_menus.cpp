@@ -272,7 +272,7 @@ void OnvifClient::slotSystemSetting()
     connect(dialog.get(), &SystemSettingDialog::loadLayout, this, &OnvifClient::slotLoadLayoutFromFile);
     connect(this, &OnvifClient::saveLayoutResult, dialog.get(), &SystemSettingDialog::slotSaveLayoutResult);
     connect(this, &OnvifClient::loadLayoutResult, dialog.get(), &SystemSettingDialog::slotLoadLayoutResult);
-    if (dialog->exec() != QDialog::Accepted)
+    if (Prompt::exec(*dialog) != QDialog::Accepted)
         return;
 
     const SysConfig& edited = dialog->editedConfig();
@@ -312,7 +312,7 @@ void OnvifClient::slotAbout()
         reportNotAvailable(tr("About"));
         return;
     }
-    dialog->exec();
+    Prompt::exec(*dialog);
 }
 
 void OnvifClient::slotOnlineHelp()

@@ -111,10 +111,15 @@ QString fileName(QWidget* parent, const FileRequest& request)
     const QString logPath = qEnvironmentVariable("VX_PROMPT_LOG");
     if (!logPath.isEmpty()) {
         appendLine(logPath, QStringLiteral("file\t%1\t%2\n")
-                                .arg(request.kind == FileRequest::Save ? QStringLiteral("save") : QStringLiteral("open"),
+                                .arg(request.kind == FileRequest::Save     ? QStringLiteral("save")
+                                         : request.kind == FileRequest::Folder ? QStringLiteral("folder")
+                                                                               : QStringLiteral("open"),
                                     flat(request.caption)));
         return QString();
     }
+    if (request.kind == FileRequest::Folder)
+        return QFileDialog::getExistingDirectory(parent, request.caption, request.directory,
+            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (request.kind == FileRequest::Save)
         return QFileDialog::getSaveFileName(parent, request.caption, request.directory, request.filter);
     return QFileDialog::getOpenFileName(parent, request.caption, request.directory, request.filter);

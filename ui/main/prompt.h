@@ -28,7 +28,8 @@ struct PromptRequest {
 };
 
 struct FileRequest {
-    enum Kind { Open, Save };
+    // Folder: an existing directory (directories only, symbolic links unresolved).
+    enum Kind { Open, Save, Folder };
     Kind kind = Open;
     QString caption;
     QString directory;
@@ -57,7 +58,7 @@ std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const PromptRequest& re
 // The handler answers with the path chosen, empty for a cancelled dialog.
 using FileHandler = std::function<QString(const FileRequest&)>;
 void setFileHandler(FileHandler handler);
-// Asks for a file to open or save; empty when cancelled.
+// Asks for a file to open or save, or for a folder; empty when cancelled.
 QString fileName(QWidget* parent, const FileRequest& request);
 
 // The handler answers the text entered; an empty optional for a cancelled dialog.

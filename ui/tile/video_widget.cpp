@@ -75,6 +75,7 @@ VideoWidget::~VideoWidget()
 void VideoWidget::setTiming(const Timing& timing)
 {
     m_timing = timing;
+    m_talkbackWatchdog.setInterval(timing.talkbackWatchdogMs);
 }
 
 int64_t VideoWidget::steadyNowMs() const
@@ -397,7 +398,10 @@ void VideoWidget::closePlayer()
     CVideoPlayer* player = m_player;
     if (!isRemoteStream() && !m_url.isEmpty()) {
         m_player = nullptr;
-        // The player has no disk-write failure flag yet: nothing to report here.
+        if (m_directLive && !m_inspectionPreview && player->takeLocalRecordingFailed()) {
+            m_localRecordingError = tr("Recording stopped: could not write to disk.");
+            m_recordRequested = false;
+        }
         s->setRecordingBadge(false);
         player->setClosing();
         if (auto* rtsp = qobject_cast<CRtspPlayer*>(player))
@@ -420,6 +424,10 @@ void VideoWidget::closePlayer()
         if (auto* rtsp = qobject_cast<CRtspPlayer*>(player))
             rtsp->retireP2PDelivery();
     stopRecord();
+    if (m_directLive && !m_inspectionPreview && player->takeLocalRecordingFailed()) {
+        m_localRecordingError = tr("Recording stopped: could not write to disk.");
+        m_recordRequested = false;
+    }
     delete player;
     m_player = nullptr;
 }
@@ -453,7 +461,7 @@ void VideoWidget::closeVideo()
     m_deferredOpenRequested = false;
     ++m_generation;
 
-    m_motionTimer.stop();
+    clearMotionRecordingState();
     m_localRecordingError.clear();
     s->setRecordingBadge(false);
 

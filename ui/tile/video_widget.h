@@ -21,7 +21,10 @@
 #include "app/live_transport.h"
 #include "app/live_workspace.h"
 #include "app/onvif_device_ex.h"
+#include "app/p2p_advertised.h"
+#include "archive/local_recording_start_check.h"
 
+#include <QDialog>
 #include <QLineF>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -36,6 +39,7 @@
 class CRtspPlayer;
 class CVideoPlayer;
 class FloatWidget;
+class MediaInfo;
 class QAction;
 class QMenu;
 class VideoSubWidget;
@@ -72,6 +76,11 @@ public:
                                       // a stall (0: the player's own default)
         std::function<int64_t()> steadyNowMs; // steady clock (player frame times use it)
         std::function<int64_t()> wallNowMs;   // milliseconds since the epoch
+        int motionCapMs = 300000;       // a motion recording ends this long after the last motion
+        int motionTailUnitMs = 1000;    // one second of the time after motion
+        int talkbackWatchdogMs = 8000;  // talk-back open without a ready back channel
+        // The volume of the recording folder (null: QStorageInfo).
+        std::function<LocalRecordingStartCheck::Volume(const QString& folder)> recordingVolume;
     };
     // The timing new tiles start with (tests set it before creating tiles).
     static Timing& defaultTiming();
@@ -179,6 +188,45 @@ public:
     void requestLocalPlayback();
     void requestMotionAlert();
     void finishMotionRecording();
+
+    // ---- local recording and motion recording (video_widget_recording.cpp) ----
+    // Starts or stops a local recording of a direct live tile; false when refused.
+    bool setLocalRecording(bool start, bool automatic = false);
+    QString localRecordingStatus() const;
+    bool isRecordingLocally() const;
+    bool canStartLocalRecording() const;
+    bool localRecordingHasError() const;
+    QString localRecordingCameraKey() const;
+    void adoptLocalRecording(bool motion);
+    void keepMotionRecording();
+    void stopAutoLocalRecording();
+    bool motionRecordingEnabled() const;
+    void setMotionRecordingEnabled(bool on);
+    void observeMotionRecording(bool motion, bool allowStart);
+    void configureMotionRecordingTail();
+    bool localRecordingStoppedByUser() const { return m_recordStoppedByUser; }
+    bool isAutomaticRecording() const { return m_recordAutomatic; }
+    QString localRecordingError() const { return m_localRecordingError; }
+    bool isRecordRequested() const { return m_recordRequested; }
+    bool motionRecordingRunning() const { return m_motionRecordingRunning; }
+    bool motionTailArmed() const { return m_motionTailArmed; }
+    bool motionRestartBlocked() const { return m_motionRestartBlocked; }
+    // The motion timer's remaining run (-1 when stopped), for the owner's views.
+    int motionTimerRemainingMs() const { return m_motionTimer.isActive() ? m_motionTimer.remainingTime() : -1; }
+    int motionTimerIntervalMs() const { return m_motionTimer.isActive() ? m_motionTimer.interval() : -1; }
+
+    // ---- talk-back (video_widget_talkback.cpp) ----
+    int talkbackFlag() const { return m_talkback; }
+    bool talkbackWatchdogActive() const { return m_talkbackWatchdog.isActive(); }
+    // The capture device index the talk-back of a new open uses: the settings'
+    // device name, the first input device for an empty name, -1 when none matches.
+    static int talkbackCaptureDevice();
+
+    // ---- media dialogs (video_widget_dialogs.cpp) ----
+    MediaInfo* mediaInfoDialog() const;
+    QDialog* streamDetailsDialog() const { return m_streamDetails; }
+    // The advertised streams of a remote tile's device; empty without an agent.
+    P2PLiveProfiles remoteLiveProfiles() const;
 
     // ---- remote playback (not built yet) ----
     void resolveP2PUrlAsync(const QString& address);
@@ -366,6 +414,26 @@ private:
     int m_talkback = 0;
     bool m_recordRequested = false;
     QString m_localRecordingError;
+
+    // local recording and motion recording
+    void endMotionRecording();
+    void clearMotionRecordingState();
+    void armMotionTail();
+    bool canStartLocalRecordingNow() const;
+    bool recordingBadgeOn() const;
+    bool m_recordStoppedByUser = false;
+    bool m_recordAutomatic = false;
+    QString m_motionRecordingKey;
+    bool m_motionActive = false;
+    bool m_motionRecordingRunning = false;
+    bool m_motionTailArmed = false;
+    bool m_motionRestartBlocked = false;
+
+    // media dialogs
+    QPointer<QDialog> m_mediaInfo; // a MediaInfo
+    QPointer<QDialog> m_streamDetails;
+    void refreshMediaInfo();
+    void refreshStreamDetails();
 
     // remote playback
     bool m_remotePlaybackActive = false;

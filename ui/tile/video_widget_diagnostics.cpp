@@ -68,7 +68,12 @@ void VideoWidget::updateDecodedVideoStatus()
         m_lastFrameSeenMs = last;
     }
     if (last >= 1 && now - last < m_timing.noVideoMs) {
-        // The player has no ready back channel yet, so talk-back never starts here.
+        auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
+        if (m_talkback && m_talkbackWatchdog.isActive() && rtsp && rtsp->backChannelReady()) {
+            m_talkbackWatchdog.stop();
+            log_ios_print(LL_DEBUG, "Talkback: video decoded; microphone transmission enabled.\r\n");
+            setMicphone(1);
+        }
         setDiagnosticState(LiveDiagnostics::StateLive, LiveDiagnostics::IssueNone);
         return;
     }

@@ -242,7 +242,7 @@ void VideoWidget::makeCall()
         return;
     }
     if (m_talkback)
-        m_talkbackWatchdog.start();
+        m_talkbackWatchdog.start(m_timing.talkbackWatchdogMs);
     setDiagnosticState(m_diagIssue != LiveDiagnostics::IssueNone ? LiveDiagnostics::StateReconnecting
                                                                  : LiveDiagnostics::StateConnecting,
         LiveDiagnostics::IssueNone);
@@ -303,7 +303,8 @@ void VideoWidget::makeCall()
     player->setRtpMulticast(static_cast<signed char>(getRtpMulticast()));
     player->setMetadataChannel(static_cast<signed char>(getMetadataChannel()));
     player->setRtspOverHttp(m_rtspOverHttp ? 1 : 0, getRtspOverHttpPort());
-    // Talk-back never switches on before the media controls exist, so no capture device is chosen.
+    if (m_talkback)
+        player->setAudioDevice(talkbackCaptureDevice());
     player->setBCFlag(m_talkback);
     player->setReplayFlag(m_replay);
     player->setRateControlFlag(1);
@@ -473,8 +474,8 @@ void VideoWidget::slotPlayerNotify(int code)
         setsTip = true;
         m_playing = 1;
         applyPlayerVolume();
-        if (m_talkback) {
-            // The player reports no ready back channel yet.
+        auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
+        if (m_talkback && !(rtsp && rtsp->backChannelReady())) {
             if (m_player && m_player->getBCDataFlag() >= 0) {
                 recoverWithoutTalkback("return audio track or microphone not ready after PLAY");
                 return;
@@ -597,8 +598,9 @@ void VideoWidget::slotProgress()
 {
     updateDecodedVideoStatus();
     if (m_directLive && !m_inspectionPreview) {
-        if (m_recordRequested && m_player && !m_player->isRecording() && m_player->canStartRecording()
-            && m_diagState == LiveDiagnostics::StateLive)
+        // A recording the disk stopped is not restarted: syncLocalRecordingUi reports it.
+        if (m_recordRequested && m_player && !m_player->isRecording() && !m_player->localRecordingFailed()
+            && m_player->canStartRecording() && m_diagState == LiveDiagnostics::StateLive)
             m_recordRequested = startLocalRecording();
         syncLocalRecordingUi();
         if (m_refreshPending && !m_recordRequested && (!m_player || !m_player->isRecording()))

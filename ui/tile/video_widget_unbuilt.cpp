@@ -1,6 +1,6 @@
-// Tile members whose concerns are not built yet: local recording, talk-back, keyboard
-// PTZ and camera controls, full screen and the context menu, the media dialogs,
-// remote playback and counting analytics. Each one fails cleanly: it does nothing the
+// Tile members whose concerns are not built yet: motion alerts, keyboard PTZ and
+// camera controls, full screen and the context menu, remote playback and counting
+// analytics. Each one fails cleanly: it does nothing the
 // caller could mistake for success and says so in the log; the toolbar's buttons of
 // these features also tell the user, with a playback message on the tile.
 #include "ui/tile/video_widget.h"
@@ -21,34 +21,7 @@ void notAvailable(const char* what)
 
 } // namespace
 
-// ---- media controls and recording ----
-
-bool VideoWidget::startLocalRecording()
-{
-    log_ios_print(LL_INFO, "[VideoWidget] Local recording is not available.\r\n");
-    return false;
-}
-
-bool VideoWidget::startRecord()
-{
-    log_ios_print(LL_INFO, "[VideoWidget] Recording is not available.\r\n");
-    return false;
-}
-
-void VideoWidget::stopRecord()
-{
-    if (m_player && m_player->isRecording())
-        m_player->stopRecord();
-}
-
-void VideoWidget::syncLocalRecordingUi() {}
-
-void VideoWidget::setMicphone(int on)
-{
-    // Talk-back never switches on: the microphone stays off.
-    if (on)
-        notAvailable("Talk-back");
-}
+// ---- motion alerts ----
 
 void VideoWidget::showNotAvailableYet(const QString& message)
 {
@@ -56,13 +29,9 @@ void VideoWidget::showNotAvailableYet(const QString& message)
     showPlaybackMessage(message);
 }
 
-void VideoWidget::slotMicphone() { showNotAvailableYet(tr("Camera talkback is not available yet.")); }
-void VideoWidget::slotRecord() { showNotAvailableYet(tr("Local recording is not available yet.")); }
 // Arming motion alerts comes with the camera events; no channel is armed yet.
 bool VideoWidget::motionAlertEnabled() const { return false; }
-void VideoWidget::requestLocalPlayback() { showNotAvailableYet(tr("Local playback is not available yet.")); }
 void VideoWidget::requestMotionAlert() { showNotAvailableYet(tr("Motion notifications are not available yet.")); }
-void VideoWidget::finishMotionRecording() {}
 
 // ---- input, camera controls, full screen, context menu, dialogs ----
 
@@ -92,8 +61,6 @@ void VideoWidget::resumeWidget() { notAvailable("Full screen"); }
 void VideoWidget::slotFullscreen() { notAvailable("Full screen"); }
 void VideoWidget::slotResumeNormal() { notAvailable("Full screen"); }
 void VideoWidget::slotContextMenu(QPoint) { notAvailable("The context menu"); }
-void VideoWidget::slotMediaInfo() { notAvailable("Media information"); }
-void VideoWidget::showStreamDetails() { showNotAvailableYet(tr("Stream details are not available yet.")); }
 void VideoWidget::toggleCameraControls() { showNotAvailableYet(tr("Camera controls (PTZ / Focus) are not available yet.")); }
 
 // ---- remote playback ----

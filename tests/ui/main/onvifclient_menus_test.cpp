@@ -168,17 +168,34 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
     EXPECT_TRUE(window.actions().contains(exitAction)) << "the shortcut works with the menu closed";
     EXPECT_TRUE(entry(system, QStringLiteral("Start video poll"))->isCheckable());
 
+    // The settings and About dialogs run through the prompt seam (cancelled here).
+    const struct {
+        QMenu* menu;
+        const char* entry;
+        const char* title;
+    } dialogs[] = {
+        {system, "&System settings ...", "System settings"},
+        {help, "About ...", "About Vextora Client"},
+    };
+    for (const auto& d : dialogs) {
+        QAction* action = entry(d.menu, QString::fromUtf8(d.entry));
+        ASSERT_NE(action, nullptr);
+        env.prompts.clear();
+        env.dialogs.clear();
+        action->trigger();
+        EXPECT_TRUE(env.prompts.isEmpty()) << d.entry;
+        EXPECT_EQ(env.dialogs, QStringList({QString::fromUtf8(d.title)})) << d.entry;
+    }
+
     const struct {
         QMenu* menu;
         const char* entry;
         const char* feature;
     } effects[] = {
-        {system, "&System settings ...", "System settings"},
         {system, "Live event center\u2026", "Live event center"},
         {system, "Local recordings\u2026", "Local recordings"},
         {system, "Local recording timeline\u2026", "Local recording timeline"},
         {system, "Live stream usage\u2026", "Live stream usage"},
-        {help, "About ...", "About"},
     };
     for (const auto& e : effects) {
         QAction* action = entry(e.menu, QString::fromUtf8(e.entry));
@@ -477,6 +494,8 @@ TEST(OnvifClientMenus, SystemSettingTable)
             return dialog;
         };
         AppDialogs::setMakers(makers);
+        // The test dialog works its own exec() in place of the seam's cancel.
+        Prompt::setDialogHandler([](QDialog& dialog) { return dialog.exec(); });
         child<QPushButton>(window, "btnNavSettings")->click();
 
         ASSERT_NE(shown, nullptr);
@@ -502,6 +521,11 @@ TEST(OnvifClientMenus, SystemSettingTable)
 TEST(OnvifClientMenus, SystemSettingWithoutDialog)
 {
     vxtest::WindowTestEnv env;
+    MakersGuard guard;
+    // Makers without a settings dialog: the window says so instead of opening one.
+    AppDialogs::Makers makers;
+    makers.p2pConnect = [](QWidget*, int) -> QDialog* { return nullptr; };
+    AppDialogs::setMakers(makers);
     OnvifClient window;
     child<QPushButton>(window, "btnNavSettings")->click();
     ASSERT_EQ(env.prompts.size(), 1);

@@ -404,8 +404,6 @@ TEST(OnvifClientWindow, ChineseNotAvailableIsOneSentence)
             const char* button;
             const char* feature;
         } cases[] = {
-            {"btnNavSettings", "System settings"},
-            {"btnLayoutCustom", "Custom camera layout"},
             {"btnNavRemoteAccess", "Vextora Connect"},
         };
         for (const auto& c : cases) {
@@ -431,7 +429,6 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
     } cases[] = {
         {"btnLayoutCustom", "Custom camera layout"},
         {"btnNavRemoteAccess", "Vextora Connect"},
-        {"btnNavSettings", "System settings"},
     };
     for (const auto& c : cases) {
         env.prompts.clear();
@@ -442,6 +439,11 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         EXPECT_EQ(env.prompts[0].text, QStringLiteral("%1 is not available yet.").arg(QLatin1String(c.feature)));
         EXPECT_FALSE(button->isChecked()) << c.button << ": a checked control is put back";
     }
+    // Settings is built: its dialog runs through the prompt seam.
+    env.prompts.clear();
+    child<QAbstractButton>(window, "btnNavSettings")->click();
+    EXPECT_TRUE(env.prompts.isEmpty());
+    EXPECT_EQ(env.dialogs, QStringList({QStringLiteral("System settings")}));
 }
 
 TEST(OnvifClientWindow, SecretStoreNoticeOnceWhenNoStoreAnswers)

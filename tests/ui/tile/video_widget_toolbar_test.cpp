@@ -1,7 +1,7 @@
 // The toolbar on a tile that plays the RTSP test server's stream, offscreen: hover
 // shows and hides it, pause and play, stop, the wall mute, snapshots through the
 // prompt seam, main and sub with the stream button, and the buttons of features
-// that are not available yet.
+// that are not available yet (motion alerts, camera controls).
 #include "ui/tile/video_widget.h"
 
 #include "ui/main/prompt.h"
@@ -318,11 +318,7 @@ TEST(VideoWidgetToolbar, UnavailableButtonsSayWhyAndChangeNothing)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {bar->form()->btnMic, "Camera talkback is not available yet."},
-        {bar->form()->btnRecord, "Local recording is not available yet."},
-        {bar->localPlaybackButton(), "Local playback is not available yet."},
         {bar->motionAlertsButton(), "Motion notifications are not available yet."},
-        {bar->streamDetailsButton(), "Stream details are not available yet."},
         {bar->cameraControlsButton(), "Camera controls (PTZ / Focus) are not available yet."},
     };
     CVideoPlayer* player = t->player();
@@ -336,7 +332,6 @@ TEST(VideoWidgetToolbar, UnavailableButtonsSayWhyAndChangeNothing)
         EXPECT_EQ(t->playingFlag(), 1) << c.message;
         EXPECT_FALSE(t->hasRecordingInProgress()) << c.message;
         EXPECT_EQ(bar->form()->btnMic->toolTip(), "Microphone") << c.message;
-        EXPECT_EQ(bar->form()->btnRecord->toolTip(), "Video record") << c.message;
     }
     EXPECT_EQ(playback.count(), 0);
     EXPECT_EQ(alerts.count(), 0);
