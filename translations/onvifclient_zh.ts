@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>About</name>
+    <message>
+        <source>About Vextora Client</source>
+        <translation>关于 Vextora Client</translation>
+    </message>
+    <message>
+        <source>Vextora Client is video management software for ONVIF-compatible IP cameras, video encoders and recording devices: live view, camera configuration, events, local recording and playback.</source>
+        <translation>Vextora Client 是面向 ONVIF 兼容网络摄像机、视频编码器和录像设备的视频管理软件：实时预览、摄像机配置、事件、本地录像和回放。</translation>
+    </message>
+    <message>
+        <source>Product information</source>
+        <translation>产品信息</translation>
+    </message>
+    <message>
+        <source>Website</source>
+        <translation>网站</translation>
+    </message>
+    <message>
+        <source>Thank you for using Vextora Client.</source>
+        <translation>感谢使用 Vextora Client。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>AddDevice</name>
     <message>
         <source>Add camera</source>
@@ -243,6 +270,33 @@
     <message>
         <source>No location</source>
         <translation>无位置</translation>
+    </message>
+</context>
+<context>
+    <name>CustomLayoutWidget</name>
+    <message>
+        <source>Custom layout setting</source>
+        <translation>自定义布局设置</translation>
+    </message>
+    <message>
+        <source>Grid size</source>
+        <translation>网格大小</translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation>行</translation>
+    </message>
+    <message>
+        <source>Col</source>
+        <translation>列</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -959,6 +1013,57 @@
     </message>
 </context>
 <context>
+    <name>LiveGroupEditor</name>
+    <message>
+        <source>New camera group</source>
+        <translation>新建摄像机分组</translation>
+    </message>
+    <message>
+        <source>Group name</source>
+        <translation>分组名称</translation>
+    </message>
+    <message>
+        <source>Search LAN cameras or channels…</source>
+        <translation>搜索局域网摄像机或通道…</translation>
+    </message>
+    <message>
+        <source>Edit camera group</source>
+        <translation>编辑摄像机分组</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>Unavailable channel</source>
+        <translation>不可用的通道</translation>
+    </message>
+    <message>
+        <source>%1 (unavailable)</source>
+        <translation>%1（不可用）</translation>
+    </message>
+    <message>
+        <source>That group name already exists.</source>
+        <translation>该分组名称已存在。</translation>
+    </message>
+    <message>
+        <source>Select at least one channel.</source>
+        <translation>请至少选择一个通道。</translation>
+    </message>
+</context>
+<context>
     <name>LiveVideoSecurity</name>
     <message>
         <source>Not confirmed</source>
@@ -1074,6 +1179,73 @@
     <message>
         <source>Motion detection popup window</source>
         <translation>移动侦测弹出窗口</translation>
+    </message>
+</context>
+<context>
+    <name>MediaInfo</name>
+    <message>
+        <source>Media Information</source>
+        <translation>媒体信息</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>Codec</source>
+        <translation>编码</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>分辨率</translation>
+    </message>
+    <message>
+        <source>Frame rate </source>
+        <translation>帧率 </translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>Sample rate</source>
+        <translation>采样率</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>声道</translation>
+    </message>
+    <message>
+        <source>  Url :  </source>
+        <translation>  地址：  </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Refresh stream</source>
+        <translation>刷新码流</translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>单声道</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>立体声</translation>
+    </message>
+    <message>
+        <source>Stop recording before refreshing this stream.</source>
+        <translation>请先停止录像再刷新此码流。</translation>
+    </message>
+    <message>
+        <source>Reconnect this stream and read its current video and audio information.</source>
+        <translation>重新连接此码流并读取当前的视频和音频信息。</translation>
     </message>
 </context>
 <context>
@@ -1255,10 +1427,6 @@
         <translation>六十四画面布局</translation>
     </message>
     <message>
-        <source>Full screen</source>
-        <translation>全屏</translation>
-    </message>
-    <message>
         <source>Event subscribe</source>
         <translation>事件订阅</translation>
     </message>
@@ -1271,20 +1439,8 @@
         <translation>事件查看器</translation>
     </message>
     <message>
-        <source>Video poll settings</source>
-        <translation>视频轮巡设置</translation>
-    </message>
-    <message>
         <source>Start video poll</source>
         <translation>开始视频轮巡</translation>
-    </message>
-    <message>
-        <source>Saving layouts is not available yet.</source>
-        <translation>暂不支持保存布局。</translation>
-    </message>
-    <message>
-        <source>Loading layouts is not available yet.</source>
-        <translation>暂不支持加载布局。</translation>
     </message>
     <message>
         <source>Live stream usage</source>
@@ -1413,10 +1569,6 @@
     <message>
         <source>Receiver manager</source>
         <translation>接收器管理</translation>
-    </message>
-    <message>
-        <source>The device menu</source>
-        <translation>设备菜单</translation>
     </message>
     <message>
         <source>Add camera</source>
@@ -2022,6 +2174,502 @@
         <source>System restore failed</source>
         <translation>系统恢复失败</translation>
     </message>
+    <message>
+        <source>Load layout file failed!</source>
+        <translation>加载布局文件失败！</translation>
+    </message>
+    <message>
+        <source>A live layout can contain at most 64 tiles.</source>
+        <translation>实时布局最多可包含 64 个画面。</translation>
+    </message>
+    <message>
+        <source>Collapse location</source>
+        <translation>折叠位置</translation>
+    </message>
+    <message>
+        <source>Expand location</source>
+        <translation>展开位置</translation>
+    </message>
+    <message>
+        <source>Open channel</source>
+        <translation>打开通道</translation>
+    </message>
+    <message>
+        <source>Rename channel…</source>
+        <translation>重命名通道…</translation>
+    </message>
+    <message>
+        <source>Set location…</source>
+        <translation>设置位置…</translation>
+    </message>
+    <message>
+        <source>Check source for VMS…</source>
+        <translation>检查 VMS 视频源…</translation>
+    </message>
+    <message>
+        <source>Network addresses…</source>
+        <translation>网络地址…</translation>
+    </message>
+    <message>
+        <source>Stream details…</source>
+        <translation>码流详情…</translation>
+    </message>
+    <message>
+        <source>Open camera to listen</source>
+        <translation>打开摄像机以收听</translation>
+    </message>
+    <message>
+        <source>Media profiles (configuration)</source>
+        <translation>媒体配置文件（配置）</translation>
+    </message>
+    <message>
+        <source>Profile %1</source>
+        <translation>配置文件 %1</translation>
+    </message>
+    <message>
+        <source>%1 (Live)</source>
+        <translation>%1（直播）</translation>
+    </message>
+    <message>
+        <source>Select the profile to configure. This does not switch the live video.</source>
+        <translation>选择要配置的配置文件。这不会切换实时视频。</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>事件</translation>
+    </message>
+    <message>
+        <source>Maintain</source>
+        <translation>维护</translation>
+    </message>
+    <message>
+        <source>Open all channels</source>
+        <translation>打开所有通道</translation>
+    </message>
+    <message>
+        <source>Open camera</source>
+        <translation>打开摄像机</translation>
+    </message>
+    <message>
+        <source>Rename device…</source>
+        <translation>重命名设备…</translation>
+    </message>
+    <message>
+        <source>Play stream URL…</source>
+        <translation>播放码流地址…</translation>
+    </message>
+    <message>
+        <source>Reading camera settings…</source>
+        <translation>正在读取摄像机设置…</translation>
+    </message>
+    <message>
+        <source>Camera settings unavailable</source>
+        <translation>摄像机设置不可用</translation>
+    </message>
+    <message>
+        <source>Save layout file failed!</source>
+        <translation>保存布局文件失败！</translation>
+    </message>
+    <message>
+        <source>Layout restored. Open a saved view or use Play all to start the camera streams.</source>
+        <translation>布局已恢复。请打开已保存视图或使用“全部播放”启动摄像机视频流。</translation>
+    </message>
+    <message>
+        <source>Play stream URL</source>
+        <translation>播放码流地址</translation>
+    </message>
+    <message>
+        <source>Camera stream URL (RTSP, RTSPS or HTTP(S) tunnel):</source>
+        <translation>摄像机码流地址（RTSP、RTSPS 或 HTTP(S) 隧道）：</translation>
+    </message>
+    <message>
+        <source>Enter a valid camera stream URL without credentials. The player uses the camera login.</source>
+        <translation>请输入不含凭据的有效摄像机码流地址。播放器使用摄像机登录信息。</translation>
+    </message>
+    <message>
+        <source>Stop video poll</source>
+        <translation>停止视频轮巡</translation>
+    </message>
+    <message>
+        <source>Saved channel</source>
+        <translation>已保存的通道</translation>
+    </message>
+    <message>
+        <source>Tile %1 — %2: %3</source>
+        <translation>画面 %1 — %2：%3</translation>
+    </message>
+    <message>
+        <source>Save view</source>
+        <translation>保存视图</translation>
+    </message>
+    <message>
+        <source>Open at least one LAN camera or channel from the camera list first.</source>
+        <translation>请先从摄像机列表打开至少一个局域网摄像机或通道。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n active stream(s) cannot be included in this LAN view. Save without them?</source>
+        <translation>
+            <numerusform>有 %n 路活动视频流无法包含在此局域网视图中。是否不含这些视频流继续保存？</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Replace the saved layout with the current live grid?</source>
+        <translation>用当前实时画面替换已保存的布局？</translation>
+    </message>
+    <message>
+        <source>Save view as</source>
+        <translation>视图另存为</translation>
+    </message>
+    <message>
+        <source>The saved layout is invalid.</source>
+        <translation>已保存的布局无效。</translation>
+    </message>
+    <message>
+        <source>%1 copy</source>
+        <translation>%1 副本</translation>
+    </message>
+    <message>
+        <source>Open view</source>
+        <translation>打开视图</translation>
+    </message>
+    <message>
+        <source>Close the active P2P streams before replacing the live layout. They have not been changed.</source>
+        <translation>替换实时布局前请先关闭正在播放的 P2P 视频流。这些视频流未被更改。</translation>
+    </message>
+    <message>
+        <source>No channels in this view are currently available. The live grid was not changed.</source>
+        <translation>此视图中的通道当前均不可用。实时画面未被更改。</translation>
+    </message>
+    <message>
+        <source>Open group</source>
+        <translation>打开分组</translation>
+    </message>
+    <message>
+        <source>No additional channels in this group are available.</source>
+        <translation>此分组中没有其他可用通道。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Saved view · %n channel(s) not opened</source>
+        <translation>
+            <numerusform>已保存视图 · %n 个通道未打开</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · %n ready to retry</source>
+        <translation>
+            <numerusform> · %n 个可重试</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Ready to retry</source>
+        <translation>可重试</translation>
+    </message>
+    <message>
+        <source>Saved view channels</source>
+        <translation>已保存视图的通道</translation>
+    </message>
+    <message>
+        <source>These channels were not opened in the saved view.</source>
+        <translation>已保存视图中的这些通道未被打开。</translation>
+    </message>
+    <message>
+        <source>Details…</source>
+        <translation>详细信息…</translation>
+    </message>
+    <message>
+        <source>Retry available channels</source>
+        <translation>重试可用通道</translation>
+    </message>
+    <message>
+        <source>Live workspace sections</source>
+        <translation>实时工作区分区</translation>
+    </message>
+    <message>
+        <source>Cameras</source>
+        <translation>摄像机</translation>
+    </message>
+    <message>
+        <source>Views</source>
+        <translation>视图</translation>
+    </message>
+    <message>
+        <source>Groups</source>
+        <translation>分组</translation>
+    </message>
+    <message>
+        <source>Search cameras, channels or locations…</source>
+        <translation>搜索摄像机、通道或位置…</translation>
+    </message>
+    <message>
+        <source>Group by location</source>
+        <translation>按位置分组</translation>
+    </message>
+    <message>
+        <source>Use / between levels, for example Building A / Floor 2. Click a folder arrow to expand or collapse it.</source>
+        <translation>各层级之间用 / 分隔，例如 A 栋 / 2 层。点击文件夹箭头可展开或折叠。</translation>
+    </message>
+    <message>
+        <source>Vextora</source>
+        <translation>Vextora</translation>
+    </message>
+    <message>
+        <source>Show only devices that identify as Vextora. This does not change playback or recording.</source>
+        <translation>仅显示标识为 Vextora 的设备。这不会改变播放或录像。</translation>
+    </message>
+    <message>
+        <source>IPv6</source>
+        <translation>IPv6</translation>
+    </message>
+    <message>
+        <source>Show only IPv6 cameras</source>
+        <translation>仅显示 IPv6 摄像机</translation>
+    </message>
+    <message>
+        <source>Show LAN cameras with an IPv6 address. This filter does not change the playback address.</source>
+        <translation>显示具有 IPv6 地址的局域网摄像机。此筛选不会改变播放地址。</translation>
+    </message>
+    <message>
+        <source>On startup:</source>
+        <translation>启动时：</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Save view…</source>
+        <translation>保存视图…</translation>
+    </message>
+    <message>
+        <source>Saved views</source>
+        <translation>已保存视图</translation>
+    </message>
+    <message>
+        <source>Camera groups</source>
+        <translation>摄像机分组</translation>
+    </message>
+    <message>
+        <source>New group…</source>
+        <translation>新建分组…</translation>
+    </message>
+    <message>
+        <source>Filter by name…</source>
+        <translation>按名称筛选…</translation>
+    </message>
+    <message>
+        <source>Do not open a view</source>
+        <translation>不打开视图</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n channel(s)</source>
+        <translation>
+            <numerusform>%n 个通道</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n tile(s)</source>
+        <translation>
+            <numerusform>%n 个画面</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Opens on startup</source>
+        <translation>启动时打开</translation>
+    </message>
+    <message>
+        <source>Opens on startup · %1</source>
+        <translation>启动时打开 · %1</translation>
+    </message>
+    <message>
+        <source>Double-click to open. Right-click to manage.</source>
+        <translation>双击打开，右键管理。</translation>
+    </message>
+    <message>
+        <source>No items match your search.</source>
+        <translation>没有与搜索匹配的项目。</translation>
+    </message>
+    <message>
+        <source>Create a group to open related channels together.</source>
+        <translation>创建分组以便同时打开相关通道。</translation>
+    </message>
+    <message>
+        <source>Arrange LAN channels in the live grid, then save the view here.</source>
+        <translation>先在实时画面中排列局域网通道，然后在此保存视图。</translation>
+    </message>
+    <message>
+        <source>Rename…</source>
+        <translation>重命名…</translation>
+    </message>
+    <message>
+        <source>Edit channels…</source>
+        <translation>编辑通道…</translation>
+    </message>
+    <message>
+        <source>Update from live grid…</source>
+        <translation>从实时画面更新…</translation>
+    </message>
+    <message>
+        <source>Save as…</source>
+        <translation>另存为…</translation>
+    </message>
+    <message>
+        <source>Remove…</source>
+        <translation>移除…</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>重命名</translation>
+    </message>
+    <message>
+        <source>Remove saved item</source>
+        <translation>移除已保存项目</translation>
+    </message>
+    <message>
+        <source>Remove “%1” from this list? Cameras and recordings will not be deleted.</source>
+        <translation>从列表中移除“%1”？摄像机和录像不会被删除。</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>That name already exists.</source>
+        <translation>该名称已存在。</translation>
+    </message>
+    <message>
+        <source>Live workspace</source>
+        <translation>实时工作区</translation>
+    </message>
+    <message>
+        <source>Could not save the workspace settings.</source>
+        <translation>无法保存工作区设置。</translation>
+    </message>
+    <message>
+        <source>Rename device</source>
+        <translation>重命名设备</translation>
+    </message>
+    <message>
+        <source>Rename channel</source>
+        <translation>重命名通道</translation>
+    </message>
+    <message>
+        <source>Name (leave blank to restore the default):</source>
+        <translation>名称（留空则恢复默认）：</translation>
+    </message>
+    <message>
+        <source>Could not save the name.</source>
+        <translation>无法保存名称。</translation>
+    </message>
+    <message>
+        <source>Location (use / for levels, leave blank to remove):</source>
+        <translation>位置（用 / 分隔层级，留空则移除）：</translation>
+    </message>
+    <message>
+        <source>Location (use / for levels, leave blank to inherit from the device):</source>
+        <translation>位置（用 / 分隔层级，留空则沿用设备的位置）：</translation>
+    </message>
+    <message>
+        <source>Set location</source>
+        <translation>设置位置</translation>
+    </message>
+    <message>
+        <source>Could not save the location.</source>
+        <translation>无法保存位置。</translation>
+    </message>
+    <message>
+        <source>Check source for VMS</source>
+        <translation>检查 VMS 视频源</translation>
+    </message>
+    <message>
+        <source>Local playback</source>
+        <translation>本地回放</translation>
+    </message>
+</context>
+<context>
+    <name>QColorComboBox</name>
+    <message>
+        <source>Black</source>
+        <translation>黑色</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>白色</translation>
+    </message>
+    <message>
+        <source>Dark red</source>
+        <translation>深红色</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿色</translation>
+    </message>
+    <message>
+        <source>Dark green</source>
+        <translation>深绿色</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>蓝色</translation>
+    </message>
+    <message>
+        <source>Dark blue</source>
+        <translation>深蓝色</translation>
+    </message>
+    <message>
+        <source>Cyan</source>
+        <translation>青色</translation>
+    </message>
+    <message>
+        <source>Dark cyan</source>
+        <translation>深青色</translation>
+    </message>
+    <message>
+        <source>Magenta</source>
+        <translation>品红色</translation>
+    </message>
+    <message>
+        <source>Dark magenta</source>
+        <translation>深品红色</translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation>黄色</translation>
+    </message>
+    <message>
+        <source>Dark yellow</source>
+        <translation>深黄色</translation>
+    </message>
+    <message>
+        <source>Gray</source>
+        <translation>灰色</translation>
+    </message>
+    <message>
+        <source>Dark gray</source>
+        <translation>深灰色</translation>
+    </message>
+    <message>
+        <source>Light gray</source>
+        <translation>浅灰色</translation>
+    </message>
+    <message>
+        <source>More...</source>
+        <translation>更多...</translation>
+    </message>
+    <message>
+        <source>User color %1</source>
+        <translation>自定义颜色 %1</translation>
+    </message>
+    <message>
+        <source>User Color 99</source>
+        <translation>自定义颜色 99</translation>
+    </message>
+</context>
+<context>
+    <name>QCoreApplication</name>
+    <message>
+        <source>Waiting for P2P video</source>
+        <translation>等待 P2P 视频</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -2084,6 +2732,46 @@
     <message>
         <source>Stopped</source>
         <translation>已停止</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>实时</translation>
+    </message>
+    <message>
+        <source>No recent decoded video was received.</source>
+        <translation>最近未收到已解码的视频。</translation>
+    </message>
+    <message>
+        <source>The connection attempt failed.</source>
+        <translation>连接尝试失败。</translation>
+    </message>
+    <message>
+        <source>The server rejected authentication.</source>
+        <translation>服务器拒绝了认证。</translation>
+    </message>
+    <message>
+        <source>Required stream protection could not be negotiated.</source>
+        <translation>无法协商所需的码流保护。</translation>
+    </message>
+    <message>
+        <source>The server rejected playback.</source>
+        <translation>服务器拒绝播放。</translation>
+    </message>
+    <message>
+        <source>The stream stopped unexpectedly.</source>
+        <translation>码流意外停止。</translation>
+    </message>
+    <message>
+        <source>No stream address matches the selected transport.</source>
+        <translation>没有与所选传输方式匹配的码流地址。</translation>
+    </message>
+    <message>
+        <source>The player could not open or start the stream.</source>
+        <translation>播放器无法打开或启动码流。</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
     </message>
 </context>
 <context>
@@ -2189,6 +2877,449 @@
     <message>
         <source>Save system log failed!</source>
         <translation>保存系统日志失败！</translation>
+    </message>
+</context>
+<context>
+    <name>SystemSetting</name>
+    <message>
+        <source>System settings</source>
+        <translation>系统设置</translation>
+    </message>
+    <message>
+        <source>Vextora Client settings</source>
+        <translation>Vextora Client 设置</translation>
+    </message>
+    <message>
+        <source>Configure live view, discovery, events, network transport, storage and diagnostic options.</source>
+        <translation>配置实时预览、发现、事件、网络传输、存储和诊断选项。</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>Live view and workstation</source>
+        <translation>实时预览与工作站</translation>
+    </message>
+    <message>
+        <source>Hardware decoding</source>
+        <translation>硬件解码</translation>
+    </message>
+    <message>
+        <source>Video scaling</source>
+        <translation>视频缩放</translation>
+    </message>
+    <message>
+        <source>Audio input device</source>
+        <translation>音频输入设备</translation>
+    </message>
+    <message>
+        <source>Application language</source>
+        <translation>界面语言</translation>
+    </message>
+    <message>
+        <source>Language changes take effect after the application is restarted.</source>
+        <translation>语言更改在重启应用程序后生效。</translation>
+    </message>
+    <message>
+        <source>Camera discovery</source>
+        <translation>摄像机发现</translation>
+    </message>
+    <message>
+        <source>Save automatically discovered cameras</source>
+        <translation>保存自动发现的摄像机</translation>
+    </message>
+    <message>
+        <source>Discovery interval</source>
+        <translation>发现间隔</translation>
+    </message>
+    <message>
+        <source>Prefer ONVIF Media2 configuration interfaces</source>
+        <translation>优先使用 ONVIF Media2 配置接口</translation>
+    </message>
+    <message>
+        <source>Use Media2 when supported by the camera.</source>
+        <translation>摄像机支持时使用 Media2。</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>事件</translation>
+    </message>
+    <message>
+        <source>Camera events</source>
+        <translation>摄像机事件</translation>
+    </message>
+    <message>
+        <source>Automatically subscribe to supported camera events</source>
+        <translation>自动订阅支持的摄像机事件</translation>
+    </message>
+    <message>
+        <source>Show a video popup when a motion event is received</source>
+        <translation>收到移动事件时弹出视频窗口</translation>
+    </message>
+    <message>
+        <source>Request the metadata stream when available</source>
+        <translation>可用时请求元数据流</translation>
+    </message>
+    <message>
+        <source>Subscription lifetime</source>
+        <translation>订阅有效期</translation>
+    </message>
+    <message>
+        <source>Event availability depends on the ONVIF services implemented by each camera.</source>
+        <translation>事件是否可用取决于各摄像机实现的 ONVIF 服务。</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>网络</translation>
+    </message>
+    <message>
+        <source>RTSP and RTP transport</source>
+        <translation>RTSP 与 RTP 传输</translation>
+    </message>
+    <message>
+        <source>Prefer RTP over UDP for live video</source>
+        <translation>实时视频优先使用 RTP over UDP</translation>
+    </message>
+    <message>
+        <source>UDP usually provides the lowest latency but may be less reliable on constrained networks.</source>
+        <translation>UDP 通常延迟最低，但在受限网络中可能不够可靠。</translation>
+    </message>
+    <message>
+        <source>Force multicast RTP through RTSP</source>
+        <translation>通过 RTSP 强制使用组播 RTP</translation>
+    </message>
+    <message>
+        <source>Enable only on networks configured for multicast traffic.</source>
+        <translation>仅在已配置组播流量的网络中启用。</translation>
+    </message>
+    <message>
+        <source>Tunnel RTSP and RTP over HTTP</source>
+        <translation>通过 HTTP 隧道传输 RTSP 和 RTP</translation>
+    </message>
+    <message>
+        <source>HTTP port</source>
+        <translation>HTTP 端口</translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation>存储</translation>
+    </message>
+    <message>
+        <source>Media locations</source>
+        <translation>媒体位置</translation>
+    </message>
+    <message>
+        <source>Snapshots</source>
+        <translation>快照</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>浏览...</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>Recordings</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Local recording file limits</source>
+        <translation>本地录像文件限制</translation>
+    </message>
+    <message>
+        <source>Maximum file duration</source>
+        <translation>最大文件时长</translation>
+    </message>
+    <message>
+        <source>Maximum file size</source>
+        <translation>最大文件大小</translation>
+    </message>
+    <message>
+        <source>Workspace</source>
+        <translation>工作区</translation>
+    </message>
+    <message>
+        <source>Video wall layout</source>
+        <translation>视频墙布局</translation>
+    </message>
+    <message>
+        <source>Export layout...</source>
+        <translation>导出布局...</translation>
+    </message>
+    <message>
+        <source>Import layout...</source>
+        <translation>导入布局...</translation>
+    </message>
+    <message>
+        <source>Diagnostics</source>
+        <translation>诊断</translation>
+    </message>
+    <message>
+        <source>Application logging</source>
+        <translation>应用程序日志</translation>
+    </message>
+    <message>
+        <source>Enable diagnostic logging</source>
+        <translation>启用诊断日志</translation>
+    </message>
+    <message>
+        <source>Minimum log level</source>
+        <translation>最低日志级别</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Save settings</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>TRACE (legacy)</source>
+        <translation>TRACE（旧版）</translation>
+    </message>
+    <message>
+        <source>DEBUG (legacy)</source>
+        <translation>DEBUG（旧版）</translation>
+    </message>
+    <message>
+        <source>INFO</source>
+        <translation>INFO</translation>
+    </message>
+    <message>
+        <source>WARNING</source>
+        <translation>WARNING</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>ERROR</translation>
+    </message>
+    <message>
+        <source>FATAL</source>
+        <translation>FATAL</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>跟随系统</translation>
+    </message>
+    <message>
+        <source>Keep the original aspect ratio</source>
+        <translation>保持原始宽高比</translation>
+    </message>
+    <message>
+        <source>Fill the whole window</source>
+        <translation>填满整个窗口</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Video Tool Box</source>
+        <translation>Video Tool Box</translation>
+    </message>
+    <message>
+        <source>OPENCL</source>
+        <translation>OPENCL</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>禁用</translation>
+    </message>
+    <message>
+        <source>Requested subscription lifetime</source>
+        <translation>请求的订阅有效期</translation>
+    </message>
+    <message>
+        <source>Applies when a camera is next initialized. It does not stop an existing subscription or change manual Event Poll.</source>
+        <translation>在下次初始化摄像机时生效。不会停止现有订阅，也不会更改手动事件轮询。</translation>
+    </message>
+    <message>
+        <source>Requests metadata when a new video stream is opened. It does not enable motion detection on the camera.</source>
+        <translation>打开新视频流时请求元数据。不会在摄像机上启用移动侦测。</translation>
+    </message>
+    <message>
+        <source>Requested lifetime for newly initialized camera subscriptions. The client renews before this time elapses.</source>
+        <translation>新初始化摄像机订阅的请求有效期。客户端会在到期前续订。</translation>
+    </message>
+    <message>
+        <source>Applies when a video stream is opened or reconnected.</source>
+        <translation>在打开或重新连接视频流时生效。</translation>
+    </message>
+    <message>
+        <source>Applies the next time talkback is started.</source>
+        <translation>下次开启对讲时生效。</translation>
+    </message>
+    <message>
+        <source>Transport options apply to new or reconnected streams. Change these advanced settings only when required by the camera or network.</source>
+        <translation>传输选项对新建或重新连接的码流生效。仅在摄像机或网络需要时更改这些高级设置。</translation>
+    </message>
+    <message>
+        <source>Export or restore the video wall arrangement. Layout files may contain camera login details; keep them private.</source>
+        <translation>导出或恢复视频墙排列。布局文件可能包含摄像机登录信息，请妥善保管。</translation>
+    </message>
+    <message>
+        <source>Logging changes take effect after restarting the client. Log files may contain device addresses and operational metadata; keep them private.</source>
+        <translation>日志设置在重启客户端后生效。日志文件可能包含设备地址和运行元数据，请妥善保管。</translation>
+    </message>
+    <message>
+        <source>%1 (unavailable)</source>
+        <translation>%1（不可用）</translation>
+    </message>
+    <message>
+        <source>Default device</source>
+        <translation>默认设备</translation>
+    </message>
+    <message>
+        <source>Automatic (prefer secure transport)</source>
+        <translation>自动（优先安全传输）</translation>
+    </message>
+    <message>
+        <source>Tries RTSPS and HTTPS first when available.</source>
+        <translation>可用时优先尝试 RTSPS 和 HTTPS。</translation>
+    </message>
+    <message>
+        <source>RTSP</source>
+        <translation>RTSP</translation>
+    </message>
+    <message>
+        <source>Direct RTSP without TLS.</source>
+        <translation>不使用 TLS 的直连 RTSP。</translation>
+    </message>
+    <message>
+        <source>RTSPS only</source>
+        <translation>仅 RTSPS</translation>
+    </message>
+    <message>
+        <source>Direct RTSP over TLS, without an HTTP tunnel.</source>
+        <translation>基于 TLS 的直连 RTSP，不使用 HTTP 隧道。</translation>
+    </message>
+    <message>
+        <source>RTSP over HTTP</source>
+        <translation>RTSP over HTTP</translation>
+    </message>
+    <message>
+        <source>HTTP tunnel without TLS. Use only on trusted networks.</source>
+        <translation>不使用 TLS 的 HTTP 隧道。仅在受信任的网络中使用。</translation>
+    </message>
+    <message>
+        <source>RTSP over HTTPS only</source>
+        <translation>仅 RTSP over HTTPS</translation>
+    </message>
+    <message>
+        <source>HTTPS tunnel. Requires camera support.</source>
+        <translation>HTTPS 隧道。需要摄像机支持。</translation>
+    </message>
+    <message>
+        <source>Require SRTP for direct Vextora streams</source>
+        <translation>直连 Vextora 码流要求 SRTP</translation>
+    </message>
+    <message>
+        <source>Requires RTSPS or an HTTPS tunnel for direct live playback. RTSP and HTTP tunneling are unavailable while this is enabled.</source>
+        <translation>直连实时播放需要 RTSPS 或 HTTPS 隧道。启用后 RTSP 和 HTTP 隧道不可用。</translation>
+    </message>
+    <message>
+        <source>Open log</source>
+        <translation>打开日志</translation>
+    </message>
+    <message>
+        <source>Open the local Vextora Client diagnostic log</source>
+        <translation>打开本地 Vextora Client 诊断日志</translation>
+    </message>
+    <message>
+        <source>Limit by time</source>
+        <translation>按时间限制</translation>
+    </message>
+    <message>
+        <source>When unchecked there is no time limit. Minimum when enabled: 30 seconds.</source>
+        <translation>不勾选时无时间限制。启用时最短 30 秒。</translation>
+    </message>
+    <message>
+        <source>Default (1 GiB)</source>
+        <translation>默认（1 GiB）</translation>
+    </message>
+    <message>
+        <source>Applies to new local recordings. When a limit is reached, recording continues in a new file.</source>
+        <translation>对新的本地录像生效。达到限制时，录像在新文件中继续。</translation>
+    </message>
+    <message>
+        <source>Invalid snapshot folder</source>
+        <translation>快照文件夹无效</translation>
+    </message>
+    <message>
+        <source>Select an existing folder for snapshots.</source>
+        <translation>请为快照选择一个已存在的文件夹。</translation>
+    </message>
+    <message>
+        <source>Invalid recording folder</source>
+        <translation>录像文件夹无效</translation>
+    </message>
+    <message>
+        <source>Select an existing folder for video recordings.</source>
+        <translation>请为视频录像选择一个已存在的文件夹。</translation>
+    </message>
+    <message>
+        <source>Snapshot folder unavailable</source>
+        <translation>快照文件夹不可用</translation>
+    </message>
+    <message>
+        <source>The configured snapshot folder does not exist.</source>
+        <translation>配置的快照文件夹不存在。</translation>
+    </message>
+    <message>
+        <source>Could not open the configured snapshot folder.</source>
+        <translation>无法打开配置的快照文件夹。</translation>
+    </message>
+    <message>
+        <source>Recording folder unavailable</source>
+        <translation>录像文件夹不可用</translation>
+    </message>
+    <message>
+        <source>The configured recording folder does not exist.</source>
+        <translation>配置的录像文件夹不存在。</translation>
+    </message>
+    <message>
+        <source>Could not open the configured recording folder.</source>
+        <translation>无法打开配置的录像文件夹。</translation>
+    </message>
+    <message>
+        <source>Select snapshot save path</source>
+        <translation>选择快照保存路径</translation>
+    </message>
+    <message>
+        <source>Select record save path</source>
+        <translation>选择录像保存路径</translation>
+    </message>
+    <message>
+        <source>Save layout</source>
+        <translation>保存布局</translation>
+    </message>
+    <message>
+        <source>xml file (*.xml)</source>
+        <translation>xml 文件 (*.xml)</translation>
+    </message>
+    <message>
+        <source>Load layout</source>
+        <translation>加载布局</translation>
+    </message>
+    <message>
+        <source>No diagnostic log</source>
+        <translation>没有诊断日志</translation>
+    </message>
+    <message>
+        <source>No Vextora Client log was found. Enable diagnostic logging, save the settings and restart the client.</source>
+        <translation>未找到 Vextora Client 日志。请启用诊断日志，保存设置并重启客户端。</translation>
+    </message>
+    <message>
+        <source>Diagnostic log unavailable</source>
+        <translation>诊断日志不可用</translation>
+    </message>
+    <message>
+        <source>Could not open the Vextora Client diagnostic log.</source>
+        <translation>无法打开 Vextora Client 诊断日志。</translation>
     </message>
 </context>
 <context>
@@ -2315,6 +3446,33 @@
     <message>
         <source>Delete user %1 failed! reason : %2</source>
         <translation>删除用户 %1 失败！原因：%2</translation>
+    </message>
+</context>
+<context>
+    <name>VideoPollSetting</name>
+    <message>
+        <source>Video poll setting</source>
+        <translation>视频轮巡设置</translation>
+    </message>
+    <message>
+        <source>The number of polling window</source>
+        <translation>轮巡窗口数</translation>
+    </message>
+    <message>
+        <source>Polling Interval (second)</source>
+        <translation>轮巡间隔（秒）</translation>
+    </message>
+    <message>
+        <source>Start video polling automatically when system startup</source>
+        <translation>系统启动时自动开始视频轮巡</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -2531,24 +3689,8 @@ Save path:
         <translation>切换码流画质前请先停止本地录像。</translation>
     </message>
     <message>
-        <source>Camera talkback is not available yet.</source>
-        <translation>摄像机对讲暂不可用。</translation>
-    </message>
-    <message>
-        <source>Local recording is not available yet.</source>
-        <translation>本地录像暂不可用。</translation>
-    </message>
-    <message>
-        <source>Local playback is not available yet.</source>
-        <translation>本地回放暂不可用。</translation>
-    </message>
-    <message>
         <source>Motion notifications are not available yet.</source>
         <translation>移动侦测通知暂不可用。</translation>
-    </message>
-    <message>
-        <source>Stream details are not available yet.</source>
-        <translation>码流详情暂不可用。</translation>
     </message>
     <message>
         <source>Camera controls (PTZ / Focus) are not available yet.</source>
@@ -2557,6 +3699,152 @@ Save path:
     <message>
         <source>The camera&apos;s certificate changed since it was first trusted</source>
         <translation>摄像机的证书自首次信任以来已更改</translation>
+    </message>
+    <message>
+        <source>Recording stopped: could not write to disk.</source>
+        <translation>录像已停止：无法写入磁盘。</translation>
+    </message>
+    <message>
+        <source>Stream details</source>
+        <translation>码流详情</translation>
+    </message>
+    <message>
+        <source>Video protection</source>
+        <translation>视频保护</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Main / Sub choice</source>
+        <translation>主/子码流选择</translation>
+    </message>
+    <message>
+        <source>ONVIF profile</source>
+        <translation>ONVIF 配置文件</translation>
+    </message>
+    <message>
+        <source>Control connection</source>
+        <translation>控制连接</translation>
+    </message>
+    <message>
+        <source>Video transport</source>
+        <translation>视频传输</translation>
+    </message>
+    <message>
+        <source>Last decoded frame</source>
+        <translation>最后解码帧</translation>
+    </message>
+    <message>
+        <source>Last known issue</source>
+        <translation>最近问题</translation>
+    </message>
+    <message>
+        <source>Not available</source>
+        <translation>不可用</translation>
+    </message>
+    <message>
+        <source>Direct stream</source>
+        <translation>直连码流</translation>
+    </message>
+    <message>
+        <source>None received</source>
+        <translation>未收到</translation>
+    </message>
+    <message>
+        <source>Recording on motion</source>
+        <translation>移动侦测录像中</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>录像中</translation>
+    </message>
+    <message>
+        <source>Waiting for live video to resume</source>
+        <translation>等待实时视频恢复</translation>
+    </message>
+    <message>
+        <source>Starting — waiting for first video write</source>
+        <translation>正在启动 — 等待首次写入视频</translation>
+    </message>
+    <message>
+        <source>Waiting for video to resume</source>
+        <translation>等待视频恢复</translation>
+    </message>
+    <message>
+        <source>Live video not ready</source>
+        <translation>实时视频未就绪</translation>
+    </message>
+    <message>
+        <source>Ready — record on motion</source>
+        <translation>就绪 — 移动侦测录像</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>就绪</translation>
+    </message>
+    <message>
+        <source>Local recordings</source>
+        <translation>本地录像</translation>
+    </message>
+    <message>
+        <source>Stop video record</source>
+        <translation>停止录像</translation>
+    </message>
+    <message>
+        <source>Video record</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Recording folder unavailable. Check the folder in System settings.</source>
+        <translation>录像文件夹不可用。请在系统设置中检查该文件夹。</translation>
+    </message>
+    <message>
+        <source>Not enough disk space to start recording (minimum 512 MiB free).</source>
+        <translation>磁盘空间不足，无法开始录像（至少需要 512 MiB 可用空间）。</translation>
+    </message>
+    <message>
+        <source>Disk usage is above the recording limit. Check FIFO and free space in Recordings.</source>
+        <translation>磁盘使用量超过录像限制。请在录像中检查循环覆盖和可用空间。</translation>
+    </message>
+    <message>
+        <source>Direct source %1</source>
+        <translation>直连源 %1</translation>
+    </message>
+    <message>
+        <source>Could not start recording. Check the recording folder and video stream.</source>
+        <translation>无法开始录像。请检查录像文件夹和视频流。</translation>
+    </message>
+    <message>
+        <source>Stop local recording</source>
+        <translation>停止本地录像</translation>
+    </message>
+    <message>
+        <source>Waiting for video. Click to stop local recording.</source>
+        <translation>等待视频。点击停止本地录像。</translation>
+    </message>
+    <message>
+        <source>Start local recording</source>
+        <translation>开始本地录像</translation>
+    </message>
+    <message>
+        <source>Time after motion</source>
+        <translation>移动结束后录像时长</translation>
+    </message>
+    <message>
+        <source>Keep recording after motion ends (seconds):
+Applies the next time motion ends.</source>
+        <translation>移动结束后继续录像（秒）：
+下次移动结束时生效。</translation>
+    </message>
+    <message>
+        <source>Stop recording before opening camera talkback.</source>
+        <translation>请先停止录像再开启摄像机对讲。</translation>
     </message>
 </context>
 <context>
