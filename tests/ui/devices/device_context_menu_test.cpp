@@ -432,14 +432,14 @@ TEST(DeviceContextMenu, GuardedRemoteEntriesActOnlyOnTheirUnchangedRow)
         remote->onvif_device.curProfile = remote->onvif_device.profiles;
         w.env.prompts.clear();
         std::unique_ptr<QMenu> menu = w.menu(w.row(0));
-        QAction* network = MenuWindow::find(*menu, "Network settings");
+        QAction* image = MenuWindow::find(*menu, "Image settings");
         QAction* sub = MenuWindow::find(*menu, "sub");
-        ASSERT_TRUE(network && sub);
-        EXPECT_FALSE(w.window->deviceActions().contains(network)) << "a guarded entry of its own";
+        ASSERT_TRUE(image && sub);
+        EXPECT_FALSE(w.window->deviceActions().contains(image)) << "a guarded entry of its own";
         c.change();
-        network->trigger();
+        image->trigger();
         sub->trigger();
-        EXPECT_EQ(w.promptTexts(), (c.acts ? QStringList {"Network settings is not available yet."} : QStringList {}));
+        EXPECT_EQ(w.promptTexts(), (c.acts ? QStringList {"Image settings is not available yet."} : QStringList {}));
         EXPECT_EQ(remote->onvif_device.curProfile,
             c.profileActs ? remote->onvif_device.profiles->next : remote->onvif_device.profiles);
         remote->is_p2p = 1;

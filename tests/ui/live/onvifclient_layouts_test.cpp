@@ -195,13 +195,14 @@ TEST(Layouts, CustomLayoutDialogDrawsTheWall)
     EXPECT_EQ(f.wall()->getWidgetNums(), 4);
     EXPECT_EQ(f.checkedLayoutId(), 4);
 
-    // One merged 2 x 2 zone and five single cells of a 3 x 3 grid: six tiles, custom.
+    // One zone over two cells and seven single cells of a 3 x 3 grid: eight tiles, no
+    // preset, so the custom button is the checked one.
     rows = 3;
     cols = 3;
-    cells = {QRect(0, 0, 2, 2), QRect(2, 0, 1, 1), QRect(2, 1, 1, 1), QRect(0, 2, 1, 1), QRect(1, 2, 1, 1),
-        QRect(2, 2, 1, 1)};
+    cells = {QRect(0, 0, 2, 1), QRect(2, 0, 1, 1), QRect(0, 1, 1, 1), QRect(1, 1, 1, 1), QRect(2, 1, 1, 1),
+        QRect(0, 2, 1, 1), QRect(1, 2, 1, 1), QRect(2, 2, 1, 1)};
     f.button("btnLayoutCustom")->click();
-    EXPECT_EQ(f.wall()->getWidgetNums(), 6);
+    EXPECT_EQ(f.wall()->getWidgetNums(), 8);
     EXPECT_EQ(f.checkedLayoutId(), 0);
     EXPECT_TRUE(f.env.prompts.isEmpty());
 }

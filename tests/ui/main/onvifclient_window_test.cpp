@@ -427,7 +427,6 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
         const char* button;
         const char* feature;
     } cases[] = {
-        {"btnLayoutCustom", "Custom camera layout"},
         {"btnNavRemoteAccess", "Vextora Connect"},
     };
     for (const auto& c : cases) {
@@ -444,6 +443,11 @@ TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
     child<QAbstractButton>(window, "btnNavSettings")->click();
     EXPECT_TRUE(env.prompts.isEmpty());
     EXPECT_EQ(env.dialogs, QStringList({QStringLiteral("System settings")}));
+    // So is the custom layout dialog.
+    env.dialogs.clear();
+    child<QAbstractButton>(window, "btnLayoutCustom")->click();
+    EXPECT_TRUE(env.prompts.isEmpty());
+    EXPECT_EQ(env.dialogs, QStringList {QStringLiteral("Custom layout setting")});
 }
 
 TEST(OnvifClientWindow, SecretStoreNoticeOnceWhenNoStoreAnswers)
