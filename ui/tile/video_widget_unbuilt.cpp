@@ -1,6 +1,5 @@
-// Tile members whose concerns are not built yet: local recording, talk-back, keyboard
-// PTZ and camera controls, full screen and the context menu, the media dialogs,
-// remote playback and counting analytics. Each one fails cleanly: it does nothing the
+// Tile members whose concerns are not built yet: local recording, talk-back, the
+// media dialogs, remote playback and counting analytics. Each one fails cleanly: it does nothing the
 // caller could mistake for success and says so in the log; the toolbar's buttons of
 // these features also tell the user, with a playback message on the tile.
 #include "ui/tile/video_widget.h"
@@ -10,7 +9,6 @@
 #include "base/sys_log.h"
 #include "media/player/video_player.h"
 
-#include <QKeyEvent>
 
 namespace {
 
@@ -63,38 +61,14 @@ bool VideoWidget::motionAlertEnabled() const { return false; }
 void VideoWidget::requestLocalPlayback() { showNotAvailableYet(tr("Local playback is not available yet.")); }
 void VideoWidget::requestMotionAlert() { showNotAvailableYet(tr("Motion notifications are not available yet.")); }
 void VideoWidget::finishMotionRecording() {}
+// Recording on motion comes with local recording: no channel records on motion yet.
+bool VideoWidget::motionRecordingEnabled() const { return false; }
+void VideoWidget::configureMotionRecordingTail() { showNotAvailableYet(tr("Recording after motion is not available yet.")); }
 
-// ---- input, camera controls, full screen, context menu, dialogs ----
+// ---- dialogs ----
 
-void VideoWidget::resetPTZUI()
-{
-    m_ptzKeys = false;
-    if (g_ptzOwner == this)
-        g_ptzOwner = nullptr;
-}
-
-void VideoWidget::stopKeyboardPTZ() {}
-
-void VideoWidget::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && surface()->cancelCountingLineSelection(true))
-        return;
-    QWidget::keyPressEvent(event);
-}
-
-void VideoWidget::keyReleaseEvent(QKeyEvent* event)
-{
-    QWidget::keyReleaseEvent(event);
-}
-
-void VideoWidget::fullScreen() { notAvailable("Full screen"); }
-void VideoWidget::resumeWidget() { notAvailable("Full screen"); }
-void VideoWidget::slotFullscreen() { notAvailable("Full screen"); }
-void VideoWidget::slotResumeNormal() { notAvailable("Full screen"); }
-void VideoWidget::slotContextMenu(QPoint) { notAvailable("The context menu"); }
 void VideoWidget::slotMediaInfo() { notAvailable("Media information"); }
 void VideoWidget::showStreamDetails() { showNotAvailableYet(tr("Stream details are not available yet.")); }
-void VideoWidget::toggleCameraControls() { showNotAvailableYet(tr("Camera controls (PTZ / Focus) are not available yet.")); }
 
 // ---- remote playback ----
 

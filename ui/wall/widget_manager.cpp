@@ -33,6 +33,10 @@ WidgetManager::WidgetManager(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
 WidgetManager::~WidgetManager()
 {
     m_resumeTimer.stop();
+    // A full-screen tile is a top-level window: put it back so the wall deletes it.
+    for (const WidgetZone& zone : m_layout.zones)
+        if (zone.widget && zone.widget->isFullScreenTile())
+            zone.widget->resumeWidget();
     // The tiles die with the QWidget base, after this object is gone: what they
     // report while closing must not reach it.
     for (VideoWidget* tile : findChildren<VideoWidget*>(Qt::FindDirectChildrenOnly))
@@ -151,6 +155,12 @@ int WidgetManager::getWidgetNums() const
 void WidgetManager::setCameraControlsHost(QWidget* host)
 {
     m_cameraControlsHost = host;
+    // The tiles the wall already holds (the four starting ones among them) get it too.
+    for (const WidgetZone& zone : m_layout.zones)
+        if (zone.widget)
+            zone.widget->setCameraControlsHost(host);
+    for (VideoWidget* tile : m_parked)
+        tile->setCameraControlsHost(host);
 }
 
 // ---- geometry ----
