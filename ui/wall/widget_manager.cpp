@@ -33,10 +33,14 @@ WidgetManager::WidgetManager(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
 WidgetManager::~WidgetManager()
 {
     m_resumeTimer.stop();
-    // A full-screen tile is a top-level window: put it back so the wall deletes it.
-    for (const WidgetZone& zone : m_layout.zones)
-        if (zone.widget && zone.widget->isFullScreenTile())
-            zone.widget->resumeWidget();
+    // A full-screen tile is a top-level window: take it back so the wall deletes it
+    // (nothing is shown again: the wall and its window are going).
+    for (const WidgetZone& zone : m_layout.zones) {
+        if (zone.widget && zone.widget->isFullScreenTile()) {
+            zone.widget->releaseKeyboard();
+            zone.widget->setParent(this);
+        }
+    }
     // The tiles die with the QWidget base, after this object is gone: what they
     // report while closing must not reach it.
     for (VideoWidget* tile : findChildren<VideoWidget*>(Qt::FindDirectChildrenOnly))

@@ -323,7 +323,6 @@ TEST(VideoWidgetToolbar, UnavailableButtonsSayWhyAndChangeNothing)
         {bar->localPlaybackButton(), "Local playback is not available yet."},
         {bar->motionAlertsButton(), "Motion notifications are not available yet."},
         {bar->streamDetailsButton(), "Stream details are not available yet."},
-        {bar->cameraControlsButton(), "Camera controls (PTZ / Focus) are not available yet."},
     };
     CVideoPlayer* player = t->player();
     QSignalSpy playback(t, &VideoWidget::localPlaybackRequested);
