@@ -25,6 +25,28 @@
 
 namespace {
 
+// The console's side-panel look, held by the panel itself: in full screen its host
+// sits inside the tile, whose own sheet paints everything black.
+const char kPanelStyle[] =
+    "#cameraControlsPanel, #cameraControlsContent, #cameraControlsPanel QScrollArea,"
+    " #cameraControlsPanel QStackedWidget > QWidget, #tabPTZ, #tabImageFocus, #widgetArrowPad, #widgetZoom"
+    " { background: #19212C; color: #D5DCE6; }\n"
+    "#cameraControlsPanel QLabel, #cameraControlsPanel QRadioButton { background: transparent; color: #D5DCE6; }\n"
+    "#cameraControlsPanel QLabel:disabled, #cameraControlsPanel QRadioButton:disabled { color: #6E7C90; }\n"
+    "#cameraControlsPanel QTabWidget::pane { border: 1px solid #2A3544; background: #19212C; }\n"
+    "#cameraControlsPanel QTabBar::tab { background: #222C39; color: #B8C3D1; border: 1px solid #2A3544;"
+    " padding: 4px 14px; }\n"
+    "#cameraControlsPanel QTabBar::tab:selected { background: #2E3B4D; color: #FFFFFF; }\n"
+    "#cameraControlsPanel QGroupBox { color: #B8C3D1; border: 1px solid #2A3544; border-radius: 4px;"
+    " margin-top: 10px; padding-top: 6px; }\n"
+    "#cameraControlsPanel QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }\n"
+    "#cameraControlsPanel QListWidget, #cameraControlsPanel QLineEdit { background: #10161E; color: #E6EBF2;"
+    " border: 1px solid #2A3544; }\n"
+    "#cameraControlsPanel QListWidget::item:selected { background: #3A4F6B; }\n"
+    "#cameraControlsPanel QRadioButton::indicator { width: 12px; height: 12px; border: 1px solid #8793A5;"
+    " border-radius: 7px; background: #10161E; }\n"
+    "#cameraControlsPanel QRadioButton::indicator:checked { background: #8FB4E8; border-color: #8FB4E8; }\n";
+
 float sliderValue(const QSlider* slider)
 {
     return static_cast<float>(slider->value() / 100.0);
@@ -49,6 +71,8 @@ void FloatWidget::buildCameraControlsPanel()
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("cameraControlsPanel"));
     panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QLatin1String(kPanelStyle));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(10, 8, 10, 8);
 

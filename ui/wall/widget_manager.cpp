@@ -33,12 +33,15 @@ WidgetManager::WidgetManager(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
 WidgetManager::~WidgetManager()
 {
     m_resumeTimer.stop();
-    // A full-screen tile is a top-level window: take it back so the wall deletes it
-    // (nothing is shown again: the wall and its window are going).
-    for (const WidgetZone& zone : m_layout.zones) {
+    // A full-screen tile is a top-level window, no longer among the children the
+    // QWidget base deletes: the wall deletes it here. (Re-parenting it now, while the
+    // window's focus chain is being torn down, is not safe.)
+    for (WidgetZone& zone : m_layout.zones) {
         if (zone.widget && zone.widget->isFullScreenTile()) {
+            disconnect(zone.widget, nullptr, this, nullptr);
             zone.widget->releaseKeyboard();
-            zone.widget->setParent(this);
+            delete zone.widget;
+            zone.widget = nullptr;
         }
     }
     // The tiles die with the QWidget base, after this object is gone: what they
