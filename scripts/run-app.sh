@@ -135,11 +135,13 @@ fi
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
   >"$demo_dir/rtsp.log" 2>&1 &
 pids+=($!)
-# Each PTZ and focus command the camera gets is printed on this terminal too.
 /usr/bin/python3 tests/peers/camera_sim.py --port 8001 --user admin --password admin --channels 2 \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera-requests.log" \
-  --print-moves --presets Entrance,Parking \
-  > >(tee "$demo_dir/camera.log" | grep --line-buffered -E '^(PTZ|Focus) ') 2>>"$demo_dir/camera.log" &
+  --print-moves --presets Entrance,Parking >"$demo_dir/camera.log" 2>&1 &
+pids+=($!)
+# Each PTZ and focus command the camera gets is printed on this terminal too (the
+# reader ends with the camera).
+tail -n +1 -F --pid="${pids[-1]}" "$demo_dir/camera.log" 2>/dev/null | grep --line-buffered -E "^(PTZ|Focus) " &
 pids+=($!)
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
   >"$demo_dir/wsd.log" 2>&1 </dev/null &
