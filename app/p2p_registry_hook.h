@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One camera advertised by a remote agent, copied by value. Texts are
 // NUL-terminated and cut to their width minus one.
@@ -41,6 +42,19 @@ public:
     // 0 idle, 1 no offer, 2 connecting, 3 waiting channel, 4 connected, 5 failed,
     // 6 verify code error.
     virtual int overallSessionState() const = 0;
+    // One profile the agent advertised for a camera.
+    struct AdvertisedProfile {
+        std::string uri;
+        std::string name;
+        std::string token;
+    };
+    // A copy of the profiles advertised for the camera with that uuid, in the
+    // agent's order; none for an unknown camera (and until the layer advertises).
+    virtual std::vector<AdvertisedProfile> advertisedProfiles(const std::string& cameraUuid) const
+    {
+        (void)cameraUuid;
+        return {};
+    }
 };
 
 // The registry the remote-access layer offers. Both functions may be called from

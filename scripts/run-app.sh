@@ -141,7 +141,11 @@ fi
 pids+=($!)
 /usr/bin/python3 tests/peers/camera_sim.py --port 8001 --user admin --password admin --channels 2 --print-settings \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera-requests.log" \
-  >"$demo_dir/camera.log" 2>&1 &
+  --print-moves --presets Entrance,Parking >"$demo_dir/camera.log" 2>&1 &
+pids+=($!)
+# Each PTZ and focus command the camera gets is printed on this terminal too (the
+# reader ends with the camera).
+tail -n +1 -F --pid="${pids[-1]}" "$demo_dir/camera.log" 2>/dev/null | grep --line-buffered -E "^(PTZ|Focus) " &
 pids+=($!)
 /usr/bin/python3 tests/peers/camera_sim.py --port 8002 --user admin --password admin --channels 1 \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera2-requests.log" \

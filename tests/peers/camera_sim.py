@@ -22,6 +22,9 @@ http://127.0.0.1:<port>/onvif/device_service.
   --clock-offset S   the camera clock runs S seconds ahead of the host (negative: behind)
   --channels N       N video sources, each with a main and a sub profile (see
                      onvif_sim/channels.py; without it the camera has one source)
+  --print-moves      print a line per PTZ and focus command received
+                     ("PTZ ContinuousMove pan -0.50 tilt 0.00", "PTZ Stop")
+  --presets LIST     the camera's PTZ presets, comma-separated names
 
 Tests change modes at run time through POST /sim/control (see onvif_sim/server.py).
 """
@@ -33,7 +36,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from onvif_sim import channels, registry  # noqa: E402
+from onvif_sim import channels, ptz, registry  # noqa: E402
 from onvif_sim.server import SimServer  # noqa: E402
 from onvif_sim.state import CameraState  # noqa: E402
 
@@ -55,6 +58,9 @@ def main():
     parser.add_argument('--channels', type=int, default=0)
     # One "setting:" line per change the client makes (passwords as "***").
     parser.add_argument('--print-settings', action='store_true')
+    # -- PTZ
+    parser.add_argument('--print-moves', action='store_true')
+    parser.add_argument('--presets', default='')
     args = parser.parse_args()
 
     registry.load_all()
@@ -74,6 +80,9 @@ def main():
     if args.channels > 0:
         channels.set_channels(state, args.channels)
     state.replay_url = args.replay_url
+    # -- PTZ
+    state.print_moves = args.print_moves
+    ptz.seed_presets(state, [n.strip() for n in args.presets.split(',') if n.strip()])
     server = SimServer((args.host, args.port), state, args.auth, args.log)
     state.port = server.server_address[1]
     sys.stdout.write('%d\n' % state.port)

@@ -6,6 +6,7 @@
 #include "ui_FloatWidget.h"
 
 #include "app/device_data.h"
+#include "app/p2p_control_profile.h"
 #include "app/p2p_registry_hook.h"
 #include "app/text_field.h"
 
@@ -80,8 +81,8 @@ FloatWidget::FloatWidget(QString host, int port, QWidget* parent, const QString&
     ui->gridLayout->setContentsMargins(4, 3, 4, 3);
     ui->gridLayout->setSizeConstraint(QLayout::SetNoConstraint);
 
-    // The camera-controls panel pages come with the panel itself; the toolbar row
-    // is all the form holds.
+    // The panel takes its groups out of the form, so the toolbar shows only its row.
+    buildCameraControlsPanel();
     m_btnCameraControls = new QToolButton(this);
     m_btnCameraControls->setObjectName(QStringLiteral("btnCameraControls"));
     m_btnCameraControls->setText(tr("PTZ"));
@@ -165,6 +166,7 @@ void FloatWidget::initWidget()
     connect(ui->btnVolume, &QPushButton::clicked, this, &FloatWidget::volume);
     connect(ui->sliderVolume, &QSlider::valueChanged, this, &FloatWidget::volumeChanged);
     connect(ui->sliderProgress, &QSlider::actionTriggered, this, &FloatWidget::progressChanged);
+    connectCameraControls();
 }
 
 // ---- setters the tile drives ----
@@ -342,21 +344,6 @@ void FloatWidget::mouseDoubleClickEvent(QMouseEvent*)
 
 // ---- camera controls ----
 
-bool FloatWidget::cameraControlsOpen() const
-{
-    return m_cameraControlsPanel && m_cameraControlsPanel->parentWidget() != this;
-}
-
-void FloatWidget::closeCameraControls()
-{
-    // No panel is ever opened before the camera-controls panel exists.
-}
-
-void FloatWidget::updatePresets()
-{
-    // Presets are reloaded only into an open panel; none opens yet.
-}
-
 ONVIF_DEVICE_EX* FloatWidget::controlDevice(const QString& host, int port, const QString& endpointReference)
 {
     if (g_pDevData == nullptr || host.isEmpty())
@@ -393,4 +380,9 @@ ONVIF_PROFILE* FloatWidget::controlProfile(const ONVIF_DEVICE_EX* device, const 
         if (textField(p->token) == token)
             return p;
     return nullptr;
+}
+
+ONVIF_PROFILE* FloatWidget::remoteControlProfile(const ONVIF_DEVICE_EX* device, const QString& uri)
+{
+    return p2pOnvifProfileForUri(device, uri);
 }

@@ -2,8 +2,10 @@
 // surface. It holds no playback logic: every control emits a signal the tile acts
 // on, and the tile pushes state back through the setters. It fits itself to the
 // surface width by hiding the less important controls one by one.
-// The camera-controls panel that shares this class is not built yet: the panel is
-// never open, and the camera-controls button only asks the tile.
+// The same class owns the camera-controls panel (PTZ, presets and focus), built
+// hidden with the toolbar and moved into a host column when the tile opens it;
+// its members are in float_widget_ptz.cpp and float_widget_focus.cpp. Every camera
+// command is a blocking ONVIF call on the user interface thread.
 // User interface thread only.
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 class QLabel;
+class QSlider;
 class QToolButton;
 
 namespace Ui {
@@ -66,10 +69,23 @@ public:
     QString videoSourceToken() const { return m_videoSourceToken; }
 
     // ---- camera controls ----
-    // The panel is not built yet, so it is never open and closing it does nothing.
+    // Probes the camera on the first opening (and after setRemoteControlProfile),
+    // then moves the panel into host's layout with title as its source label and
+    // shows both. False when host is null or has no layout, or nothing is offered.
+    bool openCameraControls(QWidget* host, const QString& title);
+    // True while the panel sits in a host.
     bool cameraControlsOpen() const;
+    // Releases held buttons (stopping what they move), hides the panel, takes it
+    // back and hides the former host; nothing unless open.
     void closeCameraControls();
+    void setCameraControlsSource(const QString& title);
+    // A new profile token for the next opening, which probes again.
+    void setRemoteControlProfile(const QString& token);
+    // Reloads the preset list from the camera while the panel is open with PTZ.
     void updatePresets();
+    QWidget* cameraControlsPanel() const { return m_cameraControlsPanel; }
+    QLabel* cameraControlsSourceLabel() const { return m_sourceLabel; }
+    bool ptzAvailable() const { return m_ptzAvailable; }
     // The device record to command: null without a store or host, for a remote host
     // whose agent has no open control channel or whose record is not online, for a
     // local record that is remote or being read, or when endpointReference is given
@@ -79,6 +95,15 @@ public:
     // token (null for a remote one), else the profile with exactly that token; null
     // when there is none. Points into the device record.
     static ONVIF_PROFILE* controlProfile(const ONVIF_DEVICE_EX* device, const QString& token);
+    // The profile of a remote device that serves stream address uri, or null.
+    static ONVIF_PROFILE* remoteControlProfile(const ONVIF_DEVICE_EX* device, const QString& uri);
+    // The channel's video source token into buffer (size bytes with the NUL); false
+    // when none is found or it does not fit.
+    bool getVideoSourceToken(ONVIF_DEVICE_EX* device, char* buffer, unsigned long size);
+    // Applies a focus GetMoveOptions reply (img_GetMoveOptions_RES) to the Focus tab.
+    void setFocusRange(const void* moveOptions);
+    void showFocus(bool show);
+    void showPTZ(bool show);
 
 signals:
     void switchStreamRequested();
@@ -96,6 +121,8 @@ signals:
     void cameraControlsRequested();
     void streamDetailsRequested();
     void cameraControlsClosed();
+    // A Stop sent by the panel was not confirmed; reason is the camera's error text.
+    void stopNotConfirmed(const QString& reason);
     void widgetSelecting();
     void contextMenu(QPoint globalPos);
     void doubleClicked();
@@ -109,6 +136,53 @@ private:
     void initWidget();
     int neededWidth() const;
     void collapseEdgeSpacers();
+
+    // camera-controls panel (float_widget_ptz.cpp)
+    void buildCameraControlsPanel();
+    void connectCameraControls();
+    void probeCameraControls();
+    // The device and profile every command looks up again; false when either is
+    // missing (or, with ptz, when the device has no PTZ service).
+    bool lookUp(ONVIF_DEVICE_EX*& device, ONVIF_PROFILE*& profile, bool ptz) const;
+    void initPresets();
+    void addPreset(const QString& name, const QString& token);
+    void setPTZDefRange();
+    void setPTZRange();
+    void showMoveButtons(bool show);
+    // Every camera-control slider's label shows its value (a range applied at the
+    // slider's current value changes nothing that would signal).
+    void refreshValueLabels();
+    void sendDirection(int pan, int tilt, int zoom);
+    // focus (float_widget_focus.cpp)
+    void probeFocus(ONVIF_DEVICE_EX* device);
+    void selectFocusMode();
+    void sendFocusStop();
+
+private slots:
+    void slotPTZLeft();
+    void slotPTZUp();
+    void slotPTZRight();
+    void slotPTZDown();
+    void slotZoomIn();
+    void slotZoomOut();
+    void slotPTZStop();
+    void slotGotoHome();
+    void slotSetHome();
+    void slotSetPreset();
+    void slotGotoPreset();
+    void slotDeletePreset();
+    void slotPTZAbsoluteMove(bool on);
+    void slotPTZRelativeMove(bool on);
+    void slotPTZContinuousMove(bool on);
+    void slotPTZMove();
+    void slotTabChanged(int index);
+    void slotFocusAbsoluteMove(bool on);
+    void slotFocusRelativeMove(bool on);
+    void slotFocusContinuousMove(bool on);
+    void slotFocusMove();
+    void slotFocusStop();
+
+private:
 
     QPointer<QWidget> m_cameraControlsPanel;
     QToolButton* m_btnCameraControls = nullptr;

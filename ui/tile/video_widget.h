@@ -10,9 +10,11 @@
 //   video_widget_toolbar.cpp      the hover toolbar: creation, placement, stream button
 //   video_widget_media.cpp        pause, stop, camera audio, snapshots, recording state
 //   video_widget_controls.cpp     which device and profile the camera controls command
-//   video_widget_unbuilt.cpp      recording, talk-back, camera controls, dialogs, remote
-//                                 playback and analytics that are not built yet: each
-//                                 fails cleanly where called
+//   video_widget_input.cpp        keyboard PTZ, opening the camera controls, full screen
+//   video_widget_menu.cpp         the context menu
+//   video_widget_unbuilt.cpp      recording, talk-back, dialogs, remote playback and
+//                                 analytics that are not built yet: each fails cleanly
+//                                 where called
 // User interface thread only; player events and frames arrive queued.
 #pragma once
 
@@ -170,21 +172,41 @@ public:
     ONVIF_DEVICE_EX* cameraControlDevice() const;
     ONVIF_PROFILE* cameraControlProfile(const ONVIF_DEVICE_EX* device) const;
 
-    // ---- recording, talk-back, camera controls, full screen (not built yet) ----
+    // ---- input, camera controls, full screen, context menu ----
+    // The panel host outside full screen (the wall hands it over; may be null).
+    void setCameraControlsHost(QWidget* host) { m_cameraControlsHost = host; }
+    QWidget* cameraControlsHost() const { return m_cameraControlsHost; }
+    // The column beside the video that hosts the panel in full screen (null until
+    // the panel first opens there; a child of the tile).
+    QWidget* fullScreenControlsHost() const { return m_fullScreenHost; }
+    bool isFullScreenTile() const { return m_fullScreen; }
+    // This tile's panel is open and the arrow keys are its own.
+    bool ownsPtzKeys() const { return m_ptzKeys; }
+    void resetPTZUI();
+    void stopKeyboardPTZ();
+    bool canMaximized() const;
+    void fullScreen();
+    void resumeWidget();
+    bool canOpenCameraControls() const;
+    void toggleCameraControls();
+    // The menu a right click shows, filled but not run (null: the tile offers none);
+    // the caller owns it.
+    QMenu* buildContextMenu();
+    // A Stop the camera did not confirm leaves it moving: one WARN line and a tile
+    // message with the camera's reason.
+    void reportStopNotConfirmed(const QString& reason);
+
+    // ---- recording, talk-back (not built yet) ----
     bool startLocalRecording();
     bool startRecord();
     void stopRecord();
     void syncLocalRecordingUi();
     void setMicphone(int on);
-    void resetPTZUI();
-    void stopKeyboardPTZ();
-    void fullScreen();
-    void resumeWidget();
-    bool canOpenCameraControls() const;
-    void toggleCameraControls();
     void showStreamDetails();
     bool canRequestMotionAlert() const;
     bool motionAlertEnabled() const;
+    bool motionRecordingEnabled() const;
+    void configureMotionRecordingTail();
     void requestLocalPlayback();
     void requestMotionAlert();
     void finishMotionRecording();
@@ -333,6 +355,9 @@ private:
     void onCountingLineSelected(const QLineF& line);
     void onCountingZoneSelected(const QRectF& zone);
     void onPlayerDestroyed();
+    void addAnalyticsMenu(QMenu& menu);
+    void beginCountingPick(bool zone);
+    QSize playerVideoSize() const;
     void scheduleReconnect();
     bool handlePausedPlayerEvent(int code);
     void syncPauseControl();
@@ -454,6 +479,9 @@ private:
 
     // input
     bool m_ptzKeys = false;
+    bool m_keyboardMove = false;
+    QPointer<QWidget> m_cameraControlsHost;
+    QWidget* m_fullScreenHost = nullptr;
 
     // analytics
     QLineF m_countingLine;

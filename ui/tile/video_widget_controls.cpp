@@ -22,10 +22,8 @@ ONVIF_PROFILE* VideoWidget::cameraControlProfile(const ONVIF_DEVICE_EX* device) 
 {
     if (device == nullptr)
         return nullptr;
-    // The profile a remote device serves for a stream address comes with remote
-    // playback; until then a remote device has none to command.
     if (device->is_p2p)
-        return nullptr;
+        return FloatWidget::remoteControlProfile(device, m_url);
     return FloatWidget::controlProfile(device, m_stream.profileToken);
 }
 

@@ -763,6 +763,8 @@ void VideoWidget::refreshLiveChannelName()
             m_channelCaption = tr("%1 / %2").arg(deviceName, name);
     }
     surface()->setLiveChannelName(name);
+    if (m_floatWidget)
+        m_floatWidget->setCameraControlsSource(name.isEmpty() ? m_host : name);
 }
 
 // ---- main and sub stream ----

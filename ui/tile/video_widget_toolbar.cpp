@@ -40,6 +40,7 @@ void VideoWidget::ensureFloatWidget()
     connect(bar, &FloatWidget::localPlaybackRequested, this, &VideoWidget::requestLocalPlayback);
     connect(bar, &FloatWidget::motionAlertRequested, this, &VideoWidget::requestMotionAlert);
     connect(bar, &FloatWidget::cameraControlsClosed, this, &VideoWidget::resetPTZUI);
+    connect(bar, &FloatWidget::stopNotConfirmed, this, &VideoWidget::reportStopNotConfirmed);
 
     updateStreamSwitchButton();
     if (m_directLive && !m_inspectionPreview)

@@ -1,6 +1,5 @@
-// Tile members whose concerns are not built yet: motion alerts, keyboard PTZ and
-// camera controls, full screen and the context menu, remote playback and counting
-// analytics. Each one fails cleanly: it does nothing the
+// Tile members whose concerns are not built yet: motion alerts, remote playback and
+// counting analytics. Each one fails cleanly: it does nothing the
 // caller could mistake for success and says so in the log; the toolbar's buttons of
 // these features also tell the user, with a playback message on the tile.
 #include "ui/tile/video_widget.h"
@@ -10,7 +9,6 @@
 #include "base/sys_log.h"
 #include "media/player/video_player.h"
 
-#include <QKeyEvent>
 
 namespace {
 
@@ -33,35 +31,8 @@ void VideoWidget::showNotAvailableYet(const QString& message)
 bool VideoWidget::motionAlertEnabled() const { return false; }
 void VideoWidget::requestMotionAlert() { showNotAvailableYet(tr("Motion notifications are not available yet.")); }
 
-// ---- input, camera controls, full screen, context menu, dialogs ----
+// ---- dialogs ----
 
-void VideoWidget::resetPTZUI()
-{
-    m_ptzKeys = false;
-    if (g_ptzOwner == this)
-        g_ptzOwner = nullptr;
-}
-
-void VideoWidget::stopKeyboardPTZ() {}
-
-void VideoWidget::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && surface()->cancelCountingLineSelection(true))
-        return;
-    QWidget::keyPressEvent(event);
-}
-
-void VideoWidget::keyReleaseEvent(QKeyEvent* event)
-{
-    QWidget::keyReleaseEvent(event);
-}
-
-void VideoWidget::fullScreen() { notAvailable("Full screen"); }
-void VideoWidget::resumeWidget() { notAvailable("Full screen"); }
-void VideoWidget::slotFullscreen() { notAvailable("Full screen"); }
-void VideoWidget::slotResumeNormal() { notAvailable("Full screen"); }
-void VideoWidget::slotContextMenu(QPoint) { notAvailable("The context menu"); }
-void VideoWidget::toggleCameraControls() { showNotAvailableYet(tr("Camera controls (PTZ / Focus) are not available yet.")); }
 
 // ---- remote playback ----
 

@@ -33,6 +33,17 @@ WidgetManager::WidgetManager(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
 WidgetManager::~WidgetManager()
 {
     m_resumeTimer.stop();
+    // A full-screen tile is a top-level window, no longer among the children the
+    // QWidget base deletes: the wall deletes it here. (Re-parenting it now, while the
+    // window's focus chain is being torn down, is not safe.)
+    for (WidgetZone& zone : m_layout.zones) {
+        if (zone.widget && zone.widget->isFullScreenTile()) {
+            disconnect(zone.widget, nullptr, this, nullptr);
+            zone.widget->releaseKeyboard();
+            delete zone.widget;
+            zone.widget = nullptr;
+        }
+    }
     // The tiles die with the QWidget base, after this object is gone: what they
     // report while closing must not reach it.
     for (VideoWidget* tile : findChildren<VideoWidget*>(Qt::FindDirectChildrenOnly))
@@ -151,6 +162,12 @@ int WidgetManager::getWidgetNums() const
 void WidgetManager::setCameraControlsHost(QWidget* host)
 {
     m_cameraControlsHost = host;
+    // The tiles the wall already holds (the four starting ones among them) get it too.
+    for (const WidgetZone& zone : m_layout.zones)
+        if (zone.widget)
+            zone.widget->setCameraControlsHost(host);
+    for (VideoWidget* tile : m_parked)
+        tile->setCameraControlsHost(host);
 }
 
 // ---- geometry ----

@@ -45,7 +45,8 @@ public:
     // The preset count the layout matches exactly, else 0.
     int currentPresetLayout() const;
     int getWidgetNums() const;
-    // Tiles created from now on get this camera-controls panel.
+    // Every tile of the wall, visible and parked, and each tile created from now on
+    // gets this camera-controls panel host.
     void setCameraControlsHost(QWidget* host);
     QWidget* cameraControlsHost() const { return m_cameraControlsHost; }
 

@@ -21,6 +21,7 @@ void WidgetManager::initVideoWidget(VideoWidget* tile, WidgetZone& zone, bool de
         tile->setDenseWall(dense);
         tile->setWallAudioMuted(m_audioMuted);
         tile->setRenderMode(getVideoRenderMode());
+        tile->setCameraControlsHost(m_cameraControlsHost);
         tile->setMediaInfo(zone.url, zone.acct, zone.pass, zone.ip, zone.port, 0, 0, 0, false, OnvifLiveStream(),
             nullptr);
         connectTile(tile);

@@ -11,6 +11,7 @@ width, height, encoding and fixed it may carry:
               "media", "media2" or "none"
   bitrate     BitrateLimit; None leaves RateControl out (set through the encoder)
   uri         stream address of this profile (default: the camera's rtsp_url)
+  ptz         false: the profile has no PTZ configuration
 
 --channels N (camera_sim.py) makes N sources VideoSource_1..N, each with a main
 profile Profile_<i>_1 (1920x1080, 4096 kbit/s) and a sub profile Profile_<i>_2

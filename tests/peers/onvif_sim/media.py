@@ -122,7 +122,7 @@ def ptz_cfg_xml(tag):
 
 def profile_xml(st, p, tag='trt:Profiles'):
     # A camera without PTZ has no PTZ configuration in its profiles.
-    ptz = ptz_cfg_xml('tt:PTZConfiguration') if 'ptz' in st.offered else ''
+    ptz = ptz_cfg_xml('tt:PTZConfiguration') if 'ptz' in st.offered and p.get('ptz', True) else ''
     return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s%s</%s>'
             % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']), profile_source_cfg_xml(p, 'tt:VideoSourceConfiguration'),
                video_encoder_xml(st, p, 'tt:VideoEncoderConfiguration'), ptz, tag))

@@ -42,7 +42,7 @@ def get_profiles(st, req, ctx):
             cfg += profile_source_cfg_xml(p, 'tr2:VideoSource')
         if 'VideoEncoder' in kinds:
             cfg += encoder2_xml(st, p, 'tr2:VideoEncoder')
-        if 'PTZ' in kinds:
+        if 'PTZ' in kinds and p.get('ptz', True):
             cfg += ptz_cfg_xml('tr2:PTZ')
         out.append('<tr2:Profiles token="%s" fixed="%s"><tr2:Name>%s</tr2:Name>%s</tr2:Profiles>'
                    % (p['token'], 'true' if p.get('fixed') else 'false', x(p['name']),

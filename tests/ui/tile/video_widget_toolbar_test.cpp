@@ -319,7 +319,6 @@ TEST(VideoWidgetToolbar, UnavailableButtonsSayWhyAndChangeNothing)
     };
     const std::vector<Case> cases = {
         {bar->motionAlertsButton(), "Motion notifications are not available yet."},
-        {bar->cameraControlsButton(), "Camera controls (PTZ / Focus) are not available yet."},
     };
     CVideoPlayer* player = t->player();
     QSignalSpy playback(t, &VideoWidget::localPlaybackRequested);

@@ -1,0 +1,698 @@
+// The toolbar's camera-controls panel: building it from the form's groups, opening
+// it in a host column, the probe of what the camera offers, the PTZ ranges, the
+// arrow, zoom and absolute moves, presets and the home position (see float_widget.h).
+#include "ui/tile/float_widget.h"
+
+#include "ui/main/prompt.h"
+#include "ui/tile/ptz_slider_range.h"
+#include "ui_FloatWidget.h"
+
+#include "app/device_data.h"
+#include "app/text_field.h"
+#include "base/sys_os.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/services/ptz/ptz_req.h"
+#include "onvif/services/ptz/ptz_res.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The console's side-panel look, held by the panel itself: in full screen its host
+// sits inside the tile, whose own sheet paints everything black.
+const char kPanelStyle[] =
+    "#cameraControlsPanel, #cameraControlsContent, #cameraControlsPanel QScrollArea,"
+    " #cameraControlsPanel QStackedWidget > QWidget, #tabPTZ, #tabImageFocus, #widgetArrowPad, #widgetZoom"
+    " { background: #19212C; color: #D5DCE6; }\n"
+    "#cameraControlsPanel QLabel, #cameraControlsPanel QRadioButton { background: transparent; color: #D5DCE6; }\n"
+    "#cameraControlsPanel QLabel:disabled, #cameraControlsPanel QRadioButton:disabled { color: #6E7C90; }\n"
+    "#cameraControlsPanel QTabWidget::pane { border: 1px solid #2A3544; background: #19212C; }\n"
+    "#cameraControlsPanel QTabBar::tab { background: #222C39; color: #B8C3D1; border: 1px solid #2A3544;"
+    " padding: 4px 14px; }\n"
+    "#cameraControlsPanel QTabBar::tab:selected { background: #2E3B4D; color: #FFFFFF; }\n"
+    "#cameraControlsPanel QGroupBox { color: #B8C3D1; border: 1px solid #2A3544; border-radius: 4px;"
+    " margin-top: 10px; padding-top: 6px; }\n"
+    "#cameraControlsPanel QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }\n"
+    "#cameraControlsPanel QListWidget, #cameraControlsPanel QLineEdit { background: #10161E; color: #E6EBF2;"
+    " border: 1px solid #2A3544; }\n"
+    "#cameraControlsPanel QListWidget::item:selected { background: #3A4F6B; }\n"
+    "#cameraControlsPanel QRadioButton::indicator { width: 12px; height: 12px; border: 1px solid #8793A5;"
+    " border-radius: 7px; background: #10161E; }\n"
+    "#cameraControlsPanel QRadioButton::indicator:checked { background: #8FB4E8; border-color: #8FB4E8; }\n";
+
+float sliderValue(const QSlider* slider)
+{
+    return static_cast<float>(slider->value() / 100.0);
+}
+
+bool isValid(const QSlider* slider)
+{
+    return slider->property("isvalid").toBool();
+}
+
+QString lastError(ONVIF_DEVICE_EX* device)
+{
+    return QString::fromUtf8(onvif_GetErrString(&device->onvif_device));
+}
+
+} // namespace
+
+// ---- building ----
+
+void FloatWidget::buildCameraControlsPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("cameraControlsPanel"));
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QLatin1String(kPanelStyle));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(10, 8, 10, 8);
+
+    auto* header = new QHBoxLayout;
+    auto* heading = new QLabel(tr("Camera controls"), panel);
+    heading->setObjectName(QStringLiteral("cameraControlsHeading"));
+    QFont bold = heading->font();
+    bold.setWeight(QFont::Bold);
+    heading->setFont(bold);
+    header->addWidget(heading, 1);
+    auto* close = new QToolButton(panel);
+    close->setObjectName(QStringLiteral("btnCloseCameraControls"));
+    close->setText(QStringLiteral("×"));
+    close->setToolTip(tr("Close camera controls"));
+    close->setAccessibleName(tr("Close camera controls"));
+    header->addWidget(close);
+    column->addLayout(header);
+
+    m_sourceLabel = new QLabel(panel);
+    m_sourceLabel->setObjectName(QStringLiteral("cameraControlsSource"));
+    m_sourceLabel->setWordWrap(true);
+    m_sourceLabel->setTextFormat(Qt::PlainText);
+    column->addWidget(m_sourceLabel);
+
+    auto* scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("cameraControlsContent"));
+    auto* groups = new QVBoxLayout(content);
+    groups->setContentsMargins(0, 0, 4, 0);
+    // The groups leave the toolbar's grid for the panel; the toolbar keeps its row.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->widgetArrowPad, ui->widgetZoom, ui->tabWidget, ui->groupPresets}) {
+        ui->gridLayout->removeWidget(w);
+        groups->addWidget(w);
+    }
+    groups->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    ui->labInfo->hide();
+    ui->tabWidget->tabBar()->setObjectName(QStringLiteral("cameraControlsTabs"));
+    ui->tabWidget->setTabBarAutoHide(false);
+    ui->listPreset->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    panel->hide();
+    m_cameraControlsPanel = panel;
+
+    connect(close, &QToolButton::clicked, this, &FloatWidget::cameraControlsClosed);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &FloatWidget::cameraControlsClosed);
+}
+
+void FloatWidget::connectCameraControls()
+{
+    connect(ui->btnLeft, &QPushButton::pressed, this, &FloatWidget::slotPTZLeft);
+    connect(ui->btnUp, &QPushButton::pressed, this, &FloatWidget::slotPTZUp);
+    connect(ui->btnRight, &QPushButton::pressed, this, &FloatWidget::slotPTZRight);
+    connect(ui->btnDown, &QPushButton::pressed, this, &FloatWidget::slotPTZDown);
+    connect(ui->btnZoomIn, &QPushButton::pressed, this, &FloatWidget::slotZoomIn);
+    connect(ui->btnZoomOut, &QPushButton::pressed, this, &FloatWidget::slotZoomOut);
+    for (QPushButton* b : {ui->btnLeft, ui->btnUp, ui->btnRight, ui->btnDown, ui->btnZoomIn, ui->btnZoomOut})
+        connect(b, &QPushButton::released, this, &FloatWidget::slotPTZStop);
+    connect(ui->btnGotoHome, &QPushButton::clicked, this, &FloatWidget::slotGotoHome);
+    connect(ui->btnSetHome, &QPushButton::clicked, this, &FloatWidget::slotSetHome);
+    connect(ui->btnSetPreset, &QPushButton::clicked, this, &FloatWidget::slotSetPreset);
+    connect(ui->btnGotoPreset, &QPushButton::clicked, this, &FloatWidget::slotGotoPreset);
+    connect(ui->btnDeletePreset, &QPushButton::clicked, this, &FloatWidget::slotDeletePreset);
+    connect(ui->rdoPTZAbsoluteMove, &QRadioButton::toggled, this, &FloatWidget::slotPTZAbsoluteMove);
+    connect(ui->rdoPTZRelativeMove, &QRadioButton::toggled, this, &FloatWidget::slotPTZRelativeMove);
+    connect(ui->rdoPTZContinuousMove, &QRadioButton::toggled, this, &FloatWidget::slotPTZContinuousMove);
+    connect(ui->btnPTZMove, &QPushButton::clicked, this, &FloatWidget::slotPTZMove);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &FloatWidget::slotTabChanged);
+    connect(ui->rdoFocusAbsoluteMove, &QRadioButton::toggled, this, &FloatWidget::slotFocusAbsoluteMove);
+    connect(ui->rdoFocusRelativeMove, &QRadioButton::toggled, this, &FloatWidget::slotFocusRelativeMove);
+    connect(ui->rdoFocusContinuousMove, &QRadioButton::toggled, this, &FloatWidget::slotFocusContinuousMove);
+    connect(ui->btnFocusMove, &QPushButton::pressed, this, &FloatWidget::slotFocusMove);
+    connect(ui->btnFocusMove, &QPushButton::released, this, &FloatWidget::slotFocusStop);
+
+    // Every slider's value label follows it.
+    const QList<QPair<QSlider*, QLabel*>> labelled = {
+        {ui->sliderPTZAbsPan, ui->labPTZAbsPanValue}, {ui->sliderPTZAbsTilt, ui->labPTZAbsTiltValue},
+        {ui->sliderPTZAbsPanSpeed, ui->labPTZAbsPanSpeedValue},
+        {ui->sliderPTZAbsTiltSpeed, ui->labPTZAbsTiltSpeedValue}, {ui->sliderPTZAbsZoom, ui->labPTZAbsZoomValue},
+        {ui->sliderPTZAbsZoomSpeed, ui->labPTZAbsZoomSpeedValue}, {ui->sliderPTZRelPan, ui->labPTZRelPanValue},
+        {ui->sliderPTZRelTilt, ui->labPTZRelTiltValue}, {ui->sliderPTZRelPanSpeed, ui->labPTZRelPanSpeedValue},
+        {ui->sliderPTZRelTiltSpeed, ui->labPTZRelTiltSpeedValue}, {ui->sliderPTZRelZoom, ui->labPTZRelZoomValue},
+        {ui->sliderPTZRelZoomSpeed, ui->labPTZRelZoomSpeedValue},
+        {ui->sliderPTZConPanSpeed, ui->labPTZConPanSpeedValue},
+        {ui->sliderPTZConTiltSpeed, ui->labPTZConTiltSpeedValue},
+        {ui->sliderPTZConZoomSpeed, ui->labPTZConZoomSpeedValue},
+        {ui->sliderFocusPosition, ui->labFocusPositionValue}, {ui->sliderFocusAbsSpeed, ui->labFocusAbsSpeedValue},
+        {ui->sliderFocusDistance, ui->labFocusDistanceValue}, {ui->sliderFocusRelSpeed, ui->labFocusRelSpeedValue},
+        {ui->sliderFocusConSpeed, ui->labFocusConSpeedValue}};
+    for (const auto& [slider, label] : labelled) {
+        QLabel* shown = label;
+        connect(slider, &QSlider::valueChanged, shown, [shown](int v) { shown->setText(ptzValueText(v)); });
+    }
+
+    m_ptzAvailable = false;
+    showPTZ(false);
+    showFocus(false);
+    ui->tabWidget->hide();
+}
+
+// ---- opening and closing ----
+
+bool FloatWidget::openCameraControls(QWidget* host, const QString& title)
+{
+    if (host == nullptr || host->layout() == nullptr || !m_cameraControlsPanel)
+        return false;
+    if (!m_cameraControlsProbed) {
+        probeCameraControls();
+        m_cameraControlsProbed = true;
+    }
+    if (!ui->tabWidget->isTabVisible(0) && !ui->tabWidget->isTabVisible(1))
+        return false;
+    m_sourceLabel->setText(title);
+    host->layout()->addWidget(m_cameraControlsPanel);
+    m_cameraControlsPanel->show();
+    host->show();
+    return true;
+}
+
+bool FloatWidget::cameraControlsOpen() const
+{
+    return m_cameraControlsPanel && m_cameraControlsPanel->parentWidget() != this;
+}
+
+void FloatWidget::closeCameraControls()
+{
+    if (!cameraControlsOpen())
+        return;
+    bool held = false;
+    for (QPushButton* b : {ui->btnLeft, ui->btnUp, ui->btnRight, ui->btnDown, ui->btnZoomIn, ui->btnZoomOut}) {
+        if (b->isDown()) {
+            b->setDown(false);
+            held = true;
+        }
+    }
+    if (held)
+        slotPTZStop();
+    if (ui->btnFocusMove->isDown()) {
+        ui->btnFocusMove->setDown(false);
+        slotFocusStop();
+    }
+    QWidget* host = m_cameraControlsPanel->parentWidget();
+    m_cameraControlsPanel->hide();
+    m_cameraControlsPanel->setParent(this);
+    if (host)
+        host->hide();
+}
+
+void FloatWidget::setCameraControlsSource(const QString& title)
+{
+    if (m_sourceLabel)
+        m_sourceLabel->setText(title);
+}
+
+void FloatWidget::setRemoteControlProfile(const QString& token)
+{
+    m_profileToken = token;
+    m_cameraControlsProbed = false;
+}
+
+void FloatWidget::updatePresets()
+{
+    if (cameraControlsOpen() && m_ptzAvailable)
+        initPresets();
+}
+
+// ---- probe ----
+
+bool FloatWidget::lookUp(ONVIF_DEVICE_EX*& device, ONVIF_PROFILE*& profile, bool ptz) const
+{
+    device = controlDevice(m_host, m_port, m_endpointReference);
+    profile = controlProfile(device, m_profileToken);
+    if (device == nullptr || profile == nullptr)
+        return false;
+    return !ptz || device->onvif_device.Capabilities.PTZ.support;
+}
+
+void FloatWidget::probeCameraControls()
+{
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (lookUp(device, profile, false)) {
+        const bool local = !device->is_p2p;
+        if (device->onvif_device.Capabilities.PTZ.support && (local || profile->PTZConfiguration != nullptr)) {
+            m_ptzAvailable = true;
+            showPTZ(true);
+            initPresets();
+            setPTZRange();
+        } else {
+            showPTZ(false);
+        }
+        probeFocus(device);
+    } else {
+        showPTZ(false);
+        showFocus(false);
+    }
+    // The first mode the camera offers, continuous first.
+    QRadioButton* mode = !ui->rdoPTZContinuousMove->isHidden() ? ui->rdoPTZContinuousMove
+        : !ui->rdoPTZRelativeMove->isHidden()                   ? ui->rdoPTZRelativeMove
+        : !ui->rdoPTZAbsoluteMove->isHidden()                   ? ui->rdoPTZAbsoluteMove
+                                                                : ui->rdoPTZContinuousMove;
+    mode->setChecked(true);
+    ui->stackedPTZWidget->setCurrentIndex(mode == ui->rdoPTZAbsoluteMove ? 0 : mode == ui->rdoPTZRelativeMove ? 1 : 2);
+    showMoveButtons(mode != ui->rdoPTZAbsoluteMove);
+    ui->btnPTZMove->setVisible(mode == ui->rdoPTZAbsoluteMove);
+    selectFocusMode();
+    refreshValueLabels();
+    if (!ui->tabWidget->isTabVisible(0) && ui->tabWidget->isTabVisible(1))
+        ui->tabWidget->setCurrentIndex(1);
+    slotTabChanged(ui->tabWidget->currentIndex());
+}
+
+void FloatWidget::refreshValueLabels()
+{
+    for (QSlider* slider : ui->tabWidget->findChildren<QSlider*>()) {
+        const QString key = slider->objectName().mid(int(qstrlen("slider")));
+        if (auto* label = ui->tabWidget->findChild<QLabel*>(QStringLiteral("lab%1Value").arg(key)))
+            label->setText(ptzValueText(slider->value()));
+    }
+}
+
+void FloatWidget::showMoveButtons(bool show)
+{
+    for (QPushButton* b : {ui->btnLeft, ui->btnUp, ui->btnRight, ui->btnDown, ui->btnZoomIn, ui->btnZoomOut})
+        b->setVisible(show);
+}
+
+void FloatWidget::showPTZ(bool show)
+{
+    const bool on = show && m_ptzAvailable;
+    ui->groupPresets->setVisible(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->btnGotoHome, ui->btnSetHome, ui->listPreset,
+             ui->txtPresetName, ui->btnSetPreset, ui->btnGotoPreset, ui->btnDeletePreset})
+        w->setVisible(on);
+    ui->tabWidget->setTabVisible(0, on);
+    if (on) {
+        ui->tabWidget->show();
+        if (ui->tabWidget->currentIndex() == 0 && !ui->rdoPTZAbsoluteMove->isChecked())
+            showMoveButtons(true);
+        return;
+    }
+    if (!ui->tabWidget->isTabVisible(1))
+        ui->tabWidget->hide();
+    if (!m_ptzAvailable)
+        showMoveButtons(false);
+}
+
+void FloatWidget::slotTabChanged(int index)
+{
+    if (index == 1)
+        showMoveButtons(false);
+    else if (index == 0)
+        showMoveButtons(!ui->rdoPTZAbsoluteMove->isChecked() && m_ptzAvailable);
+}
+
+void FloatWidget::slotPTZAbsoluteMove(bool on)
+{
+    if (!on)
+        return;
+    ui->stackedPTZWidget->setCurrentIndex(0);
+    showMoveButtons(false);
+    ui->btnPTZMove->show();
+}
+
+void FloatWidget::slotPTZRelativeMove(bool on)
+{
+    if (!on)
+        return;
+    ui->stackedPTZWidget->setCurrentIndex(1);
+    showMoveButtons(true);
+    ui->btnPTZMove->hide();
+}
+
+void FloatWidget::slotPTZContinuousMove(bool on)
+{
+    if (!on)
+        return;
+    ui->stackedPTZWidget->setCurrentIndex(2);
+    showMoveButtons(true);
+    ui->btnPTZMove->hide();
+}
+
+// ---- ranges ----
+
+void FloatWidget::setPTZDefRange()
+{
+    struct Default {
+        QSlider* slider;
+        int min;
+        int max;
+        int value;
+    };
+    const Default defaults[] = {
+        {ui->sliderPTZAbsPan, -100, 100, 0}, {ui->sliderPTZAbsTilt, -100, 100, 0},
+        {ui->sliderPTZAbsPanSpeed, 0, 100, 50}, {ui->sliderPTZAbsTiltSpeed, 0, 100, 50},
+        {ui->sliderPTZAbsZoom, 0, 100, 50}, {ui->sliderPTZAbsZoomSpeed, 0, 100, 50},
+        {ui->sliderPTZRelPan, 0, 100, 10}, {ui->sliderPTZRelTilt, 0, 100, 10}, {ui->sliderPTZRelZoom, 0, 100, 10},
+        {ui->sliderPTZRelPanSpeed, 0, 100, 50}, {ui->sliderPTZRelTiltSpeed, 0, 100, 50},
+        {ui->sliderPTZRelZoomSpeed, 0, 100, 50}, {ui->sliderPTZConPanSpeed, 0, 100, 50},
+        {ui->sliderPTZConTiltSpeed, 0, 100, 50}, {ui->sliderPTZConZoomSpeed, 0, 100, 50}};
+    for (const Default& d : defaults) {
+        d.slider->setRange(d.min, d.max);
+        d.slider->setValue(d.value);
+    }
+    refreshValueLabels();
+    for (QSlider* s : {ui->sliderPTZAbsPanSpeed, ui->sliderPTZAbsTiltSpeed, ui->sliderPTZAbsZoom,
+             ui->sliderPTZAbsZoomSpeed, ui->sliderPTZRelPanSpeed, ui->sliderPTZRelTiltSpeed, ui->sliderPTZRelZoom,
+             ui->sliderPTZRelZoomSpeed, ui->sliderPTZConZoomSpeed})
+        s->setProperty("isvalid", true);
+}
+
+void FloatWidget::setPTZRange()
+{
+    setPTZDefRange();
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (!lookUp(device, profile, true))
+        return;
+    onvif_PTZNode node;
+    memset(&node, 0, sizeof(node));
+    bool found = false;
+    if (profile->PTZConfiguration != nullptr) {
+        ptz_GetNode_REQ req;
+        memset(&req, 0, sizeof(req));
+        copyTextField(req.NodeToken, QByteArray(profile->PTZConfiguration->PTZConfiguration.NodeToken));
+        ptz_GetNode_RES res;
+        memset(&res, 0, sizeof(res));
+        if (onvif_ptz_GetNode(&device->onvif_device, &req, &res)) {
+            node = res.PTZNode;
+            found = true;
+        }
+    } else {
+        ptz_GetNodes_RES res;
+        memset(&res, 0, sizeof(res));
+        if (onvif_ptz_GetNodes(&device->onvif_device, nullptr, &res) && res.PTZNode != nullptr) {
+            node = res.PTZNode->PTZNode;
+            found = true;
+        }
+        onvif_free_PTZNodes(&res.PTZNode);
+    }
+    if (!found)
+        return;
+    const onvif_PTZSpaces& sp = node.SupportedPTZSpaces;
+    const bool ptSpeed = sp.PanTiltSpeedSpaceFlag;
+    const bool zSpeed = sp.ZoomSpeedSpaceFlag;
+
+    if (sp.AbsolutePanTiltPositionSpaceFlag) {
+        applyPtzRange(ui->sliderPTZAbsPan, sp.AbsolutePanTiltPositionSpace.XRange, false);
+        applyPtzRange(ui->sliderPTZAbsTilt, sp.AbsolutePanTiltPositionSpace.YRange, false);
+        if (ptSpeed) {
+            applyPtzRange(ui->sliderPTZAbsPanSpeed, sp.PanTiltSpeedSpace.XRange, true);
+            applyPtzRange(ui->sliderPTZAbsTiltSpeed, sp.PanTiltSpeedSpace.XRange, true);
+        }
+        ui->sliderPTZAbsPanSpeed->setProperty("isvalid", ptSpeed);
+        ui->sliderPTZAbsTiltSpeed->setProperty("isvalid", ptSpeed);
+        if (sp.AbsoluteZoomPositionSpaceFlag)
+            applyPtzRange(ui->sliderPTZAbsZoom, sp.AbsoluteZoomPositionSpace.XRange, false);
+        ui->sliderPTZAbsZoom->setProperty("isvalid", bool(sp.AbsoluteZoomPositionSpaceFlag));
+        if (zSpeed)
+            applyPtzRange(ui->sliderPTZAbsZoomSpeed, sp.ZoomSpeedSpace.XRange, true);
+        ui->sliderPTZAbsZoomSpeed->setProperty("isvalid", zSpeed);
+    } else {
+        ui->rdoPTZAbsoluteMove->hide();
+    }
+
+    if (sp.RelativePanTiltTranslationSpaceFlag) {
+        applyPtzRange(ui->sliderPTZRelPan, sp.RelativePanTiltTranslationSpace.XRange, true);
+        applyPtzRange(ui->sliderPTZRelTilt, sp.RelativePanTiltTranslationSpace.YRange, true);
+        if (ptSpeed) {
+            applyPtzRange(ui->sliderPTZRelPanSpeed, sp.PanTiltSpeedSpace.XRange, true);
+            applyPtzRange(ui->sliderPTZRelTiltSpeed, sp.PanTiltSpeedSpace.XRange, true);
+        }
+        ui->sliderPTZRelPanSpeed->setProperty("isvalid", ptSpeed);
+        ui->sliderPTZRelTiltSpeed->setProperty("isvalid", ptSpeed);
+        if (sp.RelativeZoomTranslationSpaceFlag)
+            applyPtzRange(ui->sliderPTZRelZoom, sp.RelativeZoomTranslationSpace.XRange, true);
+        ui->sliderPTZRelZoom->setProperty("isvalid", bool(sp.RelativeZoomTranslationSpaceFlag));
+        if (zSpeed)
+            applyPtzRange(ui->sliderPTZRelZoomSpeed, sp.ZoomSpeedSpace.XRange, true);
+        ui->sliderPTZRelZoomSpeed->setProperty("isvalid", zSpeed);
+    } else {
+        ui->rdoPTZRelativeMove->hide();
+    }
+
+    if (sp.ContinuousPanTiltVelocitySpaceFlag) {
+        applyPtzRange(ui->sliderPTZConPanSpeed, sp.ContinuousPanTiltVelocitySpace.XRange, true);
+        applyPtzRange(ui->sliderPTZConTiltSpeed, sp.ContinuousPanTiltVelocitySpace.YRange, true);
+        if (sp.ContinuousZoomVelocitySpaceFlag)
+            applyPtzRange(ui->sliderPTZConZoomSpeed, sp.ContinuousZoomVelocitySpace.XRange, true);
+        ui->sliderPTZConZoomSpeed->setProperty("isvalid", bool(sp.ContinuousZoomVelocitySpaceFlag));
+    } else {
+        ui->rdoPTZContinuousMove->hide();
+    }
+}
+
+// ---- arrows, zoom and the absolute move ----
+
+void FloatWidget::sendDirection(int pan, int tilt, int zoom)
+{
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (!lookUp(device, profile, true))
+        return;
+    if (ui->rdoPTZRelativeMove->isChecked()) {
+        ptz_RelativeMove_REQ req;
+        memset(&req, 0, sizeof(req));
+        copyTextField(req.ProfileToken, QByteArray(profile->token));
+        if (zoom == 0) {
+            req.Translation.PanTiltFlag = 1;
+            req.Translation.PanTilt.x = pan * sliderValue(ui->sliderPTZRelPan);
+            req.Translation.PanTilt.y = tilt * sliderValue(ui->sliderPTZRelTilt);
+            if (isValid(ui->sliderPTZRelPanSpeed)) {
+                req.SpeedFlag = 1;
+                req.Speed.PanTiltFlag = 1;
+                req.Speed.PanTilt.x = sliderValue(ui->sliderPTZRelPanSpeed);
+                req.Speed.PanTilt.y = sliderValue(ui->sliderPTZRelTiltSpeed);
+            }
+        } else {
+            req.Translation.ZoomFlag = 1;
+            req.Translation.Zoom.x = zoom * sliderValue(ui->sliderPTZRelZoom);
+            if (isValid(ui->sliderPTZRelZoomSpeed)) {
+                req.SpeedFlag = 1;
+                req.Speed.ZoomFlag = 1;
+                req.Speed.Zoom.x = sliderValue(ui->sliderPTZRelZoomSpeed);
+            }
+        }
+        onvif_ptz_RelativeMove(&device->onvif_device, &req, nullptr);
+    } else if (ui->rdoPTZContinuousMove->isChecked()) {
+        ptz_ContinuousMove_REQ req;
+        memset(&req, 0, sizeof(req));
+        copyTextField(req.ProfileToken, QByteArray(profile->token));
+        if (zoom == 0) {
+            req.Velocity.PanTiltFlag = 1;
+            req.Velocity.PanTilt.x = pan * sliderValue(ui->sliderPTZConPanSpeed);
+            req.Velocity.PanTilt.y = tilt * sliderValue(ui->sliderPTZConTiltSpeed);
+        } else {
+            req.Velocity.ZoomFlag = 1;
+            req.Velocity.Zoom.x = zoom * sliderValue(ui->sliderPTZConZoomSpeed);
+        }
+        onvif_ptz_ContinuousMove(&device->onvif_device, &req, nullptr);
+    }
+}
+
+void FloatWidget::slotPTZLeft() { sendDirection(-1, 0, 0); }
+void FloatWidget::slotPTZRight() { sendDirection(1, 0, 0); }
+void FloatWidget::slotPTZUp() { sendDirection(0, 1, 0); }
+void FloatWidget::slotPTZDown() { sendDirection(0, -1, 0); }
+void FloatWidget::slotZoomIn() { sendDirection(0, 0, 1); }
+void FloatWidget::slotZoomOut() { sendDirection(0, 0, -1); }
+
+void FloatWidget::slotPTZStop()
+{
+    if (!ui->rdoPTZContinuousMove->isChecked())
+        return;
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (!lookUp(device, profile, true))
+        return;
+    ptz_Stop_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    req.PanTiltFlag = 1;
+    req.ZoomFlag = 1;
+    req.PanTilt = 1;
+    req.Zoom = 1;
+    // Moves carry no time-out, so an unconfirmed Stop may leave the camera moving.
+    if (!onvif_ptz_Stop(&device->onvif_device, &req, nullptr))
+        emit stopNotConfirmed(lastError(device));
+}
+
+void FloatWidget::slotPTZMove()
+{
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (!lookUp(device, profile, true))
+        return;
+    ptz_AbsoluteMove_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    req.Position.PanTiltFlag = 1;
+    req.Position.PanTilt.x = sliderValue(ui->sliderPTZAbsPan);
+    req.Position.PanTilt.y = sliderValue(ui->sliderPTZAbsTilt);
+    if (isValid(ui->sliderPTZAbsZoom)) {
+        req.Position.ZoomFlag = 1;
+        req.Position.Zoom.x = sliderValue(ui->sliderPTZAbsZoom);
+    }
+    if (isValid(ui->sliderPTZAbsPanSpeed) || isValid(ui->sliderPTZAbsZoomSpeed)) {
+        req.SpeedFlag = 1;
+        if (isValid(ui->sliderPTZAbsPanSpeed)) {
+            req.Speed.PanTiltFlag = 1;
+            req.Speed.PanTilt.x = sliderValue(ui->sliderPTZAbsPanSpeed);
+            req.Speed.PanTilt.y = sliderValue(ui->sliderPTZAbsTiltSpeed);
+        }
+        if (isValid(ui->sliderPTZAbsZoomSpeed)) {
+            req.Speed.ZoomFlag = 1;
+            req.Speed.Zoom.x = sliderValue(ui->sliderPTZAbsZoomSpeed);
+        }
+    }
+    onvif_ptz_AbsoluteMove(&device->onvif_device, &req, nullptr);
+}
+
+// ---- presets and home ----
+
+void FloatWidget::addPreset(const QString& name, const QString& token)
+{
+    auto* item = new QListWidgetItem(name);
+    item->setData(Qt::UserRole, token);
+    ui->listPreset->addItem(item);
+}
+
+void FloatWidget::initPresets()
+{
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (!lookUp(device, profile, true))
+        return;
+    ui->listPreset->clear();
+    ptz_GetPresets_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    ptz_GetPresets_RES res;
+    memset(&res, 0, sizeof(res));
+    if (onvif_ptz_GetPresets(&device->onvif_device, &req, &res))
+        for (_PTZPresetList* p = res.PTZPresets; p != nullptr; p = p->next)
+            addPreset(textField(p->PTZPreset.Name), textField(p->PTZPreset.token));
+    onvif_free_PTZPresets(&res.PTZPresets);
+}
+
+void FloatWidget::slotSetPreset()
+{
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (!lookUp(device, profile, true))
+        return;
+    QString name = ui->txtPresetName->text();
+    if (name.isEmpty())
+        name = QString::asprintf("Preset%8d", static_cast<int32_t>(sys_os_get_ms()));
+    ptz_SetPreset_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    req.PresetNameFlag = 1;
+    // A long name is cut at a character boundary to what the field holds.
+    copyTextField(req.PresetName, name);
+    ptz_SetPreset_RES res;
+    memset(&res, 0, sizeof(res));
+    if (onvif_ptz_SetPreset(&device->onvif_device, &req, &res)) {
+        addPreset(textField(req.PresetName), textField(res.PresetToken));
+        return;
+    }
+    PromptRequest box;
+    box.title = tr("Tips");
+    box.text = tr("Set preset failed! reason : %1").arg(lastError(device));
+    Prompt::message(this, box);
+}
+
+void FloatWidget::slotGotoPreset()
+{
+    QListWidgetItem* item = ui->listPreset->currentItem();
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (item == nullptr || !lookUp(device, profile, true))
+        return;
+    ptz_GotoPreset_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    copyTextField(req.PresetToken, item->data(Qt::UserRole).toString());
+    if (onvif_ptz_GotoPreset(&device->onvif_device, &req, nullptr))
+        return;
+    PromptRequest box;
+    box.title = tr("Preset error");
+    box.text = tr("Could not move to the preset. Reason: %1").arg(lastError(device));
+    Prompt::message(this, box);
+}
+
+void FloatWidget::slotDeletePreset()
+{
+    QListWidgetItem* item = ui->listPreset->currentItem();
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (item == nullptr || !lookUp(device, profile, true))
+        return;
+    ptz_RemovePreset_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    copyTextField(req.PresetToken, item->data(Qt::UserRole).toString());
+    if (onvif_ptz_RemovePreset(&device->onvif_device, &req, nullptr)) {
+        delete ui->listPreset->takeItem(ui->listPreset->currentRow());
+        return;
+    }
+    PromptRequest box;
+    box.title = tr("Tips");
+    box.text = tr("Remove preset failed! reason : %1").arg(lastError(device));
+    Prompt::message(this, box);
+}
+
+void FloatWidget::slotGotoHome()
+{
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (!lookUp(device, profile, true))
+        return;
+    ptz_GotoHomePosition_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    onvif_ptz_GotoHomePosition(&device->onvif_device, &req, nullptr);
+}
+
+void FloatWidget::slotSetHome()
+{
+    ONVIF_DEVICE_EX* device = nullptr;
+    ONVIF_PROFILE* profile = nullptr;
+    if (!lookUp(device, profile, true))
+        return;
+    ptz_SetHomePosition_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    onvif_ptz_SetHomePosition(&device->onvif_device, &req, nullptr);
+}

@@ -1,0 +1,276 @@
+// How the operator drives one tile directly: the arrow keys pan and tilt while the
+// tile's camera-controls panel is open, the panel is opened and closed and handed
+// its host, Escape backs out one mode at a time, and the tile goes full screen and
+// back.
+#include "ui/tile/video_widget.h"
+
+#include "ui/main/tool_tip.h"
+#include "ui/tile/float_widget.h"
+#include "ui/tile/video_sub_widget.h"
+#include "ui_VideoWidget.h"
+
+#include "app/device_data.h"
+#include "app/text_field.h"
+#include "base/sys_log.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/services/ptz/ptz_req.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+
+namespace {
+
+constexpr int kControlsHostWidth = 304;
+constexpr float kKeyboardVelocity = 0.5f;
+
+// Pan and tilt velocity of an arrow key; false for any other key.
+bool arrowVelocity(int key, float& pan, float& tilt)
+{
+    pan = 0;
+    tilt = 0;
+    switch (key) {
+    case Qt::Key_Left:
+        pan = -kKeyboardVelocity;
+        return true;
+    case Qt::Key_Right:
+        pan = kKeyboardVelocity;
+        return true;
+    case Qt::Key_Up:
+        tilt = kKeyboardVelocity;
+        return true;
+    case Qt::Key_Down:
+        tilt = -kKeyboardVelocity;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- keyboard PTZ ----
+
+void VideoWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (surface()->cancelCountingLineSelection(true))
+            return;
+        if (m_floatWidget && m_floatWidget->cameraControlsOpen())
+            resetPTZUI();
+        else if (m_fullScreen)
+            resumeWidget();
+        return;
+    }
+    if (!m_ptzKeys || g_ptzOwner != this || surface()->isHidden()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->isAutoRepeat())
+        return;
+    ONVIF_DEVICE_EX* device = cameraControlDevice();
+    if (device == nullptr || !device->onvif_device.Capabilities.PTZ.support)
+        return;
+    const ONVIF_PROFILE* profile = cameraControlProfile(device);
+    if (profile == nullptr || (device->is_p2p && profile->PTZConfiguration == nullptr))
+        return;
+    float pan = 0;
+    float tilt = 0;
+    if (!arrowVelocity(event->key(), pan, tilt)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    ptz_ContinuousMove_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    req.Velocity.PanTiltFlag = 1;
+    req.Velocity.PanTilt.x = pan;
+    req.Velocity.PanTilt.y = tilt;
+    m_keyboardMove = true;
+    onvif_ptz_ContinuousMove(&device->onvif_device, &req, nullptr);
+}
+
+void VideoWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!m_keyboardMove) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    float pan = 0;
+    float tilt = 0;
+    if (event->isAutoRepeat() || !arrowVelocity(event->key(), pan, tilt))
+        return;
+    stopKeyboardPTZ();
+}
+
+void VideoWidget::stopKeyboardPTZ()
+{
+    if (!m_keyboardMove)
+        return;
+    m_keyboardMove = false;
+    ONVIF_DEVICE_EX* device = cameraControlDevice();
+    const ONVIF_PROFILE* profile = cameraControlProfile(device);
+    if (device == nullptr || profile == nullptr)
+        return;
+    ptz_Stop_REQ req;
+    memset(&req, 0, sizeof(req));
+    copyTextField(req.ProfileToken, QByteArray(profile->token));
+    req.PanTiltFlag = 1;
+    req.PanTilt = 1;
+    if (!onvif_ptz_Stop(&device->onvif_device, &req, nullptr))
+        reportStopNotConfirmed(QString::fromUtf8(onvif_GetErrString(&device->onvif_device)));
+}
+
+void VideoWidget::reportStopNotConfirmed(const QString& reason)
+{
+    log_ios_print(LL_WARN, "[VideoWidget] The camera at %s did not confirm PTZ Stop: %s\r\n",
+        m_host.toUtf8().constData(), reason.toUtf8().constData());
+    showPlaybackMessage(tr("The camera did not confirm Stop: %1").arg(reason));
+}
+
+// ---- the camera-controls panel ----
+
+void VideoWidget::resetPTZUI()
+{
+    stopKeyboardPTZ();
+    m_ptzKeys = false;
+    if (m_floatWidget) {
+        const bool wasOpen = m_floatWidget->cameraControlsOpen();
+        m_floatWidget->closeCameraControls();
+        // Full screen holds the keyboard for Escape once the panel no longer needs it.
+        if (wasOpen && m_fullScreen && isVisible() && isActiveWindow())
+            grabKeyboard();
+    }
+    if (g_ptzOwner == this)
+        g_ptzOwner = nullptr;
+}
+
+void VideoWidget::toggleCameraControls()
+{
+    if (m_floatWidget && m_floatWidget->cameraControlsOpen()) {
+        resetPTZUI();
+        return;
+    }
+    if (!canOpenCameraControls())
+        return;
+    QWidget* host = nullptr;
+    if (!m_fullScreen) {
+        host = m_cameraControlsHost;
+        if (host == nullptr)
+            return;
+    } else {
+        if (m_fullScreenHost == nullptr) {
+            m_fullScreenHost = new QWidget(this);
+            m_fullScreenHost->setObjectName(QStringLiteral("liveCameraControlsHost"));
+            m_fullScreenHost->setFixedWidth(kControlsHostWidth);
+            // The tile's black sheet would otherwise reach the panel.
+            m_fullScreenHost->setStyleSheet(QStringLiteral("#liveCameraControlsHost { background-color: #19212C; }"));
+            m_fullScreenHost->setAttribute(Qt::WA_StyledBackground);
+            auto* hostLayout = new QVBoxLayout(m_fullScreenHost);
+            hostLayout->setContentsMargins(0, 0, 0, 0);
+            auto* row = new QHBoxLayout;
+            row->setSpacing(0);
+            ui->verticalLayout->removeWidget(surface());
+            row->addWidget(surface(), 1);
+            row->addWidget(m_fullScreenHost, 0);
+            ui->verticalLayout->addLayout(row, 1);
+            m_fullScreenHost->hide();
+        }
+        host = m_fullScreenHost;
+    }
+    if (!m_selected)
+        emit widgetSelecting(this);
+    if (g_ptzOwner != nullptr && g_ptzOwner != this)
+        g_ptzOwner->resetPTZUI();
+    ensureFloatWidget();
+    if (isRemoteStream()) {
+        const ONVIF_PROFILE* profile = cameraControlProfile(cameraControlDevice());
+        if (profile == nullptr)
+            return;
+        m_floatWidget->setRemoteControlProfile(textField(profile->token));
+    }
+    QString title = m_host;
+    const LiveWorkspace::Channel channel = displayChannel();
+    if (g_pDevData && g_pDevData->deviceModel
+        && (!channel.id.isEmpty() || (!channel.host.isEmpty() && channel.port >= 1 && channel.port <= 65535))) {
+        const QString name = g_pDevData->deviceModel->channelName(channel);
+        if (!name.isEmpty())
+            title = name;
+    }
+    if (m_floatWidget->openCameraControls(host, title)) {
+        g_ptzOwner = this;
+        m_ptzKeys = true;
+        if (m_fullScreen)
+            releaseKeyboard();
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    ToolTip::show(QCursor::pos(), tr("No PTZ or focus controls are available for this channel."), this);
+}
+
+// ---- full screen ----
+
+bool VideoWidget::canMaximized() const
+{
+    if (m_inspectionPreview)
+        return false;
+    for (QObject* up = parent(); up != nullptr; up = up->parent()) {
+        auto* w = qobject_cast<QWidget*>(up);
+        if (w == nullptr)
+            continue;
+        if (w->property("isTopWindow").toInt() != 0)
+            return true;
+        if (w->isMaximized())
+            return false;
+    }
+    return true;
+}
+
+void VideoWidget::fullScreen()
+{
+    if (!canMaximized())
+        return;
+    resetPTZUI();
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget())
+        up->hide();
+    m_savedGeometry = geometry();
+    m_savedParent = parentWidget();
+    setParent(nullptr);
+    setWindowFlags(Qt::FramelessWindowHint);
+    showMaximized();
+    if (m_floatWidget)
+        m_floatWidget->hide();
+    grabKeyboard();
+    m_fullScreen = true;
+}
+
+void VideoWidget::resumeWidget()
+{
+    resetPTZUI();
+    setParent(m_savedParent);
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget())
+        up->show();
+    showNormal();
+    setGeometry(m_savedGeometry);
+    if (m_floatWidget)
+        m_floatWidget->hide();
+    releaseKeyboard();
+    m_fullScreen = false;
+}
+
+void VideoWidget::slotFullscreen()
+{
+    if (m_fullScreen)
+        resumeWidget();
+    else
+        fullScreen();
+}
+
+void VideoWidget::slotResumeNormal()
+{
+    resumeWidget();
+}
