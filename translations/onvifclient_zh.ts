@@ -770,6 +770,154 @@
         <source>Enable motion notifications for this channel</source>
         <translation>为此通道开启移动侦测通知</translation>
     </message>
+    <message>
+        <source>PTZ Up</source>
+        <translation>云台向上</translation>
+    </message>
+    <message>
+        <source>PTZ Left</source>
+        <translation>云台向左</translation>
+    </message>
+    <message>
+        <source>PTZ Down</source>
+        <translation>云台向下</translation>
+    </message>
+    <message>
+        <source>PTZ Right</source>
+        <translation>云台向右</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>PTZ Move</source>
+        <translation>云台移动</translation>
+    </message>
+    <message>
+        <source>Absolute move</source>
+        <translation>绝对移动</translation>
+    </message>
+    <message>
+        <source>Relative move</source>
+        <translation>相对移动</translation>
+    </message>
+    <message>
+        <source>Continuous move</source>
+        <translation>连续移动</translation>
+    </message>
+    <message>
+        <source>Pan</source>
+        <translation>水平</translation>
+    </message>
+    <message>
+        <source>Tilt</source>
+        <translation>垂直</translation>
+    </message>
+    <message>
+        <source>Pan Speed</source>
+        <translation>水平速度</translation>
+    </message>
+    <message>
+        <source>Tilt Speed</source>
+        <translation>垂直速度</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>变倍</translation>
+    </message>
+    <message>
+        <source>Zoom Speed</source>
+        <translation>变倍速度</translation>
+    </message>
+    <message>
+        <source>Pan Velocity</source>
+        <translation>水平速率</translation>
+    </message>
+    <message>
+        <source>Zoom Velocity</source>
+        <translation>变倍速率</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>移动</translation>
+    </message>
+    <message>
+        <source>Focus</source>
+        <translation>聚焦</translation>
+    </message>
+    <message>
+        <source>Image Focus Move</source>
+        <translation>图像聚焦移动</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+    <message>
+        <source>Distance</source>
+        <translation>距离</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>预置位</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>原点</translation>
+    </message>
+    <message>
+        <source>Set Home</source>
+        <translation>设为原点</translation>
+    </message>
+    <message>
+        <source>Set Preset</source>
+        <translation>设置预置位</translation>
+    </message>
+    <message>
+        <source>Go to</source>
+        <translation>转到</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Camera controls</source>
+        <translation>摄像机控制</translation>
+    </message>
+    <message>
+        <source>Close camera controls</source>
+        <translation>关闭摄像机控制</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Set preset failed! reason : %1</source>
+        <translation>设置预置位失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Preset error</source>
+        <translation>预置位错误</translation>
+    </message>
+    <message>
+        <source>Could not move to the preset. Reason: %1</source>
+        <translation>无法转到预置位。原因：%1</translation>
+    </message>
+    <message>
+        <source>Remove preset failed! reason : %1</source>
+        <translation>删除预置位失败！原因：%1</translation>
+    </message>
 </context>
 <context>
     <name>LanAddressesDialog</name>
@@ -3693,10 +3841,6 @@ Save path:
         <translation>移动侦测通知暂不可用。</translation>
     </message>
     <message>
-        <source>Camera controls (PTZ / Focus) are not available yet.</source>
-        <translation>摄像机控制（PTZ / 聚焦）暂不可用。</translation>
-    </message>
-    <message>
         <source>The camera&apos;s certificate changed since it was first trusted</source>
         <translation>摄像机的证书自首次信任以来已更改</translation>
     </message>
@@ -3845,6 +3989,150 @@ Applies the next time motion ends.</source>
     <message>
         <source>Stop recording before opening camera talkback.</source>
         <translation>请先停止录像再开启摄像机对讲。</translation>
+    </message>
+    <message>
+        <source>The camera did not confirm Stop: %1</source>
+        <translation>摄像机未确认停止：%1</translation>
+    </message>
+    <message>
+        <source>No PTZ or focus controls are available for this channel.</source>
+        <translation>此通道没有可用的云台或聚焦控制。</translation>
+    </message>
+    <message>
+        <source>Check source…</source>
+        <translation>检查来源…</translation>
+    </message>
+    <message>
+        <source>Dismiss message</source>
+        <translation>关闭提示</translation>
+    </message>
+    <message>
+        <source>Stream details…</source>
+        <translation>码流详情…</translation>
+    </message>
+    <message>
+        <source>Local Playback…</source>
+        <translation>本地回放…</translation>
+    </message>
+    <message>
+        <source>Disable motion notifications</source>
+        <translation>关闭移动侦测通知</translation>
+    </message>
+    <message>
+        <source>Enable motion notifications</source>
+        <translation>开启移动侦测通知</translation>
+    </message>
+    <message>
+        <source>Record on motion</source>
+        <translation>移动侦测录像</translation>
+    </message>
+    <message>
+        <source>Record this channel locally when the camera reports motion.</source>
+        <translation>摄像机报告移动时在本地录制此通道。</translation>
+    </message>
+    <message>
+        <source>Time after motion…</source>
+        <translation>移动后录像时长…</translation>
+    </message>
+    <message>
+        <source>Switch to Sub stream</source>
+        <translation>切换到子码流</translation>
+    </message>
+    <message>
+        <source>Switch to Main stream</source>
+        <translation>切换到主码流</translation>
+    </message>
+    <message>
+        <source>Stop talking to camera</source>
+        <translation>停止对讲</translation>
+    </message>
+    <message>
+        <source>Talk to camera</source>
+        <translation>与摄像机对讲</translation>
+    </message>
+    <message>
+        <source>Close camera controls</source>
+        <translation>关闭摄像机控制</translation>
+    </message>
+    <message>
+        <source>Camera controls (PTZ / Focus)…</source>
+        <translation>摄像机控制（云台/聚焦）…</translation>
+    </message>
+    <message>
+        <source>AI Analytics</source>
+        <translation>AI 分析</translation>
+    </message>
+    <message>
+        <source>Face-masked snapshot…</source>
+        <translation>人脸遮挡抓图…</translation>
+    </message>
+    <message>
+        <source>The face-masked snapshot is not available yet.</source>
+        <translation>人脸遮挡抓图暂不可用。</translation>
+    </message>
+    <message>
+        <source>Stop counting</source>
+        <translation>停止计数</translation>
+    </message>
+    <message>
+        <source>Save CSV and stop…</source>
+        <translation>保存 CSV 并停止…</translation>
+    </message>
+    <message>
+        <source>Counting export is not available yet.</source>
+        <translation>计数导出暂不可用。</translation>
+    </message>
+    <message>
+        <source>Show detection boxes</source>
+        <translation>显示检测框</translation>
+    </message>
+    <message>
+        <source>Start counting</source>
+        <translation>开始计数</translation>
+    </message>
+    <message>
+        <source>AI counting is not available yet.</source>
+        <translation>AI 计数暂不可用。</translation>
+    </message>
+    <message>
+        <source>Counting options…</source>
+        <translation>计数选项…</translation>
+    </message>
+    <message>
+        <source>Counting options are not available yet.</source>
+        <translation>计数选项暂不可用。</translation>
+    </message>
+    <message>
+        <source>Draw counting line…</source>
+        <translation>绘制计数线…</translation>
+    </message>
+    <message>
+        <source>Draw counting zone…</source>
+        <translation>绘制计数区域…</translation>
+    </message>
+    <message>
+        <source>Reverse line direction</source>
+        <translation>反转计数线方向</translation>
+    </message>
+    <message>
+        <source>Clear counting area</source>
+        <translation>清除计数区域</translation>
+    </message>
+    <message>
+        <source>Choose AI model…</source>
+        <translation>选择 AI 模型…</translation>
+    </message>
+    <message>
+        <source>Choosing a counting model is not available yet.</source>
+        <translation>选择计数模型暂不可用。</translation>
+    </message>
+    <message>
+        <source>Start contrast preview…</source>
+        <translation>开始对比预览…</translation>
+    </message>
+    <message>
+        <source>The contrast preview is not available yet.</source>
+        <translation>对比预览暂不可用。</translation>
     </message>
 </context>
 <context>
