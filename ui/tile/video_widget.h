@@ -205,8 +205,6 @@ public:
     void showStreamDetails();
     bool canRequestMotionAlert() const;
     bool motionAlertEnabled() const;
-    bool motionRecordingEnabled() const;
-    void configureMotionRecordingTail();
     void requestLocalPlayback();
     void requestMotionAlert();
     void finishMotionRecording();
