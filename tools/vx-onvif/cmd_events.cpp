@@ -43,37 +43,25 @@ struct EventsArgs {
 
 std::string parse_args(int argc, char** argv, EventsArgs* a)
 {
-    for (int i = 0; i < argc; i++) {
-        const char* name = argv[i];
+    const OwnOption own = [a](const char* name, const char* value) -> std::string {
         if (strcmp(name, "--pull") == 0) {
             a->pull = true;
-            continue;
+            return "";
         }
-        if (i + 1 >= argc)
-            return std::string("missing value after ") + name;
-        const char* value = argv[++i];
-        std::string error;
-        const int taken = parse_device_option(name, value, &a->device, &error);
-        if (taken < 0)
-            return error;
-        if (taken > 0)
-            continue;
-        if (strcmp(name, "--seconds") == 0) {
-            if (!parse_int_option(value, 1, 86400, &a->seconds))
-                return "--seconds takes 1 to 86400";
-        } else if (strcmp(name, "--listen") == 0) {
+        if (strcmp(name, "--seconds") == 0)
+            return parse_int_option(value, 1, 86400, &a->seconds) ? "" : "--seconds takes 1 to 86400";
+        if (strcmp(name, "--listen") == 0) {
             in_addr probe {};
             if (inet_pton(AF_INET, value, &probe) != 1)
                 return "--listen takes an IPv4 address";
             a->listen = value;
-        } else if (strcmp(name, "--listen-port") == 0) {
-            if (!parse_int_option(value, 1, 65535, &a->listen_port))
-                return "--listen-port takes 1 to 65535";
-        } else {
-            return std::string("unknown option ") + name;
+            return "";
         }
-    }
-    return check_device_args(a->device);
+        if (strcmp(name, "--listen-port") == 0)
+            return parse_int_option(value, 1, 65535, &a->listen_port) ? "" : "--listen-port takes 1 to 65535";
+        return kNotThisOption;
+    };
+    return parse_device_command(argc, argv, &a->device, own, {"--pull"});
 }
 
 volatile sig_atomic_t g_stop = 0;

@@ -26,17 +26,7 @@ const char kUsage[] = "usage: vx-onvif read --host H [--port P] [--user U] [--pa
 // The arguments, or an error text.
 std::string parse_args(int argc, char** argv, ReadArgs* a)
 {
-    for (int i = 0; i < argc; i++) {
-        const char* name = argv[i];
-        if (i + 1 >= argc)
-            return std::string("missing value after ") + name;
-        const char* value = argv[++i];
-        std::string error;
-        int taken = parse_device_option(name, value, &a->device, &error);
-        if (taken < 0)
-            return error;
-        if (taken > 0)
-            continue;
+    return parse_device_command(argc, argv, &a->device, [a](const char* name, const char* value) -> std::string {
         if (strcmp(name, "--media") == 0) {
             if (strcmp(value, "1") == 0)
                 a->media = MediaChoice::Media1;
@@ -46,12 +36,14 @@ std::string parse_args(int argc, char** argv, ReadArgs* a)
                 a->media = MediaChoice::Auto;
             else
                 return "--media takes 1, 2 or auto";
-        } else if (strcmp(name, "--snapshot-out") == 0)
+            return "";
+        }
+        if (strcmp(name, "--snapshot-out") == 0) {
             a->snapshot_out = value;
-        else
-            return std::string("unknown option ") + name;
-    }
-    return check_device_args(a->device);
+            return "";
+        }
+        return kNotThisOption;
+    });
 }
 
 bool write_file(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -38,24 +38,12 @@ const char kUsage[] = "usage: vx-onvif recordings --host H [--port P] [--user U]
 
 std::string parse_args(int argc, char** argv, RecordingsArgs* a)
 {
-    for (int i = 0; i < argc; i++) {
-        const char* name = argv[i];
-        if (i + 1 >= argc)
-            return std::string("missing value after ") + name;
-        const char* value = argv[++i];
-        std::string error;
-        int taken = parse_device_option(name, value, &a->device, &error);
-        if (taken < 0)
-            return error;
-        if (taken > 0)
-            continue;
-        if (strcmp(name, "--poll-ms") == 0) {
-            if (!parse_int_option(value, 0, 60000, &a->poll_ms))
-                return "--poll-ms takes 0 to 60000";
-        } else if (strcmp(name, "--media") != 0) // the read's option, without use here
-            return std::string("unknown option ") + name;
-    }
-    return check_device_args(a->device);
+    return parse_device_command(argc, argv, &a->device, [a](const char* name, const char* value) -> std::string {
+        if (strcmp(name, "--poll-ms") == 0)
+            return parse_int_option(value, 0, 60000, &a->poll_ms) ? "" : "--poll-ms takes 0 to 60000";
+        // The read's option, without use here.
+        return strcmp(name, "--media") == 0 ? "" : kNotThisOption;
+    });
 }
 
 std::string utc_text(time_t t)

@@ -27,26 +27,18 @@ struct TimeArgs {
 
 std::string parse_args(int argc, char** argv, TimeArgs* a)
 {
-    for (int i = 0; i < argc; i++) {
-        const char* name = argv[i];
-        if (i + 1 >= argc)
-            return std::string("missing value after ") + name;
-        const char* value = argv[++i];
-        std::string error;
-        const int taken = parse_device_option(name, value, &a->device, &error);
-        if (taken < 0)
-            return error;
-        if (taken > 0)
-            continue;
-        if (strcmp(name, "--set") == 0)
+    return parse_device_command(argc, argv, &a->device, [a](const char* name, const char* value) -> std::string {
+        if (strcmp(name, "--set") == 0) {
             a->set = value;
-        else if (strcmp(name, "--tz") == 0) {
+            return "";
+        }
+        if (strcmp(name, "--tz") == 0) {
             a->has_tz = true;
             a->tz = value;
-        } else
-            return std::string("unknown option ") + name;
-    }
-    return check_device_args(a->device);
+            return "";
+        }
+        return kNotThisOption;
+    });
 }
 
 // "YYYY-MM-DD HH:MM:SS" in the computer's local time; false when it is not one.

@@ -32,27 +32,23 @@ struct UsersArgs {
 
 std::string parse_args(int argc, char** argv, UsersArgs* a)
 {
-    for (int i = 0; i < argc; i++) {
-        const char* name = argv[i];
-        if (i + 1 >= argc)
-            return std::string("missing value after ") + name;
-        const char* value = argv[++i];
-        std::string error;
-        const int taken = parse_device_option(name, value, &a->device, &error);
-        if (taken < 0)
-            return error;
-        if (taken > 0)
-            continue;
-        if (strcmp(name, "--add") == 0 || strcmp(name, "--set") == 0 || strcmp(name, "--delete") == 0) {
-            if (!a->action.empty())
-                return "give one of --add, --set and --delete";
-            a->action = name + 2;
-            a->name = value;
-        } else if (strcmp(name, "--level") == 0) {
-            a->level = value;
-        } else
-            return std::string("unknown option ") + name;
-    }
+    const std::string error =
+        parse_device_command(argc, argv, &a->device, [a](const char* name, const char* value) -> std::string {
+            if (strcmp(name, "--add") == 0 || strcmp(name, "--set") == 0 || strcmp(name, "--delete") == 0) {
+                if (!a->action.empty())
+                    return "give one of --add, --set and --delete";
+                a->action = name + 2;
+                a->name = value;
+                return "";
+            }
+            if (strcmp(name, "--level") == 0) {
+                a->level = value;
+                return "";
+            }
+            return kNotThisOption;
+        });
+    if (!error.empty())
+        return error;
     if (a->action == "add" && a->level.empty())
         return "--add needs --level";
     if (!a->level.empty() && a->action != "add" && a->action != "set")
@@ -61,7 +57,7 @@ std::string parse_args(int argc, char** argv, UsersArgs* a)
         return "--level takes Administrator, Operator, User, Anonymous or Extended";
     if (!a->action.empty() && (a->name.empty() || a->name.size() > kMaxUserBytes))
         return "the user name takes 1 to 99 bytes";
-    return check_device_args(a->device);
+    return "";
 }
 
 std::string error_text(ONVIF_DEVICE* device)

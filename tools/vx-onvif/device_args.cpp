@@ -67,3 +67,34 @@ void init_device_from_args(ONVIF_DEVICE* device, const DeviceArgs& a)
     onvif_SetAuthMethod(device, a.auth == "digest" ? 0 : 1);
     onvif_SetReqTimeout(device, a.timeout_ms);
 }
+
+const char* const kNotThisOption = "not this command's option";
+
+std::string parse_device_command(int argc, char** argv, DeviceArgs* device, const OwnOption& own,
+    std::initializer_list<const char*> flags)
+{
+    for (int i = 0; i < argc; i++) {
+        const char* name = argv[i];
+        bool flag = false;
+        for (const char* f : flags)
+            flag = flag || strcmp(name, f) == 0;
+        const char* value = nullptr;
+        if (!flag) {
+            if (i + 1 >= argc)
+                return std::string("missing value after ") + name;
+            value = argv[++i];
+            std::string error;
+            const int taken = parse_device_option(name, value, device, &error);
+            if (taken < 0)
+                return error;
+            if (taken > 0)
+                continue;
+        }
+        const std::string result = own(name, value);
+        if (result == kNotThisOption)
+            return std::string("unknown option ") + name;
+        if (!result.empty())
+            return result;
+    }
+    return check_device_args(*device);
+}

@@ -1,9 +1,12 @@
 // The device options shared by the commands that talk to one camera (read,
-// recordings): address, account, token choice and time-out.
+// recordings, events, time, users): address, account, token choice and time-out,
+// and the option loop around each command's own options.
 #pragma once
 
 #include "onvif/model/onvif_device.h"
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 struct DeviceArgs {
@@ -25,6 +28,17 @@ int parse_device_option(const char* name, const char* value, DeviceArgs* args, s
 
 // "" when the options are complete and fit the device record, else what is wrong.
 std::string check_device_args(const DeviceArgs& args);
+
+// A command's own option: "" when taken, kNotThisOption when name is none of its
+// options, else what is wrong with the value. A flag (no value) comes with value null.
+extern const char* const kNotThisOption;
+using OwnOption = std::function<std::string(const char* name, const char* value)>;
+
+// Parses a command's arguments: "--name value" pairs (and the command's flags,
+// which take no value), the device options first, then the command's own. ""
+// when they are complete, else what is wrong.
+std::string parse_device_command(int argc, char** argv, DeviceArgs* device, const OwnOption& own,
+    std::initializer_list<const char*> flags = {});
 
 // Fills a zeroed device record from the options.
 void init_device_from_args(ONVIF_DEVICE* device, const DeviceArgs& args);
