@@ -11,6 +11,7 @@
 #include "tests/common/peer_process.h"
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
+#include "tests/ui/players_drain.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
 #include "ui/tile/video_widget.h"
@@ -52,14 +53,7 @@ QStringList without(QStringList list, const QStringList& drop)
     return list;
 }
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 struct MenuWindow {
     vxtest::WindowTestEnv env;

@@ -12,6 +12,7 @@
 #include "tests/app/store_sim_util.h"
 #include "tests/common/peer_process.h"
 #include "tests/ui/main/window_test_env.h"
+#include "tests/ui/players_drain.h"
 #include "media/player/video_player.h"
 #include "ui/devices/device_tree.h"
 #include "ui/tile/video_sub_widget.h"
@@ -32,14 +33,7 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 // The window with its wall, one RTSP server and cameras read into the store.
 struct LiveFixture {

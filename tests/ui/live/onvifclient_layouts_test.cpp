@@ -7,6 +7,7 @@
 #include "app/layout_file.h"
 #include "tests/app/device_test_util.h"
 #include "tests/ui/main/window_test_env.h"
+#include "tests/ui/players_drain.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/custom_layout_widget.h"
@@ -34,14 +35,7 @@ using namespace vxtest;
 
 namespace {
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 struct LayoutFixture {
     WindowTestEnv env;

@@ -9,6 +9,7 @@
 #include "tests/common/peer_process.h"
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
+#include "tests/ui/players_drain.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -67,15 +68,7 @@ DEVICE_BINFO probeAnswer(const char* endpoint, int port)
     return answer;
 }
 
-// Player threads and their deferred deletions end before the next test.
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 TEST_F(StatusBar, ACameraListedAfterStartIsCountedAtOnce)
 {

@@ -16,6 +16,7 @@
 #include "tests/common/peer_process.h"
 #include "tests/common/test_cert.h"
 #include "tests/common/test_util.h"
+#include "tests/ui/players_drain.h"
 #include "ui/main/app_startup.h"
 
 #include <QApplication>
@@ -55,14 +56,7 @@ bool hasLine(const std::string& out, const std::string& line)
     return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
 }
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 } // namespace
 

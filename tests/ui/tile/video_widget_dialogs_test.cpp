@@ -12,6 +12,7 @@
 #include "media/player/video_player.h"
 #include "tests/app/app_test_env.h"
 #include "tests/common/peer_process.h"
+#include "tests/ui/players_drain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,14 +33,7 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 struct LiveTile {
     AppTestEnv env;

@@ -16,6 +16,7 @@
 #include "tests/common/child_run.h"
 #include "tests/common/peer_process.h"
 #include "tests/media/avi_probe.h"
+#include "tests/ui/players_drain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,14 +40,7 @@ namespace {
 constexpr const char* kChildVariable = "VX_DISK_FULL_CHILD";
 constexpr rlim_t kFileLimit = 2 * 1024 * 1024;
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 } // namespace
 

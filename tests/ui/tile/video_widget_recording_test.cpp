@@ -19,6 +19,7 @@
 #include "tests/app/app_test_env.h"
 #include "tests/common/peer_process.h"
 #include "tests/media/avi_probe.h"
+#include "tests/ui/players_drain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,14 +40,7 @@ namespace {
 constexpr int kWaitMs = 20000;
 constexpr int64_t GiB = 1024ll * 1024ll * 1024ll;
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 void enter(VideoWidget* t)
 {

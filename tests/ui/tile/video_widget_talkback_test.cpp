@@ -20,6 +20,7 @@
 #include "tests/app/app_test_env.h"
 #include "tests/common/peer_process.h"
 #include "tests/media/audio_tone.h"
+#include "tests/ui/players_drain.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -38,14 +39,7 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 void enter(VideoWidget* t)
 {

@@ -19,6 +19,7 @@
 #include "tests/app/store_sim_util.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_cert.h"
+#include "tests/ui/players_drain.h"
 #include "base/tls_client.h"
 
 #include <QApplication>
@@ -43,16 +44,7 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-// Drains the background closes: first the pool that runs them, then the deferred
-// deletions they queue, so no player outlives a test.
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 // Fast reconnects; the steady clock is the player's plus an offset the test moves.
 // A test that steps exactly to a threshold freezes the base, so real time passing

@@ -15,6 +15,7 @@
 #include "tests/app/app_test_env.h"
 #include "tests/app/store_sim_util.h"
 #include "tests/common/peer_process.h"
+#include "tests/ui/players_drain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,14 +43,7 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 // A tile playing the test server's Profile_1 stream by its address.
 struct PlayingTile {

@@ -9,6 +9,7 @@
 #include "app/device_data.h"
 #include "tests/app/app_test_env.h"
 #include "tests/common/peer_process.h"
+#include "tests/ui/players_drain.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -26,14 +27,7 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 int countEvents(const std::string& path, const std::string& event)
 {

@@ -8,6 +8,7 @@
 
 #include "app/device_data.h"
 #include "tests/app/app_test_env.h"
+#include "tests/ui/players_drain.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -27,14 +28,7 @@ using namespace vxtest;
 
 namespace {
 
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using vxtest::drainPlayers;
 
 int closedPort()
 {
