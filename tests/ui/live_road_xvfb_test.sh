@@ -120,27 +120,7 @@ tries=0
 while :; do
   ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/live-road.png"
   ffmpeg -loglevel error -y -i "$out/live-road.png" -f rawvideo -pix_fmt rgb24 "$work/shot.rgb"
-  /usr/bin/python3 - "$work/ref.rgb" "$work/shot.rgb" >"$work/check.log" 2>&1 <<'PY' && break
-import sys
-ref = open(sys.argv[1], "rb").read()
-shot = open(sys.argv[2], "rb").read()
-RW, RH, SW, SH = 640, 360, 1280, 800
-def rpx(x, y):
-    i = (y * RW + x) * 3
-    return ref[i:i + 3]
-# Centres of the first six bars (white, yellow, cyan, green, magenta, red), 100 rows down.
-bars = [tuple(rpx(b * RW // 7 + RW // 14, 100)) for b in range(1, 6)]
-counts = [0] * len(bars)
-for y in range(0, SH, 2):
-    row = shot[y * SW * 3:(y + 1) * SW * 3]
-    for x in range(0, SW, 2):
-        p = row[x * 3:x * 3 + 3]
-        for k, c in enumerate(bars):
-            if abs(p[0] - c[0]) + abs(p[1] - c[1]) + abs(p[2] - c[2]) < 36:
-                counts[k] += 1
-print("bar colours", bars, "found", counts)
-assert all(n >= 200 for n in counts), "the tile does not show the decoded bars"
-PY
+  /usr/bin/python3 tests/ui/xvfb/bars_on_screen.py "$work/ref.rgb" "$work/shot.rgb" "the tile" >"$work/check.log" 2>&1 && break
   tries=$((tries + 1))
   [ "$tries" -lt 40 ] || { cat "$work/check.log"; fail "no live video on a tile"; }
   sleep 0.5
