@@ -6,6 +6,7 @@
 #include "onvif/events/onvif_event.h"
 #include "onvif/events/onvif_event_consumer.h"
 #include "onvif/events/onvif_event_receiver.h"
+#include "tests/fuzz/xml_pool_trim.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const vxfuzz::TrimXmlPoolOnReturn trim;
     if (size < 1 || size > 200000)
         return 0;
     // The first byte picks the form; with an even one the rest is a body on the

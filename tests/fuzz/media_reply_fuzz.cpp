@@ -4,6 +4,7 @@
 #include "base/xml_parser.h"
 #include "onvif/services/media2/tr2_parse.h"
 #include "onvif/services/media/trt_parse.h"
+#include "tests/fuzz/xml_pool_trim.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -137,6 +138,7 @@ void media2(XMLN* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const vxfuzz::TrimXmlPoolOnReturn trim;
     std::vector<char> buf(data, data + size);
     buf.push_back('\0');
     XMLN* root = xxx_hxml_parse(buf.data(), static_cast<int>(size));

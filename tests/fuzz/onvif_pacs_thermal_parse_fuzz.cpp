@@ -9,6 +9,7 @@
 #include "onvif/services/doorcontrol/tdc_parse.h"
 #include "onvif/services/schedule/tsc_parse.h"
 #include "onvif/services/thermal/tth_parse.h"
+#include "tests/fuzz/xml_pool_trim.h"
 
 #include <cstdint>
 #include <cstring>
@@ -93,6 +94,7 @@ void arrays(XMLN* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const vxfuzz::TrimXmlPoolOnReturn trim;
     std::vector<char> text(data, data + size);
     text.push_back('\0');
     XMLN* root = xxx_hxml_parse(text.data(), int(size));

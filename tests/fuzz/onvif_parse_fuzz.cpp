@@ -6,6 +6,7 @@
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
 #include "onvif/model/onvif_util.h"
+#include "tests/fuzz/xml_pool_trim.h"
 
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,7 @@ void tree(XMLN* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const vxfuzz::TrimXmlPoolOnReturn trim;
     std::string text(reinterpret_cast<const char*>(data), size);
     values(text.c_str()); // up to the first NUL, as the callers pass texts
 

@@ -2,6 +2,7 @@
 // IPv4 and IPv6 sockets, the scope splitting and the IPv6 address choice.
 #include "onvif/discovery/onvif_probe_cb.h"
 #include "onvif/discovery/onvif_probe_parse.h"
+#include "tests/fuzz/xml_pool_trim.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,7 @@ void on_device(DEVICE_BINFO* info, int event, void* user)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const vxfuzz::TrimXmlPoolOnReturn trim;
     static bool registered = false;
     if (!registered) {
         set_probe_cb(on_device, nullptr);

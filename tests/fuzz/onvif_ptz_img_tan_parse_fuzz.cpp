@@ -5,6 +5,7 @@
 #include "onvif/services/imaging/img_parse.h"
 #include "onvif/services/ptz/ptz_parse.h"
 #include "onvif/services/analytics/tan_parse.h"
+#include "tests/fuzz/xml_pool_trim.h"
 
 #include <cstdint>
 #include <cstring>
@@ -79,6 +80,7 @@ void tan(XMLN* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const vxfuzz::TrimXmlPoolOnReturn trim;
     std::vector<char> text(data, data + size);
     text.push_back('\0');
     XMLN* root = xxx_hxml_parse(text.data(), int(size));

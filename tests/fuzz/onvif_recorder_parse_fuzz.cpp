@@ -9,6 +9,7 @@
 #include "onvif/services/recording/trc_parse.h"
 #include "onvif/services/replay/trp_parse.h"
 #include "onvif/services/search/tse_parse.h"
+#include "tests/fuzz/xml_pool_trim.h"
 
 #include <cstdint>
 #include <cstring>
@@ -99,6 +100,7 @@ void others(XMLN* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const vxfuzz::TrimXmlPoolOnReturn trim;
     std::vector<char> text(data, data + size);
     text.push_back('\0');
     XMLN* root = xxx_hxml_parse(text.data(), int(size));

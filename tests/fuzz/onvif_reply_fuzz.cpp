@@ -6,6 +6,7 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_p2p_bridge.h"
 #include "onvif/core/onvif_transport.h"
+#include "tests/fuzz/xml_pool_trim.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,7 @@ int parse_any(XMLN* response, void*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const vxfuzz::TrimXmlPoolOnReturn trim;
     static ONVIF_OP_IMPL checked = {eTDS_GetDeviceInformation, nullptr, nullptr, nullptr};
     static ONVIF_OP_IMPL parsed = {eTDS_GetUsers, nullptr, &parse_any, nullptr};
     static bool once = [] {

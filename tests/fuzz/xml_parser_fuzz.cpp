@@ -3,6 +3,7 @@
 #include "base/xml_node.h"
 #include "base/xml_parser.h"
 #include "base/xml_writer.h"
+#include "tests/fuzz/xml_pool_trim.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,7 @@ void walk(XMLN* node, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const vxfuzz::TrimXmlPoolOnReturn trim;
     if (size > 1 << 20)
         return 0;
     // Exactly size bytes and the NUL the parser's callers put behind them.
