@@ -16,10 +16,12 @@
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "ui/live/live_open_pacing.h"
 #include "ui/main/onvifclient.h"
+#include "ui/main/prompt.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
@@ -47,6 +49,25 @@ constexpr double kGoalFactor = 1.3;
 constexpr int kWaitMs = 30000;
 const QString kNineName = QStringLiteral("Nine tiles");
 const QString kSingleName = QStringLiteral("One tile");
+
+// Prompts the window raised (a camera gone offline, say); none is expected, and an
+// offscreen box would wait for a click that never comes.
+int g_prompts = 0;
+
+void answerPromptsWithoutWindows()
+{
+    Prompt::setHandler([](const PromptRequest& request) {
+        ++g_prompts;
+        std::fprintf(stderr, "view_open_bench: the window asked \"%s\": %s\n", qPrintable(request.title),
+            qPrintable(request.text));
+        return request.defaultButton;
+    });
+    Prompt::setDialogHandler([](QDialog&) {
+        ++g_prompts;
+        std::fprintf(stderr, "view_open_bench: the window opened a dialog\n");
+        return int(QDialog::Rejected);
+    });
+}
 
 double median(std::vector<double> values)
 {
@@ -157,6 +178,12 @@ struct OpenRun {
     double openSpanMs = -1;           // first to last open the pacing decided
 };
 
+std::unique_ptr<OpenRun> failed(const QString& view, const char* why)
+{
+    std::fprintf(stderr, "view_open_bench: %s: %s\n", qPrintable(view), why);
+    return nullptr;
+}
+
 // Clicks Open on the saved view name (Views tab) and waits for a painted frame on
 // each of its first `tiles` tiles. Empty on failure.
 std::unique_ptr<OpenRun> openView(OnvifClient& window, const QString& name, int tiles)
@@ -165,10 +192,10 @@ std::unique_ptr<OpenRun> openView(OnvifClient& window, const QString& name, int 
     auto* list = window.findChild<QListWidget*>(QStringLiteral("liveWorkspaceList"));
     auto* open = window.findChild<QPushButton*>(QStringLiteral("btnOpenWorkspaceItem"));
     if (list == nullptr || open == nullptr)
-        return nullptr;
+        return failed(name, "the workspace panel has no view list or Open button");
     const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
     if (items.isEmpty())
-        return nullptr;
+        return failed(name, "the view is not listed");
     list->setCurrentItem(items.first());
     const qsizetype stepsBefore = window.livePacingSteps().size();
 
@@ -176,12 +203,15 @@ std::unique_ptr<OpenRun> openView(OnvifClient& window, const QString& name, int 
     run->firstFrameMs.assign(size_t(tiles), -1.0);
     QElapsedTimer clock;
     clock.start();
+    const int promptsBefore = g_prompts;
     open->click();
+    if (g_prompts != promptsBefore)
+        return failed(name, "Open raised a prompt instead of opening");
     // The grid is built inside the click; the first channel opens on the next
     // pacing tick, so no frame can be painted before these connections.
     WidgetManager* wall = window.widgetManager();
     if (wall->getWidgetNums() < tiles)
-        return nullptr;
+        return failed(name, "the wall has fewer tiles than the view");
     QObject guard;
     for (int i = 0; i < tiles; ++i) {
         VideoSubWidget* surface = wall->getWidget(i)->surface();
@@ -191,7 +221,7 @@ std::unique_ptr<OpenRun> openView(OnvifClient& window, const QString& name, int 
         });
     }
     if (!waitFor([&] { return std::count(run->firstFrameMs.begin(), run->firstFrameMs.end(), -1.0) == 0; }))
-        return nullptr;
+        return failed(name, "a tile painted no frame within 30 s");
     const QList<LivePacingStep> steps = window.livePacingSteps().mid(stepsBefore);
     if (!steps.isEmpty())
         run->openSpanMs = double(steps.last().atMs - steps.first().atMs);
@@ -241,6 +271,7 @@ int main(int argc, char** argv)
     OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
     OnvifClient::options().eventPort = 0;
     LiveOpenPacing::defaults().recordSteps = true; // the opens' own spacing, printed beside
+    answerPromptsWithoutWindows();
     OnvifClient window;
     window.resize(1280, 800);
     window.show();
@@ -271,18 +302,15 @@ int main(int argc, char** argv)
     window.refreshWorkspaceList(QString());
 
     // One untimed open first: codecs and the server's pipelines loaded once for both.
-    if (openView(window, kSingleName, 1) == nullptr) {
-        std::fprintf(stderr, "view_open_bench: the 1-tile view showed no frame\n");
+    if (openView(window, kSingleName, 1) == nullptr)
         return 1;
-    }
     std::vector<double> singleMs, lastMs, spanMs;
     std::vector<std::vector<double>> perTile(kViewChannels);
     for (int round = 0; round < rounds; ++round) {
         const std::unique_ptr<OpenRun> single = openView(window, kSingleName, 1);
         const std::unique_ptr<OpenRun> nine = openView(window, kNineName, kViewChannels);
         if (single == nullptr || nine == nullptr) {
-            std::fprintf(stderr, "view_open_bench: round %d: a tile showed no frame within %d ms\n", round + 1,
-                kWaitMs);
+            std::fprintf(stderr, "view_open_bench: round %d of %d failed\n", round + 1, rounds);
             return 1;
         }
         singleMs.push_back(single->firstFrameMs.front());
