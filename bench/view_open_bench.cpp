@@ -308,7 +308,8 @@ int main(int argc, char** argv)
     std::vector<std::vector<double>> perTile(kViewChannels);
     for (int round = 0; round < rounds; ++round) {
         const std::unique_ptr<OpenRun> single = openView(window, kSingleName, 1);
-        const std::unique_ptr<OpenRun> nine = openView(window, kNineName, kViewChannels);
+        const std::unique_ptr<OpenRun> nine =
+            single != nullptr ? openView(window, kNineName, kViewChannels) : std::unique_ptr<OpenRun>();
         if (single == nullptr || nine == nullptr) {
             std::fprintf(stderr, "view_open_bench: round %d of %d failed\n", round + 1, rounds);
             return 1;
