@@ -304,7 +304,7 @@ int main(int argc, char** argv)
     // One untimed open first: codecs and the server's pipelines loaded once for both.
     if (openView(window, kSingleName, 1) == nullptr)
         return 1;
-    std::vector<double> singleMs, lastMs, spanMs;
+    std::vector<double> singleMs, lastMs, spanMs, lastOwnMs;
     std::vector<std::vector<double>> perTile(kViewChannels);
     for (int round = 0; round < rounds; ++round) {
         const std::unique_ptr<OpenRun> single = openView(window, kSingleName, 1);
@@ -317,6 +317,7 @@ int main(int argc, char** argv)
         singleMs.push_back(single->firstFrameMs.front());
         lastMs.push_back(*std::max_element(nine->firstFrameMs.begin(), nine->firstFrameMs.end()));
         spanMs.push_back(nine->openSpanMs);
+        lastOwnMs.push_back(lastMs.back() - nine->openSpanMs);
         for (int t = 0; t < kViewChannels; ++t)
             perTile[size_t(t)].push_back(nine->firstFrameMs[size_t(t)]);
     }
@@ -333,6 +334,11 @@ int main(int argc, char** argv)
     std::printf(" ms\n");
     std::printf("  9-tile view, last tile      %8.1f ms  (opens decided over %.0f ms by the pacing)\n", last,
         median(spanMs));
+    // The first open runs on the tick right after the click (0 ms), so the last
+    // tile's own time is about the last frame less the pacing's span.
+    const double lastOwn = median(lastOwnMs);
+    std::printf("  last tile after its own open %7.1f ms  (%.2f x single)\n", lastOwn,
+        single > 0 ? lastOwn / single : 0.0);
     std::printf("  1-tile view, the tile alone %8.1f ms\n", single);
     std::printf("  goal: last tile <= %d x %d ms + %.1f x single = %.1f ms: %s\n", kViewChannels - 1, spacingMs,
         kGoalFactor, goal, last <= goal ? "met" : "missed");
