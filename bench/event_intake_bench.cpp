@@ -8,15 +8,12 @@
 // intake's own ceiling without HTTP.
 #include "app/device_data.h"
 #include "base/net_conn.h"
-#include "media/media_startup.h"
+#include "bench/bench_app_env.h"
 #include "onvif/events/onvif_event.h"
 #include "onvif/events/onvif_event_consumer.h"
-#include "onvif/onvif_startup.h"
 #include "ui/main/onvifclient.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <netinet/in.h>
@@ -112,15 +109,9 @@ long postFor(int port, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toUtf8());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS-bench"));
-    media_startup();
-    onvif_startup();
+    BenchAppEnv env(argc, argv, "VMS-bench");
+    if (!env.ok())
+        return 1;
 
     // The bare receiver: a callback that only frees.
     ONVIF_DEVICE bare {};

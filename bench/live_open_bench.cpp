@@ -6,11 +6,11 @@
 // Runs offscreen against the camera simulator and the RTSP test server on loopback.
 #include "app/device_data.h"
 #include "app/device_model.h"
+#include "bench/bench_app_env.h"
+#include "bench/bench_peer.h"
 #include "bench/bench_process.h"
-#include "media/media_startup.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_read_sequence.h"
-#include "onvif/onvif_startup.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
 #include "ui/tile/video_sub_widget.h"
@@ -20,8 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -33,26 +31,6 @@ namespace {
 
 constexpr int kRounds = 10;
 constexpr int kWaitMs = 30000;
-
-// A test peer of tests/peers that prints its port on its first output line.
-struct Peer {
-    QProcess process;
-    int port = 0;
-    bool start(const QString& script, const QStringList& args)
-    {
-        process.start(QStringLiteral("/usr/bin/python3"),
-            QStringList {QStringLiteral(VX_SOURCE_DIR "/tests/peers/") + script} + args);
-        if (!process.waitForStarted(10000) || !process.waitForReadyRead(20000))
-            return false;
-        port = process.readLine().trimmed().toInt();
-        return port > 0;
-    }
-    ~Peer()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
 
 double median(std::vector<double> values)
 {
@@ -125,27 +103,24 @@ double openOnce(OnvifClient& window, const QModelIndex& row)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toUtf8());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS-bench"));
-    media_startup();
-    onvif_startup();
+    BenchAppEnv env(argc, argv, "VMS-bench");
+    if (!env.ok())
+        return 1;
 
-    Peer rtsp;
-    if (!rtsp.start(QStringLiteral("rtsp_server.py"), {QStringLiteral("--auth"), QStringLiteral("digest"),
-            QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("admin")})) {
+    const QString peers = QStringLiteral(VX_SOURCE_DIR "/tests/peers");
+    BenchPeer rtsp;
+    const QStringList rtspArgs {QStringLiteral("--auth"), QStringLiteral("digest"), QStringLiteral("--user"),
+        QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("admin")};
+    if (!rtsp.start(peers, QStringLiteral("rtsp_server.py"), rtspArgs)) {
         std::fprintf(stderr, "live_open_bench: the RTSP test server did not start\n");
         return 1;
     }
-    const QString streams = QStringLiteral("rtsp://127.0.0.1:%1/{profile}").arg(rtsp.port);
-    Peer known;
-    Peer fresh;
+    const QString streams = QStringLiteral("rtsp://127.0.0.1:%1/{profile}").arg(rtsp.port());
+    BenchPeer known;
+    BenchPeer fresh;
     const QStringList simArgs {QStringLiteral("--auth"), QStringLiteral("none"), QStringLiteral("--rtsp-url"), streams};
-    if (!known.start(QStringLiteral("camera_sim.py"), simArgs) || !fresh.start(QStringLiteral("camera_sim.py"), simArgs)) {
+    if (!known.start(peers, QStringLiteral("camera_sim.py"), simArgs) ||
+        !fresh.start(peers, QStringLiteral("camera_sim.py"), simArgs)) {
         std::fprintf(stderr, "live_open_bench: the camera simulator did not start\n");
         return 1;
     }
@@ -159,7 +134,7 @@ int main(int argc, char** argv)
     window.show();
 
     // Case 1: the camera was read before; its address is known.
-    ONVIF_DEVICE_EX* device = addCamera(known.port);
+    ONVIF_DEVICE_EX* device = addCamera(known.port());
     if (device == nullptr || !run_device_read(&device->onvif_device, MediaChoice::Media1).ok) {
         std::fprintf(stderr, "live_open_bench: the camera could not be read\n");
         return 1;
@@ -181,7 +156,7 @@ int main(int argc, char** argv)
     std::vector<double> freshMs;
     for (int i = 0; i < kRounds; ++i) {
         closeAll(window);
-        ONVIF_DEVICE_EX* added = addCamera(fresh.port);
+        ONVIF_DEVICE_EX* added = addCamera(fresh.port());
         if (added == nullptr)
             return 1;
         QElapsedTimer clock;
@@ -198,7 +173,7 @@ int main(int argc, char** argv)
     }
 
     // ffmpeg's first frame of the same stream.
-    const std::string url = QStringLiteral("rtsp://admin:admin@127.0.0.1:%1/Profile_1").arg(rtsp.port).toStdString();
+    const std::string url = QStringLiteral("rtsp://admin:admin@127.0.0.1:%1/Profile_1").arg(rtsp.port()).toStdString();
     std::vector<double> ffmpegMs;
     for (int i = 0; i < kRounds; ++i) {
         QElapsedTimer clock;

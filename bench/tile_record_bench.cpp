@@ -6,11 +6,10 @@
 // Not a test: it prints the goal beside the measured ratio.
 //   tile_record_bench [--seconds N]
 #include "app/app_settings.h"
-#include "media/media_startup.h"
+#include "bench/bench_app_env.h"
 #include "media/player/video_player.h"
 #include "ui/tile/video_widget.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QProcess>
@@ -114,11 +113,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("tile_record_bench"));
-    if (!media_startup())
+    BenchAppEnv env(argc, argv, "tile_record_bench", BenchAppEnv::MediaOnly);
+    if (!env.ok())
         return 1;
     QTemporaryDir folder;
     if (!folder.isValid())

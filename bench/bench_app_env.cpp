@@ -1,0 +1,32 @@
+// The benchmarks' offscreen application in a throw-away home.
+#include "bench/bench_app_env.h"
+
+#include "media/media_startup.h"
+#include "onvif/onvif_startup.h"
+
+#include <cstdio>
+
+BenchAppEnv::BenchAppEnv(int& argc, char** argv, const char* name, Kit kit)
+{
+    // A platform the caller chose is kept, to watch a run on a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(folder, home_.path().toUtf8());
+    app_ = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QString::fromUtf8(name));
+    if (!home_.isValid()) {
+        std::fprintf(stderr, "%s: no temporary folder for the settings\n", name);
+        return;
+    }
+    if (!media_startup()) {
+        std::fprintf(stderr, "%s: the media layer did not start\n", name);
+        return;
+    }
+    if (kit == MediaAndOnvif && !onvif_startup()) {
+        std::fprintf(stderr, "%s: the ONVIF layer did not start\n", name);
+        return;
+    }
+    ok_ = true;
+}

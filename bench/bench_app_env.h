@@ -1,0 +1,31 @@
+// Shared by the benchmarks that drive widgets: the offscreen application with
+// settings and data kept in a throw-away home, and the kit started.
+#pragma once
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The benchmark's application, offscreen unless QT_QPA_PLATFORM names another
+// platform. The folders are set before the QApplication exists, so nothing the
+// bench does reaches the user's own settings.
+// Create it first in main(); it lives as long as the benchmark runs.
+class BenchAppEnv {
+public:
+    enum Kit { MediaOnly, MediaAndOnvif };
+
+    // argc is kept by reference, as QApplication requires. name is the settings'
+    // application name.
+    BenchAppEnv(int& argc, char** argv, const char* name, Kit kit = MediaAndOnvif);
+
+    // False when the kit's start-up failed (already reported on stderr).
+    bool ok() const { return ok_; }
+    // The throw-away folder that stands in for the home and XDG folders.
+    QString home() const { return home_.path(); }
+
+private:
+    QTemporaryDir home_;
+    std::unique_ptr<QApplication> app_;
+    bool ok_ = false;
+};
