@@ -35,6 +35,15 @@ QString recordingRoot()
     return stored.isEmpty() ? defaultRecordingFolder() : stored;
 }
 
+bool prepareDefaultRecordingFolder(const QString& root)
+{
+    if (root.isEmpty() || QFileInfo::exists(root))
+        return !root.isEmpty();
+    if (root != defaultRecordingFolder())
+        return false;
+    return QFileInfo(applicationDataFolder(QStringLiteral("record"), true)).isDir() && QFileInfo::exists(root);
+}
+
 QString managedDirectory(const QString& root, bool create)
 {
     if (root.isEmpty())

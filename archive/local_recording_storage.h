@@ -30,6 +30,11 @@ QString defaultRecordingFolder();
 // The "recordPath" setting when it is not empty, else defaultRecordingFolder().
 QString recordingRoot();
 
+// Makes the default recording folder (one level) when root is that folder and it is
+// missing: it is made at the first recording, not at start-up. Other roots are the
+// operator's and are left alone. False when the folder is still missing.
+bool prepareDefaultRecordingFolder(const QString& root);
+
 // The managed folder of root ("Vextora-Live-Archive" in root's canonical path),
 // created first (one level) when create is true. Empty when root does not exist, or
 // when the folder is not a real directory (a symbolic link is refused).

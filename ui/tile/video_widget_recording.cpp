@@ -158,6 +158,7 @@ bool VideoWidget::startLocalRecording()
     using namespace LocalRecordingStartCheck;
     const LocalRecordingStorage::Policy policy = LocalRecordingStorage::policy(QSettings());
     const QString root = policy.fifo ? LocalRecordingStorage::recordingRoot() : getRecordPath();
+    LocalRecordingStorage::prepareDefaultRecordingFolder(root);
     const Volume volume = m_timing.recordingVolume ? m_timing.recordingVolume(root) : readVolume(root);
     switch (check(root, volume, policy)) {
     case Result::FolderUnavailable:

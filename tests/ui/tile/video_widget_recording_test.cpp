@@ -10,6 +10,7 @@
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
+#include "app/app_state.h"
 #include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/motion_recording_tail.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEnterEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -175,8 +177,9 @@ void expectPlayableFile(const QString& path)
     EXPECT_EQ(info.height, 360);
     EXPECT_GE(info.frames, 25) << "at least a second of video";
     // The frames agree with the time the file covers, within two.
-    if (info.rate > 0)
+    if (info.rate > 0) {
         EXPECT_NEAR(info.frames, info.seconds * info.rate, 2.0) << path.toStdString();
+    }
     const QString errors = decodeErrors(path);
     EXPECT_TRUE(errors.isEmpty()) << path.toStdString() << ": " << errors.toStdString();
 }
@@ -311,6 +314,28 @@ TEST(VideoWidgetRecording, StartChecksRefuseWithTheirTexts)
     EXPECT_FALSE(r.tile->localRecordingHasError());
     EXPECT_TRUE(r.tile->isAutomaticRecording());
     EXPECT_TRUE(r.tile->setLocalRecording(false));
+}
+
+// On a fresh install no recording folder is set and the default one beside the
+// executable does not exist yet: the first recording makes it, in both modes.
+TEST(VideoWidgetRecording, FirstRecordingMakesTheDefaultFolder)
+{
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO on" : "FIFO off");
+        RecordingTile r;
+        const QString app = r.env.folder(fifo ? "app-fifo" : "app");
+        setApplicationFolder(app);
+        QSettings().remove("recordPath");
+        QSettings().setValue("localArchive/fifo", fifo);
+        ASSERT_TRUE(r.start());
+        ASSERT_FALSE(QFileInfo::exists(app + "/record"));
+        EXPECT_TRUE(r.tile->setLocalRecording(true));
+        EXPECT_TRUE(r.prompts.isEmpty());
+        EXPECT_FALSE(r.tile->localRecordingHasError()) << r.tile->localRecordingStatus().toStdString();
+        EXPECT_TRUE(QFileInfo(app + "/record").isDir());
+        ASSERT_TRUE(r.waitRecording());
+        EXPECT_TRUE(r.tile->setLocalRecording(false));
+    }
 }
 
 TEST(VideoWidgetRecording, HandOverTable)
