@@ -5,6 +5,7 @@
 
 #include "ui/tile/video_sub_widget.h"
 
+#include "app/remote_video_recency.h"
 #include "base/sys_log.h"
 #include "media/player/rtsp_player.h"
 
@@ -115,8 +116,7 @@ bool VideoWidget::hasRecentP2PVideo() const
 {
     if (!m_remotePlaybackActive || !m_player)
         return false;
-    const int64_t last = m_player->lastFrameTimeMs();
-    return last > 0 && steadyNowMs() - last < m_timing.noVideoMs;
+    return LiveDiagnostics::remoteVideoRecent(m_player->lastFrameTimeMs(), steadyNowMs(), m_timing.noVideoMs);
 }
 
 std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const

@@ -7,6 +7,7 @@
 #include "ui/tile/float_widget.h"
 #include "ui/tile/media_info.h"
 
+#include "app/remote_video_recency.h"
 #include "app/text_field.h"
 #include "media/player/video_player.h"
 
@@ -176,7 +177,7 @@ void VideoWidget::refreshStreamDetails()
     };
     const int64_t lastFrame = m_player ? m_player->lastFrameTimeMs() : 0;
     const int64_t steadyNow = steadyNowMs();
-    const bool recent = m_remotePlaybackActive && m_player && lastFrame > 0 && steadyNow - lastFrame < 10000;
+    const bool recent = m_remotePlaybackActive && m_player && LiveDiagnostics::remoteVideoRecent(lastFrame, steadyNow);
     const LiveVideoSecurity::Presentation p =
         m_remotePlaybackActive ? LiveVideoSecurity::describeP2P(recent) : LiveVideoSecurity::describe(m_link);
 

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 
 using namespace vxtest;
 
@@ -205,6 +207,31 @@ TEST(VideoWidgetTalkback, WatchdogRestoresVideoWithoutTheMicrophone)
         return t.tile->openAttempts() >= attempts + 2 && t.tile->playingFlag() == 1
             && t.tile->diagnosticState() == LiveDiagnostics::StateLive;
     }, kWaitMs)) << "video comes back without the microphone";
+    EXPECT_LT(t.tile->player()->getBCDataFlag(), 0);
+    EXPECT_FALSE(t.tile->talkbackWatchdogActive());
+}
+
+// A camera that stops answering (its server SIGSTOPped): the old session's close
+// must not hold the reopen, so the watchdog runs out on the new session, talk-back
+// gives up, and once the camera answers again video comes back without the
+// microphone.
+TEST(VideoWidgetTalkback, WatchdogGivesUpOnAStoppedServer)
+{
+    TalkTile t;
+    ASSERT_TRUE(t.start("/backchannel/pcmu", 1500));
+    const uint64_t attempts = t.tile->openAttempts();
+    ASSERT_TRUE(t.server.signal(SIGSTOP));
+    QToolTip::hideText();
+    t.micButton()->click();
+    EXPECT_EQ(t.tile->talkbackFlag(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->talkbackFlag() == 0; }, kWaitMs))
+        << "the watchdog did not run out: the reopen waits on the stopped server";
+    EXPECT_EQ(QToolTip::text(), "Camera talkback is unavailable. Restoring video without the microphone.");
+    EXPECT_GE(t.tile->openAttempts(), attempts + 1);
+    ASSERT_TRUE(t.server.signal(SIGCONT));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return t.tile->playingFlag() == 1 && t.tile->diagnosticState() == LiveDiagnostics::StateLive;
+    }, 3 * kWaitMs)) << "video comes back without the microphone";
     EXPECT_LT(t.tile->player()->getBCDataFlag(), 0);
     EXPECT_FALSE(t.tile->talkbackWatchdogActive());
 }

@@ -1,0 +1,256 @@
+#!/bin/sh
+# Tile media end to end: the application under Xvfb in a private network namespace
+# with a veth pair, a two-channel simulator and the RTSP server, as the live road
+# sets them up. Live video on a tile; the toolbar's record button starts a local
+# recording (the REC badge shows), a second click stops it, and the file written
+# decodes with ffmpeg. Stream details and Media information open from the tile's
+# context menu, System settings shows each of its six tabs and About opens from
+# the Help menu. The screenshots are kept (tile-media-*.png).
+#   tile_media_xvfb_test.sh <source folder> <VextoraClient> <folder for the screenshots>
+# Exits 77 (skipped) without root or without the tools.
+set -eu
+src=$1
+exe=$2
+out=$3
+if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
+for tool in Xvfb xdotool ffmpeg unshare ip; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+mkdir -p "$out"
+cd "$src"
+exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
+set -eu
+exe=$1
+out=$2
+ip link set lo up
+ip link add vxe0 type veth peer name vxe1
+ip addr add 192.0.2.1/24 dev vxe0
+ip addr add 192.0.2.2/24 dev vxe1
+ip link set vxe0 up multicast on
+ip link set vxe1 up multicast on
+ip route add 239.0.0.0/8 dev vxe1
+work=$(mktemp -d)
+pids=""
+cleanup() {
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
+  for p in $pids; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; cat "$work"/*.log 2>/dev/null | tail -40; exit 1; }
+# The centre y of each line of text in the device tree, top down: pixel rows of
+# the tree's column with pixels far from that row's most common colour (its
+# background, or the selection's); the scan starts below the section tabs and the
+# camera filter row above the tree.
+tree_rows() {
+  ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 "$work/tree.rgb" || return 0
+  /usr/bin/python3 - "$work/tree.rgb" "$X" "$Y" <<'PY'
+import sys
+from collections import Counter
+data = open(sys.argv[1], "rb").read()
+x0, y0, W = int(sys.argv[2]), int(sys.argv[3]), 1280
+def ink(y):
+    row = [data[(y * W + x) * 3:(y * W + x) * 3 + 3] for x in range(x0 + 30, x0 + 250)]
+    ground = Counter(row).most_common(1)[0][0]
+    return sum(1 for p in row if sum(abs(a - b) for a, b in zip(p, ground)) > 90)
+start = None
+for y in range(y0 + 209, y0 + 640):
+    if ink(y) >= 2:
+        start = y if start is None else start
+    elif start is not None:
+        if y - start >= 5:
+            print((start + y - 1) // 2)
+        start = None
+PY
+}
+
+/usr/bin/python3 tests/peers/rtsp_server.py --port 8554 >"$work/rtsp.log" 2>&1 &
+pids="$pids $!"
+/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --auth none --channels 2 \
+  --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$work/requests.jsonl" >"$work/camera.log" 2>&1 &
+pids="$pids $!"
+/usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
+  >"$work/wsd.log" 2>&1 </dev/null &
+pids="$pids $!"
+display=:$(( ($$ % 400) + 100 ))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids="$pids $!"
+export DISPLAY=$display
+timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
+
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
+chmod 700 "$work/runtime"
+# Recordings and snapshots go into folders of the test (a local recording starts
+# only in a folder that exists).
+mkdir -p "$work/config/Vextora" "$work/record" "$work/snapshot"
+printf '[General]\nrecordPath=%s\nsnapshotPath=%s\n' "$work/record" "$work/snapshot" >"$work/config/Vextora/VMS.conf"
+env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
+  QT_QPA_PLATFORM=xcb "$exe" --event-address 192.0.2.2 >"$work/app.log" 2>&1 &
+pids="$pids $!"
+window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
+[ -n "$window" ] || fail "no application window"
+xdotool windowmove "$window" 0 0
+# The read ends with the stream addresses of both channels.
+timeout 60 sh -c "until [ \$(cat '$work/requests.jsonl' 2>/dev/null | grep -c GetStreamUri) -ge 4 ]; do sleep 0.2; done" \
+  || fail "the camera was not read"
+
+# The device row is the tree's first row; select it and expand it (Right does so
+# once the read put its channel rows in), then double-click the first channel row
+# below it as soon as the tree shows it.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+row_x=$((X + 70))
+tries=0
+until [ -n "$(tree_rows)" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 150 ] || fail "the tree shows no device row"
+  sleep 0.2
+done
+xdotool mousemove "$row_x" "$(tree_rows | sed -n 1p)" click 1
+tries=0
+until [ "$(tree_rows | wc -l)" -ge 2 ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 150 ] || fail "the device row did not expand to its channel rows"
+  xdotool key Right
+  sleep 0.2
+done
+xdotool mousemove "$((row_x + 20))" "$(tree_rows | sed -n 2p)" click --repeat 2 --delay 60 1
+
+# The bars of Profile_1_1 as ffmpeg decodes them, then the screen until it shows them.
+ffmpeg -nostdin -loglevel error -rtsp_transport tcp -i rtsp://127.0.0.1:8554/Profile_1_1 -frames:v 1 \
+  -f rawvideo -pix_fmt rgb24 "$work/ref.rgb" || fail "ffmpeg could not decode the stream"
+tries=0
+while :; do
+  ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$work/live.png"
+  ffmpeg -nostdin -loglevel error -y -i "$work/live.png" -f rawvideo -pix_fmt rgb24 "$work/shot.rgb"
+  /usr/bin/python3 tests/ui/xvfb/bars_on_screen.py "$work/ref.rgb" "$work/shot.rgb" "the tile" >"$work/check.log" 2>&1 && break
+  tries=$((tries + 1))
+  [ "$tries" -lt 40 ] || { cat "$work/check.log"; fail "no live video on a tile"; }
+  sleep 0.5
+done
+cat "$work/check.log"
+shot() {
+  ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/tile-media-$1.png"
+  ffmpeg -nostdin -loglevel error -y -i "$out/tile-media-$1.png" -f rawvideo -pix_fmt rgb24 "$work/$1.rgb"
+}
+shot live
+probe() { /usr/bin/python3 tests/ui/xvfb/tile_probe.py "$@"; }
+set -- $(probe bars "$work/live.rgb" "$work/ref.rgb") || fail "the tile's video was not found"
+tx0=$1; ty0=$2; tx1=$3; ty1=$4
+cx=$(( (tx0 + tx1) / 2 )); cy=$(( (ty0 + ty1) / 2 ))
+tile_box="$((tx0 - 80)) $((ty0 - 60)) $((tx1 + 80)) $((ty1 + 60))"
+strip="$((tx0 - 80)) $ty1 $((tx1 + 80)) $((ty1 + 60))"
+# The REC badge's dark red ground, in pixels around the tile.
+badge() { probe count "$work/$1.rgb" 64 21 28 $tile_box 6; }
+
+# Hovering brings the toolbar; its record button starts a local recording.
+xdotool mousemove "$cx" "$cy"
+sleep 0.3
+xdotool mousemove "$((cx + 5))" "$((cy + 5))"
+tries=0
+until shot hover && rec=$(probe record "$work/hover.rgb" $strip); do
+  tries=$((tries + 1))
+  [ "$tries" -lt 40 ] || fail "no record button on the tile's toolbar"
+  xdotool mousemove "$cx" "$((cy + tries % 2))"
+  sleep 0.5
+done
+[ "$(badge hover)" -lt 20 ] || fail "a REC badge before recording"
+touch "$work/before-recording"
+set -- $rec
+xdotool mousemove "$1" "$2" click 1
+tries=0
+until shot recording && [ "$(badge recording)" -ge 60 ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 60 ] || fail "no REC badge after the record button"
+  sleep 0.5
+done
+echo "REC badge: $(badge recording) pixels"
+sleep 4
+xdotool mousemove "$1" "$2" click 1
+tries=0
+until shot stopped && [ "$(badge stopped)" -lt 20 ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 60 ] || fail "the REC badge stays after stopping"
+  sleep 0.5
+done
+
+# The file written decodes: H.264 640x360 frames, and no error from ffmpeg.
+tries=0
+while :; do
+  file=$(find "$work/record" -type f -newer "$work/before-recording" \( -name '*.avi' -o -name 'cam-*' \) \
+    ! -name '*.part' ! -name '*.json' | head -n 1)
+  [ -n "$file" ] && break
+  tries=$((tries + 1))
+  [ "$tries" -lt 40 ] || fail "no recording file was written"
+  sleep 0.5
+done
+echo "recorded: ${file#$work/}"
+frames=$(ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=codec_name,width,height,nb_read_frames \
+  -of csv=p=0 "$file" </dev/null) || fail "ffprobe cannot read $file"
+echo "ffprobe: $frames"
+case "$frames" in h264,640,360,*) ;; *) fail "the recording is not 640x360 H.264: $frames" ;; esac
+[ "${frames##*,}" -ge 10 ] || fail "the recording holds too few frames: $frames"
+# The AVI layout keeps SPS and PPS in chunks of their own, for which FFmpeg's H.264
+# decoder says "missing picture" / "no frame!"; every other message is an error.
+errors=$(ffmpeg -nostdin -v error -i "$file" -f null - 2>&1 | grep -v -e 'missing picture in access unit' \
+  -e 'no frame!' -e 'Error while decoding stream' -e 'Last message repeated' || true)
+[ -z "$errors" ] || fail "ffmpeg reports errors decoding the recording: $errors"
+
+# The tile's context menu: Media information is its fourth entry, Stream details
+# its sixth (after the AI Analytics submenu).
+open_from_menu() {
+  xdotool mousemove "$cx" "$cy" click 3
+  sleep 0.8
+  xdotool key --delay 120 $(printf 'Down %.0s' $(seq "$1")) Return
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name "$2" | head -n 1)
+  [ -n "$win" ] || fail "the context menu did not open $2"
+  xdotool mousemove 1270 790 # the pointer off the window in its screenshot
+  sleep 1.5
+}
+# Closes the window $win named $1 and waits until it is gone.
+close_window() {
+  tries=0
+  while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 20 ] || fail "Escape did not close $1"
+    # A click on the window's margin gives it the keyboard; a window that takes no
+    # Escape gets a click on its last button (Close, bottom right).
+    eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/w/')"
+    xdotool mousemove "$((wX + 4))" "$((wY + 4))" click 1
+    xdotool key Escape
+    sleep 0.5
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || break
+    xdotool mousemove "$((wX + wWIDTH - 43))" "$((wY + wHEIGHT - 25))" click 1
+    sleep 0.5
+  done
+}
+open_from_menu 4 '^Media Information$'
+shot media-info
+close_window '^Media Information$'
+open_from_menu 6 '^Stream details$'
+shot stream-details
+close_window '^Stream details$'
+
+# System settings from the command bar, each of its six tabs; About from Help.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove "$((X + 1113))" "$((Y + 18))" click 1
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^System settings$' | head -n 1)
+[ -n "$win" ] || fail "Settings did not open System settings"
+sleep 1
+for tab in general events network storage workspace diagnostics; do
+  shot "settings-$tab"
+  xdotool key ctrl+Tab
+  sleep 0.6
+done
+close_window '^System settings$'
+xdotool mousemove "$((X + 1190))" "$((Y + 18))" click 1
+sleep 0.8
+xdotool key Down Return
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^About Vextora Client$' | head -n 1)
+[ -n "$win" ] || fail "Help did not open About"
+sleep 1
+shot about
+close_window '^About Vextora Client$'
+echo "screenshots: $out/tile-media-*.png"
+INNER
