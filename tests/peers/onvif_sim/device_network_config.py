@@ -15,6 +15,7 @@ Control keys (POST /sim/control):
                      request is dropped unanswered). The first address keeps answering,
                      so the tests can still read the state.
   net_interfaces     the interfaces, as "net_state" lists them
+  net_reset          true: every network setting back to the camera's defaults
 
 /sim/state section "net_state": the interfaces, gateway, hostname, dns, ntp,
 dyndns, protocols, zero_configuration, discovery_mode, the number of Sets per
@@ -384,6 +385,8 @@ def set_discovery_mode(st, req, ctx):
 def control(server, cfg):
     st = server.state
     with st.lock:
+        if cfg.get('net_reset'):
+            st.net = None
         net = _init(st)
         if 'net_caps' in cfg:
             net['caps'].update({k: bool(v) for k, v in cfg['net_caps'].items()})
