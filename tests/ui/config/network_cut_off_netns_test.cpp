@@ -94,7 +94,7 @@ struct Peers {
                        "--xaddr-host", host, "--port", std::to_string(port), "--devices", "1"}) &&
             responder.wait_for("ready");
     }
-    bool hello() { return responder.write_line("hello 1") && responder.wait_for("sent hello 1"); }
+    bool hello() { return responder.write_line("hello 1") && responder.wait_for("sent hello"); }
 
     bool control(const std::string& json)
     {
