@@ -622,6 +622,21 @@ TEST_F(NetworkSettingSim, TabZeroInterfacesGatewayAndReboot)
     }
 }
 
+TEST_F(NetworkSettingSim, AFailedRebootSaysSoWithTheRebootText)
+{
+    ASSERT_TRUE(sim.sim.control(kLanInterface));
+    ASSERT_TRUE(sim.sim.control("{\"net_reboot_needed\": true, \"refuse\": [[\"SystemReboot\", \"\"]]}"));
+    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    ASSERT_TRUE(waitIdle(dialog));
+    w<QComboBox>(dialog, "cmbIPv4Address")->setEditText("192.0.2.11");
+    confirm(dialog, NetTabIP);
+    EXPECT_EQ(sim.count("SystemReboot"), 1);
+    ASSERT_EQ(sim.env.prompts.size(), 1);
+    EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Tips"));
+    EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("Reboot device 127.0.0.1 failed. reason : ")))
+        << sim.env.prompts[0].text.toStdString();
+}
+
 // A WS-Discovery Hello of the test's endpoint naming host:port, handled as the
 // discovery thread handles a received one.
 void hello(const std::string& host, int port)
@@ -730,6 +745,27 @@ TEST_F(NetworkSettingCutOff, AnUnansweredChangeWaitsForTheHelloOfTheNewAddress)
     const int moved = net()["moved"].toObject()["requests"].toInt();
     hello("127.0.0.3", sim.sim.port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return net()["moved"].toObject()["requests"].toInt() > moved; }, 30000));
+}
+
+TEST_F(NetworkSettingCutOff, AHelloDuringAWriteRefreshesTabZeroAfterIt)
+{
+    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    ASSERT_TRUE(waitIdle(dialog));
+    confirm(dialog, NetTabIP); // nothing changed: only the monitor is registered
+    EXPECT_EQ(sim.count("SetNetworkInterfaces"), 0);
+    const int reads = sim.count("GetNetworkInterfaces");
+    ASSERT_TRUE(sim.sim.control("{\"fault\": \"slow:1500\", \"fault_count\": 1}"));
+    w<QLineEdit>(dialog, "editHostname")->setText("cam-slow");
+    w<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(NetTabHostname);
+    w<QPushButton>(dialog, "btnConfirm")->click();
+    ASSERT_FALSE(idle(dialog));
+    hello("127.0.0.1", sim.sim.port());
+    QTest::qWait(100);
+    EXPECT_EQ(sim.count("GetNetworkInterfaces"), reads); // not while the write runs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.count("GetNetworkInterfaces") == reads + 1; }, 30000));
+    ASSERT_TRUE(waitIdle(dialog));
+    EXPECT_EQ(net()["hostname"].toObject()["name"].toString(), "cam-slow");
+    EXPECT_TRUE(sim.env.prompts.isEmpty());
 }
 
 TEST_F(NetworkSettingCutOff, AChangedClientPortMovesTheRecordToIt)
