@@ -61,10 +61,10 @@ def _init(st):
     return st.net
 
 
-def _counted(st, op):
+def _counted(st, op, detail=''):
     sets = _init(st)['sets']
     sets[op] = sets.get(op, 0) + 1
-    device_network.tell(st, 'network %s' % op)
+    device_network.tell(st, 'network %s%s' % (op, ' ' + detail if detail else ''))
 
 
 def _b(value):
@@ -183,7 +183,10 @@ def set_network_interfaces(st, req, ctx):
         manual = _manual(v6)
         if manual:
             iface['ipv6']['manual'] = manual
-    _counted(st, 'SetNetworkInterfaces')
+    _counted(st, 'SetNetworkInterfaces', '%s enabled=%s dhcp=%s ipv4=%s ipv6=%s' % (
+        token, _b(iface['enabled']), _b(iface['ipv4']['dhcp']),
+        ','.join('%s/%d' % (a, n) for a, n in iface['ipv4']['manual']),
+        ','.join('%s/%d' % (a, n) for a, n in (iface['ipv6'] or {}).get('manual', []))))
     new_host = iface['ipv4']['manual'][0][0] if iface['ipv4']['manual'] else None
     if net['move'] and held_host and not iface['ipv4']['dhcp'] and new_host and new_host != st.host:
         _move(st, ctx, new_host, st.port)
@@ -204,7 +207,7 @@ def set_network_default_gateway(st, req, ctx):
     g = _init(st)['gateway']
     g['ipv4'] = [(e.text or '').strip() for e in req if soap.local(e.tag) == 'IPv4Address']
     g['ipv6'] = [(e.text or '').strip() for e in req if soap.local(e.tag) == 'IPv6Address']
-    _counted(st, 'SetNetworkDefaultGateway')
+    _counted(st, 'SetNetworkDefaultGateway', ','.join(g['ipv4'] + g['ipv6']))
     return ''
 
 
@@ -222,14 +225,14 @@ def set_hostname(st, req, ctx):
         raise soap.Fault('ter:InvalidArgVal', 'empty host name')
     st.hostname = name
     _init(st)['hostname']['from_dhcp'] = False
-    _counted(st, 'SetHostname')
+    _counted(st, 'SetHostname', 'name=%s' % name)
     return ''
 
 
 @SERVICE.op('SetHostnameFromDHCP')
 def set_hostname_from_dhcp(st, req, ctx):
     _init(st)['hostname']['from_dhcp'] = _bool(req, 'FromDHCP')
-    _counted(st, 'SetHostnameFromDHCP')
+    _counted(st, 'SetHostnameFromDHCP', _b(_init(st)['hostname']['from_dhcp']))
     return '<tds:RebootNeeded>false</tds:RebootNeeded>'
 
 
@@ -261,7 +264,7 @@ def set_dns(st, req, ctx):
     d['search'] = [(e.text or '').strip() for e in req if soap.local(e.tag) == 'SearchDomain']
     if not d['from_dhcp']:
         d['manual'] = _server_texts(req, 'DNSManual')
-    _counted(st, 'SetDNS')
+    _counted(st, 'SetDNS', 'dhcp=%s servers=%s' % (_b(d['from_dhcp']), ','.join(d['manual'])))
     return ''
 
 
@@ -284,7 +287,7 @@ def set_ntp(st, req, ctx):
     n['from_dhcp'] = _bool(req, 'FromDHCP')
     if not n['from_dhcp']:
         n['manual'] = _server_texts(req, 'NTPManual')
-    _counted(st, 'SetNTP')
+    _counted(st, 'SetNTP', 'dhcp=%s servers=%s' % (_b(n['from_dhcp']), ','.join(n['manual'])))
     return ''
 
 
@@ -315,7 +318,7 @@ def set_dynamic_dns(st, req, ctx):
     d['type'] = kind
     d['name'] = soap.text(req, 'Name') or None
     d['ttl'] = _seconds(soap.text(req, 'TTL')) if soap.child(req, 'TTL') is not None else None
-    _counted(st, 'SetDynamicDNS')
+    _counted(st, 'SetDynamicDNS', '%s name=%s ttl=%s' % (d['type'], d['name'] or '-', d['ttl']))
     return ''
 
 
@@ -341,7 +344,8 @@ def set_network_protocols(st, req, ctx):
         p['ports'] = [int((c.text or '0').strip()) for c in e if soap.local(c.tag) == 'Port']
         if name == 'HTTP' and p['ports'] and p['ports'][0] != st.port:
             new_port = p['ports'][0]
-    _counted(st, 'SetNetworkProtocols')
+    _counted(st, 'SetNetworkProtocols', ' '.join('%s=%s:%s' % (p['name'], _b(p['enabled']), ','.join(
+        str(n) for n in p['ports'])) for p in net['protocols']))
     if net['move'] and new_port:
         _move(st, ctx, st.host, new_port)
         _after_move(net)
@@ -363,7 +367,7 @@ def set_zero_configuration(st, req, ctx):
         raise soap.Fault('ter:InvalidNetworkInterface', 'no interface %s' % soap.text(req, 'InterfaceToken'))
     z['enabled'] = _bool(req, 'Enabled')
     z['addresses'] = ['169.254.10.20'] if z['enabled'] else []
-    _counted(st, 'SetZeroConfiguration')
+    _counted(st, 'SetZeroConfiguration', _b(z['enabled']))
     return ''
 
 
@@ -378,7 +382,7 @@ def set_discovery_mode(st, req, ctx):
     if mode not in ('Discoverable', 'NonDiscoverable'):
         raise soap.Fault('ter:InvalidArgVal', 'unknown DiscoveryMode %r' % mode)
     _init(st)['discovery_mode'] = mode
-    _counted(st, 'SetDiscoveryMode')
+    _counted(st, 'SetDiscoveryMode', mode)
     return ''
 
 
