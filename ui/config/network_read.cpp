@@ -53,3 +53,16 @@ void readNetworkTabs(ONVIF_DEVICE& device, unsigned tabs, NetworkRead& out)
             failedTab(device, NetTabDiscoveryMode, out);
     }
 }
+
+bool networkCallUnanswered(const ONVIF_DEVICE& device)
+{
+    switch (device.errCode) {
+    case ONVIF_ERR_CONNECT:
+    case ONVIF_ERR_RX_TIMEOUT:
+    case ONVIF_ERR_RX_CLOSED:
+    case ONVIF_ERR_RX_DEADLINE:
+        return true;
+    default:
+        return false;
+    }
+}

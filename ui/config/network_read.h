@@ -47,3 +47,7 @@ struct NetworkRead {
 // Reads the tabs of the mask in tab order with blocking calls on device (a working
 // copy). Tab 0 covers the interfaces and the default gateway.
 void readNetworkTabs(ONVIF_DEVICE& device, unsigned tabs, NetworkRead& out);
+
+// Whether the last call on device got no reply (no connection, closed or timed
+// out): the camera may have taken a change and left its address.
+bool networkCallUnanswered(const ONVIF_DEVICE& device);

@@ -158,7 +158,7 @@ void NetworkSetting::applyRead(const NetworkRead& read)
 void NetworkSetting::showTabNote()
 {
     const int tab = ui->tabWidget->currentIndex();
-    if (tab >= 0 && tab < NetTabCount && (failedTabs_ & networkTabBit(tab)))
+    if (tab >= 0 && tab < NetTabCount && (failedTabs_ & networkTabBit(tab)) && !failedReason_[tab].isEmpty())
         ui->labTabNote->setText(tr("Could not read this tab: %1").arg(failedReason_[tab]));
     else
         ui->labTabNote->clear();

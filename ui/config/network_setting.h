@@ -113,6 +113,8 @@ private:
     onvif_NetworkProtocol readProtocols {};
     int readDiscoveryMode = 0;
     onvif_NetworkZeroConfiguration readZeroConfiguration {};
-    unsigned failedTabs_ = 0;
+    // Tabs without a successful read yet (all until the opening read ends): never
+    // written, Confirm reads them again.
+    unsigned failedTabs_ = (1u << NetTabCount) - 1;
     QString failedReason_[NetTabCount];
 };

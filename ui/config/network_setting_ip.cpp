@@ -32,20 +32,6 @@ void networkMonitorHello(DEVICE_BINFO* info, int, void* owner)
         Qt::QueuedConnection);
 }
 
-// No reply came: the camera may have taken the change and left its address.
-bool unanswered(const ONVIF_DEVICE& device)
-{
-    switch (device.errCode) {
-    case ONVIF_ERR_CONNECT:
-    case ONVIF_ERR_RX_TIMEOUT:
-    case ONVIF_ERR_RX_CLOSED:
-    case ONVIF_ERR_RX_DEADLINE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString hostPort(const QString& host, int port)
 {
     return (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2")).arg(host).arg(port);
@@ -215,7 +201,7 @@ void NetworkSetting::confirmInterfaces()
             if (write->request) {
                 write->interfaceOk = onvif_tds_SetNetworkInterfaces(&device, &*write->request, &reply) != 0;
                 if (!write->interfaceOk) {
-                    write->interfaceUnanswered = unanswered(device);
+                    write->interfaceUnanswered = networkCallUnanswered(device);
                     write->interfaceReason = QString::fromUtf8(onvif_GetErrString(&device));
                 }
             }

@@ -21,12 +21,6 @@ struct ServiceWrite {
     QString reason;
 };
 
-bool unansweredCall(const ONVIF_DEVICE& device)
-{
-    return device.errCode == ONVIF_ERR_CONNECT || device.errCode == ONVIF_ERR_RX_TIMEOUT ||
-        device.errCode == ONVIF_ERR_RX_CLOSED || device.errCode == ONVIF_ERR_RX_DEADLINE;
-}
-
 } // namespace
 
 void NetworkSetting::confirmService(int tab)
@@ -141,7 +135,7 @@ void NetworkSetting::confirmService(int tab)
             if (write->send) {
                 write->ok = write->send(device);
                 if (!write->ok) {
-                    write->unanswered = unansweredCall(device);
+                    write->unanswered = networkCallUnanswered(device);
                     write->reason = QString::fromUtf8(onvif_GetErrString(&device));
                 }
             }
