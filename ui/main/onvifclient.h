@@ -172,6 +172,9 @@ public:
     // worker of the window's registry, with the device marked as being read before
     // the thread starts. Returns false when no read started.
     bool startDeviceRead(ONVIF_DEVICE_EX* device);
+    // Moves a LAN device to a new address as Modify device does, and reads it
+    // (onvifclient_network.cpp): the network dialog follows a camera it moved.
+    void moveDeviceAddress(ONVIF_DEVICE_EX* device, const QString& host, int port);
 
     // The network addresses dialog of the LAN device of index
     // (onvifclient_device_edit.cpp); nothing for a remote device.

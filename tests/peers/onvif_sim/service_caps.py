@@ -48,8 +48,8 @@ def _relays(st):
 
 def _device(st):
     c = switches(st)
-    return ('<tds:Capabilities><tds:Network IPFilter="false" ZeroConfiguration="false" IPVersion6="true"'
-            ' DynDNS="false" Dot11Configuration="false" HostnameFromDHCP="false" NTP="1"/>'
+    from . import device_network_config  # it imports the device module, which imports this one
+    return ('<tds:Capabilities>' + device_network_config.network_caps_xml(st, 'tds') +
             '<tds:Security TLS1.2="false" UsernameToken="true" HttpDigest="true"/>'
             '<tds:System DiscoveryResolve="false" DiscoveryBye="true" RemoteDiscovery="false" SystemBackup="true"'
             ' SystemLogging="%s" FirmwareUpgrade="%s"/></tds:Capabilities>'

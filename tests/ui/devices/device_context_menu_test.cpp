@@ -470,7 +470,6 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
     } cases[] = {
         {"Local Playback\u2026", "Local playback is not available yet."},
         {"Check source for VMS\u2026", "Check source for VMS is not available yet."},
-        {"Network settings", "Network settings is not available yet."},
         {"Image settings", "Image settings is not available yet."},
         {"OSD Setting", "OSD Setting is not available yet."},
         {"Channel manager", "Channel manager is not available yet."},
@@ -515,6 +514,19 @@ TEST(DeviceContextMenu, RenameAndLocationAskForTheirText)
         EXPECT_EQ(w.env.dialogs, QStringList(QString::fromUtf8(c.dialog)));
         EXPECT_TRUE(w.promptTexts().isEmpty()) << w.promptTexts().join('|').toStdString();
     }
+}
+
+TEST(DeviceContextMenu, NetworkSettingsOpensItsDialog)
+{
+    MenuWindow w;
+    ASSERT_NE(w.addCamera({}), nullptr);
+    std::unique_ptr<QMenu> menu = w.menu(w.row(0));
+    QAction* entry = MenuWindow::find(*menu, QStringLiteral("Network settings"));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    ASSERT_EQ(w.env.dialogs.size(), 1);
+    EXPECT_TRUE(w.env.dialogs[0].startsWith(QStringLiteral("Network settings - "))) << w.env.dialogs[0].toStdString();
+    EXPECT_TRUE(w.promptTexts().isEmpty()) << w.promptTexts().join('|').toStdString();
 }
 
 TEST(DeviceContextMenu, EventActionsFollowTheRecord)

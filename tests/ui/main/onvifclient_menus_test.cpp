@@ -74,7 +74,7 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         const char* shows = ""; // a built slot without a selected device: the dialog it opens
     } rows[] = {
         {"Time settings", nullptr, false, nullptr},
-        {"Network settings", nullptr, false, "Network settings"},
+        {"Network settings", nullptr, false, nullptr},
         {"Image settings", nullptr, false, "Image settings"},
         {"Capture snapshot", nullptr, false, nullptr},
         {"Video encoding settings", nullptr, false, "Video encoding settings"},

@@ -1,9 +1,9 @@
 // Run by config_dialogs_xvfb_test.sh under Xvfb (1280x720): the main window with
 // one camera (the simulator on loopback) opens each device dialog through its
 // command, lets it read the camera, and saves a screenshot of the screen: device
-// information, the three time modes, the system log, the user manager, the Add
-// User and Set User editors, the reboot question and the firmware progress box
-// (the camera frozen meanwhile, so the box stays up).
+// information, the three time modes, the system log, the eight network tabs, the
+// user manager, the Add User and Set User editors, the reboot question and the
+// firmware progress box (the camera frozen meanwhile, so the box stays up).
 //   vx_config_dialogs_check <VextoraClient.css> <simulator port> <simulator pid> <shots folder>
 // Exit 0 when every dialog opened and read, 1 otherwise.
 #include "app/app_settings.h"
@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -165,6 +166,20 @@ int main(int argc, char* argv[])
         work = {};
         next = QStringLiteral("config-system-log");
         window.slotSystemLog();
+
+        // The network dialog, once per tab.
+        for (int tab = 0; tab < 8; tab++) {
+            next = QStringLiteral("config-network-%1").arg(tab);
+            work = [tab](QDialog& dialog) {
+                auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+                tabs->setCurrentIndex(tab);
+                if (tabs->currentIndex() != tab)
+                    fail(QStringLiteral("network tab %1 can not be shown").arg(tab));
+                settleUntil([] { return true; });
+            };
+            window.slotNetworkSetting();
+        }
+        work = {};
 
         // The user manager, then its editors over it.
         next = QStringLiteral("config-user-manager");
