@@ -11,6 +11,7 @@
 #include "app/text_field.h"
 #include "media/player/video_player.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -55,6 +56,14 @@ QString issueLine(int issue)
     }
 }
 
+// The tile's form paints every widget under it black, and a style sheet reaches
+// child windows too: a dialog the tile owns takes the application's rules back, on
+// a transparent base, so it looks like every other dialog.
+void useApplicationLook(QDialog* dialog)
+{
+    dialog->setStyleSheet(QStringLiteral("* { background-color: transparent; }\n") + qApp->styleSheet());
+}
+
 QLabel* valueLabel(QDialog* dialog, const char* name)
 {
     auto* label = new QLabel(dialog);
@@ -78,6 +87,7 @@ void VideoWidget::slotMediaInfo()
     }
     auto* dialog = new MediaInfo(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    useApplicationLook(dialog);
     m_mediaInfo = dialog;
     QPointer<VideoWidget> tile(this);
     if (m_directLive && !m_inspectionPreview) {
@@ -137,6 +147,7 @@ void VideoWidget::showStreamDetails()
     auto* dialog = new QDialog(this);
     m_streamDetails = dialog;
     dialog->setObjectName(QStringLiteral("streamDetailsDialog"));
+    useApplicationLook(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(tr("Stream details"));
     dialog->resize(475, 300);

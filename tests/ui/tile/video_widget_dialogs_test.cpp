@@ -168,6 +168,25 @@ TEST(VideoWidgetDialogs, StreamDetails)
     }, kWaitMs));
 }
 
+// The tile's form paints everything under it black; its dialogs keep the
+// application's dialog colour all the same.
+TEST(VideoWidgetDialogs, DialogsTakeTheApplicationLook)
+{
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet("QDialog { background-color: #19212C; }");
+    LiveTile t;
+    ASSERT_TRUE(t.start());
+    t.tile->showStreamDetails();
+    t.tile->slotMediaInfo();
+    for (QDialog* dialog : {t.tile->streamDetailsDialog(), static_cast<QDialog*>(t.tile->mediaInfoDialog())}) {
+        ASSERT_NE(dialog, nullptr);
+        SCOPED_TRACE(dialog->metaObject()->className());
+        const QImage grab = dialog->grab().toImage();
+        EXPECT_EQ(QColor(grab.pixel(2, grab.height() - 3)), QColor("#19212C"));
+    }
+    qApp->setStyleSheet(before);
+}
+
 // The status and issue rows over the tile's states, on a stream whose server
 // refused it and whose reconnect waits ten minutes, so no player event moves them.
 TEST(VideoWidgetDialogs, StreamDetailsStatusAndIssueTable)
