@@ -2,14 +2,17 @@
 // states and badge the tile shows, and writes a grab of the tile as PNG. With
 // --layout N it shows a video wall of the N-tile preset instead, the addresses on
 // its first zones (--save-layout writes the wall's layout file at the end); with
-// --layout-file FILE the wall of a layout file, its zones printed first.
+// --layout-file FILE the wall of a layout file, its zones printed first; with
+// --camera HOST:PORT --controls a camera channel's tile with its camera controls.
 #include "app/app_settings.h"
 #include "app/layout_file.h"
 #include "base/url_util.h"
 #include "media/media_startup.h"
+#include "onvif/onvif_startup.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "tools/common/tool_pins.h"
+#include "tools/vx-tile/tile_controls.h"
 #include "tools/vx-tile/tile_record.h"
 #include "ui/wall/widget_manager.h"
 
@@ -51,7 +54,15 @@ int usage()
                     "  --record: once live, records locally into FOLDER for SECONDS, printing each record\n"
                     "  state and status, then the files written (exit 1 with the status when none was)\n"
                     "       vx-tile URL [-u USER] [-p PASSWORD] --media-info [-s SECONDS]\n"
-                    "  --media-info: once live, prints the media information window's fields\n");
+                    "  --media-info: once live, prints the media information window's fields\n"
+                    "       vx-tile --camera HOST:PORT -u USER -p PASSWORD [--channel N] --controls\n"
+                    "               [--press CONTROL:MS]... [--goto-preset NAME] [-o PICTURE.png] [-s SECONDS]\n"
+                    "  --controls: reads the camera, plays channel N's main stream (default 1; live within\n"
+                    "  SECONDS, default 20), opens its camera controls and prints \"ptz: <modes>\", \"zoom:\n"
+                    "  yes|no\", \"presets: <names>\" and \"focus: <modes>|none\"; each --press holds a control\n"
+                    "  (left, right, up, down, zoomin, zoomout, focus) for MS milliseconds and prints what the\n"
+                    "  camera answered; --goto-preset goes to the preset of that name. Exit 1 when nothing\n"
+                    "  opens or a command failed\n");
     return 2;
 }
 
@@ -252,10 +263,33 @@ bool loadLook(QApplication& app, const Options& o)
     return true;
 }
 
+// vx-tile --camera HOST:PORT ... --controls.
+int runCameraControls(int argc, char** argv)
+{
+    TileControlsOptions o;
+    QByteArray pinFolder;
+    if (!parseTileControls(argc, argv, &o, &pinFolder))
+        return usage();
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("vx-tile"));
+    media_startup();
+    if (!onvif_startup()) {
+        fprintf(stderr, "vx-tile: the protocol kit did not start\n");
+        return 1;
+    }
+    tool_use_pin_folder(pinFolder.constData());
+    return runTileControls(app, o);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && !strcmp(argv[1], "--camera"))
+        return runCameraControls(argc, argv);
     Options o;
     if (!parse(argc, argv, &o))
         return usage();

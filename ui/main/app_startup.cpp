@@ -6,6 +6,7 @@
 #include "archive/local_recording_storage.h"
 #include "base/tls_client.h"
 #include "ui/main/prompt.h"
+#include "ui/tile/video_widget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +77,13 @@ void quitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char buffer[16];
         while (read(g_signalPipe[0], buffer, sizeof(buffer)) > 0) {
+        }
+        // A full-screen tile hides the window it came from, and only shown windows
+        // are closed: put it back first, so the window's close handler runs too.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* tile = qobject_cast<VideoWidget*>(top);
+            if (tile != nullptr && tile->isFullScreenTile())
+                tile->resumeWidget();
         }
         // Windows close first, so that their close handlers run.
         QApplication::closeAllWindows();

@@ -23,7 +23,7 @@ void setAppStyleSheet(QApplication& app);
 // than trusted on first use again. Returns the folder.
 QString useApplicationTlsPins();
 
-// SIGTERM and SIGINT close the windows and quit the event loop, so that shutdown
-// runs as after a close.
+// SIGTERM and SIGINT put a full-screen tile back into its window, close the
+// windows and quit the event loop, so that shutdown runs as after a close.
 // Call once, after the application object exists.
 void quitOnTerminationSignals();

@@ -123,6 +123,9 @@ signals:
     void cameraControlsClosed();
     // A Stop sent by the panel was not confirmed; reason is the camera's error text.
     void stopNotConfirmed(const QString& reason);
+    // Every camera command the panel sent ("move", "stop" or "goto") and whether the
+    // camera confirmed it (reason: its error text); a command never sent emits none.
+    void cameraCommandDone(const QString& command, bool ok, const QString& reason);
     void widgetSelecting();
     void contextMenu(QPoint globalPos);
     void doubleClicked();

@@ -200,7 +200,9 @@ void FloatWidget::slotFocusMove()
     } else {
         return;
     }
-    onvif_img_Move(&device->onvif_device, &req, nullptr);
+    const bool ok = onvif_img_Move(&device->onvif_device, &req, nullptr);
+    emit cameraCommandDone(QStringLiteral("move"), ok,
+        ok ? QString() : QString::fromUtf8(onvif_GetErrString(&device->onvif_device)));
 }
 
 void FloatWidget::slotFocusStop()
@@ -219,6 +221,9 @@ void FloatWidget::sendFocusStop()
     memset(&req, 0, sizeof(req));
     if (!getVideoSourceToken(device, req.VideoSourceToken, sizeof(req.VideoSourceToken)))
         return;
-    if (!onvif_img_Stop(&device->onvif_device, &req, nullptr))
-        emit stopNotConfirmed(QString::fromUtf8(onvif_GetErrString(&device->onvif_device)));
+    const bool ok = onvif_img_Stop(&device->onvif_device, &req, nullptr);
+    const QString reason = ok ? QString() : QString::fromUtf8(onvif_GetErrString(&device->onvif_device));
+    emit cameraCommandDone(QStringLiteral("stop"), ok, reason);
+    if (!ok)
+        emit stopNotConfirmed(reason);
 }

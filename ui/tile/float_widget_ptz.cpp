@@ -62,6 +62,12 @@ QString lastError(ONVIF_DEVICE_EX* device)
     return QString::fromUtf8(onvif_GetErrString(&device->onvif_device));
 }
 
+// A call's result as cameraCommandDone carries it.
+QString failure(bool ok, ONVIF_DEVICE_EX* device)
+{
+    return ok ? QString() : lastError(device);
+}
+
 } // namespace
 
 // ---- building ----
@@ -504,7 +510,8 @@ void FloatWidget::sendDirection(int pan, int tilt, int zoom)
                 req.Speed.Zoom.x = sliderValue(ui->sliderPTZRelZoomSpeed);
             }
         }
-        onvif_ptz_RelativeMove(&device->onvif_device, &req, nullptr);
+        const bool ok = onvif_ptz_RelativeMove(&device->onvif_device, &req, nullptr);
+        emit cameraCommandDone(QStringLiteral("move"), ok, failure(ok, device));
     } else if (ui->rdoPTZContinuousMove->isChecked()) {
         ptz_ContinuousMove_REQ req;
         memset(&req, 0, sizeof(req));
@@ -517,7 +524,8 @@ void FloatWidget::sendDirection(int pan, int tilt, int zoom)
             req.Velocity.ZoomFlag = 1;
             req.Velocity.Zoom.x = zoom * sliderValue(ui->sliderPTZConZoomSpeed);
         }
-        onvif_ptz_ContinuousMove(&device->onvif_device, &req, nullptr);
+        const bool ok = onvif_ptz_ContinuousMove(&device->onvif_device, &req, nullptr);
+        emit cameraCommandDone(QStringLiteral("move"), ok, failure(ok, device));
     }
 }
 
@@ -544,7 +552,9 @@ void FloatWidget::slotPTZStop()
     req.PanTilt = 1;
     req.Zoom = 1;
     // Moves carry no time-out, so an unconfirmed Stop may leave the camera moving.
-    if (!onvif_ptz_Stop(&device->onvif_device, &req, nullptr))
+    const bool ok = onvif_ptz_Stop(&device->onvif_device, &req, nullptr);
+    emit cameraCommandDone(QStringLiteral("stop"), ok, failure(ok, device));
+    if (!ok)
         emit stopNotConfirmed(lastError(device));
 }
 
@@ -576,7 +586,8 @@ void FloatWidget::slotPTZMove()
             req.Speed.Zoom.x = sliderValue(ui->sliderPTZAbsZoomSpeed);
         }
     }
-    onvif_ptz_AbsoluteMove(&device->onvif_device, &req, nullptr);
+    const bool ok = onvif_ptz_AbsoluteMove(&device->onvif_device, &req, nullptr);
+    emit cameraCommandDone(QStringLiteral("move"), ok, failure(ok, device));
 }
 
 // ---- presets and home ----
@@ -644,7 +655,9 @@ void FloatWidget::slotGotoPreset()
     memset(&req, 0, sizeof(req));
     copyTextField(req.ProfileToken, QByteArray(profile->token));
     copyTextField(req.PresetToken, item->data(Qt::UserRole).toString());
-    if (onvif_ptz_GotoPreset(&device->onvif_device, &req, nullptr))
+    const bool ok = onvif_ptz_GotoPreset(&device->onvif_device, &req, nullptr);
+    emit cameraCommandDone(QStringLiteral("goto"), ok, failure(ok, device));
+    if (ok)
         return;
     PromptRequest box;
     box.title = tr("Preset error");

@@ -20,6 +20,8 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 
@@ -239,8 +241,13 @@ void VideoWidget::fullScreen()
         up->hide();
     m_savedGeometry = geometry();
     m_savedParent = parentWidget();
+    QScreen* shownOn = screen();
     setParent(nullptr);
     setWindowFlags(Qt::FramelessWindowHint);
+    // Covers the screen itself too: without a window manager (a kiosk wall, Xvfb)
+    // nobody acts on the maximize request.
+    if (shownOn != nullptr)
+        setGeometry(shownOn->availableGeometry());
     showMaximized();
     if (m_floatWidget)
         m_floatWidget->hide();
@@ -256,6 +263,10 @@ void VideoWidget::resumeWidget()
         up->show();
     showNormal();
     setGeometry(m_savedGeometry);
+    // The parent may have been laid out again meanwhile (the panel's column closed
+    // as the tile left): it places the tile anew once this geometry is set.
+    if (QWidget* up = parentWidget())
+        QCoreApplication::postEvent(up, new QResizeEvent(up->size(), up->size()));
     if (m_floatWidget)
         m_floatWidget->hide();
     releaseKeyboard();

@@ -4,8 +4,10 @@
 #include "tests/ui/tile/camera_controls_fixture.h"
 
 #include "ui/tile/video_sub_widget.h"
+#include "ui/wall/widget_layout.h"
 #include "ui/wall/widget_manager.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolTip>
 
@@ -203,6 +205,41 @@ TEST(TileInput, WallDeletesItsFullScreenTile)
     window.reset();
     drainTilePlayers();
     EXPECT_TRUE(tile.isNull());
+}
+
+// Leaving full screen puts the tile into its zone as the wall is now, also when the
+// wall grew meanwhile (the panel's column closed as the tile went full screen).
+TEST(TileInput, FullScreenReturnsIntoTheWallsZone)
+{
+    ControlledTile c;
+    ASSERT_TRUE(c.start());
+    QWidget window;
+    window.setProperty("isTopWindow", 1);
+    auto* row = new QHBoxLayout(&window);
+    auto* wall = new WidgetManager(&window);
+    row->addWidget(wall, 1);
+    auto* host = new QWidget(&window);
+    host->setFixedWidth(304);
+    new QVBoxLayout(host);
+    row->addWidget(host);
+    host->hide();
+    wall->setCameraControlsHost(host);
+    window.resize(1000, 600);
+    window.show();
+    VideoWidget* tile = wall->getWidget(0);
+    ASSERT_TRUE(c.play(tile));
+    ASSERT_NE(c.open(tile), nullptr);
+    QApplication::processEvents();
+    const int narrow = wall->width();
+    tile->slotFullscreen();
+    ASSERT_TRUE(tile->isFullScreenTile());
+    tile->slotResumeNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wall->width() > narrow; }, kControlsWaitMs));
+    QApplication::processEvents();
+    EXPECT_EQ(tile->parentWidget(), wall);
+    EXPECT_EQ(tile->geometry(), zoneGeometry(0, 0, 0, 0, wall->size(), 2, 2))
+        << tile->geometry().width() << "x" << tile->geometry().height() << " in " << wall->width() << "x"
+        << wall->height();
 }
 
 // The mend: the window's starting tiles (made before the host was set) get it too.

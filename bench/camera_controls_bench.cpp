@@ -1,0 +1,305 @@
+// The camera-controls panel's cost over the ONVIF calls it makes: the first
+// opening (the probe of what the camera offers: presets, PTZ node, focus move
+// options) and one press/release pair of the left arrow in continuous mode
+// (ContinuousMove, Stop), each the median of 20, beside the same requests made by
+// the entry points alone. Prints both, the ratio and the simulator's request count
+// per operation. Goal: at most 1.2 x, no extra request.
+// Runs offscreen against the camera simulator and the RTSP test server on loopback.
+#include "app/device_data.h"
+#include "app/device_model.h"
+#include "app/text_field.h"
+#include "media/media_startup.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_read_sequence.h"
+#include "onvif/onvif_startup.h"
+#include "onvif/services/imaging/img_req.h"
+#include "onvif/services/imaging/img_res.h"
+#include "onvif/services/ptz/ptz_req.h"
+#include "onvif/services/ptz/ptz_res.h"
+#include "ui/tile/float_widget.h"
+#include "ui/tile/video_widget.h"
+#include "ui_FloatWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 20;
+constexpr int kWaitMs = 30000;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > kWaitMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A test peer started with /usr/bin/python3; its port is the first line it prints.
+struct Peer {
+    QProcess process;
+    int port = 0;
+    bool start(const QString& script, const QStringList& args)
+    {
+        process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(VX_PEERS_DIR "/") + script} + args);
+        if (!process.waitForReadyRead(30000))
+            return false;
+        port = process.readLine().trimmed().toInt();
+        return port > 0;
+    }
+    ~Peer()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+};
+
+// Requests the simulator has logged so far (one JSON line each).
+int requestCount(const QString& log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return int(file.readAll().count('\n'));
+}
+
+void pointer(QAbstractButton* button, QEvent::Type type)
+{
+    const QPointF local = QRectF(button->rect()).center();
+    QMouseEvent event(type, local, button->mapToGlobal(local), Qt::LeftButton,
+        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &event);
+}
+
+// The probe's requests through the entry points: presets, the node, focus options.
+bool probeByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile, const char* sourceToken)
+{
+    ptz_GetPresets_REQ presetsReq;
+    memset(&presetsReq, 0, sizeof(presetsReq));
+    snprintf(presetsReq.ProfileToken, sizeof(presetsReq.ProfileToken), "%s", profile->token);
+    ptz_GetPresets_RES presets;
+    memset(&presets, 0, sizeof(presets));
+    bool ok = onvif_ptz_GetPresets(device, &presetsReq, &presets) != 0;
+    onvif_free_PTZPresets(&presets.PTZPresets);
+    if (profile->PTZConfiguration != nullptr) {
+        ptz_GetNode_REQ nodeReq;
+        memset(&nodeReq, 0, sizeof(nodeReq));
+        snprintf(nodeReq.NodeToken, sizeof(nodeReq.NodeToken), "%s",
+            profile->PTZConfiguration->PTZConfiguration.NodeToken);
+        ptz_GetNode_RES node;
+        memset(&node, 0, sizeof(node));
+        ok = onvif_ptz_GetNode(device, &nodeReq, &node) != 0 && ok;
+    } else {
+        ptz_GetNodes_RES nodes;
+        memset(&nodes, 0, sizeof(nodes));
+        ok = onvif_ptz_GetNodes(device, nullptr, &nodes) != 0 && ok;
+        onvif_free_PTZNodes(&nodes.PTZNode);
+    }
+    img_GetMoveOptions_REQ optionsReq;
+    memset(&optionsReq, 0, sizeof(optionsReq));
+    snprintf(optionsReq.VideoSourceToken, sizeof(optionsReq.VideoSourceToken), "%s", sourceToken);
+    img_GetMoveOptions_RES options;
+    memset(&options, 0, sizeof(options));
+    return onvif_img_GetMoveOptions(device, &optionsReq, &options) != 0 && ok;
+}
+
+// The press/release pair's requests through the entry points.
+bool pressByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile)
+{
+    ptz_ContinuousMove_REQ move;
+    memset(&move, 0, sizeof(move));
+    snprintf(move.ProfileToken, sizeof(move.ProfileToken), "%s", profile->token);
+    move.Velocity.PanTiltFlag = 1;
+    move.Velocity.PanTilt.x = -0.5f;
+    move.Velocity.PanTilt.y = 0;
+    const bool moved = onvif_ptz_ContinuousMove(device, &move, nullptr) != 0;
+    ptz_Stop_REQ stop;
+    memset(&stop, 0, sizeof(stop));
+    snprintf(stop.ProfileToken, sizeof(stop.ProfileToken), "%s", profile->token);
+    stop.PanTiltFlag = stop.ZoomFlag = 1;
+    stop.PanTilt = stop.Zoom = 1;
+    return onvif_ptz_Stop(device, &stop, nullptr) != 0 && moved;
+}
+
+struct Figures {
+    std::vector<double> panelMs, directMs;
+    int panelRequests = -1, directRequests = -1;
+};
+
+void print(const char* what, const Figures& f)
+{
+    const double panel = median(f.panelMs);
+    const double direct = median(f.directMs);
+    std::printf("%s (median of %d):\n", what, kRounds);
+    std::printf("  panel          %8.2f ms  %d request(s)\n", panel, f.panelRequests);
+    std::printf("  entry points   %8.2f ms  %d request(s)\n", direct, f.directRequests);
+    std::printf("  ratio          %8.2f x  (goal <= 1.20; extra requests: %d)\n", direct > 0 ? panel / direct : 0,
+        f.panelRequests - f.directRequests);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, home.path().toUtf8());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("camera_controls_bench"));
+    media_startup();
+    onvif_startup();
+
+    Peer rtsp;
+    if (!rtsp.start(QStringLiteral("rtsp_server.py"), {"--auth", "digest", "--user", "admin", "--password", "admin"})) {
+        std::fprintf(stderr, "camera_controls_bench: the RTSP test server did not start\n");
+        return 1;
+    }
+    const QString log = home.filePath(QStringLiteral("requests.jsonl"));
+    Peer camera;
+    if (!camera.start(QStringLiteral("camera_sim.py"),
+            {"--auth", "wsse", "--rtsp-url", QStringLiteral("rtsp://127.0.0.1:%1/{profile}").arg(rtsp.port), "--presets",
+                "Entrance,Parking", "--log", log})) {
+        std::fprintf(stderr, "camera_controls_bench: the camera simulator did not start\n");
+        return 1;
+    }
+
+    auto* store = new DeviceData(nullptr);
+    g_pDevData = store;
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    record.flag = 1;
+    ONVIF_DEVICE_EX* device = store->addDevice(&record);
+    ONVIF_DEVICE* onvif = device ? &device->onvif_device : nullptr;
+    if (onvif != nullptr) {
+        onvif_initDevice(onvif, "127.0.0.1", camera.port, 0);
+        onvif_SetAuthInfo(onvif, "admin", "admin");
+        onvif_SetAuthMethod(onvif, 1); // WS-Security, as the camera asks
+        onvif_SetReqTimeout(onvif, 5000);
+    }
+    if (onvif == nullptr || !run_device_read(onvif, MediaChoice::Media1).ok) {
+        std::fprintf(stderr, "camera_controls_bench: the camera could not be read\n");
+        return 1;
+    }
+    if (onvif->curProfile == nullptr)
+        onvif->curProfile = onvif->profiles;
+    device->state = 1;
+    store->deviceModel->syncVideoChannels(device);
+
+    int status = 0;
+    {
+        QWidget host;
+        host.setFixedSize(304, 640);
+        new QVBoxLayout(&host);
+        VideoWidget tile;
+        tile.resize(642, 362);
+        tile.setCameraControlsHost(&host);
+        tile.show();
+        if (!tile.setOnvifLiveChannel(device, QString(), StreamKind::Main)
+            || !waitFor([&] { return tile.playingFlag() == 1 && tile.diagnosticState() == LiveDiagnostics::StateLive; })) {
+            std::fprintf(stderr, "camera_controls_bench: the tile did not go live\n");
+            return 1;
+        }
+        tile.toggleCameraControls();
+        FloatWidget* toolbar = tile.floatWidget();
+        if (toolbar == nullptr || !toolbar->cameraControlsOpen()) {
+            std::fprintf(stderr, "camera_controls_bench: the panel did not open\n");
+            return 1;
+        }
+        const ONVIF_PROFILE* profile = FloatWidget::controlProfile(device, toolbar->profileToken());
+        char source[100] = {};
+        if (profile == nullptr || !toolbar->getVideoSourceToken(device, source, sizeof(source))) {
+            std::fprintf(stderr, "camera_controls_bench: no profile or video source\n");
+            return 1;
+        }
+
+        // First opening: a new probe each round (as after a new profile token).
+        Figures probe;
+        for (int i = 0; i < kRounds; ++i) {
+            tile.toggleCameraControls(); // closes
+            toolbar->setRemoteControlProfile(toolbar->profileToken());
+            const int before = requestCount(log);
+            QElapsedTimer clock;
+            clock.start();
+            tile.toggleCameraControls();
+            probe.panelMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            probe.panelRequests = requestCount(log) - before;
+            if (!toolbar->cameraControlsOpen())
+                status = 1;
+        }
+        for (int i = 0; i < kRounds; ++i) {
+            const int before = requestCount(log);
+            QElapsedTimer clock;
+            clock.start();
+            if (!probeByEntryPoints(onvif, profile, source))
+                status = 1;
+            probe.directMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            probe.directRequests = requestCount(log) - before;
+        }
+
+        // A press/release pair of the left arrow (continuous mode).
+        Figures press;
+        QPushButton* left = toolbar->form()->btnLeft;
+        for (int i = 0; i < kRounds; ++i) {
+            const int before = requestCount(log);
+            QElapsedTimer clock;
+            clock.start();
+            pointer(left, QEvent::MouseButtonPress);
+            pointer(left, QEvent::MouseButtonRelease);
+            press.panelMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            press.panelRequests = requestCount(log) - before;
+        }
+        for (int i = 0; i < kRounds; ++i) {
+            const int before = requestCount(log);
+            QElapsedTimer clock;
+            clock.start();
+            if (!pressByEntryPoints(onvif, profile))
+                status = 1;
+            press.directMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            press.directRequests = requestCount(log) - before;
+        }
+        if (status != 0)
+            std::fprintf(stderr, "camera_controls_bench: a request failed\n");
+
+        print("first opening (probe)", probe);
+        print("press/release pair (ContinuousMove, Stop)", press);
+        tile.resetPTZUI();
+        tile.closeVideo();
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+    g_ptzOwner = nullptr;
+    store->clearDevices();
+    g_pDevData = nullptr;
+    delete store;
+    return status;
+}

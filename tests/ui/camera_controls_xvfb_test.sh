@@ -1,0 +1,212 @@
+#!/bin/sh
+# The camera controls of a live tile, with the real application under Xvfb in a
+# private network namespace (the set-up of live_road_xvfb_test.sh: a two-channel
+# simulator without login, with the presets Entrance and Parking and its PTZ and
+# focus commands printed, the RTSP server and the discovery responder). Once the
+# first channel plays on a tile: a right click opens the tile's menu, its last entry
+# opens the camera-controls panel, Left held 300 ms makes the simulator print the
+# move and the Stop, a click shows the Focus tab, a double click makes the tile full
+# screen and the menu opens the panel beside it, Escape closes the panel and then
+# leaves full screen. Last, SIGTERM in full screen ends the application with status
+# 0 and no sanitizer report. The screenshots are kept.
+#   camera_controls_xvfb_test.sh <source folder> <VextoraClient> <folder for the screenshots>
+# Exits 77 (skipped) without root or without the tools.
+set -eu
+src=$1
+exe=$2
+out=$3
+if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
+for tool in Xvfb xdotool ffmpeg unshare ip; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+mkdir -p "$out"
+cd "$src"
+exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
+set -eu
+exe=$1
+out=$2
+ip link set lo up
+ip link add vxe0 type veth peer name vxe1
+ip addr add 192.0.2.1/24 dev vxe0
+ip addr add 192.0.2.2/24 dev vxe1
+ip link set vxe0 up multicast on
+ip link set vxe1 up multicast on
+ip route add 239.0.0.0/8 dev vxe1
+work=$(mktemp -d)
+pids=""
+app_pid=""
+cleanup() {
+  for p in $app_pid $pids; do kill "$p" 2>/dev/null || true; done
+  for p in $app_pid $pids; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; for f in camera app; do echo "--- $f.log"; tail -30 "$work/$f.log" 2>/dev/null; done; exit 1; }
+
+# The screen as a PNG kept in $out (name given) and as rgb24 in $work/shot.rgb.
+shoot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/$1.png"
+  ffmpeg -loglevel error -y -i "$out/$1.png" -f rawvideo -pix_fmt rgb24 "$work/shot.rgb"
+}
+# Questions about the last shot (tests/ui/xvfb/screen_probe.py).
+probe() { /usr/bin/python3 tests/ui/xvfb/screen_probe.py "$work/shot.rgb" "$@"; }
+
+# The centre y of each line of text in the device tree (see live_road_xvfb_test.sh).
+tree_rows() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 "$work/tree.rgb" || return 0
+  /usr/bin/python3 - "$work/tree.rgb" "$X" "$Y" <<'PY'
+import sys
+from collections import Counter
+data = open(sys.argv[1], "rb").read()
+x0, y0, W = int(sys.argv[2]), int(sys.argv[3]), 1280
+def ink(y):
+    row = [data[(y * W + x) * 3:(y * W + x) * 3 + 3] for x in range(x0 + 30, x0 + 250)]
+    ground = Counter(row).most_common(1)[0][0]
+    return sum(1 for p in row if sum(abs(a - b) for a, b in zip(p, ground)) > 90)
+start = None
+for y in range(y0 + 209, y0 + 640):
+    if ink(y) >= 2:
+        start = y if start is None else start
+    elif start is not None:
+        if y - start >= 5:
+            print((start + y - 1) // 2)
+        start = None
+PY
+}
+# Waits until the camera printed a line matching the pattern after line $1.
+printed_after() {
+  timeout 20 sh -c "until tail -n +$(($1 + 1)) '$work/camera.log' | grep -q '$2'; do sleep 0.1; done"
+}
+
+/usr/bin/python3 tests/peers/rtsp_server.py --port 8554 >"$work/rtsp.log" 2>&1 &
+pids="$pids $!"
+/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --auth none --channels 2 --presets Entrance,Parking \
+  --print-moves --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$work/requests.jsonl" >"$work/camera.log" 2>&1 &
+pids="$pids $!"
+/usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
+  >"$work/wsd.log" 2>&1 </dev/null &
+pids="$pids $!"
+display=:$(( ($$ % 400) + 100 ))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids="$pids $!"
+export DISPLAY=$display
+timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
+
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
+chmod 700 "$work/runtime"
+env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+  QT_QPA_PLATFORM=xcb "$exe" --event-address 192.0.2.2 >"$work/app.log" 2>&1 &
+app_pid=$!
+window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
+[ -n "$window" ] || fail "no application window"
+xdotool windowmove "$window" 0 0
+timeout 60 sh -c "until [ \$(cat '$work/requests.jsonl' 2>/dev/null | grep -c GetStreamUri) -ge 4 ]; do sleep 0.2; done" \
+  || fail "the camera was not read"
+
+# The first channel on a tile, as the main road does it.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+row_x=$((X + 70))
+tries=0
+until [ -n "$(tree_rows)" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 150 ] || fail "the tree shows no device row"
+  sleep 0.2
+done
+xdotool mousemove "$row_x" "$(tree_rows | sed -n 1p)" click 1
+tries=0
+until [ "$(tree_rows | wc -l)" -ge 2 ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 150 ] || fail "the device row did not expand to its channel rows"
+  xdotool key Right
+  sleep 0.2
+done
+xdotool mousemove "$((row_x + 20))" "$(tree_rows | sed -n 2p)" click --repeat 2 --delay 60 1
+ffmpeg -loglevel error -rtsp_transport tcp -i rtsp://127.0.0.1:8554/Profile_1_1 -frames:v 1 \
+  -f rawvideo -pix_fmt rgb24 "$work/ref.rgb" || fail "ffmpeg could not decode the stream"
+tries=0
+until shoot camera-controls-live && /usr/bin/python3 tests/ui/xvfb/bars_on_screen.py "$work/ref.rgb" "$work/shot.rgb" \
+    "the tile" >"$work/check.log" 2>&1; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 40 ] || { cat "$work/check.log"; fail "no live video on a tile"; }
+  sleep 0.5
+done
+# The tile's centre: the middle of the bars.
+set -- $(probe bars "$work/ref.rgb")
+tile_x=$1 tile_y=$2
+echo "tile centre: $tile_x $tile_y"
+
+# Right click: the tile's menu.
+cp "$work/shot.rgb" "$work/before-menu.rgb"
+xdotool mousemove "$tile_x" "$tile_y" click 3
+sleep 1
+shoot camera-controls-menu
+probe changed "$work/before-menu.rgb" "$tile_x" "$tile_y" 150 120 || fail "no menu at the right click"
+# Its last entry opens the camera controls.
+entry=$(probe menu-last "$tile_x" "$tile_y") || fail "no menu to choose from"
+xdotool mousemove $entry click 1
+sleep 1
+shoot camera-controls-panel
+tabs=$(probe tabs) || fail "no camera-controls panel on screen"
+set -- $tabs
+echo "panel tabs: selected at $1 $2, other at $3 $4"
+focus_x=$3 focus_y=$4
+
+# Left held 300 ms: one move, then Stop.
+lines=$(wc -l <"$work/camera.log")
+xdotool keydown Left
+sleep 0.3
+xdotool keyup Left
+printed_after "$lines" 'PTZ ContinuousMove pan -0.50 tilt 0.00' || fail "the camera got no move"
+printed_after "$lines" 'PTZ Stop' || fail "the camera got no Stop"
+tail -n +$((lines + 1)) "$work/camera.log" | grep '^PTZ'
+
+# The Focus tab.
+xdotool mousemove "$focus_x" "$focus_y" click 1
+sleep 1
+shoot camera-controls-focus
+tabs=$(probe tabs) || fail "the panel went away"
+set -- $tabs
+[ "$1" -gt "$3" ] || fail "the Focus tab is not selected"
+
+# Double click: full screen; the menu opens the panel beside the video.
+xdotool mousemove "$tile_x" "$tile_y" click --repeat 2 --delay 60 1
+sleep 1.5
+xdotool search --onlyvisible --name 'v14\.3\.0$' >/dev/null 2>&1 && fail "the window still shows in full screen"
+xdotool mousemove 400 150 click 3
+sleep 1
+shoot camera-controls-fullscreen-menu
+entry=$(probe menu-last 400 150) || fail "no menu in full screen"
+xdotool mousemove $entry click 1
+sleep 1.5
+shoot camera-controls-fullscreen
+probe panel-column || fail "no panel beside the full-screen video"
+/usr/bin/python3 tests/ui/xvfb/bars_on_screen.py "$work/ref.rgb" "$work/shot.rgb" "the full-screen tile" \
+  || fail "no video in full screen"
+
+# Escape: the panel closes; Escape again: the window is back.
+xdotool key Escape
+sleep 1
+shoot camera-controls-escape1
+probe panel-column && fail "the panel is still open after Escape"
+xdotool search --onlyvisible --name 'v14\.3\.0$' >/dev/null 2>&1 && fail "one Escape left full screen"
+xdotool key Escape
+timeout 10 sh -c "until xdotool search --onlyvisible --name 'v14\.3\.0\$' >/dev/null 2>&1; do sleep 0.2; done" \
+  || fail "the second Escape did not bring the window back"
+sleep 1
+shoot camera-controls-back
+
+# SIGTERM in full screen: status 0, no sanitizer report.
+xdotool mousemove "$tile_x" "$tile_y" click --repeat 2 --delay 60 1
+sleep 1.5
+xdotool search --onlyvisible --name 'v14\.3\.0$' >/dev/null 2>&1 && fail "no full screen before SIGTERM"
+kill -TERM "$app_pid"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" = 0 ] || fail "exit status $status after SIGTERM in full screen"
+grep -q 'Sanitizer\|runtime error' "$work/app.log" && fail "sanitizer report after SIGTERM"
+echo "screenshots: $out/camera-controls-*.png"
+INNER
