@@ -7,7 +7,6 @@
         reportNotAvailable(tr(feature));                                                           \
     }
 VX_UNAVAILABLE_SLOT(slotNetworkSetting, QT_TRANSLATE_NOOP("OnvifClient", "Network settings"))
-VX_UNAVAILABLE_SLOT(slotImageSetting, QT_TRANSLATE_NOOP("OnvifClient", "Image settings"))
 VX_UNAVAILABLE_SLOT(slotVideoEncodingSetting, QT_TRANSLATE_NOOP("OnvifClient", "Video encoding settings"))
 VX_UNAVAILABLE_SLOT(slotAudioEncodingSetting, QT_TRANSLATE_NOOP("OnvifClient", "Audio encoding settings"))
 VX_UNAVAILABLE_SLOT(slotRecordingReplay, QT_TRANSLATE_NOOP("OnvifClient", "Recording replay"))
