@@ -14,6 +14,8 @@ Control keys (POST /sim/control):
                  the modes as a list ("Exposure/Mode": ["AUTO", "MANUAL"],
                  "IrCutFilterModes": ["ON", "OFF", "AUTO"]); a group or range left out
                  is absent
+  imaging_settings_change, imaging_options_change  {source token: {path: value}}: the
+                 same entries changed in what the source reports now (null: left out)
 Values are kept as the client sent them (text). SetImagingSettings changes only the
 elements sent and refuses (ter:SettingsInvalid) a value outside its range or a mode
 the options do not list.
@@ -268,6 +270,14 @@ def control(server, cfg):
             st.imaging_settings = {k: dict(v) for k, v in cfg['imaging_settings'].items()}
         if 'imaging_options' in cfg:
             st.imaging_options = {k: dict(v) for k, v in cfg['imaging_options'].items()}
+        for key, table in (('imaging_settings_change', settings_of), ('imaging_options_change', options_of)):
+            for source, changes in cfg.get(key, {}).items():
+                values = table(st, source)
+                for path, value in changes.items():
+                    if value is None:
+                        values.pop(path, None)
+                    else:
+                        values[path] = value
 
 
 def report(server):
