@@ -7,8 +7,12 @@
 #include "onvif/core/onvif_transport.h"
 #include "ui/config/current_device.h"
 #include "ui/config/image_setting.h"
+#include "ui/config/preset_manager.h"
+#include "ui/config/relay_output_setting.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/prompt.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
 
 #include <cstring>
 
@@ -94,4 +98,35 @@ void OnvifClient::openImageSettings(const QPersistentModelIndex& row)
     // A remote dialog shows only once its reads brought the settings.
     if (dialog.waitForSettings())
         Prompt::exec(dialog);
+}
+
+void OnvifClient::slotPresetManager()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr || g_pDevData == nullptr)
+        return;
+    const int slot = g_pDevData->getDeviceIndex(device);
+    const uint64_t serial = device->store_serial;
+    bool changed = false;
+    {
+        PresetManager dialog(device, this, Qt::WindowCloseButtonHint);
+        Prompt::exec(dialog);
+        changed = dialog.changed;
+    }
+    // The tile showing the camera reloads its preset list.
+    ONVIF_DEVICE_EX* stored = g_pDevData->deviceForSerial(slot, serial);
+    if (!changed || stored == nullptr || widgetManager() == nullptr)
+        return;
+    const onvif_XAddr& address = stored->onvif_device.binfo.XAddr;
+    if (VideoWidget* tile = widgetManager()->getWidget(QString::fromUtf8(address.host), address.port))
+        tile->updatePresets();
+}
+
+void OnvifClient::slotRelayOutputSetting()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr)
+        return;
+    RelayOutputSetting dialog(device, this, Qt::WindowCloseButtonHint);
+    Prompt::exec(dialog);
 }
