@@ -12,7 +12,6 @@ VX_UNAVAILABLE_SLOT(slotAudioEncodingSetting, QT_TRANSLATE_NOOP("OnvifClient", "
 VX_UNAVAILABLE_SLOT(slotRecordingReplay, QT_TRANSLATE_NOOP("OnvifClient", "Recording replay"))
 VX_UNAVAILABLE_SLOT(slotRecordingControl, QT_TRANSLATE_NOOP("OnvifClient", "Recording control"))
 VX_UNAVAILABLE_SLOT(slotOSDSetting, QT_TRANSLATE_NOOP("OnvifClient", "OSD Setting"))
-VX_UNAVAILABLE_SLOT(slotAnalyticsSetting, QT_TRANSLATE_NOOP("OnvifClient", "Analytics setting"))
 VX_UNAVAILABLE_SLOT(slotChannelManager, QT_TRANSLATE_NOOP("OnvifClient", "Channel manager"))
 VX_UNAVAILABLE_SLOT(slotReceiverManager, QT_TRANSLATE_NOOP("OnvifClient", "Receiver manager"))
 #undef VX_UNAVAILABLE_SLOT

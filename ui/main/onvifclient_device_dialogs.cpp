@@ -5,6 +5,7 @@
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "onvif/core/onvif_transport.h"
+#include "ui/config/analytics_setting.h"
 #include "ui/config/current_device.h"
 #include "ui/config/image_setting.h"
 #include "ui/config/preset_manager.h"
@@ -128,5 +129,14 @@ void OnvifClient::slotRelayOutputSetting()
     if (device == nullptr)
         return;
     RelayOutputSetting dialog(device, this, Qt::WindowCloseButtonHint);
+    Prompt::exec(dialog);
+}
+
+void OnvifClient::slotAnalyticsSetting()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr)
+        return;
+    AnalyticsSetting dialog(device, this, Qt::WindowCloseButtonHint);
     Prompt::exec(dialog);
 }
