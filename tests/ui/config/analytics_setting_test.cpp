@@ -196,13 +196,13 @@ TEST_F(AnalyticsSettingSim, AClickAndARightClickWriteOnePoint)
 TEST_F(AnalyticsSettingSim, ADoubleClickEndsATriangle)
 {
     MotionRegionWidget widget;
-    widget.resize(400, 200);
+    widget.resize(400, 240);
     widget.show();
     QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
     QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(300, 50));
     // A double click: its first press adds the corner, the double click ends.
-    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(300, 150));
-    QTest::mouseDClick(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(300, 150));
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(300, 180));
+    QTest::mouseDClick(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(300, 180));
     EXPECT_FALSE(widget.isEditing());
     const QPolygonF drawn = widget.getPolygon();
     ASSERT_EQ(drawn.size(), 3);
