@@ -518,12 +518,7 @@ void ImageSetting::slotApply()
         information(tr("Get video source failed"));
         return;
     }
-    auto request = std::make_shared<img_SetImagingSettings_REQ>();
-    memset(request.get(), 0, sizeof(*request));
-    request->ForcePersistenceFlag = 1;
-    request->ForcePersistence = 1;
-    snprintf(request->VideoSourceToken, sizeof(request->VideoSourceToken), "%s", token);
-    request->ImagingSettings = settingsFromControls();
+    auto request = std::make_shared<img_SetImagingSettings_REQ>(imagingApplyRequest(token, settingsFromControls()));
     if (memcmp(&request->ImagingSettings, &readSettings, sizeof(readSettings)) == 0)
         return;
     ui->btnApply->setEnabled(false);

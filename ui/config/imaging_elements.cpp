@@ -4,6 +4,7 @@
 #include "onvif/model/onvif_enums.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <strings.h>
 
@@ -198,4 +199,15 @@ std::optional<std::string> imagingSetElement(onvif_ImagingSettings& settings, co
         return std::nullopt;
     }
     return "no imaging element " + name;
+}
+
+img_SetImagingSettings_REQ imagingApplyRequest(const char* videoSourceToken, const onvif_ImagingSettings& settings)
+{
+    img_SetImagingSettings_REQ request;
+    memset(&request, 0, sizeof(request));
+    request.ForcePersistenceFlag = 1;
+    request.ForcePersistence = 1;
+    snprintf(request.VideoSourceToken, sizeof(request.VideoSourceToken), "%s", videoSourceToken);
+    request.ImagingSettings = settings;
+    return request;
 }

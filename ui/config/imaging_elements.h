@@ -5,6 +5,7 @@
 // reads and sets elements by these names.
 #pragma once
 
+#include "onvif/services/imaging/img_req.h"
 #include "onvif/services/imaging/img_res.h"
 
 #include <optional>
@@ -52,3 +53,6 @@ std::vector<std::string> imagingRangeLines(const onvif_ImagingOptions& options);
 // unknown, the settings do not carry the element or the text is not a value of it.
 std::optional<std::string> imagingSetElement(onvif_ImagingSettings& settings, const std::string& name,
     const std::string& text);
+
+// What Apply sends for settings: the whole record for one source, made persistent.
+img_SetImagingSettings_REQ imagingApplyRequest(const char* videoSourceToken, const onvif_ImagingSettings& settings);

@@ -193,6 +193,17 @@ def check(options, path, value):
         raise soap.Fault('ter:SettingsInvalid', '%s %s is not offered' % (path, value))
 
 
+def same(a, b):
+    """Whether two element values say the same ("10" and "10.000000", "AUTO" and "Auto")."""
+    if isinstance(a, dict) or isinstance(b, dict):
+        return isinstance(a, dict) and isinstance(b, dict) and a.keys() == b.keys() and all(
+            same(a[k], b[k]) for k in a)
+    try:
+        return float(a) == float(b)
+    except (TypeError, ValueError):
+        return str(a).upper() == str(b).upper()
+
+
 @SERVICE.op('SetImagingSettings')
 def set_imaging_settings(st, req, ctx):
     source = need_source(st, req)
@@ -202,7 +213,7 @@ def set_imaging_settings(st, req, ctx):
         check(options, path, value)
     values = settings_of(st, source)
     for path, value in got.items():
-        if values.get(path) != value:
+        if not same(values.get(path), value):
             device_network.tell(st, 'imaging %s %s = %s' % (source, path.replace('/', '.'), value))
         values[path] = value
     persistence = soap.text(req, 'ForcePersistence')
