@@ -95,9 +95,10 @@ void MotionRegionWidget::paintEvent(QPaintEvent*)
         return;
     // A bright outline over a dark one stays visible on any picture.
     const auto draw = [&](const QPolygonF& line) {
-        painter.setPen(QPen(Qt::black, 3));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 4));
         painter.drawPolyline(line);
-        painter.setPen(QPen(QColor(0, 230, 118), 1));
+        painter.setPen(QPen(QColor(0, 230, 118), 2));
         painter.drawPolyline(line);
     };
     if (editing) {
