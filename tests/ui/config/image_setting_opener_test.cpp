@@ -12,6 +12,9 @@
 
 #include <QLabel>
 
+#include <optional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,11 +22,19 @@ namespace {
 // The test's remote agent: each request of a "p2p://" device goes to the camera
 // simulator on loopback, and its status and body come back.
 const vxtest::CameraSim* g_bridged = nullptr;
+// When set, the agent answers every request with this status and body instead.
+std::optional<std::pair<int, std::string>> g_canned;
 
 int forwardToSimulator(const char*, const char* path, const char* action, const char* request, int, char* reply,
     int size, int* status)
 {
     const std::string body(request);
+    if (g_canned.has_value()) {
+        *status = g_canned->first;
+        memcpy(reply, g_canned->second.data(), g_canned->second.size());
+        reply[g_canned->second.size()] = '\0';
+        return int(g_canned->second.size());
+    }
     const auto [code, answer] = g_bridged->raw("POST " + std::string(path) +
         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml; charset=utf-8; action=\"" + action +
         "\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -65,6 +76,7 @@ protected:
     {
         p2p_register_http_handler(nullptr);
         g_bridged = nullptr;
+        g_canned.reset();
         Prompt::setDialogHandler(nullptr);
         window.reset();
     }
@@ -166,6 +178,44 @@ TEST_F(ImageSettingOpener, AFailedRemoteReadShowsItsReasonAndNoDialog)
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_FALSE(sim.env.prompts[0].text.contains(QStringLiteral("(ter:NoSource)")));
     ASSERT_TRUE(sim.sim.control("{\"fault\": null}"));
+}
+
+TEST_F(ImageSettingOpener, ARemoteReadErrorGivesTheReasonWithTheSubcodeOnce)
+{
+    makeRemote();
+    const QPersistentModelIndex row(sim.env.store.deviceModel->index(0, 0));
+    const auto fault = [](const char* reason, const char* subcode) {
+        return std::string("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+                           "xmlns:ter=\"http://www.onvif.org/ver10/error\"><s:Body><s:Fault><s:Code><s:Value>s:Sender"
+                           "</s:Value>") +
+            (subcode[0] != '\0' ? std::string("<s:Subcode><s:Value>") + subcode + "</s:Value></s:Subcode>" : "") +
+            "</s:Code><s:Reason><s:Text xml:lang=\"en\">" + reason + "</s:Text></s:Reason></s:Fault></s:Body></s:Envelope>";
+    };
+    const struct {
+        int status;
+        const char* reason;
+        const char* subcode;
+        const char* shown; // after "Reason: "
+    } cases[] = {
+        {500, "Sensor busy", "", "Sensor busy"},
+        {500, "Sensor busy", "ter:Busy", "Sensor busy (ter:Busy)"},
+        {500, "ter:Busy", "ter:Busy", "ter:Busy"},
+        {200, "", "ter:Busy", "ter:Busy"},
+        {200, "   ", "", "The camera did not provide an error description."},
+        // A refused login says so, without the subcode.
+        {401, "Not authorized", "ter:NotAuthorized", "Authentication failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        g_canned = std::make_pair(c.status, fault(c.reason, c.subcode));
+        sim.env.prompts.clear();
+        window->openImageSettings(row);
+        EXPECT_EQ(opened, 0);
+        ASSERT_EQ(sim.env.prompts.size(), 1);
+        EXPECT_EQ(sim.env.prompts[0].text,
+            QStringLiteral("Could not read the camera's image settings (GetImagingSettings).\n\nReason: ") +
+                QString::fromUtf8(c.shown));
+    }
 }
 
 } // namespace
