@@ -122,7 +122,10 @@ def profile_xml(st, p, tag='tr2:Analytics'):
 
 
 def description_xml(tag, qtype, params, topic):
-    items = ''.join('<tt:SimpleItemDescription Name="%s" Type="%s"/>' % (n, t) for n, t in params)
+    # xs: types are simple items; a schema element (the motion region) is an element item.
+    items = ''.join('<tt:SimpleItemDescription Name="%s" Type="%s"/>' % (n, t) for n, t in params if t.startswith('xs:'))
+    items += ''.join('<tt:ElementItemDescription Name="%s" Type="%s"/>' % (n, t) for n, t in params
+                     if not t.startswith('xs:'))
     messages = ''
     if topic:
         messages = ('<tt:Messages IsProperty="true"><tt:Source>'
