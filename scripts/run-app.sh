@@ -139,13 +139,17 @@ fi
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
   >"$demo_dir/rtsp.log" 2>&1 &
 pids+=($!)
+# The first camera hands out a real picture as its snapshot (the motion region is drawn over it).
+ffmpeg -loglevel error -f lavfi -i testsrc=size=640x360:rate=1 -frames:v 1 -y "$demo_dir/snapshot.jpg" </dev/null ||
+  rm -f "$demo_dir/snapshot.jpg"
 /usr/bin/python3 tests/peers/camera_sim.py --port 8001 --user admin --password admin --channels 2 --print-settings \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera-requests.log" \
-  --print-moves --presets Entrance,Parking >"$demo_dir/camera.log" 2>&1 &
+  --snapshot-file "$demo_dir/snapshot.jpg" --print-moves --presets Entrance,Parking >"$demo_dir/camera.log" 2>&1 &
 pids+=($!)
-# Each PTZ and focus command the camera gets is printed on this terminal too (the
-# reader ends with the camera).
-tail -n +1 -F --pid="${pids[-1]}" "$demo_dir/camera.log" 2>/dev/null | grep --line-buffered -E "^(PTZ|Focus) " &
+# Each PTZ and focus command the camera gets, and its imaging, relay and analytics
+# changes, are printed on this terminal too (the reader ends with the camera).
+tail -n +1 -F --pid="${pids[-1]}" "$demo_dir/camera.log" 2>/dev/null |
+  grep --line-buffered -E "^((PTZ|Focus) |setting: (imaging|relay|analytics|profile) )" &
 pids+=($!)
 /usr/bin/python3 tests/peers/camera_sim.py --port 8002 --user admin --password admin --channels 1 \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera2-requests.log" \

@@ -87,7 +87,24 @@ TEST(CameraSim, RepliesConformToTheSchema)
         {"/onvif/ptz_service", kPtz, "tptz", "GetStatus", "<tptz:ProfileToken>Profile_1</tptz:ProfileToken>"},
         {"/onvif/imaging_service", kImg, "timg", "GetImagingSettings",
             "<timg:VideoSourceToken>VideoSource_1</timg:VideoSourceToken>"},
+        {"/onvif/imaging_service", kImg, "timg", "GetOptions",
+            "<timg:VideoSourceToken>VideoSource_1</timg:VideoSourceToken>"},
+        // A profile with an analytics configuration holding a motion-region rule.
+        {"/onvif/media2_service", kTr2, "tr2", "GetProfiles", "<tr2:Type>All</tr2:Type>"},
+        {"/onvif/media2_service", kTr2, "tr2", "GetAnalyticsConfigurations",
+            "<tr2:ProfileToken>Profile_1</tr2:ProfileToken>"},
     };
+    ASSERT_TRUE(sim.control("{\"profile_analytics\": {\"Profile_1\": \"VAC_1\"}}"));
+    ASSERT_EQ(post(sim.port(), "/onvif/analytics_service", "http://www.onvif.org/ver20/analytics/wsdl/CreateRules",
+                  "tan", "http://www.onvif.org/ver20/analytics/wsdl",
+                  "<tan:CreateRules><tan:ConfigurationToken>VAC_1</tan:ConfigurationToken><tan:Rule Name=\"Zone\" "
+                  "Type=\"tt:MotionRegionDetector\"><tt:Parameters><tt:ElementItem Name=\"MotionRegion\">"
+                  "<MotionRegionConfig xmlns=\"http://www.onvif.org/ver20/analytics\" Sensitivity=\"0.5\"><Polygon "
+                  "xmlns=\"http://www.onvif.org/ver10/schema\"><Point x=\"1\" y=\"2\"/><Point x=\"9\" y=\"2\"/><Point x=\"9\" "
+                  "y=\"8\"/></Polygon></MotionRegionConfig>"
+                  "</tt:ElementItem></tt:Parameters></tan:Rule></tan:CreateRules>")
+                  .status,
+        200);
     for (const Case& c : cases) {
         std::string op = std::string("<") + c.prefix + ":" + c.name + ">" + c.inner + "</" + c.prefix + ":" +
                          c.name + ">";

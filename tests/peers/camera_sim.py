@@ -25,6 +25,7 @@ http://127.0.0.1:<port>/onvif/device_service.
   --print-moves      print a line per PTZ and focus command received
                      ("PTZ ContinuousMove pan -0.50 tilt 0.00", "PTZ Stop")
   --presets LIST     the camera's PTZ presets, comma-separated names
+  --snapshot-file F  a JPEG the snapshot address serves (default: built-in bytes)
 
 Tests change modes at run time through POST /sim/control (see onvif_sim/server.py).
 """
@@ -61,6 +62,7 @@ def main():
     # -- PTZ
     parser.add_argument('--print-moves', action='store_true')
     parser.add_argument('--presets', default='')
+    parser.add_argument('--snapshot-file', default='')
     args = parser.parse_args()
 
     registry.load_all()
@@ -75,6 +77,7 @@ def main():
     state.offered = registry.default_keys() | added
     state.offered -= {k.strip() for k in args.without.split(',') if k.strip() and k.strip() != 'device'}
     state.clock_offset = args.clock_offset
+    state.snapshot_file = args.snapshot_file
     state.print_settings = args.print_settings
     # -- video channels
     if args.channels > 0:

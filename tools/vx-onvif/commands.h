@@ -22,3 +22,6 @@ int cmd_time(int argc, char** argv);
 
 // vx-onvif users [device options] [--add NAME --level L | --set NAME [--level L] | --delete NAME]
 int cmd_users(int argc, char** argv);
+
+// vx-onvif imaging [device options] [--source TOKEN] [--set NAME=VALUE]...
+int cmd_imaging(int argc, char** argv);

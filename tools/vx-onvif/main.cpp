@@ -60,6 +60,14 @@ const Command kCommands[] = {
         "    print one \"user: NAME<TAB>LEVEL\" line per account, after adding, changing or\n"
         "    deleting one; the new password is one line of standard input (empty with\n"
         "    --set keeps the camera's); exit 1 on the camera's error"},
+    {"imaging", cmd_imaging,
+        "imaging --host H [--port P] [--user U] [--password W] [--auth wsse|digest|auto] [--timeout MS]\n"
+        "        [--source TOKEN] [--set NAME=VALUE]...\n"
+        "    print \"NAME: VALUE\" per imaging element of the source (the first one by\n"
+        "    default) and \"NAME range: MIN..MAX\" per range; --set changes elements\n"
+        "    (Brightness, Exposure.Mode, WhiteBalance.CrGain ...) with the request of the\n"
+        "    image settings dialog and prints the read-back; exit 2 for an element the\n"
+        "    camera did not report, 1 on the camera's error"},
 };
 
 void usage(FILE* out)

@@ -306,8 +306,8 @@ public:
     // The shared device actions as the window makes them, unconnected, owned by
     // parent (vx-devices lists the menu with them).
     static QList<QAction*> makeDeviceActions(QObject* parent);
-    // The local archive timeline of the row's direct camera, and the imaging dialog of
-    // the row's channel (not built yet: each says so).
+    // The local archive timeline of the row's direct camera (not built yet: it says
+    // so), and the imaging dialog of the row's channel (onvifclient_device_dialogs.cpp).
     void openCameraArchive(const QPersistentModelIndex& row);
     void openImageSettings(const QPersistentModelIndex& row);
     // "Play stream URL…" of a direct device row (ui/live/onvifclient_stream_url.cpp).

@@ -133,8 +133,3 @@ void OnvifClient::openCameraArchive(const QPersistentModelIndex&)
 {
     reportNotAvailable(tr("Local playback"));
 }
-
-void OnvifClient::openImageSettings(const QPersistentModelIndex&)
-{
-    reportNotAvailable(tr("Image settings"));
-}

@@ -1,9 +1,19 @@
 """Analytics service (ver20 analytics WSDL): rules and analytics modules of the
-camera's video analytics configuration, their descriptions and options."""
+camera's video analytics configurations, their descriptions and options.
+
+Control key (POST /sim/control):
+  analytics_configs  list of {"token", "name", "rules": [{"name", "type", "simple":
+                 [[name, value]], "element": [[name, xml]]}]} replacing the camera's
+                 configurations (modules: none); the first default is VAC_1
+/sim/state section "analytics": each configuration's token and rules (type, simple
+items and element items as XML). With --print-settings each rule change prints a
+"setting:" line. The Media2 side (profiles' Analytics, GetAnalyticsConfigurations,
+AddConfiguration) is in media2_analytics.py.
+"""
 
 import xml.etree.ElementTree as ET
 
-from . import registry, soap
+from . import device_network, registry, soap
 from .soap import x
 
 SERVICE = registry.Service('analytics', 'http://www.onvif.org/ver20/analytics/wsdl', 'tan',
@@ -20,6 +30,8 @@ RULE_TYPES = [
                                ('AlarmOffDelay', 'xs:integer'), ('ActiveCells', 'xs:base64Binary')],
      'tns1:RuleEngine/CellMotionDetector/Motion'),
     ('tt:LineDetector', [('Direction', 'xs:string')], 'tns1:RuleEngine/LineDetector/Crossed'),
+    ('tt:MotionRegionDetector', [('MotionRegion', 'tt:MotionRegionConfig')],
+     'tns1:RuleEngine/MotionRegionDetector/Motion'),
 ]
 MODULE_TYPES = [
     ('tt:CellMotionEngine', [('Sensitivity', 'xs:integer')], None),
@@ -27,22 +39,38 @@ MODULE_TYPES = [
 MAX_INSTANCES = 8
 
 
-def tables(st):
-    """The configuration's rules and modules, made on first use: name -> (type, items)."""
-    if not hasattr(st, 'analytics'):
-        st.analytics = {
+def configs(st):
+    """The camera's configurations, made on first use: token, name, and the rules and
+    modules as name -> (type, simple items, element items)."""
+    if not hasattr(st, 'analytics_configs'):
+        st.analytics_configs = [{
+            'token': CONFIG_TOKEN, 'name': 'VideoAnalytics',
             'rules': {'MyMotionDetectorRule': ('tt:CellMotionDetector',
                                                [('MinCount', '5'), ('AlarmOnDelay', '1000'),
                                                 ('AlarmOffDelay', '1000'), ('ActiveCells', '0P8A8A==')], [])},
             'modules': {'MyCellMotionModule': ('tt:CellMotionEngine', [('Sensitivity', '60')], [])},
-        }
-    return st.analytics
+        }]
+    return st.analytics_configs
 
 
-def need_config(req):
+def find_config(st, token):
+    for c in configs(st):
+        if c['token'] == token:
+            return c
+    return None
+
+
+def tables(st):
+    """The first configuration's rules and modules."""
+    return configs(st)[0]
+
+
+def need_config(req, st):
     token = soap.text(req, 'ConfigurationToken')
-    if token != CONFIG_TOKEN:
+    found = find_config(st, token)
+    if found is None:
         raise soap.Fault('ter:NoConfig', 'no video analytics configuration %s' % token)
+    return found
 
 
 def read_configs(req, tag, kinds):
@@ -78,8 +106,26 @@ def config_xml(tag, name, entry):
     return '<%s Name="%s" Type="%s"><tt:Parameters>%s</tt:Parameters></%s>' % (tag, x(name), qtype, items, tag)
 
 
+def analytics_config_xml(tag, c):
+    """A whole configuration (tt:VideoAnalyticsConfiguration) as Media2 writes it."""
+    modules = ''.join(config_xml('tt:AnalyticsModule', n, e) for n, e in c['modules'].items())
+    rules = ''.join(config_xml('tt:Rule', n, e) for n, e in c['rules'].items())
+    return ('<%s token="%s"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount><tt:AnalyticsEngineConfiguration>%s'
+            '</tt:AnalyticsEngineConfiguration><tt:RuleEngineConfiguration>%s</tt:RuleEngineConfiguration></%s>'
+            % (tag, x(c['token']), x(c['name']), modules, rules, tag))
+
+
+def profile_xml(st, p, tag='tr2:Analytics'):
+    """The profile's analytics configuration, or nothing."""
+    c = find_config(st, p.get('analytics')) if p.get('analytics') else None
+    return analytics_config_xml(tag, c) if c is not None else ''
+
+
 def description_xml(tag, qtype, params, topic):
-    items = ''.join('<tt:SimpleItemDescription Name="%s" Type="%s"/>' % (n, t) for n, t in params)
+    # xs: types are simple items; a schema element (the motion region) is an element item.
+    items = ''.join('<tt:SimpleItemDescription Name="%s" Type="%s"/>' % (n, t) for n, t in params if t.startswith('xs:'))
+    items += ''.join('<tt:ElementItemDescription Name="%s" Type="%s"/>' % (n, t) for n, t in params
+                     if not t.startswith('xs:'))
     messages = ''
     if topic:
         messages = ('<tt:Messages IsProperty="true"><tt:Source>'
@@ -92,8 +138,8 @@ def description_xml(tag, qtype, params, topic):
             % (tag, qtype, MAX_INSTANCES, items, messages, tag))
 
 
-def create(table, configs, kind):
-    for name, qtype, simple, element in configs:
+def create(table, given, kind):
+    for name, qtype, simple, element in given:
         if name in table:
             raise soap.Fault('ter:RuleAlreadyExistent' if kind == 'rule' else 'ter:NameAlreadyExistent',
                              '%s %s exists' % (kind, name))
@@ -102,8 +148,8 @@ def create(table, configs, kind):
         table[name] = (qtype, simple, element)
 
 
-def modify(table, configs, kind):
-    for name, qtype, simple, element in configs:
+def modify(table, given, kind):
+    for name, qtype, simple, element in given:
         if name not in table:
             raise soap.Fault('ter:RuleNotExistent' if kind == 'rule' else 'ter:NameNotExistent',
                              'no %s %s' % (kind, name))
@@ -120,6 +166,12 @@ def delete(table, req, tag, kind):
         del table[n]
 
 
+def tell_rules(st, cfg, what, rules):
+    for name, qtype, simple, element in rules:
+        device_network.tell(st, 'analytics %s rule %s %s %s' % (cfg['token'], name, what, ''.join(
+            body for n, body in element)))
+
+
 @SERVICE.op('GetServiceCapabilities')
 def get_service_capabilities(st, req, ctx):
     return ('<tan:Capabilities RuleSupport="true" AnalyticsModuleSupport="true" '
@@ -129,7 +181,7 @@ def get_service_capabilities(st, req, ctx):
 
 @SERVICE.op('GetSupportedRules')
 def get_supported_rules(st, req, ctx):
-    need_config(req)
+    need_config(req, st)
     return ('<tan:SupportedRules xmlns:xs="%s"><tt:RuleContentSchemaLocation>http://www.w3.org/2001/XMLSchema'
             '</tt:RuleContentSchemaLocation>%s</tan:SupportedRules>'
             % (XS, ''.join(description_xml('tt:RuleDescription', *r) for r in RULE_TYPES)))
@@ -137,34 +189,39 @@ def get_supported_rules(st, req, ctx):
 
 @SERVICE.op('GetRules')
 def get_rules(st, req, ctx):
-    need_config(req)
-    return ''.join(config_xml('tan:Rule', n, e) for n, e in tables(st)['rules'].items())
+    cfg = need_config(req, st)
+    return ''.join(config_xml('tan:Rule', n, e) for n, e in cfg['rules'].items())
 
 
 @SERVICE.op('CreateRules')
 def create_rules(st, req, ctx):
-    need_config(req)
-    create(tables(st)['rules'], read_configs(req, 'Rule', RULE_TYPES), 'rule')
+    cfg = need_config(req, st)
+    rules = read_configs(req, 'Rule', RULE_TYPES)
+    create(cfg['rules'], rules, 'rule')
+    tell_rules(st, cfg, 'created', rules)
     return ''
 
 
 @SERVICE.op('ModifyRules')
 def modify_rules(st, req, ctx):
-    need_config(req)
-    modify(tables(st)['rules'], read_configs(req, 'Rule', RULE_TYPES), 'rule')
+    cfg = need_config(req, st)
+    rules = read_configs(req, 'Rule', RULE_TYPES)
+    modify(cfg['rules'], rules, 'rule')
+    tell_rules(st, cfg, 'modified', rules)
     return ''
 
 
 @SERVICE.op('DeleteRules')
 def delete_rules(st, req, ctx):
-    need_config(req)
-    delete(tables(st)['rules'], req, 'RuleName', 'rule')
+    cfg = need_config(req, st)
+    delete(cfg['rules'], req, 'RuleName', 'rule')
+    device_network.tell(st, 'analytics %s rules deleted' % cfg['token'])
     return ''
 
 
 @SERVICE.op('GetSupportedAnalyticsModules')
 def get_supported_analytics_modules(st, req, ctx):
-    need_config(req)
+    need_config(req, st)
     return ('<tan:SupportedAnalyticsModules xmlns:xs="%s"><tt:AnalyticsModuleContentSchemaLocation>'
             'http://www.w3.org/2001/XMLSchema</tt:AnalyticsModuleContentSchemaLocation>%s'
             '</tan:SupportedAnalyticsModules>'
@@ -173,28 +230,25 @@ def get_supported_analytics_modules(st, req, ctx):
 
 @SERVICE.op('GetAnalyticsModules')
 def get_analytics_modules(st, req, ctx):
-    need_config(req)
-    return ''.join(config_xml('tan:AnalyticsModule', n, e) for n, e in tables(st)['modules'].items())
+    cfg = need_config(req, st)
+    return ''.join(config_xml('tan:AnalyticsModule', n, e) for n, e in cfg['modules'].items())
 
 
 @SERVICE.op('CreateAnalyticsModules')
 def create_analytics_modules(st, req, ctx):
-    need_config(req)
-    create(tables(st)['modules'], read_configs(req, 'AnalyticsModule', MODULE_TYPES), 'module')
+    create(need_config(req, st)['modules'], read_configs(req, 'AnalyticsModule', MODULE_TYPES), 'module')
     return ''
 
 
 @SERVICE.op('ModifyAnalyticsModules')
 def modify_analytics_modules(st, req, ctx):
-    need_config(req)
-    modify(tables(st)['modules'], read_configs(req, 'AnalyticsModule', MODULE_TYPES), 'module')
+    modify(need_config(req, st)['modules'], read_configs(req, 'AnalyticsModule', MODULE_TYPES), 'module')
     return ''
 
 
 @SERVICE.op('DeleteAnalyticsModules')
 def delete_analytics_modules(st, req, ctx):
-    need_config(req)
-    delete(tables(st)['modules'], req, 'AnalyticsModuleName', 'module')
+    delete(need_config(req, st)['modules'], req, 'AnalyticsModuleName', 'module')
     return ''
 
 
@@ -216,13 +270,13 @@ def wanted(req, elem, kinds):
 
 @SERVICE.op('GetRuleOptions')
 def get_rule_options(st, req, ctx):
-    need_config(req)
+    need_config(req, st)
     return ''.join(options_xml('tan:RuleOptions', t, p, 'RuleType') for t, p, _ in wanted(req, 'RuleType', RULE_TYPES))
 
 
 @SERVICE.op('GetAnalyticsModuleOptions')
 def get_analytics_module_options(st, req, ctx):
-    need_config(req)
+    need_config(req, st)
     return ''.join(options_xml('tan:Options', t, p, 'AnalyticsModule') for t, p, _ in
                    wanted(req, 'Type', MODULE_TYPES))
 
@@ -236,3 +290,24 @@ def get_supported_metadata(st, req, ctx):
                    'right="0.3" bottom="0.5"/><tt:CenterOfGravity x="0.2" y="0.7"/></tt:Shape></tt:Appearance>'
                    '</tt:Object></tan:SampleFrame></tan:AnalyticsModule>' % t
                    for t, _, _ in wanted(req, 'Type', MODULE_TYPES))
+
+
+def control(server, cfg):
+    st = server.state
+    if 'analytics_configs' not in cfg:
+        return
+    with st.lock:
+        st.analytics_configs = [{
+            'token': c['token'], 'name': c.get('name', c['token']), 'modules': {},
+            'rules': {r['name']: (r['type'], [tuple(i) for i in r.get('simple', [])],
+                                  [tuple(i) for i in r.get('element', [])]) for r in c.get('rules', [])},
+        } for c in cfg['analytics_configs']]
+
+
+def report(server):
+    return [{'token': c['token'], 'rules': {n: {'type': e[0], 'simple': e[1], 'element': e[2]}
+                                            for n, e in c['rules'].items()}} for c in configs(server.state)]
+
+
+registry.CONTROL_HOOKS.append(control)
+registry.STATE_SECTIONS['analytics'] = report

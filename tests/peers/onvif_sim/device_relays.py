@@ -1,6 +1,13 @@
-"""Relay outputs of the device management service (ver10 device WSDL)."""
+"""Relay outputs of the device management service (ver10 device WSDL).
 
-from . import soap
+Control key (POST /sim/control): relays  list of {"token", "mode", "delay", "idle",
+"state"} replacing the camera's relay outputs (delay as an xs:duration, "PT5S").
+/sim/state section "relays": each relay's settings, its logical state and how many
+settings and state changes it received. With --print-settings each change prints a
+"setting:" line.
+"""
+
+from . import device_network, registry, soap
 from .device import SERVICE
 from .soap import x
 
@@ -37,6 +44,8 @@ def update(st, token, properties):
     if mode not in ('Bistable', 'Monostable') or idle not in ('open', 'closed'):
         raise soap.Fault('ter:InvalidArgVal', 'bad relay settings')
     relay.update(mode=mode, delay=soap.text(properties, 'DelayTime'), idle=idle)
+    relay['sets'] = relay.get('sets', 0) + 1
+    device_network.tell(st, 'relay %s mode %s delay %s idle %s' % (token, mode, relay['delay'], idle))
 
 
 def set_state(st, token, state):
@@ -44,6 +53,8 @@ def set_state(st, token, state):
     if state not in ('active', 'inactive'):
         raise soap.Fault('ter:InvalidArgVal', 'bad logical state %s' % state)
     relay['state'] = state
+    relay['switches'] = relay.get('switches', 0) + 1
+    device_network.tell(st, 'relay %s %s' % (token, state))
 
 
 @SERVICE.op('SetRelayOutputSettings')
@@ -57,3 +68,17 @@ def set_relay_output_state(st, req, ctx):
     set_state(st, soap.text(req, 'RelayOutputToken'), soap.text(req, 'LogicalState'))
     return ''
 
+
+def control(server, cfg):
+    st = server.state
+    if 'relays' in cfg:
+        with st.lock:
+            st.relays = [dict(r) for r in cfg['relays']]
+
+
+def report(server):
+    return [dict(r) for r in relays(server.state)]
+
+
+registry.CONTROL_HOOKS.append(control)
+registry.STATE_SECTIONS['relays'] = report

@@ -1,6 +1,6 @@
 """Media 2 service (ver20 media WSDL): profiles and stream addresses."""
 
-from . import channels, registry, soap
+from . import analytics, channels, registry, soap
 from .media import (audio_source_cfg_xml, encoder, multicast_xml, need_profile, profile_source_cfg_xml, ptz_cfg_xml,
                     resolution_xml, video_source_cfg_xml)
 from .soap import x
@@ -20,7 +20,7 @@ def encoder2_xml(st, p, tag):
 
 
 # The configuration types of tr2:ConfigurationEnumeration a profile reply can carry here.
-CONFIG_TYPES = ('VideoSource', 'VideoEncoder', 'PTZ')
+CONFIG_TYPES = ('VideoSource', 'VideoEncoder', 'Analytics', 'PTZ')
 
 
 @SERVICE.op('GetProfiles')
@@ -42,6 +42,8 @@ def get_profiles(st, req, ctx):
             cfg += profile_source_cfg_xml(p, 'tr2:VideoSource')
         if 'VideoEncoder' in kinds:
             cfg += encoder2_xml(st, p, 'tr2:VideoEncoder')
+        if 'Analytics' in kinds:
+            cfg += analytics.profile_xml(st, p)
         if 'PTZ' in kinds and p.get('ptz', True):
             cfg += ptz_cfg_xml('tr2:PTZ')
         out.append('<tr2:Profiles token="%s" fixed="%s"><tr2:Name>%s</tr2:Name>%s</tr2:Profiles>'

@@ -17,6 +17,8 @@ Control (tests): POST /sim/control with a JSON object; keys:
   clock_reply  what GetSystemDateAndTime holds: "utc", "local", "none" or "bad"
   snapshot_query  query parameters added to the snapshot address ("a=1&b=2")
   backup_uri   false: GetSystemUris offers no backup address
+  snapshot_file  path of a JPEG the snapshot address serves from now on ("" or null:
+             the built-in bytes)
 Service modules add keys of their own through registry.CONTROL_HOOKS (the
 event service's are listed in events.py).
 
@@ -39,6 +41,18 @@ SNAPSHOT = (b'\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x
 HTML_PAGE = (b'<!DOCTYPE html><html><head><title>Camera login</title></head>'
              b'<body><form>user <input name="u"></form></body></html>')
 ANONYMOUS_ACTIONS = {'http://www.onvif.org/ver10/device/wsdl/GetSystemDateAndTime'}
+
+
+def snapshot_bytes(st):
+    """The snapshot_file's bytes when one is set and readable, else the built-in ones."""
+    path = getattr(st, 'snapshot_file', None)
+    if path:
+        try:
+            with open(path, 'rb') as f:
+                return f.read()
+        except OSError:
+            pass
+    return SNAPSHOT
 
 
 def _uploads_state(server):
@@ -219,7 +233,7 @@ class Handler(BaseHTTPRequestHandler):
                     self.server.echo = bool(cfg['echo'])
                 if 'refuse' in cfg:
                     self.server.state.refusals = [tuple(r) for r in cfg['refuse']]
-                for key in ('rtsp_url', 'replay_url', 'clock_reply', 'snapshot_query', 'backup_uri'):
+                for key in ('rtsp_url', 'replay_url', 'clock_reply', 'snapshot_query', 'backup_uri', 'snapshot_file'):
                     if key in cfg:
                         setattr(self.server.state, key, cfg[key])
             registry.apply_control(self.server, cfg)
@@ -230,7 +244,7 @@ class Handler(BaseHTTPRequestHandler):
         if self.command == 'GET' and path.startswith('/snapshot'):
             self.log_entry(b'', '')
             if self.file_auth():
-                self.send(200, SNAPSHOT, 'image/jpeg')
+                self.send(200, snapshot_bytes(self.server.state), 'image/jpeg')
             return
         if self.command == 'GET' and path == '/missing':
             self.log_entry(b'', '')

@@ -27,7 +27,6 @@ class CameraState:
         self.presets = {}
         self.ptz_position = [0.0, 0.0, 0.0]
         self.ptz_moving = False
-        self.imaging = {'Brightness': 50.0, 'Contrast': 50.0, 'ColorSaturation': 50.0, 'Sharpness': 50.0}
         self.uploads = []
         self.next_token = 3
         # Services the camera offers (registry keys); the others answer as unknown.

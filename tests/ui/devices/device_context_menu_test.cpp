@@ -399,6 +399,7 @@ TEST(DeviceContextMenu, GuardedRemoteEntriesActOnlyOnTheirUnchangedRow)
     MenuWindow w;
     ONVIF_DEVICE_EX* remote = w.addRemote("p2p://agent-1");
     ASSERT_NE(remote, nullptr);
+    remote->onvif_device.Capabilities.Imaging.support = 1;
     OnvifClient::options().deviceReads = false;
     ONVIF_DEVICE_EX other = vxtest::makeDevice("127.0.0.1", vxtest::freeLoopbackPort());
     ASSERT_NE(w.env.store.addDevice(&other), nullptr);
@@ -433,7 +434,11 @@ TEST(DeviceContextMenu, GuardedRemoteEntriesActOnlyOnTheirUnchangedRow)
         c.change();
         image->trigger();
         sub->trigger();
-        EXPECT_EQ(w.promptTexts(), (c.acts ? QStringList {"Image settings is not available yet."} : QStringList {}));
+        // The entry opens the image settings of the remote channel: with no remote
+        // agent here its read fails, which the dialog's own box says.
+        ASSERT_EQ(w.env.prompts.size(), c.acts ? 1 : 0);
+        if (c.acts)
+            EXPECT_EQ(w.env.prompts[0].title, QStringLiteral("Image settings"));
         EXPECT_EQ(remote->onvif_device.curProfile,
             c.profileActs ? remote->onvif_device.profiles->next : remote->onvif_device.profiles);
         remote->is_p2p = 1;
@@ -470,16 +475,12 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
     } cases[] = {
         {"Local Playback\u2026", "Local playback is not available yet."},
         {"Check source for VMS\u2026", "Check source for VMS is not available yet."},
-        {"Image settings", "Image settings is not available yet."},
         {"OSD Setting", "OSD Setting is not available yet."},
         {"Channel manager", "Channel manager is not available yet."},
         {"Video encoding settings", "Video encoding settings is not available yet."},
         {"Audio encoding settings", "Audio encoding settings is not available yet."},
-        {"Preset manager", "Preset manager is not available yet."},
         {"Recording control", "Recording control is not available yet."},
         {"Recording replay", "Recording replay is not available yet."},
-        {"Analytics setting", "Analytics setting is not available yet."},
-        {"Relay output settings", "Relay output settings is not available yet."},
         {"Receiver manager", "Receiver manager is not available yet."},
     };
     for (const auto& c : cases) {

@@ -159,7 +159,7 @@ TEST_F(TanSim, DescriptionsOptionsAndMetadata)
     std::vector<std::string> names;
     for (_ConfigDescriptionList* d = rules.SupportedRules.RuleDescription; d; d = d->next)
         names.push_back(d->ConfigDescription.Name);
-    EXPECT_EQ((std::vector<std::string>{"tt:CellMotionDetector", "tt:LineDetector"}), names);
+    EXPECT_EQ((std::vector<std::string>{"tt:CellMotionDetector", "tt:LineDetector", "tt:MotionRegionDetector"}), names);
     const onvif_ConfigDescription& motion = rules.SupportedRules.RuleDescription->ConfigDescription;
     ASSERT_NE(nullptr, motion.Parameters.SimpleItemDescription);
     EXPECT_STREQ("MinCount", motion.Parameters.SimpleItemDescription->SimpleItemDescription.Name);

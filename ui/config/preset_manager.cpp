@@ -1,0 +1,197 @@
+// The preset dialog: the list read, and add, remove and go to.
+#include "ui/config/preset_manager.h"
+
+#include "base/sys_os.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/services/ptz/ptz_req.h"
+#include "onvif/services/ptz/ptz_res.h"
+#include "ui/config/device_call.h"
+#include "ui/main/prompt.h"
+#include "ui_PresetManager.h"
+
+#include <QList>
+#include <QPair>
+
+#include <cstring>
+
+namespace {
+
+PresetManager::Clock& clockSlot()
+{
+    static PresetManager::Clock clock;
+    return clock;
+}
+
+QString lastError(ONVIF_DEVICE_EX& working)
+{
+    return QString::fromUtf8(onvif_GetErrString(&working.onvif_device));
+}
+
+} // namespace
+
+void PresetManager::setClock(Clock clock)
+{
+    clockSlot() = std::move(clock);
+}
+
+QString PresetManager::presetName(uint32_t ms)
+{
+    char name[32];
+    snprintf(name, sizeof(name), "Preset%8d", int32_t(ms));
+    return QString::fromLatin1(name);
+}
+
+PresetManager::PresetManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
+    : DialogTitleBar(parent, flags), ui(new Ui_PresetManager)
+{
+    ui->setupUi(this);
+    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    if (device != nullptr && device->onvif_device.curProfile != nullptr)
+        profileToken = QByteArray(device->onvif_device.curProfile->token);
+    initDialog();
+    connect(ui->btnSetPreset, &QPushButton::clicked, this, &PresetManager::slotSetPreset);
+    connect(ui->btnRemovePreset, &QPushButton::clicked, this, &PresetManager::slotRemovePreset);
+    connect(ui->btnGotoPreset, &QPushButton::clicked, this, &PresetManager::slotGotoPreset);
+}
+
+PresetManager::~PresetManager() = default;
+
+bool PresetManager::busy() const
+{
+    return call_->busy();
+}
+
+void PresetManager::setButtonsEnabled(bool enabled)
+{
+    for (QPushButton* button : {ui->btnSetPreset, ui->btnRemovePreset, ui->btnGotoPreset})
+        button->setEnabled(enabled);
+}
+
+void PresetManager::information(const QString& title, const QString& text)
+{
+    PromptRequest request;
+    request.title = title;
+    request.text = text;
+    Prompt::message(this, request);
+}
+
+void PresetManager::addPreset(const char* name, const char* token)
+{
+    auto* item = new QListWidgetItem(QString::fromUtf8(name), ui->listPreset);
+    item->setData(Qt::UserRole, QString::fromUtf8(token));
+}
+
+void PresetManager::initDialog()
+{
+    setWindowTitle(tr("Preset manager") + QStringLiteral(" - %1").arg(call_->host().left(128)));
+    if (profileToken.isEmpty())
+        return;
+    using Preset = QPair<QByteArray, QByteArray>;
+    auto presets = std::make_shared<QList<Preset>>();
+    const QByteArray profile = profileToken;
+    setButtonsEnabled(false);
+    const bool started = call_->start(DeviceCall::Read,
+        [presets, profile](ONVIF_DEVICE_EX& working) {
+            ptz_GetPresets_REQ request {};
+            snprintf(request.ProfileToken, sizeof(request.ProfileToken), "%s", profile.constData());
+            ptz_GetPresets_RES reply {};
+            const bool ok = onvif_ptz_GetPresets(&working.onvif_device, &request, &reply) != 0;
+            for (_PTZPresetList* p = reply.PTZPresets; ok && p != nullptr; p = p->next)
+                presets->append(Preset(QByteArray(p->PTZPreset.Name), QByteArray(p->PTZPreset.token)));
+            onvif_free_PTZPresets(&reply.PTZPresets);
+            return ok;
+        },
+        [this, presets](bool ok, ONVIF_DEVICE_EX&) {
+            setButtonsEnabled(true);
+            if (!ok)
+                return; // a failed read leaves the list empty
+            for (const Preset& preset : *presets)
+                addPreset(preset.first.constData(), preset.second.constData());
+        });
+    if (!started)
+        setButtonsEnabled(true);
+}
+
+void PresetManager::slotSetPreset()
+{
+    if (profileToken.isEmpty() || call_->busy())
+        return;
+    const uint32_t ms = clockSlot() ? clockSlot()() : uint32_t(sys_os_get_ms());
+    const QByteArray name = presetName(ms).toLatin1();
+    auto request = std::make_shared<ptz_SetPreset_REQ>();
+    memset(request.get(), 0, sizeof(*request));
+    snprintf(request->ProfileToken, sizeof(request->ProfileToken), "%s", profileToken.constData());
+    request->PresetNameFlag = 1;
+    snprintf(request->PresetName, sizeof(request->PresetName), "%s", name.constData());
+    auto reply = std::make_shared<ptz_SetPreset_RES>();
+    memset(reply.get(), 0, sizeof(*reply));
+    setButtonsEnabled(false);
+    call_->start(DeviceCall::Write,
+        [request, reply](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_SetPreset(&working.onvif_device, request.get(), reply.get()) != 0;
+        },
+        [this, name, reply](bool ok, ONVIF_DEVICE_EX& working) {
+            setButtonsEnabled(true);
+            if (!ok) {
+                information(tr("Tips"), tr("Set preset failed! reason : %1").arg(lastError(working)));
+                return;
+            }
+            changed = true;
+            addPreset(name.constData(), reply->PresetToken);
+        });
+}
+
+void PresetManager::slotRemovePreset()
+{
+    QListWidgetItem* item = ui->listPreset->currentItem();
+    if (item == nullptr || profileToken.isEmpty() || call_->busy())
+        return;
+    auto request = std::make_shared<ptz_RemovePreset_REQ>();
+    memset(request.get(), 0, sizeof(*request));
+    snprintf(request->ProfileToken, sizeof(request->ProfileToken), "%s", profileToken.constData());
+    snprintf(request->PresetToken, sizeof(request->PresetToken), "%s",
+        item->data(Qt::UserRole).toString().toUtf8().constData());
+    setButtonsEnabled(false);
+    call_->start(DeviceCall::Write,
+        [request](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_RemovePreset(&working.onvif_device, request.get(), nullptr) != 0;
+        },
+        [this, request](bool ok, ONVIF_DEVICE_EX& working) {
+            setButtonsEnabled(true);
+            if (!ok) {
+                information(tr("Tips"), tr("Remove preset failed! reason : %1").arg(lastError(working)));
+                return;
+            }
+            changed = true;
+            // The entry of the removed token (the selection may have moved meanwhile).
+            for (int row = 0; row < ui->listPreset->count(); row++) {
+                if (ui->listPreset->item(row)->data(Qt::UserRole).toString() == QString::fromUtf8(request->PresetToken)) {
+                    delete ui->listPreset->takeItem(row);
+                    break;
+                }
+            }
+        });
+}
+
+void PresetManager::slotGotoPreset()
+{
+    QListWidgetItem* item = ui->listPreset->currentItem();
+    if (item == nullptr || profileToken.isEmpty() || call_->busy())
+        return;
+    auto request = std::make_shared<ptz_GotoPreset_REQ>();
+    memset(request.get(), 0, sizeof(*request));
+    snprintf(request->ProfileToken, sizeof(request->ProfileToken), "%s", profileToken.constData());
+    snprintf(request->PresetToken, sizeof(request->PresetToken), "%s",
+        item->data(Qt::UserRole).toString().toUtf8().constData());
+    setButtonsEnabled(false);
+    call_->start(DeviceCall::Write,
+        [request](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_GotoPreset(&working.onvif_device, request.get(), nullptr) != 0;
+        },
+        [this](bool ok, ONVIF_DEVICE_EX& working) {
+            setButtonsEnabled(true);
+            if (!ok)
+                information(tr("Preset error"), tr("Could not move to the preset. Reason: %1").arg(lastError(working)));
+        });
+}
