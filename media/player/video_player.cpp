@@ -115,6 +115,7 @@ bool CVideoPlayer::openVideo(AVCodecID codec, unsigned char* extradata, int len)
     if (!inited)
         return false;
     decoder->setCallback(VideoDecoderCallback, this);
+    m_paramSetCarry.reset();
     m_pVideoDecoder = std::move(decoder);
     m_bVideoInited.store(true, std::memory_order_release);
     if (!m_videoQueue.open()) {

@@ -6,6 +6,7 @@
 
 #include "media/player/latest_video_frame.h"
 #include "media/player/mac_video_presentation.h"
+#include "media/player/param_set_carry.h"
 #include "media/player/video_player_clock.h"
 #include "media/player/video_player_pacing.h"
 #include "media/player/video_player_queue.h"
@@ -270,6 +271,8 @@ protected:
     bool m_videoThreadStarted = false;
     // Payloads before the video decoder opened are reported once per opening.
     std::atomic<bool> m_videoInitWarned{false};
+    // Receive thread: pictureless units wait here for the next picture.
+    ParamSetCarry m_paramSetCarry;
     VextoraAnalytics::LatestVideoFrame m_countingTap{100000};
     VextoraAnalytics::LatestVideoFrame m_faceTap{1000000};
     // Audio presentation time (microseconds; INT64_MIN: none) and when it was taken.
