@@ -36,6 +36,7 @@ void CVideoPlayer::close()
     m_snapshot.requested.store(false);
     m_snapshot.pending.store(false);
     stopRecord();
+    m_recordWriter.stop();
     // A next stream starts with no stream parameters and unanchored clocks: the
     // audio clock's rate is unknown again until its audio opens.
     m_videoCodec.store(0);
