@@ -22,8 +22,6 @@
 #include <QIcon>
 #include <QLockFile>
 
-#include <SDL2/SDL.h>
-
 #include <memory>
 
 // The player's recorder reaches the recording settings and the local archive
@@ -85,7 +83,7 @@ int main(int argc, char* argv[])
     // its place), then the camera-clock re-read of the ONVIF layer.
     media_startup();
     onvif_startup();
-    SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
+    // SDL starts its audio (and its device watch thread) when audio is first used.
     if (!srtp_library_init())
         log_ios_print(LL_ERROR, "libsrtp init failed\r\n");
     registerRecorderEnvironment();

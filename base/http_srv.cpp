@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int kInlineSize = 2048;
 constexpr uint32_t kKeepAliveIdle = 5; // seconds
+// With keep-alive clients open, a thread looks at their idle time this often.
+constexpr int kKeepAliveCheckMs = 1000;
 
 struct ThreadArg {
     http_srv_s* srv;
@@ -41,6 +44,34 @@ void close_socket(int32_t* fd)
 int32_t load_socket(const http_client* c)
 {
     return __atomic_load_n(&c->socket, __ATOMIC_ACQUIRE);
+}
+
+// Makes every receive thread look at its clients again (their set changed).
+void wake_threads(http_srv_s* srv)
+{
+    if (srv == nullptr || srv->wake_fds == nullptr)
+        return;
+    for (uint32_t i = 0; i < srv->thread_count; i++) {
+        if (srv->wake_fds[2 * i + 1] <= 0)
+            continue; // not made: set-up failed
+        const char byte = 1;
+        // A full pipe already holds a wake-up.
+        if (write(srv->wake_fds[2 * i + 1], &byte, 1) < 0 && errno != EAGAIN)
+            log_ios_print(LL_WARN, "%s, wake write failed: %s\r\n", "http_srv", strerror(errno));
+    }
+}
+
+void drain_wake(int fd)
+{
+    char bytes[64];
+    while (read(fd, bytes, sizeof(bytes)) > 0) {
+    }
+}
+
+void close_client_socket(http_srv_s* srv, http_client* c)
+{
+    close_socket(&c->socket);
+    wake_threads(srv);
 }
 
 int commit_rx_msg(http_client* c, HTTPMSG* msg)
@@ -73,7 +104,7 @@ int commit_connection(http_srv_s* srv, const struct sockaddr* addr)
 // callback the client is released here.
 void commit_free_cln(http_srv_s* srv, http_client* c)
 {
-    close_socket(&c->socket);
+    close_client_socket(srv, c);
     sys_os_mutex_enter(srv->cb_mutex);
     http_msg_cb cb = srv->msg_cb;
     if (cb)
@@ -259,6 +290,7 @@ void listen_rx(http_srv_s* srv, int lfd, int family)
     c->server = srv;
     c->last_active = sys_os_get_uptime();
     __atomic_store_n(&c->socket, fd, __ATOMIC_RELEASE); // published last: the receive threads watch open sockets only
+    wake_threads(srv);
     log_ios_print(LL_INFO, "http user over tcp from [%s:%u]\r\n", text, port);
 }
 
@@ -271,11 +303,8 @@ void* rx_thread(void* arg)
     uint32_t last = first + HTTP_SRV_CLIENTS_PER_THREAD;
     if (last > srv->max_clients)
         last = srv->max_clients;
+    const int wake_fd = srv->wake_fds[2 * a.index];
     while (__atomic_load_n(&srv->running, __ATOMIC_ACQUIRE)) {
-        if (!__atomic_load_n(&srv->rx_enable, __ATOMIC_ACQUIRE)) {
-            usleep(100 * 1000);
-            continue;
-        }
         fd_set set;
         FD_ZERO(&set);
         int maxfd = -1;
@@ -286,27 +315,35 @@ void* rx_thread(void* arg)
                     maxfd = fd;
             }
         };
-        if (a.index == 0) {
-            watch(srv->v4_socket);
-            watch(srv->v6_socket);
-        }
-        uint32_t now = sys_os_get_uptime();
-        for (uint32_t i = first; i < last; i++) {
-            http_client* c = http_get_cln_by_index(srv, i);
-            if (c == nullptr || load_socket(c) <= 0 || !pps_used_node(srv->cln_used, c))
-                continue;
-            if (c->keep_alive && now - c->last_active > kKeepAliveIdle) {
-                commit_free_cln(srv, c);
-                continue;
+        watch(wake_fd);
+        bool keep_alive_open = false;
+        if (__atomic_load_n(&srv->rx_enable, __ATOMIC_ACQUIRE)) {
+            if (a.index == 0) {
+                watch(srv->v4_socket);
+                watch(srv->v6_socket);
             }
-            watch(load_socket(c));
+            uint32_t now = sys_os_get_uptime();
+            for (uint32_t i = first; i < last; i++) {
+                http_client* c = http_get_cln_by_index(srv, i);
+                if (c == nullptr || load_socket(c) <= 0 || !pps_used_node(srv->cln_used, c))
+                    continue;
+                if (c->keep_alive && now - c->last_active > kKeepAliveIdle) {
+                    commit_free_cln(srv, c);
+                    continue;
+                }
+                keep_alive_open = keep_alive_open || c->keep_alive;
+                watch(load_socket(c));
+            }
         }
-        if (maxfd < 0) {
-            usleep(100 * 1000);
+        // At rest nothing wakes the thread but work: a socket or its pipe.
+        const int wait_ms = keep_alive_open ? kKeepAliveCheckMs : -1;
+        __atomic_store_n(&srv->wait_ms[a.index], wait_ms, __ATOMIC_RELEASE);
+        struct timeval tv = {wait_ms / 1000, (wait_ms % 1000) * 1000};
+        int r = select(maxfd + 1, &set, nullptr, nullptr, wait_ms < 0 ? nullptr : &tv);
+        if (r > 0 && FD_ISSET(wake_fd, &set))
+            drain_wake(wake_fd);
+        if (r < 0 && errno == EINTR)
             continue;
-        }
-        struct timeval tv = {0, 100 * 1000};
-        int r = select(maxfd + 1, &set, nullptr, nullptr, &tv);
         if (r < 0) {
             log_ios_print(LL_ERROR, "%s, select err, max fd[%d], sret[%d], [%d,%s]\r\n", "http_rx_thread", maxfd, r,
                 errno, strerror(errno));
@@ -324,7 +361,7 @@ void* rx_thread(void* arg)
         for (uint32_t i = first; i < last; i++) {
             http_client* c = http_get_cln_by_index(srv, i);
             int32_t fd = c != nullptr ? load_socket(c) : 0;
-            if (fd <= 0 || fd >= FD_SETSIZE || !FD_ISSET(fd, &set))
+            if (fd <= 0 || fd >= FD_SETSIZE || fd == wake_fd || !FD_ISSET(fd, &set))
                 continue;
             if (!data_rx(c) && load_socket(c) > 0)
                 commit_free_cln(srv, c);
@@ -447,9 +484,21 @@ int http_srv_init(http_srv_s* srv, const char* addr, int port, int max_clients, 
     srv->cb_mutex = sys_os_create_mutex();
     srv->thread_count = srv->max_clients / HTTP_SRV_CLIENTS_PER_THREAD + 1;
     srv->threads = static_cast<int32_t*>(calloc(srv->thread_count, sizeof(int32_t)));
-    if (srv->cb_mutex == nullptr || srv->threads == nullptr) {
+    srv->wait_ms = static_cast<int32_t*>(calloc(srv->thread_count, sizeof(int32_t)));
+    srv->wake_fds = static_cast<int32_t*>(calloc(srv->thread_count * 2, sizeof(int32_t)));
+    if (srv->cb_mutex == nullptr || srv->threads == nullptr || srv->wait_ms == nullptr || srv->wake_fds == nullptr) {
         http_srv_deinit(srv);
         return 0;
+    }
+    for (uint32_t i = 0; i < srv->thread_count; i++) {
+        int fds[2];
+        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+            log_ios_print(LL_ERROR, "%s, wake pipe: %s\r\n", "http_srv_init", strerror(errno));
+            http_srv_deinit(srv);
+            return 0;
+        }
+        srv->wake_fds[2 * i] = fds[0];
+        srv->wake_fds[2 * i + 1] = fds[1];
     }
     __atomic_store_n(&srv->rx_enable, 1, __ATOMIC_RELEASE);
     __atomic_store_n(&srv->running, 1, __ATOMIC_RELEASE);
@@ -472,13 +521,23 @@ void http_srv_deinit(http_srv_s* srv)
     if (srv == nullptr)
         return;
     __atomic_store_n(&srv->running, 0, __ATOMIC_RELEASE);
+    wake_threads(srv);
     if (srv->threads) {
         for (uint32_t i = 0; i < srv->thread_count; i++)
             while (__atomic_load_n(&srv->threads[i], __ATOMIC_ACQUIRE))
-                usleep(100 * 1000);
+                usleep(1000);
         free(srv->threads);
         srv->threads = nullptr;
     }
+    if (srv->wake_fds) {
+        for (uint32_t i = 0; i < srv->thread_count * 2; i++)
+            if (srv->wake_fds[i] > 0)
+                close(srv->wake_fds[i]);
+        free(srv->wake_fds);
+        srv->wake_fds = nullptr;
+    }
+    free(srv->wait_ms);
+    srv->wait_ms = nullptr;
     if (srv->cln_used) {
         // Only the clients the used list holds: asking the list about every slot
         // warns once per slot while it is empty, the usual case at the end.
@@ -531,6 +590,14 @@ void http_set_conn_cb(http_srv_s* srv, http_conn_cb cb, void* user)
 void http_set_enable(http_srv_s* srv, int enable)
 {
     __atomic_store_n(&srv->rx_enable, enable ? 1u : 0u, __ATOMIC_RELEASE);
+    wake_threads(srv);
+}
+
+int http_srv_rx_wait_ms(http_srv_s* srv, uint32_t index)
+{
+    if (srv == nullptr || srv->wait_ms == nullptr || index >= srv->thread_count)
+        return -2;
+    return __atomic_load_n(&srv->wait_ms[index], __ATOMIC_ACQUIRE);
 }
 
 int http_srv_cln_tx(http_client* c, const char* data, int len)
@@ -579,7 +646,7 @@ void http_free_used_cln(http_srv_s* srv, http_client* c)
     free(c->rx_heap);
     c->rx_heap = nullptr;
     c->rx_buf = nullptr;
-    close_socket(&c->socket);
+    close_client_socket(srv, c);
     __atomic_add_fetch(&c->release_count, 1, __ATOMIC_RELEASE);
     pps_ctx_ul_del(srv->cln_used, c);
     pps_fl_push_tail(srv->cln_pool, c);

@@ -74,6 +74,12 @@ typedef struct http_srv_s {
     PPSN_CTX* cln_used;
     uint32_t thread_count;
     int32_t* threads; // 1 while receive thread i runs; it clears its own entry (atomic)
+    // Receive thread i waits on wake_fds[2i] until a socket has work or a byte comes
+    // on its pipe (wake_fds[2i + 1]): a new or released client, a switch, the end.
+    int32_t* wake_fds;
+    // How long thread i last chose to wait, in milliseconds; -1 for as long as it
+    // takes (atomic; for checks).
+    int32_t* wait_ms;
     SYS_MUTEX cb_mutex;
     http_msg_cb msg_cb;
     http_data_cb data_cb;
@@ -104,6 +110,8 @@ void http_set_msg_cb(http_srv_s* srv, http_msg_cb cb, void* user);
 void http_set_data_cb(http_srv_s* srv, http_data_cb cb, void* user);
 void http_set_conn_cb(http_srv_s* srv, http_conn_cb cb, void* user);
 void http_set_enable(http_srv_s* srv, int enable);
+// The wait receive thread index last chose (see wait_ms); -2 for no such thread.
+int http_srv_rx_wait_ms(http_srv_s* srv, uint32_t index);
 
 // Sends all len bytes: len, or -1.
 int http_srv_cln_tx(http_client* client, const char* data, int len);

@@ -1,24 +1,107 @@
-// Running the benchmarks' reference programs.
+// Running the benchmarks' reference programs and measuring processes.
 #include "bench/bench_process.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+void exec_child(const std::vector<std::string>& args, const std::vector<std::string>& env, bool quiet)
+{
+    for (const std::string& entry : env)
+        putenv(const_cast<char*>(entry.c_str()));
+    if (quiet) {
+        int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd >= 0) {
+            dup2(null_fd, 0);
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+        }
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+} // namespace
 
 int bench_run(const std::vector<std::string>& args)
 {
     pid_t pid = fork();
     if (pid < 0)
         return -1;
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    if (pid == 0)
+        exec_child(args, {}, false);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t bench_start(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        exec_child(args, env, true);
+    return pid < 0 ? -1 : pid;
+}
+
+double bench_process_cpu_s(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/%d/stat", int(pid));
+    FILE* f = fopen(path, "r");
+    if (f == nullptr)
+        return -1;
+    char line[1024];
+    const bool read = fgets(line, sizeof(line), f) != nullptr;
+    fclose(f);
+    if (!read)
+        return -1;
+    // Fields after the command name (which may hold spaces) start past its ')'.
+    const char* p = line;
+    for (const char* q = line; *q != '\0'; ++q)
+        if (*q == ')')
+            p = q + 1;
+    unsigned long utime = 0;
+    unsigned long stime = 0;
+    if (sscanf(p, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+BenchProcessEnd bench_wait(pid_t pid)
+{
+    BenchProcessEnd end;
+    int status = 0;
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+    }
+    end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end.cpu_s = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    end.peak_rss_mb = double(usage.ru_maxrss) / 1024.0;
+    return end;
+}
+
+std::string bench_load_text()
+{
+    double one = 0, five = 0, fifteen = 0;
+    FILE* f = fopen("/proc/loadavg", "r");
+    if (f == nullptr || fscanf(f, "%lf %lf %lf", &one, &five, &fifteen) != 3) {
+        if (f != nullptr)
+            fclose(f);
+        return "load unknown";
+    }
+    fclose(f);
+    char text[96];
+    snprintf(text, sizeof(text), "load %.2f %.2f %.2f on %ld cores", one, five, fifteen, sysconf(_SC_NPROCESSORS_ONLN));
+    return text;
 }

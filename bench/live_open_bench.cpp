@@ -172,27 +172,38 @@ int main(int argc, char** argv)
         g_pDevData->removeDevice(added);
     }
 
-    // ffmpeg's first frame of the same stream.
+    // ffmpeg's first frame of the same stream: as it comes, and without its stream
+    // probing (most of its default time), which is closer to what a tile does.
     const std::string url = QStringLiteral("rtsp://admin:admin@127.0.0.1:%1/Profile_1").arg(rtsp.port()).toStdString();
-    std::vector<double> ffmpegMs;
-    for (int i = 0; i < kRounds; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        if (bench_run({"ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport", "tcp", "-i", url, "-frames:v", "1", "-f",
-                "null", "-"})
-            != 0) {
-            std::fprintf(stderr, "live_open_bench: ffmpeg failed on %s\n", url.c_str());
-            return 1;
+    auto ffmpegFirstFrame = [&](const std::vector<std::string>& probing, std::vector<double>* ms) {
+        for (int i = 0; i < kRounds; ++i) {
+            std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport", "tcp"};
+            args.insert(args.end(), probing.begin(), probing.end());
+            args.insert(args.end(), {"-i", url, "-frames:v", "1", "-f", "null", "-"});
+            QElapsedTimer clock;
+            clock.start();
+            if (bench_run(args) != 0) {
+                std::fprintf(stderr, "live_open_bench: ffmpeg failed on %s\n", url.c_str());
+                return false;
+            }
+            ms->push_back(double(clock.nsecsElapsed()) / 1e6);
         }
-        ffmpegMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
+        return true;
+    };
+    std::vector<double> ffmpegMs;
+    std::vector<double> probeFreeMs;
+    if (!ffmpegFirstFrame({}, &ffmpegMs) || !ffmpegFirstFrame({"-probesize", "32", "-analyzeduration", "0"}, &probeFreeMs))
+        return 1;
     closeAll(window);
 
     const double reference = median(ffmpegMs);
-    std::printf("live open, first painted frame (median of %d):\n", kRounds);
-    std::printf("  address known            %8.1f ms  (%.2f x ffmpeg)\n", median(knownMs), median(knownMs) / reference);
-    std::printf("  camera added just before %8.1f ms  (%.2f x ffmpeg, goal <= 1.30)\n", median(freshMs),
-        median(freshMs) / reference);
+    const double probeFree = median(probeFreeMs);
+    std::printf("live open, first painted frame (median of %d), %s:\n", kRounds, bench_load_text().c_str());
+    std::printf("  address known            %8.1f ms  (%.2f x ffmpeg, %.2f x probe-free ffmpeg)\n", median(knownMs),
+        median(knownMs) / reference, median(knownMs) / probeFree);
+    std::printf("  camera added just before %8.1f ms  (%.2f x ffmpeg, goal <= 1.30; %.2f x probe-free ffmpeg)\n",
+        median(freshMs), median(freshMs) / reference, median(freshMs) / probeFree);
     std::printf("  ffmpeg -rtsp_transport tcp -frames:v 1  %8.1f ms\n", reference);
+    std::printf("  the same with -probesize 32 -analyzeduration 0  %8.1f ms\n", probeFree);
     return 0;
 }

@@ -6,6 +6,7 @@
 // benchmark); the recordings go to a temporary folder and are removed afterwards.
 // Not a test: it prints the goal beside the measured ratio.
 #include "bench/bench_h264_stream.h"
+#include "bench/bench_process.h"
 #include "media/codec/avc_util.h"
 #include "media/codec/media_format.h"
 #include "media/media_startup.h"
@@ -158,5 +159,6 @@ int main(int argc, char** argv)
     const double ratio = playing.cpu_s > 0 ? recording.cpu_s / playing.cpu_s : 0;
     printf("ratio recording/playing: goal <= %.2f, measured %.3f%s\n", GOAL_RATIO, ratio,
            ratio <= GOAL_RATIO ? "" : "  (above the goal)");
+    printf("(%s)\n", bench_load_text().c_str());
     return 0;
 }

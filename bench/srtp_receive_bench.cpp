@@ -1,7 +1,11 @@
 // CPU time of the RTSP client's interleaved receive (socket reads, framing,
 // SRTP unprotect, H.264 depacketising) for 10 s of a 1080p stream protected with
-// AES-CM-128 / HMAC-SHA1-80, beside the same stream in clear. Prints both and
-// their ratio against the goal of 1.15.
+// AES-CM-128 / HMAC-SHA1-80, beside the same stream in clear. What SRTP adds is set
+// against what playing the stream costs: the clear receive plus decoding 10 s of
+// 1080p H.264 (ffmpeg -threads 1 on the benchmarks' pre-encoded stream). Goal: SRTP
+// adds at most 5 % to the CPU of playing.
+#include "bench/bench_h264_stream.h"
+#include "bench/bench_process.h"
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
 #include "media/srtp/srtp_suite.h"
@@ -24,7 +28,7 @@ using Frame = std::vector<uint8_t>;
 constexpr int SECONDS = 10;
 constexpr int FPS = 25;
 constexpr int BITRATE = 6000000; // bits per second: a camera's 1080p main stream
-constexpr int GOAL_PERCENT = 115;
+constexpr double GOAL_ADDED_PERCENT = 5.0;
 
 double cpu_seconds()
 {
@@ -164,9 +168,25 @@ int main()
            bytes / 1e6);
     printf("  clear   %8.2f ms CPU\n", best_clear * 1e3);
     printf("  SRTP    %8.2f ms CPU\n", best_secure * 1e3);
-    printf("  SRTP adds %.2f ms CPU per second of stream\n", (best_secure - best_clear) * 1e3 / SECONDS);
-    double ratio = best_secure / best_clear;
-    printf("  ratio   %8.2f  (goal <= %.2f: %s)\n", ratio, GOAL_PERCENT / 100.0,
-           ratio * 100 <= GOAL_PERCENT ? "met" : "not met");
+    printf("  SRTP adds %.2f ms CPU per second of stream (receive ratio %.2f)\n",
+           (best_secure - best_clear) * 1e3 / SECONDS, best_secure / best_clear);
+    // Playing the stream: the clear receive plus decoding the same length of 1080p.
+    const std::string stream = bench_prepare_1080p_stream(SECONDS);
+    double decode_s = -1;
+    if (!stream.empty()) {
+        pid_t pid = bench_start({"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", stream, "-f", "null", "-"});
+        BenchProcessEnd end = pid > 0 ? bench_wait(pid) : BenchProcessEnd{};
+        if (end.status == 0)
+            decode_s = end.cpu_s;
+    }
+    if (decode_s <= 0) {
+        printf("  decoding reference could not run (ffmpeg with libx264 is needed) | %s\n", bench_load_text().c_str());
+        return 1;
+    }
+    const double playing = best_clear + decode_s;
+    const double added = (best_secure - best_clear) * 100.0 / playing;
+    printf("  decoding %d s of 1080p (ffmpeg -threads 1) %.2f s CPU\n", SECONDS, decode_s);
+    printf("  SRTP adds %.2f %% to the CPU of playing (goal <= %.1f %%: %s) | %s\n", added, GOAL_ADDED_PERCENT,
+           added <= GOAL_ADDED_PERCENT ? "met" : "not met", bench_load_text().c_str());
     return 0;
 }

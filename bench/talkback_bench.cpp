@@ -1,12 +1,15 @@
 // CPU time of talk-back (capture blocks → encoder → RTP packets written on an
 // interleaved connection) for 60 s of a 1 kHz sine, in G.711 mu-law and AAC,
-// beside `ffmpeg` encoding the same sine to the same codec. The capture runs
+// beside `ffmpeg` encoding the same sine to the same codec at the bit rate the
+// client's encoder uses (FFmpeg's AAC default of 128 kb/s would cost it more than
+// the client's own rate, and the ratio would flatter us). The capture runs
 // as fast as it can through the scripted backend, so the figure is the CPU the
 // path costs, not the time it waits. Not a test: it prints the goal beside the
 // measured ratio.
 #include "bench/bench_process.h"
 #include "media/audio/audio_backend_fake.h"
 #include "media/audio/audio_capture.h"
+#include "media/audio/audio_encoder.h"
 #include "media/codec/media_format.h"
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_backchannel.h"
@@ -40,6 +43,7 @@ struct Case {
     int codec;
     int rate;
     const char* ffmpeg_codec;
+    AVCodecID codec_id;
 };
 
 // Our path: seconds of capture through the encoder into packets on a socket.
@@ -102,8 +106,10 @@ double reference(const Case& c, int seconds)
 {
     double start = cpu_seconds(RUSAGE_CHILDREN);
     std::string source = "sine=frequency=1000:sample_rate=" + std::to_string(c.rate);
+    const int bit_rate = CAudioEncoder::computeBitrate(c.codec_id, c.rate, 1, 0);
     int rc = bench_run({"ffmpeg", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i", source, "-t",
-                  std::to_string(seconds), "-ac", "1", "-c:a", c.ffmpeg_codec, "-f", "null", "-"});
+                  std::to_string(seconds), "-ac", "1", "-c:a", c.ffmpeg_codec, "-b:a", std::to_string(bit_rate), "-f",
+                  "null", "-"});
     if (rc != 0)
         return -1;
     return cpu_seconds(RUSAGE_CHILDREN) - start;
@@ -121,8 +127,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "talkback_bench: start-up failed\n");
         return 1;
     }
-    const Case cases[] = {{"G.711 mu-law 8 kHz", AUDIO_CODEC_G711U, 8000, "pcm_mulaw"},
-                          {"AAC 16 kHz", AUDIO_CODEC_AAC, 16000, "aac"}};
+    const Case cases[] = {{"G.711 mu-law 8 kHz", AUDIO_CODEC_G711U, 8000, "pcm_mulaw", AV_CODEC_ID_PCM_MULAW},
+                          {"AAC 16 kHz", AUDIO_CODEC_AAC, 16000, "aac", AV_CODEC_ID_AAC}};
     printf("talk-back of %d s of a 1 kHz sine (capture, encode, packetise, send) beside ffmpeg encoding it\n",
            seconds);
     for (const Case& c : cases) {
@@ -133,8 +139,9 @@ int main(int argc, char** argv)
             printf("%-20s ours %.3f s CPU, ffmpeg could not run\n", c.name, mine);
             continue;
         }
-        printf("%-20s ours %.3f s CPU (%ld bytes sent), ffmpeg %.3f s CPU: ratio %.2f (goal <= %.1f)\n", c.name,
-               mine, bytes, ref, mine / ref, GOAL_RATIO);
+        printf("%-20s ours %.3f s CPU (%ld bytes sent), ffmpeg at %.1f kb/s %.3f s CPU: ratio %.2f (goal <= %.1f) | "
+               "%s\n", c.name, mine, bytes, CAudioEncoder::computeBitrate(c.codec_id, c.rate, 1, 0) / 1000.0, ref,
+               mine / ref, GOAL_RATIO, bench_load_text().c_str());
     }
     return 0;
 }

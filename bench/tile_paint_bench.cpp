@@ -2,6 +2,7 @@
 // fed a 1080p picture as the presentation scales it to the surface, painted with
 // repaint(). The reference draws the same images into the same rectangles with
 // QPainter::drawImage on a plain image. Goal: at most 1.2 × the reference.
+#include "bench/bench_process.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include <QApplication>
@@ -132,8 +133,8 @@ void printRatios()
                     wall.images[i]);
             }
         });
-        printf("%2d surfaces: repaint %.0f us, reference drawImage %.0f us, ratio %.2f (goal at most 1.20)\n",
-            count, tile, reference, tile / reference);
+        printf("%2d surfaces: repaint %.0f us, reference drawImage %.0f us, ratio %.2f (goal at most 1.20) | %s\n",
+            count, tile, reference, tile / reference, bench_load_text().c_str());
     }
 }
 

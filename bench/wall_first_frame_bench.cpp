@@ -4,9 +4,13 @@
 // same sessions with CRtspPlayers alone, as vx-play opens them, each with the
 // tile-sized viewport, timed to its first presented picture. The RTSP test server
 // (--wall-mounts) serves the streams; one ffmpeg copy client per mount keeps every
-// encoder running, so neither side pays for starting one. Runs alternate, three
-// rounds each; the medians are printed side by side. Goal: the wall's last tile
-// at most 1.2 × the players' own last picture.
+// encoder running, so neither side pays for starting one; they start half a second
+// apart, since a burst of first clients on the shared mounts can bring the server
+// down. When the server ends the benchmark stops with that error rather than
+// waiting out each case. Runs alternate, three rounds each; the medians are
+// printed side by side with the load. Goal: the wall's last tile at most 1.2 × the
+// players' own last picture.
+#include "bench/bench_process.h"
 #include "media/media_startup.h"
 #include "media/player/rtsp_player.h"
 #include "media/player/video_player.h"
@@ -33,6 +37,28 @@ constexpr int kWallH = 1080;
 constexpr int kMounts = 16;
 constexpr int kRounds = 3;
 constexpr int kWaitMs = 60000;
+
+// The RTSP test server; a wait ends early when it is gone.
+QProcess* g_server = nullptr;
+
+bool serverDown()
+{
+    return g_server != nullptr && g_server->state() != QProcess::Running;
+}
+
+// Waits until every tile has its first picture; stops the benchmark when the
+// server ended meanwhile.
+void waitForFirsts(const std::vector<double>& firsts)
+{
+    QTest::qWaitFor([&] { return serverDown() || std::count(firsts.begin(), firsts.end(), -1.0) == 0; }, kWaitMs);
+    if (serverDown()) {
+        fprintf(stderr, "wall_first_frame_bench: the RTSP test server ended (exit status %d): %s\n",
+            g_server->exitCode(), g_server->readAllStandardError().right(400).constData());
+        std::_Exit(1);
+    }
+    if (std::count(firsts.begin(), firsts.end(), -1.0) > 0)
+        fprintf(stderr, "some tiles showed no picture within %d ms\n", kWaitMs);
+}
 
 struct Run {
     double medianMs = -1;
@@ -104,8 +130,7 @@ Run wallRun(int port, int side)
                 firsts[i] = clock.nsecsElapsed() / 1e6;
         });
     }
-    if (!QTest::qWaitFor([&] { return std::count(firsts.begin(), firsts.end(), -1.0) == 0; }, kWaitMs))
-        fprintf(stderr, "some tiles showed no picture within %d ms\n", kWaitMs);
+    waitForFirsts(firsts);
     wall.closeAll();
     drainPlayers();
     return summarise(firsts);
@@ -135,8 +160,7 @@ Run playersRun(int port, int side)
             p->play();
         players.push_back(std::move(player));
     }
-    if (!QTest::qWaitFor([&] { return std::count(firsts.begin(), firsts.end(), -1.0) == 0; }, kWaitMs))
-        fprintf(stderr, "some tiles showed no picture within %d ms\n", kWaitMs);
+    waitForFirsts(firsts);
     players.clear();
     drainPlayers();
     return summarise(firsts);
@@ -153,8 +177,9 @@ void report(const char* name, const std::vector<Run>& wall, const std::vector<Ru
     const double wallMedian = pick(wall, &Run::medianMs), wallLast = pick(wall, &Run::lastMs);
     const double refMedian = pick(players, &Run::medianMs), refLast = pick(players, &Run::lastMs);
     printf("%s: wall first painted frame median %.0f ms, last tile %.0f ms | players' first picture median "
-           "%.0f ms, last %.0f ms | last/last %.2f (goal at most 1.20)\n",
-        name, wallMedian, wallLast, refMedian, refLast, refLast > 0 ? wallLast / refLast : -1.0);
+           "%.0f ms, last %.0f ms | last/last %.2f (goal at most 1.20) | %s\n",
+        name, wallMedian, wallLast, refMedian, refLast, refLast > 0 ? wallLast / refLast : -1.0,
+        bench_load_text().c_str());
     fflush(stdout);
 }
 
@@ -179,6 +204,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int port = server.readLine().trimmed().toInt();
+    g_server = &server;
 
     // Warm every mount and keep it running: a copying client per mount.
     std::vector<std::unique_ptr<QProcess>> warm;
@@ -188,6 +214,7 @@ int main(int argc, char** argv)
             {"-nostdin", "-v", "quiet", "-rtsp_transport", "tcp", "-i", mountUrl(port, m), "-c", "copy", "-f",
                 "null", "-"});
         warm.push_back(std::move(ffmpeg));
+        QTest::qWait(500);
     }
     playersRun(port, 4); // every mount has produced pictures before the first timed run
 

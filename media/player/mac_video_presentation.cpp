@@ -7,7 +7,6 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -29,7 +28,6 @@ bool frame_presentable(const AVFrame& frame)
 MacVideoPresentation::~MacVideoPresentation()
 {
     av_frame_free(&m_pPending);
-    sws_freeContext(m_pScaler);
 }
 
 void MacVideoPresentation::setViewport(QSize size)
@@ -63,8 +61,7 @@ QImage MacVideoPresentation::convert(const AVFrame& frame, QSize view)
     if (image.isNull())
         return QImage();
     uint8_t* pixels = const_cast<uint8_t*>(image.constBits()); // no detach: the block is ours alone
-    if (!picture_scale_rgb32(&m_pScaler, frame, target.width(), target.height(), pixels,
-                             static_cast<int>(image.bytesPerLine())))
+    if (!m_scaler.scale(frame, target.width(), target.height(), pixels, static_cast<int>(image.bytesPerLine())))
         return QImage();
     return image;
 }
@@ -142,8 +139,7 @@ void MacVideoPresentation::reset()
 {
     {
         std::lock_guard<std::mutex> scale_lock(m_scaleMutex);
-        sws_freeContext(m_pScaler); // no thread offers now
-        m_pScaler = nullptr;
+        m_scaler.reset(); // no thread offers now
     }
     QImage old;
     AVFrame* pending = nullptr;

@@ -5,6 +5,8 @@
 // last, and take() converts the newest one. Destinations come from a small pool.
 #pragma once
 
+#include "media/player/picture_scaler.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -12,7 +14,6 @@
 #include <mutex>
 
 struct AVFrame;
-struct SwsContext;
 class PicturePool;
 
 // MacVideoPresentation holds at most one image and one newer frame. m_mutex guards
@@ -57,6 +58,6 @@ private:
     AVFrame* m_pPending = nullptr; // newer than m_image, not converted
     uint64_t m_conversions = 0;
     std::mutex m_scaleMutex;
-    SwsContext* m_pScaler = nullptr;
+    PictureScaler m_scaler;
     std::shared_ptr<PicturePool> m_pool;
 };

@@ -36,6 +36,7 @@ void CVideoPlayer::close()
     m_snapshot.requested.store(false);
     m_snapshot.pending.store(false);
     stopRecord();
+    m_recordWriter.stop();
     // A next stream starts with no stream parameters and unanchored clocks: the
     // audio clock's rate is unknown again until its audio opens.
     m_videoCodec.store(0);
@@ -115,6 +116,7 @@ bool CVideoPlayer::openVideo(AVCodecID codec, unsigned char* extradata, int len)
     if (!inited)
         return false;
     decoder->setCallback(VideoDecoderCallback, this);
+    m_paramSetCarry.reset();
     m_pVideoDecoder = std::move(decoder);
     m_bVideoInited.store(true, std::memory_order_release);
     if (!m_videoQueue.open()) {

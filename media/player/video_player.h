@@ -6,6 +6,8 @@
 
 #include "media/player/latest_video_frame.h"
 #include "media/player/mac_video_presentation.h"
+#include "media/player/param_set_carry.h"
+#include "media/player/record_writer.h"
 #include "media/player/video_player_clock.h"
 #include "media/player/video_player_pacing.h"
 #include "media/player/video_player_queue.h"
@@ -78,8 +80,12 @@ public:
     // recording named after baseName in the recording folder; true when it runs or
     // waits for the stream's configuration.
     virtual bool record(QString baseName);
+    // Stops after writing what was received before the call.
     virtual void stopRecord();
     virtual bool isRecording();
+    // Waits until what was received before the call is written: the file writes
+    // run on the recorder's writer thread.
+    void recordFlush() { m_recordWriter.drain(); }
     // The stream's header set-up of a new file; false in the base player.
     virtual bool onRecord();
     // A local archive recording of a camera (key, display name): true only when
@@ -204,9 +210,16 @@ protected:
     void stopRecordLocked();
     // From playVideo/playAudio (receive thread): takes the record mutex itself.
     void recordIncoming(bool video, unsigned char* data, int len, unsigned int rtpTimestamp);
+    // The writer thread's side of recordIncoming.
+    void recordQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp);
     // A plain recording asked for before the stream's configuration arrived.
     virtual void deferRecording() {}
     PlayerRecordState m_record;
+    // Writes what recordIncoming queues, under m_record.mutex; after m_record, so
+    // its thread ends before the state it writes goes.
+    RecordWriter m_recordWriter{[this](bool video, uint8_t* data, int len, uint32_t ts) {
+        recordQueued(video, data, len, ts);
+    }};
 
     // Re-anchors the video (channel 0) or audio (1) clock from an RTCP sender report.
     int anchorClock(int channel, const uint8_t* data, int len);
@@ -270,6 +283,8 @@ protected:
     bool m_videoThreadStarted = false;
     // Payloads before the video decoder opened are reported once per opening.
     std::atomic<bool> m_videoInitWarned{false};
+    // Receive thread: pictureless units wait here for the next picture.
+    ParamSetCarry m_paramSetCarry;
     VextoraAnalytics::LatestVideoFrame m_countingTap{100000};
     VextoraAnalytics::LatestVideoFrame m_faceTap{1000000};
     // Audio presentation time (microseconds; INT64_MIN: none) and when it was taken.

@@ -60,7 +60,11 @@ void CVideoPlayer::playVideo(unsigned char* data, int len, unsigned int rtpTimes
     // An empty packet would put the decoder into end-of-stream draining for good.
     if (data == nullptr || len <= 0)
         return;
-    if (!m_pVideoDecoder->decode(data, len, pts))
+    int unit_len = 0;
+    const uint8_t* unit = m_paramSetCarry.join(data, len, m_videoCodec.load(std::memory_order_relaxed), &unit_len);
+    if (unit == nullptr)
+        return; // no picture in it: kept for the next one
+    if (!m_pVideoDecoder->decode(const_cast<uint8_t*>(unit), unit_len, pts))
         m_stats.undecodedUnits.fetch_add(1, std::memory_order_relaxed);
     m_stats.refusedPictures.store(static_cast<uint64_t>(m_pVideoDecoder->refusedPictures()),
                                   std::memory_order_relaxed);

@@ -145,6 +145,7 @@ bool CVideoPlayer::recordLocal(QString baseName, const QString& cameraKey, const
 
 void CVideoPlayer::stopRecord()
 {
+    m_recordWriter.drain(); // what came before the stop belongs in the file
     std::lock_guard<std::mutex> lock(m_record.mutex);
     stopRecordLocked();
 }
@@ -333,6 +334,18 @@ void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
 }
 
 void CVideoPlayer::recordIncoming(bool video, unsigned char* data, int len, unsigned int rtpTimestamp)
+{
+    if (!m_record.recording.load())
+        return;
+    if (m_recordWriter.push(video, data, len, rtpTimestamp))
+        return;
+    // The disk is behind by the whole queue: fail the recording rather than lose units.
+    std::lock_guard<std::mutex> lock(m_record.mutex);
+    if (m_record.recording.load())
+        failLocalRecordingLocked("the write queue is full");
+}
+
+void CVideoPlayer::recordQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp)
 {
     std::lock_guard<std::mutex> lock(m_record.mutex);
     if (!m_record.recording.load() || m_record.avi == nullptr)

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr int kSendLimitMs = 750;
-constexpr int kReceiveWaitMs = 100;
 constexpr int kProbeBufferSize = 10240;
 constexpr int kDatagramBufferSize = 8192;
 
@@ -40,6 +40,31 @@ std::atomic<int> macProbeInterval{PROBE_DEFAULT_INTERVAL};
 std::unique_ptr<std::thread> macProbeThread;
 char macProbeIp[16];
 std::unique_ptr<MacOnvifIo::Gate> macProbeIo;
+
+// The thread waits for replies until the next cycle is due; a byte on this pipe
+// wakes it earlier (a cycle asked for, a new interval, the stop).
+int g_probeWake[2] = {-1, -1};
+std::mutex g_probeWakeMutex; // guards writing to the pipe and closing it
+
+void close_probe_wake()
+{
+    std::lock_guard<std::mutex> guard(g_probeWakeMutex);
+    for (int& fd : g_probeWake) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
+void wake_probe_thread()
+{
+    std::lock_guard<std::mutex> guard(g_probeWakeMutex);
+    if (g_probeWake[1] < 0)
+        return;
+    const char byte = 1;
+    if (write(g_probeWake[1], &byte, 1) < 0 && errno != EAGAIN)
+        log_ios_print(LL_WARN, "%s, wake write failed: %s\r\n", "probe", strerror(errno));
+}
 
 std::mutex macProbeLifecycle;
 std::mutex probeSockets;
@@ -141,7 +166,7 @@ void receive_one(int fd, uint32_t ifindex)
     onvif_probe_datagram(buffer, int(n), ifindex);
 }
 
-void onvif_probe_net_rx()
+void onvif_probe_net_rx(int wait_ms)
 {
     struct Watched {
         int fd;
@@ -159,6 +184,10 @@ void onvif_probe_net_rx()
     fd_set readable;
     FD_ZERO(&readable);
     int max_fd = 0;
+    const int wake_fd = g_probeWake[0];
+    if (wake_fd < 0 && wait_ms > 100)
+        wait_ms = 100; // nothing would wake a longer wait for the stop
+    watched[count++] = {wake_fd, 0};
     for (int i = 0; i < count; i++) {
         int fd = watched[i].fd;
         if (fd >= 1 && fd < FD_SETSIZE) {
@@ -167,16 +196,21 @@ void onvif_probe_net_rx()
                 max_fd = fd;
         }
     }
-    if (max_fd == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kReceiveWaitMs));
+    if (max_fd == 0) { // not even the wake pipe: wait out the time
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
         return;
     }
-    struct timeval tv = {0, kReceiveWaitMs * 1000};
+    struct timeval tv = {wait_ms / 1000, (wait_ms % 1000) * 1000};
     if (select(max_fd + 1, &readable, nullptr, nullptr, &tv) <= 0)
         return;
+    if (wake_fd >= 1 && wake_fd < FD_SETSIZE && FD_ISSET(wake_fd, &readable)) {
+        char bytes[64];
+        while (read(wake_fd, bytes, sizeof(bytes)) > 0) {
+        }
+    }
     for (int i = 0; i < count; i++) {
         int fd = watched[i].fd;
-        if (fd >= 1 && fd < FD_SETSIZE && FD_ISSET(fd, &readable))
+        if (fd >= 1 && fd < FD_SETSIZE && fd != wake_fd && FD_ISSET(fd, &readable))
             receive_one(fd, watched[i].ifindex);
     }
 }
@@ -197,8 +231,8 @@ void onvif_probe_thread(const char* ip)
                 macProbeInterval.load()))
             send_cycle();
         first_pass = false;
-        if (macProbeRunning.load())
-            onvif_probe_net_rx();
+        if (macProbeRunning.load() && !macProbeRequested.load())
+            onvif_probe_net_rx(onvif_probe_wait_ms(steady_ms(), last_cycle_ms, macProbeInterval.load()));
     }
 }
 
@@ -214,6 +248,14 @@ int start_probe(const char* ip, int interval)
     if (ip != nullptr && is_ipv4_address(ip) && strlen(ip) < sizeof(macProbeIp))
         snprintf(macProbeIp, sizeof(macProbeIp), "%s", ip);
     macProbeRequested.store(false);
+    {
+        std::lock_guard<std::mutex> wake_guard(g_probeWakeMutex);
+        if (pipe2(g_probeWake, O_NONBLOCK | O_CLOEXEC) != 0) {
+            log_ios_print(LL_WARN, "%s, no wake pipe (%s): stopping waits for the next cycle\r\n", "start_probe",
+                strerror(errno));
+            g_probeWake[0] = g_probeWake[1] = -1;
+        }
+    }
     macProbeIo = std::make_unique<MacOnvifIo::Gate>();
     macProbeRunning.store(true);
     const char* thread_ip = macProbeIp[0] != '\0' ? macProbeIp : nullptr;
@@ -223,6 +265,7 @@ int start_probe(const char* ip, int interval)
         log_ios_print(LL_ERROR, "%s, thread start failed\r\n", "start_probe");
         macProbeRunning.store(false);
         macProbeIo.reset();
+        close_probe_wake();
         return -1;
     }
     return 0;
@@ -234,25 +277,30 @@ void stop_probe()
     if (!macProbeThread)
         return;
     macProbeRunning.store(false);
+    wake_probe_thread();
     if (macProbeIo)
         macProbeIo->stop();
     if (macProbeThread->joinable())
         macProbeThread->join();
     macProbeThread.reset();
     macProbeIo.reset();
+    close_probe_wake();
     std::lock_guard<std::mutex> sockets_guard(probeSockets);
     onvif_probe_close_sockets(&g_sockets);
 }
 
 void send_probe_req()
 {
-    if (macProbeRunning.load())
+    if (macProbeRunning.load()) {
         macProbeRequested.store(true);
+        wake_probe_thread();
+    }
 }
 
 void set_probe_interval(int seconds)
 {
     macProbeInterval.store(interval_or_default(seconds));
+    wake_probe_thread(); // the next cycle's time moved
 }
 
 int get_probe_interval()

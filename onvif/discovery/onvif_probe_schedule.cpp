@@ -12,3 +12,12 @@ int onvif_probe_cycle_due(int first_pass, int requested, int64_t now_ms, int64_t
     }
     return requested ? 1 : 0;
 }
+
+int onvif_probe_wait_ms(int64_t now_ms, int64_t last_cycle_ms, int interval_s)
+{
+    const int64_t interval_ms = int64_t(interval_s > 0 ? interval_s : 1) * 1000;
+    const int64_t left = last_cycle_ms + interval_ms - now_ms;
+    if (left <= 0)
+        return 0;
+    return int(left < interval_ms ? left : interval_ms);
+}

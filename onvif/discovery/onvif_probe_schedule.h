@@ -10,3 +10,8 @@
 // periodic or first cycle), else 0.
 int onvif_probe_cycle_due(int first_pass, int requested, int64_t now_ms, int64_t* last_cycle_ms,
     int interval_s);
+
+// Milliseconds the thread may wait for replies before the next periodic cycle is
+// due (0 when it is due now, at most one interval): between cycles it sleeps in
+// that wait rather than waking on a short tick.
+int onvif_probe_wait_ms(int64_t now_ms, int64_t last_cycle_ms, int interval_s);

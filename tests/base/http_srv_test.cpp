@@ -154,6 +154,38 @@ TEST_F(HttpSrv, KeepAliveAndPipelinedRequests)
     close(fd);
 }
 
+// The receive threads' own record of how long they wait: at rest (no clients, a
+// closed client, switched off) until work comes, with keep-alive clients open
+// only as long as their idle check needs; and a new client is served at once.
+TEST_F(HttpSrv, ThreadsWaitForWorkAtRest)
+{
+    start(130); // three receive threads
+    auto settles_at = [&](uint32_t thread, int wait_ms) {
+        for (int i = 0; i < 2000 && http_srv_rx_wait_ms(&srv_, thread) != wait_ms; i++)
+            usleep(5000);
+        return http_srv_rx_wait_ms(&srv_, thread) == wait_ms;
+    };
+    for (uint32_t t = 0; t < srv_.thread_count; t++)
+        EXPECT_TRUE(settles_at(t, -1)) << "thread " << t;
+    EXPECT_EQ(-2, http_srv_rx_wait_ms(&srv_, srv_.thread_count));
+
+    int fd = connect_client();
+    send_all(fd, post("kept", "Connection: keep-alive\r\n"));
+    EXPECT_NE(read_reply(fd, "kept").find("kept"), std::string::npos);
+    EXPECT_TRUE(settles_at(0, 1000));
+    close(fd);
+    EXPECT_TRUE(settles_at(0, -1));
+
+    http_set_enable(&srv_, 0);
+    EXPECT_TRUE(settles_at(0, -1));
+    http_set_enable(&srv_, 1);
+    // A thread blocked at rest still takes the next client and its request.
+    fd = connect_client();
+    send_all(fd, post("after rest"));
+    EXPECT_NE(read_reply(fd, "after rest").find("after rest"), std::string::npos);
+    close(fd);
+}
+
 TEST_F(HttpSrv, OversizeAndMalformedRequestsAreRefused)
 {
     start(10);

@@ -54,8 +54,17 @@ public:
             recordVideo(extra.data(), int(extra.size()), 0, 0);
         return true;
     }
-    void video(const Bytes& unit) { playVideo(const_cast<uint8_t*>(unit.data()), int(unit.size()), 1, 0); }
-    void audio(const Bytes& payload) { playAudio(const_cast<uint8_t*>(payload.data()), int(payload.size()), 1, 0); }
+    // Fed and written: the writes themselves run on the recorder's writer thread.
+    void video(const Bytes& unit)
+    {
+        playVideo(const_cast<uint8_t*>(unit.data()), int(unit.size()), 1, 0);
+        recordFlush();
+    }
+    void audio(const Bytes& payload)
+    {
+        playAudio(const_cast<uint8_t*>(payload.data()), int(payload.size()), 1, 0);
+        recordFlush();
+    }
     bool switchCheck()
     {
         std::lock_guard<std::mutex> lock(m_record.mutex);

@@ -80,7 +80,12 @@ VideoEncryptionBadge::VideoEncryptionBadge(QWidget* parent)
 
 void VideoEncryptionBadge::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    m_cache.paint(this, QStringLiteral("%1|%2").arg(int(protectedVideo)).arg(label),
+        [this](QPainter& p) { draw(p); });
+}
+
+void VideoEncryptionBadge::draw(QPainter& p)
+{
     p.fillRect(rect(), protectedVideo ? QColor(24, 37, 37) : QColor(57, 38, 23));
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = protectedVideo ? QColor(133, 237, 187) : QColor(255, 207, 136);
@@ -111,7 +116,11 @@ RecordingBadge::RecordingBadge(QWidget* parent)
 
 void RecordingBadge::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    m_cache.paint(this, tr("REC"), [this](QPainter& p) { draw(p); });
+}
+
+void RecordingBadge::draw(QPainter& p)
+{
     p.fillRect(rect(), QColor(64, 21, 28));
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -132,7 +141,12 @@ LiveChannelName::LiveChannelName(const QString& objectName, QWidget* parent)
 
 void LiveChannelName::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    m_cache.paint(this, QStringLiteral("%1|%2").arg(colour.isValid() ? colour.name() : QString(), accessibleName()),
+        [this](QPainter& p) { draw(p); });
+}
+
+void LiveChannelName::draw(QPainter& p)
+{
     p.fillRect(rect(), QColor(24, 32, 39));
     p.setPen(colour.isValid() ? colour : QColor(238, 244, 250));
     // The text box is as wide as the elision width, so a text that fits is never cut.
@@ -174,21 +188,33 @@ QRect VideoSubWidget::frameTargetRect(const QSize& imageSize, const QSize& surfa
     return QRect(QPoint(left, top), target);
 }
 
-void VideoSubWidget::paintEvent(QPaintEvent* event)
+void VideoSubWidget::paintEvent(QPaintEvent*)
 {
+    // The paint system already clips to the updated region; this runs for every
+    // frame of every tile, so it sets up no clip or region of its own.
     QPainter p(this);
-    p.setClipRect(event->rect());
     if (m_image.isNull()) {
         p.fillRect(rect(), Qt::black);
     } else {
         const QRect target = frameTargetRect(m_image.size(), size(), m_keepAspect);
         // An opaque picture covers its target: black goes only to the bars around it.
-        if (m_image.hasAlphaChannel())
+        if (m_image.hasAlphaChannel()) {
             p.fillRect(rect(), Qt::black);
-        else
-            for (const QRect& bar : QRegion(rect()).subtracted(QRegion(target)))
-                p.fillRect(bar, Qt::black);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        } else {
+            const QRect whole = rect();
+            if (target.top() > 0)
+                p.fillRect(QRect(0, 0, whole.width(), target.top()), Qt::black);
+            if (target.bottom() < whole.bottom())
+                p.fillRect(QRect(0, target.bottom() + 1, whole.width(), whole.bottom() - target.bottom()), Qt::black);
+            if (target.left() > 0)
+                p.fillRect(QRect(0, target.top(), target.left(), target.height()), Qt::black);
+            if (target.right() < whole.right())
+                p.fillRect(QRect(target.right() + 1, target.top(), whole.right() - target.right(), target.height()),
+                    Qt::black);
+        }
+        // A picture converted at the tile's size is copied; only a resized one is filtered.
+        if (target.size() != m_image.size())
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, m_image);
     }
     const int w = width();
@@ -221,6 +247,8 @@ void VideoSubWidget::setMacVideoKeepAspect(bool keep)
 
 void VideoSubWidget::setTips(const QString& tips)
 {
+    if (tips == m_tips)
+        return;
     m_tips = tips;
     update();
 }
@@ -266,6 +294,8 @@ void VideoSubWidget::setLiveChannelName(const QString& name)
             return;
         m_channelName = new LiveChannelName(QStringLiteral("liveChannelName"), this);
     }
+    if (m_channelName->accessibleName() == name)
+        return; // nothing to draw again
     m_channelName->setAccessibleName(name);
     positionLiveChannelName();
     positionLiveStatus();
@@ -279,6 +309,8 @@ void VideoSubWidget::setLiveStatus(const QString& text, const QColor& colour)
             return;
         m_liveStatus = new LiveChannelName(QStringLiteral("liveStreamStatus"), this);
     }
+    if (m_liveStatus->accessibleName() == text && m_liveStatus->colour == colour)
+        return; // nothing to draw again
     m_liveStatus->setAccessibleName(text);
     m_liveStatus->colour = colour;
     positionLiveStatus();

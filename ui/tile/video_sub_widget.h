@@ -5,6 +5,8 @@
 // the tile drives it. User interface thread only.
 #pragma once
 
+#include "ui/tile/badge_pixmap_cache.h"
+
 #include <QColor>
 #include <QImage>
 #include <QLineF>
@@ -16,6 +18,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 class QToolButton;
 
 // Lock badge: whether the video is protected in transit; its accessible name holds the description.
@@ -25,9 +28,15 @@ public:
     explicit VideoEncryptionBadge(QWidget* parent);
     QString label;
     bool protectedVideo = true;
+    // Times the badge was drawn (not painted from its kept picture), for checks.
+    int draws() const { return m_cache.draws(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    void draw(QPainter& p);
+    BadgePixmapCache m_cache;
 };
 
 // "REC" badge of a local recording.
@@ -35,9 +44,14 @@ class RecordingBadge : public QWidget {
     Q_OBJECT
 public:
     explicit RecordingBadge(QWidget* parent);
+    int draws() const { return m_cache.draws(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    void draw(QPainter& p);
+    BadgePixmapCache m_cache;
 };
 
 // A one-line text label (channel name, live status, counting status); the text is
@@ -47,9 +61,14 @@ class LiveChannelName : public QWidget {
 public:
     LiveChannelName(const QString& objectName, QWidget* parent);
     QColor colour;
+    int draws() const { return m_cache.draws(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    void draw(QPainter& p);
+    BadgePixmapCache m_cache;
 };
 
 // Counting marks: covers the surface and shows through its mask in one colour.

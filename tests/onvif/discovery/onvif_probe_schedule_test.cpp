@@ -45,3 +45,26 @@ TEST(OnvifProbeSchedule, RequestedCycleDoesNotPostponeTheNextPeriodicOne)
 }
 
 } // namespace
+
+// Between cycles the thread waits for replies until the next periodic cycle is
+// due, not in short ticks.
+TEST(OnvifProbeSchedule, WaitLastsUntilTheNextCycleIsDue)
+{
+    struct Row {
+        int64_t now_ms, last_ms;
+        int interval_s;
+        int wait_ms;
+    };
+    const Row rows[] = {
+        {10000, 10000, 30, 30000}, // a cycle just went: a whole interval
+        {25000, 10000, 30, 15000},
+        {39999, 10000, 30, 1},
+        {40000, 10000, 30, 0},     // due now
+        {90000, 10000, 30, 0},     // overdue
+        {5000, 10000, 30, 30000},  // a clock behind the last cycle waits one interval at most
+        {10500, 10000, 0, 500},    // no interval counts as one second
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.wait_ms, onvif_probe_wait_ms(r.now_ms, r.last_ms, r.interval_s))
+            << r.now_ms << " " << r.last_ms << " " << r.interval_s;
+}

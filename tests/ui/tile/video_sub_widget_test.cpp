@@ -314,3 +314,56 @@ TEST(UMSlider, JumpsAndShowsPercent)
     QTest::mouseMove(&slider, QPoint(100, 10));
     EXPECT_EQ(slider.toolTip(), "50%");
 }
+
+// Badges over the video are painted with every frame but drawn only when what they
+// show changes; what they show stays the same.
+TEST(VideoSubWidget, BadgesAreDrawnOnlyWhenTheyChange)
+{
+    AppTestEnv env;
+    VideoSubWidget s;
+    shown(s, 640, 360);
+    s.setVideoEncryptionLabel("Protected — SRTP", "SRTP", true);
+    s.setRecordingBadge(true);
+    s.setLiveChannelName("Lobby entrance");
+    s.setLiveStatus("Reconnecting", QColor(255, 208, 128));
+    QApplication::processEvents();
+    auto* lock = s.findChild<VideoEncryptionBadge*>("videoEncryptionBadge");
+    auto* rec = s.findChild<RecordingBadge*>("localRecordingBadge");
+    auto* name = s.findChild<LiveChannelName*>("liveChannelName");
+    auto* status = s.findChild<LiveChannelName*>("liveStreamStatus");
+    ASSERT_TRUE(lock && rec && name && status);
+    ASSERT_TRUE(lock->isVisible() && rec->isVisible() && name->isVisible() && status->isVisible());
+    const QImage first = s.grab().toImage();
+    const int lockDraws = lock->draws();
+    const int recDraws = rec->draws();
+    const int nameDraws = name->draws();
+    const int statusDraws = status->draws();
+    EXPECT_GE(lockDraws, 1);
+
+    QSignalSpy painted(&s, &VideoSubWidget::videoSurfacePainted);
+    for (int frame = 0; frame < 5; ++frame) {
+        s.setMacVideoFrame(solid(640, 360, QColor(20, 40, 60)));
+        s.setLiveChannelName("Lobby entrance");             // unchanged: nothing to draw
+        s.setLiveStatus("Reconnecting", QColor(255, 208, 128));
+        s.repaint();
+    }
+    EXPECT_GE(painted.count(), 5);
+    EXPECT_EQ(lock->draws(), lockDraws);
+    EXPECT_EQ(rec->draws(), recDraws);
+    EXPECT_EQ(name->draws(), nameDraws);
+    EXPECT_EQ(status->draws(), statusDraws);
+    // The kept pictures show what a fresh draw shows.
+    const QImage again = s.grab().toImage();
+    for (QWidget* badge : {static_cast<QWidget*>(lock), static_cast<QWidget*>(rec), static_cast<QWidget*>(name)}) {
+        const QRect r = badge->geometry();
+        EXPECT_EQ(first.copy(r), again.copy(r)) << badge->objectName().toStdString();
+    }
+
+    // A change of text, state or size draws again.
+    s.setLiveStatus("Stream lost", QColor(255, 161, 161));
+    s.setVideoEncryptionLabel("Not protected", "Plain", false);
+    s.repaint();
+    EXPECT_EQ(status->draws(), statusDraws + 1);
+    EXPECT_EQ(lock->draws(), lockDraws + 1);
+    EXPECT_EQ(status->accessibleName(), "Stream lost");
+}
