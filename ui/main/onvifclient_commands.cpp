@@ -8,12 +8,9 @@
     }
 VX_UNAVAILABLE_SLOT(slotNetworkSetting, QT_TRANSLATE_NOOP("OnvifClient", "Network settings"))
 VX_UNAVAILABLE_SLOT(slotImageSetting, QT_TRANSLATE_NOOP("OnvifClient", "Image settings"))
-VX_UNAVAILABLE_SLOT(slotVideoEncodingSetting, QT_TRANSLATE_NOOP("OnvifClient", "Video encoding settings"))
-VX_UNAVAILABLE_SLOT(slotAudioEncodingSetting, QT_TRANSLATE_NOOP("OnvifClient", "Audio encoding settings"))
 VX_UNAVAILABLE_SLOT(slotRecordingReplay, QT_TRANSLATE_NOOP("OnvifClient", "Recording replay"))
 VX_UNAVAILABLE_SLOT(slotRecordingControl, QT_TRANSLATE_NOOP("OnvifClient", "Recording control"))
 VX_UNAVAILABLE_SLOT(slotPresetManager, QT_TRANSLATE_NOOP("OnvifClient", "Preset manager"))
-VX_UNAVAILABLE_SLOT(slotOSDSetting, QT_TRANSLATE_NOOP("OnvifClient", "OSD Setting"))
 VX_UNAVAILABLE_SLOT(slotAnalyticsSetting, QT_TRANSLATE_NOOP("OnvifClient", "Analytics setting"))
 VX_UNAVAILABLE_SLOT(slotRelayOutputSetting, QT_TRANSLATE_NOOP("OnvifClient", "Relay output settings"))
 VX_UNAVAILABLE_SLOT(slotChannelManager, QT_TRANSLATE_NOOP("OnvifClient", "Channel manager"))
