@@ -3,7 +3,8 @@
 # camera simulator and the RTSP server that follows its encoders: the video
 # encoder dialog over Media2 sets 320 x 180 on the first profile and Apply sends
 # it, a tile opened on that profile then shows the smaller picture; the audio
-# encoder dialog and the OSD list (both seeded OSDs) are drawn too. The
+# encoder dialog is drawn, and an OSD added through the editor is listed beside
+# the two seeded ones. The dialogs take the console's style sheet; the
 # screenshots stay in the given folder.
 #   encoders_osd_xvfb_test.sh <source folder> <vx-devices> <vx-tile> <folder for the screenshots>
 # Exits 77 (skipped) without root or without the tools.
@@ -46,7 +47,7 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb HOME="$work" XDG_RUNTIME_DIR="$work"
 chmod 700 "$work"
 timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
 timeout 30 sh -c "until grep -q . '$work/camera.log'; do sleep 0.2; done" || fail "no camera"
-camera="--host 127.0.0.1 --port 8001 --user admin --password admin --media 2"
+camera="--host 127.0.0.1 --port 8001 --user admin --password admin --media 2 --css resources/VextoraClient.css"
 
 "$devices" $camera --encoder video --set "encoder=H264 320 x 180" --set framerate=10 \
   --png "$out/encoders-video.png" >"$work/video.log" 2>&1 || fail "the video encoder dialog"
@@ -62,8 +63,11 @@ grep -q "^picture: 320x180$" "$work/tile.log" || fail "the tile does not show 32
 cat "$work/audio.log"
 grep -q "^apply: nothing to send$" "$work/audio.log" || fail "an untouched audio Apply sent something"
 
-"$devices" $camera --osds >"$work/osds.log" 2>&1 || fail "the OSD list"
+"$devices" $camera --osds --add-osd "Gate 2" --png "$out/encoders-osds.png" >"$work/osds.log" 2>&1 \
+  || fail "the OSD list"
 cat "$work/osds.log"
-[ "$(grep -c '^osd: ' "$work/osds.log")" = 2 ] || fail "the OSD list does not hold both OSDs"
-echo "screenshots: $out/encoders-video.png $out/encoders-audio.png $out/encoders-tile.png"
+[ "$(grep -c '^osd: ' "$work/osds.log")" = 3 ] || fail "the OSD list does not hold the two OSDs and the new one"
+grep -q "^osd: Text	UpperLeft	Gate 2	" "$work/osds.log" || fail "the new OSD is not listed"
+echo "screenshots: $out/encoders-video.png $out/encoders-audio.png $out/encoders-tile.png $out/encoders-osds.png" \
+  "$out/encoders-osds-editor.png"
 INNER

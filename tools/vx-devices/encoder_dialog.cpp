@@ -3,12 +3,14 @@
 #include "tools/vx-devices/encoder_dialog.h"
 
 #include "ui/main/prompt.h"
+#include "ui/profiles/add_osd.h"
 #include "ui/profiles/audio_encoding_setting.h"
 #include "ui/profiles/encoding_setting.h"
 #include "ui/profiles/osd_setting.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -180,15 +182,44 @@ int runEncoderDialog(ONVIF_DEVICE_EX* device, const EncoderRun& run)
     return status;
 }
 
-int printOsdRows(ONVIF_DEVICE_EX* device, bool media2)
+namespace {
+
+// Adds a plain-text OSD through the editor, as Add and Confirm would.
+bool addOsd(ONVIF_DEVICE_EX* device, bool media2, const std::string& addText, const std::string& png,
+    const QStringList& messages)
+{
+    std::unique_ptr<AddOSD> editor = media2 ? std::make_unique<AddOSD2>(device, QString(), nullptr, Qt::WindowFlags())
+                                            : std::make_unique<AddOSD>(device, QString(), nullptr, Qt::WindowFlags());
+    editor->show();
+    if (!waitFor([&] { return editor->isIdle(); }) || !messages.isEmpty())
+        return false;
+    editor->findChild<QLineEdit*>(QStringLiteral("editPlainText"))->setText(QString::fromStdString(addText));
+    if (!png.empty()) {
+        const std::string path = (png.size() > 4 ? png.substr(0, png.size() - 4) : png) + "-editor.png";
+        editor->grab().save(QString::fromStdString(path), "PNG");
+    }
+    editor->findChild<QPushButton*>(QStringLiteral("btnConfirm"))->click();
+    return waitFor([&] { return editor->isIdle(); }) && editor->result() == QDialog::Accepted;
+}
+
+} // namespace
+
+int printOsdRows(ONVIF_DEVICE_EX* device, bool media2, const std::string& addText, const std::string& png)
 {
     QStringList messages;
     Prompt::setHandler([&messages](const PromptRequest& request) {
         messages.append(request.text);
         return QMessageBox::Ok;
     });
+    if (!addText.empty() && !addOsd(device, media2, addText, png, messages)) {
+        fprintf(stderr, "vx-devices: the OSD was not added%s%s\n", messages.isEmpty() ? "" : ": ",
+            messages.isEmpty() ? "" : text(messages.last()).c_str());
+        Prompt::setHandler(nullptr);
+        return 1;
+    }
     std::unique_ptr<OSDSetting> dialog = media2 ? std::make_unique<OSDSetting2>(device, nullptr, Qt::WindowFlags())
                                                 : std::make_unique<OSDSetting>(device, nullptr, Qt::WindowFlags());
+    dialog->show();
     int status = 0;
     if (!waitFor([&] { return dialog->isIdle(); }) || !messages.isEmpty()) {
         fprintf(stderr, "vx-devices: %s\n", messages.isEmpty() ? "the read did not end" : text(messages.last()).c_str());
@@ -200,6 +231,10 @@ int printOsdRows(ONVIF_DEVICE_EX* device, bool media2)
             for (int column = 0; column < table->columnCount(); column++)
                 cells.append(table->item(row, column) != nullptr ? table->item(row, column)->text() : QString());
             printf("osd: %s\n", text(cells.join(QLatin1Char('\t'))).c_str());
+        }
+        if (!png.empty() && !dialog->grab().save(QString::fromStdString(png), "PNG")) {
+            fprintf(stderr, "vx-devices: cannot write %s\n", png.c_str());
+            status = 1;
         }
     }
     Prompt::setHandler(nullptr);

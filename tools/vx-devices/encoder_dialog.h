@@ -19,5 +19,7 @@ struct EncoderRun {
 // dialog does not offer.
 int runEncoderDialog(ONVIF_DEVICE_EX* device, const EncoderRun& run);
 
-// Prints one "osd:" line per row of the OSD list; 1 when the list cannot be read.
-int printOsdRows(ONVIF_DEVICE_EX* device, bool media2);
+// With addText, first adds a plain-text OSD through the editor (its picture in
+// "<png without .png>-editor.png"); then prints one "osd:" line per row of the
+// OSD list (its picture in png). 1 when the list cannot be read or the OSD added.
+int printOsdRows(ONVIF_DEVICE_EX* device, bool media2, const std::string& addText, const std::string& png);

@@ -5,7 +5,8 @@
 // the context menu of the device row and of each channel row as the window builds it.
 // --encoder video|audio opens the encoder dialog on the first profile (--media 1|2
 // chooses the service), prints its fields, sets each --set FIELD=VALUE and presses
-// Apply; --osds prints the rows of the OSD list.
+// Apply; --osds prints the rows of the OSD list (--add-osd TEXT adds a plain-text
+// OSD through the editor first).
 #include "app/device_data.h"
 #include "app/device_labels.h"
 #include "app/device_model.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 
@@ -35,7 +37,7 @@
 namespace {
 
 const char kUsage[] = "usage: vx-devices --host H --port P --user U --password W [--png FILE] [--menu]\n"
-                      "       [--media 1|2] [--encoder video|audio [--set FIELD=VALUE]...] [--osds]\n";
+                      "       [--media 1|2] [--encoder video|audio [--set FIELD=VALUE]...] [--osds [--add-osd TEXT]] [--css FILE]\n";
 
 struct Args {
     std::string host;
@@ -48,6 +50,8 @@ struct Args {
     std::string encoder; // "video", "audio" or empty
     std::vector<std::string> sets;
     bool osds = false;
+    std::string addOsd;
+    std::string css; // the console's style sheet for the pictures
 };
 
 // The arguments, or an error text.
@@ -88,6 +92,11 @@ std::string parse_args(int argc, char** argv, Args* a)
             if (strcmp(value, "video") != 0 && strcmp(value, "audio") != 0)
                 return "--encoder takes video or audio";
             a->encoder = value;
+        } else if (strcmp(name, "--css") == 0) {
+            a->css = value;
+        } else if (strcmp(name, "--add-osd") == 0) {
+            a->addOsd = value;
+            a->osds = true;
         } else if (strcmp(name, "--set") == 0) {
             a->sets.push_back(value);
         } else {
@@ -230,6 +239,14 @@ int main(int argc, char** argv)
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!args.css.empty()) {
+        QFile sheet(QString::fromStdString(args.css));
+        if (!sheet.open(QIODevice::ReadOnly)) {
+            fprintf(stderr, "vx-devices: cannot read %s\n", args.css.c_str());
+            return 2;
+        }
+        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    }
     if (!onvif_startup()) {
         fprintf(stderr, "vx-devices: the protocol kit did not start\n");
         return 1;
@@ -275,7 +292,7 @@ int main(int argc, char** argv)
                 if (!args.encoder.empty())
                     status = runEncoderDialog(device, run);
                 if (status == 0 && args.osds)
-                    status = printOsdRows(device, run.media2);
+                    status = printOsdRows(device, run.media2, args.addOsd, args.encoder.empty() ? args.png : "");
                 store.clearDevices();
                 g_pDevData = nullptr;
                 return status;
