@@ -226,7 +226,13 @@ void AddOSD::readEnded(bool ok, const Read& read, const QString& reason)
         message(text("Error"), text("Get OSD configuration options failed. reason : %1").arg(reason));
         return;
     }
-    initOptions(read.options);
+    {
+        // Filled as the camera offers, without running the control slots.
+        const QSignalBlocker typeQuiet(ui->cmbType);
+        const QSignalBlocker positionQuiet(ui->cmbPosition);
+        const QSignalBlocker textQuiet(ui->cmbTextType);
+        initOptions(read.options);
+    }
     if (!modifyMode()) {
         ui->btnConfirm->setEnabled(true);
         return;

@@ -291,3 +291,24 @@ TEST(OsdSettingSim, FailuresTellTheCameraReason)
 }
 
 } // namespace
+
+namespace {
+
+// Filling the editor runs no control slot: with Text and Image offered, both
+// groups show until the type changes, and only then one of them.
+TEST(OsdSettingSim, BothGroupsShowUntilTheTypeChanges)
+{
+    ProfileSimEnv sim;
+    ASSERT_TRUE(sim.startAndRead());
+    auto editor = openEditor(sim, false, QString());
+    editor->show();
+    QWidget* text = editor->findChild<QWidget*>(QStringLiteral("groupText"));
+    QWidget* image = editor->findChild<QWidget*>(QStringLiteral("groupImage"));
+    EXPECT_FALSE(text->isHidden());
+    EXPECT_FALSE(image->isHidden());
+    child<QComboBox>(*editor, "cmbType")->setCurrentIndex(1);
+    EXPECT_TRUE(text->isHidden());
+    EXPECT_FALSE(image->isHidden());
+}
+
+} // namespace
