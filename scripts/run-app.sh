@@ -136,8 +136,9 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   echo "run-app: no D-Bus session for the demo: passwords stay in its settings file" >&2
 fi
 
+# The streams follow the encoders of the first camera: a new resolution shows on its tile.
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
-  >"$demo_dir/rtsp.log" 2>&1 &
+  --follow-camera http://127.0.0.1:8001 >"$demo_dir/rtsp.log" 2>&1 &
 pids+=($!)
 # The first camera hands out a real picture as its snapshot (the motion region is drawn over it).
 ffmpeg -loglevel error -f lavfi -i testsrc=size=640x360:rate=1 -frames:v 1 -y "$demo_dir/snapshot.jpg" </dev/null ||

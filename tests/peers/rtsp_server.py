@@ -36,6 +36,11 @@ standard output and serves until killed.
                    offer H.264 video and a return audio track of that codec
                    (AAC at 16 kHz mono); what a client sends there is decoded
                    and written to DIR/<codec>.raw as 16-bit little-endian PCM
+  --follow-camera URL
+                   build each /Profile_* session from that profile's video
+                   encoder in URL/sim/state (the camera simulator's state): H264,
+                   H265 or JPEG at its size and at most 10 frames per second, read
+                   anew for every session
   --wall-mounts    also mount /wall/1 .. /wall/16: sub streams of 640x360 H.264
                    at 25 frames per second, each one encoder shared by all of
                    its clients (what a video wall opens many times); clients
@@ -198,6 +203,43 @@ def strict_mikey_media_type():
     return StrictMikeyMedia
 
 
+# Sessions that follow the camera simulator's encoders.
+def follow_launch(camera_url, token):
+    """The launch line of profile token's encoder as the camera now has it."""
+    import urllib.request
+    encoding, width, height, fps = 'H264', 640, 360, 10
+    try:
+        with urllib.request.urlopen(camera_url.rstrip('/') + '/sim/state', timeout=5) as reply:
+            state = json.loads(reply.read().decode())
+        for e in state.get('media', {}).get('video_encoders', []):
+            if e.get('token') == 'VE_' + token:
+                encoding, width, height = e['encoding'], int(e['width']), int(e['height'])
+                fps = max(1, min(10, int(float(e.get('fps') or 10))))
+    except (OSError, ValueError, KeyError) as err:
+        print('follow-camera: %s: %s' % (token, err), file=sys.stderr)
+    src = ('videotestsrc is-live=true pattern=smpte100 ! video/x-raw,%swidth=%d,height=%d,framerate=%d/1 '
+           % ('format=I420,' if encoding == 'JPEG' else '', width, height, fps))
+    if encoding == 'H265':
+        return src + ('! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=10 '
+                      '! rtph265pay name=pay0 pt=96 config-interval=1')
+    if encoding == 'JPEG':
+        return src + '! jpegenc quality=50 ! rtpjpegpay name=pay0 pt=26'
+    return src + ('! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 '
+                  '! rtph264pay name=pay0 pt=96 config-interval=1')
+
+
+class FollowFactory(GstRtspServer.RTSPMediaFactory):
+    """A profile's mount whose pipeline is made from the camera's encoder per session."""
+
+    def __init__(self, camera_url, token):
+        super().__init__()
+        self.camera_url = camera_url
+        self.token = token
+
+    def do_create_element(self, url):
+        return Gst.parse_launch('( %s )' % follow_launch(self.camera_url, self.token))
+
+
 def free_port(address):
     family = socket.AF_INET6 if ':' in address else socket.AF_INET
     s = socket.socket(family, socket.SOCK_STREAM)
@@ -222,6 +264,7 @@ def main():
     ap.add_argument('--log', default='', help='append a JSON line per connection, session and close')
     ap.add_argument('--backchannel', metavar='DIR', default='')
     ap.add_argument('--wall-mounts', action='store_true')
+    ap.add_argument('--follow-camera', metavar='URL', default='')
     ap.add_argument('--hd-mount', action='store_true',
                     help='add /h264-1080p: 1080p25 H.264, one encoder shared by every client')
     args = ap.parse_args()
@@ -273,8 +316,12 @@ def main():
     savp_media = strict_mikey_media_type() if args.savp else None
     if args.savp:
         pipelines['/h264-savp'] = PIPELINES['/h264']
+    follow = {name for name, _w, _h in _BARS} if args.follow_camera else set()
     for path, launch in pipelines.items():
-        factory = GstRtspServer.RTSPMediaFactory()
+        if path in follow:
+            factory = FollowFactory(args.follow_camera, path[1:])
+        else:
+            factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch('( ' + launch + ' )')
         factory.set_shared(args.multicast)  # one multicast group serves every client
         factory.set_protocols(protocols)

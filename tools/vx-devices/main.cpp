@@ -3,6 +3,10 @@
 // category and status, and per channel the main and the sub stream. --png writes
 // a picture of the device tree (offscreen when there is no display); --menu prints
 // the context menu of the device row and of each channel row as the window builds it.
+// --encoder video|audio opens the encoder dialog on the first profile (--media 1|2
+// chooses the service), prints its fields, sets each --set FIELD=VALUE and presses
+// Apply; --osds prints the rows of the OSD list (--add-osd TEXT adds a plain-text
+// OSD through the editor first).
 #include "app/device_data.h"
 #include "app/device_labels.h"
 #include "app/device_model.h"
@@ -14,10 +18,12 @@
 #include "ui/devices/device_context_menu.h"
 #include "ui/devices/device_tree.h"
 #include "ui/devices/device_tree_columns.h"
+#include "tools/vx-devices/encoder_dialog.h"
 #include "ui/main/onvifclient.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 
@@ -26,10 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char kUsage[] = "usage: vx-devices --host H --port P --user U --password W [--png FILE] [--menu]\n";
+const char kUsage[] = "usage: vx-devices --host H --port P --user U --password W [--png FILE] [--menu]\n"
+                      "       [--media 1|2] [--encoder video|audio [--set FIELD=VALUE]...] [--osds [--add-osd TEXT]] [--css FILE]\n";
 
 struct Args {
     std::string host;
@@ -38,6 +46,12 @@ struct Args {
     std::string password;
     std::string png;
     bool menu = false;
+    int media = 1;
+    std::string encoder; // "video", "audio" or empty
+    std::vector<std::string> sets;
+    bool osds = false;
+    std::string addOsd;
+    std::string css; // the console's style sheet for the pictures
 };
 
 // The arguments, or an error text.
@@ -47,6 +61,10 @@ std::string parse_args(int argc, char** argv, Args* a)
         const char* name = argv[i];
         if (strcmp(name, "--menu") == 0) {
             a->menu = true;
+            continue;
+        }
+        if (strcmp(name, "--osds") == 0) {
+            a->osds = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -66,12 +84,29 @@ std::string parse_args(int argc, char** argv, Args* a)
             a->password = value;
         } else if (strcmp(name, "--png") == 0) {
             a->png = value;
+        } else if (strcmp(name, "--media") == 0) {
+            if (strcmp(value, "1") != 0 && strcmp(value, "2") != 0)
+                return "--media takes 1 or 2";
+            a->media = value[0] - '0';
+        } else if (strcmp(name, "--encoder") == 0) {
+            if (strcmp(value, "video") != 0 && strcmp(value, "audio") != 0)
+                return "--encoder takes video or audio";
+            a->encoder = value;
+        } else if (strcmp(name, "--css") == 0) {
+            a->css = value;
+        } else if (strcmp(name, "--add-osd") == 0) {
+            a->addOsd = value;
+            a->osds = true;
+        } else if (strcmp(name, "--set") == 0) {
+            a->sets.push_back(value);
         } else {
             return std::string("unknown option ") + name;
         }
     }
     if (a->host.empty())
         return "--host is required";
+    if (!a->sets.empty() && a->encoder.empty())
+        return "--set needs --encoder";
     if (a->host.size() > 127)
         return "--host takes at most 127 characters";
     if (a->user.size() > 31 || a->password.size() > 31)
@@ -204,6 +239,14 @@ int main(int argc, char** argv)
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!args.css.empty()) {
+        QFile sheet(QString::fromStdString(args.css));
+        if (!sheet.open(QIODevice::ReadOnly)) {
+            fprintf(stderr, "vx-devices: cannot read %s\n", args.css.c_str());
+            return 2;
+        }
+        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    }
     if (!onvif_startup()) {
         fprintf(stderr, "vx-devices: the protocol kit did not start\n");
         return 1;
@@ -227,7 +270,7 @@ int main(int argc, char** argv)
         onvif_initDevice(onvif, args.host.c_str(), args.port, 0);
         onvif_SetAuthInfo(onvif, args.user.c_str(), args.password.c_str());
         onvif_SetAuthMethod(onvif, 1);
-        const DeviceReadResult read = run_device_read(onvif, MediaChoice::Media1);
+        const DeviceReadResult read = run_device_read(onvif, args.media == 2 ? MediaChoice::Media2 : MediaChoice::Media1);
         if (!read.ok) {
             fprintf(stderr, "vx-devices: %s\n", read.error.c_str());
             status = 1;
@@ -240,6 +283,20 @@ int main(int argc, char** argv)
             // The reachability check is over: the row shows the device's state.
             model->setData(model->index(0, 9), QVariant(), Qt::EditRole);
             model->syncVideoChannels(device);
+            if (!args.encoder.empty() || args.osds) {
+                EncoderRun run;
+                run.media2 = args.media == 2;
+                run.audio = args.encoder == "audio";
+                run.sets = args.sets;
+                run.png = args.png;
+                if (!args.encoder.empty())
+                    status = runEncoderDialog(device, run);
+                if (status == 0 && args.osds)
+                    status = printOsdRows(device, run.media2, args.addOsd, args.encoder.empty() ? args.png : "");
+                store.clearDevices();
+                g_pDevData = nullptr;
+                return status;
+            }
             printRows(model);
             if (args.menu)
                 printMenus(model);

@@ -431,6 +431,12 @@ private:
     // Internal calls of concerns not built yet: one INFO line per name, once.
     static void logNotAvailableOnce(const char* name);
 
+    // Encoder and OSD commands (onvifclient_profile_commands.cpp): whether the
+    // Media2 dialog opens for device, and what follows an encoder dialog.
+    bool profileDialogUsesMedia2(const ONVIF_DEVICE_EX* device) const;
+    void refreshAppliedEncoder(int slot, uint64_t serial, const QString& encoderToken, bool media2);
+    void rereadAfterEncoderDialog(int slot, uint64_t serial, bool changed);
+
     // The context menu's view of the window (onvifclient_context_menu.cpp).
     friend class WindowDeviceMenuHost;
 

@@ -6,11 +6,8 @@
     {                                                                                              \
         reportNotAvailable(tr(feature));                                                           \
     }
-VX_UNAVAILABLE_SLOT(slotVideoEncodingSetting, QT_TRANSLATE_NOOP("OnvifClient", "Video encoding settings"))
-VX_UNAVAILABLE_SLOT(slotAudioEncodingSetting, QT_TRANSLATE_NOOP("OnvifClient", "Audio encoding settings"))
 VX_UNAVAILABLE_SLOT(slotRecordingReplay, QT_TRANSLATE_NOOP("OnvifClient", "Recording replay"))
 VX_UNAVAILABLE_SLOT(slotRecordingControl, QT_TRANSLATE_NOOP("OnvifClient", "Recording control"))
-VX_UNAVAILABLE_SLOT(slotOSDSetting, QT_TRANSLATE_NOOP("OnvifClient", "OSD Setting"))
 VX_UNAVAILABLE_SLOT(slotChannelManager, QT_TRANSLATE_NOOP("OnvifClient", "Channel manager"))
 VX_UNAVAILABLE_SLOT(slotReceiverManager, QT_TRANSLATE_NOOP("OnvifClient", "Receiver manager"))
 #undef VX_UNAVAILABLE_SLOT

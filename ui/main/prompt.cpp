@@ -84,6 +84,7 @@ std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const PromptRequest& re
 {
     auto box = std::make_unique<QMessageBox>(request.icon, request.title, request.text, request.buttons, parent);
     box->setDefaultButton(request.defaultButton);
+    box->setTextFormat(request.textFormat);
     if (request.minimumWidth > 0)
         box->setMinimumWidth(request.minimumWidth);
     if (!request.detailedText.isEmpty())

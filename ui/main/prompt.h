@@ -25,6 +25,8 @@ struct PromptRequest {
     QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
     int minimumWidth = 0;
     QString detailedText; // shown behind the box's "Show Details..." button
+    // Qt::PlainText for texts that carry a camera's words (a reason, a name).
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 struct FileRequest {

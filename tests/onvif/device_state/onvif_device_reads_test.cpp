@@ -347,9 +347,14 @@ TEST_F(DeviceReads, Media2ProfilesComeWithTheirConfigurationsAndAddresses)
     ASSERT_NE(nullptr, dev_.AudioSourceConfigurations);
     ASSERT_NE(nullptr, dev_.VideoEncoder2Configurations);
     EXPECT_STREQ("VE_Profile_1", dev_.VideoEncoder2Configurations->VideoEncoder2Configuration.token);
-    // This camera has no media 2.0 audio encoders: the failed read keeps the (empty) list.
+    // The camera's audio encoder comes over media 2.0 too; a failed read keeps the list.
+    ASSERT_EQ(1, tr2_GetAudioEncoderConfigurations(&dev_));
+    ASSERT_NE(nullptr, dev_.AudioEncoder2Configurations);
+    EXPECT_STREQ("AE_1", dev_.AudioEncoder2Configurations->AudioEncoder2Configuration.token);
+    _AudioEncoder2ConfigurationList* audio = dev_.AudioEncoder2Configurations;
+    ASSERT_TRUE(sim_.control("{\"fault\": \"fault:ActionFailed\", \"fault_count\": 1}"));
     EXPECT_EQ(0, tr2_GetAudioEncoderConfigurations(&dev_));
-    EXPECT_EQ(nullptr, dev_.AudioEncoder2Configurations);
+    EXPECT_EQ(audio, dev_.AudioEncoder2Configurations);
 
     _MediaProfileList* held = dev_.MediaProfiles;
     ASSERT_TRUE(sim_.control("{\"fault\": \"fault:ActionFailed\", \"fault_count\": 1}"));

@@ -1,6 +1,8 @@
 """Media service (ver10 media WSDL): profiles, encoders and stream addresses."""
 
-from . import channels, registry, soap
+import sys
+
+from . import channels, media_options, registry, soap
 from .soap import x
 
 SERVICE = registry.Service('media', soap.NS['trt'], 'trt', '/onvif/media_service', 'Media')
@@ -56,34 +58,50 @@ def video_encoder_xml(st, p, tag='trt:Configurations'):
                  % (e['gov'], e['h264profile']))
     # An encoder without a bitrate has no RateControl element.
     rate = ('<tt:RateControl><tt:FrameRateLimit>%d</tt:FrameRateLimit><tt:EncodingInterval>%d</tt:EncodingInterval>'
-            '<tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>' % (e['fps'], e['interval'], e['bitrate'])
+            '<tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>' % (int(e['fps']), e['interval'], e['bitrate'])
             if e['bitrate'] is not None else '')
     return ('<%s token="VE_%s"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount>'
             '<tt:Encoding>%s</tt:Encoding>%s<tt:Quality>%d</tt:Quality>%s'
             '%s%s<tt:SessionTimeout>PT%dS</tt:SessionTimeout></%s>'
-            % (tag, p['token'], x(e['name']), x(p['encoding']), resolution_xml(p, 'media'), e['quality'], rate,
+            % (tag, p['token'], x(e['name']), x(p['encoding']), resolution_xml(p, 'media'), int(e['quality']), rate,
                codec, multicast_xml(e), e['timeout'], tag))
 
 
+def tell(st, text):
+    """One changed setting on standard output, when --print-settings asked for it."""
+    if getattr(st, 'print_settings', False):
+        sys.stdout.write('setting: %s\n' % text)
+        sys.stdout.flush()
+
+
 def store_encoder(st, p, cfg):
-    """Keeps what a SetVideoEncoderConfiguration request carried."""
+    """Keeps what a SetVideoEncoderConfiguration request carried, once the options
+    allow every value (ter:ConfigModify otherwise, and nothing changes)."""
     e = encoder(st, p)
 
     def num(*path, default):
         t = soap.text(cfg, *path)
-        return int(float(t)) if t else default
+        try:
+            return int(float(t)) if t else default
+        except ValueError:
+            raise soap.Fault('ter:InvalidArgVal/ter:ConfigModify', 'not a number: %s' % t)
 
-    e['name'] = soap.text(cfg, 'Name') or e['name']
-    p['encoding'] = soap.text(cfg, 'Encoding') or p['encoding']
-    e['encoding'] = p['encoding']
-    p['width'] = num('Resolution', 'Width', default=p['width'])
-    p['height'] = num('Resolution', 'Height', default=p['height'])
-    e['quality'] = num('Quality', default=e['quality'])
-    e['fps'] = num('RateControl', 'FrameRateLimit', default=e['fps'])
-    e['interval'] = num('RateControl', 'EncodingInterval', default=e['interval'])
-    e['bitrate'] = num('RateControl', 'BitrateLimit', default=e['bitrate'])
-    e['gov'] = num('H264', 'GovLength', default=e['gov'])
-    e['h264profile'] = soap.text(cfg, 'H264', 'H264Profile') or e['h264profile']
+    new = dict(e)
+    new['name'] = soap.text(cfg, 'Name') or e['name']
+    new['encoding'] = soap.text(cfg, 'Encoding') or p['encoding']
+    new['width'] = num('Resolution', 'Width', default=p['width'])
+    new['height'] = num('Resolution', 'Height', default=p['height'])
+    new['quality'] = num('Quality', default=e['quality'])
+    new['fps'] = num('RateControl', 'FrameRateLimit', default=e['fps'])
+    new['interval'] = num('RateControl', 'EncodingInterval', default=e['interval'])
+    new['bitrate'] = num('RateControl', 'BitrateLimit', default=e['bitrate'])
+    new['gov'] = num('H264', 'GovLength', default=num('MPEG4', 'GovLength', default=e['gov']))
+    new['h264profile'] = soap.text(cfg, 'H264', 'H264Profile') or e['h264profile']
+    media_options.check_media(st, new)
+    e.update(new)
+    p['encoding'] = e['encoding']
+    p['width'], p['height'] = new['width'], new['height']
+    del e['width'], e['height']
     e['mcast'] = soap.text(cfg, 'Multicast', 'Address', 'IPv4Address') or e['mcast']
     e['mport'] = num('Multicast', 'Port', default=e['mport'])
     e['ttl'] = num('Multicast', 'TTL', default=e['ttl'])
@@ -93,6 +111,8 @@ def store_encoder(st, p, cfg):
     timeout = soap.text(cfg, 'SessionTimeout')
     if timeout.startswith('PT') and timeout.endswith('S') and timeout[2:-1].isdigit():
         e['timeout'] = int(timeout[2:-1])
+    tell(st, 'video encoder VE_%s %s %dx%d %s fps quality %s bitrate %s'
+         % (p['token'], e['encoding'], p['width'], p['height'], e['fps'], e['quality'], e['bitrate']))
 
 
 def video_source_cfg_xml(tag='tt:VideoSourceConfiguration', cfg=('VSC_1', 'VSC_1', 'VideoSource_1')):
@@ -123,9 +143,14 @@ def ptz_cfg_xml(tag):
 def profile_xml(st, p, tag='trt:Profiles'):
     # A camera without PTZ has no PTZ configuration in its profiles.
     ptz = ptz_cfg_xml('tt:PTZConfiguration') if 'ptz' in st.offered and p.get('ptz', True) else ''
-    return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s%s</%s>'
-            % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']), profile_source_cfg_xml(p, 'tt:VideoSourceConfiguration'),
-               video_encoder_xml(st, p, 'tt:VideoEncoderConfiguration'), ptz, tag))
+    # A profile with audio (the default) carries the camera's audio source and encoder.
+    audio = p.get('audio', True)
+    return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s%s%s%s</%s>'
+            % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']),
+               profile_source_cfg_xml(p, 'tt:VideoSourceConfiguration'),
+               audio_source_cfg_xml('tt:AudioSourceConfiguration') if audio else '',
+               video_encoder_xml(st, p, 'tt:VideoEncoderConfiguration'),
+               audio_encoder_xml('tt:AudioEncoderConfiguration', st) if audio else '', ptz, tag))
 
 
 def audio_source_cfg_xml(tag):
@@ -133,12 +158,44 @@ def audio_source_cfg_xml(tag):
             '<tt:SourceToken>AudioSource_1</tt:SourceToken></%s>' % (tag, tag))
 
 
-def audio_encoder_xml(tag):
-    return ('<%s token="AE_1"><tt:Name>AE_1</tt:Name><tt:UseCount>1</tt:UseCount><tt:Encoding>G711</tt:Encoding>'
-            '<tt:Bitrate>64</tt:Bitrate><tt:SampleRate>8</tt:SampleRate><tt:Multicast><tt:Address><tt:Type>IPv4'
-            '</tt:Type><tt:IPv4Address>0.0.0.0</tt:IPv4Address></tt:Address><tt:Port>0</tt:Port><tt:TTL>1</tt:TTL>'
-            '<tt:AutoStart>false</tt:AutoStart></tt:Multicast><tt:SessionTimeout>PT60S</tt:SessionTimeout></%s>'
-            % (tag, tag))
+AUDIO_DEFAULT = {'name': 'AE_1', 'encoding': 'G711', 'bitrate': 64, 'samplerate': 8}
+
+
+def audio_encoder(st):
+    """The camera's one audio encoder (token AE_1), made on first use."""
+    with st.lock:
+        if not hasattr(st, 'aenc'):
+            st.aenc = dict(AUDIO_DEFAULT)
+        return st.aenc
+
+
+def audio_encoder_xml(tag, st=None, media2=False):
+    a = audio_encoder(st) if st is not None else AUDIO_DEFAULT
+    mcast = ('<tt:Multicast><tt:Address><tt:Type>IPv4</tt:Type><tt:IPv4Address>0.0.0.0</tt:IPv4Address></tt:Address>'
+             '<tt:Port>0</tt:Port><tt:TTL>1</tt:TTL><tt:AutoStart>false</tt:AutoStart></tt:Multicast>')
+    tail = '' if media2 else '<tt:SessionTimeout>PT60S</tt:SessionTimeout>'
+    return ('<%s token="AE_1"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount><tt:Encoding>%s</tt:Encoding>'
+            '%s<tt:Bitrate>%d</tt:Bitrate><tt:SampleRate>%d</tt:SampleRate>%s</%s>'
+            % (tag, x(a['name']), x(a['encoding']), mcast if media2 else '', a['bitrate'], a['samplerate'],
+               '' if media2 else mcast + tail, tag))
+
+
+def store_audio_encoder(st, cfg):
+    """Keeps what a Set of the audio encoder carried, once the options allow it."""
+    if cfg is None or cfg.get('token', '') != 'AE_1':
+        raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no audio encoder %s'
+                         % (cfg.get('token', '') if cfg is not None else ''))
+    a = audio_encoder(st)
+    try:
+        bitrate = int(soap.text(cfg, 'Bitrate') or a['bitrate'])
+        samplerate = int(soap.text(cfg, 'SampleRate') or a['samplerate'])
+    except ValueError:
+        raise soap.Fault('ter:InvalidArgVal/ter:ConfigModify', 'not a number')
+    encoding = soap.text(cfg, 'Encoding') or a['encoding']
+    media_options.check_audio(st, encoding, bitrate, samplerate)
+    a.update({'name': soap.text(cfg, 'Name') or a['name'], 'encoding': encoding, 'bitrate': bitrate,
+              'samplerate': samplerate})
+    tell(st, 'audio encoder AE_1 %s %d kbps %d kHz' % (encoding, bitrate, samplerate))
 
 
 def need_profile(st, req):
@@ -173,7 +230,7 @@ def get_audio_source_configurations(st, req, ctx):
 
 @SERVICE.op('GetAudioEncoderConfigurations')
 def get_audio_encoder_configurations(st, req, ctx):
-    return audio_encoder_xml('trt:Configurations')
+    return audio_encoder_xml('trt:Configurations', st)
 
 
 @SERVICE.op('GetProfiles')
@@ -248,3 +305,60 @@ def get_snapshot_uri(st, req, ctx):
     return ('<trt:MediaUri><tt:Uri>%s/snapshot?%s</tt:Uri><tt:InvalidAfterConnect>false'
             '</tt:InvalidAfterConnect><tt:InvalidAfterReboot>false</tt:InvalidAfterReboot>'
             '<tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>' % (st.base_url(), x(query)))
+
+
+@SERVICE.op('GetVideoEncoderConfigurationOptions')
+def get_video_encoder_configuration_options(st, req, ctx):
+    token = soap.text(req, 'ConfigurationToken')
+    if token and not any('VE_' + p['token'] == token for p in st.profiles):
+        raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no configuration %s' % token)
+    if soap.text(req, 'ProfileToken'):
+        need_profile(st, req)
+    return '<trt:Options>%s</trt:Options>' % media_options.media_options_xml(st)
+
+
+@SERVICE.op('GetAudioEncoderConfigurationOptions')
+def get_audio_encoder_configuration_options(st, req, ctx):
+    if soap.text(req, 'ProfileToken'):
+        need_profile(st, req)
+    return '<trt:Options>%s</trt:Options>' % media_options.media_audio_options_xml(st)
+
+
+@SERVICE.op('SetAudioEncoderConfiguration')
+def set_audio_encoder_configuration(st, req, ctx):
+    store_audio_encoder(st, soap.child(req, 'Configuration'))
+    return ''
+
+
+@SERVICE.op('GetAudioEncoderConfiguration')
+def get_audio_encoder_configuration(st, req, ctx):
+    token = soap.text(req, 'ConfigurationToken')
+    if token != 'AE_1':
+        raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no configuration %s' % token)
+    return audio_encoder_xml('trt:Configuration', st)
+
+
+def osd_list(st):
+    from . import osd  # the OSD module registers on this service
+    return osd.osds(st)
+
+
+def report(server):
+    """The media section of /sim/state: profiles with the tokens they hold, the
+    encoder configurations and the OSDs."""
+    st = server.state
+    profiles, encoders = [], []
+    for p in st.profiles:
+        e = encoder(st, p)
+        profiles.append({'token': p['token'], 'name': p['name'], 'video_source': channels.vsc_of(p),
+                         'video_encoder': 'VE_' + p['token'], 'audio_encoder': 'AE_1' if p.get('audio', True) else None})
+        encoders.append({'token': 'VE_' + p['token'], 'encoding': e['encoding'], 'width': p['width'],
+                         'height': p['height'], 'quality': e['quality'], 'fps': e['fps'], 'interval': e['interval'],
+                         'bitrate': e['bitrate'], 'gov': e['gov'], 'h264profile': e['h264profile'],
+                         'profile': e.get('profile2', 'Main'), 'use_count': 1})
+    return {'profiles': profiles, 'video_encoders': encoders, 'audio_encoder': dict(audio_encoder(st)),
+            'video_source_configurations': [c[0] for c in channels.source_configurations(st)],
+            'osds': [dict(o) for o in osd_list(st)]}
+
+
+registry.STATE_SECTIONS['media'] = report

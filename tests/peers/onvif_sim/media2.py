@@ -1,26 +1,35 @@
 """Media 2 service (ver20 media WSDL): profiles and stream addresses."""
 
-from . import analytics, channels, registry, soap
-from .media import (audio_source_cfg_xml, encoder, multicast_xml, need_profile, profile_source_cfg_xml, ptz_cfg_xml,
-                    resolution_xml, video_source_cfg_xml)
+from . import analytics, channels, media_options, registry, soap
+from .media import (audio_encoder_xml, audio_source_cfg_xml, encoder, multicast_xml, need_profile,
+                    profile_source_cfg_xml, ptz_cfg_xml, resolution_xml, store_audio_encoder, tell,
+                    video_source_cfg_xml)
 from .soap import x
 
 SERVICE = registry.Service('media2', soap.NS['tr2'], 'tr2', '/onvif/media2_service', 'Media2')
 
 
+def number(value):
+    """A decimal as the schema's xs:float: 25, 12.5."""
+    return ('%.6g' % value) if isinstance(value, float) else str(value)
+
+
 def encoder2_xml(st, p, tag):
     e = encoder(st, p)
-    rate = ('<tt:RateControl ConstantBitRate="false"><tt:FrameRateLimit>%d</tt:FrameRateLimit>'
-            '<tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>' % (e['fps'], e['bitrate'])
+    rate = ('<tt:RateControl ConstantBitRate="false"><tt:FrameRateLimit>%s</tt:FrameRateLimit>'
+            '<tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>' % (number(e['fps']), e['bitrate'])
             if e['bitrate'] is not None else '')
-    return ('<%s token="VE_%s" GovLength="%d" Profile="Main"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount>'
-            '<tt:Encoding>%s</tt:Encoding>%s%s%s<tt:Quality>%d</tt:Quality></%s>'
-            % (tag, p['token'], e['gov'], x(e['name']), x(p['encoding']), resolution_xml(p, 'media2'), rate,
-               multicast_xml(e), e['quality'], tag))
+    # A camera may name no profile for an encoding (JPEG).
+    profile = e.get('profile2', 'Main')
+    profile_attr = ' Profile="%s"' % x(profile) if profile else ''
+    return ('<%s token="VE_%s" GovLength="%d"%s><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount>'
+            '<tt:Encoding>%s</tt:Encoding>%s%s%s<tt:Quality>%s</tt:Quality></%s>'
+            % (tag, p['token'], e['gov'], profile_attr, x(e['name']), x(p['encoding']), resolution_xml(p, 'media2'),
+               rate, multicast_xml(e), number(e['quality']), tag))
 
 
 # The configuration types of tr2:ConfigurationEnumeration a profile reply can carry here.
-CONFIG_TYPES = ('VideoSource', 'VideoEncoder', 'Analytics', 'PTZ')
+CONFIG_TYPES = ('VideoSource', 'AudioSource', 'VideoEncoder', 'AudioEncoder', 'Analytics', 'PTZ')
 
 
 @SERVICE.op('GetProfiles')
@@ -40,8 +49,12 @@ def get_profiles(st, req, ctx):
         cfg = ''
         if 'VideoSource' in kinds:
             cfg += profile_source_cfg_xml(p, 'tr2:VideoSource')
+        if 'AudioSource' in kinds and p.get('audio', True):
+            cfg += audio_source_cfg_xml('tr2:AudioSource')
         if 'VideoEncoder' in kinds:
             cfg += encoder2_xml(st, p, 'tr2:VideoEncoder')
+        if 'AudioEncoder' in kinds and p.get('audio', True):
+            cfg += audio_encoder_xml('tr2:AudioEncoder', st, media2=True)
         if 'Analytics' in kinds:
             cfg += analytics.profile_xml(st, p)
         if 'PTZ' in kinds and p.get('ptz', True):
@@ -62,9 +75,92 @@ def get_audio_source_configurations(st, req, ctx):
     return audio_source_cfg_xml('tr2:Configurations')
 
 
+def filtered_profiles(st, req):
+    """The profiles a Get...Configurations request names: by ConfigurationToken and
+    ProfileToken when given (an unknown token is refused)."""
+    cfg_token = soap.text(req, 'ConfigurationToken')
+    profile_token = soap.text(req, 'ProfileToken')
+    found = [p for p in st.profiles if (not cfg_token or 'VE_' + p['token'] == cfg_token)
+             and (not profile_token or p['token'] == profile_token)]
+    if profile_token and st.profile(profile_token) is None:
+        raise soap.Fault('ter:InvalidArgVal/ter:NoProfile', 'no profile %s' % profile_token)
+    if cfg_token and not any('VE_' + p['token'] == cfg_token for p in st.profiles):
+        raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no configuration %s' % cfg_token)
+    return found
+
+
 @SERVICE.op('GetVideoEncoderConfigurations')
 def get_video_encoder_configurations(st, req, ctx):
-    return ''.join(encoder2_xml(st, p, 'tr2:Configurations') for p in st.profiles)
+    return ''.join(encoder2_xml(st, p, 'tr2:Configurations') for p in filtered_profiles(st, req))
+
+
+@SERVICE.op('GetVideoEncoderConfigurationOptions')
+def get_video_encoder_configuration_options(st, req, ctx):
+    filtered_profiles(st, req)
+    return media_options.media2_options_xml(st)
+
+
+@SERVICE.op('SetVideoEncoderConfiguration')
+def set_video_encoder_configuration(st, req, ctx):
+    cfg = soap.child(req, 'Configuration')
+    token = cfg.get('token', '') if cfg is not None else ''
+    p = next((p for p in st.profiles if 'VE_' + p['token'] == token), None)
+    if p is None:
+        raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no configuration %s' % token)
+    e = encoder(st, p)
+
+    def num(conv, value, default):
+        try:
+            return conv(value) if value else default
+        except ValueError:
+            raise soap.Fault('ter:InvalidArgVal/ter:ConfigModify', 'not a number: %s' % value)
+
+    new = {'encoding': soap.text(cfg, 'Encoding') or p['encoding'],
+           'width': num(int, soap.text(cfg, 'Resolution', 'Width'), p['width']),
+           'height': num(int, soap.text(cfg, 'Resolution', 'Height'), p['height']),
+           'quality': num(float, soap.text(cfg, 'Quality'), e['quality']),
+           'fps': num(float, soap.text(cfg, 'RateControl', 'FrameRateLimit'), e['fps']),
+           'bitrate': num(int, soap.text(cfg, 'RateControl', 'BitrateLimit'), e['bitrate']),
+           'gov': num(int, cfg.get('GovLength', ''), e['gov']),
+           'profile': cfg.get('Profile')}
+    media_options.check_media2(st, new)
+    p['encoding'] = e['encoding'] = new['encoding']
+    p['width'], p['height'] = new['width'], new['height']
+    for key in ('quality', 'fps', 'bitrate', 'gov'):
+        value = new[key]
+        e[key] = int(value) if isinstance(value, float) and value.is_integer() else value
+    e['profile2'] = new['profile'] or ''
+    e['name'] = soap.text(cfg, 'Name') or e['name']
+    tell(st, 'video encoder VE_%s %s %dx%d %s fps quality %s bitrate %s profile %s'
+         % (p['token'], e['encoding'], p['width'], p['height'], e['fps'], e['quality'], e['bitrate'],
+            e['profile2'] or '-'))
+    return ''
+
+
+@SERVICE.op('GetAudioEncoderConfigurations')
+def get_audio_encoder_configurations(st, req, ctx):
+    token = soap.text(req, 'ConfigurationToken')
+    if token and token != 'AE_1':
+        raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no configuration %s' % token)
+    profile_token = soap.text(req, 'ProfileToken')
+    if profile_token:
+        p = st.profile(profile_token)
+        if p is None:
+            raise soap.Fault('ter:InvalidArgVal/ter:NoProfile', 'no profile %s' % profile_token)
+        if not p.get('audio', True):
+            return ''
+    return audio_encoder_xml('tr2:Configurations', st, media2=True)
+
+
+@SERVICE.op('GetAudioEncoderConfigurationOptions')
+def get_audio_encoder_configuration_options(st, req, ctx):
+    return media_options.media2_audio_options_xml(st)
+
+
+@SERVICE.op('SetAudioEncoderConfiguration')
+def set_audio_encoder_configuration(st, req, ctx):
+    store_audio_encoder(st, soap.child(req, 'Configuration'))
+    return ''
 
 
 @SERVICE.op('GetStreamUri')

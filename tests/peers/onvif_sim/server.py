@@ -19,6 +19,8 @@ Control (tests): POST /sim/control with a JSON object; keys:
   backup_uri   false: GetSystemUris offers no backup address
   snapshot_file  path of a JPEG the snapshot address serves from now on ("" or null:
              the built-in bytes)
+  raw          {operation: reply}: the children of that operation's response, sent
+             as given ("tr2:GetOSDs" names one service's, "GetOSDs" any)
 Service modules add keys of their own through registry.CONTROL_HOOKS (the
 event service's are listed in events.py).
 
@@ -197,9 +199,12 @@ class Handler(BaseHTTPRequestHandler):
             refused = [t for o, t in st.refusals if o == name and t in {(e.text or '').strip() for e in op.iter()}]
         if refused:
             return self.reply_fault(soap.Fault('ter:InvalidArgVal', '%s refused for %s' % (name, refused[0])))
+        raw = getattr(st, 'raw', None) or {}
+        canned = raw.get('%s:%s' % (svc.prefix, name), raw.get(name))
         try:
             with st.lock:
-                inner = fn(st, op, {'path': self.path, 'header': header, 'log': self.server.write_log})
+                inner = canned if canned is not None else fn(st, op, {'path': self.path, 'header': header,
+                                                                      'log': self.server.write_log})
         except soap.Fault as f:
             return self.reply_fault(f)
         xml = '<%s:%sResponse>%s</%s:%sResponse>' % (svc.prefix, name, inner or '', svc.prefix, name)
@@ -233,7 +238,8 @@ class Handler(BaseHTTPRequestHandler):
                     self.server.echo = bool(cfg['echo'])
                 if 'refuse' in cfg:
                     self.server.state.refusals = [tuple(r) for r in cfg['refuse']]
-                for key in ('rtsp_url', 'replay_url', 'clock_reply', 'snapshot_query', 'backup_uri', 'snapshot_file'):
+                for key in ('rtsp_url', 'replay_url', 'clock_reply', 'snapshot_query', 'backup_uri', 'snapshot_file',
+                            'raw'):
                     if key in cfg:
                         setattr(self.server.state, key, cfg[key])
             registry.apply_control(self.server, cfg)

@@ -475,10 +475,7 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
     } cases[] = {
         {"Local Playback\u2026", "Local playback is not available yet."},
         {"Check source for VMS\u2026", "Check source for VMS is not available yet."},
-        {"OSD Setting", "OSD Setting is not available yet."},
         {"Channel manager", "Channel manager is not available yet."},
-        {"Video encoding settings", "Video encoding settings is not available yet."},
-        {"Audio encoding settings", "Audio encoding settings is not available yet."},
         {"Recording control", "Recording control is not available yet."},
         {"Recording replay", "Recording replay is not available yet."},
         {"Receiver manager", "Receiver manager is not available yet."},

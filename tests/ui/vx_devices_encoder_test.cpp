@@ -1,0 +1,79 @@
+// vx-devices --encoder and --osds against the camera simulator: the fields the
+// dialogs show, a change sent and kept, an untouched Apply, an item or value the
+// dialog does not offer, a failed read, and the OSD rows.
+#include "tests/app/app_test_env.h"
+#include "tests/onvif/camera_sim_fixture.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QStringList lines;
+    QString err;
+};
+
+ToolRun runTool(const vxtest::CameraSim& sim, const QStringList& more)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VX_DEVICES_TOOL), QStringList({"--host", "127.0.0.1", "--port",
+        QString::number(sim.port()), "--user", "admin", "--password", "admin"}) + more);
+    ToolRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TEST(VxDevicesEncoder, FieldsSetsAndApply)
+{
+    vxtest::AppTestEnv env;
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("wsse"));
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        QStringList lines; // each among the output
+    } cases[] = {
+        {"media untouched", {"--encoder", "video"}, 0,
+            {"bitrate: 4096 (409..40960)", "interval: 1 (1..10)", "apply: nothing to send"}},
+        {"media2 change", {"--media", "2", "--encoder", "video", "--set", "encoder=H265 640 x 360", "--set",
+            "framerate=15", "--set", "quality=7"}, 0, {"framerate: 25 (1, 5, 10, 15, 25, 30)", "apply: sent"}},
+        {"not offered", {"--media", "2", "--encoder", "video", "--set", "encoder=H264 333 x 180"}, 2, {}},
+        {"out of range", {"--encoder", "video", "--set", "quality=11"}, 2, {}},
+        {"no such field", {"--encoder", "audio", "--set", "gov=10"}, 2, {}},
+        {"audio change", {"--encoder", "audio", "--set", "encoder=AAC", "--set", "bitrate=128"}, 0,
+            {"samplerate: 8 (8)", "apply: sent"}},
+        {"osds", {"--osds"}, 0,
+            {"osd: Text\tUpperLeft\tyyyy-MM-dd HH:mm:ss\tOSD_1", "osd: Text\tLowerRight\tEntrance\tOSD_2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(sim, c.args);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(run.lines.contains(line)) << line.toStdString() << "\n" << run.lines.join('\n').toStdString();
+    }
+    const std::string state = sim.state();
+    EXPECT_NE(state.find("\"encoding\": \"H265\", \"fps\": 15"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"bitrate\": 128, \"encoding\": \"AAC\""), std::string::npos) << state;
+
+    // A read the camera refuses ends with status 1.
+    ASSERT_TRUE(sim.control("{\"raw\": {\"trt:GetVideoEncoderConfigurationOptions\": \"<trt:Bad\"}}"));
+    const ToolRun failed = runTool(sim, {"--encoder", "video"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(failed.err.contains("Get video encoder configuration options failed! reason : ")) << failed.err.toStdString();
+}
+
+} // namespace

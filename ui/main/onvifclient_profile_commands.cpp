@@ -1,0 +1,103 @@
+// Device commands for the encoders and on-screen displays: the Media or Media2
+// dialog by device, tiles reopened on an applied video encoder, and the device
+// read again after a change.
+#include "ui/main/onvifclient.h"
+
+#include "app/device_data.h"
+#include "app/live_stream_select.h"
+#include "ui/config/current_device.h"
+#include "ui/devices/device_tree.h"
+#include "ui/main/prompt.h"
+#include "ui/profiles/audio_encoding_setting.h"
+#include "ui/profiles/encoding_setting.h"
+#include "ui/profiles/osd_setting.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
+
+#include <memory>
+
+bool OnvifClient::profileDialogUsesMedia2(const ONVIF_DEVICE_EX* device) const
+{
+    if (device->is_p2p != 0)
+        return device->onvif_device.MediaProfiles != nullptr;
+    return m_sysConfig.media2 && device->onvif_device.Capabilities.Media2.support;
+}
+
+void OnvifClient::refreshAppliedEncoder(int slot, uint64_t serial, const QString& encoderToken, bool media2)
+{
+    ONVIF_DEVICE_EX* device = g_pDevData != nullptr ? g_pDevData->deviceForSerial(slot, serial) : nullptr;
+    // A running read replaces the profiles: the tiles follow what it brings.
+    if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
+        return;
+    const QStringList profiles = onvifProfilesForVideoEncoder(DeviceFacts(device), encoderToken, media2);
+    if (profiles.isEmpty() || widgetManager() == nullptr)
+        return;
+    for (const auto& tile : widgetManager()->liveMediaTiles())
+        tile.second->refreshOnvifEncoder(device, profiles);
+}
+
+void OnvifClient::rereadAfterEncoderDialog(int slot, uint64_t serial, bool changed)
+{
+    ONVIF_DEVICE_EX* device = g_pDevData != nullptr ? g_pDevData->deviceForSerial(slot, serial) : nullptr;
+    if (device == nullptr)
+        return;
+    device->refresh_pending = changed ? 1 : 0;
+    if (!device->refresh_pending)
+        return;
+    if (device->is_p2p != 0) {
+        device->refresh_pending = 0;
+        readRemoteOnvif(QPersistentModelIndex(deviceTree()->currentDeviceIndex()), false);
+        return;
+    }
+    if (device->info_thread != 0)
+        return; // the mark stays: the running read's end starts the next one
+    device->refresh_pending = 0;
+    if (!startDeviceRead(device) && device->state == 0)
+        updateDeviceState(device, 0);
+}
+
+void OnvifClient::slotVideoEncodingSetting()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr || g_pDevData == nullptr)
+        return;
+    const bool media2 = profileDialogUsesMedia2(device);
+    const int slot = g_pDevData->getDeviceIndex(device);
+    const uint64_t serial = device->store_serial;
+    std::unique_ptr<EncodingSetting> dialog = media2
+        ? std::make_unique<EncodingSetting2>(device, this, Qt::WindowCloseButtonHint)
+        : std::make_unique<EncodingSetting>(device, this, Qt::WindowCloseButtonHint);
+    connect(dialog.get(), &EncodingSetting::encoderApplied, this,
+        [this, slot, serial, media2](const QString& token) { refreshAppliedEncoder(slot, serial, token, media2); });
+    Prompt::exec(*dialog);
+    const bool changed = dialog->changed;
+    dialog.reset();
+    rereadAfterEncoderDialog(slot, serial, changed);
+}
+
+void OnvifClient::slotAudioEncodingSetting()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr || g_pDevData == nullptr)
+        return;
+    const int slot = g_pDevData->getDeviceIndex(device);
+    const uint64_t serial = device->store_serial;
+    std::unique_ptr<AudioEncodingSetting> dialog = profileDialogUsesMedia2(device)
+        ? std::make_unique<AudioEncodingSetting2>(device, this, Qt::WindowCloseButtonHint)
+        : std::make_unique<AudioEncodingSetting>(device, this, Qt::WindowCloseButtonHint);
+    Prompt::exec(*dialog);
+    const bool changed = dialog->changed;
+    dialog.reset();
+    rereadAfterEncoderDialog(slot, serial, changed);
+}
+
+void OnvifClient::slotOSDSetting()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr)
+        return;
+    std::unique_ptr<OSDSetting> dialog = profileDialogUsesMedia2(device)
+        ? std::make_unique<OSDSetting2>(device, this, Qt::WindowCloseButtonHint)
+        : std::make_unique<OSDSetting>(device, this, Qt::WindowCloseButtonHint);
+    Prompt::exec(*dialog);
+}

@@ -1,0 +1,386 @@
+// The audio encoder dialogs: options and configuration read on a worker, the
+// three lists, and Apply.
+#include "ui/profiles/audio_encoding_setting.h"
+
+#include "app/text_field.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/model/onvif_enums.h"
+#include "onvif/model/onvif_list.h"
+#include "onvif/services/media/trt_req.h"
+#include "onvif/services/media/trt_res.h"
+#include "onvif/services/media2/tr2_req.h"
+#include "onvif/services/media2/tr2_res.h"
+#include "ui/config/device_call.h"
+#include "ui/main/prompt.h"
+#include "ui_AudioEncodingSetting.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kEncodingRole = Qt::UserRole + 1; // 257
+
+[[maybe_unused]] const char* const kMessages[] = {
+    QT_TRANSLATE_NOOP("AudioEncodingSetting", "Audio Encoding settings - %1"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting", "Warning"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting", "Get audio encoder configuration options failed. reason : %1"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting", "Get profile failed! reason : %1"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting", "Get audio encoder configuration failed"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting", "Audio Encoding setting"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting", "Set audio encoder configuration failed! reason : %1"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting2", "Audio Encoding settings - %1"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting2", "Warning"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting2", "Get audio encoder configuration options failed! reason : %1"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting2", "Get audio encoder configuration failed! reason : %1"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting2", "Audio Encoding setting"),
+    QT_TRANSLATE_NOOP("AudioEncodingSetting2", "Set audio encoder configuration failed! reason : %1"),
+};
+
+QList<int> values(const onvif_IntList& list)
+{
+    QList<int> out;
+    const uint32_t n = std::min<uint32_t>(list.sizeItems, 10);
+    for (uint32_t i = 0; i < n; i++)
+        out.append(list.Items[i]);
+    return out;
+}
+
+template <size_t N> void copyToken(char (&field)[N], const QByteArray& token)
+{
+    copyTextField(field, token);
+}
+
+} // namespace
+
+struct AudioEncodingSetting::Read {
+    enum Step { None, Options, Profile, NoConfiguration, Configurations };
+    Step failed = None;
+    std::vector<Offer> offers;
+    std::optional<onvif_AudioEncoderConfiguration> config;
+    std::optional<onvif_AudioEncoder2Configuration> config2;
+};
+
+AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
+    : AudioEncodingSetting(device, parent, flags, false)
+{
+}
+
+AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2)
+    : DialogTitleBar(parent, flags), ui(new Ui_AudioEncodingSetting), media2_(media2),
+      context_(media2 ? "AudioEncodingSetting2" : "AudioEncodingSetting")
+{
+    ui->setupUi(this);
+    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    tokens_ = currentProfileTokens(device);
+    initDialog();
+    connSignalSlot();
+}
+
+AudioEncodingSetting::~AudioEncodingSetting() = default;
+
+AudioEncodingSetting2::AudioEncodingSetting2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
+    : AudioEncodingSetting(device, parent, flags, true)
+{
+}
+
+QString AudioEncodingSetting::text(const char* source) const
+{
+    return QCoreApplication::translate(context_, source);
+}
+
+bool AudioEncodingSetting::isIdle() const
+{
+    return readDone_ && !call_->busy();
+}
+
+void AudioEncodingSetting::warn(const QString& title, const QString& message)
+{
+    PromptRequest request;
+    request.title = title;
+    request.text = message;
+    request.textFormat = Qt::PlainText;
+    Prompt::message(this, request);
+}
+
+void AudioEncodingSetting::initDialog()
+{
+    setWindowTitle(text("Audio Encoding settings - %1").arg(call_->host().left(128)));
+    if (!tokens_.hasProfile) {
+        readDone_ = true;
+        return;
+    }
+    startRead();
+}
+
+void AudioEncodingSetting::connSignalSlot()
+{
+    connect(ui->btnCancel, &QPushButton::clicked, this, &AudioEncodingSetting::close);
+    connect(ui->btnApply, &QPushButton::clicked, this, &AudioEncodingSetting::slotApply);
+    connect(ui->cmbEncoder, qOverload<int>(&QComboBox::currentIndexChanged), this,
+        &AudioEncodingSetting::slotEncoderChanged);
+}
+
+void AudioEncodingSetting::startRead()
+{
+    auto read = std::make_shared<Read>();
+    const CurrentProfileTokens tokens = tokens_;
+    const bool media2 = media2_;
+    ui->btnApply->setEnabled(false);
+    const bool started = call_->start(DeviceCall::Read,
+        [read, tokens, media2](ONVIF_DEVICE_EX& working) {
+            ONVIF_DEVICE* dev = &working.onvif_device;
+            if (media2) {
+                tr2_GetConfiguration req {};
+                req.ProfileTokenFlag = 1;
+                copyToken(req.ProfileToken, tokens.profile);
+                const QByteArray encoder = media2AudioEncoderToken(tokens);
+                if (!encoder.isEmpty()) {
+                    req.ConfigurationTokenFlag = 1;
+                    copyToken(req.ConfigurationToken, encoder);
+                }
+                tr2_GetAudioEncoderConfigurationOptions_RES options {};
+                if (!onvif_tr2_GetAudioEncoderConfigurationOptions(dev, &req, &options)) {
+                    read->failed = Read::Options;
+                    return false;
+                }
+                for (auto* node = options.Options; node != nullptr; node = node->next) {
+                    Offer offer;
+                    offer.name = textField(node->AudioEncoder2ConfigurationOptions.Encoding);
+                    offer.bitrates = values(node->AudioEncoder2ConfigurationOptions.BitrateList);
+                    offer.sampleRates = values(node->AudioEncoder2ConfigurationOptions.SampleRateList);
+                    read->offers.push_back(offer);
+                }
+                onvif_free_AudioEncoder2ConfigurationOptions(&options.Options);
+                tr2_GetAudioEncoderConfigurations_RES configs {};
+                if (!onvif_tr2_GetAudioEncoderConfigurations(dev, &req, &configs)) {
+                    read->failed = Read::Configurations;
+                    return false;
+                }
+                if (configs.Configurations != nullptr)
+                    read->config2 = configs.Configurations->AudioEncoder2Configuration;
+                onvif_free_AudioEncoder2Configurations(&configs.Configurations);
+                return true;
+            }
+            trt_GetAudioEncoderConfigurationOptions_REQ req {};
+            req.ProfileTokenFlag = 1;
+            copyToken(req.ProfileToken, tokens.profile);
+            if (!tokens.audioEncoder.isEmpty()) {
+                req.ConfigurationTokenFlag = 1;
+                copyToken(req.ConfigurationToken, tokens.audioEncoder);
+            }
+            trt_GetAudioEncoderConfigurationOptions_RES options {};
+            if (!onvif_trt_GetAudioEncoderConfigurationOptions(dev, &req, &options)) {
+                read->failed = Read::Options;
+                return false;
+            }
+            const uint32_t n = std::min<uint32_t>(options.Options.sizeOptions, 3);
+            for (uint32_t i = 0; i < n; i++) {
+                const onvif_AudioEncoderConfigurationOption& o = options.Options.Options[i];
+                Offer offer;
+                offer.encoding = int(o.Encoding);
+                offer.name = QString::fromLatin1(onvif_AudioEncodingToString(o.Encoding));
+                offer.bitrates = values(o.BitrateList);
+                offer.sampleRates = values(o.SampleRateList);
+                read->offers.push_back(offer);
+            }
+            trt_GetProfile_REQ profileReq {};
+            copyToken(profileReq.ProfileToken, tokens.profile);
+            trt_GetProfile_RES profile {};
+            const bool ok = onvif_trt_GetProfile(dev, &profileReq, &profile) != 0;
+            if (ok && profile.Profile.AudioEncoderConfiguration != nullptr)
+                read->config = profile.Profile.AudioEncoderConfiguration->AudioEncoderConfiguration;
+            onvif_free_profile(&profile.Profile);
+            if (!ok)
+                read->failed = Read::Profile;
+            else if (!read->config)
+                read->failed = Read::NoConfiguration;
+            return read->failed == Read::None;
+        },
+        [this, read](bool ok, ONVIF_DEVICE_EX& working) {
+            readEnded(ok, *read, QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
+        });
+    if (!started) {
+        readDone_ = true;
+        readFailed_ = true;
+    }
+}
+
+void AudioEncodingSetting::readEnded(bool ok, const Read& read, const QString& reason)
+{
+    readDone_ = true;
+    readFailed_ = !ok;
+    if (!ok) {
+        QString message;
+        switch (read.failed) {
+        case Read::Options:
+            message = media2_ ? text("Get audio encoder configuration options failed! reason : %1").arg(reason)
+                              : text("Get audio encoder configuration options failed. reason : %1").arg(reason);
+            break;
+        case Read::Profile:
+            message = text("Get profile failed! reason : %1").arg(reason);
+            break;
+        case Read::Configurations:
+            message = text("Get audio encoder configuration failed! reason : %1").arg(reason);
+            break;
+        default:
+            message = text("Get audio encoder configuration failed");
+            break;
+        }
+        emit readFinished(false);
+        warn(text("Warning"), message);
+        return;
+    }
+    ui->btnApply->setEnabled(true);
+    offers_ = read.offers;
+    config_ = read.config;
+    config2_ = read.config2;
+    {
+        const QSignalBlocker quiet(ui->cmbEncoder);
+        for (const Offer& offer : offers_) {
+            ui->cmbEncoder->addItem(offer.name);
+            ui->cmbEncoder->setItemData(ui->cmbEncoder->count() - 1,
+                media2_ ? QVariant(offer.name) : QVariant(offer.encoding), kEncodingRole);
+        }
+        setEncoderCurrentIndex();
+    }
+    slotEncoderChanged(ui->cmbEncoder->currentIndex());
+    if (media2_ && config2_) {
+        setSamplerate(config2_->SampleRate);
+        setBitrate(config2_->Bitrate);
+    } else if (!media2_ && config_) {
+        setSamplerate(config_->SampleRate);
+        setBitrate(config_->Bitrate);
+    }
+    emit readFinished(true);
+}
+
+void AudioEncodingSetting::setEncoderCurrentIndex()
+{
+    QVariant wanted;
+    if (media2_ && config2_)
+        wanted = textField(config2_->Encoding);
+    else if (!media2_ && config_)
+        wanted = int(config_->Encoding);
+    if (!wanted.isValid())
+        return;
+    for (int i = 0; i < ui->cmbEncoder->count(); i++) {
+        if (ui->cmbEncoder->itemData(i, kEncodingRole) == wanted) {
+            ui->cmbEncoder->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+const AudioEncodingSetting::Offer* AudioEncodingSetting::offerFor(int index) const
+{
+    const QVariant wanted = ui->cmbEncoder->itemData(index, kEncodingRole);
+    if (!wanted.isValid())
+        return nullptr;
+    // The first options element of that encoding.
+    for (const Offer& offer : offers_)
+        if (media2_ ? offer.name == wanted.toString() : offer.encoding == wanted.toInt())
+            return &offer;
+    return nullptr;
+}
+
+void AudioEncodingSetting::slotEncoderChanged(int index)
+{
+    const Offer* offer = offerFor(index);
+    if (offer == nullptr)
+        return;
+    ui->cmbSamplerate->clear();
+    for (int value : offer->sampleRates)
+        ui->cmbSamplerate->addItem(QStringLiteral("%1").arg(value), value);
+    ui->cmbBitrate->clear();
+    for (int value : offer->bitrates)
+        ui->cmbBitrate->addItem(QStringLiteral("%1").arg(value), value);
+}
+
+void AudioEncodingSetting::setSamplerate(int value)
+{
+    int found = ui->cmbSamplerate->findData(value);
+    if (found < 0 && ui->cmbSamplerate->count() > 0) {
+        // Not offered: keep the camera's rate, so an untouched Apply changes nothing.
+        ui->cmbSamplerate->addItem(QStringLiteral("%1").arg(value), value);
+        found = ui->cmbSamplerate->count() - 1;
+    }
+    if (found >= 0)
+        ui->cmbSamplerate->setCurrentIndex(found);
+}
+
+void AudioEncodingSetting::setBitrate(int value)
+{
+    int found = ui->cmbBitrate->findData(value);
+    if (found < 0 && ui->cmbBitrate->count() > 0) {
+        ui->cmbBitrate->addItem(QStringLiteral("%1").arg(value), value);
+        found = ui->cmbBitrate->count() - 1;
+    }
+    if (found >= 0)
+        ui->cmbBitrate->setCurrentIndex(found);
+}
+
+void AudioEncodingSetting::slotApply()
+{
+    if (call_->busy())
+        return;
+    auto nothing = [this] { emit applyFinished(NothingToSend, QString()); };
+    // Nothing held, or an empty encoder list: nothing to send.
+    if ((media2_ ? !config2_.has_value() : !config_.has_value()) || ui->cmbEncoder->currentIndex() < 0)
+        return nothing();
+    const QVariant encoding = ui->cmbEncoder->currentData(kEncodingRole);
+    const int bitrate = ui->cmbBitrate->currentData().toInt();
+    const int sampleRate = ui->cmbSamplerate->currentData().toInt();
+    auto media = std::make_shared<onvif_AudioEncoderConfiguration>();
+    auto media2 = std::make_shared<onvif_AudioEncoder2Configuration>();
+    if (media2_) {
+        *media2 = *config2_;
+        memset(media2->Encoding, 0, sizeof(media2->Encoding));
+        copyTextField(media2->Encoding, encoding.toString());
+        media2->Bitrate = bitrate;
+        media2->SampleRate = sampleRate;
+        if (memcmp(media2.get(), &*config2_, sizeof(*media2)) == 0)
+            return nothing();
+    } else {
+        *media = *config_;
+        media->Encoding = onvif_AudioEncoding(encoding.toInt());
+        media->Bitrate = bitrate;
+        media->SampleRate = sampleRate;
+        if (memcmp(media.get(), &*config_, sizeof(*media)) == 0)
+            return nothing();
+    }
+    const bool isMedia2 = media2_;
+    ui->btnApply->setEnabled(false);
+    const bool started = call_->start(DeviceCall::Write,
+        [media, media2, isMedia2](ONVIF_DEVICE_EX& working) {
+            if (isMedia2)
+                return onvif_tr2_SetAudioEncoderConfiguration(&working.onvif_device, media2.get(), nullptr) != 0;
+            trt_SetAudioEncoderConfiguration_REQ req {};
+            req.Configuration = *media;
+            req.ForcePersistence = 1;
+            return onvif_trt_SetAudioEncoderConfiguration(&working.onvif_device, &req, nullptr) != 0;
+        },
+        [this, media, media2, isMedia2](bool ok, ONVIF_DEVICE_EX& working) {
+            ui->btnApply->setEnabled(true);
+            if (!ok) {
+                const QString message = text("Set audio encoder configuration failed! reason : %1")
+                                            .arg(QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
+                emit applyFinished(Refused, message);
+                warn(text("Audio Encoding setting"), message);
+                return;
+            }
+            changed = true;
+            if (isMedia2)
+                config2_ = *media2;
+            else
+                config_ = *media;
+            emit applyFinished(Sent, QString());
+        });
+    if (!started)
+        ui->btnApply->setEnabled(true);
+}

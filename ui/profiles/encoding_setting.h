@@ -1,0 +1,104 @@
+// EncodingSetting: the video encoder of the device's current profile over Media,
+// and EncodingSetting2, its Media2 twin on the same form and implementation
+// (each keeps its own class name and translation context). The dialog opens at
+// once, reads the options and the configuration on a worker and fills when they
+// return; Apply sends from the worker and tells the window which encoder changed.
+#pragma once
+
+#include "app/current_profile_tokens.h"
+#include "app/onvif_device_ex.h"
+#include "onvif/services/media/trt_res.h"
+#include "onvif/model/onvif_media2_types.h"
+#include "ui/main/dialog_title_bar.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DeviceCall;
+class Ui_EncodingSetting;
+
+class EncodingSetting : public DialogTitleBar {
+    Q_OBJECT
+
+public:
+    // What the last Apply did (the tool prints it).
+    enum ApplyOutcome { NothingToSend, Sent, Refused };
+
+    EncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    ~EncodingSetting() override;
+
+    // Set after every configuration the camera took; read by the window after exec().
+    bool changed = false;
+
+    bool isMedia2() const { return media2_; }
+    // The reads ended (with or without success) and no call runs.
+    bool isIdle() const;
+    bool readFailed() const { return readFailed_; }
+
+signals:
+    // The camera took a new configuration; its token.
+    void encoderApplied(const QString& encoderToken);
+    // The opening reads ended; ok when the dialog was filled.
+    void readFinished(bool ok);
+    // An Apply ended; text is the message shown for a refusal.
+    void applyFinished(int outcome, const QString& text);
+
+public slots:
+    void slotApply();
+    void slotEncoderChanged(int index);
+
+protected:
+    EncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2);
+    // A message in the translation context of the dialog's own class.
+    QString text(const char* source) const;
+
+private:
+    struct Read;
+
+    void initDialog();
+    void connSignalSlot();
+    void startRead();
+    void readEnded(bool ok, const Read& read, const QString& reason);
+    void warn(const QString& title, const QString& message);
+
+    // Media
+    void fillMedia();
+    void addEncoderOption(int encoding, const QString& name, int width, int height);
+    void setEncoderProfile(int encoding);
+    void showEncoderExtra(bool show);
+    bool buildMediaRequest(onvif_VideoEncoderConfiguration& out) const;
+    // Media2
+    void fillMedia2();
+    void setEncoderParams();
+    const onvif_VideoEncoder2ConfigurationOptions* options2For(const QString& encoding) const;
+    void setFramerateOptions(const onvif_VideoEncoder2ConfigurationOptions* options);
+    void setGovLengthOptions(const onvif_VideoEncoder2ConfigurationOptions* options);
+    void setProfileOptions(const onvif_VideoEncoder2ConfigurationOptions* options);
+    bool buildMedia2Request(onvif_VideoEncoder2Configuration& out) const;
+    // The configured item (a resolution or a rate the options do not list) is kept
+    // as an item of its own so that an untouched Apply writes it back.
+    void setEncoderCurrentIndex();
+
+    std::unique_ptr<Ui_EncodingSetting> ui;
+    std::unique_ptr<DeviceCall> call_;
+    bool media2_ = false;
+    bool readDone_ = false;
+    bool readFailed_ = false;
+    CurrentProfileTokens tokens_;
+    trt_GetVideoEncoderConfigurationOptions_RES options_ {};
+    std::optional<onvif_VideoEncoderConfiguration> config_;
+    std::vector<onvif_VideoEncoder2ConfigurationOptions> options2_;
+    std::optional<onvif_VideoEncoder2Configuration> config2_;
+    int qualityShown_ = 0; // the quality shown at opening; untouched keeps the camera's
+    const char* context_ = "EncodingSetting";
+};
+
+class EncodingSetting2 : public EncodingSetting {
+    Q_OBJECT
+
+public:
+    EncodingSetting2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+};

@@ -1,0 +1,67 @@
+// OSDSetting: the camera's on-screen displays in a table, with add, modify and
+// delete, over Media; OSDSetting2 is its Media2 twin on the same form and
+// implementation. The list is read on a worker when it opens and after every
+// change the camera took; the editor (AddOSD, AddOSD2) runs through the prompt seam.
+#pragma once
+
+#include "app/onvif_device_ex.h"
+#include "onvif/model/onvif_osd_types.h"
+#include "ui/main/dialog_title_bar.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class DeviceCall;
+class Ui_OSDSetting;
+
+class OSDSetting : public DialogTitleBar {
+    Q_OBJECT
+
+public:
+    OSDSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    ~OSDSetting() override;
+
+    bool isIdle() const { return readDone_ && !busy(); }
+    void refreshOSDTable();
+    void addOSD(const onvif_OSDConfiguration* osd);
+    void initOSDs(const std::vector<onvif_OSDConfiguration>& osds);
+    // The text of the "Content" column for osd.
+    static QString contentText(const onvif_OSDConfiguration& osd);
+
+signals:
+    // A read of the list ended; ok when the table was rebuilt.
+    void refreshed(bool ok);
+
+public slots:
+    void slotAdd();
+    void slotModify();
+    void slotDelete();
+
+protected:
+    OSDSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2);
+    QString text(const char* source) const;
+
+private:
+    void initDialog();
+    void initOSDTable();
+    void connSignalSlot();
+    bool busy() const;
+    void runEditor(const QString& token);
+    QString currentToken() const;
+
+    std::unique_ptr<Ui_OSDSetting> ui;
+    std::unique_ptr<DeviceCall> call_;
+    ONVIF_DEVICE_EX* device_ = nullptr;
+    bool media2_ = false;
+    bool readDone_ = false;
+    const char* context_ = "OSDSetting";
+};
+
+class OSDSetting2 : public OSDSetting {
+    Q_OBJECT
+
+public:
+    OSDSetting2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+};
