@@ -215,6 +215,140 @@
     </message>
 </context>
 <context>
+    <name>AddOSD</name>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Text setting</source>
+        <translation>文字设置</translation>
+    </message>
+    <message>
+        <source>Text Type</source>
+        <translation>文字类型</translation>
+    </message>
+    <message>
+        <source>Plain Text</source>
+        <translation>纯文本</translation>
+    </message>
+    <message>
+        <source>Date Format</source>
+        <translation>日期格式</translation>
+    </message>
+    <message>
+        <source>Time Format</source>
+        <translation>时间格式</translation>
+    </message>
+    <message>
+        <source>Font Size</source>
+        <translation>字体大小</translation>
+    </message>
+    <message>
+        <source>Font Color</source>
+        <translation>字体颜色</translation>
+    </message>
+    <message>
+        <source>Background Color</source>
+        <translation>背景颜色</translation>
+    </message>
+    <message>
+        <source>Image setting</source>
+        <translation>图像设置</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Add OSD</source>
+        <translation>添加 OSD</translation>
+    </message>
+    <message>
+        <source>Modify OSD</source>
+        <translation>修改 OSD</translation>
+    </message>
+    <message>
+        <source>OSD settings</source>
+        <translation>OSD 设置</translation>
+    </message>
+    <message>
+        <source>Get video source configuration failed</source>
+        <translation>获取视频源配置失败</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Get OSD configuration options failed. reason : %1</source>
+        <translation>获取 OSD 配置选项失败。原因：%1</translation>
+    </message>
+    <message>
+        <source>Get OSD configuration failed. reason : %1</source>
+        <translation>获取 OSD 配置失败。原因：%1</translation>
+    </message>
+    <message>
+        <source>Modify OSD configuration failed. reason : %1</source>
+        <translation>修改 OSD 配置失败。原因：%1</translation>
+    </message>
+    <message>
+        <source>Add OSD configuration failed. reason : %1</source>
+        <translation>添加 OSD 配置失败。原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>AddOSD2</name>
+    <message>
+        <source>Add OSD</source>
+        <translation>添加 OSD</translation>
+    </message>
+    <message>
+        <source>Modify OSD</source>
+        <translation>修改 OSD</translation>
+    </message>
+    <message>
+        <source>OSD settings</source>
+        <translation>OSD 设置</translation>
+    </message>
+    <message>
+        <source>Get video source configuration failed</source>
+        <translation>获取视频源配置失败</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Get OSD configuration options failed. reason : %1</source>
+        <translation>获取 OSD 配置选项失败。原因：%1</translation>
+    </message>
+    <message>
+        <source>Get OSD configuration failed. reason : %1</source>
+        <translation>获取 OSD 配置失败。原因：%1</translation>
+    </message>
+    <message>
+        <source>Modify OSD configuration failed. reason : %1</source>
+        <translation>修改 OSD 配置失败。原因：%1</translation>
+    </message>
+    <message>
+        <source>Add OSD configuration failed. reason : %1</source>
+        <translation>添加 OSD 配置失败。原因：%1</translation>
+    </message>
+</context>
+<context>
     <name>AddUser</name>
     <message>
         <source>Add User</source>
@@ -263,6 +397,139 @@
     <message>
         <source>The user name or password is too long for the camera (at most 99 bytes).</source>
         <translation>用户名或密码过长，摄像机最多接受 99 字节。</translation>
+    </message>
+</context>
+<context>
+    <name>AnalyticsSetting</name>
+    <message>
+        <source>Video Analytics Setting</source>
+        <translation>视频分析设置</translation>
+    </message>
+    <message>
+        <source>Motion Detector Setting</source>
+        <translation>移动侦测设置</translation>
+    </message>
+    <message>
+        <source>Motion Detector</source>
+        <translation>移动侦测</translation>
+    </message>
+    <message>
+        <source>Sensitivity</source>
+        <translation>灵敏度</translation>
+    </message>
+    <message>
+        <source>Motion Region</source>
+        <translation>侦测区域</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Analytics settings - </source>
+        <translation>分析设置 - </translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Analytics setting failed!!!</source>
+        <translation>分析设置失败！！！</translation>
+    </message>
+    <message>
+        <source>The camera reports no picture size for this profile.</source>
+        <translation>摄像机未报告该配置文件的画面尺寸。</translation>
+    </message>
+    <message>
+        <source>The motion region has too many points for the camera.</source>
+        <translation>侦测区域的顶点过多，摄像机无法接受。</translation>
+    </message>
+</context>
+<context>
+    <name>AudioEncodingSetting</name>
+    <message>
+        <source>Audio Encoding Setting</source>
+        <translation>音频编码设置</translation>
+    </message>
+    <message>
+        <source>Encoder</source>
+        <translation>编码器</translation>
+    </message>
+    <message>
+        <source>Sample rate</source>
+        <translation>采样率</translation>
+    </message>
+    <message>
+        <source>Bitrate limit, kbps</source>
+        <translation>码率上限（kbps）</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Audio Encoding settings - %1</source>
+        <translation>音频编码设置 - %1</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Get audio encoder configuration options failed. reason : %1</source>
+        <translation>获取音频编码配置选项失败。原因：%1</translation>
+    </message>
+    <message>
+        <source>Get profile failed! reason : %1</source>
+        <translation>获取配置文件失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Get audio encoder configuration failed</source>
+        <translation>获取音频编码配置失败</translation>
+    </message>
+    <message>
+        <source>Audio Encoding setting</source>
+        <translation>音频编码设置</translation>
+    </message>
+    <message>
+        <source>Set audio encoder configuration failed! reason : %1</source>
+        <translation>设置音频编码配置失败！原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>AudioEncodingSetting2</name>
+    <message>
+        <source>Audio Encoding settings - %1</source>
+        <translation>音频编码设置 - %1</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Get audio encoder configuration options failed! reason : %1</source>
+        <translation>获取音频编码配置选项失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Get audio encoder configuration failed! reason : %1</source>
+        <translation>获取音频编码配置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Audio Encoding setting</source>
+        <translation>音频编码设置</translation>
+    </message>
+    <message>
+        <source>Set audio encoder configuration failed! reason : %1</source>
+        <translation>设置音频编码配置失败！原因：%1</translation>
     </message>
 </context>
 <context>
@@ -376,15 +643,15 @@
 <context>
     <name>DeviceListFile</name>
     <message>
-        <source>&quot;%1&quot; is longer than %2 bytes</source>
+        <source>"%1" is longer than %2 bytes</source>
         <translation>“%1”超过 %2 字节</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not a number: &quot;%2&quot;</source>
+        <source>"%1" is not a number: "%2"</source>
         <translation>“%1”不是数字：“%2”</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; %2 is outside %3..%4</source>
+        <source>"%1" %2 is outside %3..%4</source>
         <translation>“%1”的值 %2 超出 %3..%4</translation>
     </message>
     <message>
@@ -412,7 +679,7 @@
         <translation>元素嵌套超过 %1 层</translation>
     </message>
     <message>
-        <source>the root element is not &quot;VextoraVMS&quot; version &quot;1.0.0&quot;</source>
+        <source>the root element is not "VextoraVMS" version "1.0.0"</source>
         <translation>根元素不是版本为“1.0.0”的“VextoraVMS”</translation>
     </message>
     <message>
@@ -424,7 +691,7 @@
         <translation>某个元素的属性超过 %1 个</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; holds a control character</source>
+        <source>"%1" holds a control character</source>
         <translation>“%1”包含控制字符</translation>
     </message>
 </context>
@@ -537,6 +804,104 @@
     <message>
         <source>IPv6: %1</source>
         <translation>IPv6：%1</translation>
+    </message>
+</context>
+<context>
+    <name>EncodingSetting</name>
+    <message>
+        <source>Video Encoding settings</source>
+        <translation>视频编码设置</translation>
+    </message>
+    <message>
+        <source>Encoder and resolution(pixels)</source>
+        <translation>编码器与分辨率（像素）</translation>
+    </message>
+    <message>
+        <source>Framerate, fps</source>
+        <translation>帧率（fps）</translation>
+    </message>
+    <message>
+        <source>Encoding interval</source>
+        <translation>编码间隔</translation>
+    </message>
+    <message>
+        <source>Bitrate limit, kbps</source>
+        <translation>码率上限（kbps）</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>质量</translation>
+    </message>
+    <message>
+        <source>GOV length</source>
+        <translation>GOV 长度</translation>
+    </message>
+    <message>
+        <source>Encoder profile</source>
+        <translation>编码档次</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Video Encoding settings - %1</source>
+        <translation>视频编码设置 - %1</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Get video encoder configuration options failed! reason : %1</source>
+        <translation>获取视频编码配置选项失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Get profile failed! reason : %1</source>
+        <translation>获取配置文件失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Get video encoder configuration failed</source>
+        <translation>获取视频编码配置失败</translation>
+    </message>
+    <message>
+        <source>Video Encoding setting</source>
+        <translation>视频编码设置</translation>
+    </message>
+    <message>
+        <source>Set video encoder configuration failed! reason : %1</source>
+        <translation>设置视频编码配置失败！原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>EncodingSetting2</name>
+    <message>
+        <source>Video Encoding settings - %1</source>
+        <translation>视频编码设置 - %1</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Get video encoder configuration options failed! reason : %1</source>
+        <translation>获取视频编码配置选项失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Get video encoder configuration failed! reason : %1</source>
+        <translation>获取视频编码配置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Video Encoding setting</source>
+        <translation>视频编码设置</translation>
+    </message>
+    <message>
+        <source>Set video encoder configuration failed! reason : %1</source>
+        <translation>设置视频编码配置失败！原因：%1</translation>
     </message>
 </context>
 <context>
@@ -917,6 +1282,185 @@
     <message>
         <source>Remove preset failed! reason : %1</source>
         <translation>删除预置位失败！原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>ImageSetting</name>
+    <message>
+        <source>Image settings</source>
+        <translation>图像设置</translation>
+    </message>
+    <message>
+        <source>Focus Mode</source>
+        <translation>聚焦模式</translation>
+    </message>
+    <message>
+        <source>Focus default speed</source>
+        <translation>聚焦默认速度</translation>
+    </message>
+    <message>
+        <source>Focus near limit</source>
+        <translation>聚焦近限</translation>
+    </message>
+    <message>
+        <source>Focus far limit</source>
+        <translation>聚焦远限</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>Color saturation</source>
+        <translation>色彩饱和度</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>对比度</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>锐度</translation>
+    </message>
+    <message>
+        <source>White balance mode</source>
+        <translation>白平衡模式</translation>
+    </message>
+    <message>
+        <source>White balance Cb</source>
+        <translation>白平衡 Cb</translation>
+    </message>
+    <message>
+        <source>White balance Cr</source>
+        <translation>白平衡 Cr</translation>
+    </message>
+    <message>
+        <source>Backlight compesation mode</source>
+        <translation>背光补偿模式</translation>
+    </message>
+    <message>
+        <source>Backlight compesation level</source>
+        <translation>背光补偿级别</translation>
+    </message>
+    <message>
+        <source>Wide dynamic range mode</source>
+        <translation>宽动态模式</translation>
+    </message>
+    <message>
+        <source>Wide dynamic range level</source>
+        <translation>宽动态级别</translation>
+    </message>
+    <message>
+        <source>Exposure mode</source>
+        <translation>曝光模式</translation>
+    </message>
+    <message>
+        <source>Exposure priority</source>
+        <translation>曝光优先</translation>
+    </message>
+    <message>
+        <source>Exposure window</source>
+        <translation>曝光窗口</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>左</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>右</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>上</translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <translation>下</translation>
+    </message>
+    <message>
+        <source>Exposure gain</source>
+        <translation>曝光增益</translation>
+    </message>
+    <message>
+        <source>Exposure min gain</source>
+        <translation>最小曝光增益</translation>
+    </message>
+    <message>
+        <source>Exposure max gain</source>
+        <translation>最大曝光增益</translation>
+    </message>
+    <message>
+        <source>Exposure time</source>
+        <translation>曝光时间</translation>
+    </message>
+    <message>
+        <source>Exposure min time</source>
+        <translation>最短曝光时间</translation>
+    </message>
+    <message>
+        <source>Exposure max time</source>
+        <translation>最长曝光时间</translation>
+    </message>
+    <message>
+        <source>Exposure iris</source>
+        <translation>曝光光圈</translation>
+    </message>
+    <message>
+        <source>Exposure min iris</source>
+        <translation>最小光圈</translation>
+    </message>
+    <message>
+        <source>Exposure max iris</source>
+        <translation>最大光圈</translation>
+    </message>
+    <message>
+        <source>Infrared cutoff filter settings</source>
+        <translation>红外截止滤光片设置</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Image settings - </source>
+        <translation>图像设置 - </translation>
+    </message>
+    <message>
+        <source>The selected remote channel did not provide an ONVIF video source token.</source>
+        <translation>所选远程通道未提供 ONVIF 视频源令牌。</translation>
+    </message>
+    <message>
+        <source>Get video source failed</source>
+        <translation>获取视频源失败</translation>
+    </message>
+    <message>
+        <source>Could not read the camera's image settings (GetImagingSettings).</source>
+        <translation>无法读取摄像机的图像设置（GetImagingSettings）。</translation>
+    </message>
+    <message>
+        <source>Could not read the camera's available image controls (GetOptions).</source>
+        <translation>无法读取摄像机可用的图像控制项（GetOptions）。</translation>
+    </message>
+    <message>
+        <source>The camera did not provide an error description.</source>
+        <translation>摄像机未提供错误说明。</translation>
+    </message>
+    <message>
+        <source>%1
+
+Reason: %2</source>
+        <translation>%1
+
+原因：%2</translation>
+    </message>
+    <message>
+        <source>Set imaging settings failed! reason : %1</source>
+        <translation>设置图像参数失败！原因：%1</translation>
     </message>
 </context>
 <context>
@@ -1394,6 +1938,315 @@
     <message>
         <source>Reconnect this stream and read its current video and audio information.</source>
         <translation>重新连接此码流并读取当前的视频和音频信息。</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSetting</name>
+    <message>
+        <source>Network settings</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Interface Name</source>
+        <translation>接口名称</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>From DHCP</source>
+        <translation>来自 DHCP</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>IPv4 Address</source>
+        <translation>IPv4 地址</translation>
+    </message>
+    <message>
+        <source>IPv4 Netmask</source>
+        <translation>IPv4 子网掩码</translation>
+    </message>
+    <message>
+        <source>IPv4 Default gateway</source>
+        <translation>IPv4 默认网关</translation>
+    </message>
+    <message>
+        <source>IPv6 Address</source>
+        <translation>IPv6 地址</translation>
+    </message>
+    <message>
+        <source>IPv6 Netmask</source>
+        <translation>IPv6 子网掩码</translation>
+    </message>
+    <message>
+        <source>IPv6 Default gateway</source>
+        <translation>IPv6 默认网关</translation>
+    </message>
+    <message>
+        <source>Hostname</source>
+        <translation>主机名</translation>
+    </message>
+    <message>
+        <source>FromDHCP</source>
+        <translation>来自DHCP</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>DNS</source>
+        <translation>DNS</translation>
+    </message>
+    <message>
+        <source>SearchDomain</source>
+        <translation>搜索域</translation>
+    </message>
+    <message>
+        <source>DNSServer</source>
+        <translation>DNS服务器</translation>
+    </message>
+    <message>
+        <source>NTP</source>
+        <translation>NTP</translation>
+    </message>
+    <message>
+        <source>NTPServer</source>
+        <translation>NTP服务器</translation>
+    </message>
+    <message>
+        <source>DynamicDNS</source>
+        <translation>动态DNS</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>TTL</source>
+        <translation>TTL</translation>
+    </message>
+    <message>
+        <source>Protocols</source>
+        <translation>协议</translation>
+    </message>
+    <message>
+        <source>HTTP ports</source>
+        <translation>HTTP 端口</translation>
+    </message>
+    <message>
+        <source>HTTPS ports</source>
+        <translation>HTTPS 端口</translation>
+    </message>
+    <message>
+        <source>RTSP ports</source>
+        <translation>RTSP 端口</translation>
+    </message>
+    <message>
+        <source>ZeroConfiguration</source>
+        <translation>零配置</translation>
+    </message>
+    <message>
+        <source>Enable zero config</source>
+        <translation>启用零配置</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>DiscoveryMode</source>
+        <translation>发现模式</translation>
+    </message>
+    <message>
+        <source>Discovery mode</source>
+        <translation>发现模式</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Network settings - </source>
+        <translation>网络设置 - </translation>
+    </message>
+    <message>
+        <source>Could not read this tab: %1</source>
+        <translation>无法读取此页：%1</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Invalid IPv4 Address.</source>
+        <translation>无效的 IPv4 地址。</translation>
+    </message>
+    <message>
+        <source>Invalid IPv4 Subnet mask.</source>
+        <translation>无效的 IPv4 子网掩码。</translation>
+    </message>
+    <message>
+        <source>Invalid IPv6 Address.</source>
+        <translation>无效的 IPv6 地址。</translation>
+    </message>
+    <message>
+        <source>Invalid IPv6 Subnet mask.</source>
+        <translation>无效的 IPv6 子网掩码。</translation>
+    </message>
+    <message>
+        <source>Invalid gateway.</source>
+        <translation>无效的网关。</translation>
+    </message>
+    <message>
+        <source>Network settings failed! reason : %1</source>
+        <translation>网络设置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Default gateway settings failed! reason : %1</source>
+        <translation>默认网关设置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Find the camera with discovery and correct its address with Modify device.</source>
+        <translation>请通过发现找到摄像机，并用“修改设备”更正其地址。</translation>
+    </message>
+    <message>
+        <source>This change moves %1 away from the address the client uses. Continue?</source>
+        <translation>此更改会使 %1 离开客户端所用的地址。是否继续？</translation>
+    </message>
+    <message>
+        <source>Waiting for the camera at %1…</source>
+        <translation>正在等待位于 %1 的摄像机…</translation>
+    </message>
+    <message>
+        <source>Hostname settings failed! reason : %1</source>
+        <translation>主机名设置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Invalid DNS Address.</source>
+        <translation>无效的 DNS 地址。</translation>
+    </message>
+    <message>
+        <source>DNS settings failed! reason : %1</source>
+        <translation>DNS 设置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Invalid NTP server address.</source>
+        <translation>无效的 NTP 服务器地址。</translation>
+    </message>
+    <message>
+        <source>NTP settings failed! reason : %1</source>
+        <translation>NTP 设置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Dynamic DNS settings failed! reason : %1</source>
+        <translation>动态 DNS 设置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Network protocols settings failed! reason : %1</source>
+        <translation>网络协议设置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Zero configuration settings failed! reason : %1</source>
+        <translation>零配置设置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Discovery mode settings failed! reason : %1</source>
+        <translation>发现模式设置失败！原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>OSDSetting</name>
+    <message>
+        <source>OSD Setting</source>
+        <translation>OSD 设置</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Postion</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>内容</translation>
+    </message>
+    <message>
+        <source>Token</source>
+        <translation>令牌</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Get OSD configurations failed! reason : %1</source>
+        <translation>获取 OSD 配置失败！原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>OSDSetting2</name>
+    <message>
+        <source>OSD Setting</source>
+        <translation>OSD 设置</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Postion</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>内容</translation>
+    </message>
+    <message>
+        <source>Token</source>
+        <translation>令牌</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Get OSD configurations failed! reason : %1</source>
+        <translation>获取 OSD 配置失败！原因：%1</translation>
     </message>
 </context>
 <context>
@@ -1879,7 +2732,7 @@
         <translation>无法读取摄像机信息。请检查 ONVIF 地址后重试。</translation>
     </message>
     <message>
-        <source>Could not read camera information. Check the camera&apos;s ONVIF address.</source>
+        <source>Could not read camera information. Check the camera's ONVIF address.</source>
         <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
     </message>
     <message>
@@ -2734,6 +3587,49 @@
     </message>
 </context>
 <context>
+    <name>PresetManager</name>
+    <message>
+        <source>Preset manager</source>
+        <translation>预置位管理</translation>
+    </message>
+    <message>
+        <source>Presets list</source>
+        <translation>预置位列表</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Go to</source>
+        <translation>转到</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Set preset failed! reason : %1</source>
+        <translation>设置预置位失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Remove preset failed! reason : %1</source>
+        <translation>删除预置位失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Preset error</source>
+        <translation>预置位错误</translation>
+    </message>
+    <message>
+        <source>Could not move to the preset. Reason: %1</source>
+        <translation>无法转到该预置位。原因：%1</translation>
+    </message>
+</context>
+<context>
     <name>QColorComboBox</name>
     <message>
         <source>Black</source>
@@ -2931,6 +3827,85 @@
     <message>
         <source>REC</source>
         <translation>录像</translation>
+    </message>
+</context>
+<context>
+    <name>RelayOutputSetting</name>
+    <message>
+        <source>Relay Output Setting</source>
+        <translation>继电器输出设置</translation>
+    </message>
+    <message>
+        <source>Digital outputs (relays)</source>
+        <translation>数字输出（继电器）</translation>
+    </message>
+    <message>
+        <source>Relay option</source>
+        <translation>继电器选项</translation>
+    </message>
+    <message>
+        <source>Relay token</source>
+        <translation>继电器令牌</translation>
+    </message>
+    <message>
+        <source>Relay mode</source>
+        <translation>继电器模式</translation>
+    </message>
+    <message>
+        <source>Relay idle state</source>
+        <translation>继电器空闲状态</translation>
+    </message>
+    <message>
+        <source>Delay time</source>
+        <translation>延迟时间</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Relay state</source>
+        <translation>继电器状态</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>激活</translation>
+    </message>
+    <message>
+        <source>Deactivate</source>
+        <translation>停用</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>bistable</source>
+        <translation>双稳态</translation>
+    </message>
+    <message>
+        <source>monostable</source>
+        <translation>单稳态</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>开路</translation>
+    </message>
+    <message>
+        <source>closed</source>
+        <translation>闭合</translation>
+    </message>
+    <message>
+        <source>Set relay output failed! reason : %1</source>
+        <translation>设置继电器输出失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Switch relay output failed! reason : %1</source>
+        <translation>切换继电器输出失败！原因：%1</translation>
     </message>
 </context>
 <context>
@@ -3841,7 +4816,7 @@ Save path:
         <translation>移动侦测通知暂不可用。</translation>
     </message>
     <message>
-        <source>The camera&apos;s certificate changed since it was first trusted</source>
+        <source>The camera's certificate changed since it was first trusted</source>
         <translation>摄像机的证书自首次信任以来已更改</translation>
     </message>
     <message>
