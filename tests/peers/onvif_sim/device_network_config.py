@@ -80,7 +80,10 @@ def network_caps_xml(st, prefix):
     caps = _init(st)['caps']
     if prefix == 'tds':
         return '<tds:Network %s NTP="2"/>' % ' '.join('%s="%s"' % (k, _b(caps.get(k))) for k in CAPS)
-    inner = ''.join('<tt:%s>%s</tt:%s>' % (k, _b(caps.get(k)), k) for k in CAPS[:5])
+    # The ver10 record keeps Dot11Configuration inside its Extension.
+    inner = ''.join('<tt:%s>%s</tt:%s>' % (k, _b(caps.get(k)), k) for k in CAPS[:4])
+    inner += '<tt:Extension><tt:Dot11Configuration>%s</tt:Dot11Configuration></tt:Extension>' % _b(
+        caps.get('Dot11Configuration'))
     return '<tt:Network>%s</tt:Network>' % inner
 
 
