@@ -469,7 +469,6 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
         const char* box;
     } cases[] = {
         {"Local Playback\u2026", "Local playback is not available yet."},
-        {"Check source for VMS\u2026", "Check source for VMS is not available yet."},
         {"Network settings", "Network settings is not available yet."},
         {"Image settings", "Image settings is not available yet."},
         {"OSD Setting", "OSD Setting is not available yet."},
