@@ -131,14 +131,16 @@ TEST(LiveEventCenter, WindowOverStoredHistory)
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Camera events"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Connections"));
-    EXPECT_NE(centre->findChild<LiveCameraEvents::Panel*>(), nullptr);
+    EXPECT_NE(dynamic_cast<LiveCameraEvents::Panel*>(centre->findChild<QWidget*>(QStringLiteral("liveCameraEventsPanel"))),
+        nullptr);
 
     auto* combo = centre->findChild<QComboBox*>(QStringLiteral("comboCamera"));
     auto* ongoing = centre->findChild<QCheckBox*>(QStringLiteral("checkOngoing"));
     auto* table = centre->findChild<QTableWidget*>(QStringLiteral("tableIncidents"));
     auto* counts = centre->findChild<QLabel*>(QStringLiteral("labelCounts"));
-    EXPECT_EQ(comboTexts(combo), QStringList({QStringLiteral("All cameras"), names.value(k1),
-                                     QStringLiteral("Back door"), QStringLiteral("Unavailable camera or channel 1")}));
+    // Sorted by name.
+    EXPECT_EQ(comboTexts(combo), QStringList({QStringLiteral("All cameras"), QStringLiteral("Back door"),
+                                     QStringLiteral("Unavailable camera or channel 1"), names.value(k1)}));
     ASSERT_EQ(table->rowCount(), 3);
     // The stored ongoing incident closed with the previous session.
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("Previous session ended"));
@@ -150,8 +152,8 @@ TEST(LiveEventCenter, WindowOverStoredHistory)
     EXPECT_EQ(counts->text(), QStringLiteral("Shown: 3 \u00B7 Ongoing for selection: 0 \u00B7 Total history: 3"));
 
     // A filter on one camera; it is kept across refreshes while the camera has incidents.
-    combo->setCurrentIndex(2);
-    emit combo->activated(2);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Back door"));
     ongoing->setChecked(true);
@@ -227,7 +229,8 @@ TEST(LiveEventCenter, CameraEventsRedrawThePanel)
     f.window->toggleMotionAlerts(tile);
     ASSERT_EQ(device->onvif_device.subscribed, 1);
     f.window->showLiveEventCenter();
-    auto* panel = f.window->liveEventCenterWindow()->findChild<LiveCameraEvents::Panel*>();
+    auto* panel = dynamic_cast<LiveCameraEvents::Panel*>(
+        f.window->liveEventCenterWindow()->findChild<QWidget*>(QStringLiteral("liveCameraEventsPanel")));
     ASSERT_NE(panel, nullptr);
     const int before = panel->redrawCount();
     ASSERT_TRUE(f.sims[0]->control(motionJson(f.token(device), true)));

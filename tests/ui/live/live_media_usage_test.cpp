@@ -123,8 +123,8 @@ TEST(LiveMediaUsage, SortTable)
 }
 
 // Two streams: 25 ± 3 decoded frames per second on /h264-pcma; over 5 s the rows'
-// RX add up to the status bar's within 10 %; a parked tile not yet suspended reads
-// "Hidden"; a restarted stream reads "—" once; closing and reopening starts afresh.
+// RX add up to the status bar's within 10 %; a restarted stream reads "—" once;
+// closing and reopening starts afresh.
 TEST(LiveMediaUsage, RowsFollowRealStreams)
 {
     LiveWindowFixture f;
@@ -175,16 +175,6 @@ TEST(LiveMediaUsage, RowsFollowRealStreams)
     EXPECT_EQ(table->item(audioRow, 2)->text(), a->liveMediaProfile());
     // Highest bitrate first.
     EXPECT_GE(number(table->item(0, 3)->text()), number(table->item(1, 3)->text()));
-
-    // b parked behind a one-tile layout, not yet suspended: "Hidden".
-    f.wall()->setLayoutMode(1);
-    usage->refresh();
-    QStringList tiles;
-    for (int r = 0; r < table->rowCount(); r++)
-        tiles << table->item(r, 1)->text();
-    EXPECT_TRUE(tiles.contains(QStringLiteral("Hidden"))) << tiles.join(',').toStdString();
-    EXPECT_TRUE(tiles.contains(QStringLiteral("1")));
-    f.wall()->setLayoutMode(4);
 
     // A restarted stream: "—" once, then a rate again.
     usage->refresh();

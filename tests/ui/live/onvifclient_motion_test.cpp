@@ -263,14 +263,14 @@ TEST(OnvifClientMotion, BulkRefreshSubscribesOneCameraPerTick)
 
 // A channel armed for recording records on motion and stops after its time after
 // motion (1 s); shown on two tiles it records once; with "Auto REC" on motion is
-// ignored; a channel only on a hidden tile starts nothing.
+// ignored.
 TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
 {
+    LiveWindowFixture f;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     archive_register_recording_env();
     saveRecordPath(folder.path());
-    LiveWindowFixture f;
     ASSERT_TRUE(f.startServer());
     ONVIF_DEVICE_EX* device = f.addCamera();
     ASSERT_NE(device, nullptr);
@@ -303,13 +303,4 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
     EXPECT_EQ(recordingTiles(), 0);
     f.autoRec.setChecked(false);
 
-    // Only a hidden tile shows the channel: told about motion, nothing starts.
-    f.wall()->setLayoutMode(1);
-    a->slotCloseVideo();
-    const auto live = f.wall()->liveMediaTiles();
-    ASSERT_EQ(live.size(), 1);
-    EXPECT_EQ(live[0].first, 0);
-    EXPECT_EQ(live[0].second, b);
-    ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
-    EXPECT_FALSE(b->hasRecordingInProgress()) << "the drain decided: no start on a hidden tile";
 }

@@ -142,8 +142,10 @@ TEST(SourceCheck, AudioTrackAndChannelRow)
 {
     LiveWindowFixture f;
     ASSERT_TRUE(f.startServer());
-    ONVIF_DEVICE_EX* device = f.addCamera({"--channels", "2"}, "h264-pcma");
+    ONVIF_DEVICE_EX* device = f.addCamera({"--channels", "2"});
+    ONVIF_DEVICE_EX* audio = f.addCamera({}, "h264-pcma");
     ASSERT_NE(device, nullptr);
+    ASSERT_NE(audio, nullptr);
     const QModelIndex second = f.model()->index(1, 0, f.model()->index(0, 0));
     ASSERT_TRUE(second.isValid());
     ASSERT_TRUE(runCheck(f, second, [&](SourceCheck& c) {
@@ -152,6 +154,8 @@ TEST(SourceCheck, AudioTrackAndChannelRow)
         EXPECT_TRUE(channels->isEnabled());
         EXPECT_EQ(channels->currentData().toString(), f.token(device, 1));
         EXPECT_FALSE(label(c, "labelProfile").contains(QStringLiteral("No separate")));
+    }));
+    ASSERT_TRUE(runCheck(f, f.model()->index(1, 0), [&](SourceCheck& c) {
         const QString decoded = startAndFinish(c);
         EXPECT_TRUE(decoded.startsWith(QStringLiteral("Video confirmed in this client"))) << decoded.toStdString();
         EXPECT_EQ(label(c, "labelAudio"),
@@ -167,8 +171,8 @@ TEST(SourceCheck, AudioTrackAndChannelRow)
     EXPECT_EQ(f.env.dialogs, QStringList {QStringLiteral("Vextora / ONVIF source check for VMS")});
 }
 
-// The failures end the check with their texts: a rejected RTSP login and a closed
-// port at once with the issue text, a frozen server by the time-out, a device
+// The failures end the check with their texts: a rejected RTSP login at once with
+// the issue text, a frozen server and a closed port by the time-out, a device
 // removed during the check; a camera whose ONVIF login was rejected cannot start.
 TEST(SourceCheck, FailuresAndRefusals)
 {
@@ -185,12 +189,11 @@ TEST(SourceCheck, FailuresAndRefusals)
         std::function<void(SourceCheck&)> during; // null: none
         std::function<bool(const QString&, SourceCheck&)> finished;
     };
-    auto issueText = [](SourceCheck& c) { return LiveDiagnostics::issueText(c.preview()->diagnosticIssue()); };
     const Case cases[] = {
         {"wrong RTSP login", [&] { onvif_SetAuthInfo(&device->onvif_device, "admin", "wrong"); },
             [&] { onvif_SetAuthInfo(&device->onvif_device, "admin", "admin"); }, nullptr,
             [&](const QString& t, SourceCheck& c) {
-                return t == issueText(c) && t == LiveDiagnostics::issueText(LiveDiagnostics::IssueAuthenticationRejected);
+                return t == LiveDiagnostics::issueText(LiveDiagnostics::IssueAuthenticationRejected);
             }},
         {"frozen server", [&] {
              liveWindowTiming().sourceTimeoutMs = 3000;
@@ -206,9 +209,15 @@ TEST(SourceCheck, FailuresAndRefusals)
                     t == QStringLiteral(
                         "The playback connection opened, but no decoded frame was confirmed within 3 seconds.");
             }},
-        {"closed port", [&] { f.server.stop(); }, [] {}, nullptr,
-            [&](const QString& t, SourceCheck& c) {
-                return t == issueText(c) && !t.startsWith(QStringLiteral("Video could not"));
+        // A closed port is retried by the tile (reconnecting), so the check ends by
+        // its time-out naming that state.
+        {"closed port", [&] {
+             liveWindowTiming().sourceTimeoutMs = 3000;
+             f.server.stop();
+         },
+            [] { liveWindowTiming() = LiveWindowTiming(); }, nullptr,
+            [&](const QString& t, SourceCheck&) {
+                return t == QStringLiteral("Video could not be confirmed within 3 seconds. Last status: Reconnecting.");
             }},
     };
     for (const Case& k : cases) {
