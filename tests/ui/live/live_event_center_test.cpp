@@ -151,6 +151,9 @@ TEST(LiveEventCenter, WindowOverStoredHistory)
     EXPECT_EQ(table->item(2, 5)->text(), QStringLiteral("1 min 0 s"));
     EXPECT_EQ(counts->text(), QStringLiteral("Shown: 3 \u00B7 Ongoing for selection: 0 \u00B7 Total history: 3"));
 
+    tabs->setCurrentIndex(1);
+    saveShot(centre, "live-event-center-connections");
+    tabs->setCurrentIndex(0);
     // A filter on one camera; it is kept across refreshes while the camera has incidents.
     combo->setCurrentIndex(1);
     emit combo->activated(1);
@@ -238,4 +241,5 @@ TEST(LiveEventCenter, CameraEventsRedrawThePanel)
     auto* table = panel->findChild<QTableWidget*>();
     ASSERT_NE(table, nullptr);
     EXPECT_GE(table->rowCount(), 1);
+    saveShot(f.window->liveEventCenterWindow(), "live-event-center-events");
 }

@@ -173,6 +173,7 @@ TEST(LiveMediaUsage, RowsFollowRealStreams)
     ASSERT_GT(barRx, 0);
     EXPECT_NEAR(rowsRx, barRx, barRx * 0.10) << "rows " << rowsRx << " bar " << barRx;
     EXPECT_EQ(table->item(audioRow, 2)->text(), a->liveMediaProfile());
+    saveShot(f.window->liveMediaUsageWindow(), "live-stream-usage");
     // Highest bitrate first.
     EXPECT_GE(number(table->item(0, 3)->text()), number(table->item(1, 3)->text()));
 

@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -121,6 +123,23 @@ struct LiveWindowFixture {
         return out;
     }
 };
+
+// With VX_SHOTS_DIR set: a grab of w in the console's style sheet, saved as name.png.
+inline void saveShot(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("VX_SHOTS_DIR");
+    if (dir.isEmpty() || w == nullptr)
+        return;
+    QDir().mkpath(dir);
+    QFile css(QStringLiteral(VX_SOURCE_DIR "/resources/VextoraClient.css"));
+    if (css.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    w->show();
+    for (int i = 0; i < 5; i++)
+        QApplication::processEvents();
+    w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    qApp->setStyleSheet(QString());
+}
 
 inline std::string motionJson(const QString& source, bool active)
 {

@@ -108,6 +108,7 @@ TEST(SourceCheck, SingleProfileCameraConfirmsVideoWithoutAudio)
         EXPECT_TRUE(decoded.startsWith(QStringLiteral("Video confirmed in this client \u00B7 "))) << decoded.toStdString();
         EXPECT_TRUE(decoded.endsWith(c.preview()->diagnosticTransportText()) || decoded.size() > 33);
         EXPECT_EQ(label(c, "labelAudio"), QStringLiteral("No recognized audio track in this profile."));
+        saveShot(&c, "source-check-confirmed");
         EXPECT_TRUE(c.startButton()->isEnabled()) << "finished: Start again";
         EXPECT_TRUE(c.preview()->streamAddress().isEmpty()) << "the preview stream closed";
 
