@@ -1,7 +1,7 @@
 // Decoding camera event messages: topics, kinds, states, CPU values, times,
 // channel hints and the bounded session history.
 #include "app/live_camera_events.h"
-#include "app/live_motion_alerts.h"
+#include "app/live_motion_arming.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "app/device_data.h"
-#include "app/live_motion_alerts.h"
+#include "app/live_motion_arming.h"
 #include "app/live_stream_select.h"
 #include "base/sys_log.h"
 #include "onvif/events/onvif_event.h"
@@ -16,6 +16,7 @@
 #include "ui/live/event_viewer.h"
 #include "ui/live/event_worker_wait.h"
 #include "ui/live/md_popup_window.h"
+#include "ui/live/onvifclient_live_state.h"
 #include "ui/main/prompt.h"
 #include "ui/main/tray_message.h"
 #include "ui/main/worker_registry.h"
@@ -116,10 +117,8 @@ struct OnvifClientEvents {
     QMutex mutex; // guards received
     QList<Notify_REQ> received;
     LiveCameraEvents::History history;
-    LiveCameraEvents::MotionAlerts motionAlerts;
     QPointer<MDPopupWindow> popup;
     QHash<const ONVIF_DEVICE_EX*, int> pollWorkers; // UI thread: device -> worker id
-    bool recordingChangesLogged = false;
 
     // Entries still queued at shutdown release their lists.
     ~OnvifClientEvents()
@@ -447,7 +446,7 @@ bool OnvifClient::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _
         }
         if (event.kind == Motion) {
             const QString fallback = hasChannelHint(message.Message) ? QString() : singleKey;
-            if (events_->motionAlerts.shouldNotify(event, fallback)) {
+            if (live_ && live_->motionAlerts.shouldNotify(event, fallback)) {
                 const QString text = event.channelName.isEmpty() || event.channelName == cameraName
                     ? cameraName
                     : QStringLiteral("%1 \u00B7 %2").arg(cameraName, event.channelName);
@@ -465,21 +464,6 @@ bool OnvifClient::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _
         events_->history.append(std::move(event));
     }
     return true;
-}
-
-// Nothing is armed for motion recording until that feature is built.
-bool OnvifClient::motionRecordingArmed(const QString&) const
-{
-    return false;
-}
-
-void OnvifClient::applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes)
-{
-    if (changes.isEmpty() || events_->recordingChangesLogged)
-        return;
-    events_->recordingChangesLogged = true;
-    log_ios_print(LL_INFO, "[EVENT] motion recording is not available yet; %d change(s) ignored\n",
-        int(changes.size()));
 }
 
 void OnvifClient::doMDPopupWindow(ONVIF_DEVICE_EX* device)

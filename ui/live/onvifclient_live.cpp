@@ -1,5 +1,5 @@
 // The live workspace of the main window: its state and wiring, and the parts not
-// built yet (recording controls, stream usage, the live event centre): the
+// built yet (recording controls): the
 // operator's commands say so, internal calls log once. Streams on tiles:
 // onvifclient_live_open.cpp and onvifclient_live_queue.cpp; layouts and the tour:
 // onvifclient_layouts.cpp and onvifclient_tour.cpp.
@@ -33,6 +33,7 @@ void OnvifClient::initLiveWorkspace()
         [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
     initManualLanOpen();
     initWorkspacePanel();
+    initMotionArming();
 }
 
 void OnvifClient::stopLiveTimers()
@@ -68,16 +69,12 @@ void OnvifClient::openLocalArchiveTimeline(const QStringList& cameraKeys)
     reportNotAvailable(tr("Local recording timeline"));
 }
 
-void OnvifClient::closeLiveWindows() {}
-
-void OnvifClient::clearMotionRecordingScope() {}
-
-void OnvifClient::showLiveMediaUsage()
+void OnvifClient::closeLiveWindows()
 {
-    reportNotAvailable(tr("Live stream usage"));
-}
-
-void OnvifClient::showLiveEventCenter()
-{
-    reportNotAvailable(tr("Live event center"));
+    if (!live_)
+        return;
+    for (QDialog* window : {live_->eventCenter.data(), live_->usageWindow.data()}) {
+        if (window != nullptr)
+            window->close();
+    }
 }

@@ -4,11 +4,14 @@
 // ui/live/onvifclient_*.cpp files only.
 #pragma once
 
+#include "app/live_motion_arming.h"
 #include "ui/live/live_open_pacing.h"
 #include "ui/main/video_poll_setting.h"
 #include "ui/tile/video_widget.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +23,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QQueue>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdint>
@@ -91,6 +95,19 @@ struct OnvifClientLive {
     QPointer<QWidget> filterRow;
     QPointer<QWidget> startupRow;
     QPointer<QComboBox> startupChoice;
+
+    // Motion arming (onvifclient_motion.cpp): the notified channels, the recording scope, devices whose quiet
+    // subscription failed in a bulk refresh, the refresh's status per channel, and
+    // the recording strip's toggles once a strip hands them in.
+    LiveCameraEvents::MotionAlerts motionAlerts;
+    LiveCameraEvents::MotionRecordingScope motionScope;
+    QSet<QString> subscribeFailed;
+    QHash<QString, QString> motionRecordingStatus;
+    QPointer<QAbstractButton> autoRecButton;
+    QPointer<QAbstractButton> recOnMotionButton;
+    // The live event centre and the stream usage window, at most one each.
+    QPointer<QDialog> eventCenter;
+    QPointer<QDialog> usageWindow;
 
     OnvifClientLive()
     {

@@ -1,6 +1,7 @@
-// The status bar's live media figures, refreshed by the window's one-second tick:
-// received megabits and decoded frames per second over all players, from the growth
-// of their process-wide totals, and how many tiles record locally.
+// The window's one-second tick: the session recording modes (the recording strip's
+// switches, hidden tiles giving up their streams) and the status bar's live media
+// figures: received megabits and decoded frames per second over all players, from
+// the growth of their process-wide totals, and how many tiles record locally.
 #include "ui/main/onvifclient.h"
 
 #include "app/media_rate.h"
@@ -18,6 +19,14 @@ void OnvifClient::updateMediaStats()
 {
     if (m_btnMediaRx == nullptr || m_labelMediaStats == nullptr)
         return;
+    const RecordingSwitches switches = recordingSwitches();
+    if (switches.autoRec)
+        logNotAvailableOnce("enqueueLocalRecordings");
+    else if (switches.recOnMotion)
+        refreshBulkMotionRecording();
+    ui->widgetManager->suspendHiddenLocalStreams();
+    refreshRecordingControls();
+
     const uint64_t bytes = CVideoPlayer::s_payloadBytes.load();
     const uint64_t frames = CVideoPlayer::s_networkDecodedFrames.load();
     // Averaged over the time that really passed, so a late tick is no spike.
@@ -27,11 +36,18 @@ void OnvifClient::updateMediaStats()
     m_lastDecodedFrames = frames;
 
     int recording = 0;
-    for (const VideoWidget* tile : ui->widgetManager->localRecordingTiles())
-        recording += tile->hasRecordingInProgress() ? 1 : 0;
+    int errors = 0;
+    for (const VideoWidget* tile : ui->widgetManager->localRecordingTiles()) {
+        recording += tile->isRecordingLocally() ? 1 : 0;
+        errors += tile->localRecordingHasError() ? 1 : 0;
+    }
 
     const QLocale locale;
     m_btnMediaRx->setText(tr("RX %1 Mb/s").arg(locale.toString(rate.rxMbps, 'f', 2)));
-    m_labelMediaStats->setText(
-        tr("%1 FPS dec. \u00B7 REC %2").arg(locale.toString(rate.fps, 'f', 1)).arg(recording));
+    QString stats = tr("%1 FPS dec. \u00B7 REC %2").arg(locale.toString(rate.fps, 'f', 1)).arg(recording);
+    if (errors > 0)
+        stats += tr(" \u00B7 REC errors: %1").arg(errors);
+    m_labelMediaStats->setText(stats);
+    // The storage check and its warning come with the recording strip.
+    logNotAvailableOnce("checkRecordingStorage");
 }

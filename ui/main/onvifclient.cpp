@@ -242,6 +242,7 @@ void OnvifClient::initDialog()
     m_lastDecodedFrames = CVideoPlayer::s_networkDecodedFrames.load();
     m_mediaStatsClock.start();
     auto* mediaTimer = new QTimer(this);
+    mediaTimer->setObjectName(QStringLiteral("mediaStatsTimer"));
     connect(mediaTimer, &QTimer::timeout, this, &OnvifClient::updateMediaStats);
     mediaTimer->start(1000);
 

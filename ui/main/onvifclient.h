@@ -43,6 +43,7 @@ class QAbstractButton;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -299,6 +300,38 @@ public:
     // The tray icon of the window; null before the tray is set up.
     QSystemTrayIcon* trayIcon() const;
 
+    // ---- Motion arming, the live event centre, stream usage and the source check
+    // (ui/live/onvifclient_motion.cpp, ui/live/live_event_center.cpp,
+    // ui/live/live_media_usage.cpp, ui/live/source_check.cpp) ----
+    // The recording strip's switches as the window reads them; present is false
+    // until a strip hands its buttons in.
+    struct RecordingSwitches {
+        bool present = false;
+        bool autoRec = false;
+        bool recOnMotion = false;
+    };
+    RecordingSwitches recordingSwitches() const;
+    // The strip's "Auto REC" and "REC on motion" toggles (null: no strip).
+    void setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion);
+    ONVIF_DEVICE_EX* motionEventDevice(LiveWorkspace::Channel channel) const;
+    bool ensureMotionEventReceiver(VideoWidget* tile, const QString& title, bool quiet);
+    void toggleMotionAlerts(VideoWidget* tile);
+    void toggleMotionRecording(VideoWidget* tile);
+    void syncMotionRecordingTiles();
+    void refreshBulkMotionRecording();
+    bool motionAlertArmed(const QString& key) const;
+    // Camera key -> status text of the last bulk motion recording refresh.
+    const QHash<QString, QString>& motionRecordingStatus() const;
+    // Camera key -> the name the operator knows the channel by.
+    QHash<QString, QString> liveDiagnosticNames() const;
+    const LiveDiagnostics::History& liveDiagnosticHistory() const;
+    void showLiveMediaUsage();
+    void showLiveEventCenter();
+    QDialog* liveEventCenterWindow() const;
+    QDialog* liveMediaUsageWindow() const;
+    // The modal source check of a device or channel row.
+    void inspectVmsSource(const QPersistentModelIndex& index);
+
     // ---- Device tree context menu (onvifclient_context_menu.cpp) ----
     // The menu slotDevContextMenu runs for a click on clicked (a row of the tree's
     // model; invalid: empty space), built but not run; null without a device model.
@@ -517,8 +550,10 @@ private:
     void clearMotionRecordingScope();
     // The status bar's RX, FPS and REC figures (ui/live/onvifclient_media_stats.cpp).
     void updateMediaStats();
-    void showLiveMediaUsage();
-    void showLiveEventCenter();
+    // Every tile's diagnostic change: motion flags and the connection history.
+    void slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
+        LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
+    void initMotionArming();
     // Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp).
     void initManualLanOpen();
     void advanceManualLanOpen();

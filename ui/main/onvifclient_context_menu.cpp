@@ -74,12 +74,7 @@ public:
     void renameRow(const QPersistentModelIndex& row) override { window.renameLiveChannel(row); }
     void editLocation(const QPersistentModelIndex& row) override { window.editLiveLocation(row); }
 
-    // The source check comes with the VMS source inspection: until then it says it
-    // is not available.
-    void inspectSource(const QPersistentModelIndex&) override
-    {
-        window.reportNotAvailable(OnvifClient::tr("Check source for VMS"));
-    }
+    void inspectSource(const QPersistentModelIndex& row) override { window.inspectVmsSource(row); }
 
 private:
     OnvifClient& window;

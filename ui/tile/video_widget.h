@@ -146,6 +146,8 @@ public:
     bool hasRecentP2PVideo() const;
     std::optional<LiveMediaSample> liveMediaSample() const;
     bool diagnosticHasAudioTrack() const;
+    // The player reported data since the live stream was opened.
+    bool videoReceived() const { return m_streamUp; }
     QString liveMediaProfile() const;
 
     // ---- toolbar ----
@@ -205,6 +207,8 @@ public:
     void showStreamDetails();
     bool canRequestMotionAlert() const;
     bool motionAlertEnabled() const;
+    // Arms or disarms this tile's motion notification button for its channel.
+    void setMotionAlertEnabled(bool on);
     void requestLocalPlayback();
     void requestMotionAlert();
     void finishMotionRecording();
@@ -447,6 +451,7 @@ private:
     bool m_recordStoppedByUser = false;
     bool m_recordAutomatic = false;
     QString m_motionRecordingKey;
+    QString m_motionAlertKey; // channel key the motion notification button is armed for
     bool m_motionActive = false;
     bool m_motionRecordingRunning = false;
     bool m_motionTailArmed = false;

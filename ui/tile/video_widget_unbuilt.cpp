@@ -1,4 +1,4 @@
-// Tile members whose concerns are not built yet: motion alerts, remote playback and
+// Tile members whose concerns are not built yet: remote playback and
 // counting analytics. Each one fails cleanly: it does nothing the
 // caller could mistake for success and says so in the log; the toolbar's buttons of
 // these features also tell the user, with a playback message on the tile.
@@ -19,17 +19,11 @@ void notAvailable(const char* what)
 
 } // namespace
 
-// ---- motion alerts ----
-
 void VideoWidget::showNotAvailableYet(const QString& message)
 {
     log_ios_print(LL_INFO, "[VideoWidget] %s\r\n", message.toUtf8().constData());
     showPlaybackMessage(message);
 }
-
-// Arming motion alerts comes with the camera events; no channel is armed yet.
-bool VideoWidget::motionAlertEnabled() const { return false; }
-void VideoWidget::requestMotionAlert() { showNotAvailableYet(tr("Motion notifications are not available yet.")); }
 
 // ---- dialogs ----
 

@@ -474,7 +474,6 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
         const char* box;
     } cases[] = {
         {"Local Playback\u2026", "Local playback is not available yet."},
-        {"Check source for VMS\u2026", "Check source for VMS is not available yet."},
         {"Channel manager", "Channel manager is not available yet."},
         {"Recording control", "Recording control is not available yet."},
         {"Recording replay", "Recording replay is not available yet."},

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,10 +193,8 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
         const char* entry;
         const char* feature;
     } effects[] = {
-        {system, "Live event center\u2026", "Live event center"},
         {system, "Local recordings\u2026", "Local recordings"},
         {system, "Local recording timeline\u2026", "Local recording timeline"},
-        {system, "Live stream usage\u2026", "Live stream usage"},
     };
     for (const auto& e : effects) {
         QAction* action = entry(e.menu, QString::fromUtf8(e.entry));
@@ -206,6 +205,15 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
         EXPECT_EQ(env.prompts[0].text, notAvailable(e.feature));
         EXPECT_FALSE(action->isChecked()) << e.entry;
     }
+    // The live windows open without a prompt, one each.
+    env.prompts.clear();
+    entry(system, QStringLiteral("Live event center\u2026"))->trigger();
+    entry(system, QStringLiteral("Live stream usage\u2026"))->trigger();
+    EXPECT_TRUE(env.prompts.isEmpty());
+    ASSERT_NE(window.liveEventCenterWindow(), nullptr);
+    ASSERT_NE(window.liveMediaUsageWindow(), nullptr);
+    EXPECT_EQ(window.liveEventCenterWindow()->windowTitle(), QStringLiteral("Live event center"));
+    EXPECT_EQ(window.liveMediaUsageWindow()->windowTitle(), QStringLiteral("Live stream usage"));
     // The tour entries work: the settings dialog opens, the tour starts and stops.
     env.prompts.clear();
     env.dialogs.clear();

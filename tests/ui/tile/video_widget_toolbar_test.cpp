@@ -292,7 +292,9 @@ TEST(VideoWidgetToolbar, StreamButtonSwitchesMainToSub)
     EXPECT_EQ(t->floatWidget()->form()->btnStream->toolTip(), "Sub stream selected. Switch to Main (higher quality).");
 }
 
-TEST(VideoWidgetToolbar, UnavailableButtonsSayWhyAndChangeNothing)
+// The motion notification button asks the window to arm the channel and shows
+// what the window decided; the stream goes on untouched.
+TEST(VideoWidgetToolbar, MotionAlertButtonAsksTheWindowAndFollowsArming)
 {
     PlayingTile p;
     ASSERT_TRUE(p.start());
@@ -307,29 +309,41 @@ TEST(VideoWidgetToolbar, UnavailableButtonsSayWhyAndChangeNothing)
     // No device in the store: nothing to command.
     EXPECT_TRUE(bar->cameraControlsButton()->isHidden());
 
-    struct Case {
-        QAbstractButton* button;
-        const char* message;
-    };
-    const std::vector<Case> cases = {
-        {bar->motionAlertsButton(), "Motion notifications are not available yet."},
-    };
     CVideoPlayer* player = t->player();
     QSignalSpy playback(t, &VideoWidget::localPlaybackRequested);
     QSignalSpy alerts(t, &VideoWidget::motionAlertRequested);
-    for (const Case& c : cases) {
-        QToolTip::hideText();
-        c.button->click();
-        EXPECT_EQ(QToolTip::text(), QString(c.message)) << c.message;
-        EXPECT_EQ(t->player(), player) << c.message;
-        EXPECT_EQ(t->playingFlag(), 1) << c.message;
-        EXPECT_FALSE(t->hasRecordingInProgress()) << c.message;
-        EXPECT_EQ(bar->form()->btnMic->toolTip(), "Microphone") << c.message;
+    bar->motionAlertsButton()->click();
+    ASSERT_EQ(alerts.count(), 1);
+    EXPECT_EQ(alerts[0][0].value<VideoWidget*>(), t);
+    EXPECT_FALSE(t->motionAlertEnabled()) << "the window arms, not the click";
+    EXPECT_EQ(bar->motionAlertsButton()->toolTip(), QStringLiteral("Enable motion notifications for this channel"));
+
+    const struct {
+        bool on;
+        const char* tip;
+    } steps[] = {
+        {true, "Motion notifications on \u2014 click to turn off"},
+        {false, "Enable motion notifications for this channel"},
+    };
+    for (const auto& step : steps) {
+        t->setMotionAlertEnabled(step.on);
+        EXPECT_EQ(t->motionAlertEnabled(), step.on);
+        EXPECT_EQ(bar->motionAlertsButton()->toolTip(), QString::fromUtf8(step.tip));
     }
+    EXPECT_EQ(t->player(), player);
+    EXPECT_EQ(t->playingFlag(), 1);
+    EXPECT_FALSE(t->hasRecordingInProgress());
     EXPECT_EQ(playback.count(), 0);
-    EXPECT_EQ(alerts.count(), 0);
     EXPECT_LE(player->getBCDataFlag(), 0);
     EXPECT_FALSE(player->isRecording());
+
+    // A closed tile cannot be armed and reads unarmed.
+    t->setMotionAlertEnabled(true);
+    t->slotCloseVideo();
+    EXPECT_FALSE(t->motionAlertEnabled());
+    alerts.clear();
+    t->requestMotionAlert();
+    EXPECT_EQ(alerts.count(), 0);
 }
 
 namespace {

@@ -1,5 +1,5 @@
-// Motion notification arming per channel.
-#include "app/live_motion_alerts.h"
+// Motion notification and motion recording arming per channel.
+#include "app/live_motion_arming.h"
 
 namespace LiveCameraEvents {
 
@@ -27,6 +27,26 @@ bool MotionAlerts::shouldNotify(const Event& event, const QString& fallbackKey)
         return false;
     it.value() = true;
     return true;
+}
+
+void MotionRecordingScope::setChannel(const QString& key, bool enabled, bool bulkActive)
+{
+    if (key.isEmpty())
+        return;
+    if (enabled) {
+        excluded.remove(key);
+        channels.insert(key);
+        return;
+    }
+    channels.remove(key);
+    if (bulkActive)
+        excluded.insert(key);
+}
+
+void MotionRecordingScope::clearBulk()
+{
+    bulk.clear();
+    excluded.clear();
 }
 
 } // namespace LiveCameraEvents

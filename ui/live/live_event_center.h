@@ -1,0 +1,42 @@
+// The live event centre: the session's camera events (the events panel) and the
+// connection incidents of monitored LAN channels, refreshed while open.
+#pragma once
+
+#include "app/live_diagnostics.h"
+#include "ui/main/dialog_title_bar.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class OnvifClient;
+class Ui_LiveEventCenter;
+
+namespace LiveEventCenterText {
+// "%1 s" under a minute, else "%1 min %2 s"; "Unknown" for a negative duration.
+QString duration(qint64 ms);
+// "Ongoing", "Video restored", "Monitoring stopped", "Previous session ended"; empty otherwise.
+QString outcome(int outcome);
+// The cameras of the history in first-met order, sorted stably by name; a camera
+// without a name gets "Unavailable camera or channel %1", numbered as met.
+QStringList cameras(const LiveDiagnostics::History& history, QHash<QString, QString>& names);
+} // namespace LiveEventCenterText
+
+class LiveEventCenter : public DialogTitleBar {
+    Q_OBJECT
+
+public:
+    // window outlives the centre (it is the parent).
+    explicit LiveEventCenter(OnvifClient* window);
+    ~LiveEventCenter() override;
+
+    void refreshConnections();
+
+private:
+    std::unique_ptr<Ui_LiveEventCenter> ui;
+    OnvifClient* window;
+    QTimer refreshTimer;
+};

@@ -1,0 +1,322 @@
+// Motion arming of the main window: per-channel motion notifications and record on
+// motion (one by one from the tile, or in bulk while the recording strip's
+// "REC on motion" is on). Arming makes sure the camera's events arrive.
+#include "ui/main/onvifclient.h"
+
+#include "app/device_data.h"
+#include "app/device_model.h"
+#include "base/sys_log.h"
+#include "onvif/events/onvif_event_subscribe.h"
+#include "ui/live/onvifclient_live_state.h"
+#include "ui/main/prompt.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
+
+#include "ui_OnvifClient.h"
+
+namespace {
+
+bool identifiable(const LiveWorkspace::Channel& channel)
+{
+    return !channel.id.isEmpty() || (!channel.host.isEmpty() && channel.port >= 1 && channel.port <= 65535);
+}
+
+QString channelCameraKey(const VideoWidget* tile)
+{
+    return LiveDiagnostics::cameraKey(tile->workspaceChannel().key());
+}
+
+// A tile whose motion can be armed: a direct live LAN stream of a known channel.
+bool eligible(const VideoWidget* tile)
+{
+    return tile != nullptr && tile->isDirectLive() && !tile->isInspectionPreview() &&
+        identifiable(tile->workspaceChannel());
+}
+
+bool eventsFlowing(const ONVIF_DEVICE_EX* device)
+{
+    return device->onvif_device.subscribed != 0 || device->onvif_device.pullPoint != 0;
+}
+
+bool deviceBusy(const ONVIF_DEVICE_EX* device)
+{
+    return device->info_thread != 0 || device->event_poll_thread != 0;
+}
+
+} // namespace
+
+void OnvifClient::initMotionArming()
+{
+    WidgetManager* wall = ui->widgetManager;
+    connect(wall, &WidgetManager::motionAlertRequested, this, &OnvifClient::toggleMotionAlerts);
+    connect(wall, &WidgetManager::motionRecordingRequested, this, &OnvifClient::toggleMotionRecording);
+    connect(wall, &WidgetManager::liveDiagnosticChanged, this, &OnvifClient::slotLiveDiagnosticChanged);
+    connect(wall, &WidgetManager::checkPlaybackSource, this, &OnvifClient::inspectVmsSource);
+}
+
+OnvifClient::RecordingSwitches OnvifClient::recordingSwitches() const
+{
+    RecordingSwitches s;
+    if (!live_ || !live_->autoRecButton)
+        return s;
+    s.present = true;
+    s.autoRec = live_->autoRecButton->isChecked();
+    s.recOnMotion = live_->recOnMotionButton && live_->recOnMotionButton->isChecked();
+    return s;
+}
+
+// The strip's toggles exclude each other; turning "REC on motion" off ends the bulk
+// arming with everything it remembered.
+void OnvifClient::setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion)
+{
+    live_->autoRecButton = autoRec;
+    live_->recOnMotionButton = recOnMotion;
+    if (autoRec == nullptr || recOnMotion == nullptr)
+        return;
+    connect(autoRec, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on && live_->recOnMotionButton)
+            live_->recOnMotionButton->setChecked(false);
+        syncMotionRecordingTiles();
+    });
+    connect(recOnMotion, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on) {
+            if (live_->autoRecButton)
+                live_->autoRecButton->setChecked(false);
+            return;
+        }
+        live_->motionScope.clearBulk();
+        live_->subscribeFailed.clear();
+        live_->motionRecordingStatus.clear();
+        syncMotionRecordingTiles();
+        refreshRecordingControls();
+    });
+}
+
+bool OnvifClient::motionAlertArmed(const QString& key) const
+{
+    return live_ && live_->motionAlerts.isArmed(key);
+}
+
+const QHash<QString, QString>& OnvifClient::motionRecordingStatus() const
+{
+    return live_->motionRecordingStatus;
+}
+
+bool OnvifClient::motionRecordingArmed(const QString& key) const
+{
+    const RecordingSwitches s = recordingSwitches();
+    if (!s.present || s.autoRec)
+        return false;
+    return live_->motionScope.contains(key);
+}
+
+ONVIF_DEVICE_EX* OnvifClient::motionEventDevice(LiveWorkspace::Channel channel) const
+{
+    if (!identifiable(channel))
+        return nullptr;
+    channel.source.clear();
+    DeviceModel* model = deviceModel();
+    if (model == nullptr)
+        return nullptr;
+    ONVIF_DEVICE_EX* device = model->getOrgData(model->indexForChannel(channel, true));
+    return device != nullptr && device->is_p2p == 0 ? device : nullptr;
+}
+
+bool OnvifClient::ensureMotionEventReceiver(VideoWidget* tile, const QString& title, bool quiet)
+{
+    ONVIF_DEVICE_EX* device = tile != nullptr ? motionEventDevice(tile->workspaceChannel()) : nullptr;
+    if (device == nullptr)
+        return false;
+    if (eventsFlowing(device))
+        return true;
+    ONVIF_DEVICE& onvif = device->onvif_device;
+    auto tell = [&](const QString& text) {
+        if (quiet)
+            return;
+        PromptRequest request;
+        request.icon = QMessageBox::Information;
+        request.title = title;
+        request.text = text;
+        Prompt::message(tile->window(), request);
+    };
+    if (onvif.Capabilities.Events.support && !deviceBusy(device)) {
+        // One bounded attempt on the UI thread; a failure must not change what the
+        // device's error display shows.
+        const int32_t timeout = onvif.timeout;
+        const uint8_t authFailed = onvif.authFailed;
+        const int32_t errCode = onvif.errCode;
+        const onvif_Fault fault = onvif.fault;
+        onvif.timeout = timeout >= 1 && timeout <= 999 ? timeout : 1000;
+        const bool ok = Subscribe(&onvif, g_pDevData->getDeviceIndex(device)) != 0;
+        onvif.timeout = timeout;
+        onvif.authFailed = authFailed;
+        onvif.errCode = errCode;
+        onvif.fault = fault;
+        if (!ok)
+            tell(tr("Could not start the camera's event subscription. If this camera supports Event poll, you can "
+                    "start it from the camera menu and try again."));
+        return ok;
+    }
+    tell(deviceBusy(device) ? tr("The camera is still updating. Try again when it is ready.")
+                            : tr("The camera did not report ONVIF event support."));
+    return false;
+}
+
+void OnvifClient::toggleMotionAlerts(VideoWidget* tile)
+{
+    if (!eligible(tile))
+        return;
+    const QString key = channelCameraKey(tile);
+    bool armed = false;
+    if (!live_->motionAlerts.isArmed(key)) {
+        if (!ensureMotionEventReceiver(tile, tr("Motion notifications"), false))
+            return;
+        armed = true;
+    }
+    live_->motionAlerts.setArmed(key, armed);
+    for (const auto& [number, other] : ui->widgetManager->liveMediaTiles()) {
+        if (other->isDirectLive() && channelCameraKey(other) == key)
+            other->setMotionAlertEnabled(armed);
+    }
+}
+
+void OnvifClient::toggleMotionRecording(VideoWidget* tile)
+{
+    if (!eligible(tile))
+        return;
+    const RecordingSwitches s = recordingSwitches();
+    // Without the recording strip there is no switch to arm against.
+    if (!s.present) {
+        reportNotAvailable(tr("Record on motion"));
+        return;
+    }
+    if (s.autoRec) {
+        PromptRequest request;
+        request.icon = QMessageBox::Information;
+        request.title = tr("Record on motion");
+        request.text = tr("Turn off Auto REC first.");
+        Prompt::message(tile->window(), request);
+        return;
+    }
+    const QString key = channelCameraKey(tile);
+    bool enabled = false;
+    if (!motionRecordingArmed(key)) {
+        if (!ensureMotionEventReceiver(tile, tr("Record on motion"), false))
+            return;
+        enabled = true;
+    }
+    live_->motionScope.setChannel(key, enabled, s.recOnMotion);
+    syncMotionRecordingTiles();
+    refreshRecordingControls();
+}
+
+void OnvifClient::syncMotionRecordingTiles()
+{
+    for (const auto& [number, tile] : ui->widgetManager->liveMediaTiles()) {
+        if (tile->isDirectLive())
+            tile->setMotionRecordingEnabled(motionRecordingArmed(channelCameraKey(tile)));
+    }
+}
+
+// At most one quiet subscription per refresh: a wall of new cameras is subscribed
+// one camera per tick, the others wait their turn.
+void OnvifClient::refreshBulkMotionRecording()
+{
+    if (playAllRunning())
+        return;
+    OnvifClientLive& live = *live_;
+    QSet<QString> seen;
+    QSet<QString> armedNow;
+    QHash<QString, QString> status;
+    bool attempted = false;
+    for (const auto& [number, tile] : ui->widgetManager->liveMediaTiles()) {
+        if (number == 0 || !eligible(tile))
+            continue;
+        LiveWorkspace::Channel channel = tile->workspaceChannel();
+        const QString channelKey = LiveDiagnostics::cameraKey(channel.key());
+        ONVIF_DEVICE_EX* device = motionEventDevice(channel);
+        channel.source.clear();
+        const QString deviceKey = LiveDiagnostics::cameraKey(channel.key());
+        seen.insert(deviceKey);
+        if (live.motionScope.excluded.contains(channelKey)) {
+            status.insert(channelKey, tr("Motion recording off for this channel"));
+            continue;
+        }
+        if (device == nullptr) {
+            status.insert(channelKey, tr("ONVIF device is not available"));
+            continue;
+        }
+        if (eventsFlowing(device)) {
+            armedNow.insert(channelKey);
+            continue;
+        }
+        if (device->onvif_device.Capabilities.Events.support && !deviceBusy(device)) {
+            if (live.subscribeFailed.contains(deviceKey)) {
+                status.insert(channelKey, tr("Event subscription failed \u2014 try Event poll"));
+            } else if (attempted) {
+                status.insert(channelKey, tr("Waiting for event subscription"));
+            } else {
+                attempted = true;
+                if (ensureMotionEventReceiver(tile, QString(), true)) {
+                    armedNow.insert(channelKey);
+                } else {
+                    live.subscribeFailed.insert(deviceKey);
+                    status.insert(channelKey, tr("Event subscription failed \u2014 try Event poll"));
+                }
+            }
+            continue;
+        }
+        status.insert(channelKey,
+            deviceBusy(device) ? tr("Waiting for camera details") : tr("ONVIF events not available"));
+    }
+    for (auto it = live.subscribeFailed.begin(); it != live.subscribeFailed.end();) {
+        if (seen.contains(*it))
+            ++it;
+        else
+            it = live.subscribeFailed.erase(it);
+    }
+    live.motionRecordingStatus = status;
+    live.motionScope.bulk = armedNow;
+    syncMotionRecordingTiles();
+}
+
+// One channel shown on several tiles records once, on its first visible tile that
+// can record.
+void OnvifClient::applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes)
+{
+    if (changes.isEmpty())
+        return;
+    const QList<QPair<int, VideoWidget*>> tiles = ui->widgetManager->liveMediaTiles();
+    for (const auto& [key, active] : changes) {
+        if (!motionRecordingArmed(key))
+            continue;
+        bool recording = false;
+        VideoWidget* candidate = nullptr;
+        for (const auto& [number, tile] : tiles) {
+            if (!tile->motionRecordingEnabled() || channelCameraKey(tile) != key)
+                continue;
+            tile->observeMotionRecording(active, false);
+            if (!active)
+                continue;
+            recording = recording || tile->hasRecordingInProgress() || tile->motionRestartBlocked();
+            if (candidate == nullptr && number > 0 && tile->canStartLocalRecording() && !tile->localRecordingHasError())
+                candidate = tile;
+        }
+        if (active && !recording && candidate != nullptr && !playAllRunning())
+            candidate->observeMotionRecording(true, true);
+    }
+    refreshRecordingControls();
+}
+
+void OnvifClient::clearMotionRecordingScope()
+{
+    if (!live_)
+        return;
+    live_->motionScope.channels.clear();
+    live_->motionScope.clearBulk();
+    if (live_->recOnMotionButton) {
+        const bool blocked = live_->recOnMotionButton->blockSignals(true);
+        live_->recOnMotionButton->setChecked(false);
+        live_->recOnMotionButton->blockSignals(blocked);
+    }
+}
