@@ -1705,6 +1705,117 @@ Reason: %2</source>
     </message>
 </context>
 <context>
+    <name>LiveEventCenter</name>
+    <message>
+        <source>Live event center</source>
+        <translation>实时事件中心</translation>
+    </message>
+    <message>
+        <source>Camera events</source>
+        <translation>摄像机事件</translation>
+    </message>
+    <message>
+        <source>Connections</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Local history for monitored LAN channels. Automatic retries are grouped into one incident until video returns or monitoring stops.</source>
+        <translation>受监控局域网通道的本地历史记录。自动重试会合并为一个事件，直到视频恢复或监控停止。</translation>
+    </message>
+    <message>
+        <source>Camera / channel:</source>
+        <translation>摄像机/通道：</translation>
+    </message>
+    <message>
+        <source>Filter by camera or channel</source>
+        <translation>按摄像机或通道筛选</translation>
+    </message>
+    <message>
+        <source>Ongoing incidents only</source>
+        <translation>仅显示进行中的事件</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 分 %2 秒</translation>
+    </message>
+    <message>
+        <source>Ongoing</source>
+        <translation>进行中</translation>
+    </message>
+    <message>
+        <source>Video restored</source>
+        <translation>视频已恢复</translation>
+    </message>
+    <message>
+        <source>Monitoring stopped</source>
+        <translation>监控已停止</translation>
+    </message>
+    <message>
+        <source>Previous session ended</source>
+        <translation>上次会话已结束</translation>
+    </message>
+    <message>
+        <source>Unavailable camera or channel %1</source>
+        <translation>不可用的摄像机或通道 %1</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>开始时间</translation>
+    </message>
+    <message>
+        <source>Camera / channel</source>
+        <translation>摄像机/通道</translation>
+    </message>
+    <message>
+        <source>Choice</source>
+        <translation>码流</translation>
+    </message>
+    <message>
+        <source>Last issue</source>
+        <translation>最近问题</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>持续时间</translation>
+    </message>
+    <message>
+        <source>All cameras</source>
+        <translation>全部摄像机</translation>
+    </message>
+    <message>
+        <source>Main</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>Sub</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>No ongoing incidents for this selection.</source>
+        <translation>当前选择没有进行中的事件。</translation>
+    </message>
+    <message>
+        <source>No incidents for this selection.</source>
+        <translation>当前选择没有事件。</translation>
+    </message>
+    <message>
+        <source>Shown: %1 · Ongoing for selection: %2 · Total history: %3</source>
+        <translation>显示：%1 · 所选进行中：%2 · 历史总数：%3</translation>
+    </message>
+</context>
+<context>
     <name>LiveGroupEditor</name>
     <message>
         <source>New camera group</source>
@@ -1753,6 +1864,49 @@ Reason: %2</source>
     <message>
         <source>Select at least one channel.</source>
         <translation>请至少选择一个通道。</translation>
+    </message>
+</context>
+<context>
+    <name>LiveMediaUsage</name>
+    <message>
+        <source>Live stream usage</source>
+        <translation>实时码流用量</translation>
+    </message>
+    <message>
+        <source>LAN streams in Live view, highest received bitrate first. RX shows video and audio payload; FPS shows decoded video frames. P2P, playback and test previews are not listed here, but can contribute to the status bar total.</source>
+        <translation>实时预览中的局域网码流，按接收码率从高到低排列。RX 为视频和音频负载；FPS 为解码的视频帧。P2P、回放和测试预览不在此列出，但可能计入状态栏总量。</translation>
+    </message>
+    <message>
+        <source>No LAN streams are open in Live view.</source>
+        <translation>实时预览中没有打开的局域网码流。</translation>
+    </message>
+    <message>
+        <source>Camera / channel</source>
+        <translation>摄像机/通道</translation>
+    </message>
+    <message>
+        <source>Tile</source>
+        <translation>窗格</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>配置</translation>
+    </message>
+    <message>
+        <source>RX (Mb/s)</source>
+        <translation>接收 (Mb/s)</translation>
+    </message>
+    <message>
+        <source>FPS (decoded)</source>
+        <translation>帧率（解码）</translation>
+    </message>
+    <message>
+        <source>Unnamed LAN source</source>
+        <translation>未命名的局域网源</translation>
+    </message>
+    <message>
+        <source>Hidden</source>
+        <translation>隐藏</translation>
     </message>
 </context>
 <context>
@@ -2444,10 +2598,6 @@ Reason: %2</source>
         <translation>开始视频轮巡</translation>
     </message>
     <message>
-        <source>Live stream usage</source>
-        <translation>实时视频流用量</translation>
-    </message>
-    <message>
         <source>Vextora Client · v14.3.0</source>
         <translation>Vextora 客户端 · v14.3.0</translation>
     </message>
@@ -2734,10 +2884,6 @@ Reason: %2</source>
     <message>
         <source>Could not read camera information. Check the camera's ONVIF address.</source>
         <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
-    </message>
-    <message>
-        <source>Live event center</source>
-        <translation>实时事件中心</translation>
     </message>
     <message>
         <source>Not enough live tiles</source>
@@ -3578,12 +3724,60 @@ Reason: %2</source>
         <translation>无法保存位置。</translation>
     </message>
     <message>
-        <source>Check source for VMS</source>
-        <translation>检查 VMS 视频源</translation>
-    </message>
-    <message>
         <source>Local playback</source>
         <translation>本地回放</translation>
+    </message>
+    <message>
+        <source> · REC errors: %1</source>
+        <translation> · 录像错误：%1</translation>
+    </message>
+    <message>
+        <source>Could not start the camera's event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
+        <translation>无法启动摄像机的事件订阅。如果该摄像机支持事件轮询，可从摄像机菜单启动后重试。</translation>
+    </message>
+    <message>
+        <source>The camera is still updating. Try again when it is ready.</source>
+        <translation>摄像机仍在更新，请在就绪后重试。</translation>
+    </message>
+    <message>
+        <source>The camera did not report ONVIF event support.</source>
+        <translation>摄像机未报告支持 ONVIF 事件。</translation>
+    </message>
+    <message>
+        <source>Motion notifications</source>
+        <translation>移动侦测通知</translation>
+    </message>
+    <message>
+        <source>Record on motion</source>
+        <translation>移动侦测录像</translation>
+    </message>
+    <message>
+        <source>Turn off Auto REC first.</source>
+        <translation>请先关闭“自动录像”。</translation>
+    </message>
+    <message>
+        <source>Motion recording off for this channel</source>
+        <translation>此通道已关闭移动侦测录像</translation>
+    </message>
+    <message>
+        <source>ONVIF device is not available</source>
+        <translation>ONVIF 设备不可用</translation>
+    </message>
+    <message>
+        <source>Event subscription failed — try Event poll</source>
+        <translation>事件订阅失败 — 请尝试事件轮询</translation>
+    </message>
+    <message>
+        <source>Waiting for event subscription</source>
+        <translation>正在等待事件订阅</translation>
+    </message>
+    <message>
+        <source>Waiting for camera details</source>
+        <translation>正在等待摄像机信息</translation>
+    </message>
+    <message>
+        <source>ONVIF events not available</source>
+        <translation>ONVIF 事件不可用</translation>
     </message>
 </context>
 <context>
@@ -3957,6 +4151,165 @@ Reason: %2</source>
     <message>
         <source>The camera username and password cannot contain line breaks, tabs or other control characters.</source>
         <translation>摄像机用户名和密码不能包含换行符、制表符或其他控制字符。</translation>
+    </message>
+</context>
+<context>
+    <name>SourceCheck</name>
+    <message>
+        <source>Vextora / ONVIF source check for VMS</source>
+        <translation>Vextora / ONVIF VMS 源检查</translation>
+    </message>
+    <message>
+        <source>Check an Vextora or other LAN ONVIF source using a temporary preview. The check uses this client’s connection and does not change the live grid or test a third-party VMS.</source>
+        <translation>使用临时预览检查 Vextora 或其他局域网 ONVIF 源。检查使用本客户端的连接，不会改变实时画面，也不测试第三方 VMS。</translation>
+    </message>
+    <message>
+        <source>Channel:</source>
+        <translation>通道：</translation>
+    </message>
+    <message>
+        <source>Quality choice:</source>
+        <translation>码流选择：</translation>
+    </message>
+    <message>
+        <source>1. ONVIF endpoint</source>
+        <translation>1. ONVIF 端点</translation>
+    </message>
+    <message>
+        <source>2. Video profile</source>
+        <translation>2. 视频配置</translation>
+    </message>
+    <message>
+        <source>3. Decoded video</source>
+        <translation>3. 解码视频</translation>
+    </message>
+    <message>
+        <source>4. Audio track</source>
+        <translation>4. 音频轨道</translation>
+    </message>
+    <message>
+        <source>Windows session</source>
+        <translation>Windows 会话</translation>
+    </message>
+    <message>
+        <source>Not reported by this check. A video result does not establish the state of a desktop or RDP session.</source>
+        <translation>本检查不报告此项。视频结果不能说明桌面或 RDP 会话的状态。</translation>
+    </message>
+    <message>
+        <source>Main</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>Sub</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>Not tested</source>
+        <translation>未测试</translation>
+    </message>
+    <message>
+        <source>Start video check</source>
+        <translation>开始视频检查</translation>
+    </message>
+    <message>
+        <source>Stop check</source>
+        <translation>停止检查</translation>
+    </message>
+    <message>
+        <source>Source is no longer in the camera list.</source>
+        <translation>该源已不在摄像机列表中。</translation>
+    </message>
+    <message>
+        <source>Device information is loading.</source>
+        <translation>正在加载设备信息。</translation>
+    </message>
+    <message>
+        <source>Endpoint responded; ONVIF authentication was rejected.</source>
+        <translation>端点已响应；ONVIF 认证被拒绝。</translation>
+    </message>
+    <message>
+        <source>Online according to the client’s device status.</source>
+        <translation>根据客户端的设备状态为在线。</translation>
+    </message>
+    <message>
+        <source>Not marked online by the client.</source>
+        <translation>客户端未标记为在线。</translation>
+    </message>
+    <message>
+        <source>Default channel</source>
+        <translation>默认通道</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>通道 %1</translation>
+    </message>
+    <message>
+        <source>No playable profile found.</source>
+        <translation>未找到可播放的配置。</translation>
+    </message>
+    <message>
+        <source>A profile with a stream address was found.</source>
+        <translation>已找到带码流地址的配置。</translation>
+    </message>
+    <message>
+        <source>Found: %1</source>
+        <translation>已找到：%1</translation>
+    </message>
+    <message>
+        <source> · No separate Main and Sub profiles</source>
+        <translation> · 无独立的主/子码流配置</translation>
+    </message>
+    <message>
+        <source>Opening a temporary stream…</source>
+        <translation>正在打开临时码流…</translation>
+    </message>
+    <message>
+        <source>Waiting for the stream to connect…</source>
+        <translation>正在等待码流连接…</translation>
+    </message>
+    <message>
+        <source>Could not start the temporary video check.</source>
+        <translation>无法启动临时视频检查。</translation>
+    </message>
+    <message>
+        <source>Not measured</source>
+        <translation>未测量</translation>
+    </message>
+    <message>
+        <source>Check stopped.</source>
+        <translation>检查已停止。</translation>
+    </message>
+    <message>
+        <source>Not tested for this selection.</source>
+        <translation>此选择未测试。</translation>
+    </message>
+    <message>
+        <source>The device was removed during the check.</source>
+        <translation>检查期间设备已被移除。</translation>
+    </message>
+    <message>
+        <source>Present in this stream. Speaker output and two-way audio were not tested.</source>
+        <translation>此码流含音频。未测试扬声器输出和双向音频。</translation>
+    </message>
+    <message>
+        <source>No recognized audio track in this profile.</source>
+        <translation>此配置中没有可识别的音轨。</translation>
+    </message>
+    <message>
+        <source>No connected stream to check.</source>
+        <translation>没有已连接的码流可供检查。</translation>
+    </message>
+    <message>
+        <source>Video confirmed in this client · %1</source>
+        <translation>已在本客户端确认视频 · %1</translation>
+    </message>
+    <message>
+        <source>The playback connection opened, but no decoded frame was confirmed within %1 seconds.</source>
+        <translation>播放连接已打开，但在 %1 秒内未确认解码帧。</translation>
+    </message>
+    <message>
+        <source>Video could not be confirmed within %1 seconds. Last status: %2.</source>
+        <translation>%1 秒内无法确认视频。最后状态：%2。</translation>
     </message>
 </context>
 <context>
@@ -4810,10 +5163,6 @@ Save path:
     <message>
         <source>Stop local recording before switching stream quality.</source>
         <translation>切换码流画质前请先停止本地录像。</translation>
-    </message>
-    <message>
-        <source>Motion notifications are not available yet.</source>
-        <translation>移动侦测通知暂不可用。</translation>
     </message>
     <message>
         <source>The camera's certificate changed since it was first trusted</source>
