@@ -200,8 +200,9 @@ TEST(OnvifClientMotion, MotionRecordingArmedTable)
         EXPECT_EQ(f.window->motionRecordingArmed(key), s.armed);
         EXPECT_EQ(tile->motionRecordingEnabled(), s.armed);
         EXPECT_EQ(f.promptTexts(), s.prompt ? QStringList {QString::fromUtf8(s.prompt)} : QStringList());
-        if (QByteArray(s.what) == "excluded")
+        if (QByteArray(s.what) == "excluded") {
             EXPECT_EQ(f.window->motionRecordingStatus().value(key), QStringLiteral("Motion recording off for this channel"));
+        }
     }
     EXPECT_EQ(f.requests(*f.sims[0], "Subscribe"), 1) << "one subscription serves every arming";
 }
