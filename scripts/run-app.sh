@@ -147,10 +147,11 @@ ffmpeg -loglevel error -f lavfi -i testsrc=size=640x360:rate=1 -frames:v 1 -y "$
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera-requests.log" \
   --snapshot-file "$demo_dir/snapshot.jpg" --print-moves --presets Entrance,Parking >"$demo_dir/camera.log" 2>&1 &
 pids+=($!)
-# Each PTZ and focus command the camera gets, and its imaging, relay and analytics
-# changes, are printed on this terminal too (the reader ends with the camera).
+# Each PTZ and focus command the camera gets, and its imaging, relay, analytics,
+# network, encoder and OSD changes, are printed on this terminal too (the reader
+# ends with the camera).
 tail -n +1 -F --pid="${pids[-1]}" "$demo_dir/camera.log" 2>/dev/null |
-  grep --line-buffered -E "^((PTZ|Focus) |setting: (imaging|relay|analytics|profile) )" &
+  grep --line-buffered -E "^((PTZ|Focus) |setting: (imaging|relay|analytics|profile|network|video|audio|OSD) )" &
 pids+=($!)
 /usr/bin/python3 tests/peers/camera_sim.py --port 8002 --user admin --password admin --channels 1 \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera2-requests.log" \
