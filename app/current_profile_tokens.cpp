@@ -18,7 +18,6 @@ CurrentProfileTokens currentProfileTokens(const ONVIF_DEVICE_EX* device)
     if (device == nullptr)
         return t;
     const ONVIF_DEVICE& d = device->onvif_device;
-    t.hasMedia2Profiles = d.MediaProfiles != nullptr;
     const ONVIF_PROFILE* p = d.curProfile;
     if (p != nullptr) {
         t.hasProfile = true;

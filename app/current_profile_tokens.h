@@ -17,7 +17,6 @@ struct CurrentProfileTokens {
     QByteArray media2AudioEncoder;
     QByteArray videoSourceConfig;    // the OSD editor's lookup: the profile's first
                                      // video source configuration, else the device's first
-    bool hasMedia2Profiles = false;  // the record holds Media2 profiles
 };
 
 CurrentProfileTokens currentProfileTokens(const ONVIF_DEVICE_EX* device);

@@ -41,7 +41,7 @@ bool prepareDefaultRecordingFolder(const QString& root)
         return !root.isEmpty();
     if (root != defaultRecordingFolder())
         return false;
-    return QFileInfo(applicationDataFolder(QStringLiteral("record"), true)).isDir() && QFileInfo::exists(root);
+    return QFileInfo(applicationDataFolder(QStringLiteral("record"), true)).isDir();
 }
 
 QString managedDirectory(const QString& root, bool create)

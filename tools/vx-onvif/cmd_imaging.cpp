@@ -47,12 +47,6 @@ std::string parse_args(int argc, char** argv, ImagingArgs* a)
     });
 }
 
-std::string error_text(ONVIF_DEVICE* device)
-{
-    std::string e = onvif_GetErrString(device);
-    return e.empty() || e == "OK" ? "the device did not answer" : e;
-}
-
 int fail(ONVIF_DEVICE* device)
 {
     fprintf(stderr, "vx-onvif imaging: %s\n", error_text(device).c_str());

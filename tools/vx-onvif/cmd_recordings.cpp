@@ -53,12 +53,6 @@ std::string utc_text(time_t t)
     return buf;
 }
 
-std::string error_text(ONVIF_DEVICE* device)
-{
-    std::string e = onvif_GetErrString(device);
-    return e.empty() || e == "OK" ? "the device did not answer" : e;
-}
-
 // The recordings one search found, each token once, at most 16.
 struct SearchOutcome {
     bool started = false;

@@ -59,12 +59,6 @@ bool parse_local(const std::string& text, time_t* out)
     return *out != time_t(-1);
 }
 
-std::string error_text(ONVIF_DEVICE* device)
-{
-    std::string e = onvif_GetErrString(device);
-    return e.empty() || e == "OK" ? "the device did not answer" : e;
-}
-
 int print_clock(ONVIF_DEVICE* device)
 {
     tds_GetSystemDateAndTime_RES reply {};

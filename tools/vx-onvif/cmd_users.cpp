@@ -60,12 +60,6 @@ std::string parse_args(int argc, char** argv, UsersArgs* a)
     return "";
 }
 
-std::string error_text(ONVIF_DEVICE* device)
-{
-    std::string e = onvif_GetErrString(device);
-    return e.empty() || e == "OK" ? "the device did not answer" : e;
-}
-
 } // namespace
 
 int cmd_users(int argc, char** argv)

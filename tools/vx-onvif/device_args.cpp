@@ -98,3 +98,9 @@ std::string parse_device_command(int argc, char** argv, DeviceArgs* device, cons
     }
     return check_device_args(*device);
 }
+
+std::string error_text(ONVIF_DEVICE* device)
+{
+    std::string e = onvif_GetErrString(device);
+    return e.empty() || e == "OK" ? "the device did not answer" : e;
+}

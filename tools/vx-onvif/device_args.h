@@ -42,3 +42,6 @@ std::string parse_device_command(int argc, char** argv, DeviceArgs* device, cons
 
 // Fills a zeroed device record from the options.
 void init_device_from_args(ONVIF_DEVICE* device, const DeviceArgs& args);
+
+// The camera's last error for a message, or "the device did not answer".
+std::string error_text(ONVIF_DEVICE* device);

@@ -46,7 +46,7 @@ void AnalyticsSetting::slotTimeout()
 void AnalyticsSetting::initDialog()
 {
     setWindowTitle(tr("Analytics settings - ") + call_->host().left(128));
-    ONVIF_DEVICE_EX* stored = call_->stored() != nullptr ? call_->stored() : device;
+    ONVIF_DEVICE_EX* stored = call_->record();
     ONVIF_PROFILE* profile = stored != nullptr ? stored->onvif_device.curProfile : nullptr;
     if (profile == nullptr) {
         log_ios_print(LL_ERROR, "%s, curProfile is NULL\r\n", "initDialog");

@@ -89,6 +89,11 @@ ONVIF_DEVICE_EX* DeviceCall::storedIdle() const
     return device != nullptr && device->info_thread == 0 ? device : nullptr;
 }
 
+ONVIF_DEVICE_EX* DeviceCall::record() const
+{
+    return slot_ < 0 ? device_ : stored();
+}
+
 DeviceCall::Kind DeviceCall::runningKind() const
 {
     return running_ ? running_->kind : Read;

@@ -55,6 +55,9 @@ public:
     ONVIF_DEVICE_EX* stored() const;
     // stored() when no device information read runs on it (record updates wait).
     ONVIF_DEVICE_EX* storedIdle() const;
+    // The record to read from on the UI thread: stored() for a record of the store
+    // (null once it is removed), else the record the call was made for.
+    ONVIF_DEVICE_EX* record() const;
     // The host of the device service address, as the dialogs' titles show it.
     QString host() const { return host_; }
     const ONVIF_DEVICE_EX& snapshot() const { return copy_; }

@@ -84,9 +84,7 @@ bool ImageSetting::getVideoSourceToken(char* buffer, int size) const
         return true;
     }
     // The stored record's lists, read on the UI thread where the store lives.
-    ONVIF_DEVICE_EX* stored = call_->stored();
-    if (stored == nullptr)
-        stored = device;
+    ONVIF_DEVICE_EX* stored = call_->record();
     if (stored == nullptr)
         return false;
     const char* token = nullptr;
@@ -479,20 +477,19 @@ onvif_ImagingSettings ImageSetting::settingsFromControls() const
         if (moved(slider, slider->value()))
             *e.value(out) = float(slider->value() / 100.0);
     }
-    auto* self = const_cast<ImageSetting*>(this);
     if (out.FocusFlag)
-        out.Focus.AutoFocusMode = onvif_AutoFocusMode(self->getComboBoxValue(ui->cmbFocusMode));
+        out.Focus.AutoFocusMode = onvif_AutoFocusMode(getComboBoxValue(ui->cmbFocusMode));
     if (out.WhiteBalanceFlag)
-        out.WhiteBalance.Mode = onvif_WhiteBalanceMode(self->getComboBoxValue(ui->cmbWhiteBalanceMode));
+        out.WhiteBalance.Mode = onvif_WhiteBalanceMode(getComboBoxValue(ui->cmbWhiteBalanceMode));
     if (out.BacklightCompensationFlag)
         out.BacklightCompensation.Mode =
-            onvif_BacklightCompensationMode(self->getComboBoxValue(ui->cmbBacklightMode));
+            onvif_BacklightCompensationMode(getComboBoxValue(ui->cmbBacklightMode));
     if (out.WideDynamicRangeFlag)
-        out.WideDynamicRange.Mode = onvif_WideDynamicMode(self->getComboBoxValue(ui->cmbWideDynamicRangeMode));
+        out.WideDynamicRange.Mode = onvif_WideDynamicMode(getComboBoxValue(ui->cmbWideDynamicRangeMode));
     if (out.ExposureFlag) {
-        out.Exposure.Mode = onvif_ExposureMode(self->getComboBoxValue(ui->cmbExposureMode));
+        out.Exposure.Mode = onvif_ExposureMode(getComboBoxValue(ui->cmbExposureMode));
         if (out.Exposure.PriorityFlag)
-            out.Exposure.Priority = onvif_ExposurePriority(self->getComboBoxValue(ui->cmbExposurePriority));
+            out.Exposure.Priority = onvif_ExposurePriority(getComboBoxValue(ui->cmbExposurePriority));
         if (out.Exposure.WindowFlag) {
             const struct {
                 QSpinBox* spin;
@@ -505,7 +502,7 @@ onvif_ImagingSettings ImageSetting::settingsFromControls() const
         }
     }
     if (out.IrCutFilterFlag)
-        out.IrCutFilter = onvif_IrCutFilterMode(self->getComboBoxValue(ui->cmbIrCutFilterMode));
+        out.IrCutFilter = onvif_IrCutFilterMode(getComboBoxValue(ui->cmbIrCutFilterMode));
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The live stream usage window and the rates it shows.
 #include "ui/live/live_media_usage.h"
 
+#include "app/media_rate.h"
 #include "ui/live/live_window_timing.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/onvifclient.h"
@@ -25,9 +26,9 @@ bool rate(const Baseline* previous, const VideoWidget* tile, const Baseline& now
         previous->generation != now.generation || now.bytes < previous->bytes || now.frames < previous->frames ||
         elapsedMs <= 0)
         return false;
-    const double ms = double(elapsedMs);
-    row.rxMbps = double(now.bytes - previous->bytes) * 8.0 / (ms * 1000.0);
-    row.fps = double(now.frames - previous->frames) * 1000.0 / ms;
+    const MediaRate rate = mediaRate(previous->bytes, now.bytes, previous->frames, now.frames, elapsedMs);
+    row.rxMbps = rate.rxMbps;
+    row.fps = rate.fps;
     row.valid = true;
     return true;
 }

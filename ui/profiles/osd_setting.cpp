@@ -49,7 +49,7 @@ OSDSetting::OSDSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags
 }
 
 OSDSetting::OSDSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2)
-    : DialogTitleBar(parent, flags), ui(new Ui_OSDSetting), device_(device), media2_(media2),
+    : DialogTitleBar(parent, flags), ui(new Ui_OSDSetting), media2_(media2),
       context_(media2 ? "OSDSetting2" : "OSDSetting")
 {
     ui->setupUi(this);

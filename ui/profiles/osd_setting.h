@@ -53,7 +53,6 @@ private:
 
     std::unique_ptr<Ui_OSDSetting> ui;
     std::unique_ptr<DeviceCall> call_;
-    ONVIF_DEVICE_EX* device_ = nullptr;
     bool media2_ = false;
     bool readDone_ = false;
     const char* context_ = "OSDSetting";
