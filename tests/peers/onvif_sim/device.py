@@ -1,8 +1,5 @@
 """Device management service (ver10 device WSDL)."""
 
-import calendar
-import time
-
 from . import channels, registry, service_caps, soap
 from .soap import x
 
@@ -12,40 +9,6 @@ def datetime_xml(tag, t, hour=None):
     return ('<tt:%s><tt:Time><tt:Hour>%d</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time>'
             '<tt:Date><tt:Year>%d</tt:Year><tt:Month>%d</tt:Month><tt:Day>%d</tt:Day></tt:Date></tt:%s>'
             % (tag, t.tm_hour if hour is None else hour, t.tm_min, t.tm_sec, t.tm_year, t.tm_mon, t.tm_mday, tag))
-
-
-@SERVICE.op('GetSystemDateAndTime')
-def get_system_date_and_time(st, req, ctx):
-    # st.clock_reply: "utc" (and local), "local" (local only), "none" (neither),
-    # "bad" (a UTC hour out of range).
-    mode = getattr(st, 'clock_reply', 'utc')
-    t = time.gmtime(st.now())
-    parts = ''
-    if mode == 'utc':
-        parts = datetime_xml('UTCDateTime', t) + datetime_xml('LocalDateTime', t)
-    elif mode == 'local':
-        parts = datetime_xml('LocalDateTime', t)
-    elif mode == 'bad':
-        parts = datetime_xml('UTCDateTime', t, hour=99)
-    return ('<tds:SystemDateAndTime><tt:DateTimeType>NTP</tt:DateTimeType><tt:DaylightSavings>false'
-            '</tt:DaylightSavings><tt:TimeZone><tt:TZ>UTC0</tt:TZ></tt:TimeZone>%s</tds:SystemDateAndTime>' % parts)
-
-
-@SERVICE.op('SetSystemDateAndTime')
-def set_system_date_and_time(st, req, ctx):
-    if soap.text(req, 'DateTimeType') != 'Manual':
-        return ''
-    utc = soap.child(req, 'UTCDateTime')
-    if utc is None:
-        raise soap.Fault('ter:InvalidDateTime', 'manual time without UTCDateTime')
-    try:
-        when = calendar.timegm((int(soap.text(utc, 'Date', 'Year')), int(soap.text(utc, 'Date', 'Month')),
-                                int(soap.text(utc, 'Date', 'Day')), int(soap.text(utc, 'Time', 'Hour')),
-                                int(soap.text(utc, 'Time', 'Minute')), int(soap.text(utc, 'Time', 'Second'))))
-    except ValueError:
-        raise soap.Fault('ter:InvalidDateTime', 'unreadable UTCDateTime')
-    st.clock_offset = when - time.time()
-    return ''
 
 
 @SERVICE.op('GetDeviceInformation')
@@ -98,36 +61,10 @@ def get_scopes(st, req, ctx):
                    % x(s) for s in st.scopes)
 
 
-@SERVICE.op('GetHostname')
-def get_hostname(st, req, ctx):
-    return ('<tds:HostnameInformation><tt:FromDHCP>false</tt:FromDHCP><tt:Name>%s</tt:Name>'
-            '</tds:HostnameInformation>' % x(st.hostname))
-
-
-@SERVICE.op('SetHostname')
-def set_hostname(st, req, ctx):
-    name = soap.text(req, 'Name')
-    if not name:
-        raise soap.Fault('ter:InvalidArgVal', 'empty host name')
-    st.hostname = name
-    return ''
-
-
 @SERVICE.op('GetUsers')
 def get_users(st, req, ctx):
     return ''.join('<tds:User><tt:Username>%s</tt:Username><tt:UserLevel>%s</tt:UserLevel></tds:User>'
                    % (x(u['name']), u['level']) for u in st.users)
-
-
-@SERVICE.op('CreateUsers')
-def create_users(st, req, ctx):
-    for u in req:
-        name = soap.text(u, 'Username')
-        if any(v['name'] == name for v in st.users):
-            raise soap.Fault('ter:UsernameClash', 'user %s exists' % name)
-        st.users.append({'name': name, 'password': soap.text(u, 'Password'),
-                         'level': soap.text(u, 'UserLevel') or 'User'})
-    return ''
 
 
 @SERVICE.op('DeleteUsers')
@@ -138,40 +75,6 @@ def delete_users(st, req, ctx):
             raise soap.Fault('ter:UsernameMissing', 'no user %s' % n)
     st.users = [u for u in st.users if u['name'] not in names]
     return ''
-
-
-@SERVICE.op('SetUser')
-def set_user(st, req, ctx):
-    for u in req:
-        name = soap.text(u, 'Username')
-        for v in st.users:
-            if v['name'] == name:
-                v['password'] = soap.text(u, 'Password')
-                v['level'] = soap.text(u, 'UserLevel') or v['level']
-                break
-        else:
-            raise soap.Fault('ter:UsernameMissing', 'no user %s' % name)
-    return ''
-
-
-@SERVICE.op('SystemReboot')
-def system_reboot(st, req, ctx):
-    return '<tds:Message>Rebooting</tds:Message>'
-
-
-@SERVICE.op('GetNTP')
-def get_ntp(st, req, ctx):
-    return ('<tds:NTPInformation><tt:FromDHCP>false</tt:FromDHCP><tt:NTPManual><tt:Type>DNS</tt:Type>'
-            '<tt:DNSname>pool.ntp.invalid</tt:DNSname></tt:NTPManual></tds:NTPInformation>')
-
-
-@SERVICE.op('GetNetworkInterfaces')
-def get_network_interfaces(st, req, ctx):
-    return ('<tds:NetworkInterfaces token="eth0"><tt:Enabled>true</tt:Enabled><tt:Info><tt:Name>eth0</tt:Name>'
-            '<tt:HwAddress>02:00:00:00:00:01</tt:HwAddress><tt:MTU>1500</tt:MTU></tt:Info><tt:IPv4>'
-            '<tt:Enabled>true</tt:Enabled><tt:Config><tt:Manual><tt:Address>%s</tt:Address>'
-            '<tt:PrefixLength>8</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP></tt:Config></tt:IPv4>'
-            '</tds:NetworkInterfaces>' % x(st.host if ':' not in st.host else '127.0.0.1'))
 
 
 @SERVICE.op('StartFirmwareUpgrade')
