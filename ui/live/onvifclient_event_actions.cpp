@@ -8,6 +8,7 @@
 #include "base/sys_log.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/ptz/ptz_req.h"
+#include "ui/live/device_busy_mark.h"
 #include "ui/live/event_action_setting.h"
 #include "ui/live/event_intake_timing.h"
 #include "ui/live/event_worker_wait.h"
@@ -20,16 +21,6 @@
 #include <memory>
 
 namespace {
-
-void setMark(pthread_t& mark, pthread_t value)
-{
-    std::atomic_ref<pthread_t>(mark).store(value);
-}
-
-bool hasMark(pthread_t& mark)
-{
-    return std::atomic_ref<pthread_t>(mark).load() != 0;
-}
 
 // What a goto-preset worker needs of its target, copied on the UI thread: the
 // target's record may change or go while the worker runs.
@@ -67,7 +58,7 @@ void OnvifClient::doEventAction(ONVIF_DEVICE_EX* device, const onvif_Notificatio
 
 void OnvifClient::startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventAction& rule)
 {
-    if (hasMark(device->goto_preset_thread))
+    if (hasBusyMark(device->goto_preset_thread))
         return;
     const QString host = textField(rule.device);
     ONVIF_DEVICE_EX* target = g_pDevData != nullptr ? g_pDevData->findDevice(host, rule.port) : nullptr;
@@ -82,37 +73,37 @@ void OnvifClient::startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventActi
     copyTextField(job->request.PresetToken, textField(rule.data));
     auto wait = std::make_shared<EventWorkerWait>();
     const int holdMs = eventIntakeTiming().gotoHoldMs;
-    setMark(device->goto_preset_thread, pthread_t(1));
+    setBusyMark(device->goto_preset_thread, pthread_t(1));
     const int id = workers_->start(
         "event-goto-preset", device,
         [device, job, wait, holdMs](MacOnvifIo::Gate&) {
             onvif_ptz_GotoPreset(&job->target.onvif_device, &job->request, nullptr);
             // The hold keeps further goto actions of the raising device out.
             wait->sleep(holdMs);
-            setMark(device->goto_preset_thread, 0);
+            setBusyMark(device->goto_preset_thread, 0);
         },
         [wait] { wait->stop(); });
     if (id == 0)
-        setMark(device->goto_preset_thread, 0);
+        setBusyMark(device->goto_preset_thread, 0);
 }
 
 // The rule's whole text is the program: no shell, no splitting, no arguments.
 void OnvifClient::startProgramAction(ONVIF_DEVICE_EX* device, const EventAction& rule)
 {
-    if (hasMark(device->call_program_thread))
+    if (hasBusyMark(device->call_program_thread))
         return;
     const QString program = textField(rule.name);
     if (program.isEmpty())
         return;
-    setMark(device->call_program_thread, pthread_t(1));
+    setBusyMark(device->call_program_thread, pthread_t(1));
     const int id = workers_->start("event-program", device, [device, program](MacOnvifIo::Gate&) {
         if (!QProcess::startDetached(program, {}))
             log_ios_print(LL_WARN, "[EVENT] could not start the event action program %s\n",
                 program.toUtf8().constData());
-        setMark(device->call_program_thread, 0);
+        setBusyMark(device->call_program_thread, 0);
     });
     if (id == 0)
-        setMark(device->call_program_thread, 0);
+        setBusyMark(device->call_program_thread, 0);
 }
 
 void OnvifClient::slotEventActionSetting()

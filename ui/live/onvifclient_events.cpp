@@ -12,6 +12,7 @@
 #include "onvif/events/onvif_event.h"
 #include "onvif/events/onvif_event_subscribe.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/device_busy_mark.h"
 #include "ui/live/event_intake_timing.h"
 #include "ui/live/event_viewer.h"
 #include "ui/live/event_worker_wait.h"
@@ -38,13 +39,6 @@ namespace {
 constexpr int kStoredMessagesMax = 100;
 constexpr int kRecordingChangesMax = 500;
 constexpr int kMessagesPerListMax = 500;
-
-// The busy marks of the device record are written by the UI thread and cleared by
-// the worker as its last step.
-void setMark(pthread_t& mark, pthread_t value)
-{
-    std::atomic_ref<pthread_t>(mark).store(value);
-}
 
 // The device index of a consumer path "/subscription<n>..."; -1 when the path
 // does not begin so.
@@ -295,16 +289,16 @@ void OnvifClient::slotEventPoll()
     poll->setText(tr("Stop event poll"));
     const int index = g_pDevData->getDeviceIndex(device);
     auto wait = std::make_shared<EventWorkerWait>();
-    setMark(device->event_poll_thread, pthread_t(1));
+    setBusyMark(device->event_poll_thread, pthread_t(1));
     const int id = workers_->start(
         "event-poll", device,
         [this, device, index, wait](MacOnvifIo::Gate&) {
             eventPoll(device, index, *wait);
-            setMark(device->event_poll_thread, 0);
+            setBusyMark(device->event_poll_thread, 0);
         },
         [wait] { wait->stop(); });
     if (id == 0) {
-        setMark(device->event_poll_thread, 0);
+        setBusyMark(device->event_poll_thread, 0);
         device->onvif_device.pullPoint = 0;
         poll->setChecked(false);
         poll->setText(tr("Event poll"));
