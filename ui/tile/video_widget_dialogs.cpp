@@ -41,21 +41,6 @@ QString statusText(int state)
     }
 }
 
-QString issueLine(int issue)
-{
-    switch (issue) {
-    case 1: return QCoreApplication::translate("QObject", "No recent decoded video was received.");
-    case 2: return QCoreApplication::translate("QObject", "The connection attempt failed.");
-    case 3: return QCoreApplication::translate("QObject", "The server rejected authentication.");
-    case 4: return QCoreApplication::translate("QObject", "Required stream protection could not be negotiated.");
-    case 5: return QCoreApplication::translate("QObject", "The server rejected playback.");
-    case 6: return QCoreApplication::translate("QObject", "The stream stopped unexpectedly.");
-    case 7: return QCoreApplication::translate("QObject", "No stream address matches the selected transport.");
-    case 8: return QCoreApplication::translate("QObject", "The player could not open or start the stream.");
-    default: return QCoreApplication::translate("QObject", "None");
-    }
-}
-
 // The tile's form paints every widget under it black, and a style sheet reaches
 // child windows too: a dialog the tile owns takes the application's rules back, on
 // a transparent base, so it looks like every other dialog.
@@ -245,7 +230,7 @@ void VideoWidget::refreshStreamDetails()
         shown = wallNowMs() - qMax<int64_t>(0, steadyNow - lastFrame);
     set("detailLastFrame", shown >= 1 ? QLocale().toString(QDateTime::fromMSecsSinceEpoch(shown), QLocale::ShortFormat)
                                       : tr("None received"));
-    set("detailIssue", issueLine(m_diagIssue));
+    set("detailIssue", LiveDiagnostics::issueText(m_diagIssue));
 }
 
 P2PLiveProfiles VideoWidget::remoteLiveProfiles() const
