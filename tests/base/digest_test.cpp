@@ -134,10 +134,11 @@ TEST(Digest, PublishedVectorsWholeAndByteByByte)
         Bytes msg = bytes_of(*v.message);
         EXPECT_EQ(v.digest, v.algo->kit(msg, {}));
         // One byte at a time through the buffer; kept short for the million-byte message.
-        if (msg.size() <= 1000)
+        if (msg.size() <= 1000) {
             EXPECT_EQ(v.digest, v.algo->kit(msg, std::vector<size_t>(msg.size(), 1)));
-        else
+        } else {
             EXPECT_EQ(v.digest, v.algo->kit(msg, {1, 63, 64, 65, 999, 4096, 7}));
+        }
     }
 }
 

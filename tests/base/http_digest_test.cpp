@@ -67,10 +67,11 @@ TEST(HttpDigest, SessionFormsAndNoQopMatchTheOracle)
         SCOPED_TRACE(c.algorithm);
         auto auth = rfc7616_example(c.algorithm);
         strcpy(auth.qop, c.qop);
-        if (c.md == EVP_md5())
+        if (c.md == EVP_md5()) {
             ASSERT_EQ(1, http_calc_auth_md5_digest(&auth, "POST"));
-        else
+        } else {
             ASSERT_EQ(1, http_calc_auth_sha256_digest(&auth, "POST"));
+        }
         std::string ha1 = oracle_hex(c.md, "Mufasa:http-auth@example.org:Circle of Life");
         if (strcasecmp(c.algorithm, "MD5-sess") == 0 || strcasecmp(c.algorithm, "SHA-256-sess") == 0)
             ha1 = oracle_hex(c.md, ha1 + ":" + auth.nonce + ":" + auth.cnonce);

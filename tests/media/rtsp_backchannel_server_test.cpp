@@ -76,8 +76,9 @@ std::vector<int16_t> talk(const TalkCase& c, int seconds, int timeout_s, int* st
         EXPECT_TRUE(playing);
         if (!playing) printf("%s\n", log.text().c_str());
         *codec = client.m_rua.talkback.codec;
-        if (c.tls)
+        if (c.tls) {
             EXPECT_NE(0u, client.m_rua.flags & RCUA_FLAG_OVER_TLS);
+        }
         EXPECT_EQ(1, client.m_bc_running.load());
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         *stopped_early = obs.count(RTSP_EVE_STOPPED);

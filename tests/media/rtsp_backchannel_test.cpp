@@ -224,8 +224,9 @@ TEST(RtspBackchannelFormat, ReadNumber)
     for (const auto& c : cases) {
         int v = -7;
         EXPECT_EQ(c.ok, readNumber(c.text, &v)) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(c.value, v) << c.text;
+        }
     }
 }
 

@@ -76,8 +76,9 @@ TEST(RtspClientResources, TwoHundredOpenCloseCyclesLeaveNothingBehind)
         client.set_rtp_over_udp(udp ? 1 : 0);
         ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
         ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
-        if (!udp)
+        if (!udp) {
             ASSERT_TRUE(obs.wait_video(1, 10));
+        }
         client.rtsp_stop();
         client.rtsp_close();
         ASSERT_EQ(0u, client.m_rua.state);

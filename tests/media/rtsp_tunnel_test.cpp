@@ -218,10 +218,12 @@ TEST_F(RtspTunnelTest, RefusedGetAnswersFailTheStart)
         EXPECT_EQ(codes, expected);
         std::vector<std::string> heads = server.heads();
         EXPECT_EQ(heads.size(), c.gets);
-        if (c.credential != nullptr && heads.size() > 1)
+        if (c.credential != nullptr && heads.size() > 1) {
             EXPECT_TRUE(starts(header(heads[1], "Authorization"), c.credential)) << heads[1];
-        if (c.logged != nullptr)
+        }
+        if (c.logged != nullptr) {
             EXPECT_TRUE(log.mentions(c.logged)) << log.text();
+        }
     }
 }
 

@@ -97,7 +97,8 @@ TEST(SrtpSdp, MikeyValuesOfEachForm)
         SCOPED_TRACE(c.value.substr(0, 40));
         vextora::mikey::TrafficKey key;
         EXPECT_EQ(srtp_read_mikey(c.value.c_str(), key), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(key.master_key_salt[0], 'K');
+        }
     }
 }

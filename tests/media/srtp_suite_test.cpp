@@ -60,8 +60,9 @@ TEST(SrtpSuite, EveryRowIsFoundAndServedAsTheProbeSays)
         for (char& ch : lower)
             ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
         EXPECT_EQ(srtp_find_suite(lower.c_str()), &s);
-        if (s.alias != nullptr)
+        if (s.alias != nullptr) {
             EXPECT_EQ(srtp_find_suite(s.alias), &s);
+        }
         const int expected_len[] = {0, 30, 38, 46, 28, 44};
         EXPECT_EQ(s.master_len, expected_len[s.cipher_code]);
         EXPECT_EQ(s.gcm, static_cast<int>(vextora::srtp_gcm::fromSdesSuite(s.name)));

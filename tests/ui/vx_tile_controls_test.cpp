@@ -105,8 +105,9 @@ TEST(VxTileControls, PanelOfferedPressesAndRefusals)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (!row.control.empty())
+        if (!row.control.empty()) {
             ASSERT_TRUE(sim.control(row.control));
+        }
         ASSERT_TRUE(sim.control(R"({"clear_moves": true})"));
         const QStringList login = {"--camera", camera, "-u", "admin", "-p", "S3cretPw", "--controls"};
         const ToolRun run = runTile(login + row.args, env);

@@ -39,10 +39,11 @@ TEST(OnvifParseValue, DatetimeForms)
         SCOPED_TRACE(text);
         time_t t = 0;
         ASSERT_EQ(1, parse_XSDDatetime(text, &t));
-        if (std::string(text).rfind("0001", 0) == 0)
+        if (std::string(text).rfind("0001", 0) == 0) {
             EXPECT_EQ(0, t);
-        else
+        } else {
             EXPECT_EQ(expected, t);
+        }
     }
     time_t t = 0;
     ASSERT_EQ(1, parse_XSDDatetime("2024-03-01T10:20:30-05:30", &t));

@@ -188,10 +188,12 @@ TEST_F(ImageSettingSim, RowsHiddenForWhatTheCameraLeavesOut)
         get<QSlider>(*dialog, "sliderSharpness")->setValue(1234);
         const std::string body = apply(*dialog);
         EXPECT_TRUE(has(body, "<tt:Sharpness>12.340000</tt:Sharpness>")) << body;
-        if (std::string(c.name) == "no exposure")
+        if (std::string(c.name) == "no exposure") {
             EXPECT_FALSE(has(body, "Exposure")) << body;
-        if (std::string(c.name) == "a value without a range")
+        }
+        if (std::string(c.name) == "a value without a range") {
             EXPECT_TRUE(has(body, "<tt:Brightness>50.000000</tt:Brightness>")) << body;
+        }
     }
 }
 

@@ -183,8 +183,9 @@ TEST_P(NetworkCutOffNetns, TheRecordFollowsTheCameraToItsNewAddress)
     EXPECT_EQ(address->currentText(), QString::fromLatin1(kMovedIPv4));
 
     // A Hello from the new address refreshes tab 0.
-    if (mode == "answer")
+    if (mode == "answer") {
         ASSERT_TRUE(peers.announce(kMovedIPv4));
+    }
     const int reads = peers.interfaceReads();
     ASSERT_TRUE(peers.hello());
     EXPECT_TRUE(processUntil([&] { return peers.interfaceReads() > reads; }));

@@ -479,10 +479,11 @@ TEST_F(NetworkSettingSim, TabsOneToSevenWriteWhatChangedAndReadAgain)
         for (size_t i = before; i < ops.size(); i++)
             if (ops[i].rfind("Set", 0) == 0)
                 sent.push_back(ops[i]);
-        if (c.sent != nullptr)
+        if (c.sent != nullptr) {
             EXPECT_EQ(sent, std::vector<std::string>({c.sent}));
-        else
+        } else {
             EXPECT_TRUE(sent.empty()) << sent.front();
+        }
         if (c.prompt != nullptr) {
             EXPECT_EQ(promptTexts(), QStringList({c.prompt}));
             EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Tips"));
@@ -613,10 +614,11 @@ TEST_F(NetworkSettingSim, TabZeroInterfacesGatewayAndReboot)
             if (ops[i].rfind("Set", 0) == 0 || ops[i] == "SystemReboot")
                 sent.push_back(ops[i]);
         EXPECT_EQ(sent, c.sent);
-        if (c.prompt != nullptr)
+        if (c.prompt != nullptr) {
             EXPECT_EQ(promptTexts(), QStringList({c.prompt}));
-        else
+        } else {
             EXPECT_TRUE(sim.env.prompts.isEmpty()) << promptTexts().join("|").toStdString();
+        }
         if (c.state)
             c.state(net());
     }

@@ -249,8 +249,8 @@ TEST(DeviceContextMenu, ProfileSubmenuChecksTheCurrentProfileAndMarksLive)
         EXPECT_TRUE(sub->isChecked());
         EXPECT_EQ(main->data().toString(), QStringLiteral("Profile_1"));
         EXPECT_EQ(main->toolTip(), QStringLiteral("Select the profile to configure. This does not switch the live video."));
-        EXPECT_TRUE(main->parentWidget() != nullptr
-            && static_cast<QMenu*>(main->parentWidget())->toolTipsVisible());
+        auto* submenu = qobject_cast<QMenu*>(main->parent());
+        EXPECT_TRUE(submenu != nullptr && submenu->toolTipsVisible());
 
         // Choosing the main profile changes the configuration profile, not the video.
         main->trigger();
@@ -437,8 +437,9 @@ TEST(DeviceContextMenu, GuardedRemoteEntriesActOnlyOnTheirUnchangedRow)
         // The entry opens the image settings of the remote channel: with no remote
         // agent here its read fails, which the dialog's own box says.
         ASSERT_EQ(w.env.prompts.size(), c.acts ? 1 : 0);
-        if (c.acts)
+        if (c.acts) {
             EXPECT_EQ(w.env.prompts[0].title, QStringLiteral("Image settings"));
+        }
         EXPECT_EQ(remote->onvif_device.curProfile,
             c.profileActs ? remote->onvif_device.profiles->next : remote->onvif_device.profiles);
         remote->is_p2p = 1;

@@ -168,8 +168,9 @@ TEST_F(LanOpen, UnresponsiveCameraAndBusyCheckKeepTheDialog)
 
     // Another read of the camera runs (the window's own retry, or one started
     // here): Connect waits for it.
-    if (device->info_thread == 0)
+    if (device->info_thread == 0) {
         ASSERT_TRUE(window->startDeviceRead(device));
+    }
     connectWith(dialog, QStringLiteral("secret"));
     EXPECT_EQ(feedback(dialog), kStillChecking);
     EXPECT_FALSE(busy(dialog));

@@ -62,8 +62,9 @@ TEST(OnvifClientMotion, ToolbarButtonArmsNotificationsOncePerEpisode)
     EXPECT_TRUE(f.window->motionAlertArmed(f.key(device, source)));
     EXPECT_TRUE(first->motionAlertEnabled());
     EXPECT_TRUE(second->motionAlertEnabled()) << "every tile of the channel follows";
-    if (FloatWidget* bar = first->floatWidget())
+    if (FloatWidget* bar = first->floatWidget()) {
         EXPECT_EQ(bar->motionAlertsButton()->toolTip(), QStringLiteral("Motion notifications on \u2014 click to turn off"));
+    }
     saveShot(f.window.get(), "motion-alert-armed");
     EXPECT_TRUE(f.env.prompts.isEmpty());
 

@@ -341,11 +341,12 @@ TEST(GroupEditor, RowsSaveAndRefusals)
             editor.setRowChecked(i, false);
         editor.save();
         EXPECT_EQ(editor.result(), QDialog::Rejected);
-        if (c.message != nullptr)
+        if (c.message != nullptr) {
             EXPECT_EQ(f.promptTexts(), QStringList {QString::fromLatin1(c.message)});
-        else
+        } else {
             EXPECT_TRUE(f.env.prompts.isEmpty()); // an empty name only takes the focus
         editor.setRowChecked(3, true);
+        }
     }
     // Renamed to lobby, two channels checked and the unavailable one unchecked:
     // stored in row order without it.

@@ -137,8 +137,9 @@ TEST(QColorComboBox, CancelledMore)
         EXPECT_EQ(b.box.currentIndex(), c.currentAfter);
         EXPECT_EQ(b.box.count(), 17) << "nothing was added";
         ASSERT_EQ(activated.size(), c.emitted);
-        if (c.emitted > 0)
+        if (c.emitted > 0) {
             EXPECT_EQ(activated.last().at(0).value<QColor>(), c.announced);
+        }
     }
 }
 
@@ -204,8 +205,9 @@ TEST(QColorComboBox, PopupShowsEverySwatchAndName)
     EXPECT_EQ(popup->width(), 4 * 180 / 3);
     for (int i = 0; i < b.box.count(); i++) {
         const QRect item = b.box.view()->visualRect(b.box.model()->index(i, 0));
-        if (item.isValid())
+        if (item.isValid()) {
             EXPECT_GE(item.width(), b.box.fontMetrics().horizontalAdvance(b.box.itemText(i)) + 12) << i;
+        }
     }
     const QString folder = qEnvironmentVariable("VX_SHOTS");
     if (!folder.isEmpty())

@@ -101,8 +101,9 @@ TEST(DeviceRead, AsksTheServiceAndProtocolsTheSettingsChoose)
         saveLiveTransportMode(c.mode);
         vxtest::CameraSim sim;
         ASSERT_TRUE(sim.start(c.auth, "admin", "admin", c.simArgs));
-        if (c.secureAnnounced)
+        if (c.secureAnnounced) {
             ASSERT_TRUE(sim.control("{\"secure_rtsp\": true}"));
+        }
         OnvifClient window;
         ONVIF_DEVICE_EX* device = addSim(env, window, sim.port(), "admin", c.wsSecurity);
         ASSERT_TRUE(readAndWait(window, device));

@@ -88,8 +88,9 @@ TEST(DiscoveryMerge, RulesOfTheIntake)
         // The read is marked running synchronously; its result comes queued later.
         if (c.expectRead) {
             EXPECT_NE(device->info_thread, 0);
-            if (c.expectAddressTaken)
+            if (c.expectAddressTaken) {
                 EXPECT_TRUE(processUntil([&] { return readAsked(sim); }));
+            }
             ASSERT_TRUE(processUntil([&] { return device->info_thread == 0; }));
         } else {
             EXPECT_EQ(device->info_thread, 0);
@@ -106,8 +107,9 @@ TEST(DiscoveryMerge, RulesOfTheIntake)
         EXPECT_EQ(device->onvif_device.binfo.XAddr.port, c.expectAddressTaken ? sim.port() : closed);
         EXPECT_EQ(device->onvif_device.binfo.MetadataVersion, c.expectMetadataTaken ? c.metadata : 1);
         EXPECT_EQ(device->onvif_device.binfo.ScopeCount, c.expectMetadataTaken ? 1 : 0);
-        if (strcmp(c.storedHost, "127.0.0.1") == 0 && strcmp(c.answerHost, "::1") == 0)
+        if (strcmp(c.storedHost, "127.0.0.1") == 0 && strcmp(c.answerHost, "::1") == 0) {
             EXPECT_EQ(env.store.lanAddresses(device).ipv6.port, sim.port());
+        }
     }
 }
 

@@ -95,17 +95,20 @@ TEST(OnvifClientWindow, FormWidgetsAndProperties)
         QWidget* widget = child(window, row.name);
         if (widget == nullptr)
             continue;
-        if (row.property != nullptr)
+        if (row.property != nullptr) {
             EXPECT_TRUE(widget->property(row.property).toBool()) << row.name;
+        }
         QString text;
         if (auto* label = qobject_cast<QLabel*>(widget))
             text = label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             text = button->text();
-        if (row.text != nullptr)
+        if (row.text != nullptr) {
             EXPECT_EQ(text, QString::fromUtf8(row.text)) << row.name;
-        if (row.toolTip != nullptr)
+        }
+        if (row.toolTip != nullptr) {
             EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.toolTip)) << row.name;
+        }
     }
     auto* filter = child<QLineEdit>(window, "editDeviceFilter");
     EXPECT_EQ(filter->placeholderText(), QStringLiteral("Search cameras, channels or locations\u2026"));
@@ -192,12 +195,14 @@ TEST(OnvifClientWindow, BarsFitAtMinimumSize)
                     ASSERT_NE(w, nullptr);
                     EXPECT_TRUE(w->isVisible()) << name;
                     EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << (chinese ? " zh" : " en");
-                    if (auto* label = qobject_cast<QLabel*>(w))
+                    if (auto* label = qobject_cast<QLabel*>(w)) {
                         EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
                             << name << (chinese ? " zh" : " en");
-                    if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty())
+                    }
+                    if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty()) {
                         EXPECT_GE(w->width(), button->fontMetrics().horizontalAdvance(button->text()) + 12)
                             << name << (chinese ? " zh" : " en");
+                    }
                     const QRect r(w->mapTo(&window, QPoint()), w->size());
                     EXPECT_TRUE(window.rect().contains(r)) << name << (chinese ? " zh" : " en");
                     if (previous != nullptr) {
@@ -482,8 +487,9 @@ TEST(OnvifClientWindow, SecretStoreNoticeOnceWhenNoStoreAnswers)
         PasswordVault::store(QStringLiteral("later-key"), QStringLiteral("later-secret"));
         PasswordVault::store(QStringLiteral("other-key"), QStringLiteral("other-secret"));
         QCoreApplication::processEvents();
-        if (c.told)
+        if (c.told) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !label->isHidden(); }, 5000));
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(!label->isHidden(), c.told);
         EXPECT_EQ(label->text(), c.told ? notice : QString());

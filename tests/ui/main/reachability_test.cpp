@@ -43,14 +43,16 @@ TEST(Reachability, AnyAnswerCountsAsReachable)
         OnvifClient::options().reachabilityIntervalMs = 100;
         vxtest::CameraSim sim;
         ASSERT_TRUE(sim.start("wsse"));
-        if (c.fault != nullptr)
+        if (c.fault != nullptr) {
             ASSERT_TRUE(sim.control(c.fault));
+        }
         OnvifClient window;
         ONVIF_DEVICE_EX* device = addSim(env, window, sim.port(), 0);
         device->fail_count = 3; // no read of its own: only the check changes the state
         device->onvif_device.authFailed = 1;
-        if (c.freeze)
+        if (c.freeze) {
             ASSERT_TRUE(sim.signal(SIGSTOP));
+        }
         EXPECT_TRUE(processUntil([&] { return device->state == 1; }));
         window.close();
         if (c.freeze)

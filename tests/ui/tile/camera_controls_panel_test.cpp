@@ -338,8 +338,9 @@ TEST(CameraControlsPanel, FocusSourceToken)
         saveMedia2Flag(k.media2);
         char t[100] = {};
         EXPECT_EQ(bare.getVideoSourceToken(c.device, t, sizeof(t)), k.found) << k.media2;
-        if (k.found)
+        if (k.found) {
             EXPECT_STREQ(t, "VideoSource_1");
+        }
         // A buffer too small for the token gives none.
         char small[5] = {};
         EXPECT_FALSE(bare.getVideoSourceToken(c.device, small, sizeof(small))) << k.media2;

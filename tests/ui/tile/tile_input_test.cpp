@@ -105,8 +105,9 @@ TEST(TileInput, UnconfirmedStopIsReported)
             [&] { release(f->btnFocusMove); }},
     };
     for (const Case& k : cases) {
-        if (!t->floatWidget()->cameraControlsOpen())
+        if (!t->floatWidget()->cameraControlsOpen()) {
             ASSERT_NE(c.open(), nullptr) << k.name;
+        }
         ASSERT_TRUE(c.sim.control(R"({"fault": null})"));
         QToolTip::showText(t->mapToGlobal(QPoint(5, 5)), "before", t);
         k.press();

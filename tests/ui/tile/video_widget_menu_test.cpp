@@ -135,8 +135,9 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
             k.explicitAddress, s, c.device);
         // The replay server of the tests does not play this address: only the
         // explicit one waits for its picture.
-        if (k.explicitAddress)
+        if (k.explicitAddress) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return t->playingFlag() == 1; }, kControlsWaitMs)) << k.name;
+        }
         menu.reset(t->buildContextMenu());
         ASSERT_TRUE(menu) << k.name;
         const QStringList e = entries(menu.get());

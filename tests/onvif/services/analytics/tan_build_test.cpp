@@ -177,8 +177,9 @@ TEST(TanBuild, BodiesValidateAgainstSchema)
             name == "DeleteRules_negative" || name == "CreateRules_empty" ||
             name == "CreateAnalyticsModules_attr" || name == "ModifyAnalyticsModules_attr")
             EXPECT_NE("", err) << name;
-        else
+        else {
             EXPECT_EQ("", err) << name;
+        }
     }
 }
 

@@ -535,10 +535,11 @@ TEST(TdsBuild, BodiesAreWellFormedAndMatchTheSchema)
     for (const auto& g : table) {
         std::string path = dir.file(std::string(g.name) + ".xml");
         bool valid = out.find(path + ": valid") != std::string::npos;
-        if (g.schema_difference == nullptr)
+        if (g.schema_difference == nullptr) {
             EXPECT_TRUE(valid) << g.name << "\n" << out;
-        else
+        } else {
             EXPECT_FALSE(valid) << g.name << " was expected to differ: " << g.schema_difference;
+        }
     }
 }
 

@@ -361,10 +361,11 @@ TEST(PtzBuild, BodiesValidateAgainstSchema)
     }
     auto errors = vxtest::schema_errors(bodies);
     for (const auto& [name, err] : errors) {
-        if (expected_invalid.count(name))
+        if (expected_invalid.count(name)) {
             EXPECT_NE("", err) << name << " was expected to differ from the schema";
-        else
+        } else {
             EXPECT_EQ("", err) << name;
+        }
     }
 }
 

@@ -36,10 +36,11 @@ TEST(TrpParse, ReplayAddressOutsideItsBoundsFails)
         ParsedXml doc("<trp:GetReplayUriResponse" NS ">" + body + "</trp:GetReplayUriResponse>");
         trp_GetReplayUri_RES res = {};
         EXPECT_EQ(c.result, parse_trp_GetReplayUri(doc.root(), &res));
-        if (c.stored)
+        if (c.stored) {
             EXPECT_STREQ(c.stored, res.Uri);
-        else
+        } else {
             EXPECT_EQ(c.uri, res.Uri);
+        }
     }
 }
 
