@@ -67,7 +67,8 @@ protected:
             remoteWhenOpened = image->isRemote();
             title = image->windowTitle();
             // Worked in place of exec(): the reads of a LAN camera end meanwhile.
-            QTest::qWaitFor([&] { return image->settingsLoaded() || !sim.env.prompts.isEmpty(); }, 30000);
+            if (!QTest::qWaitFor([&] { return image->settingsLoaded() || !sim.env.prompts.isEmpty(); }, 30000))
+                ADD_FAILURE() << "the reads neither ended nor prompted";
             brightnessLabel = image->findChild<QLabel*>(QStringLiteral("labBrightness"))->text();
             return int(QDialog::Rejected);
         });

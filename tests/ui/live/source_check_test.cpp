@@ -52,7 +52,8 @@ bool runCheck(LiveWindowFixture& f, const QModelIndex& row, const std::function<
 QString startAndFinish(SourceCheck& c)
 {
     c.startButton()->click();
-    QTest::qWaitFor([&] { return !c.running(); }, 60000);
+    if (!QTest::qWaitFor([&] { return !c.running(); }, 60000))
+        ADD_FAILURE() << "the source check did not finish";
     return label(c, "labelDecoded");
 }
 
