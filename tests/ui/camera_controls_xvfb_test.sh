@@ -25,22 +25,7 @@ exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
 set -eu
 exe=$1
 out=$2
-ip link set lo up
-ip link add vxe0 type veth peer name vxe1
-ip addr add 192.0.2.1/24 dev vxe0
-ip addr add 192.0.2.2/24 dev vxe1
-ip link set vxe0 up multicast on
-ip link set vxe1 up multicast on
-ip route add 239.0.0.0/8 dev vxe1
-work=$(mktemp -d)
-pids=""
-app_pid=""
-cleanup() {
-  for p in $app_pid $pids; do kill "$p" 2>/dev/null || true; done
-  for p in $app_pid $pids; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. tests/ui/xvfb/road_env.sh
 fail() { echo "FAIL: $*"; for f in camera app; do echo "--- $f.log"; tail -30 "$work/$f.log" 2>/dev/null; done; exit 1; }
 
 # The screen as a PNG kept in $out (name given) and as rgb24 in $work/shot.rgb.
@@ -51,29 +36,6 @@ shoot() {
 # Questions about the last shot (tests/ui/xvfb/screen_probe.py).
 probe() { /usr/bin/python3 tests/ui/xvfb/screen_probe.py "$work/shot.rgb" "$@"; }
 
-# The centre y of each line of text in the device tree (see live_road_xvfb_test.sh).
-tree_rows() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 \
-    -f rawvideo -pix_fmt rgb24 "$work/tree.rgb" || return 0
-  /usr/bin/python3 - "$work/tree.rgb" "$X" "$Y" <<'PY'
-import sys
-from collections import Counter
-data = open(sys.argv[1], "rb").read()
-x0, y0, W = int(sys.argv[2]), int(sys.argv[3]), 1280
-def ink(y):
-    row = [data[(y * W + x) * 3:(y * W + x) * 3 + 3] for x in range(x0 + 30, x0 + 250)]
-    ground = Counter(row).most_common(1)[0][0]
-    return sum(1 for p in row if sum(abs(a - b) for a, b in zip(p, ground)) > 90)
-start = None
-for y in range(y0 + 209, y0 + 640):
-    if ink(y) >= 2:
-        start = y if start is None else start
-    elif start is not None:
-        if y - start >= 5:
-            print((start + y - 1) // 2)
-        start = None
-PY
-}
 # Waits until the camera printed a line matching the pattern after line $1.
 printed_after() {
   timeout 20 sh -c "until tail -n +$(($1 + 1)) '$work/camera.log' | grep -q '$2'; do sleep 0.1; done"
@@ -87,22 +49,10 @@ pids="$pids $!"
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
   >"$work/wsd.log" 2>&1 </dev/null &
 pids="$pids $!"
-display=:$(( ($$ % 400) + 100 ))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-export DISPLAY=$display
-timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
+road_start_xvfb
 
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
-chmod 700 "$work/runtime"
-env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
-  QT_QPA_PLATFORM=xcb "$exe" --event-address 192.0.2.2 >"$work/app.log" 2>&1 &
-app_pid=$!
-window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
-[ -n "$window" ] || fail "no application window"
-xdotool windowmove "$window" 0 0
+road_start_app ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}"
+road_main_window
 timeout 60 sh -c "until [ \$(cat '$work/requests.jsonl' 2>/dev/null | grep -c GetStreamUri) -ge 4 ]; do sleep 0.2; done" \
   || fail "the camera was not read"
 

@@ -22,22 +22,7 @@ exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
 set -eu
 exe=$1
 out=$2
-ip link set lo up
-ip link add vxv0 type veth peer name vxv1
-ip addr add 192.0.2.1/24 dev vxv0
-ip addr add 192.0.2.2/24 dev vxv1
-ip link set vxv0 up multicast on
-ip link set vxv1 up multicast on
-ip route add 239.0.0.0/8 dev vxv1
-work=$(mktemp -d)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  for p in $pids; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; cat "$work"/*.log 2>/dev/null | tail -40; exit 1; }
+. tests/ui/xvfb/road_env.sh
 
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 >"$work/rtsp.log" 2>&1 &
 pids="$pids $!"
@@ -47,21 +32,12 @@ pids="$pids $!"
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
   >"$work/wsd.log" 2>&1 </dev/null &
 pids="$pids $!"
-display=:$(( ($$ % 400) + 500 ))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-export DISPLAY=$display
-timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
+road_start_xvfb 500
 
-mkdir -p "$work/home" "$work/config/Vextora" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/config/Vextora"
 printf '[General]\nsubscribeEvent=1\npopupVideoWindow=1\n' >"$work/config/Vextora/VMS.conf"
-env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
-  QT_QPA_PLATFORM=xcb "$exe" --event-address 192.0.2.2 >"$work/app.log" 2>&1 &
-pids="$pids $!"
-window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
-[ -n "$window" ] || fail "no application window"
+road_start_app
+road_main_window
 # The read ends with a subscription: the setting asks for it.
 timeout 60 sh -c "until grep -q '\"op\": \"Subscribe\"' '$work/requests.jsonl' 2>/dev/null; do sleep 0.2; done" \
   || fail "the camera was not subscribed"
