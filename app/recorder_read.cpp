@@ -44,8 +44,10 @@ bool readRecordings(ONVIF_DEVICE& device, RecorderTables& out)
         out.recordings.push_back(row);
     }
     onvif_free_Recordings(&reply.Recordings);
-    if (!out.recordingsOk)
+    if (!out.recordingsOk) {
+        out.error = std::string("GetRecordings: ") + onvif_GetErrString(&device);
         return !recorderCallUnanswered(device);
+    }
     for (RecorderRecordingRead& row : out.recordings) {
         row.infoOk = readInformation(device, row.recording.RecordingToken, row.info);
         if (!row.infoOk && recorderCallUnanswered(device))
@@ -64,6 +66,8 @@ void readJobs(ONVIF_DEVICE& device, RecorderTables& out)
         out.jobs.push_back(row);
     }
     onvif_free_RecordingJobs(&reply.RecordingJobs);
+    if (!out.jobsOk && out.error.empty())
+        out.error = std::string("GetRecordingJobs: ") + onvif_GetErrString(&device);
     for (RecorderJobRead& row : out.jobs) {
         trc_GetRecordingJobState_REQ request;
         memset(&request, 0, sizeof(request));

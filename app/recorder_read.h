@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 
+#include <string>
 #include <vector>
 
 struct RecorderRecordingRead {
@@ -30,6 +31,7 @@ struct RecorderTables {
     std::vector<RecorderRecordingRead> recordings;
     bool jobsOk = false;
     std::vector<RecorderJobRead> jobs;
+    std::string error; // why the recordings or jobs read failed; empty when both answered
 };
 
 // Whether the last call on device got no answer (no connection or timed out).

@@ -60,8 +60,9 @@ TEST_F(RecorderRows, RetentionHoursAreNotWrapped)
         ASSERT_EQ(row.size(), kRecordingColumns);
         EXPECT_EQ(row[10].toStdString(), c.shown);
         // What the table shows is read back by the editor as the same seconds.
-        if (c.present && c.seconds >= 0)
+        if (c.present && c.seconds >= 0) {
             EXPECT_EQ(parseRetentionText(row[10]).value_or(-1), c.seconds);
+        }
     }
     EXPECT_FALSE(parseRetentionText(QStringLiteral("1:60:00")).has_value());
     EXPECT_FALSE(parseRetentionText(QStringLiteral("999999999:00:00")).has_value());

@@ -155,6 +155,7 @@ void RecordingControl::readTables(bool recordings, bool jobs)
 
 void RecordingControl::fillTables(const RecorderTables& read, bool recordings, bool jobs)
 {
+    readError_ = QString::fromStdString(read.error);
     if (recordings) {
         ui->tableRecording->setRowCount(0);
         for (const RecorderRecordingRead& row : read.recordings)

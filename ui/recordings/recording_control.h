@@ -39,6 +39,8 @@ public:
 
     // Whether a call of the dialog runs (reads or writes).
     bool busy() const;
+    // Why the last read of the recordings or jobs failed; empty when both answered.
+    QString readError() const { return readError_; }
 
 signals:
     // A read or a write of the dialog ended.
@@ -81,7 +83,8 @@ private:
     std::unique_ptr<DeviceCall> call_;      // the recordings and jobs tables, and changes
     std::unique_ptr<DeviceCall> trackCall_; // the current recording's tracks
     ONVIF_DEVICE_EX* device_ = nullptr;
-    QByteArray tracksFor_; // the recording whose tracks are read or shown
+    QByteArray tracksFor_;
+    QString readError_; // the recording whose tracks are read or shown
     // The configuration of each jobs row as read, for a change that keeps what
     // the editor does not show.
     std::vector<onvif_RecordingJobConfiguration> jobConfigs_;
