@@ -117,6 +117,7 @@ void AddRecording::slotAdd()
     ui->btnAdd->setEnabled(false);
     const bool started = call_->start(DeviceCall::Write,
         [request, modify](ONVIF_DEVICE_EX& working) {
+            clearDeviceReason(working.onvif_device);
             if (modify)
                 return onvif_trc_SetRecordingConfiguration(&working.onvif_device, request.get(), nullptr) != 0;
             trc_CreateRecording_REQ create;
@@ -130,7 +131,7 @@ void AddRecording::slotAdd()
                 accept();
                 return;
             }
-            const QString reason = QString::fromUtf8(onvif_GetErrString(&working.onvif_device));
+            const QString reason = deviceReason(working.onvif_device);
             tip((modify ? tr("Modify Recording failed!!! reason : %1") : tr("Add Recording failed!!! reason : %1"))
                     .arg(reason));
         });

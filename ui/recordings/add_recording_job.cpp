@@ -187,6 +187,7 @@ void AddRecordingJob::slotAdd()
     ui->btnAdd->setEnabled(false);
     const bool started = writeCall_->start(DeviceCall::Write,
         [request, modify](ONVIF_DEVICE_EX& working) {
+            clearDeviceReason(working.onvif_device);
             if (modify)
                 return onvif_trc_SetRecordingJobConfiguration(&working.onvif_device, request.get(), nullptr) != 0;
             trc_CreateRecordingJob_REQ create;
@@ -200,7 +201,7 @@ void AddRecordingJob::slotAdd()
                 accept();
                 return;
             }
-            const QString reason = QString::fromUtf8(onvif_GetErrString(&working.onvif_device));
+            const QString reason = deviceReason(working.onvif_device);
             showTip(this, (modify ? tr("Modify Recording Job failed!!! reason : %1")
                                   : tr("Add Recording Job failed!!! reason : %1"))
                               .arg(reason));

@@ -75,6 +75,7 @@ void AddTrack::slotAdd()
     ui->btnAdd->setEnabled(false);
     const bool started = call_->start(DeviceCall::Write,
         [request, modify](ONVIF_DEVICE_EX& working) {
+            clearDeviceReason(working.onvif_device);
             if (modify)
                 return onvif_trc_SetTrackConfiguration(&working.onvif_device, request.get(), nullptr) != 0;
             trc_CreateTrack_REQ create;
@@ -91,7 +92,7 @@ void AddTrack::slotAdd()
                 accept();
                 return;
             }
-            const QString reason = QString::fromUtf8(onvif_GetErrString(&working.onvif_device));
+            const QString reason = deviceReason(working.onvif_device);
             showTip(this, (modify ? tr("Modify Track failed!!! reason : %1") : tr("Add Track failed!!! reason : %1"))
                               .arg(reason));
         });

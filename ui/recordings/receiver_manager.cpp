@@ -25,7 +25,7 @@ constexpr int kTokenRole = Qt::UserRole;
 
 QString reasonOf(ONVIF_DEVICE_EX& working)
 {
-    return QString::fromUtf8(onvif_GetErrString(&working.onvif_device));
+    return deviceReason(working.onvif_device);
 }
 
 } // namespace
@@ -121,6 +121,7 @@ void ReceiverManager::edit(const QByteArray& token, const onvif_Receiver* shown,
         button->setEnabled(false);
     const bool started = call_->start(DeviceCall::Write,
         [config, token, create](ONVIF_DEVICE_EX& working) {
+            clearDeviceReason(working.onvif_device);
             if (create) {
                 trv_CreateReceiver_REQ request;
                 memset(&request, 0, sizeof(request));
@@ -194,6 +195,7 @@ void ReceiverManager::slotDelete()
         button->setEnabled(false);
     const bool started = call_->start(DeviceCall::Write,
         [token](ONVIF_DEVICE_EX& working) {
+            clearDeviceReason(working.onvif_device);
             trv_DeleteReceiver_REQ request;
             memset(&request, 0, sizeof(request));
             return copyTokenBytes(request.ReceiverToken, token)

@@ -13,6 +13,7 @@
 #include "ui/recordings/add_recording.h"
 #include "ui/recordings/add_recording_job.h"
 #include "ui/recordings/add_track.h"
+#include "ui/recordings/editor_checks.h"
 #include "ui/recordings/recording_params.h"
 #include "ui_RecordingControl.h"
 
@@ -232,7 +233,11 @@ void RecordingControl::sendChange(const char* what, const QByteArray& token,
     std::function<bool(ONVIF_DEVICE&)> step, std::function<void()> then)
 {
     const QByteArray name(what);
-    call_->start(DeviceCall::Write, [step](ONVIF_DEVICE_EX& working) { return step(working.onvif_device); },
+    call_->start(DeviceCall::Write,
+        [step](ONVIF_DEVICE_EX& working) {
+            clearDeviceReason(working.onvif_device);
+            return step(working.onvif_device);
+        },
         [this, name, token, then](bool ok, ONVIF_DEVICE_EX& working) {
             if (ok) {
                 then();
@@ -240,7 +245,7 @@ void RecordingControl::sendChange(const char* what, const QByteArray& token,
             }
             // Shown nowhere, as the table stays as it was; one line says why.
             log_ios_print(LL_WARN, "[RECORDER] %s: %s %s failed: %s\n", working.onvif_device.binfo.XAddr.host,
-                name.constData(), token.constData(), onvif_GetErrString(&working.onvif_device));
+                name.constData(), token.constData(), deviceReason(working.onvif_device).toUtf8().constData());
         });
     updateButtons();
 }

@@ -135,7 +135,8 @@ TEST_F(ReceiverManagerSim, CreateChecksTheAddressAndSendsItWellFormed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return receivers->rowCount() == 1 && !dialog.busy(); }, 30000));
     const std::string body = sim.lastBody("CreateReceiver");
     EXPECT_EQ(vxtest::onvif_schema_validate(body), "valid") << body;
-    EXPECT_EQ(vxtest::cell(receivers, 0, 1), uri);
+    // The device keeps the address exactly as typed.
+    EXPECT_NE(sim.sim.state().find("\"uri\": \"" + uri.toStdString() + "\""), std::string::npos);
     EXPECT_EQ(vxtest::cell(receivers, 0, 2), QStringLiteral("AlwaysConnect"));
     EXPECT_EQ(vxtest::cell(receivers, 0, 4), QStringLiteral("RTSP"));
     EXPECT_EQ(sim.env.prompts.size(), 2);
@@ -180,8 +181,8 @@ TEST_F(ReceiverManagerSim, AReceiverInUseShowsTheDevicesReason)
     receivers->setCurrentCell(0, 1);
     dialog.slotDelete();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.env.prompts.isEmpty(); }, 30000));
-    EXPECT_EQ(sim.env.prompts[0].text,
-        QStringLiteral("Delete receiver R1 failed! reason : receiver R1 is used by a recording job"));
+    EXPECT_EQ(sim.env.prompts[0].text.toStdString(),
+        "Delete receiver R1 failed! reason : receiver R1 is used by a recording job");
     EXPECT_EQ(sim.env.prompts[0].textFormat, Qt::PlainText);
     EXPECT_EQ(receivers->rowCount(), 1);
 }

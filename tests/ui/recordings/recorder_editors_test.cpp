@@ -99,6 +99,7 @@ TEST_F(RecorderEditorsSim, TextsOverTheirFieldAreRefusedNotCut)
         {"editAddress", 127, "Address"},
         {"editContent", 255, "Content"},
     };
+    int created = 0;
     for (const auto& field : fields) {
         SCOPED_TRACE(field.name);
         AddRecording editor(sim.device, RecordingParams(), nullptr, Qt::WindowFlags());
@@ -112,14 +113,14 @@ TEST_F(RecorderEditorsSim, TextsOverTheirFieldAreRefusedNotCut)
         EXPECT_EQ(sim.env.prompts[0].text.toStdString(),
             std::string(field.label) + " is too long for the device (at most " + std::to_string(field.maxBytes)
                 + " bytes).");
-        EXPECT_TRUE(edit(editor, field.name)->hasFocus());
-        EXPECT_EQ(sim.count("CreateRecording"), 0);
+        EXPECT_EQ(editor.focusWidget(), edit(editor, field.name));
+        EXPECT_EQ(sim.count("CreateRecording"), created);
         // Exactly the limit passes whole.
         edit(editor, field.name)->setText(QString(field.maxBytes, QLatin1Char('y')));
         ASSERT_TRUE(press(editor));
         EXPECT_EQ(editor.result(), QDialog::Accepted);
-        EXPECT_NE(sim.lastBody("CreateRecording").find(std::string(size_t(field.maxBytes), 'y') + "<"), std::string::npos);
-        sim.sim.control(R"({"fault_ops": {}})");
+        EXPECT_EQ(sim.count("CreateRecording"), ++created);
+        EXPECT_NE(sim.lastBody("CreateRecording").find(">" + std::string(size_t(field.maxBytes), 'y') + "<"), std::string::npos);
     }
 }
 
@@ -164,8 +165,9 @@ TEST_F(RecorderEditorsSim, TrackTypeIsPreselectedByItsExactText)
         EXPECT_EQ(editor.result(), QDialog::Accepted);
         EXPECT_NE(sim.lastBody("SetTrackConfiguration").find(std::string("<tt:TrackType>") + c.shown + "<"),
             std::string::npos);
-        EXPECT_NE(sim.sim.state().find(std::string("\"type\": \"") + c.shown + "\", \"description\": \"kept\""),
-            std::string::npos) << sim.sim.state();
+        EXPECT_NE(sim.sim.state().find(std::string("{\"description\": \"kept\", \"token\": \"AUDIO001\", \"type\": \"")
+                      + c.shown + "\"}"),
+            std::string::npos);
     }
     // A new track offers the three creatable types only.
     TrackParams add;
@@ -195,8 +197,8 @@ TEST_F(RecorderEditorsSim, ARefusedTrackKeepsTheEditorAndIsSentAgain)
     ASSERT_TRUE(press(editor));
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(sim.count("CreateTrack"), 2);
-    EXPECT_NE(sim.sim.state().find("\"AUDIO002\", \"type\": \"Audio\", \"description\": \"second audio\""),
-        std::string::npos) << sim.sim.state();
+    EXPECT_NE(sim.sim.state().find("{\"description\": \"second audio\", \"token\": \"AUDIO002\", \"type\": \"Audio\"}"),
+        std::string::npos);
 
     // The description has the same limit as the device field.
     AddTrack longer(sim.device, params, nullptr, Qt::WindowFlags());

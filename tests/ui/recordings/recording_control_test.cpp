@@ -9,13 +9,17 @@
 #include "onvif/services/recording/trc_res.h"
 #include "tests/base/kit_log_capture.h"
 #include "tests/ui/recordings/recorder_sim_env.h"
+#include "ui/recordings/add_recording_job.h"
+#include "ui/recordings/receiver_manager.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -230,6 +234,29 @@ TEST_F(RecordingControlSim, DeletingRecordedVideoAsksFirst)
     EXPECT_NE(sim.lastBody("DeleteRecording").find("Recording_2"), std::string::npos);
     EXPECT_EQ(vxtest::cell(recordings, 0, 0), QStringLiteral("Recording_1"));
     EXPECT_EQ(sim.sim.state().find("Recording_2"), std::string::npos);
+}
+
+// A frozen device holds neither the opening nor the closing of a dialog: each
+// opens with its reads running and closes with them cut.
+TEST_F(RecordingControlSim, AFrozenDeviceHoldsNoDialog)
+{
+    ASSERT_TRUE(sim.sim.signal(SIGSTOP));
+    {
+        auto control = std::make_unique<RecordingControl>(sim.device, nullptr, Qt::WindowFlags());
+        EXPECT_TRUE(control->busy());
+        EXPECT_EQ(control->findChild<QLabel*>(QStringLiteral("labStatus"))->text(), QStringLiteral("Reading the camera…"));
+        EXPECT_FALSE(control->findChild<QPushButton*>(QStringLiteral("btnAddRecording"))->isEnabled());
+        control->close();
+        control.reset();
+        auto job = std::make_unique<AddRecordingJob>(sim.device, RecordingJobParams(), nullptr, Qt::WindowFlags());
+        EXPECT_TRUE(job->reading());
+        job.reset();
+        auto receivers = std::make_unique<ReceiverManager>(sim.device, nullptr, Qt::WindowFlags());
+        EXPECT_TRUE(receivers->busy());
+        receivers.reset();
+    }
+    ASSERT_TRUE(sim.sim.signal(SIGCONT));
+    EXPECT_TRUE(sim.env.prompts.isEmpty());
 }
 
 } // namespace

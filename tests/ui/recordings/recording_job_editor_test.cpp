@@ -76,7 +76,7 @@ TEST_F(RecordingJobEditorSim, ChecksComeInOrder)
     editor.findChild<QPushButton*>(QStringLiteral("btnAdd"))->click();
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("Please select recording"));
-    EXPECT_TRUE(combo(editor, "cmbRecording")->hasFocus());
+    EXPECT_EQ(editor.focusWidget(), combo(editor, "cmbRecording"));
 
     // Recordings but no receiver to take as source.
     ASSERT_TRUE(sim.sim.control(R"({"fault_ops": {}})"));
@@ -89,7 +89,7 @@ TEST_F(RecordingJobEditorSim, ChecksComeInOrder)
     second.findChild<QPushButton*>(QStringLiteral("btnAdd"))->click();
     ASSERT_EQ(sim.env.prompts.size(), 2);
     EXPECT_EQ(sim.env.prompts[1].text, QStringLiteral("Please select source token"));
-    EXPECT_TRUE(combo(second, "cmbSourceToken")->hasFocus());
+    EXPECT_EQ(second.focusWidget(), combo(second, "cmbSourceToken"));
     EXPECT_EQ(sim.count("CreateRecordingJob"), 0);
 }
 
@@ -198,13 +198,12 @@ TEST_F(RecordingJobEditorSim, AChangeKeepsSourcesReceiverAndTracks)
     const std::string body = sim.lastBody("SetRecordingJobConfiguration");
     EXPECT_EQ(vxtest::onvif_schema_validate(body), "valid") << body;
     const std::string state = sim.sim.state();
-    EXPECT_NE(state.find("\"mode\": \"Active\", \"priority\": 150"), std::string::npos) << state;
-    EXPECT_NE(state.find("{\"token\": \"Profile_2\", \"type\": \"http://www.onvif.org/ver10/schema/Profile\", "
-                         "\"auto_create_receiver\": null, \"tracks\": [[\"vid\", \"VIDEO001\"]]}"),
-        std::string::npos) << state;
-    EXPECT_NE(state.find("{\"token\": \"R9\", \"type\": \"http://www.onvif.org/ver10/schema/Receiver\", "
-                         "\"auto_create_receiver\": false, \"tracks\": [[\"aud\", \"AUDIO001\"]]}"),
-        std::string::npos) << state;
+    EXPECT_NE(state.find("\"mode\": \"Active\", \"priority\": 150"), std::string::npos);
+    EXPECT_NE(state.find("{\"auto_create_receiver\": null, \"token\": \"Profile_2\", \"tracks\": [[\"vid\", "
+                         "\"VIDEO001\"]], \"type\": \"http://www.onvif.org/ver10/schema/Profile\"}, "
+                         "{\"auto_create_receiver\": false, \"token\": \"R9\", \"tracks\": [[\"aud\", \"AUDIO001\"]], "
+                         "\"type\": \"http://www.onvif.org/ver10/schema/Receiver\"}"),
+        std::string::npos);
     EXPECT_TRUE(sim.env.prompts.isEmpty());
 }
 
@@ -221,7 +220,7 @@ TEST_F(RecordingJobEditorSim, ARefusedChangeKeepsTheEditorOpen)
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("Modify Recording Job failed!!! reason : ")))
         << sim.env.prompts[0].text.toStdString();
-    EXPECT_NE(sim.env.prompts[0].text.indexOf(QStringLiteral("Job_missing")), -1);
+    EXPECT_NE(sim.env.prompts[0].text.indexOf(QStringLiteral("Job_missing")), -1) << sim.env.prompts[0].text.toStdString();
     EXPECT_TRUE(editor.isVisible());
     QTest::keyClick(&editor, Qt::Key_Escape);
     EXPECT_TRUE(editor.isVisible());
