@@ -55,7 +55,8 @@ void ReceiverManager::initDialog()
 {
     setWindowTitle(tr("Receiver manager") + QStringLiteral(" - %1").arg(call_->host().left(128)));
     ui->tableReceiver->setColumnHidden(0, true);
-    ui->tableReceiver->setColumnWidth(1, 200);
+    // Wide enough for a whole camera address.
+    ui->tableReceiver->setColumnWidth(1, 280);
     refreshReceiverTable();
 }
 

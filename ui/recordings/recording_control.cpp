@@ -161,6 +161,9 @@ void RecordingControl::fillTables(const RecorderTables& read, bool recordings, b
         ui->tableRecording->setRowCount(0);
         for (const RecorderRecordingRead& row : read.recordings)
             setRecording(row.recording, row.infoOk ? &row.info : nullptr);
+        // Times and addresses are read whole, not elided.
+        for (int column : {0, 3, 4, 8})
+            ui->tableRecording->resizeColumnToContents(column);
     }
     if (jobs) {
         ui->tableRecordingJob->setRowCount(0);
@@ -213,6 +216,8 @@ void RecordingControl::refreshTracks(const QByteArray& recordingToken)
             ui->tableTrack->setRowCount(0);
             for (const onvif_TrackInformation& track : *tracks)
                 setTrack(track);
+            for (int column : {2, 3})
+                ui->tableTrack->resizeColumnToContents(column);
         });
 }
 
