@@ -145,7 +145,7 @@ ffmpeg -loglevel error -f lavfi -i testsrc=size=640x360:rate=1 -frames:v 1 -y "$
   rm -f "$demo_dir/snapshot.jpg"
 /usr/bin/python3 tests/peers/camera_sim.py --port 8001 --user admin --password admin --channels 2 --print-settings \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera-requests.log" \
-  --snapshot-file "$demo_dir/snapshot.jpg" --print-moves --presets Entrance,Parking >"$demo_dir/camera.log" 2>&1 &
+  --snapshot-file "$demo_dir/snapshot.jpg" --print-moves --presets Entrance,Parking --with recording,search,replay,receiver >"$demo_dir/camera.log" 2>&1 &
 pids+=($!)
 # Each PTZ and focus command the camera gets, and its imaging, relay, analytics,
 # network, encoder and OSD changes, are printed on this terminal too (the reader

@@ -6,7 +6,9 @@
 // --encoder video|audio opens the encoder dialog on the first profile (--media 1|2
 // chooses the service), prints its fields, sets each --set FIELD=VALUE and presses
 // Apply; --osds prints the rows of the OSD list (--add-osd TEXT adds a plain-text
-// OSD through the editor first).
+// OSD through the editor first). --recordings prints Recording control's tables
+// (--start JOB or --stop JOB presses that button on the job's row first and prints
+// the jobs again); --receivers prints the receiver manager's rows.
 #include "app/device_data.h"
 #include "app/device_labels.h"
 #include "app/device_model.h"
@@ -19,6 +21,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/devices/device_tree_columns.h"
 #include "tools/vx-devices/encoder_dialog.h"
+#include "tools/vx-devices/recorder_tables.h"
 #include "ui/main/onvifclient.h"
 
 #include <QAction>
@@ -37,7 +40,8 @@
 namespace {
 
 const char kUsage[] = "usage: vx-devices --host H --port P --user U --password W [--png FILE] [--menu]\n"
-                      "       [--media 1|2] [--encoder video|audio [--set FIELD=VALUE]...] [--osds [--add-osd TEXT]] [--css FILE]\n";
+                      "       [--media 1|2] [--encoder video|audio [--set FIELD=VALUE]...] [--osds [--add-osd TEXT]] [--css FILE]\n"
+                      "       [--recordings [--start JOB | --stop JOB]] [--receivers]\n";
 
 struct Args {
     std::string host;
@@ -52,6 +56,10 @@ struct Args {
     bool osds = false;
     std::string addOsd;
     std::string css; // the console's style sheet for the pictures
+    bool recordings = false;
+    bool receivers = false;
+    std::string startJob;
+    std::string stopJob;
 };
 
 // The arguments, or an error text.
@@ -65,6 +73,14 @@ std::string parse_args(int argc, char** argv, Args* a)
         }
         if (strcmp(name, "--osds") == 0) {
             a->osds = true;
+            continue;
+        }
+        if (strcmp(name, "--recordings") == 0) {
+            a->recordings = true;
+            continue;
+        }
+        if (strcmp(name, "--receivers") == 0) {
+            a->receivers = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -97,6 +113,10 @@ std::string parse_args(int argc, char** argv, Args* a)
         } else if (strcmp(name, "--add-osd") == 0) {
             a->addOsd = value;
             a->osds = true;
+        } else if (strcmp(name, "--start") == 0) {
+            a->startJob = value;
+        } else if (strcmp(name, "--stop") == 0) {
+            a->stopJob = value;
         } else if (strcmp(name, "--set") == 0) {
             a->sets.push_back(value);
         } else {
@@ -107,6 +127,10 @@ std::string parse_args(int argc, char** argv, Args* a)
         return "--host is required";
     if (!a->sets.empty() && a->encoder.empty())
         return "--set needs --encoder";
+    if ((!a->startJob.empty() || !a->stopJob.empty()) && !a->recordings)
+        return "--start and --stop need --recordings";
+    if (!a->startJob.empty() && !a->stopJob.empty())
+        return "--start and --stop exclude each other";
     if (a->host.size() > 127)
         return "--host takes at most 127 characters";
     if (a->user.size() > 31 || a->password.size() > 31)
@@ -283,6 +307,15 @@ int main(int argc, char** argv)
             // The reachability check is over: the row shows the device's state.
             model->setData(model->index(0, 9), QVariant(), Qt::EditRole);
             model->syncVideoChannels(device);
+            if (args.recordings || args.receivers) {
+                if (args.recordings)
+                    status = printRecorderTables(device, args.startJob, args.stopJob);
+                if (status == 0 && args.receivers)
+                    status = printReceiverRows(device);
+                store.clearDevices();
+                g_pDevData = nullptr;
+                return status;
+            }
             if (!args.encoder.empty() || args.osds) {
                 EncoderRun run;
                 run.media2 = args.media == 2;

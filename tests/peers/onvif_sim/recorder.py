@@ -4,7 +4,7 @@ sessions. Kept on the camera state, made on first use with two recordings."""
 
 import time
 
-from . import soap
+from . import registry, soap
 
 RECEIVER_TYPE = 'http://www.onvif.org/ver10/schema/Receiver'
 PROFILE_TYPE = 'http://www.onvif.org/ver10/schema/Profile'
@@ -127,3 +127,50 @@ def parse_duration(text):
         else:
             return None
     return total if not num else None
+
+
+def control(server, cfg):
+    """Control keys of the recorder:
+    recording_tracks {recording: [[token, type text, description]]} replaces the
+    tracks of a recording (any type text, also one ONVIF does not know);
+    receivers_raw [{token, mode, uri, stream, protocol}] replaces the receivers
+    with these texts as they are."""
+    st = server.state
+    if 'recording_tracks' not in cfg and 'receivers_raw' not in cfg:
+        return
+    with st.lock:
+        store = of(st)
+        for token, tracks in (cfg.get('recording_tracks') or {}).items():
+            rec = store.recording(token)
+            rec['tracks'] = {str(t[0]): {'type': str(t[1]), 'description': str(t[2])} for t in tracks}
+        if 'receivers_raw' in cfg:
+            store.receivers = {}
+            for r in cfg['receivers_raw']:
+                store.receivers[str(r['token'])] = {
+                    'token': str(r['token']), 'mode': str(r.get('mode', 'AutoConnect')), 'uri': str(r.get('uri', '')),
+                    'stream': str(r.get('stream', 'RTP-Unicast')), 'protocol': str(r.get('protocol', 'RTSP')),
+                    'auto': False}
+
+
+def report(server):
+    """/sim/state section 'recorder': what the recorder holds now."""
+    store = getattr(server.state, 'recorder', None)
+    if store is None:
+        return None
+    return {
+        'recordings': [{'token': r['token'], 'source': dict(r['source']), 'content': r['content'],
+                        'retention': r['retention'],
+                        'tracks': [{'token': t, 'type': tr['type'], 'description': tr['description']}
+                                   for t, tr in r['tracks'].items()]}
+                       for r in store.recordings.values()],
+        'jobs': [{'token': j['token'], 'recording': j['recording'], 'mode': j['mode'], 'priority': j['priority'],
+                  'sources': [{'token': s.get('source_token', ''), 'type': s.get('source_type', ''),
+                               'auto_create_receiver': s.get('auto'),
+                               'tracks': [list(t) for t in s.get('tracks', [])]} for s in j['sources']]}
+                 for j in store.jobs.values()],
+        'receivers': [dict(r) for r in store.receivers.values()],
+    }
+
+
+registry.CONTROL_HOOKS.append(control)
+registry.STATE_SECTIONS['recorder'] = report

@@ -174,7 +174,13 @@ def get_track_configuration(st, req, ctx):
 @SERVICE.op('SetTrackConfiguration')
 def set_track_configuration(st, req, ctx):
     rec, token = _track(st, req)
-    rec['tracks'][token]['description'] = soap.text(req, 'TrackConfiguration', 'Description')
+    track = rec['tracks'][token]
+    track['description'] = soap.text(req, 'TrackConfiguration', 'Description')
+    # The type written is kept, as a device that allows it would.
+    kind = soap.text(req, 'TrackConfiguration', 'TrackType')
+    if kind not in ('Video', 'Audio', 'Metadata', 'Extended'):
+        raise soap.Fault('ter:InvalidArgVal/ter:BadConfiguration', 'track type %s' % kind)
+    track['type'] = kind
     return ''
 
 

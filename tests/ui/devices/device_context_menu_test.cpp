@@ -476,9 +476,7 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
     } cases[] = {
         {"Local Playback\u2026", "Local playback is not available yet."},
         {"Channel manager", "Channel manager is not available yet."},
-        {"Recording control", "Recording control is not available yet."},
         {"Recording replay", "Recording replay is not available yet."},
-        {"Receiver manager", "Receiver manager is not available yet."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -488,6 +486,30 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
         ASSERT_NE(entry, nullptr);
         entry->trigger();
         EXPECT_EQ(w.promptTexts(), QStringList(QString::fromUtf8(c.box)));
+    }
+}
+
+TEST(DeviceContextMenu, RecorderEntriesOpenTheirDialogs)
+{
+    MenuWindow w;
+    ASSERT_NE(w.addCamera({"--with", "recording,search,replay,receiver"}), nullptr);
+    const struct {
+        const char* entry;
+        const char* dialog;
+    } cases[] = {
+        {"Recording control", "Recording control - 127.0.0.1"},
+        {"Receiver manager", "Receiver manager - 127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        w.env.dialogs.clear();
+        w.env.prompts.clear();
+        std::unique_ptr<QMenu> menu = w.menu(w.row(0));
+        QAction* entry = MenuWindow::find(*menu, QString::fromUtf8(c.entry));
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        EXPECT_EQ(w.env.dialogs, QStringList(QString::fromUtf8(c.dialog)));
+        EXPECT_TRUE(w.promptTexts().isEmpty());
     }
 }
 

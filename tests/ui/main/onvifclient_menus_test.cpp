@@ -85,7 +85,7 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         {"Event viewer", nullptr, false, nullptr},
         {"Event action settings ...", nullptr, false, nullptr},
         {"Recording replay", nullptr, false, "Recording replay"},
-        {"Recording control", nullptr, false, "Recording control"},
+        {"Recording control", nullptr, false, nullptr},
         {"Reboot", nullptr, false, nullptr},
         {"Soft reset", "All parameters are set to their factory default values, except basic network setting", false,
             nullptr},
@@ -108,7 +108,7 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         {"Relay output settings", nullptr, false, nullptr},
         {"Channel manager", nullptr, false, "Channel manager"},
         {"System log", nullptr, false, nullptr},
-        {"Receiver manager", nullptr, false, "Receiver manager"},
+        {"Receiver manager", nullptr, false, nullptr},
     };
     const QList<QAction*> actions = window.deviceActions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(rows)));
