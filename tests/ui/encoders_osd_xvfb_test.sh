@@ -1,29 +1,30 @@
 #!/bin/sh
-# The encoder and OSD dialogs under Xvfb in a loopback-only namespace, against the
-# camera simulator and the RTSP server that follows its encoders: the video
-# encoder dialog over Media2 sets 320 x 180 on the first profile and Apply sends
-# it, a tile opened on that profile then shows the smaller picture; the audio
-# encoder dialog is drawn, and an OSD added through the editor is listed beside
-# the two seeded ones. The dialogs take the console's style sheet; the
-# screenshots stay in the given folder.
-#   encoders_osd_xvfb_test.sh <source folder> <vx-devices> <vx-tile> <folder for the screenshots>
+# The encoder and OSD dialogs under Xvfb (display :150, 1280x800) in a
+# loopback-only namespace with a private HOME and XDG folders, opened from the
+# device tree's context menu of the main window as an operator does it: a tile
+# plays the camera, "Video encoding settings" sets 320 x 180 over Media2 and the
+# tile shows the smaller picture; "Audio encoding settings" is drawn; "OSD
+# Setting" adds an OSD through its editor and lists it beside the two seeded ones.
+# The camera simulator tells what it got; the RTSP server follows its encoders.
+# The screenshots stay in the given folder.
+#   encoders_osd_xvfb_test.sh <vx_encoders_osd_check> <VextoraClient.css> <source folder> <shots folder>
 # Exits 77 (skipped) without root or without the tools.
 set -eu
-src=$1
-devices=$2
-tile=$3
+check=$1
+sheet=$2
+src=$3
 out=$4
 if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
 for tool in Xvfb xdotool unshare ip; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 mkdir -p "$out"
-cd "$src"
-exec unshare -n /bin/sh -s "$devices" "$tile" "$out" <<'INNER'
+exec unshare -n /bin/sh -s "$check" "$sheet" "$src" "$out" <<'INNER'
 set -eu
-devices=$1
-tile=$2
-out=$3
+check=$1
+sheet=$2
+src=$3
+out=$4
 ip link set lo up
 work=$(mktemp -d)
 pids=""
@@ -35,39 +36,29 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; tail -20 "$work"/*.log 2>/dev/null; exit 1; }
 
-/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --auth none --print-settings \
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
+chmod 700 "$work/runtime"
+# Ports of a private namespace: nothing else can hold them.
+/usr/bin/python3 "$src/tests/peers/camera_sim.py" --port 8001 --auth digest --print-settings \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" >"$work/camera.log" 2>&1 &
 pids="$pids $!"
-/usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --follow-camera http://127.0.0.1:8001 >"$work/rtsp.log" 2>&1 &
+/usr/bin/python3 "$src/tests/peers/rtsp_server.py" --port 8554 --follow-camera http://127.0.0.1:8001 \
+  >"$work/rtsp.log" 2>&1 &
 pids="$pids $!"
-display=:$(( ($$ % 400) + 100 ))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb :150 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids="$pids $!"
-export DISPLAY=$display QT_QPA_PLATFORM=xcb HOME="$work" XDG_RUNTIME_DIR="$work"
-chmod 700 "$work"
+export DISPLAY=:150
 timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
 timeout 30 sh -c "until grep -q . '$work/camera.log'; do sleep 0.2; done" || fail "no camera"
-camera="--host 127.0.0.1 --port 8001 --user admin --password admin --media 2 --css resources/VextoraClient.css"
 
-"$devices" $camera --encoder video --set "encoder=H264 320 x 180" --set framerate=10 \
-  --png "$out/encoders-video.png" >"$work/video.log" 2>&1 || fail "the video encoder dialog"
-cat "$work/video.log"
-grep -q "^apply: sent$" "$work/video.log" || fail "Apply sent nothing"
-grep -q "setting: video encoder VE_Profile_1 H264 320x180 10 fps" "$work/camera.log" || fail "the camera kept no 320 x 180"
-
-"$tile" rtsp://127.0.0.1:8554/Profile_1 -o "$out/encoders-tile.png" -s 8 >"$work/tile.log" 2>&1 || true
-cat "$work/tile.log"
-grep -q "^picture: 320x180$" "$work/tile.log" || fail "the tile does not show 320 x 180"
-
-"$devices" $camera --encoder audio --png "$out/encoders-audio.png" >"$work/audio.log" 2>&1 || fail "the audio dialog"
-cat "$work/audio.log"
-grep -q "^apply: nothing to send$" "$work/audio.log" || fail "an untouched audio Apply sent something"
-
-"$devices" $camera --osds --add-osd "Gate 2" --png "$out/encoders-osds.png" >"$work/osds.log" 2>&1 \
-  || fail "the OSD list"
-cat "$work/osds.log"
-[ "$(grep -c '^osd: ' "$work/osds.log")" = 3 ] || fail "the OSD list does not hold the two OSDs and the new one"
-grep -q "^osd: Text	UpperLeft	Gate 2	" "$work/osds.log" || fail "the new OSD is not listed"
-echo "screenshots: $out/encoders-video.png $out/encoders-audio.png $out/encoders-tile.png $out/encoders-osds.png" \
-  "$out/encoders-osds-editor.png"
+env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
+  QT_QPA_PLATFORM=xcb timeout 200 "$check" "$sheet" 8001 "$out" >"$work/check.log" 2>&1 || {
+  cat "$work/check.log"; fail "the operator's steps"; }
+cat "$work/check.log"
+# What the camera got from the dialogs.
+grep -q "setting: video encoder VE_Profile_1 H264 320x180 10 fps" "$work/camera.log" ||
+  fail "the camera kept no 320 x 180"
+grep -q "OSD created .* Text Gate 2$" "$work/camera.log" || fail "the camera got no new OSD"
+echo "screenshots: $(ls "$out"/encoders-*.png | tr '\n' ' ')"
 INNER

@@ -1,6 +1,6 @@
 // vx-devices --encoder and --osds against the camera simulator: the fields the
 // dialogs show, a change sent and kept, an untouched Apply, an item or value the
-// dialog does not offer, a failed read, and the OSD rows.
+// dialog does not offer, a failed read, a write the camera refuses, and the OSD rows.
 #include "tests/app/app_test_env.h"
 #include "tests/onvif/camera_sim_fixture.h"
 
@@ -74,6 +74,49 @@ TEST(VxDevicesEncoder, FieldsSetsAndApply)
     const ToolRun failed = runTool(sim, {"--encoder", "video"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_TRUE(failed.err.contains("Get video encoder configuration options failed! reason : ")) << failed.err.toStdString();
+}
+
+TEST(VxDevicesEncoder, ARefusedApplyExitsOne)
+{
+    vxtest::AppTestEnv env;
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("wsse"));
+    ASSERT_TRUE(sim.control("{\"refuse\": [[\"SetVideoEncoderConfiguration\", \"H264\"], "
+                            "[\"SetAudioEncoderConfiguration\", \"AAC\"]]}"));
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        QString line; // the Apply line
+    } cases[] = {
+        {"media video", {"--encoder", "video", "--set", "quality=7"}, 1,
+            "apply: Set video encoder configuration failed! reason : "},
+        {"media2 video", {"--media", "2", "--encoder", "video", "--set", "quality=7"}, 1,
+            "apply: Set video encoder configuration failed! reason : "},
+        {"media audio", {"--encoder", "audio", "--set", "encoder=AAC"}, 1,
+            "apply: Set audio encoder configuration failed! reason : "},
+        {"media2 audio", {"--media", "2", "--encoder", "audio", "--set", "encoder=AAC"}, 1,
+            "apply: Set audio encoder configuration failed! reason : "},
+        // Nothing sent: nothing to refuse.
+        {"untouched", {"--encoder", "video"}, 0, "apply: nothing to send"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(sim, c.args);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        QString apply;
+        for (const QString& line : run.lines)
+            if (line.startsWith(QStringLiteral("apply: ")))
+                apply = line;
+        EXPECT_TRUE(apply.startsWith(c.line)) << apply.toStdString();
+        // A refusal carries the camera's reason after the text.
+        if (c.status != 0) {
+            EXPECT_GT(apply.size(), c.line.size()) << apply.toStdString();
+        }
+    }
+    const std::string state = sim.state();
+    EXPECT_EQ(state.find("\"quality\": 7"), std::string::npos) << state;
+    EXPECT_EQ(state.find("\"encoding\": \"AAC\""), std::string::npos) << state;
 }
 
 } // namespace

@@ -144,6 +144,8 @@ template <typename Dialog> int work(Dialog& dialog, const EncoderRun& run, const
         fprintf(stderr, "vx-devices: Apply did not end\n");
         return 1;
     }
+    // A write the camera refused fails the run, as a failed read does.
+    const bool refused = outcome != Dialog::Sent && outcome != Dialog::NothingToSend;
     if (outcome == Dialog::Sent)
         printf("apply: sent\n");
     else if (outcome == Dialog::NothingToSend)
@@ -154,7 +156,7 @@ template <typename Dialog> int work(Dialog& dialog, const EncoderRun& run, const
         fprintf(stderr, "vx-devices: cannot write %s\n", run.png.c_str());
         return 1;
     }
-    return 0;
+    return refused ? 1 : 0;
 }
 
 } // namespace

@@ -15,8 +15,8 @@ struct EncoderRun {
 };
 
 // Prints a line per field, sets each FIELD, presses Apply and prints what
-// happened. 0 after Apply; 1 on a failed read; 2 on a FIELD or VALUE that the
-// dialog does not offer.
+// happened. 0 after Apply sent or had nothing to send; 1 on a failed read or a
+// write the camera refused; 2 on a FIELD or VALUE that the dialog does not offer.
 int runEncoderDialog(ONVIF_DEVICE_EX* device, const EncoderRun& run);
 
 // With addText, first adds a plain-text OSD through the editor (its picture in

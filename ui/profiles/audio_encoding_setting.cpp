@@ -15,6 +15,7 @@
 #include "ui/main/prompt.h"
 #include "ui_AudioEncodingSetting.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -51,9 +52,17 @@ QList<int> values(const onvif_IntList& list)
     return out;
 }
 
-template <size_t N> void copyToken(char (&field)[N], const QByteArray& token)
+// Makes value current in box; a value the list lacks becomes an item of its own.
+void selectValue(QComboBox* box, int value)
 {
-    copyTextField(field, token);
+    int found = box->findData(value);
+    if (found < 0 && box->count() > 0) {
+        // Not offered: keep the camera's value, so an untouched Apply changes nothing.
+        box->addItem(QStringLiteral("%1").arg(value), value);
+        found = box->count() - 1;
+    }
+    if (found >= 0)
+        box->setCurrentIndex(found);
 }
 
 } // namespace
@@ -138,11 +147,11 @@ void AudioEncodingSetting::startRead()
             if (media2) {
                 tr2_GetConfiguration req {};
                 req.ProfileTokenFlag = 1;
-                copyToken(req.ProfileToken, tokens.profile);
+                copyTextField(req.ProfileToken, tokens.profile);
                 const QByteArray encoder = media2AudioEncoderToken(tokens);
                 if (!encoder.isEmpty()) {
                     req.ConfigurationTokenFlag = 1;
-                    copyToken(req.ConfigurationToken, encoder);
+                    copyTextField(req.ConfigurationToken, encoder);
                 }
                 tr2_GetAudioEncoderConfigurationOptions_RES options {};
                 if (!onvif_tr2_GetAudioEncoderConfigurationOptions(dev, &req, &options)) {
@@ -169,10 +178,10 @@ void AudioEncodingSetting::startRead()
             }
             trt_GetAudioEncoderConfigurationOptions_REQ req {};
             req.ProfileTokenFlag = 1;
-            copyToken(req.ProfileToken, tokens.profile);
+            copyTextField(req.ProfileToken, tokens.profile);
             if (!tokens.audioEncoder.isEmpty()) {
                 req.ConfigurationTokenFlag = 1;
-                copyToken(req.ConfigurationToken, tokens.audioEncoder);
+                copyTextField(req.ConfigurationToken, tokens.audioEncoder);
             }
             trt_GetAudioEncoderConfigurationOptions_RES options {};
             if (!onvif_trt_GetAudioEncoderConfigurationOptions(dev, &req, &options)) {
@@ -190,7 +199,7 @@ void AudioEncodingSetting::startRead()
                 read->offers.push_back(offer);
             }
             trt_GetProfile_REQ profileReq {};
-            copyToken(profileReq.ProfileToken, tokens.profile);
+            copyTextField(profileReq.ProfileToken, tokens.profile);
             trt_GetProfile_RES profile {};
             const bool ok = onvif_trt_GetProfile(dev, &profileReq, &profile) != 0;
             if (ok && profile.Profile.AudioEncoderConfiguration != nullptr)
@@ -251,11 +260,11 @@ void AudioEncodingSetting::readEnded(bool ok, const Read& read, const QString& r
     }
     slotEncoderChanged(ui->cmbEncoder->currentIndex());
     if (media2_ && config2_) {
-        setSamplerate(config2_->SampleRate);
-        setBitrate(config2_->Bitrate);
+        selectValue(ui->cmbSamplerate, config2_->SampleRate);
+        selectValue(ui->cmbBitrate, config2_->Bitrate);
     } else if (!media2_ && config_) {
-        setSamplerate(config_->SampleRate);
-        setBitrate(config_->Bitrate);
+        selectValue(ui->cmbSamplerate, config_->SampleRate);
+        selectValue(ui->cmbBitrate, config_->Bitrate);
     }
     emit readFinished(true);
 }
@@ -300,29 +309,6 @@ void AudioEncodingSetting::slotEncoderChanged(int index)
     ui->cmbBitrate->clear();
     for (int value : offer->bitrates)
         ui->cmbBitrate->addItem(QStringLiteral("%1").arg(value), value);
-}
-
-void AudioEncodingSetting::setSamplerate(int value)
-{
-    int found = ui->cmbSamplerate->findData(value);
-    if (found < 0 && ui->cmbSamplerate->count() > 0) {
-        // Not offered: keep the camera's rate, so an untouched Apply changes nothing.
-        ui->cmbSamplerate->addItem(QStringLiteral("%1").arg(value), value);
-        found = ui->cmbSamplerate->count() - 1;
-    }
-    if (found >= 0)
-        ui->cmbSamplerate->setCurrentIndex(found);
-}
-
-void AudioEncodingSetting::setBitrate(int value)
-{
-    int found = ui->cmbBitrate->findData(value);
-    if (found < 0 && ui->cmbBitrate->count() > 0) {
-        ui->cmbBitrate->addItem(QStringLiteral("%1").arg(value), value);
-        found = ui->cmbBitrate->count() - 1;
-    }
-    if (found >= 0)
-        ui->cmbBitrate->setCurrentIndex(found);
 }
 
 void AudioEncodingSetting::slotApply()

@@ -61,9 +61,6 @@ private:
     void readEnded(bool ok, const Read& read, const QString& reason);
     void warn(const QString& title, const QString& message);
     void setEncoderCurrentIndex();
-    // A configured value the list lacks becomes an item of its own, current.
-    void setSamplerate(int value);
-    void setBitrate(int value);
     const Offer* offerFor(int index) const;
 
     std::unique_ptr<Ui_AudioEncodingSetting> ui;

@@ -44,11 +44,6 @@ constexpr int kHeightRole = Qt::UserRole + 3;
     QT_TRANSLATE_NOOP("EncodingSetting2", "Set video encoder configuration failed! reason : %1"),
 };
 
-template <size_t N> void copyToken(char (&field)[N], const QByteArray& token)
-{
-    copyTextField(field, token);
-}
-
 bool sizeOk(const onvif_VideoResolution& r)
 {
     return r.Width > 0 && r.Height > 0;
@@ -147,11 +142,11 @@ void EncodingSetting::startRead()
             if (media2) {
                 tr2_GetConfiguration req {};
                 req.ProfileTokenFlag = 1;
-                copyToken(req.ProfileToken, tokens.profile);
+                copyTextField(req.ProfileToken, tokens.profile);
                 const QByteArray encoder = media2VideoEncoderToken(tokens);
                 if (!encoder.isEmpty()) {
                     req.ConfigurationTokenFlag = 1;
-                    copyToken(req.ConfigurationToken, encoder);
+                    copyTextField(req.ConfigurationToken, encoder);
                 }
                 tr2_GetVideoEncoderConfigurationOptions_RES options {};
                 if (!onvif_tr2_GetVideoEncoderConfigurationOptions(dev, &req, &options)) {
@@ -173,17 +168,17 @@ void EncodingSetting::startRead()
             }
             trt_GetVideoEncoderConfigurationOptions_REQ req {};
             req.ProfileTokenFlag = 1;
-            copyToken(req.ProfileToken, tokens.profile);
+            copyTextField(req.ProfileToken, tokens.profile);
             if (!tokens.videoEncoder.isEmpty()) {
                 req.ConfigurationTokenFlag = 1;
-                copyToken(req.ConfigurationToken, tokens.videoEncoder);
+                copyTextField(req.ConfigurationToken, tokens.videoEncoder);
             }
             if (!onvif_trt_GetVideoEncoderConfigurationOptions(dev, &req, &read->options)) {
                 read->failed = Read::Options;
                 return false;
             }
             trt_GetProfile_REQ profileReq {};
-            copyToken(profileReq.ProfileToken, tokens.profile);
+            copyTextField(profileReq.ProfileToken, tokens.profile);
             trt_GetProfile_RES profile {};
             const bool ok = onvif_trt_GetProfile(dev, &profileReq, &profile) != 0;
             if (ok && profile.Profile.VideoEncoderConfiguration != nullptr)
@@ -244,7 +239,7 @@ void EncodingSetting::readEnded(bool ok, const Read& read, const QString& reason
 
 // ---- Media ----
 
-void EncodingSetting::addEncoderOption(int encoding, const QString& name, int width, int height)
+void EncodingSetting::addEncoderOption(const QVariant& encoding, const QString& name, int width, int height)
 {
     ui->cmbEncoder->addItem(QStringLiteral("%1 %2 x %3").arg(name).arg(width).arg(height));
     const int index = ui->cmbEncoder->count() - 1;
@@ -319,15 +314,10 @@ void EncodingSetting::setEncoderCurrentIndex()
     // so that Apply without a change writes back what the camera has.
     if (name.isEmpty() || ui->cmbEncoder->count() == 0)
         return;
-    if (media2_) {
-        ui->cmbEncoder->addItem(QStringLiteral("%1 %2 x %3").arg(name).arg(width).arg(height));
-        const int index = ui->cmbEncoder->count() - 1;
-        ui->cmbEncoder->setItemData(index, encoding, kEncodingRole);
-        ui->cmbEncoder->setItemData(index, width, kWidthRole);
-        ui->cmbEncoder->setItemData(index, height, kHeightRole);
-    } else {
+    if (media2_)
+        addEncoderOption(encoding, name, width, height);
+    else
         addEncoderOption(int(config_->Encoding), name, width, height);
-    }
     ui->cmbEncoder->setCurrentIndex(ui->cmbEncoder->count() - 1);
 }
 
@@ -460,13 +450,8 @@ void EncodingSetting::fillMedia2()
     for (const onvif_VideoEncoder2ConfigurationOptions& o : options2_) {
         const QString name = textField(o.Encoding);
         for (const onvif_VideoResolution& r : o.ResolutionsAvailable) {
-            if (!sizeOk(r))
-                continue;
-            ui->cmbEncoder->addItem(QStringLiteral("%1 %2 x %3").arg(name).arg(r.Width).arg(r.Height));
-            const int index = ui->cmbEncoder->count() - 1;
-            ui->cmbEncoder->setItemData(index, name, kEncodingRole);
-            ui->cmbEncoder->setItemData(index, r.Width, kWidthRole);
-            ui->cmbEncoder->setItemData(index, r.Height, kHeightRole);
+            if (sizeOk(r))
+                addEncoderOption(name, name, r.Width, r.Height);
         }
     }
     setEncoderCurrentIndex();

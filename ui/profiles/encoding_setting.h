@@ -12,6 +12,7 @@
 #include "ui/main/dialog_title_bar.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -66,7 +67,9 @@ private:
 
     // Media
     void fillMedia();
-    void addEncoderOption(int encoding, const QString& name, int width, int height);
+    // An item "NAME W x H" with its encoding (Media: the enumeration; Media2: the
+    // name) and size; both services' lists are filled through it.
+    void addEncoderOption(const QVariant& encoding, const QString& name, int width, int height);
     void setEncoderProfile(int encoding);
     void showEncoderExtra(bool show);
     bool buildMediaRequest(onvif_VideoEncoderConfiguration& out) const;

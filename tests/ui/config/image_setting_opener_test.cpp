@@ -1,5 +1,6 @@
 // "Image settings" from the window: a LAN camera's dialog runs at once; a remote
-// one opens only past its guards and once both reads succeeded, on a scratch copy
+// one opens only past its guards (a channel whose source no profile uses opens
+// nothing) and once both reads succeeded, on a scratch copy
 // of the record; a failed remote read shows its reason (with the fault's subcode)
 // and no dialog.
 #include "ui/main/onvifclient.h"
@@ -12,8 +13,10 @@
 
 #include <QLabel>
 
+#include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +54,7 @@ protected:
     void SetUp() override
     {
         OnvifClient::options().isLocalHost = [](const char*) { return true; };
-        ASSERT_TRUE(sim.start());
+        ASSERT_TRUE(sim.start(simOptions));
         window = std::make_unique<OnvifClient>();
         window->deviceTree()->setCurrentDeviceIndex(sim.env.store.deviceModel->index(0, 0));
         ASSERT_TRUE(QTest::qWaitFor(
@@ -94,6 +97,7 @@ protected:
         sim.device->onvif_device.Capabilities.Imaging.support = 1;
     }
 
+    std::vector<std::string> simOptions;
     vxtest::ConfigSimEnv sim;
     std::unique_ptr<OnvifClient> window;
     int opened = 0;
@@ -154,6 +158,53 @@ TEST_F(ImageSettingOpener, ARemoteChannelOpensOnlyPastItsGuardsWithItsSettingsRe
     EXPECT_EQ(sim.env.prompts[0].text,
         QStringLiteral("The selected remote channel did not provide an ONVIF video source token."));
     EXPECT_EQ(sim.count("GetImagingSettings"), 0);
+}
+
+// A camera with two sources, so the device row has a channel row per source.
+class ImageSettingOpenerChannels : public ImageSettingOpener {
+protected:
+    ImageSettingOpenerChannels() { simOptions = {"--channels", "2"}; }
+};
+
+TEST_F(ImageSettingOpenerChannels, ARemoteChannelWithoutAProfileOfItsSourceOpensNothing)
+{
+    makeRemote();
+    const QModelIndex deviceRow = sim.env.store.deviceModel->index(0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.env.store.deviceModel->rowCount(deviceRow) == 2; }, 30000));
+    const QPersistentModelIndex channel(sim.env.store.deviceModel->index(1, 0, deviceRow));
+    ASSERT_EQ(sim.env.store.deviceModel->videoSourceToken(channel), QStringLiteral("VideoSource_2"));
+    // The source token fields of the profiles on the channel's source.
+    std::vector<char*> sourceFields;
+    for (ONVIF_PROFILE* p = sim.device->onvif_device.profiles; p != nullptr; p = p->next)
+        if (p->VideoSourceConfiguration != nullptr &&
+            strcmp(p->VideoSourceConfiguration->VideoSourceConfiguration.SourceToken, "VideoSource_2") == 0)
+            sourceFields.push_back(p->VideoSourceConfiguration->VideoSourceConfiguration.SourceToken);
+    ASSERT_FALSE(sourceFields.empty());
+    const struct {
+        const char* profileSource; // what those profiles name as their source
+        bool opens;
+    } cases[] = {
+        {"VideoSource_2", true},
+        {"VideoSource_22", false},
+        {"VideoSource_", false},
+        {"videosource_2", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profileSource);
+        for (char* field : sourceFields)
+            strcpy(field, c.profileSource);
+        opened = 0;
+        sim.sim.clear_log();
+        window->openImageSettings(channel);
+        EXPECT_EQ(opened, c.opens ? 1 : 0);
+        EXPECT_EQ(sim.count("GetImagingSettings"), c.opens ? 1 : 0);
+        if (c.opens) {
+            EXPECT_NE(sim.lastBody("GetImagingSettings").find(">VideoSource_2<"), std::string::npos);
+        }
+    }
+    for (const PromptRequest& prompt : sim.env.prompts)
+        ADD_FAILURE() << prompt.text.toStdString();
 }
 
 TEST_F(ImageSettingOpener, AFailedRemoteReadShowsItsReasonAndNoDialog)
