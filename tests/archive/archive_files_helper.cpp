@@ -32,13 +32,13 @@ QString unmanagedName(const QString& camera, int n)
         .arg(120000000 + n, 9, 10, QLatin1Char('0'));
 }
 
-void writeIndex(const QString& media, const QString& camera)
+void writeIndex(const QString& media, const QString& camera, qint64 startUtcMs)
 {
     LocalRecordingCatalog::Segment record;
     record.path = media;
     record.camera = camera;
     record.name = QStringLiteral("Gate");
-    record.startUtcMs = 1700000000000;
+    record.startUtcMs = startUtcMs;
     record.durationMs = 30000;
     ASSERT_TRUE(LocalRecordingCatalog::write(record)) << media.toStdString();
 }

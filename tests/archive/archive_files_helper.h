@@ -27,7 +27,7 @@ QString managedName(int n, const QString& suffix = QStringLiteral(".avi"));
 QString unmanagedName(const QString& camera, int n);
 
 // Writes the index of media naming camera.
-void writeIndex(const QString& media, const QString& camera);
+void writeIndex(const QString& media, const QString& camera, qint64 startUtcMs = 1700000000000);
 
 // Number of managed ".avi" segments in folder.
 int managedCount(const QString& folder);
