@@ -23,11 +23,17 @@ void RecordingStrip::setCommands(const QList<QWidget*>& commands, QPushButton* c
     row->setContentsMargins(8, 0, 0, 0);
     row->setSpacing(5);
     row->setSizeConstraint(QLayout::SetNoConstraint);
-    for (QWidget* command : m_commands)
+    for (QWidget* command : m_commands) {
+        // Measured with the style they will be shown in, not as plain widgets.
+        command->ensurePolished();
         row->addWidget(command);
-    if (m_compact != nullptr)
+    }
+    if (m_compact != nullptr) {
+        m_compact->ensurePolished();
         row->addWidget(m_compact);
+    }
     row->addStretch();
+    updateGeometry();
     updatePresentation();
 }
 

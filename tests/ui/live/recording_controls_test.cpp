@@ -78,6 +78,11 @@ struct StripFixture {
         }
         return true;
     }
+    // The window's one-second tick, run by hand.
+    void tick() const
+    {
+        QMetaObject::invokeMethod(f.window->findChild<QTimer*>(QStringLiteral("mediaStatsTimer")), "timeout");
+    }
     int recordingTiles() const
     {
         int n = 0;
@@ -98,7 +103,7 @@ TEST(RecordingControls, RecordAllStartsOneTileAtOnceAndOnePerStep)
     ASSERT_TRUE(s.playTiles(9));
     QPushButton* recordAll = s.button("Record all");
     ASSERT_NE(recordAll, nullptr);
-    s.f.window->refreshRecordingControls();
+    s.tick();
     ASSERT_TRUE(recordAll->isEnabled());
 
     // One tile already recording is adopted, not restarted.
@@ -112,6 +117,7 @@ TEST(RecordingControls, RecordAllStartsOneTileAtOnceAndOnePerStep)
     }
     EXPECT_TRUE(s.f.window->recordingStartQueue().isEmpty());
     EXPECT_FALSE(recordAll->isEnabled()) << "nothing left to start";
+    saveShot(s.f.window.get(), "recording_strip_record_all");
     EXPECT_TRUE(s.button("Stop REC")->isEnabled());
 }
 
@@ -160,7 +166,7 @@ TEST(RecordingControls, AutoRecKeepsAManualStopAndRecOnMotionStopsOnlyAutomaticO
     VideoWidget* stopped = s.f.wall()->getWidget(1);
     stopped->setLocalRecording(false);
     for (int tick = 0; tick < 3; tick++) {
-        s.f.window->updateMediaStats();
+        s.tick();
         while (!s.f.window->recordingStartQueue().isEmpty())
             s.f.window->startNextLocalRecording();
     }
@@ -209,17 +215,29 @@ TEST(RecordingControls, ANarrowStripOffersTheSameCommandsInItsMenu)
 {
     StripFixture s;
     ASSERT_TRUE(s.playTiles(1));
-    auto* strip = static_cast<VmsCommandBar::RecordingStrip*>(s.f.window->recordingStrip());
     QPushButton* compact = s.button("REC");
     ASSERT_NE(compact, nullptr);
+
+    // The strip's own choice, on a strip of its own: every command while it is as
+    // wide as they need, the compact button below that.
+    QWidget host;
+    auto* strip = new VmsCommandBar::RecordingStrip(&host);
+    auto* first = new QPushButton(QStringLiteral("Recordings"), strip);
+    auto* second = new QCheckBox(QStringLiteral("Auto REC"), strip);
+    auto* small = new QPushButton(QStringLiteral("REC"), strip);
+    strip->setCommands({first, second}, small);
+    host.resize(800, 60);
+    host.show();
+    EXPECT_EQ(strip->sizeHint().width(), 8 + first->sizeHint().width() + 5 + second->sizeHint().width());
+    EXPECT_EQ(strip->minimumSizeHint().width(), 8 + small->sizeHint().width());
     strip->resize(strip->sizeHint());
     EXPECT_FALSE(strip->compact());
-    EXPECT_TRUE(s.button("Record all")->isVisibleTo(strip));
-    EXPECT_FALSE(compact->isVisibleTo(strip));
-    strip->resize(strip->minimumSizeHint());
+    EXPECT_TRUE(first->isVisibleTo(strip));
+    EXPECT_FALSE(small->isVisibleTo(strip));
+    strip->resize(strip->sizeHint().width() - 1, strip->height());
     EXPECT_TRUE(strip->compact());
-    EXPECT_FALSE(s.button("Record all")->isVisibleTo(strip));
-    EXPECT_TRUE(compact->isVisibleTo(strip));
+    EXPECT_FALSE(first->isVisibleTo(strip));
+    EXPECT_TRUE(small->isVisibleTo(strip));
 
     QMenu* menu = compact->menu();
     ASSERT_NE(menu, nullptr);
@@ -241,6 +259,10 @@ TEST(RecordingControls, ANarrowStripOffersTheSameCommandsInItsMenu)
     EXPECT_TRUE(s.check("Auto REC")->isChecked());
     entries[2]->trigger();
     EXPECT_EQ(s.recordingTiles(), 0);
+
+    // The window itself made narrow shows the compact button in the bar.
+    s.f.window->resize(760, 700);
+    saveShot(s.f.window.get(), "recording_strip_narrow");
 }
 
 // Each reclaim outcome on a made-up volume: its warning and whether recording stops.
@@ -289,7 +311,7 @@ TEST(RecordingControls, EachReclaimOutcome)
         EXPECT_EQ(finished.first().first().toInt(), c.outcome);
         EXPECT_EQ(s.f.window->storageWarning(), QString::fromUtf8(c.warning));
         EXPECT_EQ(s.f.wall()->getWidget(0)->hasRecordingInProgress(), !c.stops);
-        s.f.window->updateMediaStats();
+        s.tick();
         const QLabel* stats = s.f.window->findChild<QLabel*>(QStringLiteral("labelMediaStats"));
         ASSERT_NE(stats, nullptr);
         EXPECT_EQ(stats->text().endsWith(QStringLiteral(" \u00B7 Check recording storage")), c.warning[0] != 0);
