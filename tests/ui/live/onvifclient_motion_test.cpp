@@ -294,11 +294,12 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return recordingTiles() == 0; }, kLiveWaitMs)) << "ends after the tail";
 
-    // Auto REC on: motion is ignored.
+    // Auto REC on: it records the ready tiles itself, and motion starts nothing.
     f.autoRec.setChecked(true);
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, false));
-    EXPECT_EQ(recordingTiles(), 0);
+    EXPECT_FALSE(a->motionRecordingRunning() || b->motionRecordingRunning());
+    EXPECT_FALSE(a->motionRecordingEnabled() || b->motionRecordingEnabled());
     f.autoRec.setChecked(false);
 
 }
