@@ -6,6 +6,8 @@
 #include "app/app_state.h"
 #include "app/device_persistence.h"
 #include "app/saved_device_list_check.h"
+#include "archive/local_recording_recovery.h"
+#include "archive/local_recording_roots.h"
 #include "archive/recording_env_archive.h"
 #include "app/device_data.h"
 #include "base/kit_startup.h"
@@ -87,6 +89,9 @@ int main(int argc, char* argv[])
     if (!srtp_library_init())
         log_ios_print(LL_ERROR, "libsrtp init failed\r\n");
     registerRecorderEnvironment();
+    // Segments a crash left closed but unpublished become finished recordings.
+    for (const QString& root : LocalRecordingStorage::recordingRootsForPlayback())
+        LocalRecordingStorage::publishClosedSegments(root);
 
     g_pDevData = new DeviceData(nullptr);
     quitOnTerminationSignals();

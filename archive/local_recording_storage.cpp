@@ -89,6 +89,23 @@ Policy policy(const QSettings& settings)
     return result;
 }
 
+void savePolicy(Policy policy)
+{
+    QSettings settings;
+    settings.setValue(kMaxUsedPercentKey, std::clamp(policy.maxUsedPercent, 50, 99));
+    settings.setValue(kFifoKey, policy.fifo);
+}
+
+bool finishFifoSetup(QSettings& settings, bool enable)
+{
+    if (settings.contains(kFifoKey) || !settings.value(kFirstRunFifoOfferKey, false).toBool())
+        return false;
+    settings.setValue(kMaxUsedPercentKey, 95);
+    settings.setValue(kFifoKey, enable);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
 void prepareFifoSetup(QSettings& settings, bool existingInstallation)
 {
     if (existingInstallation)

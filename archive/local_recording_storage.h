@@ -52,6 +52,14 @@ bool publishSegment(const QString& partPath);
 // The policy read from settings ("localArchive/fifo", "localArchive/maxUsedPercent").
 Policy policy(const QSettings& settings);
 
+// Stores the policy in the default settings store (the percentage clamped to
+// 50..99, then the flag); does not force a sync.
+void savePolicy(Policy policy);
+
+// Stores the first-run FIFO choice (95 % and enable), once: false when a choice
+// exists already, when no first-run offer is pending, or when the store fails.
+bool finishFifoSetup(QSettings& settings, bool enable);
+
 // At start-up: on a fresh installation (no default recording folder, empty and
 // readable settings store) sets "localArchive/firstRunFifoOffer" to true.
 void prepareFifoSetup(QSettings& settings, bool existingInstallation);

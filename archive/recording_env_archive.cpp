@@ -5,6 +5,7 @@
 #include "archive/local_recording_storage.h"
 #include "media/player/recording_env.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -26,6 +27,11 @@ bool writeCatalog(const RecordedSegment& segment)
     return LocalRecordingCatalog::write(record);
 }
 
+bool removeCatalog(const QString& aviPath)
+{
+    return QFile::remove(aviPath + QStringLiteral(".vxr-index.json"));
+}
+
 } // namespace
 
 void archive_register_recording_env()
@@ -37,5 +43,6 @@ void archive_register_recording_env()
     env.newSegment = LocalRecordingStorage::newSegment;
     env.publishSegment = LocalRecordingStorage::publishSegment;
     env.writeCatalog = writeCatalog;
+    env.removeCatalog = removeCatalog;
     recording_env_register(env);
 }

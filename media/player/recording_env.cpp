@@ -64,6 +64,7 @@ QString noManagedDirectory(const QString&, bool) { return QString(); }
 QString noSegment(const QString&) { return QString(); }
 bool noPublish(const QString&) { return false; }
 bool noCatalog(const RecordedSegment&) { return false; }
+bool noCatalogRemoval(const QString&) { return false; }
 qint64 utcNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 std::mutex g_env_mutex;
@@ -84,6 +85,7 @@ RecordingEnv recording_env_defaults()
     env.newSegment = noSegment;
     env.publishSegment = noPublish;
     env.writeCatalog = noCatalog;
+    env.removeCatalog = noCatalogRemoval;
     env.nowUtcMs = utcNowMs;
     return env;
 }
@@ -102,6 +104,7 @@ void recording_env_register(const RecordingEnv& env)
     merged.newSegment = env.newSegment ? env.newSegment : d.newSegment;
     merged.publishSegment = env.publishSegment ? env.publishSegment : d.publishSegment;
     merged.writeCatalog = env.writeCatalog ? env.writeCatalog : d.writeCatalog;
+    merged.removeCatalog = env.removeCatalog ? env.removeCatalog : d.removeCatalog;
     merged.nowUtcMs = env.nowUtcMs ? env.nowUtcMs : d.nowUtcMs;
     std::lock_guard<std::mutex> lock(g_env_mutex);
     g_env = merged;

@@ -37,8 +37,11 @@ struct RecordingEnv {
     QString (*newSegment)(const QString& folder);
     // Renames a finished ".part" to ".avi"; false when unfinished or the rename fails.
     bool (*publishSegment)(const QString& partPath);
-    // Writes the catalogue record beside the segment; the recorder ignores the result.
+    // Writes the catalogue record beside the segment (a managed one's before it is
+    // published, named for its final ".avi"); false when nothing was written.
     bool (*writeCatalog)(const RecordedSegment& segment);
+    // Removes the catalogue record of the ".avi" path (a publish that failed).
+    bool (*removeCatalog)(const QString& aviPath);
     // UTC milliseconds now (segment start times).
     qint64 (*nowUtcMs)();
 };

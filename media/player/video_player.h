@@ -206,6 +206,9 @@ protected:
     void recordAudio(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
     void recordFileSwitch();
     bool recordSwitchCheck();
+    // After a write: past a limit, rotate now (every frame a key picture, or the
+    // hard size cap) or mark the rotation due for the next key picture.
+    void recordRotationCheck();
     void failLocalRecordingLocked(const char* why);
     void stopRecordLocked();
     // From playVideo/playAudio (receive thread): takes the record mutex itself.

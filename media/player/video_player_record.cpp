@@ -163,6 +163,7 @@ bool CVideoPlayer::onRecord()
 void CVideoPlayer::stopRecordLocked()
 {
     m_record.recording.store(false);
+    m_record.rotationDue = false;
     m_record.localHasVideo.store(false);
     m_record.local.store(false);
     m_record.paramSetsWritten = false;
@@ -312,22 +313,35 @@ void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
     if (finished != 0 && has_video && was_local)
         m_record.localFailed.store(true); // the segment stays marked unfinished
 
-    bool published_failed = false;
+    // The closed file on disk: not empty and no longer marked unfinished.
+    auto closed = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() && info.size() > 0 && !QFileInfo::exists(path + QStringLiteral(".idx"));
+    };
     if (publishable) {
-        if (!env.publishSegment(m_record.segmentPath)) {
+        // The record goes first: it names the ".avi" and stays inert until the
+        // rename, so a crash in between loses no finished recording from the
+        // catalogue (the next start publishes a closed ".part").
+        const bool indexed = catalogue && closed(m_record.segmentPath) && env.writeCatalog(record);
+        const QString final_path =
+            m_record.segmentPath.left(m_record.segmentPath.size() - 5) + QStringLiteral(".avi");
+        // Published by someone else (start-up recovery in another process) counts as published.
+        const bool published = env.publishSegment(m_record.segmentPath)
+            || (QFileInfo::exists(final_path) && !QFileInfo::exists(m_record.segmentPath));
+        if (!published) {
             log_ios_print(LL_ERROR, "[RECORD] publishing %s failed\n", m_record.segmentPath.toLocal8Bit().constData());
             m_record.localFailed.store(true);
-            published_failed = true;
+            if (indexed)
+                env.removeCatalog(final_path);
         }
-    } else if (finished == 0 && !has_video && (managed || no_chunks)) {
-        // A finished managed segment without any picture, or any file without a
-        // single chunk, is an empty file of our own: nothing would ever publish,
-        // catalogue or reclaim it, so it goes now.
-        QFile::remove(written);
-    }
-    if (!published_failed && catalogue) {
-        const QFileInfo info(record.path);
-        if (info.exists() && info.size() > 0 && !QFileInfo::exists(record.path + QStringLiteral(".idx")))
+    } else {
+        if (finished == 0 && !has_video && (managed || no_chunks)) {
+            // A finished managed segment without any picture, or any file without a
+            // single chunk, is an empty file of our own: nothing would ever publish,
+            // catalogue or reclaim it, so it goes now.
+            QFile::remove(written);
+        }
+        if (catalogue && !managed && closed(record.path))
             env.writeCatalog(record);
     }
     m_record.segmentPath.clear();
@@ -360,6 +374,13 @@ void CVideoPlayer::recordVideo(unsigned char* data, int len, unsigned int rtpTim
 {
     if (data == nullptr || len <= 0 || m_record.avi == nullptr)
         return;
+    // A due rotation waits for a key picture, so the new file starts with one and
+    // the writer drops nothing while it waits for it.
+    if (m_record.rotationDue && is_key_frame(codec_of_fcc(m_record.avi->v_fcc), data, len)) {
+        recordFileSwitch();
+        if (m_record.avi == nullptr)
+            return;
+    }
     avi_file_context* file = m_record.avi;
     if (is_h26x_file(file) && !m_record.paramSetsWritten) {
         const int codec = codec_of_fcc(file->v_fcc);
@@ -374,8 +395,8 @@ void CVideoPlayer::recordVideo(unsigned char* data, int len, unsigned int rtpTim
         return;
     }
     recordVideoEx(data, len, rtpTimestamp, sequence);
-    if (m_record.avi != nullptr && recordSwitchCheck())
-        recordFileSwitch();
+    if (m_record.avi != nullptr)
+        recordRotationCheck();
 }
 
 void CVideoPlayer::recordVideoEx(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short)
@@ -393,11 +414,17 @@ void CVideoPlayer::recordVideoEx(unsigned char* data, int len, unsigned int rtpT
         }
     }
     const int key = is_key_frame(codec, data, len) ? 1 : 0;
+    const uint32_t pictures_before = file->i_frame_video;
     const int result = avi_write_video(file, data, len, rtpTimestamp, key);
     if (result < 0 || avi_file_failed(file)) {
         failLocalRecordingLocked("a video write failed");
         return;
     }
+    // The file's time starts at its first picture (the writer drops what comes
+    // before a key picture), so the record starts when that picture arrived, not
+    // when the file was opened.
+    if (pictures_before == 0 && file->i_frame_video >= 1 && !m_record.cameraKey.isEmpty())
+        m_record.segmentStartUtcMs = recording_env().nowUtcMs();
     if (m_record.local.load() && m_record.recording.load() && file->i_frame_video >= 1)
         m_record.localHasVideo.store(true);
 }
@@ -414,7 +441,20 @@ void CVideoPlayer::recordAudio(unsigned char* data, int len, unsigned int, unsig
         failLocalRecordingLocked("an audio write failed");
         return;
     }
-    if (m_record.avi != nullptr && recordSwitchCheck())
+    if (m_record.avi != nullptr)
+        recordRotationCheck();
+}
+
+void CVideoPlayer::recordRotationCheck()
+{
+    if (m_record.rotationDue && avi_get_file_length(m_record.avi) <= RECORD_MAX_SEGMENT_BYTES)
+        return;
+    if (!recordSwitchCheck())
+        return;
+    // H.264/H.265 wait for the next key picture; other codecs have one in every frame.
+    if (is_h26x_file(m_record.avi) && avi_get_file_length(m_record.avi) <= RECORD_MAX_SEGMENT_BYTES)
+        m_record.rotationDue = true;
+    else
         recordFileSwitch();
 }
 
@@ -453,6 +493,7 @@ void CVideoPlayer::recordFileSwitch()
             failLocalRecordingLocked("the next segment could not be opened");
         return; // a plain recording writes on into the old file
     }
+    m_record.rotationDue = false;
     avi_file_context* new_file = m_record.avi;
     const QString new_segment = m_record.segmentPath;
     const int64_t new_start = m_record.segmentStartUtcMs;

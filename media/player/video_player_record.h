@@ -32,7 +32,8 @@ struct PlayerRecordState {
     QString segmentPath;                    // ".part" path of the managed segment being written
     QString cameraKey;
     QString cameraName;
-    int64_t segmentStartUtcMs = 0;          // 0 without a camera key
+    int64_t segmentStartUtcMs = 0;          // arrival of the first picture; 0 without a camera key
+    bool rotationDue = false;               // past a limit: rotate before the next key picture
     uint64_t sizeLimitBytes = 0;            // local recordings, fixed at start
     uint64_t durationLimitMs = 0;           // local recordings, 0 = none
     bool paramSetsWritten = false;

@@ -167,3 +167,38 @@ TEST(LocalRecordingStorage, FirstRunOfferOnlyOnAFreshInstallation)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LocalRecordingStorage, SavedPolicyIsClampedAndReadBack)
+{
+    vxtest::PrivateSettings settings;
+    const struct {
+        LocalRecordingStorage::Policy saved;
+        int expectedPercent;
+    } cases[] = {{{true, 80}, 80}, {{false, 10}, 50}, {{true, 120}, 99}};
+    for (const auto& c : cases) {
+        LocalRecordingStorage::savePolicy(c.saved);
+        const LocalRecordingStorage::Policy read = LocalRecordingStorage::policy(QSettings());
+        EXPECT_EQ(read.fifo, c.saved.fifo);
+        EXPECT_EQ(read.maxUsedPercent, c.expectedPercent);
+    }
+}
+
+TEST(LocalRecordingStorage, FirstRunChoiceIsStoredOnceWhileOffered)
+{
+    vxtest::PrivateSettings settings;
+    QSettings store;
+    EXPECT_FALSE(LocalRecordingStorage::finishFifoSetup(store, true)) << "no offer pending";
+    EXPECT_FALSE(store.contains("localArchive/fifo"));
+    store.setValue("localArchive/firstRunFifoOffer", true);
+    store.setValue("localArchive/maxUsedPercent", 70);
+    EXPECT_TRUE(LocalRecordingStorage::finishFifoSetup(store, true));
+    EXPECT_TRUE(store.value("localArchive/fifo").toBool());
+    EXPECT_EQ(store.value("localArchive/maxUsedPercent").toInt(), 95);
+    EXPECT_FALSE(LocalRecordingStorage::finishFifoSetup(store, false)) << "the choice was made";
+    EXPECT_TRUE(store.value("localArchive/fifo").toBool());
+    EXPECT_TRUE(store.value("localArchive/firstRunFifoOffer").toBool()) << "the flag stays";
+}
+
+} // namespace

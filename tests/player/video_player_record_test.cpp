@@ -3,6 +3,8 @@
 // published with their catalogue record, unfinished segments left unpublished,
 // a disk that fills, and the 2 GiB limit.
 #include "archive/local_recording_catalog.h"
+#include "archive/local_recording_deletion.h"
+#include "archive/local_recording_recovery.h"
 #include "archive/local_recording_storage.h"
 #include "archive/recording_env_archive.h"
 #include "media/avi/avi_write.h"
@@ -507,6 +509,182 @@ TEST_F(VideoPlayerRecord, TheRecordingFolderIsMadeAtTheFirstWrite)
         EXPECT_TRUE(QFileInfo(folder).isDir());
         EXPECT_EQ(files(folder + row.written, "*.avi").size(), 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of every finished segment in name order, with their catalogue records.
+struct SegmentSummary {
+    QString path;
+    uint32_t pictures = 0;
+    LocalRecordingCatalog::Segment record;
+};
+
+std::vector<SegmentSummary> summarise(const QString& folder)
+{
+    std::vector<SegmentSummary> out;
+    for (const QString& name : QDir(folder).entryList({"*.avi"}, QDir::Files, QDir::Name)) {
+        SegmentSummary s;
+        s.path = folder + "/" + name;
+        const vxtest::AviLayout avi = vxtest::read_avi(s.path.toStdString());
+        EXPECT_TRUE(avi.ok) << avi.error;
+        if (!avi.ok)
+            continue;
+        s.pictures = avi.avih[4];
+        // Parameter sets, then a key picture, open every segment.
+        EXPECT_GE(avi.index.size(), 3u);
+        if (avi.index.size() >= 3) {
+            EXPECT_EQ(avi.index[0].flags, 0u) << name.toStdString();
+            EXPECT_EQ(avi.index[1].flags, 0u) << name.toStdString();
+            EXPECT_EQ(avi.index[2].flags, 0x10u) << name.toStdString();
+        }
+        s.record = LocalRecordingCatalog::read(QFileInfo(s.path));
+        out.push_back(s);
+    }
+    return out;
+}
+
+// Pictures 500 ms apart with a key picture every 12: the 30 s limit falls between
+// key pictures, so a rotation made there would lose the pictures up to the next.
+TEST_F(VideoPlayerRecord, RotationWaitsForAKeyPictureAndLosesNoPicture)
+{
+    QSettings().setValue("recordTime", 30);
+    QSettings().setValue("localArchive/fifo", true);
+    const vxtest::EncodedVideo& video = h264_stream();
+    FedPlayer player;
+    ASSERT_TRUE(player.recordLocal("cam", kCamera, "Gate"));
+    // Pictures before the first key picture cannot be decoded and are not written.
+    for (size_t i = 1; i < 12; i++) {
+        g_now_ms += 500;
+        player.video(video.units[i]);
+    }
+    constexpr int kPictures = 200;
+    const qint64 firstKeyUtcMs = fake_utc() + 500;
+    for (int i = 0; i < kPictures; i++) {
+        g_now_ms += 500;
+        player.video(video.units[size_t(12 + i) % video.units.size()]);
+    }
+    player.stopRecord();
+
+    const std::vector<SegmentSummary> segments = summarise(managedDir());
+    ASSERT_GE(segments.size(), 3u);
+    uint32_t total = 0;
+    for (const SegmentSummary& s : segments) {
+        SCOPED_TRACE(s.path.toStdString());
+        // Each segment starts when its first picture arrived.
+        EXPECT_EQ(s.record.startUtcMs, firstKeyUtcMs + qint64(total) * 500);
+        total += s.pictures;
+        expect_plays(s.path, "h264");
+    }
+    EXPECT_EQ(total, uint32_t(kPictures)) << "every picture from the first key picture is in a segment";
+}
+
+TEST_F(VideoPlayerRecord, MjpegRotatesAtTheLimitWithoutWaiting)
+{
+    QSettings().setValue("recordTime", 30);
+    QSettings().setValue("localArchive/fifo", true);
+    FedPlayer player;
+    player.fcc = "JPEG";
+    ASSERT_TRUE(player.recordLocal("cam", kCamera, "Gate"));
+    for (int i = 0; i < 130; i++) {
+        g_now_ms += 500;
+        player.video(mjpeg_stream().units[size_t(i) % mjpeg_stream().units.size()]);
+    }
+    player.stopRecord();
+    const QStringList segments = files(managedDir(), "*.avi");
+    ASSERT_EQ(segments.size(), 3);
+    uint32_t total = 0;
+    for (const QString& name : segments) {
+        const vxtest::AviLayout avi = vxtest::read_avi((managedDir() + "/" + name).toStdString());
+        ASSERT_TRUE(avi.ok) << avi.error;
+        total += avi.avih[4];
+    }
+    EXPECT_EQ(total, 130u);
+}
+
+int g_publish_calls = 0;
+
+// The second publication never happens: the process dies after the segment's
+// record was written and before the rename.
+bool publish_then_die(const QString& part)
+{
+    if (++g_publish_calls == 2)
+        raise(SIGKILL);
+    return LocalRecordingStorage::publishSegment(part);
+}
+
+TEST_F(VideoPlayerRecord, ACrashBetweenRecordAndPublishLosesNoFinishedRecording)
+{
+    QSettings().setValue("recordTime", 30);
+    QSettings().setValue("localArchive/fifo", true);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        RecordingEnv env = recording_env();
+        env.publishSegment = publish_then_die;
+        recording_env_register(env);
+        FedPlayer* player = new FedPlayer; // never closed: the process dies writing
+        if (!player->recordLocal("cam", kCamera, "Door"))
+            _exit(2);
+        for (size_t i = 0; i < 200; i++) {
+            g_now_ms += 500;
+            player->video(h264_stream().units[i % h264_stream().units.size()]);
+        }
+        _exit(3); // the second rotation should have killed the process
+    }
+    int status = 0;
+    ASSERT_EQ(vxtest::wait_child(pid, &status, 120000), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    // The first segment is finished; the second is closed but unpublished; the
+    // third was being written.
+    const QStringList finished = files(managedDir(), "*.avi");
+    const QStringList parts = files(managedDir(), "*.part");
+    ASSERT_EQ(finished.size(), 1);
+    ASSERT_EQ(parts.size(), 2);
+    const QString closed = managedDir() + "/" + parts[0];
+    const QString interrupted = managedDir() + "/" + parts[1];
+    EXPECT_FALSE(QFileInfo::exists(closed + ".idx"));
+    EXPECT_TRUE(QFileInfo::exists(interrupted + ".idx"));
+    EXPECT_EQ(LocalRecordingCatalog::read(QFileInfo(managedDir() + "/" + finished[0])).camera, kCamera);
+
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(LocalRecordingStorage::planFinishedDeletion({recordDir}, cancel).files, 1);
+
+    // The next start publishes the closed one, whose record was written first.
+    const QStringList published = LocalRecordingStorage::publishClosedSegments(recordDir);
+    ASSERT_EQ(published.size(), 1);
+    const LocalRecordingCatalog::Segment record = LocalRecordingCatalog::read(QFileInfo(published[0]));
+    EXPECT_EQ(record.camera, kCamera);
+    EXPECT_EQ(record.name, QStringLiteral("Door"));
+    const vxtest::AviLayout avi = vxtest::read_avi(published[0].toStdString());
+    ASSERT_TRUE(avi.ok) << avi.error;
+    EXPECT_EQ(record.durationMs, qint64(avi.avih[4]) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
+    EXPECT_GT(record.startUtcMs, kStartUtcMs + 30000) << "the second segment";
+    EXPECT_TRUE(QFileInfo::exists(interrupted));
+    EXPECT_TRUE(QFileInfo::exists(interrupted + ".idx"));
+    EXPECT_EQ(LocalRecordingStorage::planFinishedDeletion({recordDir}, cancel).files, 2);
+    // No partial record anywhere: two whole index files and nothing else.
+    EXPECT_EQ(files(managedDir(), "*json*").size(), 2);
+    EXPECT_EQ(files(managedDir(), "*").size(), 2 + 2 + 2); // .avi and index twice, .part and .idx
+}
+
+TEST_F(VideoPlayerRecord, AFailedPublicationTakesItsRecordBack)
+{
+    QSettings().setValue("localArchive/fifo", true);
+    RecordingEnv env = recording_env();
+    env.publishSegment = [](const QString&) { return false; };
+    recording_env_register(env);
+    FedPlayer player;
+    ASSERT_TRUE(player.recordLocal("cam", kCamera, "Door"));
+    for (size_t i = 0; i < 24; i++)
+        player.video(h264_stream().units[i]);
+    player.stopRecord();
+    EXPECT_TRUE(player.localRecordingFailed());
+    EXPECT_EQ(files(managedDir(), "*.part").size(), 1);
+    EXPECT_TRUE(files(managedDir(), "*json*").isEmpty());
 }
 
 } // namespace

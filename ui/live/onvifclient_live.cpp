@@ -55,14 +55,6 @@ void OnvifClient::syncLayoutButtonState()
         button->setChecked(true);
 }
 
-// Local recordings are not started from a queue yet.
-void OnvifClient::clearRecordingStartQueue() {}
-
-void OnvifClient::refreshRecordingControls()
-{
-    logNotAvailableOnce("refreshRecordingControls");
-}
-
 void OnvifClient::openLocalArchiveTimeline(const QStringList& cameraKeys)
 {
     log_ios_print(LL_INFO, "[LIVE] local archive timeline asked for %d camera(s)\n", int(cameraKeys.size()));

@@ -21,7 +21,7 @@ void OnvifClient::updateMediaStats()
         return;
     const RecordingSwitches switches = recordingSwitches();
     if (switches.autoRec)
-        logNotAvailableOnce("enqueueLocalRecordings");
+        enqueueLocalRecordings(true);
     else if (switches.recOnMotion)
         refreshBulkMotionRecording();
     ui->widgetManager->suspendHiddenLocalStreams();
@@ -47,7 +47,8 @@ void OnvifClient::updateMediaStats()
     QString stats = tr("%1 FPS dec. \u00B7 REC %2").arg(locale.toString(rate.fps, 'f', 1)).arg(recording);
     if (errors > 0)
         stats += tr(" \u00B7 REC errors: %1").arg(errors);
+    if (!storageWarning().isEmpty())
+        stats += tr(" \u00B7 Check recording storage");
     m_labelMediaStats->setText(stats);
-    // The storage check and its warning come with the recording strip.
-    logNotAvailableOnce("checkRecordingStorage");
+    checkRecordingStorage(false);
 }

@@ -66,30 +66,15 @@ OnvifClient::RecordingSwitches OnvifClient::recordingSwitches() const
 }
 
 // The strip's toggles exclude each other; turning "REC on motion" off ends the bulk
-// arming with everything it remembered.
+// arming with everything it remembered (ui/main/onvifclient_recording.cpp).
 void OnvifClient::setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion)
 {
     live_->autoRecButton = autoRec;
     live_->recOnMotionButton = recOnMotion;
     if (autoRec == nullptr || recOnMotion == nullptr)
         return;
-    connect(autoRec, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on && live_->recOnMotionButton)
-            live_->recOnMotionButton->setChecked(false);
-        syncMotionRecordingTiles();
-    });
-    connect(recOnMotion, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on) {
-            if (live_->autoRecButton)
-                live_->autoRecButton->setChecked(false);
-            return;
-        }
-        live_->motionScope.clearBulk();
-        live_->subscribeFailed.clear();
-        live_->motionRecordingStatus.clear();
-        syncMotionRecordingTiles();
-        refreshRecordingControls();
-    });
+    connect(autoRec, &QAbstractButton::toggled, this, &OnvifClient::autoRecordingToggled);
+    connect(recOnMotion, &QAbstractButton::toggled, this, &OnvifClient::recordingOnMotionToggled);
 }
 
 bool OnvifClient::motionAlertArmed(const QString& key) const

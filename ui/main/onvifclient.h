@@ -13,6 +13,7 @@
 #include "app/live_stream_select.h"
 #include "app/live_workspace.h"
 #include "app/onvif_device_ex.h"
+#include "archive/local_recording_storage.h"
 #include "onvif/events/onvif_event.h"
 #include "ui/main/dialog_title_bar.h"
 
@@ -322,6 +323,32 @@ public:
     bool motionAlertArmed(const QString& key) const;
     // Camera key -> status text of the last bulk motion recording refresh.
     const QHash<QString, QString>& motionRecordingStatus() const;
+
+    // ---- Local recording controls (ui/main/onvifclient_recording.cpp) ----
+    // A tile waiting for its recording start; stale once the tile is gone, has
+    // changed its stream (generation) or left the grid.
+    struct RecordingJob {
+        QPointer<VideoWidget> tile;
+        qint64 generation = 0;
+        bool automatic = false; // queued by Auto REC
+    };
+    void enqueueLocalRecordings(bool automatic);
+    void startNextLocalRecording();
+    void offerFirstRunFifo();
+    void checkRecordingStorage(bool force);
+    void autoRecordingToggled(bool on);
+    void recordingOnMotionToggled(bool on);
+    // Auto REC or REC on motion on, jobs queued, motion arming, or a tile recording.
+    bool recordingActivity() const;
+    const QList<RecordingJob>& recordingStartQueue() const;
+    // The storage policy as last read; the dialog's Apply sets it.
+    LocalRecordingStorage::Policy storagePolicy() const;
+    void setStoragePolicy(const LocalRecordingStorage::Policy& policy);
+    // Left by the last reclaim outcome; empty when nothing is to be reported.
+    QString storageWarning() const;
+    void clearStorageWarning();
+    QWidget* recordingStrip() const;
+    void applyReclaimOutcome(const std::shared_ptr<std::atomic_bool>& cancel, int outcome);
     // Camera key -> the name the operator knows the channel by.
     QHash<QString, QString> liveDiagnosticNames() const;
     const LiveDiagnostics::History& liveDiagnosticHistory() const;
@@ -366,6 +393,8 @@ signals:
     void loadLayoutResult(int result, QString message);
     // An import ended (added, refused or failed) and its message, if any, was shown.
     void deviceListImportFinished();
+    // A reclaim outcome (LocalRecordingStorage::ReclaimStatus) was handled.
+    void storageCheckFinished(int outcome);
 
 public slots:
     void slotLayoutOne();

@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPushButton>
 #include <QStyle>
 
 namespace {
@@ -45,6 +46,32 @@ void logPrompt(const QString& path, const PromptRequest& request)
                          .arg(flat(request.title), flat(request.text)));
 }
 
+} // namespace
+
+namespace Prompt {
+
+QMessageBox::StandardButton defaultAnswer(const PromptRequest& request)
+{
+    for (const PromptButton& custom : request.customButtons) {
+        if (custom.isDefault)
+            return custom.answer;
+    }
+    return request.customButtons.isEmpty() ? request.defaultButton : escapeAnswer(request);
+}
+
+QMessageBox::StandardButton escapeAnswer(const PromptRequest& request)
+{
+    for (const PromptButton& custom : request.customButtons) {
+        if (custom.isEscape)
+            return custom.answer;
+    }
+    return request.customButtons.isEmpty() ? QMessageBox::Cancel : request.customButtons.last().answer;
+}
+
+} // namespace Prompt
+
+namespace {
+
 template <typename Handler> Handler currentHandler(const Handler& handler)
 {
     QMutexLocker lock(&g_handlerMutex);
@@ -73,17 +100,34 @@ QMessageBox::StandardButton message(QWidget* parent, const PromptRequest& reques
     const QString logPath = qEnvironmentVariable("VX_PROMPT_LOG");
     if (!logPath.isEmpty()) {
         logPrompt(logPath, request);
-        return request.defaultButton;
+        return defaultAnswer(request);
     }
 
     const std::unique_ptr<QMessageBox> box = messageBox(parent, request);
-    return static_cast<QMessageBox::StandardButton>(box->exec());
+    const int result = box->exec();
+    if (request.customButtons.isEmpty())
+        return static_cast<QMessageBox::StandardButton>(result);
+    const QAbstractButton* clicked = box->clickedButton();
+    const QVariant answer = clicked != nullptr ? clicked->property("promptAnswer") : QVariant();
+    return answer.isValid() ? static_cast<QMessageBox::StandardButton>(answer.toInt()) : escapeAnswer(request);
 }
 
 std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const PromptRequest& request)
 {
     auto box = std::make_unique<QMessageBox>(request.icon, request.title, request.text, request.buttons, parent);
-    box->setDefaultButton(request.defaultButton);
+    if (request.customButtons.isEmpty()) {
+        box->setDefaultButton(request.defaultButton);
+    } else {
+        box->setStandardButtons(QMessageBox::NoButton);
+        for (const PromptButton& custom : request.customButtons) {
+            QPushButton* button = box->addButton(custom.text, custom.role);
+            button->setProperty("promptAnswer", static_cast<int>(custom.answer));
+            if (custom.isDefault)
+                box->setDefaultButton(button);
+            if (custom.isEscape)
+                box->setEscapeButton(button);
+        }
+    }
     box->setTextFormat(request.textFormat);
     if (request.minimumWidth > 0)
         box->setMinimumWidth(request.minimumWidth);

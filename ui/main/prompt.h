@@ -6,6 +6,7 @@
 // line to that file and answers its default button without showing a window.
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -17,6 +18,16 @@
 class QDialog;
 class QWidget;
 
+// A button with its own text in place of the standard ones: answer is what
+// Prompt::message returns when it is clicked (any StandardButton the caller picks).
+struct PromptButton {
+    QString text;
+    QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    bool isDefault = false; // taken by Return and, under VX_PROMPT_LOG, without asking
+    bool isEscape = false;  // taken by Escape and by closing the box
+};
+
 struct PromptRequest {
     QMessageBox::Icon icon = QMessageBox::Information;
     QString title;
@@ -27,6 +38,8 @@ struct PromptRequest {
     QString detailedText; // shown behind the box's "Show Details..." button
     // Qt::PlainText for texts that carry a camera's words (a reason, a name).
     Qt::TextFormat textFormat = Qt::AutoText;
+    // When not empty these replace buttons and defaultButton.
+    QList<PromptButton> customButtons;
 };
 
 struct FileRequest {
@@ -50,7 +63,13 @@ namespace Prompt {
 using Handler = std::function<QMessageBox::StandardButton(const PromptRequest&)>;
 void setHandler(Handler handler);
 
-// Shows a message box (modal, parent may be null) and returns the button chosen.
+// The answer a request gets without asking (its default button), and the one it
+// gets when the box is escaped or closed.
+QMessageBox::StandardButton defaultAnswer(const PromptRequest& request);
+QMessageBox::StandardButton escapeAnswer(const PromptRequest& request);
+
+// Shows a message box (modal, parent may be null) and returns the button chosen
+// (for custom buttons their answer; closed without one: the escape answer).
 QMessageBox::StandardButton message(QWidget* parent, const PromptRequest& request);
 
 // The box message() shows, built but not shown: the console's painted icon and a

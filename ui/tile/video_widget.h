@@ -224,6 +224,8 @@ public:
     void adoptLocalRecording(bool motion);
     void keepMotionRecording();
     void stopAutoLocalRecording();
+    // Forgets the manual-stop mark and the error text (Record all, Auto REC on).
+    void clearLocalRecordingMarks();
     bool motionRecordingEnabled() const;
     void setMotionRecordingEnabled(bool on);
     void observeMotionRecording(bool motion, bool allowStart);

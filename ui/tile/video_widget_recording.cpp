@@ -244,6 +244,12 @@ void VideoWidget::stopAutoLocalRecording()
         setLocalRecording(false);
 }
 
+void VideoWidget::clearLocalRecordingMarks()
+{
+    m_recordStoppedByUser = false;
+    m_localRecordingError.clear();
+}
+
 void VideoWidget::requestLocalPlayback()
 {
     if (!m_directLive || m_inspectionPreview)

@@ -156,8 +156,7 @@ TEST(OnvifClientMotion, ArmingRefusalsAndPolledCamera)
     f.window->slotEventPoll();
 }
 
-// Without a recording strip "Record on motion" is not available and nothing is
-// armed; with the stand-in strip: "Auto REC" refuses and disarms, a channel armed
+// With the strip's switches: "Auto REC" refuses and disarms, a channel armed
 // alone, by the bulk switch, and excluded.
 TEST(OnvifClientMotion, MotionRecordingArmedTable)
 {
@@ -168,11 +167,6 @@ TEST(OnvifClientMotion, MotionRecordingArmedTable)
     VideoWidget* tile = f.play(0, device, f.token(device));
     ASSERT_NE(tile, nullptr);
     const QString key = f.key(device, f.token(device));
-
-    f.window->toggleMotionRecording(tile);
-    EXPECT_EQ(f.promptTexts(), QStringList {QStringLiteral("Record on motion is not available yet.")});
-    EXPECT_FALSE(f.window->motionRecordingArmed(key));
-    EXPECT_EQ(f.requests(*f.sims[0], "Subscribe"), 0) << "nothing is armed without a strip";
 
     f.useStrip();
     struct Step {
@@ -301,11 +295,12 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return recordingTiles() == 0; }, kLiveWaitMs)) << "ends after the tail";
 
-    // Auto REC on: motion is ignored.
+    // Auto REC on: it records the ready tiles itself, and motion starts nothing.
     f.autoRec.setChecked(true);
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, false));
-    EXPECT_EQ(recordingTiles(), 0);
+    EXPECT_FALSE(a->motionRecordingRunning() || b->motionRecordingRunning());
+    EXPECT_FALSE(a->motionRecordingEnabled() || b->motionRecordingEnabled());
     f.autoRec.setChecked(false);
 
 }

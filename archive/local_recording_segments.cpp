@@ -1,0 +1,77 @@
+// Finished-recording predicates and the removal of one recording.
+#include "archive/local_recording_segments.h"
+
+#include "archive/local_recording_catalog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace LocalRecordingStorage {
+
+namespace {
+
+const QString kIndexSuffix = QStringLiteral(".vxr-index.json");
+const QString kSideIndexSuffix = QStringLiteral(".idx");
+
+bool plainFile(const QFileInfo& info)
+{
+    return info.isFile() && !info.isSymLink();
+}
+
+bool inFolder(const QFileInfo& info, const QString& folder)
+{
+    return !folder.isEmpty() && info.canonicalPath() == folder;
+}
+
+bool unfinished(const QFileInfo& info)
+{
+    const QFileInfo side(info.absoluteFilePath() + kSideIndexSuffix);
+    return side.exists() || side.isSymLink();
+}
+
+} // namespace
+
+bool managedSegment(const QFileInfo& info)
+{
+    static const QRegularExpression pattern(QStringLiteral("^vxr-live-[0-9]{17}-[0-9a-f]{32}\\.avi$"));
+    return plainFile(info) && info.isReadable() && pattern.match(info.fileName()).hasMatch();
+}
+
+bool unmanagedSegmentName(const QString& fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^cam-[0-9a-f]{8}-[0-9a-f]{16}_[0-9]{8}_[0-9]{9}\\.avi$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+bool finishedSegment(const QFileInfo& info, const QString& folder, bool managed)
+{
+    if (!plainFile(info) || !inFolder(info, folder) || unfinished(info))
+        return false;
+    if (managed)
+        return managedSegment(info);
+    if (!unmanagedSegmentName(info.fileName()))
+        return false;
+    const LocalRecordingCatalog::Segment record = LocalRecordingCatalog::read(info);
+    return !record.camera.isEmpty() && record.camera.startsWith(info.fileName().mid(4, 8), Qt::CaseSensitive);
+}
+
+SegmentRemoval removeFinishedSegment(const QFileInfo& media, const QString& folder)
+{
+    SegmentRemoval result;
+    const QString indexPath = media.absoluteFilePath() + kIndexSuffix;
+    auto indexInPlace = [&] {
+        const QFileInfo index(indexPath);
+        return plainFile(index) && inFolder(index, folder);
+    };
+    const bool ownIndex = indexInPlace() && !LocalRecordingCatalog::read(media).path.isEmpty();
+    if (!QFile::remove(media.absoluteFilePath()))
+        return result;
+    result.removed = true;
+    if (ownIndex && indexInPlace())
+        result.indexLeft = !QFile::remove(indexPath);
+    return result;
+}
+
+} // namespace LocalRecordingStorage
