@@ -429,6 +429,7 @@ void VideoWidget::slotPlayerNotify(int code)
             if (code == 3 || !m_streamUp)
                 m_lastVideoMs = steadyNowMs();
             m_streamUp = true;
+            m_connectRoundFailed = false;
             if (rtsp) {
                 m_link.transport = rtsp->negotiatedVideoTransport();
                 m_link.protection = rtsp->negotiatedVideoProtection();
@@ -512,6 +513,7 @@ void VideoWidget::slotPlayerNotify(int code)
             } else if (code == 2) {
                 tip = tr("Connect failed");
                 setsTip = true;
+                m_connectRoundFailed = true;
                 scheduleReconnect();
             } else if (code == 7) {
                 tip = tr("NO Data");

@@ -173,8 +173,9 @@ TEST(SourceCheck, AudioTrackAndChannelRow)
 }
 
 // The failures end the check with their texts: a rejected RTSP login at once with
-// the issue text, a frozen server and a closed port by the time-out, a device
-// removed during the check; a camera whose ONVIF login was rejected cannot start.
+// the issue text, a closed port at once with its issue text, a frozen server by the
+// time-out, a device removed during the check; a camera whose ONVIF login was
+// rejected cannot start.
 TEST(SourceCheck, FailuresAndRefusals)
 {
     LiveWindowFixture f;
@@ -210,15 +211,17 @@ TEST(SourceCheck, FailuresAndRefusals)
                     t == QStringLiteral(
                         "The playback connection opened, but no decoded frame was confirmed within 3 seconds.");
             }},
-        // A closed port is retried by the tile (reconnecting), so the check ends by
-        // its time-out naming that state.
+        // A closed port ends the check with the issue text, long before its
+        // time-out, while the preview tile would go on retrying.
         {"closed port", [&] {
-             liveWindowTiming().sourceTimeoutMs = 3000;
+             liveWindowTiming().sourceTimeoutMs = 10 * 60 * 1000;
              f.server.stop();
          },
             [] { liveWindowTiming() = LiveWindowTiming(); }, nullptr,
-            [&](const QString& t, SourceCheck&) {
-                return t == QStringLiteral("Video could not be confirmed within 3 seconds. Last status: Reconnecting.");
+            [&](const QString& t, SourceCheck& c) {
+                return t == LiveDiagnostics::issueText(LiveDiagnostics::IssueConnectFailed) &&
+                    label(c, "labelAudio") == QStringLiteral("No connected stream to check.") &&
+                    c.preview()->streamAddress().isEmpty();
             }},
     };
     for (const Case& k : cases) {
