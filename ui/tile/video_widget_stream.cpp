@@ -39,12 +39,6 @@ LiveWorkspace::Channel makeChannel(const QString& id, const QString& host, int p
     return channel;
 }
 
-// A channel is usable for identity when it has an id, or a host with a port in range.
-bool channelUsable(const LiveWorkspace::Channel& channel)
-{
-    return !channel.id.isEmpty() || (!channel.host.isEmpty() && channel.port >= 1 && channel.port <= 65535);
-}
-
 QString schemeOf(const QString& url)
 {
     return QUrl(url).scheme().toLower();
@@ -94,7 +88,7 @@ void VideoWidget::setMediaInfo(const QString& address, const QString& account, c
     if (!m_url.isEmpty()) {
         const LiveWorkspace::Channel oldChannel = m_stream.uri.isEmpty() ? LiveWorkspace::Channel() : tileChannel();
         const LiveWorkspace::Channel newChannel = makeChannel(stream.endpointAddress, host, port, stream.videoSourceToken);
-        if (channelUsable(oldChannel) && !stream.uri.isEmpty() && channelUsable(newChannel))
+        if (oldChannel.isValid() && !stream.uri.isEmpty() && newChannel.isValid())
             sameChannel = oldChannel.key() == newChannel.key();
         else
             sameChannel = m_url == url;
