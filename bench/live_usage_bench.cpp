@@ -1,8 +1,9 @@
 // What the live usage figures cost: the main window with a 16-tile wall playing
 // the RTSP test server's wall mounts (640x360 H.264 at 25 fps), this process's CPU
 // over 20 s with the one-second media tick and the "Live stream usage" window on,
-// against the same wall with both off. Rounds alternate off and on; the median of
-// the rounds' ratios is the result and the machine's load is printed on every line.
+// against the same wall with both off. Each round measures both, in alternating
+// order; the median of the rounds' ratios is the result, and the machine's load is
+// printed on every line.
 // Goal: at most 1.02 x.
 //
 //   live_usage_bench [--seconds S] [--rounds N] [--cpus LIST]
@@ -201,15 +202,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "live_usage_bench: only %d of %d tiles went live\n", liveTiles(wall), kTiles);
         return 1;
     }
-    runFor(2000); // let every decoder settle before the first measure
+    runFor(5000); // let every decoder and the server settle before the first measure
 
     std::printf("live usage, %d tiles of 640x360 at 25 fps, process CPU over %d s (tick and usage window on vs off):\n",
         kTiles, o.seconds);
     std::vector<double> ratios;
     for (int round = 1; round <= o.rounds; ++round) {
         double cpu[2] = {0, 0};
-        for (int on = 0; on < 2; ++on) {
+        // Odd rounds measure "off" first, even rounds "on" first.
+        for (int step = 0; step < 2; ++step) {
+            const int on = (step + round + 1) % 2;
             setFigures(window, tick, on != 0);
+            runFor(1000); // opening or closing the window is not the steady cost
             const double before = processCpuS();
             runFor(o.seconds * 1000);
             cpu[on] = processCpuS() - before;
