@@ -64,6 +64,7 @@ TEST(OnvifClientMotion, ToolbarButtonArmsNotificationsOncePerEpisode)
     EXPECT_TRUE(second->motionAlertEnabled()) << "every tile of the channel follows";
     if (FloatWidget* bar = first->floatWidget())
         EXPECT_EQ(bar->motionAlertsButton()->toolTip(), QStringLiteral("Motion notifications on \u2014 click to turn off"));
+    first->showFloatWidget(true); // the toolbar as the pointer over the tile shows it
     saveShot(f.window.get(), "motion-alert-armed");
     EXPECT_TRUE(f.env.prompts.isEmpty());
 

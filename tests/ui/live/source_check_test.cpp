@@ -104,11 +104,16 @@ TEST(SourceCheck, SingleProfileCameraConfirmsVideoWithoutAudio)
         EXPECT_EQ(label(c, "labelAudio"), QStringLiteral("Not measured"));
         EXPECT_EQ(label(c, "labelDecoded"), QStringLiteral("Check stopped."));
 
-        const QString decoded = startAndFinish(c);
+        // The confirmation stays up with the preview playing, then the check finishes.
+        c.startButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return label(c, "labelDecoded").startsWith(QStringLiteral("Video confirmed")); }, 60000));
+        saveShot(&c, "source-check-confirmed");
+        QTest::qWaitFor([&] { return !c.running(); }, 60000);
+        const QString decoded = label(c, "labelDecoded");
         EXPECT_TRUE(decoded.startsWith(QStringLiteral("Video confirmed in this client \u00B7 "))) << decoded.toStdString();
         EXPECT_TRUE(decoded.endsWith(c.preview()->diagnosticTransportText()) || decoded.size() > 33);
         EXPECT_EQ(label(c, "labelAudio"), QStringLiteral("No recognized audio track in this profile."));
-        saveShot(&c, "source-check-confirmed");
         EXPECT_TRUE(c.startButton()->isEnabled()) << "finished: Start again";
         EXPECT_TRUE(c.preview()->streamAddress().isEmpty()) << "the preview stream closed";
 
