@@ -64,8 +64,10 @@ TEST(OnvifClientMotion, ToolbarButtonArmsNotificationsOncePerEpisode)
     EXPECT_TRUE(second->motionAlertEnabled()) << "every tile of the channel follows";
     if (FloatWidget* bar = first->floatWidget())
         EXPECT_EQ(bar->motionAlertsButton()->toolTip(), QStringLiteral("Motion notifications on \u2014 click to turn off"));
-    first->showFloatWidget(true); // the toolbar as the pointer over the tile shows it
     saveShot(f.window.get(), "motion-alert-armed");
+    // The toolbar as the pointer over the tile shows it; it floats in its own window.
+    first->showFloatWidget(true);
+    saveShot(first->floatWidget(), "motion-alert-button-on");
     EXPECT_TRUE(f.env.prompts.isEmpty());
 
     const bool sequence[] = {true, true, false, true};

@@ -35,7 +35,7 @@ Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
-names="live-event-center-connections live-event-center-events live-stream-usage source-check-confirmed motion-alert-armed"
+names="live-event-center-connections live-event-center-events live-stream-usage source-check-confirmed motion-alert-armed motion-alert-button-on"
 for name in $names; do rm -f "$out/$name.png"; done
 VX_TEST_QPA_PLATFORM=xcb VX_SHOTS_DIR="$out" SDL_AUDIODRIVER=dummy "$tests" --gtest_filter='LiveEventCenter.WindowOverStoredHistory:LiveEventCenter.CameraEventsRedrawThePanel:LiveMediaUsage.RowsFollowRealStreams:SourceCheck.SingleProfileCameraConfirmsVideoWithoutAudio:OnvifClientMotion.ToolbarButtonArmsNotificationsOncePerEpisode' \
   || fail "the tests that take the pictures failed"
