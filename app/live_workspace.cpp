@@ -30,7 +30,7 @@ QString Channel::key() const
     if (!id.isEmpty()) {
         array.append(id);
         array.append(source);
-    } else if (!host.isEmpty() && port >= 1 && port <= 65535) {
+    } else if (isValid()) {
         array.append(host.toCaseFolded());
         array.append(port);
         array.append(source);

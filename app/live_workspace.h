@@ -24,7 +24,8 @@ struct Channel {
     // Compact JSON: [id, source] when id is set; else [host case-folded, port,
     // source] when host is set and port is 1..65535; else empty.
     QString key() const;
-    bool isValid() const { return !key().isEmpty(); }
+    // The channel can be told apart: an id, or a host with a port in 1..65535.
+    bool isValid() const { return !id.isEmpty() || (!host.isEmpty() && port >= 1 && port <= 65535); }
 
     QVariantMap toMap() const;
     static Channel fromMap(const QVariantMap& map);

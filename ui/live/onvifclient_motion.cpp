@@ -16,11 +16,6 @@
 
 namespace {
 
-bool identifiable(const LiveWorkspace::Channel& channel)
-{
-    return !channel.id.isEmpty() || (!channel.host.isEmpty() && channel.port >= 1 && channel.port <= 65535);
-}
-
 QString channelCameraKey(const VideoWidget* tile)
 {
     return LiveDiagnostics::cameraKey(tile->workspaceChannel().key());
@@ -30,7 +25,7 @@ QString channelCameraKey(const VideoWidget* tile)
 bool eligible(const VideoWidget* tile)
 {
     return tile != nullptr && tile->isDirectLive() && !tile->isInspectionPreview() &&
-        identifiable(tile->workspaceChannel());
+        tile->workspaceChannel().isValid();
 }
 
 bool eventsFlowing(const ONVIF_DEVICE_EX* device)
@@ -97,7 +92,7 @@ bool OnvifClient::motionRecordingArmed(const QString& key) const
 
 ONVIF_DEVICE_EX* OnvifClient::motionEventDevice(LiveWorkspace::Channel channel) const
 {
-    if (!identifiable(channel))
+    if (!channel.isValid())
         return nullptr;
     channel.source.clear();
     DeviceModel* model = deviceModel();

@@ -216,12 +216,15 @@ void SourceCheck::poll()
     }
     const int s = m_preview->diagnosticState();
     const bool received = m_preview->videoReceived();
+    // A refused or unreachable stream is an answer for a one-shot check, though the
+    // tile itself keeps retrying as live tiles do.
+    const bool refused = !received && m_preview->connectRoundFailed();
     const int timeoutMs = liveWindowTiming().sourceTimeoutMs;
     if (received) {
         ui->labelAudio->setText(m_preview->diagnosticHasAudioTrack()
                 ? tr("Present in this stream. Speaker output and two-way audio were not tested.")
                 : tr("No recognized audio track in this profile."));
-    } else if (s == LiveDiagnostics::StateCouldNotPlay || m_clock.elapsed() >= timeoutMs) {
+    } else if (s == LiveDiagnostics::StateCouldNotPlay || refused || m_clock.elapsed() >= timeoutMs) {
         ui->labelAudio->setText(tr("No connected stream to check."));
     }
     if (m_confirmed) {
@@ -236,6 +239,8 @@ void SourceCheck::poll()
         m_clock.restart();
     } else if (s == LiveDiagnostics::StateAuthenticationRejected || s == LiveDiagnostics::StateCouldNotPlay) {
         finish(LiveDiagnostics::issueText(m_preview->diagnosticIssue()));
+    } else if (refused) {
+        finish(LiveDiagnostics::issueText(LiveDiagnostics::IssueConnectFailed));
     } else if (elapsed >= timeoutMs) {
         const int seconds = timeoutMs / 1000;
         finish(received

@@ -469,6 +469,7 @@ void VideoWidget::closeVideo()
     setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
     m_directLive = false;
     m_streamUp = false;
+    m_connectRoundFailed = false;
     m_diagIssue = LiveDiagnostics::IssueNone;
     m_link = RtspVideoLink();
     m_lastVideoMs = 0;

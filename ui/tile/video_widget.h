@@ -148,6 +148,9 @@ public:
     bool diagnosticHasAudioTrack() const;
     // The player reported data since the live stream was opened.
     bool videoReceived() const { return m_streamUp; }
+    // Every transport candidate of the last connection round failed to connect and
+    // no video has arrived since. The tile retries; a one-shot probe can stop here.
+    bool connectRoundFailed() const { return m_connectRoundFailed; }
     QString liveMediaProfile() const;
 
     // ---- toolbar ----
@@ -481,6 +484,7 @@ private:
     RtspVideoLink m_link;
     QString m_cameraKey;
     uint64_t m_openAttempts = 0;
+    bool m_connectRoundFailed = false;
 
     // input
     bool m_ptzKeys = false;

@@ -198,7 +198,7 @@ void VideoWidget::toggleCameraControls()
     QString title = m_host;
     const LiveWorkspace::Channel channel = displayChannel();
     if (g_pDevData && g_pDevData->deviceModel
-        && (!channel.id.isEmpty() || (!channel.host.isEmpty() && channel.port >= 1 && channel.port <= 65535))) {
+        && channel.isValid()) {
         const QString name = g_pDevData->deviceModel->channelName(channel);
         if (!name.isEmpty())
             title = name;

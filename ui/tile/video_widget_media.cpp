@@ -218,5 +218,5 @@ bool VideoWidget::canRequestMotionAlert() const
     if (!m_directLive || m_inspectionPreview || m_url.isEmpty() || m_stream.uri.isEmpty())
         return false;
     const LiveWorkspace::Channel channel = tileChannel();
-    return !channel.id.isEmpty() || (!channel.host.isEmpty() && channel.port >= 1 && channel.port <= 65535);
+    return channel.isValid();
 }

@@ -91,8 +91,7 @@ QMenu* VideoWidget::buildContextMenu()
         }
     }
     const LiveWorkspace::Channel channel = tileChannel();
-    const bool channelKnown =
-        !channel.id.isEmpty() || (!channel.host.isEmpty() && channel.port >= 1 && channel.port <= 65535);
+    const bool channelKnown = channel.isValid();
     if (m_playing && channelKnown && m_stream.hasAlternative && !hasRecordingInProgress()) {
         QAction* sw = menu->addAction(
             m_streamKind == StreamKind::Main ? tr("Switch to Sub stream") : tr("Switch to Main stream"));

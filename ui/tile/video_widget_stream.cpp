@@ -39,12 +39,6 @@ LiveWorkspace::Channel makeChannel(const QString& id, const QString& host, int p
     return channel;
 }
 
-// A channel is usable for identity when it has an id, or a host with a port in range.
-bool channelUsable(const LiveWorkspace::Channel& channel)
-{
-    return !channel.id.isEmpty() || (!channel.host.isEmpty() && channel.port >= 1 && channel.port <= 65535);
-}
-
 QString schemeOf(const QString& url)
 {
     return QUrl(url).scheme().toLower();
@@ -94,7 +88,7 @@ void VideoWidget::setMediaInfo(const QString& address, const QString& account, c
     if (!m_url.isEmpty()) {
         const LiveWorkspace::Channel oldChannel = m_stream.uri.isEmpty() ? LiveWorkspace::Channel() : tileChannel();
         const LiveWorkspace::Channel newChannel = makeChannel(stream.endpointAddress, host, port, stream.videoSourceToken);
-        if (channelUsable(oldChannel) && !stream.uri.isEmpty() && channelUsable(newChannel))
+        if (oldChannel.isValid() && !stream.uri.isEmpty() && newChannel.isValid())
             sameChannel = oldChannel.key() == newChannel.key();
         else
             sameChannel = m_url == url;
@@ -429,6 +423,7 @@ void VideoWidget::slotPlayerNotify(int code)
             if (code == 3 || !m_streamUp)
                 m_lastVideoMs = steadyNowMs();
             m_streamUp = true;
+            m_connectRoundFailed = false;
             if (rtsp) {
                 m_link.transport = rtsp->negotiatedVideoTransport();
                 m_link.protection = rtsp->negotiatedVideoProtection();
@@ -512,6 +507,7 @@ void VideoWidget::slotPlayerNotify(int code)
             } else if (code == 2) {
                 tip = tr("Connect failed");
                 setsTip = true;
+                m_connectRoundFailed = true;
                 scheduleReconnect();
             } else if (code == 7) {
                 tip = tr("NO Data");

@@ -1,14 +1,17 @@
 // Live stream usage: the rate and sort rules as tables, then the window and the
 // status bar over real streams (/h264-pcma at 25 fps and /Profile_1): the rates,
-// rows against the status bar's total, a hidden tile, a restarted stream, the
-// empty state and a German locale.
+// rows against the status bar's total, a restarted stream, the empty state, a
+// German locale and a parked tile not yet suspended.
 #include "ui/live/live_media_usage.h"
 
+#include "app/app_settings.h"
+#include "archive/recording_env_archive.h"
 #include "tests/ui/live/live_window_fixture.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -226,4 +229,50 @@ TEST(LiveMediaUsage, GermanLocaleGivesDecimalCommas)
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_TRUE(comma2.match(table->item(0, 3)->text()).hasMatch()) << table->item(0, 3)->text().toStdString();
     EXPECT_TRUE(comma1.match(table->item(0, 4)->text()).hasMatch()) << table->item(0, 4)->text().toStdString();
+}
+
+// A parked tile kept playing by its recording reads "Hidden"; when the recording
+// ends it stays listed until the tick suspends it.
+TEST(LiveMediaUsage, ParkedTileNotYetSuspendedReadsHidden)
+{
+    LiveWindowFixture f;
+    liveWindowTiming().usageRefreshMs = 3600000;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    archive_register_recording_env();
+    saveRecordPath(folder.path());
+    ASSERT_TRUE(f.startServer());
+    ONVIF_DEVICE_EX* shown = f.addCamera({}, "h264-pcma");
+    ONVIF_DEVICE_EX* parked = f.addCamera({}, "Profile_1");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(parked, nullptr);
+    VideoWidget* a = f.play(0, shown, f.token(shown));
+    VideoWidget* b = f.play(1, parked, f.token(parked));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->setLocalRecording(true));
+    f.wall()->setLayoutMode(1);
+    ASSERT_EQ(f.wall()->getWidget(0), a);
+    ASSERT_FALSE(b->isSuspended());
+
+    f.window->showLiveMediaUsage();
+    LiveMediaUsage* usage = usageOf(*f.window);
+    QTableWidget* table = tableOf(*f.window);
+    auto tileColumn = [&] {
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); r++)
+            out << table->item(r, 1)->text();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(tileColumn(), QStringList({QStringLiteral("1"), QStringLiteral("Hidden")}));
+
+    ASSERT_TRUE(b->setLocalRecording(false));
+    usage->refresh();
+    EXPECT_EQ(tileColumn(), QStringList({QStringLiteral("1"), QStringLiteral("Hidden")})) << "not yet suspended";
+
+    QMetaObject::invokeMethod(f.window->findChild<QTimer*>(QStringLiteral("mediaStatsTimer")), "timeout");
+    EXPECT_TRUE(b->isSuspended());
+    usage->refresh();
+    EXPECT_EQ(tileColumn(), QStringList({QStringLiteral("1")}));
 }

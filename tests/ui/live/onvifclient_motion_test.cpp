@@ -66,6 +66,9 @@ TEST(OnvifClientMotion, ToolbarButtonArmsNotificationsOncePerEpisode)
         EXPECT_EQ(bar->motionAlertsButton()->toolTip(), QStringLiteral("Motion notifications on \u2014 click to turn off"));
     }
     saveShot(f.window.get(), "motion-alert-armed");
+    // The toolbar as the pointer over the tile shows it; it floats in its own window.
+    first->showFloatWidget(true);
+    saveShot(first->floatWidget(), "motion-alert-button-on");
     EXPECT_TRUE(f.env.prompts.isEmpty());
 
     const bool sequence[] = {true, true, false, true};
@@ -303,4 +306,51 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
     EXPECT_FALSE(a->motionRecordingEnabled() || b->motionRecordingEnabled());
     f.autoRec.setChecked(false);
 
+}
+
+// A channel shown only on a parked tile that its motion recording kept playing: the
+// tile is told when motion ends and stops after its time after motion, but new
+// motion starts no recording on it.
+TEST(OnvifClientMotion, HiddenOnlyTileStartsNothing)
+{
+    LiveWindowFixture f;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    archive_register_recording_env();
+    saveRecordPath(folder.path());
+    ASSERT_TRUE(f.startServer());
+    ONVIF_DEVICE_EX* other = f.addCamera();
+    ONVIF_DEVICE_EX* device = f.addCamera();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(device, nullptr);
+    const QString source = f.token(device);
+    const QString key = f.key(device, source);
+    QSettings().setValue(QStringLiteral("liveWorkspace/v1/motionRecordingTailSeconds/") + key, 1);
+    VideoWidget* visible = f.play(0, other, f.token(other));
+    VideoWidget* hidden = f.play(1, device, source);
+    ASSERT_NE(visible, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    f.useStrip();
+    f.window->toggleMotionRecording(hidden);
+    ASSERT_TRUE(f.window->motionRecordingArmed(key));
+    ASSERT_TRUE(sendMotion(f, *f.sims[1], source, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden->isRecordingLocally(); }, kLiveWaitMs));
+
+    // One zone: the first tile stays, the recording one is parked with its stream.
+    f.wall()->setLayoutMode(1);
+    ASSERT_EQ(f.wall()->getWidgetNums(), 1);
+    ASSERT_EQ(f.wall()->getWidget(0), visible);
+    ASSERT_FALSE(hidden->isSuspended());
+    ASSERT_TRUE(f.wall()->liveMediaTiles().contains(qMakePair(0, hidden)));
+
+    ASSERT_TRUE(sendMotion(f, *f.sims[1], source, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hidden->hasRecordingInProgress(); }, kLiveWaitMs))
+        << "the hidden tile is told and ends after its time after motion";
+    ASSERT_FALSE(hidden->isSuspended()) << "no tick ran: not suspended yet";
+    ASSERT_TRUE(hidden->canStartLocalRecording());
+
+    ASSERT_TRUE(sendMotion(f, *f.sims[1], source, true));
+    QApplication::processEvents();
+    EXPECT_FALSE(hidden->hasRecordingInProgress()) << "motion starts nothing on a hidden-only tile";
+    EXPECT_FALSE(visible->hasRecordingInProgress());
 }

@@ -105,11 +105,16 @@ TEST(SourceCheck, SingleProfileCameraConfirmsVideoWithoutAudio)
         EXPECT_EQ(label(c, "labelAudio"), QStringLiteral("Not measured"));
         EXPECT_EQ(label(c, "labelDecoded"), QStringLiteral("Check stopped."));
 
-        const QString decoded = startAndFinish(c);
+        // The confirmation stays up with the preview playing, then the check finishes.
+        c.startButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return label(c, "labelDecoded").startsWith(QStringLiteral("Video confirmed")); }, 60000));
+        saveShot(&c, "source-check-confirmed");
+        QTest::qWaitFor([&] { return !c.running(); }, 60000);
+        const QString decoded = label(c, "labelDecoded");
         EXPECT_TRUE(decoded.startsWith(QStringLiteral("Video confirmed in this client \u00B7 "))) << decoded.toStdString();
         EXPECT_TRUE(decoded.endsWith(c.preview()->diagnosticTransportText()) || decoded.size() > 33);
         EXPECT_EQ(label(c, "labelAudio"), QStringLiteral("No recognized audio track in this profile."));
-        saveShot(&c, "source-check-confirmed");
         EXPECT_TRUE(c.startButton()->isEnabled()) << "finished: Start again";
         EXPECT_TRUE(c.preview()->streamAddress().isEmpty()) << "the preview stream closed";
 
@@ -174,8 +179,9 @@ TEST(SourceCheck, AudioTrackAndChannelRow)
 }
 
 // The failures end the check with their texts: a rejected RTSP login at once with
-// the issue text, a frozen server and a closed port by the time-out, a device
-// removed during the check; a camera whose ONVIF login was rejected cannot start.
+// the issue text, a closed port at once with its issue text, a frozen server by the
+// time-out, a device removed during the check; a camera whose ONVIF login was
+// rejected cannot start.
 TEST(SourceCheck, FailuresAndRefusals)
 {
     LiveWindowFixture f;
@@ -211,15 +217,17 @@ TEST(SourceCheck, FailuresAndRefusals)
                     t == QStringLiteral(
                         "The playback connection opened, but no decoded frame was confirmed within 3 seconds.");
             }},
-        // A closed port is retried by the tile (reconnecting), so the check ends by
-        // its time-out naming that state.
+        // A closed port ends the check with the issue text, long before its
+        // time-out, while the preview tile would go on retrying.
         {"closed port", [&] {
-             liveWindowTiming().sourceTimeoutMs = 3000;
+             liveWindowTiming().sourceTimeoutMs = 10 * 60 * 1000;
              f.server.stop();
          },
             [] { liveWindowTiming() = LiveWindowTiming(); }, nullptr,
-            [&](const QString& t, SourceCheck&) {
-                return t == QStringLiteral("Video could not be confirmed within 3 seconds. Last status: Reconnecting.");
+            [&](const QString& t, SourceCheck& c) {
+                return t == LiveDiagnostics::issueText(LiveDiagnostics::IssueConnectFailed) &&
+                    label(c, "labelAudio") == QStringLiteral("No connected stream to check.") &&
+                    c.preview()->streamAddress().isEmpty();
             }},
     };
     for (const Case& k : cases) {

@@ -384,9 +384,14 @@ TEST(VideoWidget, LostServerReconnects)
         nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
 
+    EXPECT_FALSE(t->connectRoundFailed());
+
     server.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->surface()->tips() == "Connect failed"; }, kWaitMs));
     EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateReconnecting);
+    // The refused round is recorded for a one-shot probe; the tile still retries.
+    EXPECT_TRUE(t->connectRoundFailed());
+    EXPECT_TRUE(t->reconnectPending() || t->player() != nullptr);
     bool sawLost = false;
     for (const Diag& d : diagnoses(diag))
         sawLost = sawLost || d == Diag(4, 6) || d == Diag(4, 2);
@@ -395,6 +400,7 @@ TEST(VideoWidget, LostServerReconnects)
 
     ASSERT_TRUE(startServer(server, log, {"--port", std::to_string(port)}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_FALSE(t->connectRoundFailed()) << "video clears the refused round";
     EXPECT_EQ(reconnected.count(), 1);
     EXPECT_EQ(reconnected.front().at(0).value<LiveWorkspace::Channel>().key(), t->workspaceChannel().key());
 }
@@ -511,6 +517,7 @@ TEST(VideoWidget, FallbackWalksTheCandidates)
     EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateReconnecting);
     EXPECT_EQ(t->diagnosticIssue(), LiveDiagnostics::IssueConnectFailed);
     EXPECT_TRUE(t->reconnectPending());
+    EXPECT_TRUE(t->connectRoundFailed()) << "every candidate refused";
     EXPECT_EQ(t->reconnectIntervalMs(), 300);
     EXPECT_GE(t->openAttempts(), 3u);
     f.store.setLiveRoutes(&record, {}, {});

@@ -1,0 +1,241 @@
+// What the live usage figures cost: the main window with a 16-tile wall playing
+// the RTSP test server's wall mounts (640x360 H.264 at 25 fps), this process's CPU
+// over 20 s with the one-second media tick and the "Live stream usage" window on,
+// against the same wall with both off. Each round measures both, in alternating
+// order; the median of the rounds' ratios is the result, and the machine's load is
+// printed on every line.
+// Goal: at most 1.02 x.
+//
+//   live_usage_bench [--seconds S] [--rounds N] [--cpus LIST]
+// --cpus pins this process to those CPUs once the server runs (the server keeps
+// the CPUs the benchmark was started on), e.g. --cpus 0,1.
+#include "app/live_stream_select.h"
+#include "bench/bench_app_env.h"
+#include "bench/bench_peer.h"
+#include "bench/bench_process.h"
+#include "ui/main/onvifclient.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sched.h>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr int kTiles = 16;
+constexpr int kLiveWaitMs = 60000;
+
+struct Options {
+    int seconds = 20;
+    int rounds = 3;
+    std::string cpus;
+};
+
+bool parse(int argc, char** argv, Options* o)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--seconds"))
+            o->seconds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--rounds"))
+            o->rounds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--cpus"))
+            o->cpus = argv[i + 1];
+        else
+            return false;
+    }
+    return argc % 2 == 1 && o->seconds >= 2 && o->rounds >= 1;
+}
+
+// "0,1" or "0-3,6" as a CPU set; false when the text names none.
+bool parseCpus(const std::string& text, cpu_set_t* set)
+{
+    CPU_ZERO(set);
+    const QStringList parts = QString::fromStdString(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        bool ok1 = false;
+        bool ok2 = true;
+        const int from = range.value(0).toInt(&ok1);
+        const int to = range.size() > 1 ? range.value(1).toInt(&ok2) : from;
+        if (!ok1 || !ok2 || from < 0 || to < from || to >= CPU_SETSIZE)
+            return false;
+        for (int c = from; c <= to; ++c)
+            CPU_SET(c, set);
+    }
+    return CPU_COUNT(set) > 0;
+}
+
+// Every thread that exists now; threads started later inherit from their creator.
+bool pinProcess(const cpu_set_t& set)
+{
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bool ok = !tasks.isEmpty();
+    for (const QString& tid : tasks)
+        ok = sched_setaffinity(tid.toInt(), sizeof(set), &set) == 0 && ok;
+    return ok;
+}
+
+double processCpuS()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop for ms without spinning.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    for (int waited = 0; !done(); waited += 100) {
+        if (waited >= ms)
+            return false;
+        runFor(100);
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
+}
+
+// The tick and the usage window on or off.
+void setFigures(OnvifClient& window, QTimer* tick, bool on)
+{
+    if (on) {
+        tick->start(1000);
+        window.showLiveMediaUsage();
+        return;
+    }
+    tick->stop();
+    if (QDialog* usage = window.liveMediaUsageWindow())
+        usage->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int liveTiles(WidgetManager* wall)
+{
+    int n = 0;
+    for (int i = 0; i < wall->getWidgetNums(); ++i)
+        n += wall->getWidget(i)->diagnosticState() == LiveDiagnostics::StateLive;
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, &o)) {
+        std::fprintf(stderr, "usage: live_usage_bench [--seconds S (2 or more)] [--rounds N] [--cpus LIST]\n");
+        return 2;
+    }
+    BenchAppEnv env(argc, argv, "VMS-bench");
+    if (!env.ok())
+        return 1;
+    BenchPeer rtsp;
+    if (!rtsp.start(QStringLiteral(VX_PEERS_DIR), QStringLiteral("rtsp_server.py"), {QStringLiteral("--wall-mounts")})) {
+        std::fprintf(stderr, "live_usage_bench: the RTSP test server did not start\n");
+        return 1;
+    }
+    if (!o.cpus.empty()) {
+        cpu_set_t set;
+        if (!parseCpus(o.cpus, &set) || !pinProcess(set)) {
+            std::fprintf(stderr, "live_usage_bench: could not pin to CPUs %s\n", o.cpus.c_str());
+            return 2;
+        }
+    }
+
+    OnvifClient::options().discovery = false;
+    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
+    OnvifClient::options().eventPort = 0;
+    OnvifClient window;
+    window.resize(1280, 800);
+    window.show();
+    QTimer* tick = window.findChild<QTimer*>(QStringLiteral("mediaStatsTimer"));
+    if (tick == nullptr) {
+        std::fprintf(stderr, "live_usage_bench: the main window has no media tick\n");
+        return 1;
+    }
+    setFigures(window, tick, false);
+
+    // The wall: one tile per mount, opened half a second apart (the server's
+    // shared encoders start one by one).
+    WidgetManager* wall = window.widgetManager();
+    wall->setLayoutMode(kTiles);
+    if (wall->getWidgetNums() != kTiles) {
+        std::fprintf(stderr, "live_usage_bench: the %d-tile layout did not open\n", kTiles);
+        return 1;
+    }
+    for (int i = 0; i < kTiles; ++i) {
+        const QString url = QStringLiteral("rtsp://127.0.0.1:%1/wall/%2").arg(rtsp.port()).arg(i + 1);
+        OnvifLiveStream stream;
+        stream.uri = url;
+        stream.profileToken = QStringLiteral("Profile_2");
+        wall->getWidget(i)->setMediaInfo(url, QString(), QString(), QStringLiteral("127.0.0.1"), rtsp.port(), 0, 0, 0,
+            false, stream, nullptr);
+        runFor(500);
+    }
+    if (!waitFor([&] { return liveTiles(wall) == kTiles; }, kLiveWaitMs)) {
+        std::fprintf(stderr, "live_usage_bench: only %d of %d tiles went live\n", liveTiles(wall), kTiles);
+        return 1;
+    }
+    runFor(5000); // let every decoder and the server settle before the first measure
+
+    std::printf("live usage, %d tiles of 640x360 at 25 fps, process CPU over %d s (tick and usage window on vs off):\n",
+        kTiles, o.seconds);
+    std::vector<double> ratios;
+    for (int round = 1; round <= o.rounds; ++round) {
+        double cpu[2] = {0, 0};
+        // Odd rounds measure "off" first, even rounds "on" first.
+        for (int step = 0; step < 2; ++step) {
+            const int on = (step + round + 1) % 2;
+            setFigures(window, tick, on != 0);
+            runFor(1000); // opening or closing the window is not the steady cost
+            const double before = processCpuS();
+            runFor(o.seconds * 1000);
+            cpu[on] = processCpuS() - before;
+        }
+        const int live = liveTiles(wall);
+        ratios.push_back(cpu[0] > 0 ? cpu[1] / cpu[0] : -1);
+        std::printf("round %d: off %.2f s, on %.2f s, ratio %.3f, %d of %d tiles live | %s\n", round, cpu[0], cpu[1],
+            ratios.back(), live, kTiles, bench_load_text().c_str());
+        std::fflush(stdout);
+        if (live != kTiles)
+            std::fprintf(stderr, "live_usage_bench: a tile left live video during round %d\n", round);
+    }
+    setFigures(window, tick, false);
+    const double ratio = median(ratios);
+    std::printf("median ratio %.3f (goal at most 1.02: %s) | %s\n", ratio, ratio > 0 && ratio <= 1.02 ? "met" : "not met",
+        bench_load_text().c_str());
+
+    window.slotStopAll();
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+    return 0;
+}
