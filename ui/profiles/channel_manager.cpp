@@ -137,7 +137,7 @@ void ChannelManager::startOpening()
         Sources sources;
     };
     auto read = std::make_shared<Opening>();
-    const Calls* calls = calls_.get();
+    const std::shared_ptr<const Calls> calls = calls_;
     setBusy(true);
     const bool started = call_->start(DeviceCall::Read,
         [read, calls](ONVIF_DEVICE_EX& working) {
@@ -300,7 +300,7 @@ void ChannelManager::slotCreateApply()
     request.audio = ui->grpAudio->isChecked() && ui->cmbAudioSourceConfig->currentIndex() >= 0;
     request.audioToken = ui->cmbAudioSourceConfig->currentData().toString();
     auto result = std::make_shared<WriteResult>();
-    const Calls* calls = calls_.get();
+    const std::shared_ptr<const Calls> calls = calls_;
     setBusy(true);
     const bool started = call_->start(DeviceCall::Write,
         [calls, request, result](ONVIF_DEVICE_EX& working) {
@@ -338,7 +338,7 @@ void ChannelManager::slotEdit()
     }
     ui->stackedWidget->setCurrentIndex(2);
     auto read = std::make_shared<EditRead>();
-    const Calls* calls = calls_.get();
+    const std::shared_ptr<const Calls> calls = calls_;
     const QString token = editToken_;
     setBusy(true);
     const bool started = call_->start(DeviceCall::Read,
@@ -386,7 +386,7 @@ void ChannelManager::slotEditApply()
         choice[kind].token = boxes[kind]->currentData().toString();
     }
     auto result = std::make_shared<WriteResult>();
-    const Calls* calls = calls_.get();
+    const std::shared_ptr<const Calls> calls = calls_;
     const QString token = editToken_;
     const auto held = held_;
     setBusy(true);
@@ -409,7 +409,7 @@ void ChannelManager::slotDelete()
         return;
     const QString token = currentProfileToken();
     auto result = std::make_shared<WriteResult>();
-    const Calls* calls = calls_.get();
+    const std::shared_ptr<const Calls> calls = calls_;
     setBusy(true);
     const bool started = call_->start(DeviceCall::Write,
         [calls, token, result](ONVIF_DEVICE_EX& working) {

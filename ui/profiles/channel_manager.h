@@ -74,7 +74,8 @@ private:
 
     std::unique_ptr<Ui_ChannelManager> ui;
     std::unique_ptr<DeviceCall> call_;
-    std::unique_ptr<channels::Calls> calls_;
+    // Shared with the steps: a cut read may still run after the dialog is gone.
+    std::shared_ptr<const channels::Calls> calls_;
     bool media2_ = false;
     const char* context_ = "ChannelManager";
     bool opened_ = false;

@@ -80,7 +80,8 @@ def add_entries(st, p, found):
             # Analytics configurations are added by token only.
             pools.attach(st, p, kind, token or '')
             continue
-        pools.attach(st, p, kind, token if token else (pools.pool_tokens(st, kind) or [''])[0])
+        # Without a Token the camera picks one of the kind.
+        pools.attach(st, p, kind, token if token is not None else (pools.pool_tokens(st, kind) or [''])[0])
 
 
 @TR2.op('CreateProfile')
@@ -88,8 +89,8 @@ def create_profile2(st, req, ctx):
     found = entries(req)
     for kind, token in found:
         check_type(kind)
-        if token and token not in pools.pool_tokens(st, kind):
-            raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no %s configuration %s' % (kind, token))
+        if token is not None and token not in pools.pool_tokens(st, kind):
+            raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no %s configuration "%s"' % (kind, token))
     p = pools.create_profile(st, soap.text(req, 'Name'), '')
     add_entries(st, p, found)
     return '<tr2:Token>%s</tr2:Token>' % soap.x(p['token'])
@@ -101,8 +102,8 @@ def add_configuration(st, req, ctx):
     found = entries(req)
     for kind, token in found:
         check_type(kind)
-        if token and token not in pools.pool_tokens(st, kind):
-            raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no %s configuration %s' % (kind, token))
+        if token is not None and token not in pools.pool_tokens(st, kind):
+            raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no %s configuration "%s"' % (kind, token))
     name = soap.text(req, 'Name')
     if name:
         p['name'] = name
