@@ -6,7 +6,8 @@
 // --encoder video|audio opens the encoder dialog on the first profile (--media 1|2
 // chooses the service), prints its fields, sets each --set FIELD=VALUE and presses
 // Apply; --osds prints the rows of the OSD list (--add-osd TEXT adds a plain-text
-// OSD through the editor first).
+// OSD through the editor first); --profiles prints the channel manager's tree
+// (--create NAME, --delete TOKEN go through its pages first).
 #include "app/device_data.h"
 #include "app/device_labels.h"
 #include "app/device_model.h"
@@ -19,6 +20,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/devices/device_tree_columns.h"
 #include "tools/vx-devices/encoder_dialog.h"
+#include "tools/vx-devices/profiles_dialog.h"
 #include "ui/main/onvifclient.h"
 
 #include <QAction>
@@ -37,7 +39,8 @@
 namespace {
 
 const char kUsage[] = "usage: vx-devices --host H --port P --user U --password W [--png FILE] [--menu]\n"
-                      "       [--media 1|2] [--encoder video|audio [--set FIELD=VALUE]...] [--osds [--add-osd TEXT]] [--css FILE]\n";
+                      "       [--media 1|2] [--encoder video|audio [--set FIELD=VALUE]...] [--osds [--add-osd TEXT]] [--css FILE]\n"
+                      "       [--profiles [--create NAME] [--delete TOKEN]]\n";
 
 struct Args {
     std::string host;
@@ -52,6 +55,9 @@ struct Args {
     bool osds = false;
     std::string addOsd;
     std::string css; // the console's style sheet for the pictures
+    bool profiles = false;
+    std::string create; // --create NAME
+    std::string remove; // --delete TOKEN
 };
 
 // The arguments, or an error text.
@@ -65,6 +71,10 @@ std::string parse_args(int argc, char** argv, Args* a)
         }
         if (strcmp(name, "--osds") == 0) {
             a->osds = true;
+            continue;
+        }
+        if (strcmp(name, "--profiles") == 0) {
+            a->profiles = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -97,6 +107,10 @@ std::string parse_args(int argc, char** argv, Args* a)
         } else if (strcmp(name, "--add-osd") == 0) {
             a->addOsd = value;
             a->osds = true;
+        } else if (strcmp(name, "--create") == 0) {
+            a->create = value;
+        } else if (strcmp(name, "--delete") == 0) {
+            a->remove = value;
         } else if (strcmp(name, "--set") == 0) {
             a->sets.push_back(value);
         } else {
@@ -107,6 +121,8 @@ std::string parse_args(int argc, char** argv, Args* a)
         return "--host is required";
     if (!a->sets.empty() && a->encoder.empty())
         return "--set needs --encoder";
+    if ((!a->create.empty() || !a->remove.empty()) && !a->profiles)
+        return "--create and --delete need --profiles";
     if (a->host.size() > 127)
         return "--host takes at most 127 characters";
     if (a->user.size() > 31 || a->password.size() > 31)
@@ -283,6 +299,17 @@ int main(int argc, char** argv)
             // The reachability check is over: the row shows the device's state.
             model->setData(model->index(0, 9), QVariant(), Qt::EditRole);
             model->syncVideoChannels(device);
+            if (args.profiles) {
+                ProfilesRun run;
+                run.media2 = args.media == 2;
+                run.create = args.create;
+                run.remove = args.remove;
+                run.png = args.png;
+                status = runProfilesDialog(device, run);
+                store.clearDevices();
+                g_pDevData = nullptr;
+                return status;
+            }
             if (!args.encoder.empty() || args.osds) {
                 EncoderRun run;
                 run.media2 = args.media == 2;

@@ -157,8 +157,8 @@ def profile_xml(st, p, tag='trt:Profiles'):
                pools.audio_source_cfg_xml(st, 'tt:AudioSourceConfiguration', asc) if asc else '',
                video_encoder_xml(st, venc, 'tt:VideoEncoderConfiguration') if venc is not None else '',
                audio_encoder_xml('tt:AudioEncoderConfiguration', st, token=ae) if ae else '',
-               ptz_cfg_xml('tt:PTZConfiguration', st, ptz) if ptz else '',
                pools.analytics_xml(st, p, 'tt:VideoAnalyticsConfiguration'),
+               ptz_cfg_xml('tt:PTZConfiguration', st, ptz) if ptz else '',
                pools.metadata_xml(st, ref('Metadata'), 'tt:MetadataConfiguration'), tag))
 
 
