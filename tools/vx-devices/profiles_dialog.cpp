@@ -102,7 +102,19 @@ int runProfilesDialog(ONVIF_DEVICE_EX* device, const ProfilesRun& run)
             }
             if (!run.png.empty()) {
                 tree->expandAll();
-                if (!dialog->grab().save(QString::fromStdString(run.png), "PNG")) {
+                const QString base = QString::fromStdString(run.png).chopped(run.png.size() > 4 ? 4 : 0);
+                bool saved = dialog->grab().save(QString::fromStdString(run.png), "PNG");
+                // The create and edit pages beside it (the first profile's).
+                dialog->findChild<QPushButton*>(QStringLiteral("btnCreate"))->click();
+                saved = dialog->grab().save(base + QStringLiteral("-create.png"), "PNG") && saved;
+                dialog->findChild<QPushButton*>(QStringLiteral("btnCreateCancel"))->click();
+                if (tree->topLevelItemCount() > 0) {
+                    tree->setCurrentItem(tree->topLevelItem(0));
+                    press(*dialog, "btnEdit");
+                    saved = dialog->grab().save(base + QStringLiteral("-edit.png"), "PNG") && saved;
+                    dialog->findChild<QPushButton*>(QStringLiteral("btnEditCancel"))->click();
+                }
+                if (!saved) {
                     fprintf(stderr, "vx-devices: cannot write %s\n", run.png.c_str());
                     status = 1;
                 }

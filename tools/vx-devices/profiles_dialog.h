@@ -10,7 +10,7 @@ struct ProfilesRun {
     bool media2 = false;
     std::string create; // a name: created from the first video and audio source configurations
     std::string remove; // a token: deleted
-    std::string png;
+    std::string png; // the tree; <png without .png>-create.png and -edit.png the pages
 };
 
 // Prints the tree, two spaces per level; after --create or --delete the tree
