@@ -474,7 +474,6 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
         const char* box;
     } cases[] = {
         {"Local Playback\u2026", "Local playback is not available yet."},
-        {"Channel manager", "Channel manager is not available yet."},
         {"Recording control", "Recording control is not available yet."},
         {"Recording replay", "Recording replay is not available yet."},
         {"Receiver manager", "Receiver manager is not available yet."},
