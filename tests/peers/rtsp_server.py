@@ -40,7 +40,8 @@ standard output and serves until killed.
                    build each /Profile_* session from that profile's video
                    encoder in URL/sim/state (the camera simulator's state): H264,
                    H265 or JPEG at its size and at most 10 frames per second, read
-                   anew for every session
+                   anew for every session (the encoder the profile holds); also
+                   mounts /Profile_3 .. /Profile_16 for profiles the camera creates
   --wall-mounts    also mount /wall/1 .. /wall/16: sub streams of 640x360 H.264
                    at 25 frames per second, each one encoder shared by all of
                    its clients (what a video wall opens many times); clients
@@ -211,8 +212,12 @@ def follow_launch(camera_url, token):
     try:
         with urllib.request.urlopen(camera_url.rstrip('/') + '/sim/state', timeout=5) as reply:
             state = json.loads(reply.read().decode())
-        for e in state.get('media', {}).get('video_encoders', []):
-            if e.get('token') == 'VE_' + token:
+        media = state.get('media', {})
+        # The encoder the profile holds now (a created profile may take any one).
+        wanted = next((p.get('video_encoder') for p in media.get('profiles', []) if p.get('token') == token),
+                      'VE_' + token)
+        for e in media.get('video_encoders', []):
+            if e.get('token') == wanted:
                 encoding, width, height = e['encoding'], int(e['width']), int(e['height'])
                 fps = max(1, min(10, int(float(e.get('fps') or 10))))
     except (OSError, ValueError, KeyError) as err:
@@ -317,6 +322,11 @@ def main():
     if args.savp:
         pipelines['/h264-savp'] = PIPELINES['/h264']
     follow = {name for name, _w, _h in _BARS} if args.follow_camera else set()
+    if args.follow_camera:
+        # Profiles the camera creates (Profile_3 on) play as soon as they hold an encoder.
+        for n in range(3, 17):
+            follow.add('/Profile_%d' % n)
+            pipelines.setdefault('/Profile_%d' % n, PIPELINES['/Profile_1'])
     for path, launch in pipelines.items():
         if path in follow:
             factory = FollowFactory(args.follow_camera, path[1:])

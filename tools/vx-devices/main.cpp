@@ -8,7 +8,8 @@
 // Apply; --osds prints the rows of the OSD list (--add-osd TEXT adds a plain-text
 // OSD through the editor first). --recordings prints Recording control's tables
 // (--start JOB or --stop JOB presses that button on the job's row first and prints
-// the jobs again); --receivers prints the receiver manager's rows.
+// the jobs again); --receivers prints the receiver manager's rows; --profiles prints
+// the channel manager's tree (--create NAME, --delete TOKEN go through its pages first).
 #include "app/device_data.h"
 #include "app/device_labels.h"
 #include "app/device_model.h"
@@ -21,6 +22,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/devices/device_tree_columns.h"
 #include "tools/vx-devices/encoder_dialog.h"
+#include "tools/vx-devices/profiles_dialog.h"
 #include "tools/vx-devices/recorder_tables.h"
 #include "ui/main/onvifclient.h"
 
@@ -41,7 +43,8 @@ namespace {
 
 const char kUsage[] = "usage: vx-devices --host H --port P --user U --password W [--png FILE] [--menu]\n"
                       "       [--media 1|2] [--encoder video|audio [--set FIELD=VALUE]...] [--osds [--add-osd TEXT]] [--css FILE]\n"
-                      "       [--recordings [--start JOB | --stop JOB]] [--receivers]\n";
+                      "       [--recordings [--start JOB | --stop JOB]] [--receivers]\n"
+                      "       [--profiles [--create NAME] [--delete TOKEN]]\n";
 
 struct Args {
     std::string host;
@@ -60,6 +63,9 @@ struct Args {
     bool receivers = false;
     std::string startJob;
     std::string stopJob;
+    bool profiles = false;
+    std::string create; // --create NAME
+    std::string remove; // --delete TOKEN
 };
 
 // The arguments, or an error text.
@@ -81,6 +87,10 @@ std::string parse_args(int argc, char** argv, Args* a)
         }
         if (strcmp(name, "--receivers") == 0) {
             a->receivers = true;
+            continue;
+        }
+        if (strcmp(name, "--profiles") == 0) {
+            a->profiles = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -117,6 +127,10 @@ std::string parse_args(int argc, char** argv, Args* a)
             a->startJob = value;
         } else if (strcmp(name, "--stop") == 0) {
             a->stopJob = value;
+        } else if (strcmp(name, "--create") == 0) {
+            a->create = value;
+        } else if (strcmp(name, "--delete") == 0) {
+            a->remove = value;
         } else if (strcmp(name, "--set") == 0) {
             a->sets.push_back(value);
         } else {
@@ -131,6 +145,8 @@ std::string parse_args(int argc, char** argv, Args* a)
         return "--start and --stop need --recordings";
     if (!a->startJob.empty() && !a->stopJob.empty())
         return "--start and --stop exclude each other";
+    if ((!a->create.empty() || !a->remove.empty()) && !a->profiles)
+        return "--create and --delete need --profiles";
     if (a->host.size() > 127)
         return "--host takes at most 127 characters";
     if (a->user.size() > 31 || a->password.size() > 31)
@@ -312,6 +328,17 @@ int main(int argc, char** argv)
                     status = printRecorderTables(device, args.startJob, args.stopJob);
                 if (status == 0 && args.receivers)
                     status = printReceiverRows(device);
+                store.clearDevices();
+                g_pDevData = nullptr;
+                return status;
+            }
+            if (args.profiles) {
+                ProfilesRun run;
+                run.media2 = args.media == 2;
+                run.create = args.create;
+                run.remove = args.remove;
+                run.png = args.png;
+                status = runProfilesDialog(device, run);
                 store.clearDevices();
                 g_pDevData = nullptr;
                 return status;

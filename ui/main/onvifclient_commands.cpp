@@ -7,5 +7,4 @@
         reportNotAvailable(tr(feature));                                                           \
     }
 VX_UNAVAILABLE_SLOT(slotRecordingReplay, QT_TRANSLATE_NOOP("OnvifClient", "Recording replay"))
-VX_UNAVAILABLE_SLOT(slotChannelManager, QT_TRANSLATE_NOOP("OnvifClient", "Channel manager"))
 #undef VX_UNAVAILABLE_SLOT

@@ -1,4 +1,4 @@
-// Device commands for the encoders and on-screen displays: the Media or Media2
+// Device commands for the encoders, on-screen displays and media profiles: the Media or Media2
 // dialog by device, tiles reopened on an applied video encoder, and the device
 // read again after a change.
 #include "ui/main/onvifclient.h"
@@ -9,6 +9,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/main/prompt.h"
 #include "ui/profiles/audio_encoding_setting.h"
+#include "ui/profiles/channel_manager.h"
 #include "ui/profiles/encoding_setting.h"
 #include "ui/profiles/osd_setting.h"
 #include "ui/tile/video_widget.h"
@@ -100,4 +101,24 @@ void OnvifClient::slotOSDSetting()
         ? std::make_unique<OSDSetting2>(device, this, Qt::WindowCloseButtonHint)
         : std::make_unique<OSDSetting>(device, this, Qt::WindowCloseButtonHint);
     Prompt::exec(*dialog);
+}
+
+void OnvifClient::slotChannelManager()
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
+    if (device == nullptr || g_pDevData == nullptr)
+        return;
+    // The setting and the announced service decide, for remote devices too.
+    const bool media2 = m_sysConfig.media2 && device->onvif_device.Capabilities.Media2.support;
+    const int slot = g_pDevData->getDeviceIndex(device);
+    const uint64_t serial = device->store_serial;
+    std::unique_ptr<ChannelManager> dialog = media2
+        ? std::make_unique<ChannelManager2>(device, this, Qt::WindowCloseButtonHint)
+        : std::make_unique<ChannelManager>(device, this, Qt::WindowCloseButtonHint);
+    Prompt::exec(*dialog);
+    const bool changed = dialog->changed;
+    dialog.reset();
+    // Read again on a worker like after an encoder change: a running read takes
+    // the mark, and the read keeps the current profile by token.
+    rereadAfterEncoderDialog(slot, serial, changed);
 }

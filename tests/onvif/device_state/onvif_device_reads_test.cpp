@@ -224,6 +224,13 @@ TEST_F(DeviceReads, StreamAddressesKeepTheOldOneForAFailedProfile)
     trt_CreateProfile_RES created = {};
     ASSERT_EQ(1, onvif_trt_CreateProfile(&dev_, &create, &created)) << onvif_GetErrString(&dev_);
     onvif_free_profile(&created.Profile);
+    // A new profile streams once it holds a source and an encoder.
+    trt_AddConfiguration_REQ add = {};
+    strcpy(add.ProfileToken, "Profile_3");
+    strcpy(add.ConfigurationToken, "VSC_1");
+    ASSERT_EQ(1, onvif_trt_AddVideoSourceConfiguration(&dev_, &add, nullptr));
+    strcpy(add.ConfigurationToken, "VE_Spare_1");
+    ASSERT_EQ(1, onvif_trt_AddVideoEncoderConfiguration(&dev_, &add, nullptr));
 
     ASSERT_EQ(1, GetProfiles(&dev_)) << onvif_GetErrString(&dev_);
     ASSERT_EQ(1, GetStreamUris(&dev_, TransportProtocol_RTSP));

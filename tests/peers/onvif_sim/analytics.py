@@ -106,13 +106,13 @@ def config_xml(tag, name, entry):
     return '<%s Name="%s" Type="%s"><tt:Parameters>%s</tt:Parameters></%s>' % (tag, x(name), qtype, items, tag)
 
 
-def analytics_config_xml(tag, c):
+def analytics_config_xml(tag, c, use=1):
     """A whole configuration (tt:VideoAnalyticsConfiguration) as Media2 writes it."""
     modules = ''.join(config_xml('tt:AnalyticsModule', n, e) for n, e in c['modules'].items())
     rules = ''.join(config_xml('tt:Rule', n, e) for n, e in c['rules'].items())
-    return ('<%s token="%s"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount><tt:AnalyticsEngineConfiguration>%s'
+    return ('<%s token="%s"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount><tt:AnalyticsEngineConfiguration>%s'
             '</tt:AnalyticsEngineConfiguration><tt:RuleEngineConfiguration>%s</tt:RuleEngineConfiguration></%s>'
-            % (tag, x(c['token']), x(c['name']), modules, rules, tag))
+            % (tag, x(c['token']), x(c['name']), use, modules, rules, tag))
 
 
 def profile_xml(st, p, tag='tr2:Analytics'):

@@ -2,7 +2,7 @@
 
 import sys
 
-from . import channels, media_options, registry, soap
+from . import channels, media_options, media_pools as pools, registry, soap
 from .soap import x
 
 SERVICE = registry.Service('media', soap.NS['trt'], 'trt', '/onvif/media_service', 'Media')
@@ -60,11 +60,11 @@ def video_encoder_xml(st, p, tag='trt:Configurations'):
     rate = ('<tt:RateControl><tt:FrameRateLimit>%d</tt:FrameRateLimit><tt:EncodingInterval>%d</tt:EncodingInterval>'
             '<tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>' % (int(e['fps']), e['interval'], e['bitrate'])
             if e['bitrate'] is not None else '')
-    return ('<%s token="VE_%s"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount>'
+    return ('<%s token="VE_%s"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>'
             '<tt:Encoding>%s</tt:Encoding>%s<tt:Quality>%d</tt:Quality>%s'
             '%s%s<tt:SessionTimeout>PT%dS</tt:SessionTimeout></%s>'
-            % (tag, p['token'], x(e['name']), x(p['encoding']), resolution_xml(p, 'media'), int(e['quality']), rate,
-               codec, multicast_xml(e), e['timeout'], tag))
+            % (tag, p['token'], x(e['name']), use_count(st, 'VideoEncoder', 'VE_' + p['token']), x(p['encoding']),
+               resolution_xml(p, 'media'), int(e['quality']), rate, codec, multicast_xml(e), e['timeout'], tag))
 
 
 def tell(st, text):
@@ -115,11 +115,18 @@ def store_encoder(st, p, cfg):
          % (p['token'], e['encoding'], p['width'], p['height'], e['fps'], e['quality'], e['bitrate']))
 
 
-def video_source_cfg_xml(tag='tt:VideoSourceConfiguration', cfg=('VSC_1', 'VSC_1', 'VideoSource_1')):
+def video_source_cfg_xml(tag='tt:VideoSourceConfiguration', cfg=('VSC_1', 'VSC_1', 'VideoSource_1'), st=None):
     token, name, source = cfg
-    return ('<%s token="%s"><tt:Name>%s</tt:Name><tt:UseCount>2</tt:UseCount>'
-            '<tt:SourceToken>%s</tt:SourceToken><tt:Bounds x="0" y="0" width="1920" height="1080"/>'
-            '</%s>' % (tag, x(token), x(name), x(source), tag))
+    # The rotation is what the fixture's configurations add (an Extension).
+    rotate = pools.rotate_xml(st, token) if st is not None else ''
+    return ('<%s token="%s"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>'
+            '<tt:SourceToken>%s</tt:SourceToken><tt:Bounds x="0" y="0" width="1920" height="1080"/>%s'
+            '</%s>' % (tag, x(token), x(name), use_count(st, 'VideoSource', token) if st is not None else 2,
+                       x(source), rotate, tag))
+
+
+def use_count(st, kind, token):
+    return pools.use_count(st, kind, token)
 
 
 def profile_source_cfg(p):
@@ -130,32 +137,33 @@ def profile_source_cfg(p):
     return (channels.vsc_of(p), p.get('vsc_name', channels.vsc_of(p)), channels.source_of(p))
 
 
-def profile_source_cfg_xml(p, tag):
-    cfg = profile_source_cfg(p)
-    return video_source_cfg_xml(tag, cfg) if cfg is not None else ''
+def profile_source_cfg_xml(p, tag, st=None):
+    cfg = pools.vsc_entry(st, p) if st is not None else profile_source_cfg(p)
+    return video_source_cfg_xml(tag, cfg, st) if cfg is not None else ''
 
 
-def ptz_cfg_xml(tag):
-    return ('<%s token="PTZ_1"><tt:Name>PTZ_1</tt:Name><tt:UseCount>2</tt:UseCount>'
-            '<tt:NodeToken>PTZNode_1</tt:NodeToken></%s>' % (tag, tag))
+def ptz_cfg_xml(tag, st=None, token='PTZ_1'):
+    return pools.ptz_cfg_xml(st, tag, token)
 
 
 def profile_xml(st, p, tag='trt:Profiles'):
-    # A camera without PTZ has no PTZ configuration in its profiles.
-    ptz = ptz_cfg_xml('tt:PTZConfiguration') if 'ptz' in st.offered and p.get('ptz', True) else ''
-    # A profile with audio (the default) carries the camera's audio source and encoder.
-    audio = p.get('audio', True)
-    return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s%s%s%s</%s>'
+    # Each configuration the profile refers to, by token, from the camera's pools.
+    ref = lambda kind: pools.ref(st, p, kind)  # noqa: E731
+    asc, ae, ptz = ref('AudioSource'), ref('AudioEncoder'), ref('PTZ')
+    venc = pools.encoder_holder(st, ref('VideoEncoder'))
+    return ('<%s token="%s" fixed="%s"><tt:Name>%s</tt:Name>%s%s%s%s%s%s%s</%s>'
             % (tag, p['token'], 'true' if p.get('fixed') else 'false', x(p['name']),
-               profile_source_cfg_xml(p, 'tt:VideoSourceConfiguration'),
-               audio_source_cfg_xml('tt:AudioSourceConfiguration') if audio else '',
-               video_encoder_xml(st, p, 'tt:VideoEncoderConfiguration'),
-               audio_encoder_xml('tt:AudioEncoderConfiguration', st) if audio else '', ptz, tag))
+               profile_source_cfg_xml(p, 'tt:VideoSourceConfiguration', st),
+               pools.audio_source_cfg_xml(st, 'tt:AudioSourceConfiguration', asc) if asc else '',
+               video_encoder_xml(st, venc, 'tt:VideoEncoderConfiguration') if venc is not None else '',
+               audio_encoder_xml('tt:AudioEncoderConfiguration', st, token=ae) if ae else '',
+               pools.analytics_xml(st, p, 'tt:VideoAnalyticsConfiguration'),
+               ptz_cfg_xml('tt:PTZConfiguration', st, ptz) if ptz else '',
+               pools.metadata_xml(st, ref('Metadata'), 'tt:MetadataConfiguration'), tag))
 
 
-def audio_source_cfg_xml(tag):
-    return ('<%s token="ASC_1"><tt:Name>ASC_1</tt:Name><tt:UseCount>1</tt:UseCount>'
-            '<tt:SourceToken>AudioSource_1</tt:SourceToken></%s>' % (tag, tag))
+def audio_source_cfg_xml(tag, st=None, token='ASC_1'):
+    return pools.audio_source_cfg_xml(st, tag, token)
 
 
 AUDIO_DEFAULT = {'name': 'AE_1', 'encoding': 'G711', 'bitrate': 64, 'samplerate': 8}
@@ -169,15 +177,17 @@ def audio_encoder(st):
         return st.aenc
 
 
-def audio_encoder_xml(tag, st=None, media2=False):
+def audio_encoder_xml(tag, st=None, media2=False, token='AE_1'):
+    if token != 'AE_1':
+        return pools.spare_audio_encoder_xml(st, tag, token, media2)
     a = audio_encoder(st) if st is not None else AUDIO_DEFAULT
     mcast = ('<tt:Multicast><tt:Address><tt:Type>IPv4</tt:Type><tt:IPv4Address>0.0.0.0</tt:IPv4Address></tt:Address>'
              '<tt:Port>0</tt:Port><tt:TTL>1</tt:TTL><tt:AutoStart>false</tt:AutoStart></tt:Multicast>')
     tail = '' if media2 else '<tt:SessionTimeout>PT60S</tt:SessionTimeout>'
-    return ('<%s token="AE_1"><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount><tt:Encoding>%s</tt:Encoding>'
+    return ('<%s token="AE_1"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount><tt:Encoding>%s</tt:Encoding>'
             '%s<tt:Bitrate>%d</tt:Bitrate><tt:SampleRate>%d</tt:SampleRate>%s</%s>'
-            % (tag, x(a['name']), x(a['encoding']), mcast if media2 else '', a['bitrate'], a['samplerate'],
-               '' if media2 else mcast + tail, tag))
+            % (tag, x(a['name']), use_count(st, 'AudioEncoder', 'AE_1') if st is not None else 1, x(a['encoding']),
+               mcast if media2 else '', a['bitrate'], a['samplerate'], '' if media2 else mcast + tail, tag))
 
 
 def store_audio_encoder(st, cfg):
@@ -209,8 +219,8 @@ def need_profile(st, req):
 @SERVICE.op('GetVideoSources')
 def get_video_sources(st, req, ctx):
     return ''.join('<trt:VideoSources token="%s"><tt:Framerate>25</tt:Framerate><tt:Resolution>'
-                   '<tt:Width>1920</tt:Width><tt:Height>1080</tt:Height></tt:Resolution></trt:VideoSources>'
-                   % x(token) for token in channels.sources(st))
+                   '<tt:Width>1920</tt:Width><tt:Height>1080</tt:Height></tt:Resolution>%s</trt:VideoSources>'
+                   % (x(token), pools.imaging_xml(st)) for token in channels.sources(st))
 
 
 @SERVICE.op('GetAudioSources')
@@ -220,17 +230,18 @@ def get_audio_sources(st, req, ctx):
 
 @SERVICE.op('GetVideoSourceConfigurations')
 def get_video_source_configurations(st, req, ctx):
-    return ''.join(video_source_cfg_xml('trt:Configurations', c) for c in channels.source_configurations(st))
+    return ''.join(video_source_cfg_xml('trt:Configurations', c, st) for c in pools.vsc_pool(st))
 
 
 @SERVICE.op('GetAudioSourceConfigurations')
 def get_audio_source_configurations(st, req, ctx):
-    return audio_source_cfg_xml('trt:Configurations')
+    return ''.join(audio_source_cfg_xml('trt:Configurations', st, t) for t in pools.pool_tokens(st, 'AudioSource'))
 
 
 @SERVICE.op('GetAudioEncoderConfigurations')
 def get_audio_encoder_configurations(st, req, ctx):
-    return audio_encoder_xml('trt:Configurations', st)
+    return ''.join(audio_encoder_xml('trt:Configurations', st, token=t)
+                   for t in pools.pool_tokens(st, 'AudioEncoder'))
 
 
 @SERVICE.op('GetProfiles')
@@ -245,35 +256,27 @@ def get_profile(st, req, ctx):
 
 @SERVICE.op('CreateProfile')
 def create_profile(st, req, ctx):
-    token = soap.text(req, 'Token') or st.new_token('Profile')
-    if st.profile(token):
-        raise soap.Fault('ter:ProfileExists', 'profile %s exists' % token)
-    p = {'token': token, 'name': soap.text(req, 'Name'), 'width': 1280, 'height': 720, 'encoding': 'H264',
-         'fixed': False}
-    st.profiles.append(p)
+    p = pools.create_profile(st, soap.text(req, 'Name'), soap.text(req, 'Token'))
     return profile_xml(st, p, 'trt:Profile')
 
 
 @SERVICE.op('DeleteProfile')
 def delete_profile(st, req, ctx):
-    p = need_profile(st, req)
-    if p.get('fixed'):
-        raise soap.Fault('ter:DeletionOfFixedProfile', 'profile %s is fixed' % p['token'])
-    st.profiles.remove(p)
+    pools.delete_profile(st, need_profile(st, req))
     return ''
 
 
 @SERVICE.op('GetVideoEncoderConfigurations')
 def get_video_encoder_configurations(st, req, ctx):
-    return ''.join(video_encoder_xml(st, p) for p in st.profiles)
+    return ''.join(video_encoder_xml(st, p) for p in pools.encoder_holders(st))
 
 
 @SERVICE.op('GetVideoEncoderConfiguration')
 def get_video_encoder_configuration(st, req, ctx):
     token = soap.text(req, 'ConfigurationToken')
-    for p in st.profiles:
-        if 'VE_' + p['token'] == token:
-            return video_encoder_xml(st, p, 'trt:Configuration')
+    p = pools.encoder_holder(st, token)
+    if p is not None:
+        return video_encoder_xml(st, p, 'trt:Configuration')
     raise soap.Fault('ter:NoConfig', 'no configuration %s' % token)
 
 
@@ -281,16 +284,16 @@ def get_video_encoder_configuration(st, req, ctx):
 def set_video_encoder_configuration(st, req, ctx):
     cfg = soap.child(req, 'Configuration')
     token = cfg.get('token', '') if cfg is not None else ''
-    for p in st.profiles:
-        if 'VE_' + p['token'] == token:
-            store_encoder(st, p, cfg)
-            return ''
+    p = pools.encoder_holder(st, token)
+    if p is not None:
+        store_encoder(st, p, cfg)
+        return ''
     raise soap.Fault('ter:NoConfig', 'no configuration %s' % token)
 
 
 @SERVICE.op('GetStreamUri')
 def get_stream_uri(st, req, ctx):
-    p = need_profile(st, req)
+    p = pools.need_streamable(st, need_profile(st, req))
     return ('<trt:MediaUri><tt:Uri>%s</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect>'
             '<tt:InvalidAfterReboot>false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>'
             % x(channels.stream_uri(st, p)))
@@ -310,7 +313,7 @@ def get_snapshot_uri(st, req, ctx):
 @SERVICE.op('GetVideoEncoderConfigurationOptions')
 def get_video_encoder_configuration_options(st, req, ctx):
     token = soap.text(req, 'ConfigurationToken')
-    if token and not any('VE_' + p['token'] == token for p in st.profiles):
+    if token and pools.encoder_holder(st, token) is None:
         raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no configuration %s' % token)
     if soap.text(req, 'ProfileToken'):
         need_profile(st, req)
@@ -349,16 +352,21 @@ def report(server):
     st = server.state
     profiles, encoders = [], []
     for p in st.profiles:
+        refs = {kind: pools.ref(st, p, kind) for kind in pools.KINDS}
+        profiles.append({'token': p['token'], 'name': p['name'], 'fixed': bool(p.get('fixed')),
+                         'video_source': refs['VideoSource'], 'video_encoder': refs['VideoEncoder'],
+                         'audio_source': refs['AudioSource'], 'audio_encoder': refs['AudioEncoder'],
+                         'ptz': refs['PTZ'], 'analytics': refs['Analytics'], 'metadata': refs['Metadata']})
+    for p in pools.encoder_holders(st):
         e = encoder(st, p)
-        profiles.append({'token': p['token'], 'name': p['name'], 'video_source': channels.vsc_of(p),
-                         'video_encoder': 'VE_' + p['token'], 'audio_encoder': 'AE_1' if p.get('audio', True) else None})
-        encoders.append({'token': 'VE_' + p['token'], 'encoding': e['encoding'], 'width': p['width'],
+        token = 'VE_' + p['token']
+        encoders.append({'token': token, 'encoding': e['encoding'], 'width': p['width'],
                          'height': p['height'], 'quality': e['quality'], 'fps': e['fps'], 'interval': e['interval'],
                          'bitrate': e['bitrate'], 'gov': e['gov'], 'h264profile': e['h264profile'],
-                         'profile': e.get('profile2', 'Main'), 'use_count': 1})
+                         'profile': e.get('profile2', 'Main'), 'use_count': pools.use_count(st, 'VideoEncoder', token)})
     return {'profiles': profiles, 'video_encoders': encoders, 'audio_encoder': dict(audio_encoder(st)),
-            'video_source_configurations': [c[0] for c in channels.source_configurations(st)],
-            'osds': [dict(o) for o in osd_list(st)]}
+            'video_source_configurations': [c[0] for c in pools.vsc_pool(st)],
+            'pools': pools.report(st), 'osds': [dict(o) for o in osd_list(st)]}
 
 
 registry.STATE_SECTIONS['media'] = report

@@ -1,6 +1,6 @@
 """Media 2 service (ver20 media WSDL): profiles and stream addresses."""
 
-from . import analytics, channels, media_options, registry, soap
+from . import analytics, channels, media_options, media_pools as pools, registry, soap
 from .media import (audio_encoder_xml, audio_source_cfg_xml, encoder, multicast_xml, need_profile,
                     profile_source_cfg_xml, ptz_cfg_xml, resolution_xml, store_audio_encoder, tell,
                     video_source_cfg_xml)
@@ -22,14 +22,14 @@ def encoder2_xml(st, p, tag):
     # A camera may name no profile for an encoding (JPEG).
     profile = e.get('profile2', 'Main')
     profile_attr = ' Profile="%s"' % x(profile) if profile else ''
-    return ('<%s token="VE_%s" GovLength="%d"%s><tt:Name>%s</tt:Name><tt:UseCount>1</tt:UseCount>'
+    return ('<%s token="VE_%s" GovLength="%d"%s><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>'
             '<tt:Encoding>%s</tt:Encoding>%s%s%s<tt:Quality>%s</tt:Quality></%s>'
-            % (tag, p['token'], e['gov'], profile_attr, x(e['name']), x(p['encoding']), resolution_xml(p, 'media2'),
-               rate, multicast_xml(e), number(e['quality']), tag))
+            % (tag, p['token'], e['gov'], profile_attr, x(e['name']), pools.use_count(st, 'VideoEncoder', 'VE_' + p['token']),
+               x(p['encoding']), resolution_xml(p, 'media2'), rate, multicast_xml(e), number(e['quality']), tag))
 
 
 # The configuration types of tr2:ConfigurationEnumeration a profile reply can carry here.
-CONFIG_TYPES = ('VideoSource', 'AudioSource', 'VideoEncoder', 'AudioEncoder', 'Analytics', 'PTZ')
+CONFIG_TYPES = ('VideoSource', 'AudioSource', 'VideoEncoder', 'AudioEncoder', 'Analytics', 'PTZ', 'Metadata')
 
 
 @SERVICE.op('GetProfiles')
@@ -46,19 +46,23 @@ def get_profiles(st, req, ctx):
     for p in st.profiles:
         if token and p['token'] != token:
             continue
+        ref = lambda kind: pools.ref(st, p, kind)  # noqa: E731
+        venc = pools.encoder_holder(st, ref('VideoEncoder'))
         cfg = ''
         if 'VideoSource' in kinds:
-            cfg += profile_source_cfg_xml(p, 'tr2:VideoSource')
-        if 'AudioSource' in kinds and p.get('audio', True):
-            cfg += audio_source_cfg_xml('tr2:AudioSource')
-        if 'VideoEncoder' in kinds:
-            cfg += encoder2_xml(st, p, 'tr2:VideoEncoder')
-        if 'AudioEncoder' in kinds and p.get('audio', True):
-            cfg += audio_encoder_xml('tr2:AudioEncoder', st, media2=True)
+            cfg += profile_source_cfg_xml(p, 'tr2:VideoSource', st)
+        if 'AudioSource' in kinds and ref('AudioSource'):
+            cfg += audio_source_cfg_xml('tr2:AudioSource', st, ref('AudioSource'))
+        if 'VideoEncoder' in kinds and venc is not None:
+            cfg += encoder2_xml(st, venc, 'tr2:VideoEncoder')
+        if 'AudioEncoder' in kinds and ref('AudioEncoder'):
+            cfg += audio_encoder_xml('tr2:AudioEncoder', st, media2=True, token=ref('AudioEncoder'))
         if 'Analytics' in kinds:
-            cfg += analytics.profile_xml(st, p)
-        if 'PTZ' in kinds and p.get('ptz', True):
-            cfg += ptz_cfg_xml('tr2:PTZ')
+            cfg += pools.analytics_xml(st, p, 'tr2:Analytics')
+        if 'PTZ' in kinds and ref('PTZ'):
+            cfg += ptz_cfg_xml('tr2:PTZ', st, ref('PTZ'))
+        if 'Metadata' in kinds:
+            cfg += pools.metadata_xml(st, ref('Metadata'), 'tr2:Metadata')
         out.append('<tr2:Profiles token="%s" fixed="%s"><tr2:Name>%s</tr2:Name>%s</tr2:Profiles>'
                    % (p['token'], 'true' if p.get('fixed') else 'false', x(p['name']),
                       '<tr2:Configurations>%s</tr2:Configurations>' % cfg if cfg else ''))
@@ -67,26 +71,28 @@ def get_profiles(st, req, ctx):
 
 @SERVICE.op('GetVideoSourceConfigurations')
 def get_video_source_configurations(st, req, ctx):
-    return ''.join(video_source_cfg_xml('tr2:Configurations', c) for c in channels.source_configurations(st))
+    return ''.join(video_source_cfg_xml('tr2:Configurations', c, st) for c in pools.vsc_pool(st))
 
 
 @SERVICE.op('GetAudioSourceConfigurations')
 def get_audio_source_configurations(st, req, ctx):
-    return audio_source_cfg_xml('tr2:Configurations')
+    return ''.join(audio_source_cfg_xml('tr2:Configurations', st, t) for t in pools.pool_tokens(st, 'AudioSource'))
 
 
 def filtered_profiles(st, req):
-    """The profiles a Get...Configurations request names: by ConfigurationToken and
-    ProfileToken when given (an unknown token is refused)."""
+    """The encoder holders a Get...Configurations request names: by ConfigurationToken,
+    and with a ProfileToken those the profile may take (every encoder, once the
+    profile has a video source; an unknown token is refused)."""
     cfg_token = soap.text(req, 'ConfigurationToken')
     profile_token = soap.text(req, 'ProfileToken')
-    found = [p for p in st.profiles if (not cfg_token or 'VE_' + p['token'] == cfg_token)
-             and (not profile_token or p['token'] == profile_token)]
-    if profile_token and st.profile(profile_token) is None:
+    p = st.profile(profile_token) if profile_token else None
+    if profile_token and p is None:
         raise soap.Fault('ter:InvalidArgVal/ter:NoProfile', 'no profile %s' % profile_token)
-    if cfg_token and not any('VE_' + p['token'] == cfg_token for p in st.profiles):
+    if cfg_token and pools.encoder_holder(st, cfg_token) is None:
         raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no configuration %s' % cfg_token)
-    return found
+    if p is not None and not pools.ref(st, p, 'VideoSource'):
+        return []
+    return [h for h in pools.encoder_holders(st) if not cfg_token or 'VE_' + h['token'] == cfg_token]
 
 
 @SERVICE.op('GetVideoEncoderConfigurations')
@@ -104,7 +110,7 @@ def get_video_encoder_configuration_options(st, req, ctx):
 def set_video_encoder_configuration(st, req, ctx):
     cfg = soap.child(req, 'Configuration')
     token = cfg.get('token', '') if cfg is not None else ''
-    p = next((p for p in st.profiles if 'VE_' + p['token'] == token), None)
+    p = pools.encoder_holder(st, token)
     if p is None:
         raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no configuration %s' % token)
     e = encoder(st, p)
@@ -140,16 +146,19 @@ def set_video_encoder_configuration(st, req, ctx):
 @SERVICE.op('GetAudioEncoderConfigurations')
 def get_audio_encoder_configurations(st, req, ctx):
     token = soap.text(req, 'ConfigurationToken')
-    if token and token != 'AE_1':
+    tokens = pools.pool_tokens(st, 'AudioEncoder')
+    if token and token not in tokens:
         raise soap.Fault('ter:InvalidArgVal/ter:NoConfig', 'no configuration %s' % token)
     profile_token = soap.text(req, 'ProfileToken')
     if profile_token:
         p = st.profile(profile_token)
         if p is None:
             raise soap.Fault('ter:InvalidArgVal/ter:NoProfile', 'no profile %s' % profile_token)
-        if not p.get('audio', True):
+        # Those the profile may take: every one, once it has an audio source.
+        if not pools.ref(st, p, 'AudioSource'):
             return ''
-    return audio_encoder_xml('tr2:Configurations', st, media2=True)
+    return ''.join(audio_encoder_xml('tr2:Configurations', st, media2=True, token=t)
+                   for t in tokens if not token or t == token)
 
 
 @SERVICE.op('GetAudioEncoderConfigurationOptions')
@@ -165,7 +174,7 @@ def set_audio_encoder_configuration(st, req, ctx):
 
 @SERVICE.op('GetStreamUri')
 def get_stream_uri(st, req, ctx):
-    p = need_profile(st, req)
+    p = pools.need_streamable(st, need_profile(st, req))
     protocol = soap.text(req, 'Protocol')
     uri = channels.stream_uri(st, p)
     if protocol == 'RtspsUnicast':

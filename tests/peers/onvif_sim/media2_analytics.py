@@ -1,5 +1,5 @@
 """Media 2 side of video analytics (ver20 media WSDL): the analytics configuration a
-profile holds, GetAnalyticsConfigurations and AddConfiguration.
+profile holds and GetAnalyticsConfigurations (media_profile_ops adds it to a profile).
 
 A profile's configuration is written by analytics.profile_xml (media2.py calls it).
 A profile dict's key "analytics" holds the token of its analytics configuration
@@ -7,9 +7,8 @@ A profile dict's key "analytics" holds the token of its analytics configuration
   profile_analytics  {profile token: configuration token or null}
 """
 
-from . import analytics, device_network, registry, soap
+from . import analytics, registry, soap
 from .media2 import SERVICE
-from .soap import x
 
 
 @SERVICE.op('GetAnalyticsConfigurations')
@@ -22,24 +21,6 @@ def get_analytics_configurations(st, req, ctx):
     if token and not found:
         raise soap.Fault('ter:NoConfig', 'no analytics configuration %s' % token)
     return ''.join(analytics.analytics_config_xml('tr2:Configurations', c) for c in found)
-
-
-@SERVICE.op('AddConfiguration')
-def add_configuration(st, req, ctx):
-    p = st.profile(soap.text(req, 'ProfileToken'))
-    if p is None:
-        raise soap.Fault('ter:NoProfile', 'no profile %s' % soap.text(req, 'ProfileToken'))
-    for c in req:
-        if soap.local(c.tag) != 'Configuration':
-            continue
-        kind, token = soap.text(c, 'Type'), soap.text(c, 'Token')
-        if kind != 'Analytics':
-            raise soap.Fault('ter:ConfigurationConflict', 'cannot add %s here' % kind)
-        if analytics.find_config(st, token) is None:
-            raise soap.Fault('ter:NoConfig', 'no analytics configuration %s' % token)
-        p['analytics'] = token
-        device_network.tell(st, 'profile %s analytics %s' % (p['token'], token))
-    return ''
 
 
 def control(server, cfg):

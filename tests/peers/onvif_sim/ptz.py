@@ -12,7 +12,7 @@ Control keys (POST /sim/control):
   clear_moves     true: forget the recorded commands
 """
 
-from . import ptz_moves, registry, soap
+from . import media_pools, ptz_moves, registry, soap
 from .soap import x
 
 SERVICE = registry.Service('ptz', soap.NS['tptz'], 'tptz', '/onvif/ptz_service', 'PTZ')
@@ -84,7 +84,8 @@ def node_xml(st):
         raise soap.Fault('ter:NoEntity', 'the PTZ node cannot be read')
     return ('<tptz:PTZNode token="PTZNode_1" FixedHomePosition="false"><tt:Name>PTZNode_1</tt:Name>'
             '<tt:SupportedPTZSpaces>%s</tt:SupportedPTZSpaces><tt:MaximumNumberOfPresets>32'
-            '</tt:MaximumNumberOfPresets><tt:HomeSupported>true</tt:HomeSupported></tptz:PTZNode>' % spaces_xml(st))
+            '</tt:MaximumNumberOfPresets><tt:HomeSupported>true</tt:HomeSupported>%s</tptz:PTZNode>'
+            % (spaces_xml(st), media_pools.aux_commands_xml(st)))
 
 
 @SERVICE.op('GetNodes')
@@ -94,9 +95,9 @@ def get_nodes(st, req, ctx):
 
 @SERVICE.op('GetConfigurations')
 def get_configurations(st, req, ctx):
-    return ('<tptz:PTZConfiguration token="PTZ_1"><tt:Name>PTZ_1</tt:Name><tt:UseCount>2</tt:UseCount>'
+    return ('<tptz:PTZConfiguration token="PTZ_1"><tt:Name>PTZ_1</tt:Name><tt:UseCount>%d</tt:UseCount>'
             '<tt:NodeToken>PTZNode_1</tt:NodeToken><tt:DefaultPTZTimeout>PT5S</tt:DefaultPTZTimeout>'
-            '</tptz:PTZConfiguration>')
+            '</tptz:PTZConfiguration>' % media_pools.use_count(st, 'PTZ', 'PTZ_1'))
 
 
 @SERVICE.op('GetPresets')

@@ -475,7 +475,6 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
         const char* box;
     } cases[] = {
         {"Local Playback\u2026", "Local playback is not available yet."},
-        {"Channel manager", "Channel manager is not available yet."},
         {"Recording replay", "Recording replay is not available yet."},
     };
     for (const auto& c : cases) {

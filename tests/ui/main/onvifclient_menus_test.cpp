@@ -106,7 +106,7 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         {"System restore", nullptr, false, nullptr},
         {"Analytics setting", nullptr, false, nullptr},
         {"Relay output settings", nullptr, false, nullptr},
-        {"Channel manager", nullptr, false, "Channel manager"},
+        {"Channel manager", nullptr, false, nullptr},
         {"System log", nullptr, false, nullptr},
         {"Receiver manager", nullptr, false, nullptr},
     };

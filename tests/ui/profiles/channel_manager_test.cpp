@@ -1,0 +1,343 @@
+// The channel managers on the camera simulator, Media and Media2: the tree, create
+// with and without sources, edit (order, arguments, mends), delete, failures, and
+// a camera that stops answering.
+#include "ui/profiles/channel_manager.h"
+
+#include "tests/onvif/onvif_schema_check.h"
+#include "tests/ui/profiles/profile_sim_env.h"
+#include "ui/profiles/profile_tree_text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+using vxtest::ProfileSimEnv;
+
+std::unique_ptr<ChannelManager> openDialog(ProfileSimEnv& sim, bool media2)
+{
+    std::unique_ptr<ChannelManager> dialog = media2
+        ? std::make_unique<ChannelManager2>(sim.device, nullptr, Qt::WindowFlags())
+        : std::make_unique<ChannelManager>(sim.device, nullptr, Qt::WindowFlags());
+    EXPECT_TRUE(ProfileSimEnv::waitIdle(*dialog));
+    return dialog;
+}
+
+template <typename W> W* child(QWidget& dialog, const char* name)
+{
+    W* w = dialog.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+QTreeWidget* tree(ChannelManager& d)
+{
+    return child<QTreeWidget>(d, "treeWidget");
+}
+
+// Clicks a button and waits until the step it started has ended.
+void click(ChannelManager& d, const char* button)
+{
+    QSignalSpy ended(&d, &ChannelManager::callEnded);
+    child<QPushButton>(d, button)->click();
+    if (ended.isEmpty())
+        EXPECT_TRUE(ended.wait(30000)) << button;
+}
+
+QStringList topNames(ChannelManager& d)
+{
+    QStringList out;
+    for (int i = 0; i < tree(d)->topLevelItemCount(); i++)
+        out.append(tree(d)->topLevelItem(i)->text(0));
+    return out;
+}
+
+// Makes the row under the profile with this name current (any depth).
+bool selectUnder(ChannelManager& d, const QString& name, int depth)
+{
+    for (int i = 0; i < tree(d)->topLevelItemCount(); i++) {
+        QTreeWidgetItem* item = tree(d)->topLevelItem(i);
+        if (item->text(0) != name)
+            continue;
+        for (int n = 0; n < depth && item->childCount() > 0; n++)
+            item = item->child(item->childCount() - 1);
+        tree(d)->setCurrentItem(item);
+        return true;
+    }
+    return false;
+}
+
+bool has(const std::string& body, const std::string& part)
+{
+    return body.find(part) != std::string::npos;
+}
+
+class ChannelManagerSim : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { ASSERT_TRUE(sim.startAndRead()); }
+    bool media2() const { return GetParam(); }
+    std::string state() const { return sim.sim.state(); }
+    ProfileSimEnv sim;
+};
+
+TEST_P(ChannelManagerSim, TreeListsEveryProfileWithItsConfigurations)
+{
+    auto d = openDialog(sim, media2());
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Channel Manager - 127.0.0.1"));
+    EXPECT_EQ(topNames(*d), QStringList({"mainStream", "subStream"}));
+    EXPECT_EQ(tree(*d)->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("Profile_1"));
+    EXPECT_EQ(tree(*d)->currentItem(), nullptr);
+    const QStringList lines = profileTreeLines(*tree(*d));
+    EXPECT_EQ(lines.mid(0, 4), QStringList({"mainStream", "  name: mainStream", "  token: Profile_1", "  fixed: true"}));
+    for (const char* heading : {"  Video Source Configuration:", "  Audio Source Configuration:",
+             "  Video Encoder Configuration:", "  Audio Encoder Configuration:", "  PTZ Configuration:"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(heading))) << heading;
+    // The camera counts who uses what: both profiles share the source configuration.
+    EXPECT_TRUE(lines.contains(QStringLiteral("    use count: 2")));
+    if (media2()) {
+        // "All", as the schema spells it: a camera that checks answers configurations.
+        const std::string body = sim.lastBody("GetProfiles");
+        EXPECT_TRUE(has(body, "<tr2:Type>All</tr2:Type>")) << body;
+        EXPECT_EQ(vxtest::onvif_schema_validate(body), "valid") << body;
+    }
+    EXPECT_TRUE(sim.env.prompts.isEmpty());
+    EXPECT_FALSE(d->changed);
+}
+
+TEST_P(ChannelManagerSim, FailedProfileReadLeavesAnEmptyTreeAndNoBox)
+{
+    ASSERT_TRUE(sim.sim.control(media2() ? "{\"raw\": {\"tr2:GetProfiles\": \"<tr2:Bad\"}}"
+                                         : "{\"raw\": {\"trt:GetProfiles\": \"<trt:Bad\"}}"));
+    auto d = openDialog(sim, media2());
+    EXPECT_EQ(tree(*d)->topLevelItemCount(), 0);
+    EXPECT_TRUE(sim.env.prompts.isEmpty());
+    // Create still has its sources.
+    EXPECT_GT(child<QComboBox>(*d, "cmbVideoSourceConfig")->count(), 0);
+}
+
+TEST_P(ChannelManagerSim, CreateWithAndWithoutSources)
+{
+    const struct {
+        bool sources;
+        const char* name;
+    } cases[] = {{true, "with sources"}, {false, "bare"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.sim.clear_log();
+        auto d = openDialog(sim, media2());
+        child<QPushButton>(*d, "btnCreate")->click();
+        EXPECT_EQ(child<QStackedWidget>(*d, "stackedWidget")->currentIndex(), 1);
+        child<QLineEdit>(*d, "editChannelName")->setText(QString::fromLatin1(c.name));
+        child<QGroupBox>(*d, "grpVideo")->setChecked(c.sources);
+        child<QGroupBox>(*d, "grpAudio")->setChecked(c.sources);
+        click(*d, "btnCreateApply");
+        EXPECT_EQ(child<QStackedWidget>(*d, "stackedWidget")->currentIndex(), 0);
+        EXPECT_TRUE(d->changed);
+        EXPECT_TRUE(topNames(*d).contains(QString::fromLatin1(c.name)));
+        const std::string body = sim.lastBody("CreateProfile");
+        EXPECT_EQ(vxtest::onvif_schema_validate(body), "valid") << body;
+        if (media2()) {
+            EXPECT_EQ(sim.count("AddVideoSourceConfiguration"), 0);
+            EXPECT_EQ(has(body, "<tr2:Type>VideoSource</tr2:Type><tr2:Token>VSC_1</tr2:Token>"), c.sources) << body;
+            EXPECT_EQ(has(body, "<tr2:Type>AudioSource</tr2:Type><tr2:Token>ASC_1</tr2:Token>"), c.sources) << body;
+        } else {
+            EXPECT_FALSE(has(body, "Token>")) << body; // the camera picks the token
+            EXPECT_EQ(sim.count("AddVideoSourceConfiguration"), c.sources ? 1 : 0);
+            EXPECT_EQ(sim.count("AddAudioSourceConfiguration"), c.sources ? 1 : 0);
+            if (c.sources)
+                EXPECT_TRUE(has(sim.lastBody("AddVideoSourceConfiguration"), "VSC_1"));
+        }
+        const std::string st = state();
+        EXPECT_TRUE(has(st, std::string("\"name\": \"") + c.name + "\"")) << st;
+    }
+    EXPECT_TRUE(sim.env.prompts.isEmpty());
+}
+
+TEST_P(ChannelManagerSim, RefusedCreateKeepsThePageAndTellsWhy)
+{
+    ASSERT_TRUE(sim.sim.control("{\"refuse\": [[\"CreateProfile\", \"nope\"]]}"));
+    auto d = openDialog(sim, media2());
+    child<QPushButton>(*d, "btnCreate")->click();
+    child<QLineEdit>(*d, "editChannelName")->setText(QStringLiteral("nope"));
+    click(*d, "btnCreateApply");
+    EXPECT_EQ(child<QStackedWidget>(*d, "stackedWidget")->currentIndex(), 1);
+    ASSERT_EQ(sim.env.prompts.size(), 1);
+    EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Create"));
+    EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("Create profile failed! reason : "))) << sim.env.prompts[0].text.toStdString();
+    EXPECT_FALSE(d->changed);
+}
+
+TEST_P(ChannelManagerSim, RefusedSourceAdditionIsTold)
+{
+    if (media2())
+        GTEST_SKIP() << "Media2 sends the sources inside CreateProfile";
+    ASSERT_TRUE(sim.sim.control("{\"refuse\": [[\"AddAudioSourceConfiguration\", \"ASC_1\"]]}"));
+    auto d = openDialog(sim, false);
+    child<QPushButton>(*d, "btnCreate")->click();
+    click(*d, "btnCreateApply");
+    ASSERT_EQ(sim.env.prompts.size(), 1);
+    EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Create"));
+    EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("Add source configuration failed! reason : ")));
+    EXPECT_TRUE(d->changed); // the profile exists all the same
+}
+
+// Creates a profile with both sources through the page and opens it for editing.
+void createAndEdit(ProfileSimEnv& sim, ChannelManager& d, const QString& name)
+{
+    child<QPushButton>(d, "btnCreate")->click();
+    child<QLineEdit>(d, "editChannelName")->setText(name);
+    child<QGroupBox>(d, "grpVideo")->setChecked(true);
+    child<QGroupBox>(d, "grpAudio")->setChecked(true);
+    click(d, "btnCreateApply");
+    ASSERT_TRUE(selectUnder(d, name, 2));
+    sim.sim.clear_log();
+    click(d, "btnEdit");
+    ASSERT_EQ(child<QStackedWidget>(d, "stackedWidget")->currentIndex(), 2);
+}
+
+TEST_P(ChannelManagerSim, EditSendsEveryKindInOrder)
+{
+    auto d = openDialog(sim, media2());
+    createAndEdit(sim, *d, QStringLiteral("edited"));
+    ASSERT_TRUE(d->editPageRead());
+    EXPECT_TRUE(child<QPushButton>(*d, "btnEditApply")->isEnabled());
+    // A new profile holds no encoder: every box starts unchecked, the lists filled.
+    EXPECT_FALSE(child<QCheckBox>(*d, "chkVideoEncoder")->isChecked());
+    QComboBox* encoders = child<QComboBox>(*d, "cmbVideoEncoder");
+    const int spare = encoders->findData(QStringLiteral("VE_Spare_1"));
+    ASSERT_GE(spare, 0);
+    encoders->setCurrentIndex(spare);
+    child<QCheckBox>(*d, "chkVideoEncoder")->setChecked(true);
+    // PTZ checked over an empty list: an Add with an empty token.
+    child<QComboBox>(*d, "cmbPTZ")->clear();
+    child<QCheckBox>(*d, "chkPTZ")->setChecked(true);
+    sim.sim.clear_log();
+    click(*d, "btnEditApply");
+    EXPECT_EQ(child<QStackedWidget>(*d, "stackedWidget")->currentIndex(), 0);
+    EXPECT_TRUE(d->changed);
+    std::vector<std::string> writes;
+    for (const std::string& op : sim.ops())
+        if (op.rfind("Add", 0) == 0 || op.rfind("Remove", 0) == 0)
+            writes.push_back(op);
+    if (media2()) {
+        EXPECT_EQ(writes, std::vector<std::string>({"AddConfiguration", "RemoveConfiguration"}));
+        const std::string add = sim.lastBody("AddConfiguration");
+        EXPECT_TRUE(has(add, "<tr2:Type>VideoEncoder</tr2:Type><tr2:Token>VE_Spare_1</tr2:Token></tr2:Configuration>"
+                             "<tr2:Configuration><tr2:Type>PTZ</tr2:Type><tr2:Token></tr2:Token>")
+            || has(add, "<tr2:Type>PTZ</tr2:Type><tr2:Token/>"))
+            << add;
+        const std::string drop = sim.lastBody("RemoveConfiguration");
+        EXPECT_TRUE(has(drop, "<tr2:Type>AudioEncoder</tr2:Type></tr2:Configuration><tr2:Configuration><tr2:Type>"
+                              "Analytics</tr2:Type></tr2:Configuration><tr2:Configuration><tr2:Type>Metadata"))
+            << drop;
+        EXPECT_EQ(vxtest::onvif_schema_validate(drop), "valid") << drop;
+    } else {
+        EXPECT_EQ(writes, std::vector<std::string>({"AddVideoEncoderConfiguration", "RemoveAudioEncoderConfiguration",
+                              "RemoveVideoAnalyticsConfiguration", "AddPTZConfiguration",
+                              "RemoveMetadataConfiguration"}));
+        EXPECT_TRUE(has(sim.lastBody("AddVideoEncoderConfiguration"), "VE_Spare_1"));
+        EXPECT_EQ(vxtest::onvif_schema_validate(sim.lastBody("AddVideoEncoderConfiguration")), "valid");
+    }
+    // The empty PTZ token is refused, and told: over Media the other calls stand
+    // (the spare encoder is the profile's), over Media2 the one request fails whole.
+    EXPECT_EQ(has(state(), "\"video_encoder\": \"VE_Spare_1\""), !media2()) << state();
+    ASSERT_EQ(sim.env.prompts.size(), 1);
+    EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Edit"));
+    EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("Edit profile failed! reason : ")));
+}
+
+TEST_P(ChannelManagerSim, UnchangedEditRepeatsWithoutTellingRefusals)
+{
+    // The camera refuses repeating what a profile holds; the operator changed nothing.
+    ASSERT_TRUE(sim.sim.control("{\"refuse\": [[\"AddVideoEncoderConfiguration\", \"VE_Profile_1\"], "
+                                "[\"RemoveMetadataConfiguration\", \"Profile_1\"], "
+                                "[\"AddConfiguration\", \"VE_Profile_1\"], [\"RemoveConfiguration\", \"Profile_1\"]]}"));
+    auto d = openDialog(sim, media2());
+    ASSERT_TRUE(selectUnder(*d, QStringLiteral("mainStream"), 0));
+    click(*d, "btnEdit");
+    EXPECT_TRUE(child<QCheckBox>(*d, "chkVideoEncoder")->isChecked());
+    EXPECT_EQ(child<QComboBox>(*d, "cmbVideoEncoder")->currentData().toString(), QStringLiteral("VE_Profile_1"));
+    sim.sim.clear_log();
+    click(*d, "btnEditApply");
+    EXPECT_GE(sim.count(media2() ? "AddConfiguration" : "AddVideoEncoderConfiguration"), 1);
+    EXPECT_TRUE(sim.env.prompts.isEmpty()) << sim.promptTexts().join('|').toStdString();
+    EXPECT_TRUE(d->changed);
+}
+
+TEST_P(ChannelManagerSim, UnreadProfileKeepsApplyOff)
+{
+    // The edit read fails: nothing shown, so Apply would strip every configuration.
+    ASSERT_TRUE(sim.sim.control(media2() ? "{\"refuse\": [[\"GetProfiles\", \"Profile_1\"]]}"
+                                         : "{\"refuse\": [[\"GetProfile\", \"Profile_1\"]]}"));
+    auto d = openDialog(sim, media2());
+    ASSERT_TRUE(selectUnder(*d, QStringLiteral("mainStream"), 1));
+    click(*d, "btnEdit");
+    EXPECT_EQ(child<QStackedWidget>(*d, "stackedWidget")->currentIndex(), 2);
+    EXPECT_FALSE(d->editPageRead());
+    EXPECT_FALSE(child<QPushButton>(*d, "btnEditApply")->isEnabled());
+    sim.sim.clear_log();
+    d->slotEditApply();
+    QTest::qWait(50);
+    for (const std::string& op : sim.ops())
+        EXPECT_TRUE(op.rfind("Remove", 0) != 0 && op.rfind("Add", 0) != 0) << op;
+    EXPECT_FALSE(d->changed);
+    EXPECT_TRUE(has(state(), "\"video_encoder\": \"VE_Profile_1\"")) << state();
+}
+
+TEST_P(ChannelManagerSim, DeleteFixedIsRefusedThenACreatedOneGoes)
+{
+    auto d = openDialog(sim, media2());
+    ASSERT_TRUE(selectUnder(*d, QStringLiteral("subStream"), 2));
+    const QStringList before = profileTreeLines(*tree(*d));
+    click(*d, "btnDelete");
+    ASSERT_EQ(sim.env.prompts.size(), 1);
+    EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Delete"));
+    const QString reason = QStringLiteral("Handle failed"); // the device's text for a SOAP fault
+    EXPECT_EQ(sim.env.prompts[0].text, (media2() ? QStringLiteral("Delete profile failed! reason : %1")
+                                                 : QStringLiteral("Delete profile failed! reason %1"))
+                                           .arg(reason));
+    EXPECT_EQ(profileTreeLines(*tree(*d)), before);
+    EXPECT_FALSE(d->changed);
+
+    child<QPushButton>(*d, "btnCreate")->click();
+    child<QLineEdit>(*d, "editChannelName")->setText(QStringLiteral("gone"));
+    click(*d, "btnCreateApply");
+    ASSERT_TRUE(selectUnder(*d, QStringLiteral("gone"), 0));
+    sim.sim.clear_log();
+    click(*d, "btnDelete");
+    EXPECT_EQ(sim.count("DeleteProfile"), 1);
+    EXPECT_EQ(vxtest::onvif_schema_validate(sim.lastBody("DeleteProfile")), "valid");
+    EXPECT_FALSE(topNames(*d).contains(QStringLiteral("gone")));
+    EXPECT_FALSE(has(state(), "\"name\": \"gone\""));
+    EXPECT_TRUE(d->changed);
+}
+
+TEST_P(ChannelManagerSim, StoppedCameraOpensAtOnceAndCloses)
+{
+    ASSERT_TRUE(sim.sim.signal(SIGSTOP));
+    std::unique_ptr<ChannelManager> d = media2()
+        ? std::make_unique<ChannelManager2>(sim.device, nullptr, Qt::WindowFlags())
+        : std::make_unique<ChannelManager>(sim.device, nullptr, Qt::WindowFlags());
+    // The constructor returned with the read still waiting on the camera.
+    EXPECT_FALSE(d->isIdle());
+    EXPECT_FALSE(child<QPushButton>(*d, "btnCreateApply")->isEnabled());
+    d->show();
+    d.reset(); // cuts the read through its gate instead of waiting for the camera
+    ASSERT_TRUE(sim.sim.signal(SIGCONT));
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, ChannelManagerSim, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Media2" : "Media"; });
+
+} // namespace

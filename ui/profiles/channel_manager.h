@@ -1,0 +1,92 @@
+// ChannelManager: a camera's media profiles as a tree of their configurations,
+// with pages to create a profile from a video and an audio source, to choose the
+// encoders, analytics, PTZ and metadata a profile holds, and to delete one. One
+// implementation over Media; ChannelManager2 is its Media2 twin on the same form.
+// Every camera call is one worker step (buttons disabled meanwhile); a write ends
+// with the profiles read again.
+#pragma once
+
+#include "app/onvif_device_ex.h"
+#include "ui/main/dialog_title_bar.h"
+#include "ui/profiles/channel_manager_calls.h"
+#include "ui/profiles/profile_tree_entries.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class DeviceCall;
+class QComboBox;
+class QTreeWidgetItem;
+class Ui_ChannelManager;
+
+class ChannelManager : public DialogTitleBar {
+    Q_OBJECT
+
+public:
+    ChannelManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    ~ChannelManager() override;
+
+    // Set once a create, delete or edit apply reached the camera; never cleared.
+    bool changed = false;
+
+    bool isMedia2() const { return media2_; }
+    // The opening read has ended and no camera call runs.
+    bool isIdle() const;
+    // The edit page holds a profile the camera answered with.
+    bool editPageRead() const { return editRead_; }
+
+signals:
+    // A camera step ended and what it brought is shown (messages included).
+    void callEnded();
+
+public slots:
+    void slotCreate();
+    void slotDelete();
+    void slotEdit();
+    void slotCreateApply();
+    void slotCreateCancel();
+    void slotEditApply();
+    void slotEditCancel();
+
+protected:
+    ChannelManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2);
+    QString text(const char* source) const;
+
+    void addChannel(const ONVIF_PROFILE& profile);
+    void addChannel(const onvif_MediaProfile& profile);
+    // The tree entries, read against the stored record's source and PTZ node lists.
+    ProfileTreeEntries entries() const;
+
+private:
+    void initDialog();
+    void connSignalSlot();
+    void startOpening();
+    void showProfiles(const channels::Profiles& profiles);
+    void writeEnded(channels::WriteResult& result, const char* title, const char* refusedText);
+    QTreeWidgetItem* profileItem(const QString& name, const QString& token, bool fixed);
+    void heading(QTreeWidgetItem* profile, const char* text, const std::function<void(QTreeWidgetItem*)>& fill);
+    void fillCombo(QComboBox* box, const QList<channels::NamedToken>& items);
+    QString currentProfileToken() const;
+    void setBusy(bool busy);
+    void warn(const QString& title, const QString& message);
+
+    std::unique_ptr<Ui_ChannelManager> ui;
+    std::unique_ptr<DeviceCall> call_;
+    // Shared with the steps: a cut read may still run after the dialog is gone.
+    std::shared_ptr<const channels::Calls> calls_;
+    bool media2_ = false;
+    const char* context_ = "ChannelManager";
+    bool opened_ = false;
+    bool editRead_ = false;
+    QString editToken_;
+    std::array<QString, channels::EditKindCount> held_;
+};
+
+class ChannelManager2 : public ChannelManager {
+    Q_OBJECT
+
+public:
+    ChannelManager2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+};
