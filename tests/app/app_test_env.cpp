@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "base/sys_log.h"
 #include "media/media_startup.h"
+#include "ui/archive/media_backend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@ int vx_test_layer_startup()
     static int argc = 1;
     static char name[] = "vx_app_tests";
     static char* argv[] = {name, nullptr};
+    selectArchiveMediaBackend();
     new QApplication(argc, argv);
     return media_startup();
 }

@@ -40,8 +40,3 @@ void OnvifClient::showLocalRecordings()
 {
     reportNotAvailable(tr("Local recordings"));
 }
-
-void OnvifClient::showLocalArchiveTimeline()
-{
-    reportNotAvailable(tr("Local recording timeline"));
-}
