@@ -124,8 +124,11 @@ QStringList AppTestEnv::logLines() const
 } // namespace vxtest
 
 // Fontconfig keeps a few allocations of its configuration for the life of the
-// process (text drawn offscreen loads it); they are the library's, not ours.
+// process (text drawn offscreen loads it); Qt Multimedia's FFmpeg plugin leaves the
+// options dictionary of each decoder it opens (libavutil's own allocations: the fast
+// unwinder stops inside libavutil, so the plugin's frame is not seen). They are the
+// libraries', not ours; the media layer's tests keep checking FFmpeg use for leaks.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libavutil.so\n";
 }

@@ -267,6 +267,9 @@ void LocalArchivePlayback::updatePosition(qint64 positionMs)
     currentWallMs = segmentStart(currentIndex) + positionMs;
     if (onPosition)
         onPosition(currentWallMs);
+    // The back-end may report the last position after the end: the end's text stays.
+    if (player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        return;
     const QString t = QDateTime::fromMSecsSinceEpoch(currentWallMs).toString("HH:mm:ss");
     if (restartedFromStart_)
         ui->statusLabel->setText(tr("Nearest playable start · %1").arg(t));

@@ -9,6 +9,8 @@
 
 #include "ui_LocalArchivePlayback.h"
 
+#include <QAudioDevice>
+#include <QAudioOutput>
 #include <QFile>
 #include <QMediaDevices>
 #include <QPushButton>
@@ -134,7 +136,7 @@ TEST_F(ArchivePlayback, ContinuesIntoAnOverlapAndReplaysAfterTheEnd)
 
 TEST_F(ArchivePlayback, SliderSeekInsideTheFileDoesNotReload)
 {
-    const Segment a = segment(kT0, 250);
+    const Segment a = segment(kT0, 500); // 20 s
     player.setSegments({a});
     player.seekWall(kT0 + 1000, false, true);
     ASSERT_TRUE(waitFor([&] { return settled() && player.ui->seekSlider->isEnabled(); })) << status().toStdString();
@@ -143,6 +145,7 @@ TEST_F(ArchivePlayback, SliderSeekInsideTheFileDoesNotReload)
     ASSERT_TRUE(waitFor([&] { return settled(); }));
     EXPECT_EQ(player.currentWallMs, kT0 + 6000);
     EXPECT_EQ(player.sourceLoads, 1);
+    ASSERT_TRUE(player.ui->forwardButton->isEnabled());
     player.ui->forwardButton->click(); // +10 s lands inside too
     ASSERT_TRUE(waitFor([&] { return settled(); }));
     EXPECT_EQ(player.currentWallMs, kT0 + 16000);

@@ -3,6 +3,7 @@
 #include "ui/archive/local_archive_ruler.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QToolTip>
 
@@ -64,6 +65,13 @@ TEST(LocalArchiveRuler, RecordingBars)
     for (const Row& row : rows)
         EXPECT_EQ(r.widget.recordingBar(row.segment), row.bar) << row.name;
 
+    // Pixels to times and back, at points exact in binary.
+    EXPECT_EQ(r.widget.timeAt(108), kView + 100000);
+    EXPECT_EQ(r.widget.timeAt(0), kView);        // clamped to the axis
+    EXPECT_EQ(r.widget.timeAt(500), kView + 400000);
+    EXPECT_EQ(r.widget.xOf(kView + 200000), 208);
+    EXPECT_EQ(r.widget.xOf(kView - 1), 8);
+
     r.widget.resize(12, 58); // usable width 1: the minimum bar is cut to it
     EXPECT_EQ(r.widget.recordingBar(rec(100000, 1000)), QRectF(8, 13, 1, 18));
 }
@@ -107,18 +115,18 @@ TEST(LocalArchiveRuler, ClicksAndDrags)
     mouse(&r.widget, QEvent::MouseMove, 123, Qt::LeftButton);
     EXPECT_EQ(r.widget.selectionEndMs, 0); // no drag yet
     mouse(&r.widget, QEvent::MouseButtonRelease, 123, Qt::NoButton);
-    EXPECT_EQ(played, QList<qint64> {kView + 115000});
+    EXPECT_EQ(played, QList<qint64> {r.widget.timeAt(123)});
     EXPECT_TRUE(selected.isEmpty());
     EXPECT_EQ(r.widget.pressMs, 0);
 
     // A 4-pixel drag leftwards selects, earlier time first; the move already shows it.
     mouse(&r.widget, QEvent::MouseButtonPress, 140, Qt::LeftButton);
     mouse(&r.widget, QEvent::MouseMove, 136, Qt::LeftButton);
-    EXPECT_EQ(r.widget.selectionStartMs, kView + 128000);
-    EXPECT_EQ(r.widget.selectionEndMs, kView + 132000);
+    EXPECT_EQ(r.widget.selectionStartMs, r.widget.timeAt(136));
+    EXPECT_EQ(r.widget.selectionEndMs, r.widget.timeAt(140));
     mouse(&r.widget, QEvent::MouseButtonRelease, 136, Qt::NoButton);
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected[0], qMakePair(kView + 128000, kView + 132000));
+    EXPECT_EQ(selected[0], qMakePair(r.widget.timeAt(136), r.widget.timeAt(140)));
     EXPECT_EQ(played.size(), 1);
 
     // A miss: nothing called, a tool tip with the clicked time.
@@ -126,9 +134,9 @@ TEST(LocalArchiveRuler, ClicksAndDrags)
     mouse(&r.widget, QEvent::MouseButtonRelease, 300, Qt::NoButton);
     EXPECT_EQ(played.size(), 1);
     EXPECT_EQ(selected.size(), 1);
-    const QString tip = r.widget.missText(kView + 292000);
+    const QString tip = r.widget.missText(r.widget.timeAt(300));
     EXPECT_EQ(tip, QStringLiteral("No recording at %1. Click a purple section or a recording in the list.")
-                       .arg(QDateTime::fromMSecsSinceEpoch(kView + 292000).toString("HH:mm:ss")));
+                       .arg(QDateTime::fromMSecsSinceEpoch(r.widget.timeAt(300)).toString("HH:mm:ss")));
     EXPECT_EQ(QToolTip::text(), tip);
     QToolTip::hideText();
 
