@@ -122,11 +122,16 @@ bool scanCut(Input& in, bool first, qint64 m, std::atomic<bool>& cancel, qint64*
         if (!video)
             continue;
         if (first) {
-            if (t > m)
+            // A range that starts where the recording starts has no key picture at or
+            // before it: the recorder writes the parameter sets first. The first key
+            // picture within the join window after the start is taken then.
+            if (t > m && (found || t > m + kKeyframeWindowMs))
                 break;
-            if (key && t >= 0) {
+            if (key && t >= 0 && (t <= m || !found)) {
                 *cut = t;
                 found = true;
+                if (t > m)
+                    break;
             }
         } else {
             if (key && t >= m) {

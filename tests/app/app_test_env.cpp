@@ -18,7 +18,9 @@
 
 int vx_test_layer_startup()
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen, unless a script runs the widgets on a display (VX_TEST_QPA_PLATFORM=xcb under Xvfb).
+    const char* platform = getenv("VX_TEST_QPA_PLATFORM");
+    setenv("QT_QPA_PLATFORM", platform != nullptr && *platform != 0 ? platform : "offscreen", 1);
     static char runtime[] = "/tmp/vx-app-tests-XXXXXX";
     if (mkdtemp(runtime) != nullptr)
         setenv("XDG_RUNTIME_DIR", runtime, 1);

@@ -169,6 +169,9 @@ TEST_F(ClipExport, ExportOutcomes)
     const QList<Row> rows = {
         {"h264 one segment", [&] { return QList<Segment> {segment(kT0)}; }, 1000, 9000, 0, {"h264"},
          pictures("h264", 250, 80, 9000), 80, false},
+        // The recorder's parameter-set chunks come before the first key picture.
+        {"a range from the recording's start", [&] { return QList<Segment> {segment(kT0)}; }, 0, 5000, 0, {"h264"},
+         pictures("h264", 250, 80, 5000), 80, false},
         {"a start 30 s in", [&] { return QList<Segment> {segment(kT0, 1000)}; }, 30000, 34000, 0, {"h264"},
          pictures("h264", 1000, 28080, 34000), 28080, false},
         // FFmpeg's H.265 parser joins the parameter-set chunks to the first picture.

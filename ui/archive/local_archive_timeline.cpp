@@ -54,6 +54,7 @@ LocalArchiveTimeline::LocalArchiveTimeline(QWidget* parent, QStringList keys)
     ui->splitter->setStretchFactor(1, 2);
     ui->dateEdit->setDate(QDate::currentDate());
     ui->recordingsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->recordingsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const struct {
         const char* text;
         qint64 span;

@@ -8,13 +8,16 @@
 #include "tests/app/app_test_env.h"
 #include "tests/archive/archive_fixture.h"
 #include "ui/archive/local_archive_playback.h"
+#include "ui/archive/local_archive_preview.h"
 #include "ui/archive/local_archive_ruler.h"
 #include "ui/archive/local_archive_window.h"
 #include "ui/main/prompt.h"
 
 #include "ui_LocalArchiveTimeline.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QThreadPool>
@@ -299,6 +302,55 @@ TEST_F(ArchiveTimeline, CancelExportLeavesNothingBehind)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->exporting; }, kDeadlineMs));
     EXPECT_EQ(w->ui->statusLabel->text(), QStringLiteral("Export cancelled. No clip was saved."));
     EXPECT_TRUE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The window in its working states, checked and, with VX_SHOTS_DIR set, saved in the
+// console's style sheet: recordings with a selection, a playing preview, an export
+// in progress.
+TEST_F(ArchiveTimeline, WorkingStatesOnScreen)
+{
+    const QString shots = qEnvironmentVariable("VX_SHOTS_DIR");
+    QFile css(QStringLiteral(VX_SOURCE_DIR "/resources/VextoraClient.css"));
+    if (css.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    auto save = [&](QWidget* w, const char* name) {
+        for (int i = 0; i < 5; i++)
+            QApplication::processEvents();
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            w->grab().save(shots + "/" + name + ".png");
+        }
+    };
+    segment('a', at(date, 9, 59), 1500, "Entrance");
+    const Segment s = segment('a', at(date, 10, 0), 1500, "Entrance");
+    segment('a', at(date, 10, 3), 750, "Entrance");
+    segment('b', at(date, 10, 0), 250, "Parking");
+    const QString out = env.folder("out");
+    Prompt::setFileHandler([&](const FileRequest&) { return out + "/clip.mkv"; });
+    auto w = window();
+    w->show();
+    ASSERT_EQ(w->ui->cameraCombo->currentText(), QStringLiteral("Entrance"));
+    ASSERT_EQ(w->ruler->segments.size(), 3);
+    w->setRange(s.startUtcMs + 20000, s.startUtcMs + 50000);
+    EXPECT_FALSE(w->ruler->recordingBar(s).isEmpty());
+    save(w.get(), "archive-timeline-selection");
+
+    w->playback->seekWall(s.startUtcMs + 20000, true, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->playback->preview->image.isNull(); }, kDeadlineMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->playback->currentWallMs > s.startUtcMs + 20500; }, kDeadlineMs));
+    EXPECT_GT(w->ruler->playheadMs, s.startUtcMs + 20000);
+    save(w.get(), "archive-timeline-playing");
+
+    w->setRange(s.startUtcMs - 60000, s.startUtcMs + 59000);
+    ASSERT_EQ(w->exportSegments.size(), 2);
+    w->ui->exportButton->click();
+    ASSERT_TRUE(w->exporting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->ui->statusLabel->text().endsWith(" %") || !w->exporting; }, kDeadlineMs));
+    save(w.get(), "archive-timeline-exporting");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->exporting; }, kDeadlineMs));
+    EXPECT_TRUE(w->ui->statusLabel->text().startsWith("Clip saved.")) << w->ui->statusLabel->text().toStdString();
+    w->close();
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace
