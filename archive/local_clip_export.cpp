@@ -436,7 +436,7 @@ FileIo::FileIo(QFile& file, bool writable) : file_(file)
     if (buffer == nullptr)
         return;
     context_ = avio_alloc_context(buffer, kIoBufferBytes, writable ? 1 : 0, this, writable ? nullptr : &readFile,
-                                  writable ? reinterpret_cast<int (*)(void*, uint8_t*, int)>(&writeFile) : nullptr,
+                                  writable ? &writeFile : nullptr,
                                   &seekFile);
     if (context_ == nullptr)
         av_free(buffer);
@@ -459,7 +459,7 @@ int FileIo::readFile(void* opaque, uint8_t* buffer, int size)
     return n == 0 ? AVERROR_EOF : AVERROR(EIO);
 }
 
-int FileIo::writeFile(void* opaque, const uint8_t* buffer, int size)
+int FileIo::writeFile(void* opaque, uint8_t* buffer, int size)
 {
     QFile& file = static_cast<FileIo*>(opaque)->file_;
     return file.write(reinterpret_cast<const char*>(buffer), size) == size ? size : AVERROR(EIO);

@@ -74,7 +74,7 @@ public:
     AVIOContext* context() const { return context_; }
 
     static int readFile(void* opaque, uint8_t* buffer, int size);
-    static int writeFile(void* opaque, const uint8_t* buffer, int size);
+    static int writeFile(void* opaque, uint8_t* buffer, int size);
     static int64_t seekFile(void* opaque, int64_t offset, int whence);
 
 private:
