@@ -19,6 +19,8 @@
 #include "ui/main/app_startup.h"
 #include "ui/main/onvifclient.h"
 
+#include "ui/archive/media_backend.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
@@ -44,6 +46,7 @@ int main(int argc, char* argv[])
 {
     kit_keep_standard_descriptors();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    selectArchiveMediaBackend();
     auto app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
     QCoreApplication::setApplicationName(QStringLiteral("VMS"));

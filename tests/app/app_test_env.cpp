@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "base/sys_log.h"
 #include "media/media_startup.h"
+#include "ui/archive/media_backend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,7 @@ int vx_test_layer_startup()
     static int argc = 1;
     static char name[] = "vx_app_tests";
     static char* argv[] = {name, nullptr};
+    selectArchiveMediaBackend();
     new QApplication(argc, argv);
     return media_startup();
 }
@@ -124,8 +126,11 @@ QStringList AppTestEnv::logLines() const
 } // namespace vxtest
 
 // Fontconfig keeps a few allocations of its configuration for the life of the
-// process (text drawn offscreen loads it); they are the library's, not ours.
+// process (text drawn offscreen loads it); Qt Multimedia's FFmpeg plugin leaves the
+// options dictionary of each decoder it opens (libavutil's own allocations: the fast
+// unwinder stops inside libavutil, so the plugin's frame is not seen). They are the
+// libraries', not ours; the media layer's tests keep checking FFmpeg use for leaks.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libavutil.so\n";
 }

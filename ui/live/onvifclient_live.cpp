@@ -6,6 +6,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "base/sys_log.h"
+#include "ui/archive/local_archive_window.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/wall/widget_manager.h"
 
@@ -55,14 +56,9 @@ void OnvifClient::syncLayoutButtonState()
         button->setChecked(true);
 }
 
-void OnvifClient::openLocalArchiveTimeline(const QStringList& cameraKeys)
-{
-    log_ios_print(LL_INFO, "[LIVE] local archive timeline asked for %d camera(s)\n", int(cameraKeys.size()));
-    reportNotAvailable(tr("Local recording timeline"));
-}
-
 void OnvifClient::closeLiveWindows()
 {
+    LocalArchiveWindow::close();
     if (!live_)
         return;
     for (QDialog* window : {live_->eventCenter.data(), live_->usageWindow.data()}) {

@@ -123,8 +123,3 @@ void OnvifClient::slotChannelSelected(QAction* action)
     printf("[CH-SELECT] LAN device \u2013 no stream remap\n");
     fflush(stdout);
 }
-
-void OnvifClient::openCameraArchive(const QPersistentModelIndex&)
-{
-    reportNotAvailable(tr("Local playback"));
-}

@@ -446,8 +446,3 @@ void OnvifClient::showLocalRecordings()
 {
     reportNotAvailable(tr("Local recordings"));
 }
-
-void OnvifClient::showLocalArchiveTimeline()
-{
-    reportNotAvailable(tr("Local recording timeline"));
-}

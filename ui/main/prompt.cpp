@@ -1,5 +1,6 @@
 // Message boxes, file dialogs and modal dialogs through the replaceable prompt seam.
 #include "ui/main/prompt.h"
+#include "ui/main/prompt_new_file.h"
 
 #include "ui/main/message_box_glyph.h"
 
@@ -168,6 +169,14 @@ QString fileName(QWidget* parent, const FileRequest& request)
     if (request.kind == FileRequest::Save)
         return QFileDialog::getSaveFileName(parent, request.caption, request.directory, request.filter);
     return QFileDialog::getOpenFileName(parent, request.caption, request.directory, request.filter);
+}
+
+QString newFileName(QWidget* parent, const FileRequest& request)
+{
+    if (request.kind != FileRequest::Save || currentHandler(g_fileHandler) || qEnvironmentVariableIsSet("VX_PROMPT_LOG"))
+        return fileName(parent, request);
+    return QFileDialog::getSaveFileName(parent, request.caption, request.directory, request.filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 void setTextHandler(TextHandler handler)

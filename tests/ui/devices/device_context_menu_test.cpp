@@ -17,6 +17,9 @@
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
+#include "ui/archive/local_archive_timeline.h"
+#include "ui/archive/local_archive_window.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -474,7 +477,6 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
         const char* entry;
         const char* box;
     } cases[] = {
-        {"Local Playback\u2026", "Local playback is not available yet."},
         {"Recording replay", "Recording replay is not available yet."},
     };
     for (const auto& c : cases) {
@@ -486,6 +488,16 @@ TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
         entry->trigger();
         EXPECT_EQ(w.promptTexts(), QStringList(QString::fromUtf8(c.box)));
     }
+    // Local Playback opens its window on the camera's channels.
+    w.env.prompts.clear();
+    std::unique_ptr<QMenu> menu = w.menu(w.row(0));
+    QAction* playback = MenuWindow::find(*menu, QStringLiteral("Local Playback\u2026"));
+    ASSERT_NE(playback, nullptr);
+    playback->trigger();
+    EXPECT_TRUE(w.promptTexts().isEmpty());
+    ASSERT_TRUE(LocalArchiveWindow::isOpen());
+    EXPECT_FALSE(LocalArchiveWindow::current()->cameraKeys.isEmpty());
+    LocalArchiveWindow::close();
 }
 
 TEST(DeviceContextMenu, RecorderEntriesOpenTheirDialogs)

@@ -2,6 +2,8 @@
 // the command bar, mute-all and the badge entry, the settings command over a test
 // dialog, the remote devices window, and the tray (offscreen: no tray host).
 #include "ui/main/onvifclient.h"
+#include "ui/archive/local_archive_timeline.h"
+#include "ui/archive/local_archive_window.h"
 
 #include "onvif/discovery/onvif_probe.h"
 #include "tests/app/device_test_util.h"
@@ -194,7 +196,6 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
         const char* feature;
     } effects[] = {
         {system, "Local recordings\u2026", "Local recordings"},
-        {system, "Local recording timeline\u2026", "Local recording timeline"},
     };
     for (const auto& e : effects) {
         QAction* action = entry(e.menu, QString::fromUtf8(e.entry));
@@ -205,6 +206,13 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
         EXPECT_EQ(env.prompts[0].text, notAvailable(e.feature));
         EXPECT_FALSE(action->isChecked()) << e.entry;
     }
+    // The Local Playback window opens without a prompt.
+    env.prompts.clear();
+    entry(system, QStringLiteral("Local recording timeline\u2026"))->trigger();
+    EXPECT_TRUE(env.prompts.isEmpty());
+    ASSERT_TRUE(LocalArchiveWindow::isOpen());
+    EXPECT_EQ(LocalArchiveWindow::current()->windowTitle(), QStringLiteral("Local Playback"));
+    LocalArchiveWindow::close();
     // The live windows open without a prompt, one each.
     env.prompts.clear();
     entry(system, QStringLiteral("Live event center\u2026"))->trigger();
@@ -247,8 +255,9 @@ TEST(OnvifClientMenus, NavigationButtons)
 
     env.prompts.clear();
     playback->actions()[0]->trigger();
-    ASSERT_EQ(env.prompts.size(), 1);
-    EXPECT_EQ(env.prompts[0].text, notAvailable("Local recording timeline"));
+    EXPECT_TRUE(env.prompts.isEmpty());
+    EXPECT_TRUE(LocalArchiveWindow::isOpen());
+    LocalArchiveWindow::close();
 
     // Camera / NVR Playback and Events with 0, 1 and 2 devices.
     const std::function<void()> cameraPlayback = [&] { playback->actions()[1]->trigger(); };

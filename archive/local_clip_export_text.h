@@ -1,0 +1,16 @@
+// Texts and names around a clip export, shared by the playback window and vx-archive.
+#pragma once
+
+#include "archive/local_clip_export.h"
+
+#include <QString>
+
+namespace LocalClipExport {
+
+// The status line for an outcome (translated in the playback window's context).
+QString statusText(const Result& result);
+
+// The chosen file name with ".mkv" appended unless it already ends so, in any case.
+QString withClipSuffix(const QString& chosen);
+
+} // namespace LocalClipExport

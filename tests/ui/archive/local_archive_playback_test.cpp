@@ -1,0 +1,220 @@
+// The archive player on real recordings through Qt Multimedia: gaps, continuation,
+// replay, slider seeks without reload, damaged and deleted files, audio without a
+// device, and frames reaching the preview.
+#include "ui/archive/local_archive_playback.h"
+
+#include "tests/app/app_test_env.h"
+#include "tests/archive/archive_fixture.h"
+#include "ui/archive/local_archive_preview.h"
+
+#include "ui_LocalArchivePlayback.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QFile>
+#include <QMediaDevices>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using LocalRecordingCatalog::Segment;
+
+const qint64 kT0 = 1774778400000; // 2026-03-29 12:00 Europe/Berlin
+constexpr int kDeadlineMs = 30000;
+
+class ArchivePlayback : public ::testing::Test {
+protected:
+    vxtest::AppTestEnv env;
+    vxtest::LocalZone zone {"Europe/Berlin"};
+    QString rec = env.folder("rec");
+    LocalArchivePlayback player;
+    QList<qint64> positions;
+
+    ArchivePlayback()
+    {
+        player.resize(640, 400);
+        player.onPosition = [this](qint64 p) { positions << p; };
+    }
+    ~ArchivePlayback() override { player.setSegments({}); }
+
+    Segment segment(qint64 start, int frames = 100, const QString& audio = {})
+    {
+        vxtest::SegmentSpec spec;
+        spec.folder = rec;
+        spec.camera = vxtest::cameraKey('a');
+        spec.startUtcMs = start;
+        spec.frames = frames;
+        spec.gopFrames = 25;
+        spec.audio = audio;
+        return vxtest::writeSegment(spec);
+    }
+    QString status() const { return player.ui->statusLabel->text(); }
+    bool settled() const { return player.ui->playButton->isEnabled() && player.currentIndex >= 0; }
+    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kDeadlineMs); }
+};
+
+TEST_F(ArchivePlayback, ParksAtTheFirstRecordingUntilAsked)
+{
+    EXPECT_FALSE(player.ui->playButton->isEnabled());
+    EXPECT_EQ(player.preview->promptLabel->text(), QStringLiteral("No finished recordings for this camera and date."));
+    const Segment a = segment(kT0);
+    player.setSegments({a});
+    EXPECT_TRUE(player.ui->playButton->isEnabled());
+    EXPECT_EQ(player.currentWallMs, a.startUtcMs);
+    EXPECT_EQ(positions.last(), a.startUtcMs);
+    EXPECT_EQ(player.currentIndex, -1);
+    EXPECT_EQ(player.sourceLoads, 0);
+    EXPECT_EQ(player.preview->promptLabel->text(), QStringLiteral("Or click a purple section or a recording in the list."));
+    EXPECT_FALSE(player.preview->playButton->isHidden());
+}
+
+TEST_F(ArchivePlayback, PlaysAndFramesReachThePreview)
+{
+    const Segment a = segment(kT0, 100);
+    player.setSegments({a});
+    player.show();
+    player.preview->playButton->click();
+    ASSERT_TRUE(waitFor([&] { return !player.preview->image.isNull(); })) << status().toStdString();
+    EXPECT_EQ(player.preview->image.size(), QSize(320, 180));
+    EXPECT_TRUE(player.preview->playButton->isHidden());
+    ASSERT_TRUE(waitFor([&] { return player.currentWallMs > a.startUtcMs + 200; }));
+    EXPECT_TRUE(status().startsWith("Playback position: ")) << status().toStdString();
+    const QImage shown = player.preview->grab().toImage();
+    EXPECT_NE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor("#17151d"));
+    EXPECT_EQ(player.ui->playButton->text(), QStringLiteral("Ⅱ  Pause"));
+}
+
+TEST_F(ArchivePlayback, SeeksIntoGapsLandOnRecordedVideo)
+{
+    const Segment a = segment(kT0, 100);         // 0 .. 4 s
+    const Segment b = segment(kT0 + 10000, 100); // 10 .. 14 s
+    player.setSegments({a, b});
+    struct Row {
+        const char* name;
+        qint64 wall;
+        bool forward;
+        int index;
+        qint64 landed;
+    } rows[] = {
+        {"+10 s into a gap: next start", kT0 + 7000, true, 1, b.startUtcMs},
+        {"-10 s into a gap: before the previous end", kT0 + 7000, false, 0, kT0 + 4000 - 100},
+        {"before the first recording", kT0 - 5000, false, 0, kT0},
+    };
+    for (const Row& row : rows) {
+        player.seekWall(row.wall, false, row.forward);
+        EXPECT_EQ(player.currentIndex, row.index) << row.name;
+        ASSERT_TRUE(waitFor([&] { return settled(); })) << row.name << " " << status().toStdString();
+        EXPECT_EQ(player.currentWallMs, row.landed) << row.name;
+        EXPECT_TRUE(status().startsWith("Gap skipped · ")) << row.name << " " << status().toStdString();
+    }
+    player.seekWall(kT0 + 20000, false, true);
+    EXPECT_EQ(status(), QStringLiteral("No recorded video after this time."));
+}
+
+TEST_F(ArchivePlayback, ContinuesIntoAnOverlapAndReplaysAfterTheEnd)
+{
+    const Segment a = segment(kT0, 75);          // 0 .. 3 s
+    const Segment inner = segment(kT0 + 500, 25); // ends before a: passed over
+    const Segment b = segment(kT0 + 2000, 75);   // 2 .. 5 s, overlaps a
+    player.setSegments({a, inner, b});
+    player.ui->speedCombo->setCurrentIndex(3); // 4x
+    player.seekWall(kT0 + 2000, true, true);
+    ASSERT_TRUE(waitFor([&] { return player.currentIndex == 2; })) << status().toStdString();
+    ASSERT_TRUE(waitFor([&] { return player.currentWallMs > kT0 + 3100; }));
+    EXPECT_TRUE(status().startsWith("Playback position: ")) << status().toStdString(); // no gap note
+    ASSERT_TRUE(waitFor([&] { return status() == QStringLiteral("End of recordings for this camera and date."); }))
+        << status().toStdString();
+    const int loads = player.sourceLoads;
+    player.ui->playButton->click(); // replays the last recording from its start
+    EXPECT_EQ(player.currentWallMs, b.startUtcMs);
+    EXPECT_EQ(player.sourceLoads, loads + 1);
+    ASSERT_TRUE(waitFor([&] { return player.currentWallMs > b.startUtcMs + 200; }));
+}
+
+TEST_F(ArchivePlayback, SliderSeekInsideTheFileDoesNotReload)
+{
+    const Segment a = segment(kT0, 500); // 20 s
+    player.setSegments({a});
+    player.seekWall(kT0 + 1000, false, true);
+    ASSERT_TRUE(waitFor([&] { return settled() && player.ui->seekSlider->isEnabled(); })) << status().toStdString();
+    EXPECT_EQ(player.sourceLoads, 1);
+    player.ui->seekSlider->setValue(6000);
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(player.currentWallMs, kT0 + 6000);
+    EXPECT_EQ(player.sourceLoads, 1);
+    ASSERT_TRUE(player.ui->forwardButton->isEnabled());
+    player.ui->forwardButton->click(); // +10 s lands inside too
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(player.currentWallMs, kT0 + 16000);
+    EXPECT_EQ(player.sourceLoads, 1);
+}
+
+// Everything after the file's headers destroyed: a seek into it shows no frame, the
+// retry from the start shows none either, and the player gives up with the system
+// player offered.
+TEST_F(ArchivePlayback, DamagedRecordingIsRetriedOnceThenFails)
+{
+    const Segment a = segment(kT0, 250);
+    {
+        QFile file(a.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        const qsizetype movi = bytes.indexOf("movi");
+        const qsizetype idx1 = bytes.lastIndexOf("idx1");
+        ASSERT_GT(movi, 0);
+        ASSERT_GT(idx1, movi);
+        file.seek(movi + 4);
+        file.write(QByteArray(idx1 - movi - 4, '\x5a'));
+    }
+    player.setSegments({a});
+    player.seekWall(kT0 + 6000, true, true);
+    ASSERT_TRUE(waitFor([&] { return !player.failedPath.isEmpty(); })) << status().toStdString();
+    EXPECT_EQ(status(), QStringLiteral("The in-app player could not play this recording. Retry or open it in your "
+                                       "system player."));
+    EXPECT_FALSE(player.ui->systemPlayerButton->isHidden());
+    EXPECT_EQ(player.ui->playButton->text(), QStringLiteral("↻  Retry"));
+    EXPECT_EQ(player.preview->playButton->text(), QStringLiteral("↻  Retry playback"));
+    EXPECT_GE(player.currentWallMs, a.startUtcMs);
+    EXPECT_LT(player.currentWallMs, a.startUtcMs + a.durationMs);
+}
+
+TEST_F(ArchivePlayback, DeletedRecordingIsUnavailable)
+{
+    const Segment a = segment(kT0, 50);
+    player.setSegments({a});
+    QFile::remove(a.path);
+    player.seekWall(kT0 + 500, true, true);
+    EXPECT_EQ(player.failedPath, a.path);
+    EXPECT_EQ(status(),
+              QStringLiteral("The recording file is unavailable. Check the recording drive and click Refresh."));
+    EXPECT_TRUE(player.ui->systemPlayerButton->isHidden());
+    EXPECT_EQ(player.sourceLoads, 0);
+}
+
+TEST_F(ArchivePlayback, AudioRecordingPlaysAndMuteFollowsTheDevice)
+{
+    const Segment a = segment(kT0, 100, "pcma");
+    player.setSegments({a});
+    player.seekWall(kT0, true, true);
+    ASSERT_TRUE(waitFor([&] { return !player.preview->image.isNull() || !player.failedPath.isEmpty(); }));
+    EXPECT_TRUE(player.failedPath.isEmpty()) << status().toStdString();
+    QPushButton* mute = player.ui->muteButton;
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        EXPECT_EQ(player.audioOutput, nullptr);
+        EXPECT_FALSE(mute->isEnabled());
+        EXPECT_EQ(mute->toolTip(), QStringLiteral("No audio output device"));
+    } else {
+        ASSERT_NE(player.audioOutput, nullptr);
+        mute->click();
+        EXPECT_TRUE(player.audioOutput->isMuted());
+        EXPECT_EQ(mute->text(), QStringLiteral("Unmute"));
+        mute->click();
+        EXPECT_FALSE(player.audioOutput->isMuted());
+        EXPECT_EQ(mute->text(), QStringLiteral("Mute"));
+    }
+}
+
+} // namespace
