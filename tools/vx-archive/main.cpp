@@ -1,13 +1,18 @@
 // vx-archive: the local recording archive from a shell: list the finished
 // recordings, record a stream address into the managed archive, run the FIFO
-// reclaim and delete finished recordings.
+// reclaim, delete finished recordings, export a recorded range as a clip and
+// write the picture the Local Playback player shows at a time.
 #include "tools/vx-archive/archive_delete_command.h"
+#include "tools/vx-archive/archive_export_command.h"
+#include "tools/vx-archive/archive_frame_command.h"
 #include "tools/vx-archive/archive_list_command.h"
 #include "tools/vx-archive/archive_reclaim_command.h"
 #include "tools/vx-archive/archive_record_command.h"
 
 #include "base/kit_startup.h"
+#include "ui/archive/media_backend.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -21,12 +26,28 @@ struct Command {
     int (*run)(const QStringList& args);
 };
 
+// The frame command plays through the window's player: it needs a widget
+// application (offscreen without a display) and the archive's media back-end.
+int runFrame(const QStringList& args)
+{
+    selectArchiveMediaBackend();
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static char name[] = "vx-archive";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    QApplication app(argc, argv);
+    return runFrameCommand(args);
+}
+
 // One line per command.
 const Command kCommands[] = {
     {"list", runListCommand},
     {"record", runRecordCommand},
     {"reclaim", runReclaimCommand},
     {"delete", runDeleteCommand},
+    {"export", runExportCommand},
+    {"frame", runFrame},
 };
 
 int usage()
@@ -37,6 +58,9 @@ int usage()
             "                         [--segment-seconds N] [--name NAME]\n"
             "       vx-archive reclaim --root DIR [--max-used PERCENT]\n"
             "       vx-archive delete [--root DIR]... [--yes]\n"
+            "       vx-archive export --camera KEY --from T --to T -o FILE.mkv [--root DIR]...\n"
+            "       vx-archive frame --camera KEY --at T -o PNG [--root DIR]...\n"
+            "  T: UTC milliseconds or local yyyy-MM-ddTHH:mm:ss[.zzz]\n"
             "  without --root: the application's recording folders\n");
     return 2;
 }
