@@ -179,6 +179,37 @@ TEST(CameraSim, StateAndRefusals)
     EXPECT_EQ(vxtest::onvif_schema_validate(unknown.body), "valid") << unknown.body;
 }
 
+// fault_ops fails only the operations it names, each with its own fault, until cleared.
+TEST(CameraSim, FaultOpsFailOnlyTheNamedOperations)
+{
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("none"));
+    ASSERT_TRUE(sim.control(R"({"fault_ops": {"GetHostname": "fault:InvalidArgVal", "GetScopes": "html"}})"));
+    const std::string hostname = std::string(kTds) + "/GetHostname";
+    Reply failed = post(sim.port(), "/onvif/device_service", hostname, "tds", kTds, "<tds:GetHostname/>");
+    EXPECT_EQ(failed.status, 400);
+    EXPECT_NE(failed.body.find("ter:InvalidArgVal"), std::string::npos) << failed.body;
+    Reply page = post(sim.port(), "/onvif/device_service", std::string(kTds) + "/GetScopes", "tds", kTds,
+        "<tds:GetScopes/>");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("<html>"), std::string::npos) << page.body;
+    Reply other = post(sim.port(), "/onvif/device_service", std::string(kTds) + "/GetDeviceInformation", "tds",
+        kTds, "<tds:GetDeviceInformation/>");
+    EXPECT_EQ(other.status, 200);
+    EXPECT_NE(other.body.find("GetDeviceInformationResponse"), std::string::npos);
+    EXPECT_NE(sim.state().find("\"GetHostname\": \"fault:InvalidArgVal\""), std::string::npos) << sim.state();
+
+    ASSERT_TRUE(sim.control(R"({"fault_ops": {"GetHostname": null}})"));
+    EXPECT_EQ(post(sim.port(), "/onvif/device_service", hostname, "tds", kTds, "<tds:GetHostname/>").status, 200);
+    EXPECT_EQ(post(sim.port(), "/onvif/device_service", std::string(kTds) + "/GetScopes", "tds", kTds,
+                  "<tds:GetScopes/>").body.find("<html>") != std::string::npos,
+        true);
+    ASSERT_TRUE(sim.control(R"({"fault_ops": {}})"));
+    EXPECT_EQ(post(sim.port(), "/onvif/device_service", std::string(kTds) + "/GetScopes", "tds", kTds,
+                  "<tds:GetScopes/>").body.find("<html>"),
+        std::string::npos);
+}
+
 TEST(CameraSim, WsSecurityModeRefusesRequestsWithoutAToken)
 {
     vxtest::CameraSim sim;

@@ -19,6 +19,8 @@ Control (tests): POST /sim/control with a JSON object; keys:
   backup_uri   false: GetSystemUris offers no backup address
   snapshot_file  path of a JPEG the snapshot address serves from now on ("" or null:
              the built-in bytes)
+  fault_ops    {operation: fault value}: only that operation answers with the fault
+             (fault_ops.py)
   raw          {operation: reply}: the children of that operation's response, sent
              as given ("tr2:GetOSDs" names one service's, "GetOSDs" any)
 Service modules add keys of their own through registry.CONTROL_HOOKS (the
@@ -36,7 +38,7 @@ import time
 import xml.etree.ElementTree as ET
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from . import auth, registry, soap
+from . import auth, fault_ops, registry, soap
 
 SNAPSHOT = (b'\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00'
             + bytes(range(256)) * 4 + b'\xff\xd9')
@@ -157,19 +159,10 @@ class Handler(BaseHTTPRequestHandler):
             wellformed = False
         self.log_entry(body, action, op=op_name, wellformed=wellformed)
 
-        fault = self.server.take_fault()
-        if fault == 'close':
-            self.close_connection = True
+        if self.answer_fault(self.server.take_fault()):
             return
-        if fault is not None and fault.startswith('slow:'):
-            time.sleep(int(fault[5:]) / 1000.0)
-        if fault == '401loop':
-            return self.challenge('digest')
-        if fault == 'html':
-            return self.send(200, HTML_PAGE, 'text/html')
-        if fault is not None and fault.startswith('fault:'):
-            sub = fault[6:]
-            return self.reply_fault(soap.Fault('ter:' + sub if ':' not in sub else sub, 'Simulated fault %s' % sub))
+        if self.answer_fault(fault_ops.fault_for(self.server, op_name)):
+            return
 
         mode = self.server.auth_mode
         if mode in ('digest', 'basic') and not self.http_auth_ok(mode):
@@ -209,6 +202,25 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply_fault(f)
         xml = '<%s:%sResponse>%s</%s:%sResponse>' % (svc.prefix, name, inner or '', svc.prefix, name)
         self.send(200, soap.envelope(xml))
+
+    def answer_fault(self, fault):
+        """Answers a simulated fault; False when the request goes on (none, or after a slow one)."""
+        if fault == 'close':
+            self.close_connection = True
+            return True
+        if fault is not None and fault.startswith('slow:'):
+            time.sleep(int(fault[5:]) / 1000.0)
+        if fault == '401loop':
+            self.challenge('digest')
+            return True
+        if fault == 'html':
+            self.send(200, HTML_PAGE, 'text/html')
+            return True
+        if fault is not None and fault.startswith('fault:'):
+            sub = fault[6:]
+            self.reply_fault(soap.Fault('ter:' + sub if ':' not in sub else sub, 'Simulated fault %s' % sub))
+            return True
+        return False
 
     def reply_fault(self, fault):
         self.send(fault.status, soap.envelope(soap.fault_xml(fault)))
