@@ -6,7 +6,6 @@
     {                                                                                              \
         reportNotAvailable(tr(feature));                                                           \
     }
-VX_UNAVAILABLE_SLOT(slotRecordingReplay, QT_TRANSLATE_NOOP("OnvifClient", "Recording replay"))
 VX_UNAVAILABLE_SLOT(slotRecordingControl, QT_TRANSLATE_NOOP("OnvifClient", "Recording control"))
 VX_UNAVAILABLE_SLOT(slotChannelManager, QT_TRANSLATE_NOOP("OnvifClient", "Channel manager"))
 VX_UNAVAILABLE_SLOT(slotReceiverManager, QT_TRANSLATE_NOOP("OnvifClient", "Receiver manager"))
