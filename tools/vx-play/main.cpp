@@ -214,14 +214,6 @@ int main(int argc, char** argv)
     player.setAuthInfo(QString::fromUtf8(opt.user), QString::fromUtf8(opt.password));
     player.setRtpOverUdp(opt.udp ? 1 : 0);
     player.setWindowSize(QSize(opt.width, opt.height));
-    if (opt.replay) {
-        player.setReplayFlag(1);
-        player.setRateControlFlag(1);
-        if (opt.scale != 0)
-            player.setScale(opt.scale);
-        if (opt.from > 0)
-            player.setReplayRange(static_cast<long>(opt.from), static_cast<long>(opt.to));
-    }
 
     if (opt.record != nullptr) {
         g_record_folder = QDir(QString::fromLocal8Bit(opt.record)).absolutePath();
@@ -290,6 +282,15 @@ int main(int argc, char** argv)
     if (!player.open(QString::fromUtf8(opt.url), 0)) {
         fprintf(stderr, "vx-play: %s: not a playable address\n", url_for_log(opt.url, shown, sizeof(shown)));
         return 1;
+    }
+    // Opening resets the session's settings: the replay ones go in after it.
+    if (opt.replay) {
+        player.setReplayFlag(1);
+        player.setRateControlFlag(1);
+        if (opt.scale != 0)
+            player.setScale(opt.scale);
+        if (opt.from > 0)
+            player.setReplayRange(static_cast<long>(opt.from), static_cast<long>(opt.to));
     }
     if (player.isP2PMode() && p2p_player_attach(opt.url, player.p2pDelivery()) != P2P_ATTACH_SUBMITTED) {
         fprintf(stderr, "vx-play: %s: no remote-access peer serves this address\n",

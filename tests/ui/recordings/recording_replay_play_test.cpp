@@ -9,6 +9,7 @@
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/recordings/replay_video_widget.h"
 
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
