@@ -38,7 +38,7 @@ std::vector<LoggedRequest> requests(const std::string& path)
     while (std::getline(in, line)) {
         if (line.find("\"event\": \"request\"") == std::string::npos)
             continue;
-        out.push_back({field(line, "method"), field(line, "session"), field(line, "require"), field(line, "range"),
+        out.push_back({field(line, "method"), field(line, "session_id"), field(line, "require"), field(line, "range"),
             field(line, "immediate"), field(line, "range_answered")});
     }
     return out;

@@ -52,7 +52,7 @@ standard output and serves until killed.
                    still pattern (REPLAY_PATTERNS); clock and npt Ranges, Scale,
                    Rate-Control, resume (PLAY without Range) and Immediate seeks
   With --log, every request also gets a line ("event": "request"): method,
-  session, Require, Range, Scale, Rate-Control, Immediate and the Range answered.
+  session (session_id), Require, Range, Scale, Rate-Control, Immediate and the Range answered.
 
 GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
 x-sessioncookie) on the same port, over TLS when --tls-cert is given.
@@ -418,7 +418,7 @@ def main():
     def on_request(_client, ctx, method, pending):
         request = ctx.request
         pending[header(request, 'CSeq')] = dict(
-            method=method, session=header(request, 'Session').split(';')[0], require=header(request, 'Require'),
+            method=method, session_id=header(request, 'Session').split(';')[0], require=header(request, 'Require'),
             range=header(request, 'Range'), scale=header(request, 'Scale'),
             rate_control=header(request, 'Rate-Control'), immediate=header(request, 'Immediate'))
         return GstRtsp.RTSPStatusCode.OK

@@ -95,7 +95,7 @@ TEST(RecordingReplayPlay, TheTileShowsTheRecordingAndANewRangeMovesItsSession)
     ASSERT_TRUE(QTest::qWaitFor([&] { return playLines(log).size() == 2; }, 30000));
     const std::string moved = playLines(log)[1];
     EXPECT_NE(moved.find("\"immediate\": \"yes\""), std::string::npos) << moved;
-    EXPECT_EQ(vxtest::json_string_field(moved, "session"), vxtest::json_string_field(first, "session"));
+    EXPECT_EQ(vxtest::json_string_field(moved, "session_id"), vxtest::json_string_field(first, "session_id"));
     // The same range again keeps playing: nothing is sent.
     dialog.slotPlaySelectedRange();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.handed().count == 3; }, 30000));
