@@ -137,7 +137,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
 fi
 
 # The streams follow the encoders of the first camera: a new resolution shows on its tile.
-# It also serves the second camera's recordings (/replay/Recording_N).
+# It also serves the recordings of the second camera (/replay/Recording_N).
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
   --follow-camera http://127.0.0.1:8001 --replay >"$demo_dir/rtsp.log" 2>&1 &
 pids+=($!)
