@@ -137,8 +137,9 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
 fi
 
 # The streams follow the encoders of the first camera: a new resolution shows on its tile.
+# It also serves the recordings of the second camera (/replay/Recording_N).
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
-  --follow-camera http://127.0.0.1:8001 >"$demo_dir/rtsp.log" 2>&1 &
+  --follow-camera http://127.0.0.1:8001 --replay >"$demo_dir/rtsp.log" 2>&1 &
 pids+=($!)
 # The first camera hands out a real picture as its snapshot (the motion region is drawn over it).
 ffmpeg -loglevel error -f lavfi -i testsrc=size=640x360:rate=1 -frames:v 1 -y "$demo_dir/snapshot.jpg" </dev/null ||
@@ -155,6 +156,7 @@ tail -n +1 -F --pid="${pids[-1]}" "$demo_dir/camera.log" 2>/dev/null |
 pids+=($!)
 /usr/bin/python3 tests/peers/camera_sim.py --port 8002 --user admin --password admin --channels 1 \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera2-requests.log" \
+  --with recording,search,replay --replay-url "rtsp://127.0.0.1:8554/replay/{recording}" \
   >"$demo_dir/camera2.log" 2>&1 &
 pids+=($!)
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 2 \

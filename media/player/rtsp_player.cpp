@@ -169,6 +169,15 @@ bool CRtspPlayer::seek(int percent)
     long long duration = getDuration();
     if (percent < 0 || percent > 100 || duration <= 0)
         return false;
+    if (m_rtspClient.get_replay_flag()) {
+        // A replay seeks in wall-clock time inside its range, not from its start.
+        const rtsp_replay& r = m_rtspClient.m_rua.replay;
+        const int64_t at = r.range_start + static_cast<int64_t>(percent) * (duration / 1000) / 100;
+        if (!m_rtspClient.rtsp_replay_seek(r.range_start, r.range_end, at))
+            return false;
+        dropQueuedVideo();
+        return true;
+    }
     long long npt = percent * (duration / 100);
     m_rtspClient.rtsp_play(npt > INT_MAX ? INT_MAX : static_cast<int>(npt));
     return true;
@@ -215,9 +224,22 @@ long long CRtspPlayer::getElapse()
     return static_cast<long long>(std::fabs(seconds) * 1000.0) + last_start;
 }
 
+bool CRtspPlayer::seekReplayRange(int64_t start, int64_t end)
+{
+    if (!m_rtspClient.get_replay_flag() || !(m_bPlaying.load() || m_bPaused.load()))
+        return false;
+    if (!m_rtspClient.rtsp_replay_seek(start, end, start))
+        return false;
+    dropQueuedVideo();
+    return true;
+}
+
 long long CRtspPlayer::getDuration()
 {
     const rtsp_client_user_agent& rua = m_rtspClient.m_rua;
+    // A replay lasts as long as its range.
+    if (m_rtspClient.get_replay_flag() && rua.replay.range_end > rua.replay.range_start && rua.replay.range_start > 0)
+        return (rua.replay.range_end - rua.replay.range_start) * 1000;
     return static_cast<long long>(rcua_load(&rua.range_end_ms)) - rcua_load(&rua.range_start_ms);
 }
 

@@ -67,6 +67,7 @@ public:
     void setImmediateFlag(int flag) override;
     void setFramesFlag(int mode, int interval) override;
     void setReplayRange(long start, long end) override;
+    bool seekReplayRange(int64_t start, int64_t end) override;
 
     // ---- P2P delivery (the remote-access bridge) ----
     // The shared delivery handle, created on first use pointing at this player.

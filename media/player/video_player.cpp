@@ -94,6 +94,13 @@ void CVideoPlayer::setRateControlFlag(int) {}
 void CVideoPlayer::setImmediateFlag(int) {}
 void CVideoPlayer::setFramesFlag(int, int) {}
 void CVideoPlayer::setReplayRange(long, long) {}
+bool CVideoPlayer::seekReplayRange(int64_t, int64_t) { return false; }
+
+void CVideoPlayer::dropQueuedVideo()
+{
+    while (AVFrame* frame = m_videoQueue.pop())
+        av_frame_free(&frame);
+}
 
 double CVideoPlayer::getFrameRate() const { return m_frameRate.load(std::memory_order_relaxed); }
 int CVideoPlayer::getVideoWidth() const { return m_videoWidth.load(std::memory_order_relaxed); }

@@ -128,6 +128,9 @@ public:
     virtual void setImmediateFlag(int flag);
     virtual void setFramesFlag(int mode, int interval);
     virtual void setReplayRange(long start, long end);
+    // Moves a playing replay to a new range (UTC seconds) without a new session;
+    // false when this player cannot.
+    virtual bool seekReplayRange(int64_t start, int64_t end);
 
     // ---- used by the stream source ----
     // Opens the video decoder and the presentation thread once; true when video is open.
@@ -190,6 +193,8 @@ signals:
     void macVideoFrameAvailable();
 
 protected:
+    // Frees the decoded pictures not yet shown (a seek makes them stale).
+    void dropQueuedVideo();
     // Decoder callbacks (receive thread).
     void onVideoFrame(AVFrame* frame);
     void onAudioFrame(AVFrame* frame);

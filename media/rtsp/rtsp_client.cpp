@@ -195,6 +195,22 @@ int CRtspClient::rtsp_play(int npt_ms)
     return 1;
 }
 
+int CRtspClient::rtsp_replay_seek(int64_t range_start, int64_t range_end, int64_t seek_to)
+{
+    if (range_start <= 0 || seek_to < range_start || (range_end > 0 && seek_to >= range_end))
+        return 0;
+    rcua_tx_lock(&m_rua);
+    m_rua.replay.range_start = range_start;
+    m_rua.replay.range_end = range_end;
+    m_rua.replay.flags |= RCUA_REPLAY_RANGE;
+    m_rua.replay.seek_start = seek_to;
+    const int64_t offset_ms = (seek_to - range_start) * 1000;
+    m_rua.play_start_ms = offset_ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(offset_ms);
+    rcua_send_request_locked(&m_rua, RTSP_MT_PLAY, 0);
+    rcua_tx_unlock(&m_rua);
+    return 1;
+}
+
 int CRtspClient::rtsp_pause()
 {
     rcua_tx_lock(&m_rua);

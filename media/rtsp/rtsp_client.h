@@ -54,6 +54,9 @@ public:
     int rtsp_start(const char* url, const char* host_path, int port, const char* user, const char* pass);
     // PLAY from npt_ms (a seek), or with RCUA_PLAY_RESUME from where PAUSE stopped.
     int rtsp_play(int npt_ms);
+    // PLAY moving a replay session (Immediate) to seek_to within the range
+    // range_start..range_end (UTC seconds), which becomes the session's range.
+    int rtsp_replay_seek(int64_t range_start, int64_t range_end, int64_t seek_to);
     int rtsp_pause();
     int rtsp_stop();
     // Tears everything down and waits for the receive threads; no TEARDOWN.

@@ -505,7 +505,12 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
     rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
     rcua_store(&m_rua.video_rtptime, video_rtptime);
     rcua_store(&m_rua.audio_rtptime, audio_rtptime);
-    if (m_rua.play_start_ms > 0) {
+    if (m_rua.replay.seek_start > 0) {
+        // A replay seek: the position counts from its range's start again.
+        rcua_store(&m_rua.last_play_start_ms, m_rua.play_start_ms > 0 ? m_rua.play_start_ms : 0);
+        m_rua.play_start_ms = 0;
+        m_rua.replay.seek_start = 0;
+    } else if (m_rua.play_start_ms > 0) {
         rcua_store(&m_rua.last_play_start_ms, m_rua.play_start_ms);
         m_rua.play_start_ms = 0;
     } else if (m_rua.play_start_ms < 0) {

@@ -126,12 +126,16 @@ void rcua_build_replay_lines(rtsp_client_user_agent* p_rua, hrtsp_msg_content* m
     if (p_rua == nullptr || msg == nullptr)
         return;
     const rtsp_replay& replay = p_rua->replay;
+    // A seek moves the playing session at once; a resume goes on where PAUSE
+    // stopped (no Range); only the first PLAY sends the range itself.
+    const bool seeking = replay.seek_start > 0;
+    const bool resuming = !seeking && p_rua->play_start_ms == RCUA_PLAY_RESUME;
     rtsp_add_tx_msg_line(msg, "Require", "%s", REPLAY_TAG);
     if (replay.flags & RCUA_REPLAY_SCALE)
         rtsp_add_tx_msg_line(msg, "Scale", "%8.2f", replay.scale / 100.0);
     if (replay.flags & RCUA_REPLAY_RATE_CONTROL)
         rtsp_add_tx_msg_line(msg, "Rate-Control", "%s", replay.rate_control ? "yes" : "no");
-    if ((replay.flags & RCUA_REPLAY_IMMEDIATE) && replay.immediate)
+    if (seeking || ((replay.flags & RCUA_REPLAY_IMMEDIATE) && replay.immediate))
         rtsp_add_tx_msg_line(msg, "Immediate", "%s", "yes");
     if (replay.flags & RCUA_REPLAY_FRAMES) {
         if (replay.frames == 2) {
@@ -143,10 +147,10 @@ void rcua_build_replay_lines(rtsp_client_user_agent* p_rua, hrtsp_msg_content* m
             rtsp_add_tx_msg_line(msg, "Frames", "%s", "predicted");
         }
     }
-    if ((replay.flags & RCUA_REPLAY_RANGE) && replay.range_start > 0) {
+    if (!resuming && (replay.flags & RCUA_REPLAY_RANGE) && replay.range_start > 0) {
         char start[64];
         char end[64];
-        if (!format_clock(replay.range_start, start, sizeof(start)))
+        if (!format_clock(seeking ? replay.seek_start : replay.range_start, start, sizeof(start)))
             return;
         if (replay.range_end > 0 && format_clock(replay.range_end, end, sizeof(end)))
             rtsp_add_tx_msg_line(msg, "Range", "clock=%s-%s", start, end);

@@ -123,6 +123,7 @@ struct rtsp_replay {
     int32_t frames_interval;
     int64_t range_start;    // UTC seconds since 1970
     int64_t range_end;
+    int64_t seek_start;     // nonzero: the next PLAY moves the session here, to range_end
 };
 
 // Receive buffer of the control connection.

@@ -47,6 +47,14 @@ standard output and serves until killed.
                    its clients (what a video wall opens many times); clients
                    are then served on a thread pool with a long listen queue
 
+  --replay         mount /replay/Recording_1 .. /replay/Recording_20 on GStreamer's
+                   ONVIF server with replay support: 640x360 H.264 at 25 frames
+                   per second, a key picture a second, each recording a distinct
+                   still pattern (REPLAY_PATTERNS); clock and npt Ranges, Scale,
+                   Rate-Control, resume (PLAY without Range) and Immediate seeks
+  With --log, every request also gets a line ("event": "request"): method,
+  session (session_id), Require, Range, Scale, Rate-Control, Immediate and the Range answered.
+
 GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
 x-sessioncookie) on the same port, over TLS when --tls-cert is given.
 """
@@ -245,6 +253,34 @@ class FollowFactory(GstRtspServer.RTSPMediaFactory):
         return Gst.parse_launch('( %s )' % follow_launch(self.camera_url, self.token))
 
 
+# Replay mounts: videotestsrc patterns that stay still, one per recording.
+REPLAY_PATTERNS = [0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 20, 21, 22, 23, 24]
+REPLAY_VIDEO = ('videotestsrc is-live=false pattern=%d ! video/x-raw,width=640,height=360,framerate=25/1 '
+                '! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 bitrate=800 '
+                '! rtph264pay name=pay0 pt=96 config-interval=1')
+
+
+def add_replay_mounts(mounts, protocols, permissions):
+    for n, pattern in enumerate(REPLAY_PATTERNS, start=1):
+        factory = GstRtspServer.RTSPOnvifMediaFactory()
+        factory.set_launch('( ' + REPLAY_VIDEO % pattern + ' )')
+        factory.set_replay_support(True)
+        factory.set_shared(False)
+        factory.set_media_gtype(GstRtspServer.RTSPOnvifMedia.__gtype__)
+        factory.set_protocols(protocols)
+        if permissions is not None:
+            factory.set_permissions(permissions)
+        mounts.add_factory('/replay/Recording_%d' % n, factory)
+
+
+def header(message, name):
+    """A header of a request or answer, '' when absent."""
+    if message is None:
+        return ''
+    res, value = message.get_header_by_name(name, 0)
+    return value if res == GstRtsp.RTSPResult.OK and value is not None else ''
+
+
 def free_port(address):
     family = socket.AF_INET6 if ':' in address else socket.AF_INET
     s = socket.socket(family, socket.SOCK_STREAM)
@@ -270,13 +306,14 @@ def main():
     ap.add_argument('--backchannel', metavar='DIR', default='')
     ap.add_argument('--wall-mounts', action='store_true')
     ap.add_argument('--follow-camera', metavar='URL', default='')
+    ap.add_argument('--replay', action='store_true')
     ap.add_argument('--hd-mount', action='store_true',
                     help='add /h264-1080p: 1080p25 H.264, one encoder shared by every client')
     args = ap.parse_args()
 
     Gst.init(None)
     # The ONVIF server accepts the back-channel Require tag; the plain one refuses it.
-    server = GstRtspServer.RTSPOnvifServer() if args.backchannel else GstRtspServer.RTSPServer()
+    server = GstRtspServer.RTSPOnvifServer() if args.backchannel or args.replay else GstRtspServer.RTSPServer()
     server.set_address(args.address)
     port = args.port or free_port(args.address)
     server.set_service(str(port))
@@ -345,6 +382,8 @@ def main():
         mounts.add_factory(path, factory)
     if args.backchannel:
         add_backchannel_mounts(mounts, args.backchannel, protocols, perms)
+    if args.replay:
+        add_replay_mounts(mounts, protocols, perms)
     if args.hd_mount:
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch('( ' + HD_VIDEO + ' )')
@@ -379,6 +418,29 @@ def main():
             log_event('session', peer=peer)
         client.connect('new-session', on_new_session)
         client.connect('closed', lambda _c: log_event('close', peer=peer))
+        if log_file is not None:
+            pending = {}  # CSeq -> the request's line, logged with its answer
+            for name in ('options', 'describe', 'setup', 'play', 'pause', 'teardown', 'get-parameter',
+                         'set-parameter'):
+                client.connect('pre-%s-request' % name, on_request, name.upper().replace('-', '_'), pending)
+            client.connect('send-message', on_answer, pending)
+
+    def on_request(_client, ctx, method, pending):
+        request = ctx.request
+        pending[header(request, 'CSeq')] = dict(
+            method=method, session_id=header(request, 'Session').split(';')[0], require=header(request, 'Require'),
+            range=header(request, 'Range'), scale=header(request, 'Scale'),
+            rate_control=header(request, 'Rate-Control'), immediate=header(request, 'Immediate'))
+        return GstRtsp.RTSPStatusCode.OK
+
+    def on_answer(_client, _ctx, message, pending):
+        if message is None or message.get_type() != GstRtsp.RTSPMsgType.RESPONSE:
+            return
+        fields = pending.pop(header(message, 'CSeq'), None)
+        if fields is not None:
+            fields['range_answered'] = header(message, 'Range')
+            fields['status'] = int(message.parse_response()[1])
+            log_event('request', **fields)
 
     server.connect('client-connected', on_client)
 

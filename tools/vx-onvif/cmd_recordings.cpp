@@ -7,6 +7,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_device_reads.h"
 #include "onvif/device_state/onvif_device_release.h"
+#include "onvif/device_state/onvif_recording_search.h"
 #include "onvif/model/onvif_util.h"
 #include "onvif/services/replay/trp_res.h"
 #include "onvif/services/replay/trp_req.h"
@@ -14,19 +15,11 @@
 #include "onvif/services/search/tse_res.h"
 #include "tools/vx-onvif/device_args.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
-
-constexpr int kMaxRecordings = 16;
-constexpr int kKeepAliveSeconds = 10;
-constexpr int kSearchLimitMs = 15000;
 
 struct RecordingsArgs {
     DeviceArgs device;
@@ -51,67 +44,6 @@ std::string utc_text(time_t t)
     char buf[64] = "";
     onvif_format_datetime_str(t, 1, "%Y-%m-%dT%H:%M:%SZ", buf, int(sizeof(buf)));
     return buf;
-}
-
-// The recordings one search found, each token once, at most 16.
-struct SearchOutcome {
-    bool started = false;
-    bool completed = false;
-    std::vector<onvif_RecordingInformation> found;
-};
-
-SearchOutcome search_recordings(ONVIF_DEVICE* device, int poll_ms)
-{
-    SearchOutcome out;
-    tse_FindRecordings_REQ find;
-    memset(&find, 0, sizeof(find));
-    find.MaxMatchesFlag = 1;
-    find.MaxMatches = kMaxRecordings;
-    find.KeepAliveTime = kKeepAliveSeconds;
-    tse_FindRecordings_RES token;
-    memset(&token, 0, sizeof(token));
-    if (!onvif_tse_FindRecordings(device, &find, &token))
-        return out;
-    size_t len = strnlen(token.SearchToken, sizeof(token.SearchToken));
-    if (len == 0 || len >= sizeof(token.SearchToken))
-        return out;
-    out.started = true;
-
-    std::set<std::string> seen;
-    auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (elapsed.count() >= kSearchLimitMs || int(out.found.size()) >= kMaxRecordings)
-            break;
-        tse_GetRecordingSearchResults_REQ poll;
-        memset(&poll, 0, sizeof(poll));
-        memcpy(poll.SearchToken, token.SearchToken, len);
-        tse_GetRecordingSearchResults_RES page;
-        memset(&page, 0, sizeof(page));
-        int ok = onvif_tse_GetRecordingSearchResults(device, &poll, &page);
-        if (ok) {
-            for (_RecordingInformationList* r = page.RecordingInformation; r; r = r->next) {
-                if (int(out.found.size()) >= kMaxRecordings)
-                    break;
-                std::string rec_token(r->RecordingInformation.RecordingToken);
-                if (!rec_token.empty() && seen.insert(rec_token).second)
-                    out.found.push_back(r->RecordingInformation);
-            }
-            out.completed = page.SearchState == SearchState_Completed;
-        }
-        onvif_free_RecordingInformations(&page.RecordingInformation);
-        if (!ok || out.completed)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
-    }
-    // The token is released whatever ended the loop.
-    tse_EndSearch_REQ end;
-    memset(&end, 0, sizeof(end));
-    memcpy(end.SearchToken, token.SearchToken, len);
-    tse_EndSearch_RES ended;
-    memset(&ended, 0, sizeof(ended));
-    onvif_tse_EndSearch(device, &end, &ended);
-    return out;
 }
 
 void print_recording(ONVIF_DEVICE* device, const onvif_RecordingInformation& r, bool replay)
@@ -177,7 +109,9 @@ int run(ONVIF_DEVICE* device, int poll_ms)
         printf("summary: unavailable (%s)\n", error_text(device).c_str());
     }
 
-    SearchOutcome search = search_recordings(device, poll_ms);
+    OnvifRecordingSearchLimits limits;
+    limits.poll_ms = poll_ms;
+    OnvifRecordingSearchResult search = onvif_recording_search(device, limits);
     if (!search.started) {
         fprintf(stderr, "vx-onvif recordings: the search for recordings failed: %s\n", error_text(device).c_str());
         return 1;

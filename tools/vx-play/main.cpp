@@ -1,7 +1,8 @@
 // vx-play: plays a stream address through the RTSP player for a number of
 // seconds or decoded frames, prints the event codes and the frame rate, and
 // writes the last presented picture as PNG; with --record it also records the
-// stream into AVI files in a folder.
+// stream into AVI files in a folder. With --replay it plays a recording's replay
+// address over a time range, and can seek or pause it while it plays.
 #include "base/url_util.h"
 #include "media/media_startup.h"
 #include "media/player/p2p_player_bridge.h"
@@ -16,8 +17,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -44,7 +47,10 @@ int usage()
                     "  plays for SECONDS (default 10) or until FRAMES frames are decoded;\n"
                     "  -w is the presentation size (default: the picture's own size);\n"
                     "  --record writes the stream into AVI files in FOLDER while it plays;\n"
-                    "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n");
+                    "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n"
+                    "       vx-play URL --replay [--from T] [--to T] [--scale N] [--seek S,T] [--pause S,D] ...\n"
+                    "  plays a replay address from T to T (ISO 8601 UTC, 2026-12-14T10:00:00Z) at speed N\n"
+                    "  (-16 to 16, not 0); after S seconds seeks to T, or pauses for D seconds\n");
     return 2;
 }
 
@@ -60,7 +66,45 @@ struct Options {
     int height = 2160;
     const char* record = nullptr;
     const char* pin_folder = nullptr;
+    bool replay = false;
+    bool replay_options = false; // an option only a replay takes was given
+    int64_t from = 0;
+    int64_t to = 0;
+    double scale = 0;
+    int seek_after = -1;
+    int64_t seek_to = 0;
+    int pause_after = -1;
+    int pause_for = 0;
 };
+
+// "YYYY-MM-DDTHH:MM:SSZ" (the Z may be left out) as UTC seconds; false when unreadable.
+bool parse_utc(const char* text, int64_t* out)
+{
+    struct tm tm {};
+    const char* end = strptime(text, "%Y-%m-%dT%H:%M:%S", &tm);
+    if (end == nullptr || (*end != '\0' && strcmp(end, "Z") != 0))
+        return false;
+    const time_t t = timegm(&tm);
+    if (t <= 0)
+        return false;
+    *out = t;
+    return true;
+}
+
+// "S,X": seconds after the start, then a time (seek) or a number of seconds (pause).
+bool parse_pair(const char* text, int* after, const char** rest)
+{
+    const char* comma = strchr(text, ',');
+    if (comma == nullptr || comma == text)
+        return false;
+    char* end = nullptr;
+    long s = strtol(text, &end, 10);
+    if (end != comma || s < 0 || s > 86400)
+        return false;
+    *after = int(s);
+    *rest = comma + 1;
+    return true;
+}
 
 // The folder of --record, for the recorder's settings hook.
 QString g_record_folder;
@@ -72,11 +116,41 @@ bool parse(int argc, char** argv, Options* o)
         return false;
     o->url = argv[1];
     for (int i = 2; i < argc; i += 2) {
+        if (strcmp(argv[i], "--replay") == 0) {
+            o->replay = true;
+            i--;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const char* opt = argv[i];
         const char* val = argv[i + 1];
-        if (strcmp(opt, "-u") == 0) {
+        if (strcmp(opt, "--from") == 0 || strcmp(opt, "--to") == 0) {
+            o->replay_options = true;
+            if (!parse_utc(val, strcmp(opt, "--from") == 0 ? &o->from : &o->to))
+                return false;
+        } else if (strcmp(opt, "--scale") == 0) {
+            o->replay_options = true;
+            char* end = nullptr;
+            o->scale = strtod(val, &end);
+            if (end == val || *end != '\0' || o->scale == 0 || o->scale < -16 || o->scale > 16)
+                return false;
+        } else if (strcmp(opt, "--seek") == 0) {
+            o->replay_options = true;
+            const char* rest = nullptr;
+            if (!parse_pair(val, &o->seek_after, &rest) || !parse_utc(rest, &o->seek_to))
+                return false;
+        } else if (strcmp(opt, "--pause") == 0) {
+            o->replay_options = true;
+            const char* rest = nullptr;
+            char* end = nullptr;
+            if (!parse_pair(val, &o->pause_after, &rest))
+                return false;
+            long d = strtol(rest, &end, 10);
+            if (end == rest || *end != '\0' || d < 0 || d > 3600)
+                return false;
+            o->pause_for = int(d);
+        } else if (strcmp(opt, "-u") == 0) {
             o->user = val;
         } else if (strcmp(opt, "-p") == 0) {
             o->password = val;
@@ -105,7 +179,21 @@ bool parse(int argc, char** argv, Options* o)
             return false;
         }
     }
+    if (o->replay_options && !o->replay)
+        return false;
+    if (o->from > 0 && o->to > 0 && o->from >= o->to)
+        return false;
     return true;
+}
+
+std::string utc_text(int64_t t)
+{
+    char buf[32] = "";
+    time_t tt = static_cast<time_t>(t);
+    struct tm tm {};
+    gmtime_r(&tt, &tm);
+    strftime(buf, sizeof(buf), "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
 }
 
 } // namespace
@@ -160,11 +248,33 @@ int main(int argc, char** argv)
             app.quit();
         }
     });
+    // Replay timings: the first picture after the start, and after a seek's answer.
+    enum class Await { First, SeekAnswer, SeekPicture, None };
+    Await await = opt.replay ? Await::First : Await::None;
+    QElapsedTimer seekClock;
     QObject::connect(&player, &CVideoPlayer::macVideoFrameAvailable, &app, [&] {
         QImage image = player.presentation().take();
         if (!image.isNull()) {
             last = image;
             presented++;
+            if (await == Await::First) {
+                printf("first picture after %lld ms\n", static_cast<long long>(clock.elapsed()));
+                await = Await::None;
+            } else if (await == Await::SeekPicture) {
+                printf("seek to %s: first picture after %lld ms\n", utc_text(opt.seek_to).c_str(),
+                    static_cast<long long>(seekClock.elapsed()));
+                await = Await::None;
+            }
+            fflush(stdout);
+        }
+    });
+    QTimer seekWatch;
+    QObject::connect(&seekWatch, &QTimer::timeout, &app, [&] {
+        // The seek is answered once the client has taken it in.
+        if (await == Await::SeekAnswer
+            && __atomic_load_n(&player.rtspClient().m_rua.replay.seek_start, __ATOMIC_ACQUIRE) == 0) {
+            await = Await::SeekPicture;
+            seekWatch.stop();
         }
     });
 
@@ -172,6 +282,15 @@ int main(int argc, char** argv)
     if (!player.open(QString::fromUtf8(opt.url), 0)) {
         fprintf(stderr, "vx-play: %s: not a playable address\n", url_for_log(opt.url, shown, sizeof(shown)));
         return 1;
+    }
+    // Opening resets the session's settings: the replay ones go in after it.
+    if (opt.replay) {
+        player.setReplayFlag(1);
+        player.setRateControlFlag(1);
+        if (opt.scale != 0)
+            player.setScale(opt.scale);
+        if (opt.from > 0)
+            player.setReplayRange(static_cast<long>(opt.from), static_cast<long>(opt.to));
     }
     if (player.isP2PMode() && p2p_player_attach(opt.url, player.p2pDelivery()) != P2P_ATTACH_SUBMITTED) {
         fprintf(stderr, "vx-play: %s: no remote-access peer serves this address\n",
@@ -184,6 +303,31 @@ int main(int argc, char** argv)
     }
     clock.start();
     QTimer::singleShot(opt.seconds * 1000, &app, &QCoreApplication::quit);
+    if (opt.replay && opt.seek_after >= 0) {
+        QTimer::singleShot(opt.seek_after * 1000, &app, [&] {
+            seekClock.start();
+            if (!player.seekReplayRange(opt.seek_to, opt.to)) {
+                fprintf(stderr, "vx-play: the seek to %s was not sent\n", utc_text(opt.seek_to).c_str());
+                return;
+            }
+            await = Await::SeekAnswer;
+            seekWatch.start(2);
+        });
+    }
+    if (opt.replay && opt.pause_after >= 0) {
+        QTimer::singleShot(opt.pause_after * 1000, &app, [&] {
+            if (player.pause()) {
+                printf("paused\n");
+                fflush(stdout);
+            }
+            QTimer::singleShot(opt.pause_for * 1000, &app, [&] {
+                if (!player.pause()) {
+                    printf("resumed\n");
+                    fflush(stdout);
+                }
+            });
+        });
+    }
     QTimer poll;
     if (opt.frames > 0) {
         QObject::connect(&poll, &QTimer::timeout, &app, [&] {

@@ -10,6 +10,7 @@
 #include "onvif/services/media/trt_res.h"
 #include "onvif/services/media2/tr2_req.h"
 #include "onvif/services/media2/tr2_res.h"
+#include "ui/recordings/replay_address.h"
 
 #include <QSet>
 #include <QUrl>
@@ -37,23 +38,11 @@ void storeUri(char* uri, const QString& text)
     memcpy(uri, bytes.constData(), bytes.size() + 1);
 }
 
-// The address rebuilt on the device host, user information, port and path kept.
+// The address rebuilt on the device host, user information, port and path kept;
+// one too long for the field is refused by storeUri, never cut.
 QString onDeviceHost(const char* address, const char* host)
 {
-    char scheme[32] = {}, user[64] = {}, password[64] = {}, urlHost[100] = {}, path[256] = {};
-    int port = -1;
-    url_split(address, scheme, sizeof(scheme), user, sizeof(user), password, sizeof(password), urlHost,
-        sizeof(urlHost), &port, path, sizeof(path));
-    if (urlHost[0] == '\0' || strcasecmp(urlHost, host) == 0)
-        return {};
-    QString rebuilt = QString::fromUtf8(scheme) + "://";
-    if (user[0] != '\0' && password[0] != '\0')
-        rebuilt += QString::fromUtf8(user) + ":" + QString::fromUtf8(password) + "@";
-    rebuilt += QString::fromUtf8(is_ipv6_address(host) ? (std::string("[") + host + "]").c_str() : host);
-    if (port > 0)
-        rebuilt += ":" + QString::number(port);
-    rebuilt += QString::fromUtf8(path);
-    return rebuilt.left(299);
+    return ReplayAddress::onHost(address, host);
 }
 
 template <typename Visit> void forEachStreamUri(ONVIF_DEVICE_EX* device, Visit visit)

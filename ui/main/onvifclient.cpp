@@ -340,6 +340,7 @@ OnvifClient::~OnvifClient()
     g_pMainOnvifClient.store(nullptr);
     stopReachability(true);
     stopEventReceiver();
+    closeReplayWindowFor(nullptr);
     // No worker of the window may still use a record when the store is cleared.
     workers_->stopAll();
     if (g_pDevData != nullptr)

@@ -52,6 +52,7 @@ class QTabBar;
 class QTimer;
 class QToolButton;
 class QTranslator;
+class RecordingReplay;
 class SetLoginUser;
 class Ui_OnvifClient;
 class VideoWidget;
@@ -671,4 +672,9 @@ private:
     bool probeRegistered_ = false;
     // An imported file is being read on a worker.
     bool importRunning_ = false;
+    // The one LAN recording replay window and the store serial of its device
+    // (ui/recordings/onvifclient_recorder.cpp); null device: close any.
+    QPointer<RecordingReplay> m_replayWindow;
+    uint64_t m_replaySerial = 0;
+    void closeReplayWindowFor(const ONVIF_DEVICE_EX* device);
 };

@@ -217,6 +217,7 @@ void OnvifClient::slotDelDevice()
     }
     // The store stops and joins the device's read before its slot is freed; the
     // read's queued result then finds another serial in the slot and is dropped.
+    closeReplayWindowFor(device);
     model->removeRows(index.row(), 1);
     g_pDevData->removeDevice(device);
     saveChangedDeviceList();
@@ -227,6 +228,7 @@ void OnvifClient::slotClearDevices()
 {
     if (g_pDevData == nullptr)
         return;
+    closeReplayWindowFor(nullptr);
     g_pDevData->clearDevices();
     saveChangedDeviceList();
     updateOperationalStatus();

@@ -12,6 +12,7 @@
 //   video_widget_controls.cpp     which device and profile the camera controls command
 //   video_widget_input.cpp        keyboard PTZ, opening the camera controls, full screen
 //   video_widget_menu.cpp         the context menu
+//   video_widget_replay.cpp       a new range on an open replay
 //   video_widget_unbuilt.cpp      recording, talk-back, dialogs, remote playback and
 //                                 analytics that are not built yet: each fails cleanly
 //                                 where called
@@ -115,6 +116,9 @@ public:
     void setMediaInfo(const QString& address, const QString& account, const QString& password, const QString& host,
         int port, int replay, int64_t replayStart, int64_t replayEnd, bool explicitAddress,
         const OnvifLiveStream& stream, const ONVIF_DEVICE_EX* device);
+    // A replay of address already open here moves to start..end on its session
+    // (the same range keeps playing); false when nothing of address is open.
+    bool seekReplayRange(const QString& address, int64_t start, int64_t end);
     bool setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QString& sourceToken, StreamKind kind);
     void makeCall();
     bool tryNextLiveTransport();

@@ -11,6 +11,15 @@ camera's clock; tests move that clock with the /sim/control key
   clock_advance  seconds added to the camera clock
 and fill the recorder with
   recordings     N more recordings made as CreateRecording would
+Keys that shape what a client sees:
+  search_script    [{"tokens": [...], "state": "Searching"|"Completed"}, ...]: the
+                   recording searches' polls answer these lists in turn (tokens may
+                   repeat or be ""; unknown tokens get made-up sources); the last
+                   entry answers every later poll; [] or null: the recorder's own
+  recording_times  {token: [earliest|null, latest|null]} (UTC seconds): a null time
+                   is left out of the recording's information
+  summary          {"from": s, "until": s, "count": n}: GetRecordingSummary's answer
+GET /sim/state lists the searches ("searches": token, kind, polls, ended).
 """
 
 from . import recorder, registry, soap
@@ -38,7 +47,24 @@ def _control(server, cfg):
                                        'Made through /sim/control')
 
 
+    with st.lock:
+        for key in ('search_script', 'recording_times', 'summary'):
+            if key in cfg:
+                setattr(st, key, cfg[key])
+
+
+def _search_log(store):
+    """Every search session started, ended ones too (kept for /sim/state)."""
+    return store.__dict__.setdefault('search_log', {})
+
+
+def _searches_state(server):
+    return [dict(token=t, kind=s['kind'], polls=s.get('polls', 0), ended=s.get('ended', False))
+            for t, s in _search_log(recorder.of(server.state)).items()]
+
+
 registry.CONTROL_HOOKS.append(_control)
+registry.STATE_SECTIONS['searches'] = _searches_state
 
 
 def _in_scope(rec, scope):
@@ -53,16 +79,37 @@ def _in_scope(rec, scope):
     return True
 
 
-def _recording_information_xml(rec):
+def _times(st, rec):
+    """(earliest, latest) of a recording, each None when recording_times leaves it out."""
+    times = (getattr(st, 'recording_times', None) or {}).get(rec['token'])
+    if times is None:
+        return rec['earliest'], rec['latest']
+    return times[0], times[1]
+
+
+def _scripted_recording(st, token):
+    rec = recorder.of(st).recordings.get(token)
+    if rec is not None:
+        return rec
+    return {'token': token, 'source': {'SourceId': 'Src_' + token, 'Name': 'Scripted ' + token,
+                                       'Location': 'Lab', 'Description': 'Scripted recording',
+                                       'Address': 'rtsp://127.0.0.1/' + token},
+            'earliest': int(st.now()) - 600, 'latest': int(st.now()), 'content': 'Scripted', 'tracks': {},
+            'status': 'Stopped'}
+
+
+def _recording_information_xml(rec, st=None):
+    earliest, latest = _times(st, rec) if st is not None else (rec['earliest'], rec['latest'])
+    first = '' if earliest is None else '<tt:EarliestRecording>%s</tt:EarliestRecording>' % recorder.utc(earliest)
+    last = '' if latest is None else '<tt:LatestRecording>%s</tt:LatestRecording>' % recorder.utc(latest)
     tracks = ''.join('<tt:Track><tt:TrackToken>%s</tt:TrackToken><tt:TrackType>%s</tt:TrackType>'
                      '<tt:Description>%s</tt:Description><tt:DataFrom>%s</tt:DataFrom><tt:DataTo>%s</tt:DataTo>'
                      '</tt:Track>' % (x(t), tr['type'], x(tr['description']), recorder.utc(rec['earliest']),
                                       recorder.utc(rec['latest'])) for t, tr in rec['tracks'].items())
-    return ('<tt:RecordingToken>%s</tt:RecordingToken>%s<tt:EarliestRecording>%s</tt:EarliestRecording>'
-            '<tt:LatestRecording>%s</tt:LatestRecording><tt:Content>%s</tt:Content>%s'
+    return ('<tt:RecordingToken>%s</tt:RecordingToken>%s%s%s<tt:Content>%s</tt:Content>%s'
             '<tt:RecordingStatus>%s</tt:RecordingStatus>'
-            % (x(rec['token']), recorder.source_xml(rec['source']), recorder.utc(rec['earliest']),
-               recorder.utc(rec['latest']), x(rec['content']), tracks, rec['status']))
+            % (x(rec['token']), recorder.source_xml(rec['source']), first, last, x(rec['content']), tracks,
+               rec['status']))
 
 
 def _event_xml(rec):
@@ -93,7 +140,9 @@ def _start(st, req, kind, results):
     if max_text:
         results = results[:max(0, int(max_text))]
     token = store.new_token('Search')
-    store.searches[token] = {'kind': kind, 'results': results, 'sent': 0, 'keep': keep, 'touched': st.now()}
+    store.searches[token] = {'kind': kind, 'results': results, 'sent': 0, 'keep': keep, 'touched': st.now(),
+                             'polls': 0, 'ended': False}
+    _search_log(store)[token] = store.searches[token]
     return '<tse:SearchToken>%s</tse:SearchToken>' % token
 
 
@@ -112,6 +161,14 @@ def _session(st, req, kind=None):
 
 def _results(st, req, kind, tag):
     _, session = _session(st, req, kind)
+    session['polls'] += 1
+    script = getattr(st, 'search_script', None)
+    if kind == 'recordings' and script:
+        step = script[min(session['polls'], len(script)) - 1]
+        items = ''.join('<tt:%s>%s</tt:%s>' % (tag, _recording_information_xml(_scripted_recording(st, t), st), tag)
+                        for t in step.get('tokens', []))
+        return ('<tse:ResultList><tt:SearchState>%s</tt:SearchState>%s</tse:ResultList>'
+                % (step.get('state', 'Searching'), items))
     max_text = soap.text(req, 'MaxResults')
     per_poll = int(max_text) if max_text and int(max_text) > 0 else RESULTS_PER_POLL
     chunk = session['results'][session['sent']:session['sent'] + per_poll]
@@ -128,6 +185,11 @@ def get_service_capabilities(st, req, ctx):
 
 @SERVICE.op('GetRecordingSummary')
 def get_recording_summary(st, req, ctx):
+    fixed = getattr(st, 'summary', None)
+    if fixed:
+        return ('<tse:Summary><tt:DataFrom>%s</tt:DataFrom><tt:DataUntil>%s</tt:DataUntil>'
+                '<tt:NumberRecordings>%d</tt:NumberRecordings></tse:Summary>'
+                % (recorder.utc(fixed['from']), recorder.utc(fixed['until']), int(fixed['count'])))
     recs = list(recorder.of(st).recordings.values())
     now = int(st.now())
     first = min((r['earliest'] for r in recs), default=now)
@@ -140,7 +202,7 @@ def get_recording_summary(st, req, ctx):
 @SERVICE.op('GetRecordingInformation')
 def get_recording_information(st, req, ctx):
     rec = recorder.of(st).recording(soap.text(req, 'RecordingToken'))
-    return '<tse:RecordingInformation>%s</tse:RecordingInformation>' % _recording_information_xml(rec)
+    return '<tse:RecordingInformation>%s</tse:RecordingInformation>' % _recording_information_xml(rec, st)
 
 
 @SERVICE.op('GetMediaAttributes')
@@ -178,7 +240,7 @@ def get_media_attributes(st, req, ctx):
 @SERVICE.op('FindRecordings')
 def find_recordings(st, req, ctx):
     scope = soap.child(req, 'Scope')
-    found = [_recording_information_xml(r) for r in recorder.of(st).recordings.values() if _in_scope(r, scope)]
+    found = [_recording_information_xml(r, st) for r in recorder.of(st).recordings.values() if _in_scope(r, scope)]
     return _start(st, req, 'recordings', found)
 
 
@@ -232,6 +294,7 @@ def get_search_state(st, req, ctx):
 
 @SERVICE.op('EndSearch')
 def end_search(st, req, ctx):
-    token, _ = _session(st, req)
+    token, session = _session(st, req)
+    session['ended'] = True
     del recorder.of(st).searches[token]
     return '<tse:Endpoint>%s</tse:Endpoint>' % recorder.utc(int(st.now()))

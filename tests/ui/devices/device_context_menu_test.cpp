@@ -14,6 +14,7 @@
 #include "tests/ui/players_drain.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
+#include "ui/recordings/recording_replay.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 
@@ -469,25 +471,10 @@ TEST(DeviceContextMenu, RemoteChannelRows)
     snprintf(device->onvif_device.binfo.XAddr.host, sizeof(device->onvif_device.binfo.XAddr.host), "127.0.0.1");
 }
 
-TEST(DeviceContextMenu, PlaceholderEntriesSayNotAvailable)
+TEST(DeviceContextMenu, LocalPlaybackOpensItsWindow)
 {
     MenuWindow w;
     ASSERT_NE(w.addCamera({"--with", "recording,search,replay,receiver,deviceio"}), nullptr);
-    const struct {
-        const char* entry;
-        const char* box;
-    } cases[] = {
-        {"Recording replay", "Recording replay is not available yet."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.entry);
-        w.env.prompts.clear();
-        std::unique_ptr<QMenu> menu = w.menu(w.row(0));
-        QAction* entry = MenuWindow::find(*menu, QString::fromUtf8(c.entry));
-        ASSERT_NE(entry, nullptr);
-        entry->trigger();
-        EXPECT_EQ(w.promptTexts(), QStringList(QString::fromUtf8(c.box)));
-    }
     // Local Playback opens its window on the camera's channels.
     w.env.prompts.clear();
     std::unique_ptr<QMenu> menu = w.menu(w.row(0));
@@ -522,6 +509,47 @@ TEST(DeviceContextMenu, RecorderEntriesOpenTheirDialogs)
         EXPECT_EQ(w.env.dialogs, QStringList(QString::fromUtf8(c.dialog)));
         EXPECT_TRUE(w.promptTexts().isEmpty());
     }
+}
+
+// Recording replay keeps one window: asked again for the same device it is
+// raised, for another device it is replaced, and removing its device closes it.
+TEST(DeviceContextMenu, RecordingReplayKeepsOneWindowPerDevice)
+{
+    MenuWindow w;
+    ONVIF_DEVICE_EX* first = w.addCamera({"--with", "recording,search,replay"});
+    ONVIF_DEVICE_EX* second = w.addCamera({"--with", "recording,search,replay"});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto open = [&](int row) {
+        w.tree()->setCurrentIndex(w.row(row));
+        std::unique_ptr<QMenu> menu = w.menu(w.row(row));
+        QAction* entry = MenuWindow::find(*menu, QStringLiteral("Recording replay"));
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+    };
+    open(0);
+    QList<RecordingReplay*> windows = w.window->findChildren<RecordingReplay*>();
+    ASSERT_EQ(windows.size(), 1);
+    const QPointer<RecordingReplay> opened = windows[0];
+    EXPECT_EQ(opened->deviceEx(), first);
+    EXPECT_TRUE(opened->isVisible());
+    open(0);
+    ASSERT_EQ(w.window->findChildren<RecordingReplay*>().size(), 1);
+    EXPECT_EQ(w.window->findChildren<RecordingReplay*>()[0], opened.data());
+
+    open(1);
+    EXPECT_TRUE(opened.isNull());
+    windows = w.window->findChildren<RecordingReplay*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->deviceEx(), second);
+    EXPECT_TRUE(w.promptTexts().isEmpty());
+
+    // Removed while its loading may still run: the window goes first.
+    const QPointer<RecordingReplay> replaced = windows[0];
+    w.tree()->setCurrentIndex(w.row(1));
+    w.window->slotDelDevice();
+    EXPECT_TRUE(replaced.isNull());
+    EXPECT_TRUE(w.window->findChildren<RecordingReplay*>().isEmpty());
 }
 
 TEST(DeviceContextMenu, RenameAndLocationAskForTheirText)

@@ -10,6 +10,7 @@
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/app_dialogs.h"
+#include "ui/recordings/recording_replay.h"
 #include "ui/wall/widget_manager.h"
 
 #include <QAction>
@@ -86,7 +87,7 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         {"Event poll", nullptr, true, nullptr},
         {"Event viewer", nullptr, false, nullptr},
         {"Event action settings ...", nullptr, false, nullptr},
-        {"Recording replay", nullptr, false, "Recording replay"},
+        {"Recording replay", nullptr, false, nullptr},
         {"Recording control", nullptr, false, nullptr},
         {"Reboot", nullptr, false, nullptr},
         {"Soft reset", "All parameters are set to their factory default values, except basic network setting", false,
@@ -268,7 +269,7 @@ TEST(OnvifClientMenus, NavigationButtons)
         const char* eventsText;
     } cases[] = {
         {0, "Select a camera before opening playback.", "Select a camera before opening the event viewer."},
-        {1, "Recording replay is not available yet.", nullptr},
+        {1, "", nullptr},
         {2, "Select a camera before opening playback.", "Select a camera before opening the event viewer."},
     };
     for (const auto& c : cases) {
@@ -284,6 +285,15 @@ TEST(OnvifClientMenus, NavigationButtons)
             env.prompts.clear();
             env.dialogs.clear();
             command();
+            if (text != nullptr && text[0] == '\0') {
+                // The one camera's replay window opens; it goes before it loads
+                // (its camera is no real one).
+                EXPECT_TRUE(env.prompts.isEmpty());
+                const QList<RecordingReplay*> replay = window.findChildren<RecordingReplay*>();
+                ASSERT_EQ(replay.size(), 1);
+                delete replay[0];
+                continue;
+            }
             if (text == nullptr) {
                 // The one camera is chosen and its event viewer opens.
                 EXPECT_TRUE(env.prompts.isEmpty());

@@ -1,0 +1,107 @@
+// The recording replay window playing on its own tile: the simulator hands out
+// addresses of the RTSP test server's replay mounts; the server's request log
+// shows the replay PLAY with its clock Range, and the tile shows the mount's
+// picture. With VX_SHOT_DIR set the window is saved there as PNG.
+#include "ui/recordings/recording_replay.h"
+
+#include "onvif/device_state/onvif_device_reads.h"
+#include "tests/common/peer_process.h"
+#include "tests/ui/config/config_sim_env.h"
+#include "ui/recordings/replay_video_widget.h"
+
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QSet>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+void saveShot(QWidget& widget, const char* name)
+{
+    const char* dir = getenv("VX_SHOT_DIR");
+    if (dir == nullptr || dir[0] == '\0')
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    widget.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/replay-%1.png").arg(QLatin1String(name)));
+}
+
+// Distinct colours among a grid of the picture's pixels: a test pattern has
+// many, an empty tile one or two.
+int colours(const QImage& image)
+{
+    QSet<QRgb> seen;
+    for (int y = image.height() / 8; y < image.height(); y += image.height() / 8)
+        for (int x = image.width() / 16; x < image.width(); x += image.width() / 16)
+            seen.insert(image.pixel(x, y) & 0xf0f0f0);
+    return int(seen.size());
+}
+
+std::vector<std::string> playLines(const std::string& log)
+{
+    std::vector<std::string> out;
+    std::istringstream in(vxtest::read_file(log));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("\"method\": \"PLAY\"") != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+TEST(RecordingReplayPlay, TheTileShowsTheRecordingAndANewRangeMovesItsSession)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    vxtest::TempDir dir;
+    const std::string log = dir.file("rtsp.jsonl");
+    vxtest::PeerProcess server;
+    ASSERT_TRUE(server.start("rtsp_server.py", {"--replay", "--log", log}));
+    vxtest::ConfigSimEnv sim;
+    ASSERT_TRUE(sim.start({"--with", "recording,search,replay", "--replay-url",
+        "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/replay/{recording}"}));
+    ASSERT_TRUE(GetCapabilities(&sim.device->onvif_device));
+    ReplayTiming timing;
+    timing.lanPollMs = 20;
+    RecordingReplay dialog(&sim.device->onvif_device, sim.device, nullptr, Qt::WindowFlags(), timing);
+    dialog.resize(1120, 780);
+    dialog.show();
+    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("tableRecordings"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.jobRunning() && table->rowCount() > 0; }, 30000));
+    saveShot(dialog, "loaded");
+    ASSERT_EQ(table->item(0, 8)->text(), QStringLiteral("Recording_1"));
+
+    dialog.slotPlaySelectedRange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.handed().count == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colours(dialog.tile()->grab().toImage()) >= 5; }, 60000));
+    saveShot(dialog, "playing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playLines(log).size() == 1; }, 30000));
+    const std::string first = playLines(log)[0];
+    EXPECT_NE(first.find("\"require\": \"onvif-replay\""), std::string::npos) << first;
+    EXPECT_NE(first.find("\"range\": \"clock="), std::string::npos) << first;
+    // The login went along: the replay host is the device's own.
+    EXPECT_EQ(dialog.handed().user, QStringLiteral("admin"));
+
+    // Another range on the same recording: one PLAY on the same session, Immediate.
+    auto* from = dialog.findChild<QDateTimeEdit*>(QStringLiteral("dtFrom"));
+    from->setDateTime(from->dateTime().addSecs(-600));
+    dialog.slotPlaySelectedRange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playLines(log).size() == 2; }, 30000));
+    const std::string moved = playLines(log)[1];
+    EXPECT_NE(moved.find("\"immediate\": \"yes\""), std::string::npos) << moved;
+    EXPECT_EQ(vxtest::json_string_field(moved, "session_id"), vxtest::json_string_field(first, "session_id"));
+    // The same range again keeps playing: nothing is sent.
+    dialog.slotPlaySelectedRange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.handed().count == 3; }, 30000));
+    QTest::qWait(300);
+    EXPECT_EQ(playLines(log).size(), 2u);
+    dialog.tile()->closeVideo();
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// A replay open on the tile takes a new range on its own session.
+#include "ui/tile/video_widget.h"
+
+#include "media/player/video_player.h"
+
+bool VideoWidget::seekReplayRange(const QString& address, int64_t start, int64_t end)
+{
+    if (m_replay == 0 || !m_player || address != m_url)
+        return false;
+    if (start == m_replayStart && end == m_replayEnd)
+        return true;
+    if (!m_player->seekReplayRange(start, end))
+        return false;
+    m_replayStart = start;
+    m_replayEnd = end;
+    return true;
+}
