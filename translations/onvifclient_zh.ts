@@ -349,6 +349,222 @@
     </message>
 </context>
 <context>
+    <name>AddReceiver</name>
+    <message>
+        <source>Add receiver</source>
+        <translation>添加接收器</translation>
+    </message>
+    <message>
+        <source>Media Uri</source>
+        <translation>媒体 URI</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>Stream Type</source>
+        <translation>流类型</translation>
+    </message>
+    <message>
+        <source>Transport Protocol</source>
+        <translation>传输协议</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Modify receiver</source>
+        <translation>修改接收器</translation>
+    </message>
+    <message>
+        <source>Media Uri can not be empty!</source>
+        <translation>媒体 URI 不能为空！</translation>
+    </message>
+    <message>
+        <source>Media Uri is too long (at most %1 bytes).</source>
+        <translation>媒体 URI 过长（最多 %1 字节）。</translation>
+    </message>
+</context>
+<context>
+    <name>AddRecording</name>
+    <message>
+        <source>Add Recording</source>
+        <translation>添加录像</translation>
+    </message>
+    <message>
+        <source>Source ID</source>
+        <translation>源 ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>地址</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>内容</translation>
+    </message>
+    <message>
+        <source>Max Retention Time</source>
+        <translation>最长保留时间</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>天</translation>
+    </message>
+    <message>
+        <source>H:mm:ss</source>
+        <translation>H:mm:ss</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Modify Recording</source>
+        <translation>修改录像</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Please input source id</source>
+        <translation>请输入源 ID</translation>
+    </message>
+    <message>
+        <source>Modify Recording failed!!! reason : %1</source>
+        <translation>修改录像失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Add Recording failed!!! reason : %1</source>
+        <translation>添加录像失败！原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>AddRecordingJob</name>
+    <message>
+        <source>Add Recording Job</source>
+        <translation>添加录像任务</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation>优先级</translation>
+    </message>
+    <message>
+        <source>(higher number, higher priority)</source>
+        <translation>（数值越大，优先级越高）</translation>
+    </message>
+    <message>
+        <source>SourceType</source>
+        <translation>源类型</translation>
+    </message>
+    <message>
+        <source>SourceToken</source>
+        <translation>源令牌</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Modify Recording Job</source>
+        <translation>修改录像任务</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Please select recording</source>
+        <translation>请选择录像</translation>
+    </message>
+    <message>
+        <source>Please select source token</source>
+        <translation>请选择源令牌</translation>
+    </message>
+    <message>
+        <source>Modify Recording Job failed!!! reason : %1</source>
+        <translation>修改录像任务失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Add Recording Job failed!!! reason : %1</source>
+        <translation>添加录像任务失败！原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>AddTrack</name>
+    <message>
+        <source>Add Track</source>
+        <translation>添加轨道</translation>
+    </message>
+    <message>
+        <source>Track type</source>
+        <translation>轨道类型</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Modify Track</source>
+        <translation>修改轨道</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Modify Track failed!!! reason : %1</source>
+        <translation>修改轨道失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Add Track failed!!! reason : %1</source>
+        <translation>添加轨道失败！原因：%1</translation>
+    </message>
+</context>
+<context>
     <name>AddUser</name>
     <message>
         <source>Add User</source>
@@ -537,6 +753,428 @@
     <message>
         <source>No location</source>
         <translation>无位置</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelManager</name>
+    <message>
+        <source>Channel Manager</source>
+        <translation>通道管理</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>键</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>详情</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>新建</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>Channel Name</source>
+        <translation>通道名称</translation>
+    </message>
+    <message>
+        <source>new channel</source>
+        <translation>新通道</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>Source Configuration</source>
+        <translation>源配置</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Video Encoder Configuration</source>
+        <translation>视频编码配置</translation>
+    </message>
+    <message>
+        <source>Audio Encoder Configuration</source>
+        <translation>音频编码配置</translation>
+    </message>
+    <message>
+        <source>Video Analytics Configuration</source>
+        <translation>视频分析配置</translation>
+    </message>
+    <message>
+        <source>PTZ Configuration</source>
+        <translation>云台配置</translation>
+    </message>
+    <message>
+        <source>Metadata Configuration</source>
+        <translation>元数据配置</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>Video Source Configuration</source>
+        <translation>视频源配置</translation>
+    </message>
+    <message>
+        <source>Audio Source Configuration</source>
+        <translation>音频源配置</translation>
+    </message>
+    <message>
+        <source>Create profile failed! reason : %1</source>
+        <translation>创建配置文件失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Add source configuration failed! reason : %1</source>
+        <translation>添加源配置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Edit profile failed! reason : %1</source>
+        <translation>编辑配置文件失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Delete profile failed! reason %1</source>
+        <translation>删除配置文件失败！原因 %1</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>token</source>
+        <translation>令牌</translation>
+    </message>
+    <message>
+        <source>use count</source>
+        <translation>使用计数</translation>
+    </message>
+    <message>
+        <source>bounds</source>
+        <translation>边界</translation>
+    </message>
+    <message>
+        <source>rotate mode</source>
+        <translation>旋转模式</translation>
+    </message>
+    <message>
+        <source>rotate degree</source>
+        <translation>旋转角度</translation>
+    </message>
+    <message>
+        <source>Video Source</source>
+        <translation>视频源</translation>
+    </message>
+    <message>
+        <source>framerate</source>
+        <translation>帧率</translation>
+    </message>
+    <message>
+        <source>resolution</source>
+        <translation>分辨率</translation>
+    </message>
+    <message>
+        <source>Imaging Settings</source>
+        <translation>图像设置</translation>
+    </message>
+    <message>
+        <source>brightness</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>color saturation</source>
+        <translation>色彩饱和度</translation>
+    </message>
+    <message>
+        <source>contrast</source>
+        <translation>对比度</translation>
+    </message>
+    <message>
+        <source>sharpness</source>
+        <translation>锐度</translation>
+    </message>
+    <message>
+        <source>IrCut filter</source>
+        <translation>红外滤光片</translation>
+    </message>
+    <message>
+        <source>backlight compensation</source>
+        <translation>背光补偿</translation>
+    </message>
+    <message>
+        <source>white balance</source>
+        <translation>白平衡</translation>
+    </message>
+    <message>
+        <source>wide dynamic range</source>
+        <translation>宽动态</translation>
+    </message>
+    <message>
+        <source>exposure</source>
+        <translation>曝光</translation>
+    </message>
+    <message>
+        <source>focus</source>
+        <translation>对焦</translation>
+    </message>
+    <message>
+        <source>mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>window</source>
+        <translation>窗口</translation>
+    </message>
+    <message>
+        <source>priority</source>
+        <translation>优先级</translation>
+    </message>
+    <message>
+        <source>exposure time</source>
+        <translation>曝光时间</translation>
+    </message>
+    <message>
+        <source>min exposure time</source>
+        <translation>最小曝光时间</translation>
+    </message>
+    <message>
+        <source>max exposure time</source>
+        <translation>最大曝光时间</translation>
+    </message>
+    <message>
+        <source>gain</source>
+        <translation>增益</translation>
+    </message>
+    <message>
+        <source>min gain</source>
+        <translation>最小增益</translation>
+    </message>
+    <message>
+        <source>max gain</source>
+        <translation>最大增益</translation>
+    </message>
+    <message>
+        <source>Iris</source>
+        <translation>光圈</translation>
+    </message>
+    <message>
+        <source>min Iris</source>
+        <translation>最小光圈</translation>
+    </message>
+    <message>
+        <source>max Iris</source>
+        <translation>最大光圈</translation>
+    </message>
+    <message>
+        <source>auto focus mode</source>
+        <translation>自动对焦模式</translation>
+    </message>
+    <message>
+        <source>default speed</source>
+        <translation>默认速度</translation>
+    </message>
+    <message>
+        <source>near limit</source>
+        <translation>近端限位</translation>
+    </message>
+    <message>
+        <source>far limit</source>
+        <translation>远端限位</translation>
+    </message>
+    <message>
+        <source>Audio Source</source>
+        <translation>音频源</translation>
+    </message>
+    <message>
+        <source>channels</source>
+        <translation>声道数</translation>
+    </message>
+    <message>
+        <source>ip address</source>
+        <translation>IP 地址</translation>
+    </message>
+    <message>
+        <source>port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>TTL</source>
+        <translation>生存时间</translation>
+    </message>
+    <message>
+        <source>auto start</source>
+        <translation>自动启动</translation>
+    </message>
+    <message>
+        <source>encoding</source>
+        <translation>编码</translation>
+    </message>
+    <message>
+        <source>session timeout</source>
+        <translation>会话超时</translation>
+    </message>
+    <message>
+        <source>quality</source>
+        <translation>质量</translation>
+    </message>
+    <message>
+        <source>frame rate</source>
+        <translation>帧率</translation>
+    </message>
+    <message>
+        <source>bitrate</source>
+        <translation>码率</translation>
+    </message>
+    <message>
+        <source>encoding interval</source>
+        <translation>编码间隔</translation>
+    </message>
+    <message>
+        <source>multicast</source>
+        <translation>组播</translation>
+    </message>
+    <message>
+        <source>sample rate</source>
+        <translation>采样率</translation>
+    </message>
+    <message>
+        <source>pan tilt limits</source>
+        <translation>水平/垂直限位</translation>
+    </message>
+    <message>
+        <source>zoom limits</source>
+        <translation>变倍限位</translation>
+    </message>
+    <message>
+        <source>default ptz speed</source>
+        <translation>默认云台速度</translation>
+    </message>
+    <message>
+        <source>default ptz timeout</source>
+        <translation>默认云台超时</translation>
+    </message>
+    <message>
+        <source>PTZ Node</source>
+        <translation>云台节点</translation>
+    </message>
+    <message>
+        <source>home supported</source>
+        <translation>支持原点</translation>
+    </message>
+    <message>
+        <source>fixed home position</source>
+        <translation>固定原点</translation>
+    </message>
+    <message>
+        <source>maximum number of presets</source>
+        <translation>最大预置位数</translation>
+    </message>
+    <message>
+        <source>geo move</source>
+        <translation>地理移动</translation>
+    </message>
+    <message>
+        <source>auxiliary commands</source>
+        <translation>辅助命令</translation>
+    </message>
+    <message>
+        <source>supported ptz spaces</source>
+        <translation>支持的云台空间</translation>
+    </message>
+    <message>
+        <source>geo location</source>
+        <translation>地理位置</translation>
+    </message>
+    <message>
+        <source>shape polygon</source>
+        <translation>形状多边形</translation>
+    </message>
+    <message>
+        <source>analytics</source>
+        <translation>分析</translation>
+    </message>
+    <message>
+        <source>ptz position</source>
+        <translation>云台位置</translation>
+    </message>
+    <message>
+        <source>ptz status</source>
+        <translation>云台状态</translation>
+    </message>
+    <message>
+        <source>events dialect</source>
+        <translation>事件方言</translation>
+    </message>
+    <message>
+        <source>events topic expression</source>
+        <translation>事件主题表达式</translation>
+    </message>
+    <message>
+        <source>compression type</source>
+        <translation>压缩类型</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelManager2</name>
+    <message>
+        <source>Channel Manager</source>
+        <translation>通道管理</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>键</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>详情</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>新建</translation>
+    </message>
+    <message>
+        <source>Create profile failed! reason : %1</source>
+        <translation>创建配置文件失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>Edit profile failed! reason : %1</source>
+        <translation>编辑配置文件失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Delete profile failed! reason : %1</source>
+        <translation>删除配置文件失败！原因：%1</translation>
     </message>
 </context>
 <context>
@@ -2021,6 +2659,302 @@ Reason: %2</source>
     </message>
 </context>
 <context>
+    <name>LocalArchivePlayback</name>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>−10 s</source>
+        <translation>−10 秒</translation>
+    </message>
+    <message>
+        <source>+10 s</source>
+        <translation>+10 秒</translation>
+    </message>
+    <message>
+        <source>Position in current recording</source>
+        <translation>当前录像中的位置</translation>
+    </message>
+    <message>
+        <source>Playback speed</source>
+        <translation>播放速度</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>静音</translation>
+    </message>
+    <message>
+        <source>Mute only the recording preview</source>
+        <translation>仅将录像预览静音</translation>
+    </message>
+    <message>
+        <source>Open in system player</source>
+        <translation>在系统播放器中打开</translation>
+    </message>
+    <message>
+        <source>No audio output device</source>
+        <translation>无音频输出设备</translation>
+    </message>
+    <message>
+        <source>Unmute</source>
+        <translation>取消静音</translation>
+    </message>
+    <message>
+        <source>No recorded video after this time.</source>
+        <translation>此时间之后没有录像。</translation>
+    </message>
+    <message>
+        <source>Opening local recording…</source>
+        <translation>正在打开本地录像…</translation>
+    </message>
+    <message>
+        <source>Nearest playable start · %1</source>
+        <translation>最近的可播放起点 · %1</translation>
+    </message>
+    <message>
+        <source>Gap skipped · %1</source>
+        <translation>已跳过间隔 · %1</translation>
+    </message>
+    <message>
+        <source>Playback position: %1</source>
+        <translation>播放位置：%1</translation>
+    </message>
+    <message>
+        <source>End of recordings for this camera and date.</source>
+        <translation>此摄像机在该日期的录像已结束。</translation>
+    </message>
+    <message>
+        <source>Opening the recording from the beginning…</source>
+        <translation>正在从头打开录像…</translation>
+    </message>
+    <message>
+        <source>The recording file is unavailable. Check the recording drive and click Refresh.</source>
+        <translation>录像文件不可用。请检查录像磁盘并点击刷新。</translation>
+    </message>
+    <message>
+        <source>The player could not access the recording. Check the file permissions.</source>
+        <translation>播放器无法访问该录像。请检查文件权限。</translation>
+    </message>
+    <message>
+        <source>The in-app player could not play this recording. Retry or open it in your system player.</source>
+        <translation>内置播放器无法播放此录像。请重试或在系统播放器中打开。</translation>
+    </message>
+    <message>
+        <source>Ⅱ  Pause</source>
+        <translation>Ⅱ  暂停</translation>
+    </message>
+    <message>
+        <source>↻  Retry</source>
+        <translation>↻  重试</translation>
+    </message>
+    <message>
+        <source>▶  Play</source>
+        <translation>▶  播放</translation>
+    </message>
+    <message>
+        <source>No finished recordings for this camera and date.</source>
+        <translation>此摄像机在该日期没有已完成的录像。</translation>
+    </message>
+    <message>
+        <source>Playback unavailable.</source>
+        <translation>无法播放。</translation>
+    </message>
+    <message>
+        <source>Or click a purple section or a recording in the list.</source>
+        <translation>或点击紫色区段或列表中的录像。</translation>
+    </message>
+    <message>
+        <source>The system could not open the recording. Check that a video player is installed.</source>
+        <translation>系统无法打开该录像。请确认已安装视频播放器。</translation>
+    </message>
+</context>
+<context>
+    <name>LocalArchivePreview</name>
+    <message>
+        <source>▶  Play recording</source>
+        <translation>▶  播放录像</translation>
+    </message>
+    <message>
+        <source>↻  Retry playback</source>
+        <translation>↻  重试播放</translation>
+    </message>
+</context>
+<context>
+    <name>LocalArchiveRuler</name>
+    <message>
+        <source>No recording at %1. Click a purple section or a recording in the list.</source>
+        <translation>%1 无录像。请点击紫色区段或列表中的录像。</translation>
+    </message>
+</context>
+<context>
+    <name>LocalArchiveTimeline</name>
+    <message>
+        <source>Local Playback</source>
+        <translation>本地回放</translation>
+    </message>
+    <message>
+        <source>Click a purple section or a recording in the list to play it. Drag on the timeline to select a clip for export.</source>
+        <translation>点击紫色区段或列表中的录像进行播放。在时间轴上拖动以选择要导出的片段。</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>日期：</translation>
+    </message>
+    <message>
+        <source>Recording date</source>
+        <translation>录像日期</translation>
+    </message>
+    <message>
+        <source>Camera / channel:</source>
+        <translation>摄像机 / 通道：</translation>
+    </message>
+    <message>
+        <source>Recorded camera or channel</source>
+        <translation>已录像的摄像机或通道</translation>
+    </message>
+    <message>
+        <source>Timeline zoom</source>
+        <translation>时间轴缩放</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Recorded video and selected export range</source>
+        <translation>已录视频和所选导出范围</translation>
+    </message>
+    <message>
+        <source>Finished recordings. Click a row to play it.</source>
+        <translation>已完成的录像。点击一行进行播放。</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>结束</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>从：</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>到：</translation>
+    </message>
+    <message>
+        <source>Mark in</source>
+        <translation>标记入点</translation>
+    </message>
+    <message>
+        <source>Use the playback position as the export start</source>
+        <translation>将播放位置用作导出起点</translation>
+    </message>
+    <message>
+        <source>Mark out</source>
+        <translation>标记出点</translation>
+    </message>
+    <message>
+        <source>Use the playback position as the export end</source>
+        <translation>将播放位置用作导出终点</translation>
+    </message>
+    <message>
+        <source>Cancel export</source>
+        <translation>取消导出</translation>
+    </message>
+    <message>
+        <source>Export clip…</source>
+        <translation>导出片段…</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation>全天</translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation>1 小时</translation>
+    </message>
+    <message>
+        <source>10 minutes</source>
+        <translation>10 分钟</translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation>1 分钟</translation>
+    </message>
+    <message>
+        <source>Cancelling export…</source>
+        <translation>正在取消导出…</translation>
+    </message>
+    <message>
+        <source>Reading local recordings…</source>
+        <translation>正在读取本地录像…</translation>
+    </message>
+    <message>
+        <source>Camera %1</source>
+        <translation>摄像机 %1</translation>
+    </message>
+    <message>
+        <source>Selected camera has no recordings on this date</source>
+        <translation>所选摄像机在该日期没有录像</translation>
+    </message>
+    <message>
+        <source>Available</source>
+        <translation>有</translation>
+    </message>
+    <message>
+        <source>No audio</source>
+        <translation>无音频</translation>
+    </message>
+    <message>
+        <source>No indexed finished recordings on this date.</source>
+        <translation>该日期没有已编入索引的已完成录像。</translation>
+    </message>
+    <message>
+        <source>No recordings for this camera or channel on this date.</source>
+        <translation>此摄像机或通道在该日期没有录像。</translation>
+    </message>
+    <message>
+        <source>Select a covered range (up to six hours). An export cannot bridge a gap in recording.</source>
+        <translation>请选择有录像覆盖的范围（最长六小时）。导出无法跨越录像间隔。</translation>
+    </message>
+    <message>
+        <source>Selection: %1 segment(s). The clip may begin at an earlier keyframe and includes recorded audio where available.</source>
+        <translation>已选择：%1 个分段。片段可能从更早的关键帧开始，并包含已录制的音频（如有）。</translation>
+    </message>
+    <message>
+        <source>Export local clip</source>
+        <translation>导出本地片段</translation>
+    </message>
+    <message>
+        <source>Matroska video (*.mkv)</source>
+        <translation>Matroska 视频 (*.mkv)</translation>
+    </message>
+    <message>
+        <source>Choose a new name. An existing file will not be overwritten.</source>
+        <translation>请选择新名称。不会覆盖已有文件。</translation>
+    </message>
+    <message>
+        <source>Exporting clip…</source>
+        <translation>正在导出片段…</translation>
+    </message>
+    <message>
+        <source>Exporting clip… %1 %</source>
+        <translation>正在导出片段… %1 %</translation>
+    </message>
+</context>
+<context>
     <name>MDPopupWindow</name>
     <message>
         <source>Motion detection popup window</source>
@@ -3096,10 +4030,6 @@ Reason: %2</source>
         <translation>本地录像</translation>
     </message>
     <message>
-        <source>Local recording timeline</source>
-        <translation>本地录像时间轴</translation>
-    </message>
-    <message>
         <source>VMS command bar</source>
         <translation>VMS 命令栏</translation>
     </message>
@@ -3779,6 +4709,122 @@ Reason: %2</source>
         <source>ONVIF events not available</source>
         <translation>ONVIF 事件不可用</translation>
     </message>
+    <message>
+        <source>Wait for local recording cleanup to finish first.</source>
+        <translation>请先等待本地录像清理完成。</translation>
+    </message>
+    <message>
+        <source> · Check recording storage</source>
+        <translation> · 请检查录像存储</translation>
+    </message>
+    <message>
+        <source>Recordings</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Manage local recordings and view the recording folder and free disk space.</source>
+        <translation>管理本地录像，查看录像文件夹和剩余磁盘空间。</translation>
+    </message>
+    <message>
+        <source>Record all</source>
+        <translation>全部录像</translation>
+    </message>
+    <message>
+        <source>Start local recording on every ready LAN stream in the current layout. Streams without live video are skipped.</source>
+        <translation>对当前布局中每个就绪的局域网视频流开始本地录像。没有实时视频的流将被跳过。</translation>
+    </message>
+    <message>
+        <source>Stop REC</source>
+        <translation>停止录像</translation>
+    </message>
+    <message>
+        <source>Stop all local recordings</source>
+        <translation>停止所有本地录像</translation>
+    </message>
+    <message>
+        <source>Stop all local recordings, including hidden tiles, and turn off automatic recording. Live video will stay open.</source>
+        <translation>停止所有本地录像（包括隐藏的窗格）并关闭自动录像。实时视频保持打开。</translation>
+    </message>
+    <message>
+        <source>Auto REC</source>
+        <translation>自动录像</translation>
+    </message>
+    <message>
+        <source>For this session, automatically record ready LAN streams in the current layout. Unchecking prevents new automatic starts; use Stop REC to stop existing recordings. A stream stopped manually stays stopped until you start it, reassign its tile, or re-enable Auto REC.</source>
+        <translation>在本次会话中自动录制当前布局中就绪的局域网视频流。取消勾选将阻止新的自动录像；请使用“停止录像”停止已有录像。手动停止的视频流会保持停止，直到您手动启动、重新分配其窗格或重新启用自动录像。</translation>
+    </message>
+    <message>
+        <source>REC on motion</source>
+        <translation>移动侦测录像</translation>
+    </message>
+    <message>
+        <source>For this session, record only on motion for ONVIF channels open in the live layout. This replaces Auto REC without stopping manual recordings. See Recordings for each channel's status.</source>
+        <translation>在本次会话中，仅在检测到移动时录制实时布局中打开的 ONVIF 通道。此选项将替代自动录像，但不会停止手动录像。各通道状态请见“录像”。</translation>
+    </message>
+    <message>
+        <source>REC</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Local recording controls</source>
+        <translation>本地录像控制</translation>
+    </message>
+    <message>
+        <source>Recordings…</source>
+        <translation>录像…</translation>
+    </message>
+    <message>
+        <source>Stop all recordings</source>
+        <translation>停止所有录像</translation>
+    </message>
+    <message>
+        <source>Local recording storage</source>
+        <translation>本地录像存储</translation>
+    </message>
+    <message>
+        <source>Enable automatic cleanup for local recordings (recommended)?
+
+At %1% disk usage, Vextora can permanently delete its oldest finished recordings from its managed archive. Active recordings, exported clips and other files are not removed.
+
+You can change this anytime in Recordings.</source>
+        <translation>是否为本地录像启用自动清理（推荐）？
+
+磁盘使用率达到 %1% 时，Vextora 可永久删除其托管存档中最早的已完成录像。正在进行的录像、导出的片段和其他文件不会被删除。
+
+您可以随时在“录像”中更改此设置。</translation>
+    </message>
+    <message>
+        <source>Enable FIFO</source>
+        <translation>启用 FIFO</translation>
+    </message>
+    <message>
+        <source>Keep off</source>
+        <translation>保持关闭</translation>
+    </message>
+    <message>
+        <source>Could not save the cleanup preference. You can set it later in Recordings.</source>
+        <translation>无法保存清理偏好设置。您可以稍后在“录像”中设置。</translation>
+    </message>
+    <message>
+        <source>Recording volume unavailable. Check the folder in System settings.</source>
+        <translation>录像存储卷不可用。请在系统设置中检查文件夹。</translation>
+    </message>
+    <message>
+        <source>FIFO is freeing disk space.</source>
+        <translation>FIFO 正在释放磁盘空间。</translation>
+    </message>
+    <message>
+        <source>Disk limit reached. No finished managed recordings can be removed.</source>
+        <translation>已达到磁盘上限。没有可删除的已完成托管录像。</translation>
+    </message>
+    <message>
+        <source>Recording control of a remote device</source>
+        <translation>远程设备的录像控制</translation>
+    </message>
+    <message>
+        <source>Receiver manager of a remote device</source>
+        <translation>远程设备的接收器管理</translation>
+    </message>
 </context>
 <context>
     <name>PresetManager</name>
@@ -3975,41 +5021,71 @@ Reason: %2</source>
         <source>Live</source>
         <translation>实时</translation>
     </message>
+</context>
+<context>
+    <name>ReceiverManager</name>
     <message>
-        <source>No recent decoded video was received.</source>
-        <translation>最近未收到已解码的视频。</translation>
+        <source>Receiver manager</source>
+        <translation>接收器管理</translation>
     </message>
     <message>
-        <source>The connection attempt failed.</source>
-        <translation>连接尝试失败。</translation>
+        <source>Token</source>
+        <translation>令牌</translation>
     </message>
     <message>
-        <source>The server rejected authentication.</source>
-        <translation>服务器拒绝了认证。</translation>
+        <source>Media Uri</source>
+        <translation>媒体 URI</translation>
     </message>
     <message>
-        <source>Required stream protection could not be negotiated.</source>
-        <translation>无法协商所需的码流保护。</translation>
+        <source>Mode</source>
+        <translation>模式</translation>
     </message>
     <message>
-        <source>The server rejected playback.</source>
-        <translation>服务器拒绝播放。</translation>
+        <source>Stream Type</source>
+        <translation>流类型</translation>
     </message>
     <message>
-        <source>The stream stopped unexpectedly.</source>
-        <translation>码流意外停止。</translation>
+        <source>Transport Protocol</source>
+        <translation>传输协议</translation>
     </message>
     <message>
-        <source>No stream address matches the selected transport.</source>
-        <translation>没有与所选传输方式匹配的码流地址。</translation>
+        <source>Create</source>
+        <translation>新建</translation>
     </message>
     <message>
-        <source>The player could not open or start the stream.</source>
-        <translation>播放器无法打开或启动码流。</translation>
+        <source>Modify</source>
+        <translation>修改</translation>
     </message>
     <message>
-        <source>None</source>
-        <translation>无</translation>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Add new receiver failed! reason : %1</source>
+        <translation>添加接收器失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Modify receiver %1 failed! reason : %2</source>
+        <translation>修改接收器 %1 失败！原因：%2</translation>
+    </message>
+    <message>
+        <source>Delete receiver %1 failed! reason : %2</source>
+        <translation>删除接收器 %1 失败！原因：%2</translation>
+    </message>
+</context>
+<context>
+    <name>RecorderEditor</name>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>%1 is too long for the device (at most %2 bytes).</source>
+        <translation>%1 超出设备允许的长度（最多 %2 字节）。</translation>
     </message>
 </context>
 <context>
@@ -4021,6 +5097,324 @@ Reason: %2</source>
     <message>
         <source>REC</source>
         <translation>录像</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingControl</name>
+    <message>
+        <source>Recording Control</source>
+        <translation>录像控制</translation>
+    </message>
+    <message>
+        <source>Recordings</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Tracks</source>
+        <translation>轨道</translation>
+    </message>
+    <message>
+        <source>Recording Jobs</source>
+        <translation>录像任务</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Recording control - </source>
+        <translation>录像控制 - </translation>
+    </message>
+    <message>
+        <source>Token</source>
+        <translation>令牌</translation>
+    </message>
+    <message>
+        <source>SourceId</source>
+        <translation>源 ID</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Earliest</source>
+        <translation>最早</translation>
+    </message>
+    <message>
+        <source>Latest</source>
+        <translation>最晚</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>地址</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>内容</translation>
+    </message>
+    <message>
+        <source>Max Retention Time</source>
+        <translation>最长保留时间</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>开始时间</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>结束时间</translation>
+    </message>
+    <message>
+        <source>RecordingToken</source>
+        <translation>录像令牌</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation>优先级</translation>
+    </message>
+    <message>
+        <source>SourceToken</source>
+        <translation>源令牌</translation>
+    </message>
+    <message>
+        <source>SourceType</source>
+        <translation>源类型</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Delete recording %1 and everything recorded in it?</source>
+        <translation>删除录像 %1 及其中录制的全部内容？</translation>
+    </message>
+    <message>
+        <source>Delete track %1 of recording %2 and its recorded data?</source>
+        <translation>删除录像 %2 的轨道 %1 及其录制数据？</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingReplay</name>
+    <message>
+        <source>Recording playback</source>
+        <translation>录像回放</translation>
+    </message>
+    <message>
+        <source>Select a recording source and time range, then start playback.</source>
+        <translation>请选择录像源和时间范围，然后开始回放。</translation>
+    </message>
+    <message>
+        <source>Playback range</source>
+        <translation>回放范围</translation>
+    </message>
+    <message>
+        <source>QUICK RANGE</source>
+        <translation>快速范围</translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation>1 分钟</translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation>5 分钟</translation>
+    </message>
+    <message>
+        <source>10 min</source>
+        <translation>10 分钟</translation>
+    </message>
+    <message>
+        <source>30 min</source>
+        <translation>30 分钟</translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation>1 小时</translation>
+    </message>
+    <message>
+        <source>Move the handle to select the end of the playback range</source>
+        <translation>拖动滑块选择回放范围的结束时间</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>开始时间</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>结束时间</translation>
+    </message>
+    <message>
+        <source>Play selected range</source>
+        <translation>播放所选范围</translation>
+    </message>
+    <message>
+        <source>Available from</source>
+        <translation>可用起始</translation>
+    </message>
+    <message>
+        <source>Available until</source>
+        <translation>可用截止</translation>
+    </message>
+    <message>
+        <source>Recording sources</source>
+        <translation>录像源</translation>
+    </message>
+    <message>
+        <source>Sources found</source>
+        <translation>已找到的源</translation>
+    </message>
+    <message>
+        <source>Refresh sources</source>
+        <translation>刷新录像源</translation>
+    </message>
+    <message>
+        <source>Recording replay - </source>
+        <translation>录像回放 - </translation>
+    </message>
+    <message>
+        <source>Loading recordings from the camera or NVR…</source>
+        <translation>正在从摄像机或 NVR 加载录像…</translation>
+    </message>
+    <message>
+        <source>Source ID</source>
+        <translation>源 ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>地址</translation>
+    </message>
+    <message>
+        <source>First recording</source>
+        <translation>最早录像</translation>
+    </message>
+    <message>
+        <source>Last recording</source>
+        <translation>最新录像</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>内容</translation>
+    </message>
+    <message>
+        <source>Recording token</source>
+        <translation>录像令牌</translation>
+    </message>
+    <message>
+        <source>Select a recording source</source>
+        <translation>选择录像源</translation>
+    </message>
+    <message>
+        <source>Select a recording source before starting playback.</source>
+        <translation>开始回放前请先选择录像源。</translation>
+    </message>
+    <message>
+        <source>Invalid playback range</source>
+        <translation>回放范围无效</translation>
+    </message>
+    <message>
+        <source>No recording is available for the selected time range.</source>
+        <translation>所选时间范围内没有可用录像。</translation>
+    </message>
+    <message>
+        <source>The recording source has an invalid token.</source>
+        <translation>录像源的令牌无效。</translation>
+    </message>
+    <message>
+        <source>Get replay URI failed: %1</source>
+        <translation>获取回放地址失败：%1</translation>
+    </message>
+    <message>
+        <source>Get recording information failed! reason : %1</source>
+        <translation>获取录像信息失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Get recording replay uri failed! reason : %1</source>
+        <translation>获取录像回放地址失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Requesting the playback stream…</source>
+        <translation>正在请求回放流…</translation>
+    </message>
+    <message>
+        <source>No playback stream was returned. Check the source or select another time range.</source>
+        <translation>未返回回放流。请检查录像源或选择其他时间范围。</translation>
+    </message>
+    <message>
+        <source>Playback requested. See the video tile for connection status.</source>
+        <translation>已请求回放。连接状态请查看视频窗口。</translation>
+    </message>
+    <message>
+        <source>Get recording summary failed! reason : %1</source>
+        <translation>获取录像摘要失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Find recordings failed! reason : %1</source>
+        <translation>查找录像失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>No recordings found on this camera or NVR.</source>
+        <translation>此摄像机或 NVR 上未找到录像。</translation>
+    </message>
+    <message>
+        <source>Could not load recordings. Check the camera or NVR and try Refresh.</source>
+        <translation>无法加载录像。请检查摄像机或 NVR 后点击刷新重试。</translation>
     </message>
 </context>
 <context>
