@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstddef>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,23 +48,10 @@ int32_t load_socket(const http_client* c)
 // Makes every receive thread look at its clients again (their set changed).
 void wake_threads(http_srv_s* srv)
 {
-    if (srv == nullptr || srv->wake_fds == nullptr)
+    if (srv == nullptr || srv->wakes == nullptr)
         return;
-    for (uint32_t i = 0; i < srv->thread_count; i++) {
-        if (srv->wake_fds[2 * i + 1] <= 0)
-            continue; // not made: set-up failed
-        const char byte = 1;
-        // A full pipe already holds a wake-up.
-        if (write(srv->wake_fds[2 * i + 1], &byte, 1) < 0 && errno != EAGAIN)
-            log_ios_print(LL_WARN, "%s, wake write failed: %s\r\n", "http_srv", strerror(errno));
-    }
-}
-
-void drain_wake(int fd)
-{
-    char bytes[64];
-    while (read(fd, bytes, sizeof(bytes)) > 0) {
-    }
+    for (uint32_t i = 0; i < srv->thread_count; i++)
+        wake_pipe_signal(&srv->wakes[i], "http_srv");
 }
 
 void close_client_socket(http_srv_s* srv, http_client* c)
@@ -303,7 +289,8 @@ void* rx_thread(void* arg)
     uint32_t last = first + HTTP_SRV_CLIENTS_PER_THREAD;
     if (last > srv->max_clients)
         last = srv->max_clients;
-    const int wake_fd = srv->wake_fds[2 * a.index];
+    const WAKE_PIPE* wake = &srv->wakes[a.index];
+    const int wake_fd = wake->read_fd;
     while (__atomic_load_n(&srv->running, __ATOMIC_ACQUIRE)) {
         fd_set set;
         FD_ZERO(&set);
@@ -341,7 +328,7 @@ void* rx_thread(void* arg)
         struct timeval tv = {wait_ms / 1000, (wait_ms % 1000) * 1000};
         int r = select(maxfd + 1, &set, nullptr, nullptr, wait_ms < 0 ? nullptr : &tv);
         if (r > 0 && FD_ISSET(wake_fd, &set))
-            drain_wake(wake_fd);
+            wake_pipe_drain(wake);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0) {
@@ -485,20 +472,17 @@ int http_srv_init(http_srv_s* srv, const char* addr, int port, int max_clients, 
     srv->thread_count = srv->max_clients / HTTP_SRV_CLIENTS_PER_THREAD + 1;
     srv->threads = static_cast<int32_t*>(calloc(srv->thread_count, sizeof(int32_t)));
     srv->wait_ms = static_cast<int32_t*>(calloc(srv->thread_count, sizeof(int32_t)));
-    srv->wake_fds = static_cast<int32_t*>(calloc(srv->thread_count * 2, sizeof(int32_t)));
-    if (srv->cb_mutex == nullptr || srv->threads == nullptr || srv->wait_ms == nullptr || srv->wake_fds == nullptr) {
+    srv->wakes = static_cast<WAKE_PIPE*>(calloc(srv->thread_count, sizeof(WAKE_PIPE)));
+    if (srv->cb_mutex == nullptr || srv->threads == nullptr || srv->wait_ms == nullptr || srv->wakes == nullptr) {
         http_srv_deinit(srv);
         return 0;
     }
     for (uint32_t i = 0; i < srv->thread_count; i++) {
-        int fds[2];
-        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        if (!wake_pipe_open(&srv->wakes[i])) {
             log_ios_print(LL_ERROR, "%s, wake pipe: %s\r\n", "http_srv_init", strerror(errno));
             http_srv_deinit(srv);
             return 0;
         }
-        srv->wake_fds[2 * i] = fds[0];
-        srv->wake_fds[2 * i + 1] = fds[1];
     }
     __atomic_store_n(&srv->rx_enable, 1, __ATOMIC_RELEASE);
     __atomic_store_n(&srv->running, 1, __ATOMIC_RELEASE);
@@ -529,12 +513,11 @@ void http_srv_deinit(http_srv_s* srv)
         free(srv->threads);
         srv->threads = nullptr;
     }
-    if (srv->wake_fds) {
-        for (uint32_t i = 0; i < srv->thread_count * 2; i++)
-            if (srv->wake_fds[i] > 0)
-                close(srv->wake_fds[i]);
-        free(srv->wake_fds);
-        srv->wake_fds = nullptr;
+    if (srv->wakes) {
+        for (uint32_t i = 0; i < srv->thread_count; i++)
+            wake_pipe_close(&srv->wakes[i]);
+        free(srv->wakes);
+        srv->wakes = nullptr;
     }
     free(srv->wait_ms);
     srv->wait_ms = nullptr;

@@ -5,6 +5,7 @@
 #include "base/http_msg.h"
 #include "base/pps_pool.h"
 #include "base/sys_os.h"
+#include "base/wake_pipe.h"
 
 #include <netinet/in.h>
 
@@ -74,9 +75,9 @@ typedef struct http_srv_s {
     PPSN_CTX* cln_used;
     uint32_t thread_count;
     int32_t* threads; // 1 while receive thread i runs; it clears its own entry (atomic)
-    // Receive thread i waits on wake_fds[2i] until a socket has work or a byte comes
-    // on its pipe (wake_fds[2i + 1]): a new or released client, a switch, the end.
-    int32_t* wake_fds;
+    // Receive thread i waits until a socket has work or a byte comes on wakes[i]:
+    // a new or released client, a switch, the end.
+    WAKE_PIPE* wakes;
     // How long thread i last chose to wait, in milliseconds; -1 for as long as it
     // takes (atomic; for checks).
     int32_t* wait_ms;

@@ -6,13 +6,14 @@
 // per operation. Goal: at most 1.2 x, no extra request.
 // Runs offscreen against the camera simulator and the RTSP test server on loopback.
 #include "app/device_data.h"
+#include "bench/bench_app_env.h"
+#include "bench/bench_peer.h"
+#include "bench/bench_process.h"
 #include "app/device_model.h"
 #include "app/text_field.h"
-#include "media/media_startup.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_read_sequence.h"
-#include "onvif/onvif_startup.h"
 #include "onvif/services/imaging/img_req.h"
 #include "onvif/services/imaging/img_res.h"
 #include "onvif/services/ptz/ptz_req.h"
@@ -25,8 +26,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -59,25 +58,6 @@ bool waitFor(const std::function<bool()>& done)
     }
     return true;
 }
-
-// A test peer started with /usr/bin/python3; its port is the first line it prints.
-struct Peer {
-    QProcess process;
-    int port = 0;
-    bool start(const QString& script, const QStringList& args)
-    {
-        process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(VX_PEERS_DIR "/") + script} + args);
-        if (!process.waitForReadyRead(30000))
-            return false;
-        port = process.readLine().trimmed().toInt();
-        return port > 0;
-    }
-    ~Peer()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
 
 // Requests the simulator has logged so far (one JSON line each).
 int requestCount(const QString& log)
@@ -158,34 +138,30 @@ void print(const char* what, const Figures& f)
     std::printf("%s (median of %d):\n", what, kRounds);
     std::printf("  panel          %8.2f ms  %d request(s)\n", panel, f.panelRequests);
     std::printf("  entry points   %8.2f ms  %d request(s)\n", direct, f.directRequests);
-    std::printf("  ratio          %8.2f x  (goal <= 1.20; extra requests: %d)\n", direct > 0 ? panel / direct : 0,
-        f.panelRequests - f.directRequests);
+    std::printf("  ratio          %8.2f x  (goal <= 1.20; extra requests: %d) | %s\n", direct > 0 ? panel / direct : 0,
+        f.panelRequests - f.directRequests, bench_load_text().c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toUtf8());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("camera_controls_bench"));
-    media_startup();
-    onvif_startup();
+    BenchAppEnv env(argc, argv, "camera_controls_bench");
+    if (!env.ok())
+        return 1;
 
-    Peer rtsp;
-    if (!rtsp.start(QStringLiteral("rtsp_server.py"), {"--auth", "digest", "--user", "admin", "--password", "admin"})) {
+    const QString peers = QStringLiteral(VX_PEERS_DIR);
+    BenchPeer rtsp;
+    if (!rtsp.start(peers, QStringLiteral("rtsp_server.py"),
+            {"--auth", "digest", "--user", "admin", "--password", "admin"})) {
         std::fprintf(stderr, "camera_controls_bench: the RTSP test server did not start\n");
         return 1;
     }
-    const QString log = home.filePath(QStringLiteral("requests.jsonl"));
-    Peer camera;
-    if (!camera.start(QStringLiteral("camera_sim.py"),
-            {"--auth", "wsse", "--rtsp-url", QStringLiteral("rtsp://127.0.0.1:%1/{profile}").arg(rtsp.port), "--presets",
-                "Entrance,Parking", "--log", log})) {
+    const QString log = env.home() + QStringLiteral("/requests.jsonl");
+    BenchPeer camera;
+    if (!camera.start(peers, QStringLiteral("camera_sim.py"),
+            {"--auth", "wsse", "--rtsp-url", QStringLiteral("rtsp://127.0.0.1:%1/{profile}").arg(rtsp.port()),
+                "--presets", "Entrance,Parking", "--log", log})) {
         std::fprintf(stderr, "camera_controls_bench: the camera simulator did not start\n");
         return 1;
     }
@@ -198,7 +174,7 @@ int main(int argc, char** argv)
     ONVIF_DEVICE_EX* device = store->addDevice(&record);
     ONVIF_DEVICE* onvif = device ? &device->onvif_device : nullptr;
     if (onvif != nullptr) {
-        onvif_initDevice(onvif, "127.0.0.1", camera.port, 0);
+        onvif_initDevice(onvif, "127.0.0.1", camera.port(), 0);
         onvif_SetAuthInfo(onvif, "admin", "admin");
         onvif_SetAuthMethod(onvif, 1); // WS-Security, as the camera asks
         onvif_SetReqTimeout(onvif, 5000);

@@ -7,12 +7,13 @@
 //   tile_record_bench [--seconds N]
 #include "app/app_settings.h"
 #include "bench/bench_app_env.h"
+#include "bench/bench_peer.h"
+#include "bench/bench_process.h"
 #include "media/player/video_player.h"
 #include "ui/tile/video_widget.h"
 
 #include <QDir>
 #include <QGridLayout>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,22 +123,18 @@ int main(int argc, char** argv)
     saveRecordPath(folder.path());
     QSettings().setValue(QStringLiteral("localArchive/fifo"), false);
 
-    QProcess server;
-    server.start(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(VX_PEERS_DIR "/rtsp_server.py"), QStringLiteral("--hd-mount")});
-    if (!server.waitForReadyRead(15000)) {
+    BenchPeer server;
+    if (!server.start(QStringLiteral(VX_PEERS_DIR), QStringLiteral("rtsp_server.py"), {QStringLiteral("--hd-mount")})) {
         fprintf(stderr, "tile_record_bench: the RTSP test server did not start\n");
         return 1;
     }
-    const int port = server.readLine().trimmed().toInt();
+    const int port = server.port();
 
     const Run playing = runWall(port, seconds, false);
     const Run recording = runWall(port, seconds, true);
     qint64 bytes = 0;
     for (const QFileInfo& f : QDir(folder.path()).entryInfoList({QStringLiteral("*.avi")}, QDir::Files))
         bytes += f.size();
-    server.terminate();
-    server.waitForFinished(5000);
     if (!playing.ok || !recording.ok) {
         fprintf(stderr, "tile_record_bench: the tiles did not all go live\n");
         return 1;
@@ -148,7 +145,7 @@ int main(int argc, char** argv)
     printf("playing + recording: %7.2f s CPU, %llu frames decoded, %d recording, %.1f MB recorded\n", recording.cpu,
         static_cast<unsigned long long>(recording.frames), recording.recording, double(bytes) / 1e6);
     const double ratio = playing.cpu > 0 ? recording.cpu / playing.cpu : 0;
-    printf("ratio recording/playing: goal <= %.2f, measured %.3f%s\n", kGoalRatio, ratio,
-        ratio <= kGoalRatio ? "" : "  (above the goal)");
+    printf("ratio recording/playing: goal <= %.2f, measured %.3f%s | %s\n", kGoalRatio, ratio,
+        ratio <= kGoalRatio ? "" : "  (above the goal)", bench_load_text().c_str());
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "app/live_workspace.h"
 #include "bench/bench_app_env.h"
 #include "bench/bench_peer.h"
+#include "bench/bench_process.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "ui/live/live_open_pacing.h"
@@ -23,7 +24,6 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
@@ -37,6 +37,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,17 +98,6 @@ void closeAll(OnvifClient& window)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
-}
-
-// The 1-, 5- and 15-minute load averages, as the kernel gives them.
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    const QList<QByteArray> fields = file.readLine().split(' ');
-    return fields.size() >= 3 ? QString::fromLatin1(fields[0] + ' ' + fields[1] + ' ' + fields[2])
-                              : QStringLiteral("unknown");
 }
 
 int usableCores()
@@ -244,7 +234,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const QString loadBefore = loadAverage();
+    const std::string loadBefore = bench_load_text();
 
     const QString peers = QStringLiteral(VX_PEERS_DIR);
     BenchPeer rtsp;
@@ -342,7 +332,7 @@ int main(int argc, char** argv)
     std::printf("  1-tile view, the tile alone %8.1f ms\n", single);
     std::printf("  goal: last tile <= %d x %d ms + %.1f x single = %.1f ms: %s\n", kViewChannels - 1, spacingMs,
         kGoalFactor, goal, last <= goal ? "met" : "missed");
-    std::printf("  load average before %s, after %s; %d cores usable\n", qPrintable(loadBefore),
-        qPrintable(loadAverage()), usableCores());
+    std::printf("  before: %s; after: %s; %d cores usable\n", loadBefore.c_str(), bench_load_text().c_str(),
+        usableCores());
     return 0;
 }

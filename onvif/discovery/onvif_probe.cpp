@@ -5,6 +5,7 @@
 #include "base/io_gate.h"
 #include "base/net_addr.h"
 #include "base/sys_log.h"
+#include "base/wake_pipe.h"
 #include "onvif/discovery/onvif_probe_schedule.h"
 #include "onvif/discovery/onvif_probe_socket.h"
 #include "onvif/discovery/onvif_probe_text.h"
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,27 +43,19 @@ std::unique_ptr<MacOnvifIo::Gate> macProbeIo;
 
 // The thread waits for replies until the next cycle is due; a byte on this pipe
 // wakes it earlier (a cycle asked for, a new interval, the stop).
-int g_probeWake[2] = {-1, -1};
+WAKE_PIPE g_probeWake = {-1, -1};
 std::mutex g_probeWakeMutex; // guards writing to the pipe and closing it
 
 void close_probe_wake()
 {
     std::lock_guard<std::mutex> guard(g_probeWakeMutex);
-    for (int& fd : g_probeWake) {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
+    wake_pipe_close(&g_probeWake);
 }
 
 void wake_probe_thread()
 {
     std::lock_guard<std::mutex> guard(g_probeWakeMutex);
-    if (g_probeWake[1] < 0)
-        return;
-    const char byte = 1;
-    if (write(g_probeWake[1], &byte, 1) < 0 && errno != EAGAIN)
-        log_ios_print(LL_WARN, "%s, wake write failed: %s\r\n", "probe", strerror(errno));
+    wake_pipe_signal(&g_probeWake, "probe");
 }
 
 std::mutex macProbeLifecycle;
@@ -184,7 +176,7 @@ void onvif_probe_net_rx(int wait_ms)
     fd_set readable;
     FD_ZERO(&readable);
     int max_fd = 0;
-    const int wake_fd = g_probeWake[0];
+    const int wake_fd = g_probeWake.read_fd;
     if (wake_fd < 0 && wait_ms > 100)
         wait_ms = 100; // nothing would wake a longer wait for the stop
     watched[count++] = {wake_fd, 0};
@@ -203,11 +195,8 @@ void onvif_probe_net_rx(int wait_ms)
     struct timeval tv = {wait_ms / 1000, (wait_ms % 1000) * 1000};
     if (select(max_fd + 1, &readable, nullptr, nullptr, &tv) <= 0)
         return;
-    if (wake_fd >= 1 && wake_fd < FD_SETSIZE && FD_ISSET(wake_fd, &readable)) {
-        char bytes[64];
-        while (read(wake_fd, bytes, sizeof(bytes)) > 0) {
-        }
-    }
+    if (wake_fd >= 1 && wake_fd < FD_SETSIZE && FD_ISSET(wake_fd, &readable))
+        wake_pipe_drain(&g_probeWake);
     for (int i = 0; i < count; i++) {
         int fd = watched[i].fd;
         if (fd >= 1 && fd < FD_SETSIZE && fd != wake_fd && FD_ISSET(fd, &readable))
@@ -250,11 +239,9 @@ int start_probe(const char* ip, int interval)
     macProbeRequested.store(false);
     {
         std::lock_guard<std::mutex> wake_guard(g_probeWakeMutex);
-        if (pipe2(g_probeWake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        if (!wake_pipe_open(&g_probeWake))
             log_ios_print(LL_WARN, "%s, no wake pipe (%s): stopping waits for the next cycle\r\n", "start_probe",
                 strerror(errno));
-            g_probeWake[0] = g_probeWake[1] = -1;
-        }
     }
     macProbeIo = std::make_unique<MacOnvifIo::Gate>();
     macProbeRunning.store(true);

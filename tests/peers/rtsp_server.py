@@ -44,8 +44,8 @@ standard output and serves until killed.
                    mounts /Profile_3 .. /Profile_16 for profiles the camera creates
   --wall-mounts    also mount /wall/1 .. /wall/16: sub streams of 640x360 H.264
                    at 25 frames per second, each one encoder shared by all of
-                   its clients (what a video wall opens many times); clients
-                   are then served on a thread pool with a long listen queue
+                   its clients (what a video wall opens many times), with a
+                   long listen queue
 
   --replay         mount /replay/Recording_1 .. /replay/Recording_20 on GStreamer's
                    ONVIF server with replay support: 640x360 H.264 at 25 frames
@@ -394,10 +394,11 @@ def main():
         mounts.add_factory('/h264-1080p', factory)
     if args.wall_mounts:
         add_wall_mounts(mounts, protocols, perms)
-        # A wall connects many tiles at once: a long listen queue, and clients
-        # served on their own threads rather than all on the main loop.
+        # A wall connects many tiles at once: a long listen queue. Clients stay on
+        # the main loop: served on a thread pool, a burst of first clients on a
+        # shared mount races its media (PLAY before another client's SETUP has
+        # completed the stream) and the server aborts in gst_rtsp_media_get_rates.
         server.set_backlog(128)
-        server.get_thread_pool().set_max_threads(32)
 
     timeout = args.timeout
 

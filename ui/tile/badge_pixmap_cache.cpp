@@ -28,4 +28,5 @@ void BadgePixmapCache::paint(QWidget* widget, const QString& state, const std::f
     }
     QPainter p(widget);
     p.drawPixmap(0, 0, m_pixmap);
+    m_paints++;
 }

@@ -1,7 +1,6 @@
-// A tile overlay's picture kept between paints: the overlay sits over the video,
-// so it is painted again with every new frame, and drawing its paths and texts each
-// time cost more than the frame itself. It is drawn again only when its text, size,
-// state or font change.
+// A tile overlay's picture kept between paints: drawing its paths and texts on
+// every paint cost more than the frame beneath it. It is drawn again only when its
+// text, size, state or font change.
 #pragma once
 
 #include <QPixmap>
@@ -21,9 +20,12 @@ public:
     void paint(QWidget* widget, const QString& state, const std::function<void(QPainter&)>& draw);
     // Times the picture was drawn, for checks.
     int draws() const { return m_draws; }
+    // Times the widget was painted, for checks.
+    int paints() const { return m_paints; }
 
 private:
     QPixmap m_pixmap;
     QString m_key;
     int m_draws = 0;
+    int m_paints = 0;
 };

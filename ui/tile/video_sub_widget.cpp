@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -27,6 +28,14 @@ void makeOverlay(QWidget* widget, const QString& objectName)
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget->setFocusPolicy(Qt::NoFocus);
     widget->hide();
+}
+
+// An overlay whose every paint fills its whole rectangle: nothing beneath it needs
+// painting, and the surface leaves its area out of a new frame's repaint.
+void makeOpaqueOverlay(QWidget* widget, const QString& objectName)
+{
+    makeOverlay(widget, objectName);
+    widget->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 // The font an overlay paints with: the style sheet sets it at polish time, which
@@ -75,7 +84,7 @@ QPointF mapNormalised(const QRectF& video, const QPointF& p)
 VideoEncryptionBadge::VideoEncryptionBadge(QWidget* parent)
     : QWidget(parent)
 {
-    makeOverlay(this, QStringLiteral("videoEncryptionBadge"));
+    makeOpaqueOverlay(this, QStringLiteral("videoEncryptionBadge"));
 }
 
 void VideoEncryptionBadge::paintEvent(QPaintEvent*)
@@ -107,7 +116,7 @@ void VideoEncryptionBadge::draw(QPainter& p)
 RecordingBadge::RecordingBadge(QWidget* parent)
     : QWidget(parent)
 {
-    makeOverlay(this, QStringLiteral("localRecordingBadge"));
+    makeOpaqueOverlay(this, QStringLiteral("localRecordingBadge"));
     QFont bold = font();
     bold.setWeight(QFont::Bold);
     setFont(bold);
@@ -136,7 +145,7 @@ void RecordingBadge::draw(QPainter& p)
 LiveChannelName::LiveChannelName(const QString& objectName, QWidget* parent)
     : QWidget(parent)
 {
-    makeOverlay(this, objectName);
+    makeOpaqueOverlay(this, objectName);
 }
 
 void LiveChannelName::paintEvent(QPaintEvent*)
@@ -234,7 +243,19 @@ void VideoSubWidget::paintEvent(QPaintEvent*)
 void VideoSubWidget::setMacVideoFrame(QImage image)
 {
     m_image = std::move(image);
-    update();
+    update(uncoveredRegion());
+}
+
+QRegion VideoSubWidget::uncoveredRegion() const
+{
+    QRegion region(rect());
+    for (const QWidget* overlay : {static_cast<const QWidget*>(m_lockBadge), static_cast<const QWidget*>(m_recBadge),
+             static_cast<const QWidget*>(m_channelName), static_cast<const QWidget*>(m_liveStatus),
+             static_cast<const QWidget*>(m_countingStatus)}) {
+        if (overlay != nullptr && overlay->isVisible())
+            region -= overlay->geometry();
+    }
+    return region;
 }
 
 void VideoSubWidget::setMacVideoKeepAspect(bool keep)

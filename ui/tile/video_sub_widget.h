@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QSlider>
 #include <QWidget>
@@ -30,6 +31,7 @@ public:
     bool protectedVideo = true;
     // Times the badge was drawn (not painted from its kept picture), for checks.
     int draws() const { return m_cache.draws(); }
+    int paints() const { return m_cache.paints(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -45,6 +47,7 @@ class RecordingBadge : public QWidget {
 public:
     explicit RecordingBadge(QWidget* parent);
     int draws() const { return m_cache.draws(); }
+    int paints() const { return m_cache.paints(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -62,6 +65,7 @@ public:
     LiveChannelName(const QString& objectName, QWidget* parent);
     QColor colour;
     int draws() const { return m_cache.draws(); }
+    int paints() const { return m_cache.paints(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -134,6 +138,9 @@ protected:
 
 private:
     void positionBadges();
+    // The surface less the overlays that cover their area: a new frame repaints
+    // only this, so the overlays keep their pixels instead of being painted again.
+    QRegion uncoveredRegion() const;
     void positionEncryptionBadge();
     void positionRecordingBadge();
     void positionLiveChannelName();

@@ -7,6 +7,7 @@
 #include "tests/ui/console_look.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -366,4 +367,50 @@ TEST(VideoSubWidget, BadgesAreDrawnOnlyWhenTheyChange)
     EXPECT_EQ(status->draws(), statusDraws + 1);
     EXPECT_EQ(lock->draws(), lockDraws + 1);
     EXPECT_EQ(status->accessibleName(), "Stream lost");
+}
+
+// A new frame repaints the video around the overlays, not the overlays: they cover
+// their area and keep their pixels on screen.
+TEST(VideoSubWidget, ANewFrameLeavesTheOverlaysUnpainted)
+{
+    AppTestEnv env;
+    VideoSubWidget s;
+    shown(s, 640, 360);
+    s.setMacVideoFrame(solid(640, 360, QColor(20, 40, 60)));
+    s.setVideoEncryptionLabel("Protected — SRTP", "SRTP", true);
+    s.setRecordingBadge(true);
+    s.setLiveChannelName("Lobby entrance");
+    s.setLiveStatus("Reconnecting", QColor(255, 208, 128));
+    auto* lock = s.findChild<VideoEncryptionBadge*>("videoEncryptionBadge");
+    auto* rec = s.findChild<RecordingBadge*>("localRecordingBadge");
+    auto* name = s.findChild<LiveChannelName*>("liveChannelName");
+    auto* status = s.findChild<LiveChannelName*>("liveStreamStatus");
+    ASSERT_TRUE(lock && rec && name && status);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->paints() > 0 && rec->paints() > 0 && name->paints() > 0 &&
+                                             status->paints() > 0; }, 10000));
+    QApplication::processEvents();
+    const int paints[] = {lock->paints(), rec->paints(), name->paints(), status->paints()};
+
+    QSignalSpy painted(&s, &VideoSubWidget::videoSurfacePainted);
+    const QColor last(200, 30, 30);
+    for (int frame = 0; frame < 5; ++frame) {
+        s.setMacVideoFrame(solid(640, 360, frame == 4 ? last : QColor(20, 40 + frame * 30, 60)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return painted.count() > frame; }, 10000)) << frame;
+    }
+    EXPECT_EQ(paints[0], lock->paints());
+    EXPECT_EQ(paints[1], rec->paints());
+    EXPECT_EQ(paints[2], name->paints());
+    EXPECT_EQ(paints[3], status->paints());
+
+    // What the window shows: the newest picture around the overlays, and each
+    // overlay's own picture where it lies.
+    const QImage screen = s.screen()->grabWindow(s.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(QSize(640, 360), screen.size());
+    EXPECT_EQ(last.rgb(), screen.pixel(320, 180));
+    for (QWidget* overlay : {static_cast<QWidget*>(lock), static_cast<QWidget*>(rec), static_cast<QWidget*>(name),
+             static_cast<QWidget*>(status)}) {
+        const QRect r = overlay->geometry();
+        const QImage own = overlay->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(own, screen.copy(r)) << overlay->objectName().toStdString();
+    }
 }
