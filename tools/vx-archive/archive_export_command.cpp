@@ -1,4 +1,5 @@
 #include "tools/vx-archive/archive_export_command.h"
+#include "tools/vx-archive/archive_time.h"
 
 #include "archive/local_archive_day_scan.h"
 #include "archive/local_clip_export.h"
@@ -19,21 +20,6 @@ std::atomic<bool> g_cancel {false};
 extern "C" void onInterrupt(int)
 {
     g_cancel.store(true);
-}
-
-// UTC milliseconds, or a local date and time; 0 when neither.
-qint64 parseTime(const QString& text)
-{
-    bool number = false;
-    const qint64 ms = text.toLongLong(&number);
-    if (number)
-        return ms > 0 ? ms : 0;
-    for (const char* format : {"yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss"}) {
-        const QDateTime local = QDateTime::fromString(text, QString::fromLatin1(format));
-        if (local.isValid())
-            return local.toMSecsSinceEpoch();
-    }
-    return 0;
 }
 
 int usage(const char* problem)
@@ -61,9 +47,9 @@ int runExportCommand(const QStringList& args)
         if (arg == "--camera")
             camera = value;
         else if (arg == "--from")
-            from = parseTime(value);
+            from = ArchiveTool::parseTime(value);
         else if (arg == "--to")
-            to = parseTime(value);
+            to = ArchiveTool::parseTime(value);
         else if (arg == "-o")
             output = value;
         else if (arg == "--root")

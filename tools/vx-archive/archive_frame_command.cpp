@@ -1,4 +1,5 @@
 #include "tools/vx-archive/archive_frame_command.h"
+#include "tools/vx-archive/archive_time.h"
 
 #include "archive/local_archive_day_scan.h"
 #include "archive/local_recording_roots.h"
@@ -17,20 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-qint64 parseTime(const QString& text)
-{
-    bool number = false;
-    const qint64 ms = text.toLongLong(&number);
-    if (number)
-        return ms > 0 ? ms : 0;
-    for (const char* format : {"yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss"}) {
-        const QDateTime local = QDateTime::fromString(text, QString::fromLatin1(format));
-        if (local.isValid())
-            return local.toMSecsSinceEpoch();
-    }
-    return 0;
-}
 
 int usage(const char* problem)
 {
@@ -55,7 +42,7 @@ int runFrameCommand(const QStringList& args)
         if (arg == "--camera")
             camera = value;
         else if (arg == "--at")
-            at = parseTime(value);
+            at = ArchiveTool::parseTime(value);
         else if (arg == "-o")
             output = value;
         else if (arg == "--root")

@@ -114,27 +114,14 @@ void AddRecording::slotAdd()
     copyTextField(config.Content, ui->editContent->text());
     config.MaximumRetentionTimeFlag = 1;
     config.MaximumRetentionTime = retentionSeconds();
-    ui->btnAdd->setEnabled(false);
-    const bool started = call_->start(DeviceCall::Write,
-        [request, modify](ONVIF_DEVICE_EX& working) {
-            clearDeviceReason(working.onvif_device);
+    sendEditorWrite(this, *call_, ui->btnAdd,
+        [request, modify](ONVIF_DEVICE& device) {
             if (modify)
-                return onvif_trc_SetRecordingConfiguration(&working.onvif_device, request.get(), nullptr) != 0;
+                return onvif_trc_SetRecordingConfiguration(&device, request.get(), nullptr) != 0;
             trc_CreateRecording_REQ create;
             memset(&create, 0, sizeof(create));
             create.RecordingConfiguration = request->RecordingConfiguration;
-            return onvif_trc_CreateRecording(&working.onvif_device, &create, nullptr) != 0;
+            return onvif_trc_CreateRecording(&device, &create, nullptr) != 0;
         },
-        [this, modify](bool ok, ONVIF_DEVICE_EX& working) {
-            ui->btnAdd->setEnabled(true);
-            if (ok) {
-                accept();
-                return;
-            }
-            const QString reason = deviceReason(working.onvif_device);
-            tip((modify ? tr("Modify Recording failed!!! reason : %1") : tr("Add Recording failed!!! reason : %1"))
-                    .arg(reason));
-        });
-    if (!started)
-        ui->btnAdd->setEnabled(true);
+        modify ? tr("Modify Recording failed!!! reason : %1") : tr("Add Recording failed!!! reason : %1"));
 }

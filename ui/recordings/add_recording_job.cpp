@@ -184,28 +184,14 @@ void AddRecordingJob::slotAdd()
     if (modify && !copyTokenBytes(request->JobToken, params_.jobToken))
         return;
     request->JobConfiguration = configuration();
-    ui->btnAdd->setEnabled(false);
-    const bool started = writeCall_->start(DeviceCall::Write,
-        [request, modify](ONVIF_DEVICE_EX& working) {
-            clearDeviceReason(working.onvif_device);
+    sendEditorWrite(this, *writeCall_, ui->btnAdd,
+        [request, modify](ONVIF_DEVICE& device) {
             if (modify)
-                return onvif_trc_SetRecordingJobConfiguration(&working.onvif_device, request.get(), nullptr) != 0;
+                return onvif_trc_SetRecordingJobConfiguration(&device, request.get(), nullptr) != 0;
             trc_CreateRecordingJob_REQ create;
             memset(&create, 0, sizeof(create));
             create.JobConfiguration = request->JobConfiguration;
-            return onvif_trc_CreateRecordingJob(&working.onvif_device, &create, nullptr) != 0;
+            return onvif_trc_CreateRecordingJob(&device, &create, nullptr) != 0;
         },
-        [this, modify](bool ok, ONVIF_DEVICE_EX& working) {
-            ui->btnAdd->setEnabled(true);
-            if (ok) {
-                accept();
-                return;
-            }
-            const QString reason = deviceReason(working.onvif_device);
-            showTip(this, (modify ? tr("Modify Recording Job failed!!! reason : %1")
-                                  : tr("Add Recording Job failed!!! reason : %1"))
-                              .arg(reason));
-        });
-    if (!started)
-        ui->btnAdd->setEnabled(true);
+        modify ? tr("Modify Recording Job failed!!! reason : %1") : tr("Add Recording Job failed!!! reason : %1"));
 }

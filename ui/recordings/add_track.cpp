@@ -72,30 +72,17 @@ void AddTrack::slotAdd()
         return;
     request->TrackConfiguration.TrackType = static_cast<onvif_TrackType>(ui->cmbTrackType->currentData().toInt());
     copyTextField(request->TrackConfiguration.Description, ui->editDescription->text());
-    ui->btnAdd->setEnabled(false);
-    const bool started = call_->start(DeviceCall::Write,
-        [request, modify](ONVIF_DEVICE_EX& working) {
-            clearDeviceReason(working.onvif_device);
+    sendEditorWrite(this, *call_, ui->btnAdd,
+        [request, modify](ONVIF_DEVICE& device) {
             if (modify)
-                return onvif_trc_SetTrackConfiguration(&working.onvif_device, request.get(), nullptr) != 0;
+                return onvif_trc_SetTrackConfiguration(&device, request.get(), nullptr) != 0;
             trc_CreateTrack_REQ create;
             memset(&create, 0, sizeof(create));
             memcpy(create.RecordingToken, request->RecordingToken, sizeof(create.RecordingToken));
             create.TrackConfiguration = request->TrackConfiguration;
             trc_CreateTrack_RES reply;
             memset(&reply, 0, sizeof(reply));
-            return onvif_trc_CreateTrack(&working.onvif_device, &create, &reply) != 0;
+            return onvif_trc_CreateTrack(&device, &create, &reply) != 0;
         },
-        [this, modify](bool ok, ONVIF_DEVICE_EX& working) {
-            ui->btnAdd->setEnabled(true);
-            if (ok) {
-                accept();
-                return;
-            }
-            const QString reason = deviceReason(working.onvif_device);
-            showTip(this, (modify ? tr("Modify Track failed!!! reason : %1") : tr("Add Track failed!!! reason : %1"))
-                              .arg(reason));
-        });
-    if (!started)
-        ui->btnAdd->setEnabled(true);
+        modify ? tr("Modify Track failed!!! reason : %1") : tr("Add Track failed!!! reason : %1"));
 }

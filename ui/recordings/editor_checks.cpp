@@ -3,9 +3,12 @@
 
 #include "app/text_field.h"
 #include "onvif/core/onvif_transport.h"
+#include "ui/config/device_call.h"
 #include "ui/main/prompt.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QWidget>
 
 #include <cstring>
@@ -37,4 +40,24 @@ QString deviceReason(ONVIF_DEVICE& device)
 void clearDeviceReason(ONVIF_DEVICE& device)
 {
     memset(&device.fault, 0, sizeof(device.fault));
+}
+
+void sendEditorWrite(QDialog* editor, DeviceCall& call, QAbstractButton* button,
+                     std::function<bool(ONVIF_DEVICE&)> write, const QString& failure)
+{
+    button->setEnabled(false);
+    const bool started = call.start(DeviceCall::Write,
+        [write](ONVIF_DEVICE_EX& working) {
+            clearDeviceReason(working.onvif_device);
+            return write(working.onvif_device);
+        },
+        [editor, button, failure](bool ok, ONVIF_DEVICE_EX& working) {
+            button->setEnabled(true);
+            if (ok)
+                editor->accept();
+            else
+                showTip(editor, failure.arg(deviceReason(working.onvif_device)));
+        });
+    if (!started)
+        button->setEnabled(true);
 }

@@ -6,6 +6,11 @@
 
 #include <QString>
 
+#include <functional>
+
+class DeviceCall;
+class QAbstractButton;
+class QDialog;
 class QWidget;
 
 // Why the last call on device failed, for a message: the device's own reason when
@@ -24,3 +29,9 @@ inline bool fitsField(const QString& text, int max_bytes)
 void refuseTooLong(QWidget* dialog, QWidget* control, const QString& label, int max_bytes);
 // Shows a "Tips" box with text (plain) over dialog.
 void showTip(QWidget* dialog, const QString& text);
+
+// Sends an editor's create or change on the call's worker: button stays off until
+// the answer; the editor is accepted once the device took the write, else failure
+// (its %1: the device's reason) is shown and the editor stays open with its input.
+void sendEditorWrite(QDialog* editor, DeviceCall& call, QAbstractButton* button,
+                     std::function<bool(ONVIF_DEVICE&)> write, const QString& failure);
