@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ bool PeerProcess::start(const std::string& script, const std::vector<std::string
     std::vector<std::string> argv_text = {"/usr/bin/python3", "-u", path};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
 
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         close(out[0]);
@@ -35,6 +37,11 @@ bool PeerProcess::start(const std::string& script, const std::vector<std::string
         return false;
     }
     if (pid == 0) {
+        // A test that dies takes its peers with it: an orphaned peer would keep the
+        // test's output open and CTest would wait for it without end.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
         dup2(out[1], 1);
         // Tests give each case a private HOME, so GStreamer would rebuild its plugin
         // registry at every peer start; one registry for the build serves them all

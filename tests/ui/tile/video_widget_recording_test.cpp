@@ -115,13 +115,22 @@ struct RecordingTile {
         if (preview)
             tile->setInspectionPreview();
         tile->setMediaInfo(uri, "", "", "127.0.0.1", server.port(), 0, 0, 0, false, s, nullptr);
-        return QTest::qWaitFor([&] {
+        const bool live = QTest::qWaitFor([&] {
             return tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive
                 && tile->player() && tile->player()->canStartRecording();
         }, kWaitMs);
+        // The toolbar the tests read, made as a hover makes it: whether the pointer
+        // happens to lie over the offscreen tile must not matter.
+        if (live)
+            tile->ensureFloatWidget();
+        return live;
     }
     QPushButton* recordButton() { return tile->floatWidget()->form()->btnRecord; }
-    int recordState() { return recordButton()->property("recordingControlState").toInt(); }
+    // The toolbar's record state; -1 while the tile has not made its toolbar yet.
+    int recordState()
+    {
+        return tile->floatWidget() != nullptr ? recordButton()->property("recordingControlState").toInt() : -1;
+    }
     bool waitRecording()
     {
         return QTest::qWaitFor([&] { return tile->isRecordingLocally() && recordState() == 2; }, kWaitMs);
