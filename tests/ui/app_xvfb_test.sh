@@ -32,8 +32,11 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
+mkdir -p "$work/home" "$work/config/Vextora" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
 chmod 700 "$work/runtime"
+# The local archive's cleanup choice is made, so the first-run offer does not cover
+# the window this check reads.
+printf '[localArchive]\nfifo=false\n' >"$work/config/Vextora/VMS.conf"
 display=:$(( ($$ % 400) + 100 ))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
