@@ -65,8 +65,12 @@ road_start_xvfb() {
 # Starts the application with private home and XDG folders under $work; the
 # arguments are extra environment assignments. Its PID goes to $app_pid.
 road_start_app() {
-  mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
+  mkdir -p "$work/home" "$work/config/Vextora" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
   chmod 700 "$work/runtime"
+  # The local archive's cleanup choice is made, so the first-run offer (a modal box)
+  # does not stand between the script and the window.
+  grep -q '^\[localArchive\]' "$work/config/Vextora/VMS.conf" 2>/dev/null \
+    || printf '\n[localArchive]\nfifo=false\n' >>"$work/config/Vextora/VMS.conf"
   env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
     XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
     "$@" QT_QPA_PLATFORM=xcb "$exe" --event-address 192.0.2.2 >"$work/app.log" 2>&1 &
