@@ -30,7 +30,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && tail -n 20 "$work/app.log"; exit 1; }
 
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
+mkdir -p "$work/home" "$work/config/Vextora" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
+# The local archive's cleanup choice is made, so the first-run offer does not cover the window.
+printf '[localArchive]\nfifo=false\n' >"$work/config/Vextora/VMS.conf"
 chmod 700 "$work/runtime"
 display=:$(( ($$ % 400) + 100 ))
 Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
