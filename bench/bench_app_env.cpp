@@ -4,6 +4,8 @@
 #include "media/media_startup.h"
 #include "onvif/onvif_startup.h"
 
+#include <QElapsedTimer>
+
 #include <cstdio>
 
 BenchAppEnv::BenchAppEnv(int& argc, char** argv, const char* name, Kit kit)
@@ -29,4 +31,16 @@ BenchAppEnv::BenchAppEnv(int& argc, char** argv, const char* name, Kit kit)
         return;
     }
     ok_ = true;
+}
+
+bool benchWaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // The benchmark's application, offscreen unless QT_QPA_PLATFORM names another
@@ -29,3 +30,6 @@ private:
     std::unique_ptr<QApplication> app_;
     bool ok_ = false;
 };
+
+// Runs the event loop until done() holds; false when ms ran out first.
+bool benchWaitFor(const std::function<bool()>& done, int ms = 30000);

@@ -1,6 +1,7 @@
 // Running the benchmarks' reference programs and measuring processes.
 #include "bench/bench_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -104,4 +105,12 @@ std::string bench_load_text()
     char text[96];
     snprintf(text, sizeof(text), "load %.2f %.2f %.2f on %ld cores", one, five, fifteen, sysconf(_SC_NPROCESSORS_ONLN));
     return text;
+}
+
+double bench_median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
 }

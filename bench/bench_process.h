@@ -24,5 +24,9 @@ struct BenchProcessEnd {
 };
 BenchProcessEnd bench_wait(pid_t pid);
 
+// The median of a benchmark's rounds (the mean of the two middle values for an
+// even count); -1 when there is none, which reads as "not measured".
+double bench_median(std::vector<double> values);
+
 // "load 3.51 3.98 5.33 on 8 cores": the 1, 5 and 15 minute load averages.
 std::string bench_load_text();

@@ -39,25 +39,6 @@
 namespace {
 
 constexpr int kRounds = 20;
-constexpr int kWaitMs = 30000;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
-}
-
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kWaitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Requests the simulator has logged so far (one JSON line each).
 int requestCount(const QString& log)
@@ -133,8 +114,8 @@ struct Figures {
 
 void print(const char* what, const Figures& f)
 {
-    const double panel = median(f.panelMs);
-    const double direct = median(f.directMs);
+    const double panel = bench_median(f.panelMs);
+    const double direct = bench_median(f.directMs);
     std::printf("%s (median of %d):\n", what, kRounds);
     std::printf("  panel          %8.2f ms  %d request(s)\n", panel, f.panelRequests);
     std::printf("  entry points   %8.2f ms  %d request(s)\n", direct, f.directRequests);
@@ -198,7 +179,7 @@ int main(int argc, char** argv)
         tile.setCameraControlsHost(&host);
         tile.show();
         if (!tile.setOnvifLiveChannel(device, QString(), StreamKind::Main)
-            || !waitFor([&] { return tile.playingFlag() == 1 && tile.diagnosticState() == LiveDiagnostics::StateLive; })) {
+            || !benchWaitFor([&] { return tile.playingFlag() == 1 && tile.diagnosticState() == LiveDiagnostics::StateLive; })) {
             std::fprintf(stderr, "camera_controls_bench: the tile did not go live\n");
             return 1;
         }

@@ -32,12 +32,6 @@ double now_s()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // The parameter sets of the first access unit, each with its start code.
 void parameterSets(const std::vector<uint8_t>& unit, std::vector<uint8_t>& sps, std::vector<uint8_t>& pps)
 {
@@ -119,9 +113,9 @@ void exportBench(const QString& folder)
             theirs.push_back(b);
         }
     }
-    const double ratio = median(ours) / median(theirs);
+    const double ratio = bench_median(ours) / bench_median(theirs);
     printf("clip export (6 min of 1080p25): exportClip %.3f s, ffmpeg -c copy %.3f s, ratio %.2f (goal <= %.1f) %s\n",
-           median(ours), median(theirs), ratio, kExportGoal, ratio <= kExportGoal ? "met" : "MISSED");
+           bench_median(ours), bench_median(theirs), ratio, kExportGoal, ratio <= kExportGoal ? "met" : "MISSED");
 }
 
 void scanBench(const QString& folder)
@@ -158,9 +152,9 @@ void scanBench(const QString& folder)
             theirs.push_back(b);
         }
     }
-    const double ratio = median(ours) / median(theirs);
+    const double ratio = bench_median(ours) / bench_median(theirs);
     printf("day scan (20,000 indexed segments): scan %.3f s, find + cat %.3f s, ratio %.2f (goal <= %.1f) %s\n",
-           median(ours), median(theirs), ratio, kScanGoal, ratio <= kScanGoal ? "met" : "MISSED");
+           bench_median(ours), bench_median(theirs), ratio, kScanGoal, ratio <= kScanGoal ? "met" : "MISSED");
 }
 
 } // namespace

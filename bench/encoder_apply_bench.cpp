@@ -39,25 +39,6 @@
 namespace {
 
 constexpr int kRounds = 10;
-constexpr int kWaitMs = 30000;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
-}
-
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kWaitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 void drainPlayers()
 {
@@ -89,7 +70,7 @@ bool simControl(int port, const QByteArray& json)
 int applyItem(QDialog& dialog, const QString& item, QElapsedTimer& clock, bool& sent)
 {
     auto* encoder = qobject_cast<EncodingSetting*>(&dialog);
-    if (encoder == nullptr || !waitFor([&] { return encoder->isIdle(); }))
+    if (encoder == nullptr || !benchWaitFor([&] { return encoder->isIdle(); }))
         return QDialog::Rejected;
     auto* list = encoder->findChild<QComboBox*>(QStringLiteral("cmbEncoder"));
     const int index = list->findText(item);
@@ -102,7 +83,7 @@ int applyItem(QDialog& dialog, const QString& item, QElapsedTimer& clock, bool& 
     });
     clock.start();
     encoder->findChild<QPushButton*>(QStringLiteral("btnApply"))->click();
-    sent = waitFor([&] { return outcome >= 0; }) && outcome == EncodingSetting::Sent;
+    sent = benchWaitFor([&] { return outcome >= 0; }) && outcome == EncodingSetting::Sent;
     return QDialog::Rejected;
 }
 
@@ -124,7 +105,7 @@ double barePlayerFirstPicture(const QString& url, QSize* picture)
     });
     if (p->open(url, 0))
         p->play();
-    waitFor([&] { return first >= 0; });
+    benchWaitFor([&] { return first >= 0; });
     player.reset();
     drainPlayers();
     return first;
@@ -188,7 +169,7 @@ int main(int argc, char** argv)
 
     VideoWidget* tile = window.widgetManager()->getWidget(0);
     if (tile == nullptr || !tile->setOnvifLiveChannel(device, QString(), StreamKind::Main) ||
-        !waitFor([&] { return !tile->surface()->frameImage().isNull(); })) {
+        !benchWaitFor([&] { return !tile->surface()->frameImage().isNull(); })) {
         std::fprintf(stderr, "encoder_apply_bench: no first picture on the tile\n");
         return 1;
     }
@@ -203,7 +184,7 @@ int main(int argc, char** argv)
     for (int round = 0; round <= kRounds; ++round) {
         const auto& next = sizes[round % 2];
         // The re-read an applied change starts would hold the next reopen back.
-        if (!waitFor([&] { return device->info_thread == 0; })) {
+        if (!benchWaitFor([&] { return device->info_thread == 0; })) {
             std::fprintf(stderr, "encoder_apply_bench: the device read did not end\n");
             return 1;
         }
@@ -223,7 +204,7 @@ int main(int argc, char** argv)
         });
         window.slotVideoEncodingSetting();
         Prompt::setDialogHandler(nullptr);
-        const bool shown = sent && waitFor([&] { return painted >= 0; });
+        const bool shown = sent && benchWaitFor([&] { return painted >= 0; });
         QObject::disconnect(paints);
         if (!shown) {
             std::fprintf(stderr, "encoder_apply_bench: %s did not reach the tile (%s)\n", next.item,
@@ -245,8 +226,8 @@ int main(int argc, char** argv)
     window.slotStopAll();
     drainPlayers();
 
-    const double apply = median(applyMs);
-    const double bare = median(bareMs);
+    const double apply = bench_median(applyMs);
+    const double bare = bench_median(bareMs);
     std::printf("encoder apply to the tile's first picture at the new size (median of %d), %s:\n", kRounds,
         bench_load_text().c_str());
     std::printf("  Apply -> tile               %8.1f ms  (%.2f x the bare player, goal <= 1.30)\n", apply,

@@ -30,25 +30,6 @@
 namespace {
 
 constexpr int kRounds = 10;
-constexpr int kWaitMs = 30000;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
-}
-
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kWaitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 void closeAll(OnvifClient& window)
 {
@@ -92,7 +73,7 @@ double openOnce(OnvifClient& window, const QModelIndex& row)
     clock.start();
     window.slotDevDoubleClicked(row);
     VideoWidget* tile = nullptr;
-    const bool ok = waitFor([&] {
+    const bool ok = benchWaitFor([&] {
         tile = window.widgetManager()->getWidget(0);
         return tile != nullptr && !tile->surface()->frameImage().isNull();
     });
@@ -196,13 +177,13 @@ int main(int argc, char** argv)
         return 1;
     closeAll(window);
 
-    const double reference = median(ffmpegMs);
-    const double probeFree = median(probeFreeMs);
+    const double reference = bench_median(ffmpegMs);
+    const double probeFree = bench_median(probeFreeMs);
     std::printf("live open, first painted frame (median of %d), %s:\n", kRounds, bench_load_text().c_str());
-    std::printf("  address known            %8.1f ms  (%.2f x ffmpeg, %.2f x probe-free ffmpeg)\n", median(knownMs),
-        median(knownMs) / reference, median(knownMs) / probeFree);
+    std::printf("  address known            %8.1f ms  (%.2f x ffmpeg, %.2f x probe-free ffmpeg)\n", bench_median(knownMs),
+        bench_median(knownMs) / reference, bench_median(knownMs) / probeFree);
     std::printf("  camera added just before %8.1f ms  (%.2f x ffmpeg, goal <= 1.30; %.2f x probe-free ffmpeg)\n",
-        median(freshMs), median(freshMs) / reference, median(freshMs) / probeFree);
+        bench_median(freshMs), bench_median(freshMs) / reference, bench_median(freshMs) / probeFree);
     std::printf("  ffmpeg -rtsp_transport tcp -frames:v 1  %8.1f ms\n", reference);
     std::printf("  the same with -probesize 32 -analyzeduration 0  %8.1f ms\n", probeFree);
     return 0;

@@ -105,22 +105,6 @@ void runFor(int ms)
     loop.exec();
 }
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    for (int waited = 0; !done(); waited += 100) {
-        if (waited >= ms)
-            return false;
-        runFor(100);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
-}
-
 // The tick and the usage window on or off.
 void setFigures(OnvifClient& window, QTimer* tick, bool on)
 {
@@ -198,7 +182,7 @@ int main(int argc, char** argv)
             false, stream, nullptr);
         runFor(500);
     }
-    if (!waitFor([&] { return liveTiles(wall) == kTiles; }, kLiveWaitMs)) {
+    if (!benchWaitFor([&] { return liveTiles(wall) == kTiles; }, kLiveWaitMs)) {
         std::fprintf(stderr, "live_usage_bench: only %d of %d tiles went live\n", liveTiles(wall), kTiles);
         return 1;
     }
@@ -227,7 +211,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "live_usage_bench: a tile left live video during round %d\n", round);
     }
     setFigures(window, tick, false);
-    const double ratio = median(ratios);
+    const double ratio = bench_median(ratios);
     std::printf("median ratio %.3f (goal at most 1.02: %s) | %s\n", ratio, ratio > 0 && ratio <= 1.02 ? "met" : "not met",
         bench_load_text().c_str());
 

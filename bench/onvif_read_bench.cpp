@@ -8,6 +8,7 @@
 // Runs alternate and the median is printed, as other processes share the CPU.
 // Not a test: it prints the figures side by side.
 #include "base/kit_startup.h"
+#include "bench/bench_process.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_device_reads.h"
@@ -136,14 +137,6 @@ struct Figure {
     bool failed = false;
 };
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main()
@@ -190,7 +183,7 @@ int main()
            "alternating rounds:\n",
            ROUNDS);
     for (const Figure& f : figures)
-        printf("  %-32s %3d requests  %7.1f ms%s\n", f.name, f.requests, median(f.ms),
+        printf("  %-32s %3d requests  %7.1f ms%s\n", f.name, f.requests, bench_median(f.ms),
                f.failed ? "  (a read failed)" : "");
     printf("  (requests as the camera logged them, HTTP downloads and 401 challenges included)\n");
     return 0;

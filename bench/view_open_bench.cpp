@@ -47,7 +47,6 @@ constexpr int kChannelsPerCamera = 2;
 constexpr int kViewSide = 3;
 constexpr int kViewChannels = kCameras * kChannelsPerCamera;
 constexpr double kGoalFactor = 1.3;
-constexpr int kWaitMs = 30000;
 const QString kNineName = QStringLiteral("Nine tiles");
 const QString kSingleName = QStringLiteral("One tile");
 
@@ -68,26 +67,6 @@ void answerPromptsWithoutWindows()
         std::fprintf(stderr, "view_open_bench: the window opened a dialog\n");
         return int(QDialog::Rejected);
     });
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
-}
-
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kWaitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 void closeAll(OnvifClient& window)
@@ -210,7 +189,7 @@ std::unique_ptr<OpenRun> openView(OnvifClient& window, const QString& name, int 
                 run->firstFrameMs[size_t(i)] = double(clock.nsecsElapsed()) / 1e6;
         });
     }
-    if (!waitFor([&] { return std::count(run->firstFrameMs.begin(), run->firstFrameMs.end(), -1.0) == 0; }))
+    if (!benchWaitFor([&] { return std::count(run->firstFrameMs.begin(), run->firstFrameMs.end(), -1.0) == 0; }))
         return failed(name, "a tile painted no frame within 30 s");
     const QList<LivePacingStep> steps = window.livePacingSteps().mid(stepsBefore);
     if (!steps.isEmpty())
@@ -314,19 +293,19 @@ int main(int argc, char** argv)
     closeAll(window);
 
     const int spacingMs = LiveOpenPacing::defaults().startSpacingMs;
-    const double single = median(singleMs);
-    const double last = median(lastMs);
+    const double single = bench_median(singleMs);
+    const double last = bench_median(lastMs);
     const double goal = (kViewChannels - 1) * spacingMs + kGoalFactor * single;
     std::printf("view open, Open to the first painted frame (median of %d rounds):\n", rounds);
     std::printf("  9-tile view, 8 channels of 4 cameras, per tile:");
     for (const std::vector<double>& tile : perTile)
-        std::printf(" %.0f", median(tile));
+        std::printf(" %.0f", bench_median(tile));
     std::printf(" ms\n");
     std::printf("  9-tile view, last tile      %8.1f ms  (opens decided over %.0f ms by the pacing)\n", last,
-        median(spanMs));
+        bench_median(spanMs));
     // The first open runs on the tick right after the click (0 ms), so the last
     // tile's own time is about the last frame less the pacing's span.
-    const double lastOwn = median(lastOwnMs);
+    const double lastOwn = bench_median(lastOwnMs);
     std::printf("  last tile after its own open %7.1f ms  (%.2f x single)\n", lastOwn,
         single > 0 ? lastOwn / single : 0.0);
     std::printf("  1-tile view, the tile alone %8.1f ms\n", single);

@@ -136,12 +136,6 @@ Cost ffmpeg_run(const Case& c, int port, int seconds, bool scaled)
     return measure(commands, {}, seconds + 1);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 bool parse(int argc, char** argv, Options* o)
 {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -238,8 +232,8 @@ int main(int argc, char** argv)
         if (result == 0)
             printf("%s: median steady ratio %.2f (goal at most %.2f), total %.2f, against scale+bgra %.2f, "
                    "memory %.2f (goal below 0.20) | %s\n",
-                   c.name, median(steady_ratio), goals[k], median(total_ratio), median(scaled_ratio),
-                   median(memory_ratio), bench_load_text().c_str());
+                   c.name, bench_median(steady_ratio), goals[k], bench_median(total_ratio), bench_median(scaled_ratio),
+                   bench_median(memory_ratio), bench_load_text().c_str());
     }
 
     for (pid_t pid : warm) {

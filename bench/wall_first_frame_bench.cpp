@@ -50,7 +50,7 @@ bool serverDown()
 // server ended meanwhile.
 void waitForFirsts(const std::vector<double>& firsts)
 {
-    QTest::qWaitFor([&] { return serverDown() || std::count(firsts.begin(), firsts.end(), -1.0) == 0; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return serverDown() || std::count(firsts.begin(), firsts.end(), -1.0) == 0; }, kWaitMs);
     if (serverDown()) {
         fprintf(stderr, "wall_first_frame_bench: the RTSP test server ended (exit status %d): %s\n",
             g_server->exitCode(), g_server->readAllStandardError().right(400).constData());
@@ -65,14 +65,6 @@ struct Run {
     double lastMs = -1;
 };
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 Run summarise(const std::vector<double>& firsts)
 {
     const auto missing = std::count(firsts.begin(), firsts.end(), -1.0);
@@ -81,7 +73,7 @@ Run summarise(const std::vector<double>& firsts)
     Run r;
     if (firsts.empty() || std::count(firsts.begin(), firsts.end(), -1.0) > 0)
         return r;
-    r.medianMs = median(firsts);
+    r.medianMs = bench_median(firsts);
     r.lastMs = *std::max_element(firsts.begin(), firsts.end());
     return r;
 }
@@ -172,7 +164,7 @@ void report(const char* name, const std::vector<Run>& wall, const std::vector<Ru
         std::vector<double> v;
         for (const Run& r : runs)
             v.push_back(r.*field);
-        return median(v);
+        return bench_median(v);
     };
     const double wallMedian = pick(wall, &Run::medianMs), wallLast = pick(wall, &Run::lastMs);
     const double refMedian = pick(players, &Run::medianMs), refLast = pick(players, &Run::lastMs);
