@@ -53,7 +53,8 @@ standard output and serves until killed.
                    still pattern (REPLAY_PATTERNS); clock and npt Ranges, Scale,
                    Rate-Control, resume (PLAY without Range) and Immediate seeks
   With --log, every request also gets a line ("event": "request"): method,
-  session (session_id), Require, Range, Scale, Rate-Control, Immediate and the Range answered.
+  session (session_id), Require, Range, Scale, Rate-Control, Immediate, the
+  Authorization scheme (only the scheme word, never the credentials) and the Range answered.
 
 GStreamer also serves RTSP over HTTP tunnelling (GET/POST with
 x-sessioncookie) on the same port, over TLS when --tls-cert is given.
@@ -431,7 +432,8 @@ def main():
         pending[header(request, 'CSeq')] = dict(
             method=method, session_id=header(request, 'Session').split(';')[0], require=header(request, 'Require'),
             range=header(request, 'Range'), scale=header(request, 'Scale'),
-            rate_control=header(request, 'Rate-Control'), immediate=header(request, 'Immediate'))
+            rate_control=header(request, 'Rate-Control'), immediate=header(request, 'Immediate'),
+            authorization=header(request, 'Authorization').split(' ')[0])
         return GstRtsp.RTSPStatusCode.OK
 
     def on_answer(_client, _ctx, message, pending):

@@ -252,11 +252,21 @@ int main(int argc, char** argv)
     enum class Await { First, SeekAnswer, SeekPicture, None };
     Await await = opt.replay ? Await::First : Await::None;
     QElapsedTimer seekClock;
+    // The stream's own time: its video RTP clock and the frames decoded, from the
+    // first picture on, so a rate is judged by the stream and not by the wall.
+    bool streamMarked = false;
+    ZRCLOCK streamMark{};
+    uint64_t streamMarkFrames = 0;
     QObject::connect(&player, &CVideoPlayer::macVideoFrameAvailable, &app, [&] {
         QImage image = player.presentation().take();
         if (!image.isNull()) {
             last = image;
             presented++;
+            if (!streamMarked) {
+                streamMark = player.videoClock();
+                streamMarkFrames = player.decodedFrames();
+                streamMarked = zrclock_anchored(&streamMark);
+            }
             if (await == Await::First) {
                 printf("first picture after %lld ms\n", static_cast<long long>(clock.elapsed()));
                 await = Await::None;
@@ -346,6 +356,9 @@ int main(int argc, char** argv)
     if (player.isAudioOpen())
         printf("audio %d Hz %d ch, %s\n", player.getAudioSampleRate(), player.getAudioChannels(),
                player.isAudioPlaying() ? "played" : "no output device");
+    const ZRCLOCK streamEnd = player.videoClock();
+    const uint64_t streamEndFrames = player.decodedFrames();
+    const int videoRate = player.getVideoClock();
     unsigned long long undecoded = player.undecodedUnits();
     unsigned long long refused = player.refusedPictures();
     player.setClosing();
@@ -355,6 +368,14 @@ int main(int argc, char** argv)
     if (!last.isNull())
         printf(", last %dx%d", last.width(), last.height());
     printf("\n");
+    if (streamMarked && videoRate > 0) {
+        const double streamSeconds =
+            static_cast<int32_t>(streamEnd.last_ts - streamMark.last_ts) / static_cast<double>(videoRate);
+        const long long streamFrames = static_cast<long long>(streamEndFrames - streamMarkFrames);
+        if (streamSeconds > 0)
+            printf("stream time %.2f s, %lld frames: %.2f frames per stream second\n", streamSeconds, streamFrames,
+                streamFrames / streamSeconds);
+    }
     if (undecoded > 0 || refused > 0)
         printf("not decoded: %llu access units; not presented: %llu pictures of no usable or unsteady size\n",
                undecoded, refused);

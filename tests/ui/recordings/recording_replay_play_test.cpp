@@ -8,18 +8,23 @@
 #include "tests/common/peer_process.h"
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/recordings/replay_video_widget.h"
+#include "ui/tile/float_widget.h"
+#include "ui_FloatWidget.h"
 
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QSet>
+#include <QSlider>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -102,6 +107,132 @@ TEST(RecordingReplayPlay, TheTileShowsTheRecordingAndANewRangeMovesItsSession)
     QTest::qWait(300);
     EXPECT_EQ(playLines(log).size(), 2u);
     dialog.tile()->closeVideo();
+}
+
+// "clock=" text of a time: 20261214T100000Z.
+std::string clockText(qint64 t)
+{
+    char buf[32];
+    const time_t tt = static_cast<time_t>(t);
+    struct tm utc;
+    gmtime_r(&tt, &utc);
+    strftime(buf, sizeof(buf), "%Y%m%dT%H%M%SZ", &utc);
+    return buf;
+}
+
+// The RTSP test server's replay mounts on host (with the login admin/admin when
+// auth is given), the simulator handing out their addresses, and the window.
+struct ReplayRig {
+    bool start(const std::string& host, const std::string& auth)
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        log = dir.file("rtsp.jsonl");
+        std::vector<std::string> args = {"--replay", "--log", log, "--address", host};
+        if (!auth.empty())
+            args.insert(args.end(), {"--auth", auth, "--user", "admin", "--password", "admin"});
+        if (!server.start("rtsp_server.py", args))
+            return false;
+        if (!sim.start({"--with", "recording,search,replay", "--replay-url",
+                "rtsp://" + host + ":" + std::to_string(server.port()) + "/replay/{recording}"}))
+            return false;
+        if (!GetCapabilities(&sim.device->onvif_device))
+            return false;
+        ReplayTiming timing;
+        timing.lanPollMs = 20;
+        dialog = std::make_unique<RecordingReplay>(&sim.device->onvif_device, sim.device, nullptr, Qt::WindowFlags(),
+            timing);
+        dialog->resize(1120, 780);
+        dialog->show();
+        auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("tableRecordings"));
+        return QTest::qWaitFor([&] { return !dialog->jobRunning() && table->rowCount() > 0; }, 30000);
+    }
+    // Every request line of the server's log.
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> out;
+        std::istringstream in(vxtest::read_file(log));
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("\"event\": \"request\"") != std::string::npos)
+                out.push_back(line);
+        return out;
+    }
+    ~ReplayRig()
+    {
+        if (dialog)
+            dialog->tile()->closeVideo();
+    }
+
+    vxtest::TempDir dir;
+    std::string log;
+    vxtest::PeerProcess server;
+    vxtest::ConfigSimEnv sim;
+    std::unique_ptr<RecordingReplay> dialog;
+};
+
+// The tile's progress slider moved to 50 %: the session plays on from the middle
+// of the range (one PLAY, Immediate, clock Range from the middle to the end).
+TEST(RecordingReplayPlay, TheProgressSliderAtHalfSeeksToTheMiddleOfTheRange)
+{
+    ReplayRig rig;
+    ASSERT_TRUE(rig.start("127.0.0.1", ""));
+    RecordingReplay& dialog = *rig.dialog;
+    dialog.slotPlaySelectedRange();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.handed().count == 1; }, 30000));
+    const qint64 from = dialog.handed().from;
+    const qint64 to = dialog.handed().to;
+    ASSERT_EQ(to - from, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colours(dialog.tile()->grab().toImage()) >= 5; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playLines(rig.log).size() == 1; }, 30000));
+
+    dialog.tile()->ensureFloatWidget();
+    QSlider* slider = dialog.tile()->floatWidget()->form()->sliderProgress;
+    slider->setSliderPosition(50);
+    slider->triggerAction(QAbstractSlider::SliderMove);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playLines(rig.log).size() == 2; }, 30000));
+    const std::string first = playLines(rig.log)[0];
+    const std::string seek = playLines(rig.log)[1];
+    EXPECT_EQ(vxtest::json_string_field(seek, "range"), "clock=" + clockText(from + 150) + "-" + clockText(to)) << seek;
+    EXPECT_EQ(vxtest::json_string_field(seek, "immediate"), "yes") << seek;
+    EXPECT_EQ(vxtest::json_string_field(seek, "session_id"), vxtest::json_string_field(first, "session_id"));
+}
+
+// The device's login goes with a replay address on the device's own host only: a
+// replay server on another loopback address (127.0.0.2) is never sent it.
+TEST(RecordingReplayPlay, TheLoginGoesOnlyToTheDeviceHost)
+{
+    const struct {
+        const char* host;
+        const char* scheme; // the Authorization scheme the server sees, "" for none
+    } rows[] = {
+        {"127.0.0.1", "Digest"},
+        {"127.0.0.2", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.host);
+        ReplayRig rig;
+        ASSERT_TRUE(rig.start(row.host, "digest"));
+        rig.dialog->slotPlaySelectedRange();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.dialog->handed().count == 1; }, 30000));
+        EXPECT_EQ(rig.dialog->handed().user.isEmpty(), row.scheme[0] == '\0');
+        // The server answers DESCRIBE; with the login the session goes on to PLAY.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (const std::string& line : rig.requests())
+                if (vxtest::json_string_field(line, "method") == (row.scheme[0] ? "PLAY" : "DESCRIBE"))
+                    return true;
+            return false;
+        }, 60000)) << vxtest::read_file(rig.log);
+        std::set<std::string> schemes;
+        for (const std::string& line : rig.requests())
+            schemes.insert(vxtest::json_string_field(line, "authorization"));
+        if (row.scheme[0] == '\0') {
+            EXPECT_EQ(schemes, std::set<std::string>{""}) << vxtest::read_file(rig.log);
+            EXPECT_TRUE(playLines(rig.log).empty());
+        } else {
+            EXPECT_TRUE(schemes.count(row.scheme)) << vxtest::read_file(rig.log);
+        }
+    }
 }
 
 } // namespace

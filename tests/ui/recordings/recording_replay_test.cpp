@@ -8,11 +8,14 @@
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/recordings/replay_video_widget.h"
 
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -128,6 +131,65 @@ TEST_F(RecordingReplaySim, TheFirstRecordingWithBothTimesSetsTheRange)
     dialog->applyAutoRange(QDate(2023, 11, 15));
     EXPECT_EQ(to->dateTime().toSecsSinceEpoch(), 1700047200);
     EXPECT_EQ(from->dateTime().toSecsSinceEpoch(), 1700047200 - 300);
+}
+
+// The calendar cell of a day in the month shown, in calendar coordinates; empty
+// when the day is not on the page once.
+QRect dayCell(QCalendarWidget* calendar, int day)
+{
+    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (view == nullptr)
+        return {};
+    QRect found;
+    int matches = 0;
+    QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); row++)
+        for (int column = 0; column < model->columnCount(); column++) {
+            const QModelIndex index = model->index(row, column);
+            if (model->data(index, Qt::DisplayRole).toString() == QString::number(day)) {
+                const QRect cell = view->visualRect(index);
+                found = QRect(view->viewport()->mapTo(calendar, cell.topLeft()), cell.size());
+                matches++;
+            }
+        }
+    return matches == 1 ? found : QRect();
+}
+
+// Both calendars paint the recording's days on the highlight colour (grabbed
+// pixels); a day outside the recording keeps the calendar's own background.
+TEST_F(RecordingReplaySim, TheCalendarsPaintTheRecordedDays)
+{
+    // 16 March 2026 00:00 to 18 March 2026 12:00 UTC.
+    ASSERT_TRUE(sim.sim.control(R"({"search_script": [{"tokens": ["R1"], "state": "Completed"}],
+        "recording_times": {"R1": [1773619200, 1773835200]}})"));
+    auto dialog = open();
+    ASSERT_TRUE(waitLoaded(*dialog));
+    const QColor mark(180, 200, 255);
+    auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) <= 6 && qAbs(a.green() - b.green()) <= 6 && qAbs(a.blue() - b.blue()) <= 6;
+    };
+    for (const char* name : {"dtFrom", "dtTo"}) {
+        SCOPED_TRACE(name);
+        QCalendarWidget* calendar = child<QDateTimeEdit>(*dialog, name)->calendarWidget();
+        ASSERT_NE(calendar, nullptr);
+        calendar->setCurrentPage(2026, 3);
+        calendar->resize(420, 300);
+        const QImage shot = calendar->grab().toImage();
+        if (const char* dir = getenv("VX_SHOT_DIR"))
+            shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/replay-calendar-%1.png").arg(QLatin1String(name)));
+        // 16 and 17 are recorded and not the selected day (the 18th is).
+        for (int day : {16, 17}) {
+            const QRect cell = dayCell(calendar, day);
+            ASSERT_FALSE(cell.isEmpty()) << day;
+            EXPECT_TRUE(near(shot.pixelColor(cell.topLeft() + QPoint(2, 2)), mark))
+                << day << " " << shot.pixelColor(cell.topLeft() + QPoint(2, 2)).name().toStdString();
+        }
+        for (int day : {15, 20}) {
+            const QRect cell = dayCell(calendar, day);
+            ASSERT_FALSE(cell.isEmpty()) << day;
+            EXPECT_FALSE(near(shot.pixelColor(cell.topLeft() + QPoint(2, 2)), mark)) << day;
+        }
+    }
 }
 
 TEST_F(RecordingReplaySim, ARecordingAfter2038KeepsItsTimeline)
