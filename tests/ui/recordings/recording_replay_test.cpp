@@ -4,6 +4,7 @@
 // while a job runs.
 #include "ui/recordings/recording_replay.h"
 
+#include "onvif/core/onvif_p2p_bridge.h"
 #include "onvif/device_state/onvif_device_reads.h"
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/recordings/replay_video_widget.h"
@@ -338,6 +339,43 @@ TEST_F(RecordingReplaySim, PlayWithoutARowOrWithAnEmptyRangeAsks)
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Select a recording source"));
     EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("Select a recording source before starting playback."));
+}
+
+// A device behind a remote agent while no agent bridge is registered: every
+// call fails at once on the UI thread, each failure says so in one box with its
+// reason, nothing reaches the camera, nothing is polled and nothing plays.
+TEST_F(RecordingReplaySim, TheRemotePathWithoutAnAgentFailsCleanly)
+{
+    p2p_register_http_handler(nullptr);
+    strcpy(sim.device->onvif_device.binfo.XAddr.host, "p2p://agent-1/cam-1");
+    sim.device->is_p2p = 1;
+    sim.sim.clear_log();
+    sim.env.prompts.clear();
+    auto dialog = open();
+    ASSERT_EQ(sim.env.prompts.size(), 2) << (sim.env.prompts.isEmpty() ? std::string()
+                                                                        : sim.env.prompts[0].text.toStdString());
+    const QString summary = QStringLiteral("Get recording summary failed! reason : ");
+    const QString find = QStringLiteral("Find recordings failed! reason : ");
+    EXPECT_TRUE(sim.env.prompts[0].text.startsWith(summary)) << sim.env.prompts[0].text.toStdString();
+    EXPECT_GT(sim.env.prompts[0].text.size(), summary.size());
+    EXPECT_TRUE(sim.env.prompts[1].text.startsWith(find)) << sim.env.prompts[1].text.toStdString();
+    EXPECT_GT(sim.env.prompts[1].text.size(), find.size());
+    for (const PromptRequest& box : sim.env.prompts)
+        EXPECT_EQ(box.title, QStringLiteral("Recording replay - p2p://agent-1/cam-1"));
+
+    dialog->show();
+    QTest::qWait(100); // a poll timer, were one started, runs at 10 ms
+    EXPECT_EQ(table(*dialog)->rowCount(), 0);
+    EXPECT_FALSE(dialog->jobRunning());
+    EXPECT_TRUE(sim.ops().empty());
+
+    // Play with nothing listed asks for a source; the tile stays empty.
+    dialog->slotPlaySelectedRange();
+    ASSERT_EQ(sim.env.prompts.size(), 3);
+    EXPECT_EQ(sim.env.prompts[2].text, QStringLiteral("Select a recording source before starting playback."));
+    EXPECT_EQ(dialog->handed().count, 0);
+    dialog.reset();
+    EXPECT_TRUE(sim.ops().empty());
 }
 
 } // namespace
