@@ -211,7 +211,7 @@ void workReplayWindow(RecordingReplay& replay, const QString& reference, const Q
     // The From field's calendar, opened with its arrow, shows the recorded days.
     clickAt(from->mapToGlobal(QPoint(from->width() - 8, from->height() / 2)));
     QCalendarWidget* calendar = from->calendarWidget();
-    if (calendar == nullptr || !settleUntil([&] { return exposed(*calendar); }, 20000))
+    if (calendar == nullptr || !settleUntil([&] { return exposed(*calendar->window()); }, 20000))
         fail(QStringLiteral("the calendar did not open"));
     shoot(QStringLiteral("replay-calendar"));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
@@ -219,7 +219,7 @@ void workReplayWindow(RecordingReplay& replay, const QString& reference, const Q
 
     // The first row is current: Play shows its pattern on the tile.
     if (table->currentItem() == nullptr)
-        clickAt(table->viewport()->mapToGlobal(table->visualItemRect(table->item(0, 0)).center()));
+        clickAt(table->viewport()->mapToGlobal(table->visualRect(table->model()->index(0, 0)).center()));
     clickWidget(play);
     QString report;
     if (!settleUntil([&] { return barsOnScreen(reference, script, &report); }))
