@@ -137,7 +137,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
 fi
 
 # The streams follow the encoders of the first camera: a new resolution shows on its tile.
-# It also serves the recordings of the second camera (/replay/Recording_N).
+# It also serves the recordings of both cameras (/replay/Recording_N).
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
   --follow-camera http://127.0.0.1:8001 --replay >"$demo_dir/rtsp.log" 2>&1 &
 pids+=($!)
@@ -146,7 +146,8 @@ ffmpeg -loglevel error -f lavfi -i testsrc=size=640x360:rate=1 -frames:v 1 -y "$
   rm -f "$demo_dir/snapshot.jpg"
 /usr/bin/python3 tests/peers/camera_sim.py --port 8001 --user admin --password admin --channels 2 --print-settings \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera-requests.log" \
-  --snapshot-file "$demo_dir/snapshot.jpg" --print-moves --presets Entrance,Parking --with recording,search,replay,receiver >"$demo_dir/camera.log" 2>&1 &
+  --snapshot-file "$demo_dir/snapshot.jpg" --print-moves --presets Entrance,Parking --with recording,search,replay,receiver \
+  --replay-url "rtsp://127.0.0.1:8554/replay/{recording}" >"$demo_dir/camera.log" 2>&1 &
 pids+=($!)
 # Each PTZ and focus command the camera gets, and its imaging, relay, analytics,
 # network, encoder and OSD changes, are printed on this terminal too (the reader
