@@ -368,7 +368,8 @@ int main(int argc, char** argv)
     if (!last.isNull())
         printf(", last %dx%d", last.width(), last.height());
     printf("\n");
-    if (streamMarked && videoRate > 0) {
+    // A seek moves the stream's clock, so only a run without one has a stream time.
+    if (streamMarked && videoRate > 0 && opt.seek_after < 0) {
         const double streamSeconds =
             static_cast<int32_t>(streamEnd.last_ts - streamMark.last_ts) / static_cast<double>(videoRate);
         const long long streamFrames = static_cast<long long>(streamEndFrames - streamMarkFrames);
