@@ -1,8 +1,9 @@
 // Painting video surfaces on a 1920 × 1080 wall: 1, 4, 16 and 64 surfaces, each
 // fed a 1080p picture as the presentation scales it to the surface, painted with
 // repaint(). The reference draws the same images into the same rectangles with
-// QPainter::drawImage on a plain image of the backing store's format, in
-// alternating rounds whose median ratio is printed with the load. Goal: at most
+// QPainter::drawImage on a plain image of the backing store's format; both are
+// timed by this thread's CPU time in alternating rounds, whose median ratio is
+// printed with the load. Goal: at most
 // 1.2 × the reference.
 #include "bench/bench_process.h"
 #include "ui/tile/video_sub_widget.h"
@@ -11,13 +12,13 @@
 #include <QBackingStore>
 #include <QGridLayout>
 #include <QImage>
-#include <QElapsedTimer>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -103,15 +104,23 @@ BENCHMARK(BM_ReferenceDrawImage)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchma
 
 namespace {
 
-// Microseconds per painted wall over a batch of paints.
+double threadCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+}
+
+// CPU microseconds per painted wall over a batch of paints. Both sides paint on
+// this thread, so its CPU time is what they cost; on a loaded machine the time
+// spent waiting for a core would otherwise count as paint time.
 template <typename Paint> double batchUs(Paint paint)
 {
     constexpr int kPaints = 20;
-    QElapsedTimer timer;
-    timer.start();
+    const double start = threadCpuUs();
     for (int i = 0; i < kPaints; ++i)
         paint();
-    return timer.nsecsElapsed() / 1000.0 / kPaints;
+    return (threadCpuUs() - start) / kPaints;
 }
 
 // The image format the wall's surfaces are painted into: the reference draws
@@ -171,7 +180,7 @@ void printRatios()
             referenceUs.push_back(r);
             ratios.push_back(t / r);
         }
-        printf("%2d surfaces: repaint %.0f us, reference drawImage %.0f us (%s), median ratio of %d rounds %.2f "
+        printf("%2d surfaces: repaint %.0f us CPU, reference drawImage %.0f us CPU (%s), median ratio of %d rounds %.2f "
                "(goal at most 1.20) | %s\n",
             count, bench_median(tileUs), bench_median(referenceUs),
             canvas.format() == QImage::Format_RGB32 ? "32-bit RGB" : "backing store's format", kRounds,
