@@ -221,16 +221,20 @@ int main(int argc, char** argv)
                 result = 1;
                 break;
             }
-            if (!wall.ok || !bare.ok || !scaled.ok)
+            const bool valid = wall.ok && bare.ok && scaled.ok;
+            if (!valid)
                 fprintf(stderr, "wall_cpu_bench: a process of \"%s\" ended early or failed (wall %d, ffmpeg %d, "
-                                "scaled %d)\n", c.name, int(wall.ok), int(bare.ok), int(scaled.ok));
-            steady_ratio.push_back(wall.steady_s / bare.steady_s);
-            total_ratio.push_back(wall.total_s / bare.total_s);
-            scaled_ratio.push_back(wall.steady_s / scaled.steady_s);
-            memory_ratio.push_back(wall.peak_mb / bare.peak_mb);
-            wall_mb.push_back(wall.peak_mb);
-            bare_mb.push_back(bare.peak_mb);
-            scaled_mb.push_back(scaled.peak_mb);
+                                "scaled %d); the round is left out of the medians\n", c.name, int(wall.ok),
+                        int(bare.ok), int(scaled.ok));
+            if (valid) {
+                steady_ratio.push_back(wall.steady_s / bare.steady_s);
+                total_ratio.push_back(wall.total_s / bare.total_s);
+                scaled_ratio.push_back(wall.steady_s / scaled.steady_s);
+                memory_ratio.push_back(wall.peak_mb / bare.peak_mb);
+                wall_mb.push_back(wall.peak_mb);
+                bare_mb.push_back(bare.peak_mb);
+                scaled_mb.push_back(scaled.peak_mb);
+            }
             printf("%s round %d: vx-tile %.1f s (steady %.1f s), ffmpeg -f null %.1f s (steady %.1f s), "
                    "ratio %.2f (steady %.2f); scale+bgra %.1f s (steady %.1f s), ratio %.2f (steady %.2f); "
                    "peak memory %.0f MB vs ffmpeg -f null %.0f MB (%.2f), scale+bgra %.0f MB | %s\n",
