@@ -1,20 +1,24 @@
 // Painting video surfaces on a 1920 × 1080 wall: 1, 4, 16 and 64 surfaces, each
 // fed a 1080p picture as the presentation scales it to the surface, painted with
 // repaint(). The reference draws the same images into the same rectangles with
-// QPainter::drawImage on a plain image. Goal: at most 1.2 × the reference.
+// QPainter::drawImage on a plain image of the backing store's format; both are
+// timed by this thread's CPU time in alternating rounds, whose median ratio is
+// printed with the load. Goal: at most
+// 1.2 × the reference.
 #include "bench/bench_process.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGridLayout>
 #include <QImage>
-#include <QElapsedTimer>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -100,41 +104,88 @@ BENCHMARK(BM_ReferenceDrawImage)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchma
 
 namespace {
 
-// Microseconds per painted wall over a fixed number of rounds.
-template <typename Paint> double perRoundUs(Paint paint)
+double threadCpuUs()
 {
-    constexpr int kRounds = 40;
-    paint();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kRounds; ++i)
-        paint();
-    return timer.nsecsElapsed() / 1000.0 / kRounds;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
 }
 
-// The ratio of the surfaces' repaint to the reference, per wall size.
+// CPU microseconds per painted wall over a batch of paints. Both sides paint on
+// this thread, so its CPU time is what they cost; on a loaded machine the time
+// spent waiting for a core would otherwise count as paint time.
+template <typename Paint> double batchUs(Paint paint)
+{
+    constexpr int kPaints = 20;
+    const double start = threadCpuUs();
+    for (int i = 0; i < kPaints; ++i)
+        paint();
+    return (threadCpuUs() - start) / kPaints;
+}
+
+// The image format the wall's surfaces are painted into: the reference draws
+// into an image of the same format, so both do the same pixel work.
+QImage::Format backingFormat(QWidget& wall)
+{
+    QPaintDevice* device = wall.backingStore() != nullptr ? wall.backingStore()->paintDevice() : nullptr;
+    if (device != nullptr && device->devType() == QInternal::Image)
+        return static_cast<QImage*>(device)->format();
+    return QImage::Format_RGB32;
+}
+
+// The ratio of the surfaces' repaint to the reference, per wall size: the same
+// pictures (the player's 32-bit RGB) into the same rectangles, into an image of
+// the backing store's format, in alternating batches; the median of the rounds.
 void printRatios()
 {
+    constexpr int kRounds = 15;
     for (int count : {1, 4, 16, 64}) {
         Wall wall(count);
-        const double tile = perRoundUs([&] {
+        std::vector<QRect> targets;
+        for (size_t i = 0; i < wall.surfaces.size(); ++i) {
+            const QRect frame = wall.surfaces[i]->geometry();
+            targets.push_back(VideoSubWidget::frameTargetRect(wall.images[i].size(), frame.size(), true)
+                                  .translated(frame.topLeft()));
+        }
+        QImage canvas(kWallW, kWallH, backingFormat(wall.widget));
+        auto tile = [&] {
             for (size_t i = 0; i < wall.surfaces.size(); ++i)
                 wall.surfaces[i]->setMacVideoFrame(wall.images[i]);
             wall.widget.repaint();
-        });
-        QImage canvas(kWallW, kWallH, QImage::Format_RGB32);
-        const double reference = perRoundUs([&] {
+        };
+        auto reference = [&] {
             QPainter p(&canvas);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            for (size_t i = 0; i < wall.surfaces.size(); ++i) {
-                const QRect frame = wall.surfaces[i]->geometry();
-                p.drawImage(VideoSubWidget::frameTargetRect(wall.images[i].size(), frame.size(), true)
-                                .translated(frame.topLeft()),
-                    wall.images[i]);
+            for (size_t i = 0; i < targets.size(); ++i)
+                p.drawImage(targets[i], wall.images[i]);
+            p.end();
+            benchmark::DoNotOptimize(canvas.constBits());
+        };
+        tile();
+        reference();
+        std::vector<double> tileUs, referenceUs, ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            // Which goes first alternates, so a change of load between the two
+            // halves of a round does not favour one side.
+            double t = 0;
+            double r = 0;
+            if (round % 2 == 0) {
+                t = batchUs(tile);
+                r = batchUs(reference);
+            } else {
+                r = batchUs(reference);
+                t = batchUs(tile);
             }
-        });
-        printf("%2d surfaces: repaint %.0f us, reference drawImage %.0f us, ratio %.2f (goal at most 1.20) | %s\n",
-            count, tile, reference, tile / reference, bench_load_text().c_str());
+            tileUs.push_back(t);
+            referenceUs.push_back(r);
+            ratios.push_back(t / r);
+        }
+        printf("%2d surfaces: repaint %.0f us CPU, reference drawImage %.0f us CPU (%s), median ratio of %d rounds %.2f "
+               "(goal at most 1.20) | %s\n",
+            count, bench_median(tileUs), bench_median(referenceUs),
+            canvas.format() == QImage::Format_RGB32 ? "32-bit RGB" : "backing store's format", kRounds,
+            bench_median(ratios), bench_load_text().c_str());
+        fflush(stdout);
     }
 }
 

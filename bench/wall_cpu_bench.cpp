@@ -11,9 +11,9 @@
 // the 64-sub wall at most 1.1 ×, the 16-main wall at most 1.0 ×; memory below
 // 0.2 × FFmpeg's.
 //
-//   wall_cpu_bench [--seconds S] [--rounds N] [--peer-cpus LIST]
+//   wall_cpu_bench [--seconds S] [--rounds N] [--peer-cpus LIST] [--case sub16|sub64|main16]
 // --peer-cpus runs the server and the warm-up clients under taskset on those CPUs,
-// away from the measured processes.
+// away from the measured processes; --case runs that wall only.
 #include "bench/bench_process.h"
 
 #include <algorithm>
@@ -39,9 +39,11 @@ struct Options {
     int seconds = 20;
     int rounds = 3;
     std::string peerCpus;
+    std::string only; // one case's key, or every case
 };
 
 struct Case {
+    const char* key;
     const char* name;
     int tiles;
     int side;
@@ -145,10 +147,13 @@ bool parse(int argc, char** argv, Options* o)
             o->rounds = atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--peer-cpus"))
             o->peerCpus = argv[i + 1];
+        else if (!strcmp(argv[i], "--case"))
+            o->only = argv[i + 1];
         else
             return false;
     }
-    return argc % 2 == 1 && o->seconds >= 8 && o->rounds >= 1;
+    return argc % 2 == 1 && o->seconds >= 8 && o->rounds >= 1 &&
+           (o->only.empty() || o->only == "sub16" || o->only == "sub64" || o->only == "main16");
 }
 
 } // namespace
@@ -157,7 +162,8 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, &o)) {
-        fprintf(stderr, "usage: wall_cpu_bench [--seconds S (8 or more)] [--rounds N] [--peer-cpus LIST]\n");
+        fprintf(stderr, "usage: wall_cpu_bench [--seconds S (8 or more)] [--rounds N] [--peer-cpus LIST] "
+                        "[--case sub16|sub64|main16]\n");
         return 2;
     }
     int out[2];
@@ -197,13 +203,15 @@ int main(int argc, char** argv)
     }
     sleep_s(2);
 
-    const Case cases[] = {{"16 x 640x360 sub", 16, 4, false}, {"64 x 640x360 sub", 64, 8, false},
-                          {"16 x 1080p main", 16, 4, true}};
+    const Case cases[] = {{"sub16", "16 x 640x360 sub", 16, 4, false}, {"sub64", "64 x 640x360 sub", 64, 8, false},
+                          {"main16", "16 x 1080p main", 16, 4, true}};
     const double goals[] = {1.2, 1.1, 1.0};
     int result = 0;
     for (size_t k = 0; k < sizeof(cases) / sizeof(cases[0]) && result == 0; ++k) {
         const Case& c = cases[k];
-        std::vector<double> steady_ratio, total_ratio, scaled_ratio, memory_ratio;
+        if (!o.only.empty() && o.only != c.key)
+            continue;
+        std::vector<double> steady_ratio, total_ratio, scaled_ratio, memory_ratio, wall_mb, bare_mb, scaled_mb;
         for (int round = 0; round < o.rounds; ++round) {
             const Cost wall = wall_run(c, port, o.seconds);
             const Cost bare = ffmpeg_run(c, port, o.seconds, false);
@@ -213,27 +221,36 @@ int main(int argc, char** argv)
                 result = 1;
                 break;
             }
-            if (!wall.ok || !bare.ok || !scaled.ok)
+            const bool valid = wall.ok && bare.ok && scaled.ok;
+            if (!valid)
                 fprintf(stderr, "wall_cpu_bench: a process of \"%s\" ended early or failed (wall %d, ffmpeg %d, "
-                                "scaled %d)\n", c.name, int(wall.ok), int(bare.ok), int(scaled.ok));
-            steady_ratio.push_back(wall.steady_s / bare.steady_s);
-            total_ratio.push_back(wall.total_s / bare.total_s);
-            scaled_ratio.push_back(wall.steady_s / scaled.steady_s);
-            memory_ratio.push_back(wall.peak_mb / bare.peak_mb);
+                                "scaled %d); the round is left out of the medians\n", c.name, int(wall.ok),
+                        int(bare.ok), int(scaled.ok));
+            if (valid) {
+                steady_ratio.push_back(wall.steady_s / bare.steady_s);
+                total_ratio.push_back(wall.total_s / bare.total_s);
+                scaled_ratio.push_back(wall.steady_s / scaled.steady_s);
+                memory_ratio.push_back(wall.peak_mb / bare.peak_mb);
+                wall_mb.push_back(wall.peak_mb);
+                bare_mb.push_back(bare.peak_mb);
+                scaled_mb.push_back(scaled.peak_mb);
+            }
             printf("%s round %d: vx-tile %.1f s (steady %.1f s), ffmpeg -f null %.1f s (steady %.1f s), "
                    "ratio %.2f (steady %.2f); scale+bgra %.1f s (steady %.1f s), ratio %.2f (steady %.2f); "
-                   "memory %.0f MB vs %.0f MB (%.2f) | %s\n",
+                   "peak memory %.0f MB vs ffmpeg -f null %.0f MB (%.2f), scale+bgra %.0f MB | %s\n",
                    c.name, round + 1, wall.total_s, wall.steady_s, bare.total_s, bare.steady_s,
                    wall.total_s / bare.total_s, wall.steady_s / bare.steady_s, scaled.total_s, scaled.steady_s,
                    wall.total_s / scaled.total_s, wall.steady_s / scaled.steady_s, wall.peak_mb, bare.peak_mb,
-                   wall.peak_mb / bare.peak_mb, bench_load_text().c_str());
+                   wall.peak_mb / bare.peak_mb, scaled.peak_mb, bench_load_text().c_str());
             fflush(stdout);
         }
         if (result == 0)
             printf("%s: median steady ratio %.2f (goal at most %.2f), total %.2f, against scale+bgra %.2f, "
-                   "memory %.2f (goal below 0.20) | %s\n",
+                   "peak memory %.0f MB vs ffmpeg -f null %.0f MB, ratio %.2f (goal below 0.20), scale+bgra %.0f MB "
+                   "| %s\n",
                    c.name, bench_median(steady_ratio), goals[k], bench_median(total_ratio), bench_median(scaled_ratio),
-                   bench_median(memory_ratio), bench_load_text().c_str());
+                   bench_median(wall_mb), bench_median(bare_mb), bench_median(memory_ratio), bench_median(scaled_mb),
+                   bench_load_text().c_str());
     }
 
     for (pid_t pid : warm) {

@@ -221,10 +221,14 @@ void VideoSubWidget::paintEvent(QPaintEvent*)
                 p.fillRect(QRect(target.right() + 1, target.top(), whole.right() - target.right(), target.height()),
                     Qt::black);
         }
-        // A picture converted at the tile's size is copied; only a resized one is filtered.
-        if (target.size() != m_image.size())
+        // A picture converted at the tile's size is copied row by row at its place;
+        // only a resized one is filtered.
+        if (target.size() == m_image.size()) {
+            p.drawImage(target.topLeft(), m_image);
+        } else {
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, m_image);
+            p.drawImage(target, m_image);
+        }
     }
     const int w = width();
     const int h = height();
@@ -243,7 +247,23 @@ void VideoSubWidget::paintEvent(QPaintEvent*)
 void VideoSubWidget::setMacVideoFrame(QImage image)
 {
     m_image = std::move(image);
-    update(uncoveredRegion());
+    // Most tiles show no overlay: the whole surface is then updated as a plain
+    // rectangle, without building a region for every frame.
+    if (coveringOverlayShown())
+        update(uncoveredRegion());
+    else
+        update();
+}
+
+bool VideoSubWidget::coveringOverlayShown() const
+{
+    for (const QWidget* overlay : {static_cast<const QWidget*>(m_lockBadge), static_cast<const QWidget*>(m_recBadge),
+             static_cast<const QWidget*>(m_channelName), static_cast<const QWidget*>(m_liveStatus),
+             static_cast<const QWidget*>(m_countingStatus)}) {
+        if (overlay != nullptr && overlay->isVisible())
+            return true;
+    }
+    return false;
 }
 
 QRegion VideoSubWidget::uncoveredRegion() const

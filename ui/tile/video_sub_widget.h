@@ -141,6 +141,8 @@ private:
     // The surface less the overlays that cover their area: a new frame repaints
     // only this, so the overlays keep their pixels instead of being painted again.
     QRegion uncoveredRegion() const;
+    // Whether an overlay that covers part of the surface is shown.
+    bool coveringOverlayShown() const;
     void positionEncryptionBadge();
     void positionRecordingBadge();
     void positionLiveChannelName();

@@ -7,6 +7,7 @@
 #include "tests/ui/console_look.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,6 +91,44 @@ TEST(VideoSubWidget, PaintsFrameBetweenBlackBars)
     s.setMacVideoFrame(QImage());
     grab = s.grab().toImage();
     EXPECT_EQ(QColor(grab.pixel(200, 150)), QColor(Qt::black));
+}
+
+// A picture the player already converted to the surface's size is shown pixel for
+// pixel at its place (centred, black bars around it), with no filtering.
+TEST(VideoSubWidget, PictureAtTheTargetSizeIsCopiedPixelForPixel)
+{
+    AppTestEnv env;
+    struct Case {
+        QSize surface;
+        QSize picture;
+        bool keepAspect;
+    } cases[] = {
+        {{400, 300}, {400, 225}, true}, // bars above and below
+        {{400, 300}, {300, 300}, true}, // bars left and right
+        {{401, 301}, {401, 301}, true}, // filling the surface
+        {{400, 300}, {400, 300}, false},
+    };
+    for (const Case& c : cases) {
+        VideoSubWidget s;
+        s.setMacVideoKeepAspect(c.keepAspect);
+        shown(s, c.surface.width(), c.surface.height());
+        QImage picture(c.picture, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb((x * 7 + y) & 0xff, (y * 5) & 0xff, (x ^ y) & 0xff));
+        s.setMacVideoFrame(picture);
+        const QImage grab = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect target = VideoSubWidget::frameTargetRect(c.picture, c.surface, c.keepAspect);
+        ASSERT_EQ(c.picture, target.size()) << c.surface.width();
+        EXPECT_EQ(picture, grab.copy(target)) << c.surface.width() << "x" << c.surface.height();
+        QImage bars = grab;
+        QPainter cover(&bars);
+        cover.fillRect(target, Qt::black);
+        cover.end();
+        QImage black(c.surface, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        EXPECT_EQ(black, bars) << c.surface.width() << "x" << c.surface.height();
+    }
 }
 
 TEST(VideoSubWidget, BadgePlacement)
