@@ -1,10 +1,13 @@
-// The benchmarks' offscreen application in a throw-away home.
+// The benchmarks' offscreen application in a throw-away home, and the main window
+// they drive.
 #include "bench/bench_app_env.h"
 
 #include "media/media_startup.h"
 #include "onvif/onvif_startup.h"
+#include "ui/main/onvifclient.h"
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -43,4 +46,24 @@ bool benchWaitFor(const std::function<bool()>& done, int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+std::unique_ptr<OnvifClient> benchMainWindow()
+{
+    OnvifClient::options().discovery = false;
+    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
+    OnvifClient::options().eventPort = 0;
+    auto window = std::make_unique<OnvifClient>();
+    window->resize(1280, 800);
+    window->show();
+    return window;
+}
+
+void benchDrainPlayers()
+{
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
 }

@@ -1,5 +1,6 @@
 // Shared by the benchmarks that drive widgets: the offscreen application with
-// settings and data kept in a throw-away home, and the kit started.
+// settings and data kept in a throw-away home, and the kit started; the main
+// window on loopback; waiting on the event loop and on closed players.
 #pragma once
 
 #include <QApplication>
@@ -7,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+
+class OnvifClient;
 
 // The benchmark's application, offscreen unless QT_QPA_PLATFORM names another
 // platform. The folders are set before the QApplication exists, so nothing the
@@ -33,3 +36,12 @@ private:
 
 // Runs the event loop until done() holds; false when ms ran out first.
 bool benchWaitFor(const std::function<bool()>& done, int ms = 30000);
+
+// The main window as the benchmarks drive it: discovery off, the event receiver on
+// 127.0.0.1 at a port the system picks, 1280 x 800 and shown. Every other option
+// set beforehand is kept. The caller owns the window.
+std::unique_ptr<OnvifClient> benchMainWindow();
+
+// Lets players that were closed finish: the thread pool's work, the deferred
+// deletes and the events, three times over.
+void benchDrainPlayers();

@@ -26,7 +26,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -248,11 +247,7 @@ int main(int argc, char** argv)
         print("press/release pair (ContinuousMove, Stop)", press);
         tile.resetPTZUI();
         tile.closeVideo();
-        for (int i = 0; i < 3; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
+        benchDrainPlayers();
     }
     g_ptzOwner = nullptr;
     store->clearDevices();

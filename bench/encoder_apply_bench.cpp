@@ -27,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTcpSocket>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,15 +38,6 @@
 namespace {
 
 constexpr int kRounds = 10;
-
-void drainPlayers()
-{
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 // POST /sim/control of the simulator at port; true on "200".
 bool simControl(int port, const QByteArray& json)
@@ -107,7 +97,7 @@ double barePlayerFirstPicture(const QString& url, QSize* picture)
         p->play();
     benchWaitFor([&] { return first >= 0; });
     player.reset();
-    drainPlayers();
+    benchDrainPlayers();
     return first;
 }
 
@@ -142,12 +132,8 @@ int main(int argc, char** argv)
     saveEnableLogFlag(0);
     saveMedia2Flag(0);
     g_pDevData = new DeviceData(nullptr);
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = 0;
-    OnvifClient window;
-    window.resize(1280, 800);
-    window.show();
+    const std::unique_ptr<OnvifClient> mainWindow = benchMainWindow();
+    OnvifClient& window = *mainWindow;
 
     ONVIF_DEVICE_EX record;
     memset(&record, 0, sizeof(record));
@@ -224,7 +210,7 @@ int main(int argc, char** argv)
         }
     }
     window.slotStopAll();
-    drainPlayers();
+    benchDrainPlayers();
 
     const double apply = bench_median(applyMs);
     const double bare = bench_median(bareMs);

@@ -20,11 +20,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -34,11 +34,7 @@ constexpr int kRounds = 10;
 void closeAll(OnvifClient& window)
 {
     window.slotStopAll();
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
+    benchDrainPlayers();
 }
 
 // A record for the simulator at port, with the login, entered into the store.
@@ -107,12 +103,8 @@ int main(int argc, char** argv)
     }
 
     g_pDevData = new DeviceData(nullptr);
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = 0;
-    OnvifClient window;
-    window.resize(1280, 800);
-    window.show();
+    const std::unique_ptr<OnvifClient> mainWindow = benchMainWindow();
+    OnvifClient& window = *mainWindow;
 
     // Case 1: the camera was read before; its address is known.
     ONVIF_DEVICE_EX* device = addCamera(known.port());

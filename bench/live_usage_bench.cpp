@@ -21,7 +21,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -152,12 +152,8 @@ int main(int argc, char** argv)
         }
     }
 
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = 0;
-    OnvifClient window;
-    window.resize(1280, 800);
-    window.show();
+    const std::unique_ptr<OnvifClient> mainWindow = benchMainWindow();
+    OnvifClient& window = *mainWindow;
     QTimer* tick = window.findChild<QTimer*>(QStringLiteral("mediaStatsTimer"));
     if (tick == nullptr) {
         std::fprintf(stderr, "live_usage_bench: the main window has no media tick\n");
@@ -216,10 +212,6 @@ int main(int argc, char** argv)
         bench_load_text().c_str());
 
     window.slotStopAll();
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
+    benchDrainPlayers();
     return 0;
 }

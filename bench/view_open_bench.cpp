@@ -27,7 +27,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
-#include <QThreadPool>
 
 #include <sched.h>
 
@@ -72,11 +71,7 @@ void answerPromptsWithoutWindows()
 void closeAll(OnvifClient& window)
 {
     window.slotStopAll();
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
+    benchDrainPlayers();
 }
 
 int usableCores()
@@ -236,14 +231,10 @@ int main(int argc, char** argv)
     }
 
     g_pDevData = new DeviceData(nullptr);
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = 0;
     LiveOpenPacing::defaults().recordSteps = true; // the opens' own spacing, printed beside
     answerPromptsWithoutWindows();
-    OnvifClient window;
-    window.resize(1280, 800);
-    window.show();
+    const std::unique_ptr<OnvifClient> mainWindow = benchMainWindow();
+    OnvifClient& window = *mainWindow;
 
     std::vector<ONVIF_DEVICE_EX*> devices;
     for (const auto& camera : cameras) {

@@ -16,6 +16,8 @@ namespace {
 
 // Longest answer head a tunnel accepts.
 constexpr int TUNNEL_HEAD_MAX = 8192;
+// Room for the request head of a tunnel's opening exchange.
+constexpr int TUNNEL_REQUEST_HEAD_MAX = 2048;
 
 // True when one of the answer's WWW-Authenticate lines offers Basic.
 bool offers_basic(HTTPMSG* msg)
@@ -134,4 +136,46 @@ int rtsp_tunnel_take_challenge(http_req* req, const char* user, const char* pass
         return 0;
     }
     return http_cln_auth_set(req, user, password) >= 0 ? 1 : 0;
+}
+
+rtsp_tunnel_ports rtsp_tunnel_pick_ports(bool own_scheme, int url_port, int tunnel_port)
+{
+    if (own_scheme)
+        return {url_port, 0};
+    if (url_port == 554)
+        return {tunnel_port, 0};
+    return {url_port, url_port != tunnel_port ? tunnel_port : 0};
+}
+
+rtsp_tunnel_outcome rtsp_tunnel_handshake(http_req* req, rtsp_tunnel_ports ports, int timeout_ms,
+                                          const std::function<int(char* head, int size)>& build_head,
+                                          const char* user, const char* password, bool* auth_refused)
+{
+    *auth_refused = false;
+    int port = ports.first;
+    bool fallback = ports.fallback != 0;
+    for (;;) {
+        req->port = static_cast<uint32_t>(port);
+        if (!rtsp_tunnel_open(req, timeout_ms)) {
+            if (fallback) {
+                fallback = false;
+                port = ports.fallback;
+                continue;
+            }
+            return RTSP_TUNNEL_UNREACHABLE;
+        }
+        fallback = false;
+        char head[TUNNEL_REQUEST_HEAD_MAX];
+        const int len = build_head(head, sizeof(head));
+        if (len == 0 || !rtsp_tunnel_send_head(req, head, len, timeout_ms) || !rtsp_tunnel_read_head(req, timeout_ms))
+            return RTSP_TUNNEL_FAILED;
+        if (req->rx_msg->code != 401)
+            return RTSP_TUNNEL_ANSWERED;
+        const bool had_credentials = (req->flags & HTTP_REQ_USE_AUTH) != 0;
+        if (!rtsp_tunnel_take_challenge(req, user, password)) {
+            *auth_refused = had_credentials;
+            return RTSP_TUNNEL_FAILED;
+        }
+        http_cln_free_req(req); // keeps address, flags and credentials
+    }
 }

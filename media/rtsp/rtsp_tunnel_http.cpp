@@ -127,62 +127,38 @@ int CRtspClient::rtsp_over_http_start()
     bool tls = strncasecmp(m_url, "https://", 8) == 0;
     bool own_url = tls || strncasecmp(m_url, "http://", 7) == 0;
     int tunnel_port = m_rua.http_port != 0 ? m_rua.http_port : 80;
-    int port = m_port;
-    bool fallback = false;
-    if (!own_url) {
-        if (m_port == 554)
-            port = tunnel_port;
-        else
-            fallback = m_port != tunnel_port;
-    }
     http_req* get = &m_rua.http_get;
     http_cln_free_req(get);
     get->flags = tls ? HTTP_REQ_USE_TLS : 0;
     snprintf(get->host, sizeof(get->host), "%s", m_host);
     snprintf(get->path, sizeof(get->path), "%s%s", m_path[0] == '/' ? "" : "/", m_path);
-    for (;;) {
-        get->port = static_cast<uint32_t>(port);
-        if (!rtsp_tunnel_open(get, timeout_ms)) {
-            if (fallback) {
-                fallback = false;
-                port = tunnel_port;
-                continue;
-            }
-            return 0;
-        }
-        fallback = false;
-        char head[HEAD_SIZE];
-        int len = rtsp_build_http_get_req(get, head, sizeof(head), m_rua.http_cookie);
-        if (len == 0 || !rtsp_tunnel_send_head(get, head, len, timeout_ms) || !rtsp_tunnel_read_head(get, timeout_ms))
-            break;
+    bool auth_refused = false;
+    const rtsp_tunnel_outcome outcome = rtsp_tunnel_handshake(
+        get, rtsp_tunnel_pick_ports(own_url, m_port, tunnel_port), timeout_ms,
+        [&](char* head, int size) { return rtsp_build_http_get_req(get, head, size, m_rua.http_cookie); },
+        m_rua.auth.username, m_rua.auth.password, &auth_refused);
+    if (outcome == RTSP_TUNNEL_UNREACHABLE)
+        return 0;
+    if (auth_refused)
+        send_notify(RTSP_EVE_AUTHFAILED);
+    if (outcome == RTSP_TUNNEL_ANSWERED) {
         HTTPMSG* answer = get->rx_msg;
-        if (answer->code == 401) {
-            bool had_credentials = (get->flags & HTTP_REQ_USE_AUTH) != 0;
-            if (rtsp_tunnel_take_challenge(get, m_rua.auth.username, m_rua.auth.password)) {
-                http_cln_free_req(get); // keeps address, flags and credentials
-                continue;
-            }
-            if (had_credentials)
-                send_notify(RTSP_EVE_AUTHFAILED);
-            break;
-        }
         if (answer->code != 200 || answer->ctt_type != CTT_RTSP_TUNNELLED) {
             log_ios_print(LL_ERROR, "%s, msg_sub_type=%d, ctt_type=%d\r\n", __FUNCTION__, answer->code,
                           answer->ctt_type);
-            break;
+        } else {
+            rcua_tx_lock(&m_rua);
+            int ok = rcua_http_post_open(&m_rua);
+            if (ok) {
+                m_rua.cseq = 0; // raised to 1 by the send
+                m_rua.flags |= RCUA_FLAG_INTERLEAVED;
+                rcua_set_state(&m_rua, 1);
+                rcua_send_request_locked(&m_rua, RTSP_MT_OPTIONS, 0);
+            }
+            rcua_tx_unlock(&m_rua);
+            if (ok)
+                return 1;
         }
-        rcua_tx_lock(&m_rua);
-        int ok = rcua_http_post_open(&m_rua);
-        if (ok) {
-            m_rua.cseq = 0; // raised to 1 by the send
-            m_rua.flags |= RCUA_FLAG_INTERLEAVED;
-            rcua_set_state(&m_rua, 1);
-            rcua_send_request_locked(&m_rua, RTSP_MT_OPTIONS, 0);
-        }
-        rcua_tx_unlock(&m_rua);
-        if (ok)
-            return 1;
-        break;
     }
     rcua_tx_lock(&m_rua);
     http_cln_free_req(get);

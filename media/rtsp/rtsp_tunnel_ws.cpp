@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int HEAD_SIZE = 2048;
 constexpr int WS_HEADER_ROOM = 14;
 
 // A fresh Sec-WebSocket-Key: Base64 of 16 random bytes (RFC 6455 section 4.1).
@@ -49,6 +48,27 @@ void header_value(HTTPMSG* msg, const char* name, char* dst, int size)
     int n = static_cast<int>(strlen(dst));
     while (n > 0 && (dst[n - 1] == ' ' || dst[n - 1] == '\t' || dst[n - 1] == '\r' || dst[n - 1] == '\n'))
         dst[--n] = '\0';
+}
+
+
+// True when answer is the upgrade to WebSocket, with the Sec-WebSocket-Accept
+// value key asks for (RFC 6455 section 4.2.2); logged otherwise.
+bool ws_upgrade_accepted(HTTPMSG* answer, const char* key)
+{
+    if (answer->code != 101) {
+        log_ios_print(LL_ERROR, "%s, msg_sub_type=%d, ctt_type=%d\r\n", "rtsp_over_ws_start", answer->code,
+                      answer->ctt_type);
+        return false;
+    }
+    char expected[32], accept[64];
+    rtsp_ws_accept_value(key, expected, sizeof(expected));
+    header_value(answer, "Sec-WebSocket-Accept", accept, sizeof(accept));
+    if (expected[0] == '\0' || strcmp(accept, expected) != 0) {
+        log_ios_print(LL_ERROR, "RTSP: WebSocket upgrade answered with a wrong Sec-WebSocket-Accept \"%s\" "
+                      "(expected \"%s\"); tunnel refused.\r\n", accept, expected);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -119,69 +139,37 @@ int CRtspClient::rtsp_over_ws_start()
     bool tls = strncasecmp(m_url, "wss://", 6) == 0;
     bool own_url = tls || strncasecmp(m_url, "ws://", 5) == 0;
     int ws_port = m_rua.ws_port != 0 ? m_rua.ws_port : 80;
-    int port = m_port;
-    if (!own_url && m_port == 554)
-        port = ws_port;
-    bool fallback = port != ws_port && !own_url;
     http_req* ws = &m_rua.ws_http;
     http_cln_free_req(ws);
     ws->flags = tls ? HTTP_REQ_USE_TLS : 0;
     snprintf(ws->host, sizeof(ws->host), "%s", m_host);
     snprintf(ws->path, sizeof(ws->path), "%s%s", m_path[0] == '/' ? "" : "/", m_path);
-    for (;;) {
-        ws->port = static_cast<uint32_t>(port);
-        if (!rtsp_tunnel_open(ws, timeout_ms)) {
-            if (fallback) {
-                fallback = false;
-                port = ws_port;
-                continue;
-            }
-            return 0;
-        }
-        fallback = false;
-        char key[32];
-        char head[HEAD_SIZE];
-        int len = make_key(key, sizeof(key)) ? rtsp_build_ws_req(ws, head, sizeof(head), key) : 0;
-        if (len == 0 || !rtsp_tunnel_send_head(ws, head, len, timeout_ms) || !rtsp_tunnel_read_head(ws, timeout_ms))
-            break;
-        HTTPMSG* answer = ws->rx_msg;
-        if (answer->code == 401) {
-            bool had_credentials = (ws->flags & HTTP_REQ_USE_AUTH) != 0;
-            if (rtsp_tunnel_take_challenge(ws, m_rua.auth.username, m_rua.auth.password)) {
-                http_cln_free_req(ws);
-                continue;
-            }
-            if (had_credentials)
-                send_notify(RTSP_EVE_AUTHFAILED);
-            break;
-        }
-        if (answer->code != 101) {
-            log_ios_print(LL_ERROR, "%s, msg_sub_type=%d, ctt_type=%d\r\n", __FUNCTION__, answer->code,
-                          answer->ctt_type);
-            break;
-        }
-        char expected[32], accept[64];
-        rtsp_ws_accept_value(key, expected, sizeof(expected));
-        header_value(answer, "Sec-WebSocket-Accept", accept, sizeof(accept));
-        if (expected[0] == '\0' || strcmp(accept, expected) != 0) {
-            log_ios_print(LL_ERROR, "RTSP: WebSocket upgrade answered with a wrong Sec-WebSocket-Accept \"%s\" "
-                          "(expected \"%s\"); tunnel refused.\r\n", accept, expected);
-            break;
-        }
+    // Each attempt sends a fresh key; the answer is checked against the last one.
+    char key[32] = {};
+    bool auth_refused = false;
+    const rtsp_tunnel_outcome outcome = rtsp_tunnel_handshake(
+        ws, rtsp_tunnel_pick_ports(own_url, m_port, ws_port), timeout_ms,
+        [&](char* head, int size) { return make_key(key, sizeof(key)) ? rtsp_build_ws_req(ws, head, size, key) : 0; },
+        m_rua.auth.username, m_rua.auth.password, &auth_refused);
+    if (outcome == RTSP_TUNNEL_UNREACHABLE)
+        return 0;
+    if (auth_refused)
+        send_notify(RTSP_EVE_AUTHFAILED);
+    if (outcome == RTSP_TUNNEL_ANSWERED && ws_upgrade_accepted(ws->rx_msg, key)) {
         uint8_t* area = static_cast<uint8_t*>(malloc(RCUA_WS_AREA_SIZE));
         if (area == nullptr) {
             log_ios_print(LL_ERROR, "%s, malloc failed!\r\n", __FUNCTION__);
-            break;
+        } else {
+            rcua_tx_lock(&m_rua);
+            m_rua.ws_buf = area;
+            m_rua.ws_dlen = 0;
+            m_rua.cseq = 0; // raised to 1 by the send
+            m_rua.flags |= RCUA_FLAG_INTERLEAVED;
+            rcua_set_state(&m_rua, 1);
+            rcua_send_request_locked(&m_rua, RTSP_MT_OPTIONS, 0);
+            rcua_tx_unlock(&m_rua);
+            return 1;
         }
-        rcua_tx_lock(&m_rua);
-        m_rua.ws_buf = area;
-        m_rua.ws_dlen = 0;
-        m_rua.cseq = 0; // raised to 1 by the send
-        m_rua.flags |= RCUA_FLAG_INTERLEAVED;
-        rcua_set_state(&m_rua, 1);
-        rcua_send_request_locked(&m_rua, RTSP_MT_OPTIONS, 0);
-        rcua_tx_unlock(&m_rua);
-        return 1;
     }
     rcua_tx_lock(&m_rua);
     http_cln_free_req(ws);

@@ -41,14 +41,7 @@ printed_after() {
   timeout 20 sh -c "until tail -n +$(($1 + 1)) '$work/camera.log' | grep -q '$2'; do sleep 0.1; done"
 }
 
-/usr/bin/python3 tests/peers/rtsp_server.py --port 8554 >"$work/rtsp.log" 2>&1 &
-pids="$pids $!"
-/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --auth none --channels 2 --presets Entrance,Parking \
-  --print-moves --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$work/requests.jsonl" >"$work/camera.log" 2>&1 &
-pids="$pids $!"
-/usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
-  >"$work/wsd.log" 2>&1 </dev/null &
-pids="$pids $!"
+road_start_peers --presets Entrance,Parking --print-moves
 road_start_xvfb
 
 road_start_app ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}"

@@ -24,14 +24,7 @@ exe=$1
 out=$2
 . tests/ui/xvfb/road_env.sh
 
-/usr/bin/python3 tests/peers/rtsp_server.py --port 8554 >"$work/rtsp.log" 2>&1 &
-pids="$pids $!"
-/usr/bin/python3 tests/peers/camera_sim.py --port 8001 --auth none --channels 2 \
-  --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$work/requests.jsonl" >"$work/camera.log" 2>&1 &
-pids="$pids $!"
-/usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
-  >"$work/wsd.log" 2>&1 </dev/null &
-pids="$pids $!"
+road_start_peers
 road_start_xvfb 500
 
 mkdir -p "$work/config/Vextora"

@@ -6,12 +6,10 @@
 // firmware progress box (the camera frozen meanwhile, so the box stays up).
 //   vx_config_dialogs_check <VextoraClient.css> <simulator port> <simulator pid> <shots folder>
 // Exit 0 when every dialog opened and read, 1 otherwise.
-#include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "base/kit_startup.h"
-#include "media/media_startup.h"
-#include "tests/common/free_port.h"
+#include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/config/add_user.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
@@ -20,14 +18,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -38,44 +33,9 @@
 
 namespace {
 
-int g_failures = 0;
-QDir g_shots;
-
-void fail(const QString& what)
-{
-    std::printf("FAIL: %s\n", what.toUtf8().constData());
-    g_failures++;
-}
-
-// Events until done() holds (or 20 s), then a little more for the paint.
-bool settleUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = false;
-    while (clock.elapsed() < 20000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (done()) {
-            ok = true;
-            break;
-        }
-        QThread::msleep(20);
-    }
-    for (int i = 0; i < 15; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return ok;
-}
-
-void shoot(const QString& name)
-{
-    const QString path = g_shots.filePath(name + QStringLiteral(".png"));
-    if (!QApplication::primaryScreen()->grabWindow(0).save(path))
-        fail(QStringLiteral("cannot save ") + path);
-    else
-        std::printf("shot: %s\n", path.toUtf8().constData());
-}
+using xvfbcheck::fail;
+using xvfbcheck::settleUntil;
+using xvfbcheck::shootScreen;
 
 // The dialog is shown, read, optionally worked, shot, and closed.
 int showAndShoot(QDialog& dialog, const QString& name, const std::function<void(QDialog&)>& work = {})
@@ -90,7 +50,7 @@ int showAndShoot(QDialog& dialog, const QString& name, const std::function<void(
         fail(name + QStringLiteral(": the read did not end"));
     if (work)
         work(dialog);
-    shoot(name);
+    shootScreen(name);
     dialog.hide();
     return QDialog::Rejected;
 }
@@ -105,38 +65,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
-    if (media_startup() == 0) {
-        std::printf("FAIL: message pools\n");
+    if (!xvfbcheck::startCheck(app, argv[1]))
         return 1;
-    }
     const int port = atoi(argv[2]);
     const pid_t simPid = pid_t(atoi(argv[3]));
-    g_shots = QDir(QString::fromLocal8Bit(argv[4]));
-    QFile sheet(QString::fromLocal8Bit(argv[1]));
-    if (!sheet.open(QIODevice::ReadOnly)) {
-        std::printf("FAIL: no style sheet at %s\n", argv[1]);
-        return 1;
-    }
-    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
-    saveEnableLogFlag(0);
-    DeviceData store;
-    g_pDevData = &store;
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
-    OnvifClient::options().isLocalHost = [](const char*) { return true; };
-
-    ONVIF_DEVICE_EX record;
-    memset(&record, 0, sizeof(record));
-    strcpy(record.onvif_device.binfo.XAddr.host, "127.0.0.1");
-    record.onvif_device.binfo.XAddr.port = port;
-    strcpy(record.onvif_device.binfo.XAddr.path, "/onvif/device_service");
-    strcpy(record.onvif_device.username, "admin");
-    strcpy(record.onvif_device.password, "admin");
-    record.flag = 1;
-    ONVIF_DEVICE_EX* device = store.addDevice(&record);
+    xvfbcheck::setShotsFolder(QString::fromLocal8Bit(argv[4]));
+    xvfbcheck::CheckConsole console;
+    DeviceData& store = console.store;
+    ONVIF_DEVICE_EX* device = console.addLoopbackCamera(port);
     {
         OnvifClient window;
         window.show();
@@ -195,7 +131,7 @@ int main(int argc, char* argv[])
                 AddUser editor(set == 1 ? &user : nullptr, &manager, Qt::WindowFlags());
                 editor.show();
                 settleUntil([&] { return editor.windowHandle() != nullptr && editor.windowHandle()->isExposed(); });
-                shoot(set == 1 ? QStringLiteral("config-set-user") : QStringLiteral("config-add-user"));
+                shootScreen(set == 1 ? QStringLiteral("config-set-user") : QStringLiteral("config-add-user"));
             }
             table->setCurrentCell(0, 0);
             settleUntil([] { return true; });
@@ -214,7 +150,7 @@ int main(int argc, char* argv[])
             std::unique_ptr<QMessageBox> box = Prompt::messageBox(&window, request);
             box->show();
             settleUntil([&] { return box->windowHandle() != nullptr && box->windowHandle()->isExposed(); });
-            shoot(QStringLiteral("config-reboot-question"));
+            shootScreen(QStringLiteral("config-reboot-question"));
         }
 
         // The firmware progress box, held up by a frozen camera.
@@ -234,7 +170,7 @@ int main(int argc, char* argv[])
                     return false;
                 }))
                 fail(QStringLiteral("no firmware progress box"));
-            shoot(QStringLiteral("config-firmware-progress"));
+            shootScreen(QStringLiteral("config-firmware-progress"));
             ::kill(simPid, SIGCONT);
         });
         window.slotFirmwareUpgrade();
@@ -244,6 +180,5 @@ int main(int argc, char* argv[])
         Prompt::setDialogHandler(nullptr);
         Prompt::setFileHandler(nullptr);
     }
-    g_pDevData = nullptr;
-    return g_failures == 0 ? 0 : 1;
+    return xvfbcheck::failures() == 0 ? 0 : 1;
 }

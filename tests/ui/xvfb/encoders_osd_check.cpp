@@ -12,9 +12,8 @@
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "base/kit_startup.h"
-#include "media/media_startup.h"
 #include "media/player/video_player.h"
-#include "tests/common/free_port.h"
+#include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/prompt.h"
@@ -29,80 +28,30 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace {
 
 constexpr int kWaitMs = 60000;
-int g_failures = 0;
-QDir g_shots;
 
-void fail(const QString& what)
-{
-    std::printf("FAIL: %s\n", what.toUtf8().constData());
-    std::fflush(stdout);
-    g_failures++;
-}
+using xvfbcheck::clickAt;
+using xvfbcheck::fail;
+using xvfbcheck::shootScreen;
+using xvfbcheck::xdotool;
 
-// Runs events until done (at most kWaitMs), then a short while more so the screen
-// shows the outcome.
+// Each step here may wait up to kWaitMs, longer than the shared default.
 bool settleUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = false;
-    while (clock.elapsed() < kWaitMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (done()) {
-            ok = true;
-            break;
-        }
-        QThread::msleep(20);
-    }
-    for (int i = 0; i < 15; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return ok;
-}
-
-void shoot(const QString& name)
-{
-    const QString path = g_shots.filePath(name + QStringLiteral(".png"));
-    if (!QApplication::primaryScreen()->grabWindow(0).save(path))
-        fail(QStringLiteral("cannot save ") + path);
-    else
-        std::printf("shot: %s\n", path.toUtf8().constData());
-}
-
-// xdotool on the real X server, as an operator's mouse and keyboard.
-void xdotool(const QStringList& args)
-{
-    if (QProcess::execute(QStringLiteral("xdotool"), args) != 0)
-        fail(QStringLiteral("xdotool ") + args.join(QLatin1Char(' ')));
-    settleUntil([] { return true; });
-}
-
-void clickAt(const QPoint& global, int button = 1, int repeat = 1)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("--delay"),
-        QStringLiteral("80"), QString::number(button)});
+    return xvfbcheck::settleUntil(done, kWaitMs);
 }
 
 void clickWidget(QWidget* widget)
@@ -159,7 +108,7 @@ bool runFromMenu(DeviceTree* tree, const QModelIndex& row, const QString& entry,
         }
         std::printf("menu: %s\n", entry.toUtf8().constData());
         const QPoint at = menu->mapToGlobal(menu->actionGeometry(chosen).center());
-        shoot(QStringLiteral("encoders-menu-") + entry.section(QLatin1Char(' '), 0, 0).toLower());
+        shootScreen(QStringLiteral("encoders-menu-") + entry.section(QLatin1Char(' '), 0, 0).toLower());
         clicked = true;
         // Not waited for: the click has to reach the menu through this event loop.
         QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
@@ -188,7 +137,7 @@ void workVideoEncoder(EncodingSetting& dialog)
         fail(QStringLiteral("the video encoder dialog did not read the camera"));
         return;
     }
-    shoot(QStringLiteral("encoders-video-read"));
+    shootScreen(QStringLiteral("encoders-video-read"));
     auto* encoder = dialog.findChild<QComboBox*>(QStringLiteral("cmbEncoder"));
     if (!chooseFromCombo(encoder, QStringLiteral("H264 320 x 180")))
         fail(QStringLiteral("320 x 180 could not be chosen from: ") + [&] {
@@ -209,7 +158,7 @@ void workVideoEncoder(EncodingSetting& dialog)
     clickWidget(dialog.findChild<QPushButton*>(QStringLiteral("btnApply")));
     if (!settleUntil([&] { return outcome >= 0 && dialog.isIdle(); }))
         fail(QStringLiteral("Apply did not end"));
-    shoot(QStringLiteral("encoders-video"));
+    shootScreen(QStringLiteral("encoders-video"));
     clickWidget(dialog.findChild<QPushButton*>(QStringLiteral("btnCancel")));
 }
 
@@ -217,7 +166,7 @@ void workAudioEncoder(AudioEncodingSetting& dialog)
 {
     if (!settleUntil([&] { return exposed(dialog) && dialog.isIdle(); }) || dialog.readFailed())
         fail(QStringLiteral("the audio encoder dialog did not read the camera"));
-    shoot(QStringLiteral("encoders-audio"));
+    shootScreen(QStringLiteral("encoders-audio"));
     clickWidget(dialog.findChild<QPushButton*>(QStringLiteral("btnCancel")));
 }
 
@@ -236,7 +185,7 @@ void workOsdEditor(AddOSD& editor)
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Gate 2")});
     if (editor.findChild<QLineEdit*>(QStringLiteral("editPlainText"))->text() != QStringLiteral("Gate 2"))
         fail(QStringLiteral("the typed text did not reach the editor"));
-    shoot(QStringLiteral("encoders-osds-editor"));
+    shootScreen(QStringLiteral("encoders-osds-editor"));
     clickWidget(editor.findChild<QPushButton*>(QStringLiteral("btnConfirm")));
     if (!settleUntil([&] { return editor.isIdle() && editor.result() == QDialog::Accepted; }))
         fail(QStringLiteral("the new OSD was not confirmed"));
@@ -246,7 +195,7 @@ void workOsdList(OSDSetting& dialog)
 {
     if (!settleUntil([&] { return exposed(dialog) && dialog.isIdle() && osdRows(dialog) == 2; }))
         fail(QStringLiteral("the OSD list does not show the two OSDs"));
-    shoot(QStringLiteral("encoders-osds"));
+    shootScreen(QStringLiteral("encoders-osds"));
     clickWidget(dialog.findChild<QPushButton*>(QStringLiteral("btnAdd")));
     if (!settleUntil([&] { return dialog.isIdle() && osdRows(dialog) == 3; }))
         fail(QStringLiteral("the OSD list does not show the new one"));
@@ -257,7 +206,7 @@ void workOsdList(OSDSetting& dialog)
             listed = listed || (table->item(row, column) != nullptr && table->item(row, column)->text() == "Gate 2");
     if (!listed)
         fail(QStringLiteral("\"Gate 2\" is not listed"));
-    shoot(QStringLiteral("encoders-osds-added"));
+    shootScreen(QStringLiteral("encoders-osds-added"));
     clickWidget(dialog.findChild<QPushButton*>(QStringLiteral("btnClose")));
 }
 
@@ -271,39 +220,15 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
-    if (media_startup() == 0) {
-        std::printf("FAIL: message pools\n");
+    if (!xvfbcheck::startCheck(app, argv[1]))
         return 1;
-    }
     const int port = atoi(argv[2]);
-    g_shots = QDir(QString::fromLocal8Bit(argv[3]));
-    QFile sheet(QString::fromLocal8Bit(argv[1]));
-    if (!sheet.open(QIODevice::ReadOnly)) {
-        std::printf("FAIL: no style sheet at %s\n", argv[1]);
-        return 1;
-    }
-    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
-    saveEnableLogFlag(0);
+    xvfbcheck::setShotsFolder(QString::fromLocal8Bit(argv[3]));
+    xvfbcheck::CheckConsole console;
     // The Media2 dialogs, as the "media2" setting chooses them.
     saveMedia2Flag(1);
-    DeviceData store;
-    g_pDevData = &store;
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
-    OnvifClient::options().isLocalHost = [](const char*) { return true; };
-
-    ONVIF_DEVICE_EX record;
-    memset(&record, 0, sizeof(record));
-    strcpy(record.onvif_device.binfo.XAddr.host, "127.0.0.1");
-    record.onvif_device.binfo.XAddr.port = port;
-    strcpy(record.onvif_device.binfo.XAddr.path, "/onvif/device_service");
-    strcpy(record.onvif_device.username, "admin");
-    strcpy(record.onvif_device.password, "admin");
-    record.flag = 1;
-    ONVIF_DEVICE_EX* device = store.addDevice(&record);
+    DeviceData& store = console.store;
+    ONVIF_DEVICE_EX* device = console.addLoopbackCamera(port);
     {
         OnvifClient window;
         // The window works the device, as one it listed or added: its reads use Media2.
@@ -334,7 +259,7 @@ int main(int argc, char* argv[])
         };
         if (!settleUntil([&] { return tileWidth() > 320; }))
             fail(QStringLiteral("the double-click put no video on a tile"));
-        shoot(QStringLiteral("encoders-tile-before"));
+        shootScreen(QStringLiteral("encoders-tile-before"));
 
         bool ended = false;
         Prompt::setHandler([](const PromptRequest& request) {
@@ -368,7 +293,7 @@ int main(int argc, char* argv[])
             fail(QStringLiteral("the tile does not show 320 x 180"));
         else
             std::printf("tile: 320x180\n");
-        shoot(QStringLiteral("encoders-tile"));
+        shootScreen(QStringLiteral("encoders-tile"));
 
         // The re-read an applied change starts ends before the next command.
         const auto readEnded = [&] { return device->info_thread == 0 && device->onvif_device.curProfile != nullptr; };
@@ -383,6 +308,5 @@ int main(int argc, char* argv[])
         window.slotStopAll();
         settleUntil([] { return true; });
     }
-    g_pDevData = nullptr;
-    return g_failures == 0 ? 0 : 1;
+    return xvfbcheck::failures() == 0 ? 0 : 1;
 }

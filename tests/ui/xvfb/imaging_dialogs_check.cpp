@@ -6,12 +6,10 @@
 // the screen is saved for each.
 //   vx_imaging_dialogs_check <VextoraClient.css> <simulator port> <shots folder>
 // Exit 0 when every dialog opened and read and the region reached the camera.
-#include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "base/kit_startup.h"
-#include "media/media_startup.h"
-#include "tests/common/free_port.h"
+#include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/config/analytics_setting.h"
 #include "ui/config/image_setting.h"
 #include "ui/config/motion_region_widget.h"
@@ -22,75 +20,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
-#include <QScreen>
-#include <QThread>
 #include <QWindow>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace {
 
-int g_failures = 0;
-QDir g_shots;
-
-void fail(const QString& what)
-{
-    std::printf("FAIL: %s\n", what.toUtf8().constData());
-    g_failures++;
-}
-
-bool settleUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = false;
-    while (clock.elapsed() < 20000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (done()) {
-            ok = true;
-            break;
-        }
-        QThread::msleep(20);
-    }
-    for (int i = 0; i < 15; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return ok;
-}
-
-void shoot(const QString& name)
-{
-    const QString path = g_shots.filePath(name + QStringLiteral(".png"));
-    if (!QApplication::primaryScreen()->grabWindow(0).save(path))
-        fail(QStringLiteral("cannot save ") + path);
-    else
-        std::printf("shot: %s\n", path.toUtf8().constData());
-}
-
-// xdotool on the real X server, as an operator's mouse.
-void xdotool(const QStringList& args)
-{
-    if (QProcess::execute(QStringLiteral("xdotool"), args) != 0)
-        fail(QStringLiteral("xdotool ") + args.join(QLatin1Char(' ')));
-}
-
-void clickAt(const QPoint& global, int button)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-    settleUntil([] { return true; });
-    xdotool({QStringLiteral("click"), QString::number(button)});
-    settleUntil([] { return true; });
-}
+using xvfbcheck::clickAt;
+using xvfbcheck::fail;
+using xvfbcheck::settleUntil;
+using xvfbcheck::shootScreen;
 
 int showAndShoot(QDialog& dialog, const QString& name, const std::function<void(QDialog&)>& work)
 {
@@ -103,7 +46,7 @@ int showAndShoot(QDialog& dialog, const QString& name, const std::function<void(
     });
     if (!read)
         fail(name + QStringLiteral(": the read did not end"));
-    shoot(name);
+    shootScreen(name);
     if (work)
         work(dialog);
     dialog.hide();
@@ -120,37 +63,13 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
-    if (media_startup() == 0) {
-        std::printf("FAIL: message pools\n");
+    if (!xvfbcheck::startCheck(app, argv[1]))
         return 1;
-    }
     const int port = atoi(argv[2]);
-    g_shots = QDir(QString::fromLocal8Bit(argv[3]));
-    QFile sheet(QString::fromLocal8Bit(argv[1]));
-    if (!sheet.open(QIODevice::ReadOnly)) {
-        std::printf("FAIL: no style sheet at %s\n", argv[1]);
-        return 1;
-    }
-    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
-    saveEnableLogFlag(0);
-    DeviceData store;
-    g_pDevData = &store;
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
-    OnvifClient::options().isLocalHost = [](const char*) { return true; };
-
-    ONVIF_DEVICE_EX record;
-    memset(&record, 0, sizeof(record));
-    strcpy(record.onvif_device.binfo.XAddr.host, "127.0.0.1");
-    record.onvif_device.binfo.XAddr.port = port;
-    strcpy(record.onvif_device.binfo.XAddr.path, "/onvif/device_service");
-    strcpy(record.onvif_device.username, "admin");
-    strcpy(record.onvif_device.password, "admin");
-    record.flag = 1;
-    ONVIF_DEVICE_EX* device = store.addDevice(&record);
+    xvfbcheck::setShotsFolder(QString::fromLocal8Bit(argv[3]));
+    xvfbcheck::CheckConsole console;
+    DeviceData& store = console.store;
+    ONVIF_DEVICE_EX* device = console.addLoopbackCamera(port);
     {
         OnvifClient window;
         window.show();
@@ -164,8 +83,7 @@ int main(int argc, char* argv[])
         std::function<void(QDialog&)> work;
         Prompt::setDialogHandler([&](QDialog& dialog) { return showAndShoot(dialog, next, work); });
         Prompt::setHandler([](const PromptRequest& request) {
-            std::printf("box: %s\n", request.text.toUtf8().constData());
-            g_failures++;
+            fail(QStringLiteral("box: ") + request.text);
             return QMessageBox::Ok;
         });
 
@@ -179,7 +97,7 @@ int main(int argc, char* argv[])
             settleUntil([] { return true; });
             dialog.adjustSize();
             settleUntil([] { return true; });
-            shoot(QStringLiteral("imaging-manual-exposure"));
+            shootScreen(QStringLiteral("imaging-manual-exposure"));
         };
         window.slotImageSetting();
 
@@ -197,7 +115,7 @@ int main(int argc, char* argv[])
                 fail(QStringLiteral("the relays were not listed"));
             relays->setCurrentRow(1);
             settleUntil([] { return true; });
-            shoot(QStringLiteral("imaging-relay-selected"));
+            shootScreen(QStringLiteral("imaging-relay-selected"));
         };
         window.slotRelayOutputSetting();
 
@@ -218,7 +136,7 @@ int main(int argc, char* argv[])
                 fail(QStringLiteral("the drawn region has %1 corners").arg(region->getPolygon().size()));
             dialog.findChild<QCheckBox*>(QStringLiteral("chkEnable"))->setChecked(true);
             settleUntil([] { return true; });
-            shoot(QStringLiteral("imaging-motion-region-drawn"));
+            shootScreen(QStringLiteral("imaging-motion-region-drawn"));
             dialog.findChild<QPushButton*>(QStringLiteral("btnConfirm"))->click();
             if (!settleUntil([&] { return dialog.result() == QDialog::Accepted; }))
                 fail(QStringLiteral("the region was not written"));
@@ -227,6 +145,5 @@ int main(int argc, char* argv[])
         Prompt::setHandler(nullptr);
         Prompt::setDialogHandler(nullptr);
     }
-    g_pDevData = nullptr;
-    return g_failures == 0 ? 0 : 1;
+    return xvfbcheck::failures() == 0 ? 0 : 1;
 }

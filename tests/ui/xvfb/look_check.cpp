@@ -7,19 +7,16 @@
 //   vx_look_check <VextoraClient.css> <folder with onvifclient_zh.qm> <shots> en|zh
 // Exit 0 on success, 1 on failure. Only loopback is used: discovery is off and the
 // event receiver listens on 127.0.0.1.
-#include "app/app_settings.h"
 #include "app/device_data.h"
 #include "base/kit_startup.h"
-#include "media/media_startup.h"
+#include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/devices/add_device.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/prompt.h"
-#include "tests/common/free_port.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -27,22 +24,12 @@
 #include <QTranslator>
 #include <QWindow>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <utility>
 
 namespace {
 
-int g_failures = 0;
-
-void fail(const QString& what)
-{
-    std::printf("FAIL: %s\n", what.toUtf8().constData());
-    g_failures++;
-}
+using xvfbcheck::fail;
 
 // Lets the X server and the window settle: events for a while, until the window
 // is exposed at the expected size (or 10 s passed).
@@ -123,26 +110,11 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
-    if (media_startup() == 0) {
-        std::printf("FAIL: message pools\n");
+    if (!xvfbcheck::startCheck(app, argv[1]))
         return 1;
-    }
     const QString lang = QString::fromLocal8Bit(argv[4]);
     const QDir shots(QString::fromLocal8Bit(argv[3]));
-    QFile sheet(QString::fromLocal8Bit(argv[1]));
-    if (!sheet.open(QIODevice::ReadOnly)) {
-        std::printf("FAIL: no style sheet at %s\n", argv[1]);
-        return 1;
-    }
-    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
-    saveEnableLogFlag(0);
-    DeviceData store;
-    g_pDevData = &store;
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
+    xvfbcheck::CheckConsole console;
     OnvifClient::options().translationFolder = QString::fromLocal8Bit(argv[2]);
     OnvifClient::options().systemLocale =
         lang == QLatin1String("zh") ? QLocale(QLocale::Chinese, QLocale::China) : QLocale(QLocale::English);
@@ -208,7 +180,7 @@ int main(int argc, char* argv[])
         form.close();
         window.close();
     }
-    g_pDevData = nullptr;
-    std::printf(g_failures == 0 ? "look: all checks passed\n" : "look: %d checks failed\n", g_failures);
-    return g_failures == 0 ? 0 : 1;
+    std::printf(xvfbcheck::failures() == 0 ? "look: all checks passed\n" : "look: %d checks failed\n",
+        xvfbcheck::failures());
+    return xvfbcheck::failures() == 0 ? 0 : 1;
 }

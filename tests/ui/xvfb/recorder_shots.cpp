@@ -12,18 +12,14 @@
 #include "ui/recordings/recording_control.h"
 
 #include "base/kit_startup.h"
-#include "media/media_startup.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/receiver/trv_req.h"
 #include "onvif/services/recording/trc_req.h"
+#include "tests/ui/xvfb/xvfb_check.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 
@@ -32,44 +28,8 @@
 
 namespace {
 
-int g_failures = 0;
-
-void fail(const QString& what)
-{
-    std::printf("FAIL: %s\n", qPrintable(what));
-    ++g_failures;
-}
-
-void shoot(QWidget& dialog, const QString& path)
-{
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog, 5000))
-        fail(path + QStringLiteral(": not exposed"));
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-    for (QWidget* w : dialog.findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        auto* label = qobject_cast<QLabel*>(w);
-        const bool text = qobject_cast<QAbstractButton*>(w) || (label != nullptr && !label->wordWrap());
-        if (text && w->width() < w->minimumSizeHint().width())
-            fail(QStringLiteral("%1: %2 is clipped (%3 < %4)")
-                     .arg(path, w->objectName())
-                     .arg(w->width())
-                     .arg(w->minimumSizeHint().width()));
-    }
-    const QImage image = dialog.grab().toImage();
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
-            colours.insert(image.pixel(x, y));
-    if (colours.size() < 8)
-        fail(path + QStringLiteral(": the picture is nearly blank"));
-    if (!image.save(path))
-        fail(QStringLiteral("cannot write ") + path);
-    else
-        std::printf("wrote %s\n", qPrintable(path));
-}
+using xvfbcheck::fail;
+using xvfbcheck::shootDialog;
 
 template <typename Busy> void settle(Busy busy)
 {
@@ -111,23 +71,13 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    media_startup();
-    QFile sheet(QString::fromLocal8Bit(argv[1]));
-    if (!sheet.open(QIODevice::ReadOnly)) {
-        std::printf("FAIL: no style sheet at %s\n", argv[1]);
+    if (!xvfbcheck::startCheck(app, argv[1]))
         return 1;
-    }
-    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
     const QDir shots(QString::fromLocal8Bit(argv[2]));
     QDir().mkpath(shots.path());
 
     ONVIF_DEVICE_EX device;
-    memset(&device, 0, sizeof(device));
-    strcpy(device.onvif_device.binfo.XAddr.host, "127.0.0.1");
-    device.onvif_device.binfo.XAddr.port = atoi(argv[3]);
-    strcpy(device.onvif_device.binfo.XAddr.path, "/onvif/device_service");
-    strcpy(device.onvif_device.username, "admin");
-    strcpy(device.onvif_device.password, "admin");
+    xvfbcheck::fillLoopbackCamera(device, atoi(argv[3]));
     device.onvif_device.timeout = 5000;
     seed(device.onvif_device);
 
@@ -146,11 +96,11 @@ int main(int argc, char* argv[])
             rows("tableRecordingJob"));
         if (rows("tableRecording") == 0 || rows("tableTrack") == 0 || rows("tableRecordingJob") == 0)
             fail(QStringLiteral("a table of Recording control is empty"));
-        shoot(control, shots.filePath(QStringLiteral("recorder-control.png")));
+        shootDialog(control, shots.filePath(QStringLiteral("recorder-control.png")));
     }
     {
         AddRecording add(&device, RecordingParams(), nullptr, Qt::WindowCloseButtonHint);
-        shoot(add, shots.filePath(QStringLiteral("recorder-recording-add.png")));
+        shootDialog(add, shots.filePath(QStringLiteral("recorder-recording-add.png")));
         RecordingParams params;
         params.recordingToken = "Recording_1";
         params.sourceId = QStringLiteral("Profile_1");
@@ -161,28 +111,28 @@ int main(int argc, char* argv[])
         params.content = QStringLiteral("Recording of the main stream");
         params.maxRetentionTime = QStringLiteral("745:30:00");
         AddRecording modify(&device, params, nullptr, Qt::WindowCloseButtonHint);
-        shoot(modify, shots.filePath(QStringLiteral("recorder-recording-modify.png")));
+        shootDialog(modify, shots.filePath(QStringLiteral("recorder-recording-modify.png")));
     }
     {
         TrackParams params;
         params.recordingToken = "Recording_1";
         AddTrack add(&device, params, nullptr, Qt::WindowCloseButtonHint);
-        shoot(add, shots.filePath(QStringLiteral("recorder-track-add.png")));
+        shootDialog(add, shots.filePath(QStringLiteral("recorder-track-add.png")));
         params.trackToken = "VIDEO001";
         params.trackType = QStringLiteral("Extended");
         params.description = QStringLiteral("Video track");
         AddTrack modify(&device, params, nullptr, Qt::WindowCloseButtonHint);
-        shoot(modify, shots.filePath(QStringLiteral("recorder-track-modify.png")));
+        shootDialog(modify, shots.filePath(QStringLiteral("recorder-track-modify.png")));
     }
     {
         AddRecordingJob add(&device, RecordingJobParams(), nullptr, Qt::WindowCloseButtonHint);
         settle([&] { return add.reading(); });
-        shoot(add, shots.filePath(QStringLiteral("recorder-job-add.png")));
+        shootDialog(add, shots.filePath(QStringLiteral("recorder-job-add.png")));
         add.findChild<QComboBox*>(QStringLiteral("cmbSourceType"))->setCurrentIndex(1);
         settle([&] { return add.reading(); });
         if (add.findChild<QComboBox*>(QStringLiteral("cmbSourceToken"))->count() == 0)
             fail(QStringLiteral("the job editor lists no receiver"));
-        shoot(add, shots.filePath(QStringLiteral("recorder-job-receivers.png")));
+        shootDialog(add, shots.filePath(QStringLiteral("recorder-job-receivers.png")));
         RecordingJobParams params;
         params.jobToken = "Job_4";
         params.recordingToken = "Recording_2";
@@ -192,16 +142,16 @@ int main(int argc, char* argv[])
         params.sourceToken = "Profile_2";
         AddRecordingJob modify(&device, params, nullptr, Qt::WindowCloseButtonHint);
         settle([&] { return modify.reading(); });
-        shoot(modify, shots.filePath(QStringLiteral("recorder-job-modify.png")));
+        shootDialog(modify, shots.filePath(QStringLiteral("recorder-job-modify.png")));
     }
     {
         ReceiverManager manager(&device, nullptr, Qt::WindowCloseButtonHint);
         settle([&] { return manager.busy(); });
         if (manager.findChild<QTableWidget*>(QStringLiteral("tableReceiver"))->rowCount() == 0)
             fail(QStringLiteral("the receiver manager lists nothing"));
-        shoot(manager, shots.filePath(QStringLiteral("recorder-receivers.png")));
+        shootDialog(manager, shots.filePath(QStringLiteral("recorder-receivers.png")));
         AddReceiver add(nullptr, nullptr, Qt::WindowCloseButtonHint);
-        shoot(add, shots.filePath(QStringLiteral("recorder-receiver-add.png")));
+        shootDialog(add, shots.filePath(QStringLiteral("recorder-receiver-add.png")));
         onvif_Receiver receiver;
         memset(&receiver, 0, sizeof(receiver));
         strcpy(receiver.Token, "Receiver_3");
@@ -209,8 +159,8 @@ int main(int argc, char* argv[])
         receiver.Configuration.Mode = ReceiverMode_NeverConnect;
         receiver.Configuration.StreamSetup.Protocol = TransportProtocol_TCP;
         AddReceiver modify(&receiver, nullptr, Qt::WindowCloseButtonHint);
-        shoot(modify, shots.filePath(QStringLiteral("recorder-receiver-modify.png")));
+        shootDialog(modify, shots.filePath(QStringLiteral("recorder-receiver-modify.png")));
     }
-    std::printf(g_failures == 0 ? "PASS\n" : "FAIL: %d problem(s)\n", g_failures);
-    return g_failures == 0 ? 0 : 1;
+    std::printf(xvfbcheck::failures() == 0 ? "PASS\n" : "FAIL: %d problem(s)\n", xvfbcheck::failures());
+    return xvfbcheck::failures() == 0 ? 0 : 1;
 }

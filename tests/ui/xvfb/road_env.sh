@@ -4,7 +4,8 @@
 #   . tests/ui/xvfb/road_env.sh
 # Gives: the veth pair 192.0.2.1 <-> 192.0.2.2 with multicast routed over it;
 # $work, removed on exit; $pids and $app_pid, stopped on exit (the application
-# first); fail; tree_rows; road_start_xvfb; road_start_app; road_main_window.
+# first); fail; tree_rows; road_start_peers; road_start_xvfb; road_start_app;
+# road_main_window.
 
 ip link set lo up
 ip link add vxe0 type veth peer name vxe1
@@ -50,6 +51,21 @@ for y in range(y0 + 209, y0 + 640):
             print((start + y - 1) // 2)
         start = None
 PY
+}
+
+# The road's peers on fixed ports: the RTSP server on 8554; a two-channel
+# simulator without login on 8001, its streams on that server and its requests
+# logged to $work/requests.jsonl (the arguments are added to its options); and the
+# discovery responder on 192.0.2.1 naming the simulator.
+road_start_peers() {
+  /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 >"$work/rtsp.log" 2>&1 &
+  pids="$pids $!"
+  /usr/bin/python3 tests/peers/camera_sim.py --port 8001 --auth none --channels 2 "$@" \
+    --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$work/requests.jsonl" >"$work/camera.log" 2>&1 &
+  pids="$pids $!"
+  /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 1 \
+    >"$work/wsd.log" 2>&1 </dev/null &
+  pids="$pids $!"
 }
 
 # A 1280x800 Xvfb on a display of its own (the number from $1, default 100, plus

@@ -5,24 +5,17 @@
 // host came up in time. Only loopback is used: discovery is off and the event
 // receiver listens on 127.0.0.1. The first argument, when given, is the style
 // sheet the window wears.
-#include "app/app_settings.h"
 #include "app/device_data.h"
 #include "base/kit_startup.h"
-#include "media/media_startup.h"
+#include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/prompt.h"
-#include "tests/common/free_port.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTimer>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -38,30 +31,13 @@ int main(int argc, char* argv[])
     kit_keep_standard_descriptors();
     QApplication app(argc, argv);
     // The console's sheet (first argument), which sets the window's size.
-    if (argc > 1) {
-        QFile sheet(QString::fromLocal8Bit(argv[1]));
-        if (!sheet.open(QIODevice::ReadOnly)) {
-            std::printf("FAIL: no style sheet at %s\n", argv[1]);
-            return 1;
-        }
-        app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
-    }
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
-    if (media_startup() == 0) {
-        std::printf("FAIL: message pools\n");
+    if (!xvfbcheck::startCheck(app, argc > 1 ? argv[1] : nullptr))
         return 1;
-    }
-    saveEnableLogFlag(0);
+    xvfbcheck::CheckConsole console;
     Prompt::setHandler([](const PromptRequest& request) {
         std::printf("prompt: %s\n", request.text.toUtf8().constData());
         return QMessageBox::Ok;
     });
-    DeviceData store;
-    g_pDevData = &store;
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
 
     int status = 1;
     {
@@ -122,6 +98,5 @@ int main(int argc, char* argv[])
         app.exec();
         window.close();
     }
-    g_pDevData = nullptr;
     return status;
 }

@@ -1,0 +1,176 @@
+// Start-up and tools shared by the Xvfb check programs.
+#include "tests/ui/xvfb/xvfb_check.h"
+
+#include "app/app_settings.h"
+#include "media/media_startup.h"
+#include "tests/common/free_port.h"
+#include "ui/main/onvifclient.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+#include <cstring>
+
+namespace xvfbcheck {
+
+namespace {
+
+int g_failures = 0;
+QDir g_shots;
+
+} // namespace
+
+bool startCheck(QApplication& app, const char* sheet_path)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
+    if (media_startup() == 0) {
+        std::printf("FAIL: message pools\n");
+        return false;
+    }
+    if (sheet_path == nullptr)
+        return true;
+    QFile sheet(QString::fromLocal8Bit(sheet_path));
+    if (!sheet.open(QIODevice::ReadOnly)) {
+        std::printf("FAIL: no style sheet at %s\n", sheet_path);
+        return false;
+    }
+    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    return true;
+}
+
+CheckConsole::CheckConsole()
+{
+    saveEnableLogFlag(0);
+    g_pDevData = &store;
+    OnvifClient::options().discovery = false;
+    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
+    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
+}
+
+CheckConsole::~CheckConsole()
+{
+    g_pDevData = nullptr;
+}
+
+ONVIF_DEVICE_EX* CheckConsole::addLoopbackCamera(int port)
+{
+    OnvifClient::options().isLocalHost = [](const char*) { return true; };
+    ONVIF_DEVICE_EX record;
+    fillLoopbackCamera(record, port);
+    record.flag = 1;
+    return store.addDevice(&record);
+}
+
+void fillLoopbackCamera(ONVIF_DEVICE_EX& device, int port)
+{
+    memset(&device, 0, sizeof(device));
+    strcpy(device.onvif_device.binfo.XAddr.host, "127.0.0.1");
+    device.onvif_device.binfo.XAddr.port = port;
+    strcpy(device.onvif_device.binfo.XAddr.path, "/onvif/device_service");
+    strcpy(device.onvif_device.username, "admin");
+    strcpy(device.onvif_device.password, "admin");
+}
+
+void fail(const QString& what)
+{
+    std::printf("FAIL: %s\n", what.toUtf8().constData());
+    std::fflush(stdout);
+    g_failures++;
+}
+
+int failures()
+{
+    return g_failures;
+}
+
+bool settleUntil(const std::function<bool()>& done, int wait_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = false;
+    while (clock.elapsed() < wait_ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (done()) {
+            ok = true;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    for (int i = 0; i < 15; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return ok;
+}
+
+void xdotool(const QStringList& args)
+{
+    if (QProcess::execute(QStringLiteral("xdotool"), args) != 0)
+        fail(QStringLiteral("xdotool ") + args.join(QLatin1Char(' ')));
+    settleUntil([] { return true; });
+}
+
+void clickAt(const QPoint& global, int button, int repeat)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("--delay"),
+        QStringLiteral("80"), QString::number(button)});
+}
+
+void setShotsFolder(const QString& folder)
+{
+    g_shots = QDir(folder);
+}
+
+void shootScreen(const QString& name)
+{
+    const QString path = g_shots.filePath(name + QStringLiteral(".png"));
+    if (!QApplication::primaryScreen()->grabWindow(0).save(path))
+        fail(QStringLiteral("cannot save ") + path);
+    else
+        std::printf("shot: %s\n", path.toUtf8().constData());
+}
+
+void shootDialog(QWidget& dialog, const QString& path)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog, 5000))
+        fail(path + QStringLiteral(": not exposed"));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        const bool text = qobject_cast<QAbstractButton*>(w) || (label != nullptr && !label->wordWrap());
+        if (text && w->width() < w->minimumSizeHint().width())
+            fail(QStringLiteral("%1: %2 is clipped (%3 < %4)")
+                     .arg(path, w->objectName())
+                     .arg(w->width())
+                     .arg(w->minimumSizeHint().width()));
+    }
+    const QImage image = dialog.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    if (colours.size() < 8)
+        fail(path + QStringLiteral(": the picture is nearly blank"));
+    if (!image.save(path))
+        fail(QStringLiteral("cannot write ") + path);
+    else
+        std::printf("wrote %s\n", path.toUtf8().constData());
+}
+
+} // namespace xvfbcheck

@@ -1,0 +1,68 @@
+// Start-up and tools shared by the check programs that drive the console on a real
+// X server: the console's identity, message pools and style sheet; the main
+// window's loopback-only surroundings with the camera simulator's record; failures
+// counted and printed; waiting on the event loop; screenshots.
+#pragma once
+
+#include "app/device_data.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QApplication;
+class QWidget;
+
+namespace xvfbcheck {
+
+// After the QApplication is made: the console's organisation and application
+// names, the message pools, and the style sheet read from sheet_path (none when
+// null). False, with a FAIL line printed, when the pools or the sheet are missing.
+bool startCheck(QApplication& app, const char* sheet_path);
+
+// The main window's surroundings: the log off, the store published as the
+// application's device data, discovery off and the event receiver on a free
+// loopback port. The store is withdrawn again when this goes.
+class CheckConsole {
+public:
+    CheckConsole();
+    ~CheckConsole();
+    CheckConsole(const CheckConsole&) = delete;
+    CheckConsole& operator=(const CheckConsole&) = delete;
+
+    // Adds the simulator's camera at 127.0.0.1:port (admin/admin) to the store,
+    // every host counting as local for the device reads. Owned by the store.
+    ONVIF_DEVICE_EX* addLoopbackCamera(int port);
+
+    DeviceData store;
+};
+
+// Clears device and fills in the simulator's address 127.0.0.1:port with the
+// admin/admin account.
+void fillLoopbackCamera(ONVIF_DEVICE_EX& device, int port);
+
+// Prints "FAIL: what" at once and counts it.
+void fail(const QString& what);
+int failures();
+
+// Runs events until done() holds (at most wait_ms), then a short while more so
+// the screen shows the outcome. True when done() held.
+bool settleUntil(const std::function<bool()>& done, int wait_ms = 20000);
+
+// xdotool on the real X server, as an operator's mouse and keyboard; fails when
+// it does, then lets the outcome show.
+void xdotool(const QStringList& args);
+// Moves the pointer to global and clicks button there, repeat times.
+void clickAt(const QPoint& global, int button = 1, int repeat = 1);
+
+// Screenshots of the whole screen go to folder as <name>.png.
+void setShotsFolder(const QString& folder);
+void shootScreen(const QString& name);
+
+// Shows the widget, lets it lay out, fails on a clipped button or one-line label
+// and on a nearly blank picture, and saves its grab at path.
+void shootDialog(QWidget& dialog, const QString& path);
+
+} // namespace xvfbcheck
