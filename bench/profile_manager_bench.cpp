@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 #include <cstring>
