@@ -92,7 +92,7 @@ bool holdEveryKind(ONVIF_DEVICE* dev)
     int count = 0;
     for (ONVIF_PROFILE* p = res.Profiles; p != nullptr; p = p->next, count++) {
         trt_AddConfiguration_REQ add {};
-        strncpy(add.ProfileToken, p->token, sizeof(add.ProfileToken) - 1);
+        snprintf(add.ProfileToken, sizeof(add.ProfileToken), "%s", p->token);
         if (p->VideoAnalyticsConfiguration == nullptr) {
             strcpy(add.ConfigurationToken, "VAC_1");
             ok = onvif_trt_AddVideoAnalyticsConfiguration(dev, &add, nullptr) && ok;

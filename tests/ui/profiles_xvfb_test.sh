@@ -43,7 +43,7 @@ timeout 60 sh -c "until [ \$(cat '$work/requests.jsonl' 2>/dev/null | grep -c Ge
 # The camera's profile names, from its state.
 profile_names() {
   curl -s --noproxy '*' http://127.0.0.1:8001/sim/state | /usr/bin/python3 -c \
-    'import json, sys; print("\n".join(p["name"] for p in json.load(sys.stdin)["profiles"]))'
+    'import json, sys; print("\n".join(p["name"] for p in json.load(sys.stdin)["media"]["profiles"]))'
 }
 # The dialog's geometry as dX dY dW dH.
 dialog_geometry() {
@@ -106,7 +106,7 @@ PY
 # Clicks the dialog's tree row whose name is $1: the rows are the camera's profiles
 # in its order while none is expanded.
 click_profile() {
-  index=$(profile_names | grep -nx "$1" | cut -d: -f1)
+  index=$(profile_names | grep -nx "$1" | head -n 1 | cut -d: -f1)
   [ -n "$index" ] || fail "the camera has no profile $1"
   row_y=$(dialog_rows | sed -n "${index}p")
   [ -n "$row_y" ] || fail "the tree shows no row $index"
@@ -157,12 +157,12 @@ xdotool key Left
 sleep 0.4
 
 # Create: the page, a name, Apply; the camera holds the profile and the tree lists it.
-dialog_click 50 -24
+dialog_click 44 -23
 shot create
 dialog_click 300 24
 xdotool key ctrl+a
 xdotool type --delay 40 "yard"
-dialog_click -150 -24
+dialog_click -117 -23
 wait_profile has yard || fail "the camera got no new profile"
 sleep 1
 [ "$(dialog_rows | wc -l)" -eq "$(profile_names | wc -l)" ] || fail "the tree does not list the created profile"
@@ -170,14 +170,14 @@ shot created
 
 # Edit: the created profile's page, then Cancel.
 click_profile yard
-dialog_click 210 -24
+dialog_click 186 -23
 sleep 1
 shot edit
-dialog_click -60 -24
+dialog_click -44 -23
 
 # Delete: the camera no longer holds it, nor does the tree.
 click_profile yard
-dialog_click 130 -24
+dialog_click 119 -23
 wait_profile lacks yard || fail "the camera still holds the created profile"
 sleep 1
 [ "$(dialog_rows | wc -l)" -eq "$(profile_names | wc -l)" ] || fail "the tree still lists the deleted profile"
