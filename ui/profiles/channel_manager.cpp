@@ -92,6 +92,94 @@ ProfileTreeEntries ChannelManager::entries() const
         dev != nullptr ? dev->AudioSources : nullptr, dev != nullptr ? dev->PTZNodes : nullptr);
 }
 
+template <typename Record>
+void ChannelManager::forward(void (ProfileTreeEntries::*entry)(const Record&, QTreeWidgetItem*) const,
+    const Record* record, QTreeWidgetItem* parent) const
+{
+    if (record != nullptr && parent != nullptr)
+        (entries().*entry)(*record, parent);
+}
+
+void ChannelManager::addVideoSourceConfiguration(const onvif_VideoSourceConfiguration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addVideoSourceConfiguration, record, parent);
+}
+
+void ChannelManager::addAudioSourceConfiguration(const onvif_AudioSourceConfiguration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addAudioSourceConfiguration, record, parent);
+}
+
+void ChannelManager::addVideoSource(const onvif_VideoSource* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addVideoSource, record, parent);
+}
+
+void ChannelManager::addImagingSettings(const onvif_ImagingSettings* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addImagingSettings, record, parent);
+}
+
+void ChannelManager::addExposure(const onvif_Exposure* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addExposure, record, parent);
+}
+
+void ChannelManager::addFocus(const onvif_FocusConfiguration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addFocus, record, parent);
+}
+
+void ChannelManager::addAudioSource(const onvif_AudioSource* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addAudioSource, record, parent);
+}
+
+void ChannelManager::addMulticast(const onvif_MulticastConfiguration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addMulticast, record, parent);
+}
+
+void ChannelManager::addVideoEncoderConfiguration(const onvif_VideoEncoderConfiguration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addVideoEncoderConfiguration, record, parent);
+}
+
+void ChannelManager::addVideoEncoder2Configuration(const onvif_VideoEncoder2Configuration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addVideoEncoder2Configuration, record, parent);
+}
+
+void ChannelManager::addAudioEncoderConfiguration(const onvif_AudioEncoderConfiguration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addAudioEncoderConfiguration, record, parent);
+}
+
+void ChannelManager::addAudioEncoder2Configuration(const onvif_AudioEncoder2Configuration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addAudioEncoder2Configuration, record, parent);
+}
+
+void ChannelManager::addPTZConfiguration(const onvif_PTZConfiguration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addPTZConfiguration, record, parent);
+}
+
+void ChannelManager::addPTZNode(const onvif_PTZNode* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addPTZNode, record, parent);
+}
+
+void ChannelManager::addVideoAnalyticsConfiguration(const onvif_VideoAnalyticsConfiguration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addVideoAnalyticsConfiguration, record, parent);
+}
+
+void ChannelManager::addMetadataConfiguration(const onvif_MetadataConfiguration* record, QTreeWidgetItem* parent) const
+{
+    forward(&ProfileTreeEntries::addMetadataConfiguration, record, parent);
+}
+
 void ChannelManager::warn(const QString& title, const QString& message)
 {
     PromptRequest request;
@@ -191,51 +279,49 @@ void ChannelManager::heading(
 void ChannelManager::addChannel(const ONVIF_PROFILE& p)
 {
     QTreeWidgetItem* item = profileItem(textField(p.Name), textField(p.token), p.fixed != 0);
-    const ProfileTreeEntries rows = entries();
     if (p.VideoSourceConfiguration)
         heading(item, "Video Source Configuration",
-            [&](QTreeWidgetItem* h) { rows.addVideoSourceConfiguration(p.VideoSourceConfiguration->VideoSourceConfiguration, h); });
+            [&](QTreeWidgetItem* h) { addVideoSourceConfiguration(&p.VideoSourceConfiguration->VideoSourceConfiguration, h); });
     if (p.AudioSourceConfiguration)
         heading(item, "Audio Source Configuration",
-            [&](QTreeWidgetItem* h) { rows.addAudioSourceConfiguration(p.AudioSourceConfiguration->AudioSourceConfiguration, h); });
+            [&](QTreeWidgetItem* h) { addAudioSourceConfiguration(&p.AudioSourceConfiguration->AudioSourceConfiguration, h); });
     if (p.VideoEncoderConfiguration)
         heading(item, "Video Encoder Configuration",
-            [&](QTreeWidgetItem* h) { rows.addVideoEncoderConfiguration(p.VideoEncoderConfiguration->VideoEncoderConfiguration, h); });
+            [&](QTreeWidgetItem* h) { addVideoEncoderConfiguration(&p.VideoEncoderConfiguration->VideoEncoderConfiguration, h); });
     if (p.AudioEncoderConfiguration)
         heading(item, "Audio Encoder Configuration",
-            [&](QTreeWidgetItem* h) { rows.addAudioEncoderConfiguration(p.AudioEncoderConfiguration->AudioEncoderConfiguration, h); });
+            [&](QTreeWidgetItem* h) { addAudioEncoderConfiguration(&p.AudioEncoderConfiguration->AudioEncoderConfiguration, h); });
     if (p.PTZConfiguration)
         heading(item, "PTZ Configuration",
-            [&](QTreeWidgetItem* h) { rows.addPTZConfiguration(p.PTZConfiguration->PTZConfiguration, h); });
+            [&](QTreeWidgetItem* h) { addPTZConfiguration(&p.PTZConfiguration->PTZConfiguration, h); });
     if (p.VideoAnalyticsConfiguration)
         heading(item, "Video Analytics Configuration", [&](QTreeWidgetItem* h) {
-            rows.addVideoAnalyticsConfiguration(p.VideoAnalyticsConfiguration->VideoAnalyticsConfiguration, h);
+            addVideoAnalyticsConfiguration(&p.VideoAnalyticsConfiguration->VideoAnalyticsConfiguration, h);
         });
     if (p.MetadataConfiguration)
         heading(item, "Metadata Configuration",
-            [&](QTreeWidgetItem* h) { rows.addMetadataConfiguration(p.MetadataConfiguration->MetadataConfiguration, h); });
+            [&](QTreeWidgetItem* h) { addMetadataConfiguration(&p.MetadataConfiguration->MetadataConfiguration, h); });
     ui->treeWidget->addTopLevelItem(item);
 }
 
 void ChannelManager::addChannel(const onvif_MediaProfile& p)
 {
     QTreeWidgetItem* item = profileItem(textField(p.Name), textField(p.token), p.fixed != 0);
-    const ProfileTreeEntries rows = entries();
     const onvif_ConfigurationSet& c = p.Configurations;
     if (c.VideoSourceFlag)
-        heading(item, "Video Source Configuration", [&](QTreeWidgetItem* h) { rows.addVideoSourceConfiguration(c.VideoSource, h); });
+        heading(item, "Video Source Configuration", [&](QTreeWidgetItem* h) { addVideoSourceConfiguration(&c.VideoSource, h); });
     if (c.AudioSourceFlag)
-        heading(item, "Audio Source Configuration", [&](QTreeWidgetItem* h) { rows.addAudioSourceConfiguration(c.AudioSource, h); });
+        heading(item, "Audio Source Configuration", [&](QTreeWidgetItem* h) { addAudioSourceConfiguration(&c.AudioSource, h); });
     if (c.VideoEncoderFlag)
-        heading(item, "Video Encoder Configuration", [&](QTreeWidgetItem* h) { rows.addVideoEncoder2Configuration(c.VideoEncoder, h); });
+        heading(item, "Video Encoder Configuration", [&](QTreeWidgetItem* h) { addVideoEncoder2Configuration(&c.VideoEncoder, h); });
     if (c.AudioEncoderFlag)
-        heading(item, "Audio Encoder Configuration", [&](QTreeWidgetItem* h) { rows.addAudioEncoder2Configuration(c.AudioEncoder, h); });
+        heading(item, "Audio Encoder Configuration", [&](QTreeWidgetItem* h) { addAudioEncoder2Configuration(&c.AudioEncoder, h); });
     if (c.PTZFlag)
-        heading(item, "PTZ Configuration", [&](QTreeWidgetItem* h) { rows.addPTZConfiguration(c.PTZ, h); });
+        heading(item, "PTZ Configuration", [&](QTreeWidgetItem* h) { addPTZConfiguration(&c.PTZ, h); });
     if (c.AnalyticsFlag)
-        heading(item, "Video Analytics Configuration", [&](QTreeWidgetItem* h) { rows.addVideoAnalyticsConfiguration(c.Analytics, h); });
+        heading(item, "Video Analytics Configuration", [&](QTreeWidgetItem* h) { addVideoAnalyticsConfiguration(&c.Analytics, h); });
     if (c.MetadataFlag)
-        heading(item, "Metadata Configuration", [&](QTreeWidgetItem* h) { rows.addMetadataConfiguration(c.Metadata, h); });
+        heading(item, "Metadata Configuration", [&](QTreeWidgetItem* h) { addMetadataConfiguration(&c.Metadata, h); });
     ui->treeWidget->addTopLevelItem(item);
 }
 

@@ -59,6 +59,30 @@ protected:
     // The tree entries, read against the stored record's source and PTZ node lists.
     ProfileTreeEntries entries() const;
 
+public:
+    // The dialog's tree entries: each hangs one record's rows under parent (a row the
+    // caller made and attaches), labelled in this dialog's translation context. All
+    // forward to entries(), the one builder both variants share.
+    void addVideoSourceConfiguration(const onvif_VideoSourceConfiguration* cfg, QTreeWidgetItem* parent) const;
+    void addAudioSourceConfiguration(const onvif_AudioSourceConfiguration* cfg, QTreeWidgetItem* parent) const;
+    void addVideoSource(const onvif_VideoSource* source, QTreeWidgetItem* parent) const;
+    void addImagingSettings(const onvif_ImagingSettings* imaging, QTreeWidgetItem* parent) const;
+    void addExposure(const onvif_Exposure* exposure, QTreeWidgetItem* parent) const;
+    void addFocus(const onvif_FocusConfiguration* focus, QTreeWidgetItem* parent) const;
+    void addAudioSource(const onvif_AudioSource* source, QTreeWidgetItem* parent) const;
+    void addMulticast(const onvif_MulticastConfiguration* multicast, QTreeWidgetItem* parent) const;
+    void addVideoEncoderConfiguration(const onvif_VideoEncoderConfiguration* cfg, QTreeWidgetItem* parent) const;
+    void addAudioEncoderConfiguration(const onvif_AudioEncoderConfiguration* cfg, QTreeWidgetItem* parent) const;
+    void addPTZConfiguration(const onvif_PTZConfiguration* cfg, QTreeWidgetItem* parent) const;
+    void addPTZNode(const onvif_PTZNode* node, QTreeWidgetItem* parent) const;
+    void addVideoAnalyticsConfiguration(const onvif_VideoAnalyticsConfiguration* cfg, QTreeWidgetItem* parent) const;
+    void addMetadataConfiguration(const onvif_MetadataConfiguration* cfg, QTreeWidgetItem* parent) const;
+
+protected:
+    // The Media2 encoder entries; public in ChannelManager2, whose records they are.
+    void addVideoEncoder2Configuration(const onvif_VideoEncoder2Configuration* cfg, QTreeWidgetItem* parent) const;
+    void addAudioEncoder2Configuration(const onvif_AudioEncoder2Configuration* cfg, QTreeWidgetItem* parent) const;
+
 private:
     void initDialog();
     void connSignalSlot();
@@ -71,6 +95,10 @@ private:
     QString currentProfileToken() const;
     void setBusy(bool busy);
     void warn(const QString& title, const QString& message);
+    // One entry of the shared builder, filled from record under parent.
+    template <typename Record>
+    void forward(void (ProfileTreeEntries::*entry)(const Record&, QTreeWidgetItem*) const, const Record* record,
+        QTreeWidgetItem* parent) const;
 
     std::unique_ptr<Ui_ChannelManager> ui;
     std::unique_ptr<DeviceCall> call_;
@@ -89,4 +117,7 @@ class ChannelManager2 : public ChannelManager {
 
 public:
     ChannelManager2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+
+    using ChannelManager::addAudioEncoder2Configuration;
+    using ChannelManager::addVideoEncoder2Configuration;
 };

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -113,6 +115,54 @@ TEST_P(ChannelManagerSim, TreeListsEveryProfileWithItsConfigurations)
     }
     EXPECT_TRUE(sim.env.prompts.isEmpty());
     EXPECT_FALSE(d->changed);
+}
+
+TEST_P(ChannelManagerSim, EntriesLookUpTheStoredSourcesAndNodes)
+{
+    auto d = openDialog(sim, media2());
+    ONVIF_DEVICE& dev = sim.device->onvif_device;
+    ASSERT_NE(dev.VideoSources, nullptr);
+    ASSERT_NE(dev.PTZNodes, nullptr);
+    auto fill = [](const std::function<void(QTreeWidgetItem*)>& entry) {
+        QTreeWidgetItem parent;
+        entry(&parent);
+        return profileTreeLines(parent, 0);
+    };
+
+    onvif_VideoSourceConfiguration source{};
+    strcpy(source.token, "VSC_x");
+    strcpy(source.SourceToken, dev.VideoSources->VideoSource.token);
+    const QStringList sourceRows = fill([&](QTreeWidgetItem* p) { d->addVideoSourceConfiguration(&source, p); });
+    EXPECT_TRUE(sourceRows.contains(QStringLiteral("Video Source:"))) << sourceRows.join('\n').toStdString();
+    EXPECT_TRUE(sourceRows.contains(QStringLiteral("  token: %1").arg(QString::fromLatin1(dev.VideoSources->VideoSource.token))));
+
+    onvif_PTZConfiguration ptz{};
+    strcpy(ptz.NodeToken, dev.PTZNodes->PTZNode.token);
+    const QStringList ptzRows = fill([&](QTreeWidgetItem* p) { d->addPTZConfiguration(&ptz, p); });
+    EXPECT_EQ(ptzRows.mid(0, 3), QStringList({"name: ", "token: ", "use count: 0"}));
+    EXPECT_TRUE(ptzRows.contains(QStringLiteral("PTZ Node:"))) << ptzRows.join('\n').toStdString();
+    // An unknown node or source only lacks its group.
+    strcpy(ptz.NodeToken, "no-such-node");
+    EXPECT_FALSE(fill([&](QTreeWidgetItem* p) { d->addPTZConfiguration(&ptz, p); }).contains(QStringLiteral("PTZ Node:")));
+
+    onvif_MulticastConfiguration multicast{};
+    multicast.TTL = -1;
+    EXPECT_EQ(fill([&](QTreeWidgetItem* p) { d->addMulticast(&multicast, p); }),
+        QStringList({"ip address: ", "port: 0", "TTL: -1", "auto start: false"}));
+    if (media2()) {
+        onvif_VideoEncoder2Configuration encoder{};
+        strcpy(encoder.Encoding, "H265");
+        const QStringList rows = fill([&](QTreeWidgetItem* p) {
+            static_cast<ChannelManager2&>(*d).addVideoEncoder2Configuration(&encoder, p);
+        });
+        EXPECT_EQ(rows, QStringList({"name: ", "token: ", "use count: 0", "encoding: H265", "resolution: 0x0", "quality: 0"}));
+    } else {
+        onvif_VideoEncoderConfiguration encoder{};
+        encoder.Encoding = onvif_VideoEncoding(-1);
+        const QStringList rows = fill([&](QTreeWidgetItem* p) { d->addVideoEncoderConfiguration(&encoder, p); });
+        EXPECT_EQ(rows.mid(0, 8), QStringList({"name: ", "token: ", "use count: 0", "encoding: H264", "resolution: 0x0",
+                                      "session timeout: 0s", "quality: 0", "multicast:"}));
+    }
 }
 
 TEST_P(ChannelManagerSim, FailedProfileReadLeavesAnEmptyTreeAndNoBox)

@@ -1,0 +1,269 @@
+// The channel manager opening to its filled tree, over Media and Media2, on a
+// camera of 32 channels (64 profiles, each holding every kind of configuration):
+// from construction to the last row, median of 10, beside the same requests made
+// by the kit's entry points alone on this thread (the profiles and both source
+// configuration lists). Requests are counted from the simulator's log: the dialog
+// must send no request the bare calls do not. Goal: at most 1.2 x the bare calls.
+// Runs offscreen against the camera simulator on loopback.
+#include "app/app_settings.h"
+#include "app/device_data.h"
+#include "bench/bench_app_env.h"
+#include "bench/bench_peer.h"
+#include "bench/bench_process.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_read_sequence.h"
+#include "onvif/services/media/trt_req.h"
+#include "onvif/services/media/trt_res.h"
+#include "onvif/services/media2/tr2_req.h"
+#include "onvif/services/media2/tr2_res.h"
+#include "ui/main/prompt.h"
+#include "ui/profiles/channel_manager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 10;
+constexpr int kChannels = 32;
+
+// POST /sim/control of the simulator at port; true on "200".
+bool simControl(int port, const QByteArray& json)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write("POST /sim/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Connection: close\r\nContent-Length: " +
+        QByteArray::number(json.size()) + "\r\n\r\n" + json);
+    QByteArray reply;
+    while (socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    return reply.startsWith("HTTP/1.1 200") || reply.startsWith("HTTP/1.0 200");
+}
+
+// The simulator's request log: the operations logged since the last clear.
+class RequestLog {
+public:
+    explicit RequestLog(QString path) : path_(std::move(path)) {}
+    void clear() const { QFile(path_).resize(0); }
+    QStringList ops() const
+    {
+        QFile file(path_);
+        QStringList out;
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        static const QByteArray key = "\"op\": \"";
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype at = line.indexOf(key);
+            if (at < 0)
+                continue;
+            const qsizetype from = at + key.size();
+            out.append(QString::fromLatin1(line.mid(from, line.indexOf('"', from) - from)));
+        }
+        return out;
+    }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// Gives every profile every kind: the analytics and metadata configurations that
+// only the first profile holds are added to the others (Media, before measuring).
+bool holdEveryKind(ONVIF_DEVICE* dev)
+{
+    trt_GetProfiles_RES res {};
+    if (!onvif_trt_GetProfiles(dev, nullptr, &res))
+        return false;
+    bool ok = true;
+    int count = 0;
+    for (ONVIF_PROFILE* p = res.Profiles; p != nullptr; p = p->next, count++) {
+        trt_AddConfiguration_REQ add {};
+        snprintf(add.ProfileToken, sizeof(add.ProfileToken), "%s", p->token);
+        if (p->VideoAnalyticsConfiguration == nullptr) {
+            strcpy(add.ConfigurationToken, "VAC_1");
+            ok = onvif_trt_AddVideoAnalyticsConfiguration(dev, &add, nullptr) && ok;
+        }
+        if (p->MetadataConfiguration == nullptr) {
+            strcpy(add.ConfigurationToken, "MD_1");
+            ok = onvif_trt_AddMetadataConfiguration(dev, &add, nullptr) && ok;
+        }
+    }
+    onvif_free_profiles(&res.Profiles);
+    return ok && count == 2 * kChannels;
+}
+
+// The opening's requests through the kit alone, each reply freed; false when a
+// call failed.
+bool bareOpening(ONVIF_DEVICE* dev, bool media2)
+{
+    bool ok = true;
+    if (media2) {
+        tr2_GetProfiles_REQ req {};
+        req.TypeCount = 1;
+        strcpy(req.Type[0], "All");
+        tr2_GetProfiles_RES res {};
+        ok = onvif_tr2_GetProfiles(dev, &req, &res) && ok;
+        onvif_free_MediaProfiles(&res.Profiles);
+        tr2_GetVideoSourceConfigurations_RES video {};
+        ok = onvif_tr2_GetVideoSourceConfigurations(dev, nullptr, &video) && ok;
+        onvif_free_VideoSourceConfigurations(&video.Configurations);
+        tr2_GetAudioSourceConfigurations_RES audio {};
+        ok = onvif_tr2_GetAudioSourceConfigurations(dev, nullptr, &audio) && ok;
+        onvif_free_AudioSourceConfigurations(&audio.Configurations);
+    } else {
+        trt_GetProfiles_RES res {};
+        ok = onvif_trt_GetProfiles(dev, nullptr, &res) && ok;
+        onvif_free_profiles(&res.Profiles);
+        trt_GetVideoSourceConfigurations_RES video {};
+        ok = onvif_trt_GetVideoSourceConfigurations(dev, nullptr, &video) && ok;
+        onvif_free_VideoSourceConfigurations(&video.Configurations);
+        trt_GetAudioSourceConfigurations_RES audio {};
+        ok = onvif_trt_GetAudioSourceConfigurations(dev, nullptr, &audio) && ok;
+        onvif_free_AudioSourceConfigurations(&audio.Configurations);
+    }
+    return ok;
+}
+
+struct Variant {
+    const char* name;
+    bool media2;
+    std::vector<double> dialogMs;
+    std::vector<double> bareMs;
+    QStringList dialogOps;
+    QStringList bareOps;
+    int rows = 0;
+};
+
+int countRows(const QTreeWidget& tree)
+{
+    int n = 0;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it != nullptr; ++it)
+        n++;
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchAppEnv env(argc, argv, "VMS-bench");
+    if (!env.ok())
+        return 1;
+    const QString log = QDir(env.home()).filePath(QStringLiteral("sim.jsonl"));
+    BenchPeer sim;
+    if (!sim.start(QStringLiteral(VX_PEERS_DIR), QStringLiteral("camera_sim.py"),
+            {QStringLiteral("--auth"), QStringLiteral("none"), QStringLiteral("--channels"), QString::number(kChannels),
+                QStringLiteral("--log"), log})) {
+        std::fprintf(stderr, "profile_manager_bench: the camera simulator did not start\n");
+        return 1;
+    }
+    if (!simControl(sim.port(), "{\"media_fixture\": true}")) {
+        std::fprintf(stderr, "profile_manager_bench: the simulator took no media fixture\n");
+        return 1;
+    }
+    const RequestLog requests(log);
+
+    saveEnableLogFlag(0);
+    g_pDevData = new DeviceData(nullptr);
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    record.flag = 1;
+    ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&record);
+    if (device == nullptr)
+        return 1;
+    ONVIF_DEVICE* dev = &device->onvif_device;
+    onvif_initDevice(dev, "127.0.0.1", sim.port(), 0);
+    onvif_SetAuthInfo(dev, "admin", "admin");
+    onvif_SetReqTimeout(dev, 10000);
+    // Both services' profiles, sources and PTZ nodes in the stored record, as the
+    // window keeps them after its read.
+    if (!run_device_read(dev, MediaChoice::Media2).ok || dev->profiles == nullptr || !holdEveryKind(dev)) {
+        std::fprintf(stderr, "profile_manager_bench: the camera could not be read\n");
+        return 1;
+    }
+    device->state = 1;
+    dev->curProfile = dev->profiles;
+    Prompt::setHandler([](const PromptRequest& request) {
+        std::fprintf(stderr, "profile_manager_bench: box \"%s\"\n", request.text.toUtf8().constData());
+        return QMessageBox::Ok;
+    });
+
+    Variant variants[] = {{"Media  (ChannelManager) ", false, {}, {}, {}, {}, 0},
+        {"Media2 (ChannelManager2)", true, {}, {}, {}, {}, 0}};
+    // Round 0 warms the connections and the caches and is not counted; the dialog
+    // and the bare calls alternate.
+    for (int round = 0; round <= kRounds; ++round) {
+        for (Variant& v : variants) {
+            requests.clear();
+            QElapsedTimer clock;
+            clock.start();
+            double filled = -1;
+            {
+                std::unique_ptr<ChannelManager> dialog = v.media2
+                    ? std::make_unique<ChannelManager2>(device, nullptr, Qt::WindowFlags())
+                    : std::make_unique<ChannelManager>(device, nullptr, Qt::WindowFlags());
+                if (benchWaitFor([&] { return dialog->isIdle(); }, 60000))
+                    filled = double(clock.nsecsElapsed()) / 1e6;
+                const QTreeWidget* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+                v.rows = tree != nullptr ? countRows(*tree) : 0;
+                if (tree == nullptr || tree->topLevelItemCount() != 2 * kChannels)
+                    filled = -1;
+            }
+            QApplication::processEvents();
+            if (filled < 0) {
+                std::fprintf(stderr, "profile_manager_bench: %s did not fill its tree with %d profiles\n", v.name,
+                    2 * kChannels);
+                return 1;
+            }
+            const QStringList dialogOps = requests.ops();
+
+            requests.clear();
+            clock.restart();
+            if (!bareOpening(dev, v.media2)) {
+                std::fprintf(stderr, "profile_manager_bench: the bare calls of %s failed\n", v.name);
+                return 1;
+            }
+            const double bare = double(clock.nsecsElapsed()) / 1e6;
+            if (round > 0) {
+                v.dialogMs.push_back(filled);
+                v.bareMs.push_back(bare);
+                v.dialogOps = dialogOps;
+                v.bareOps = requests.ops();
+            }
+        }
+    }
+    Prompt::setHandler(nullptr);
+
+    std::printf("channel manager opening to the filled tree, %d profiles with every kind (median of %d), %s:\n",
+        2 * kChannels, kRounds, bench_load_text().c_str());
+    int status = 0;
+    for (const Variant& v : variants) {
+        const double dialog = bench_median(v.dialogMs);
+        const double bare = bench_median(v.bareMs);
+        std::printf("  %s  dialog %8.1f ms, %5d rows, %d requests | kit calls alone %8.1f ms, %d requests"
+                    "  (%.2f x, goal <= 1.20)\n",
+            v.name, dialog, v.rows, int(v.dialogOps.size()), bare, int(v.bareOps.size()),
+            bare > 0 ? dialog / bare : -1.0);
+        if (v.dialogOps != v.bareOps) {
+            std::printf("    requests differ: dialog [%s], kit calls [%s]\n", v.dialogOps.join(' ').toUtf8().constData(),
+                v.bareOps.join(' ').toUtf8().constData());
+            status = 1;
+        }
+    }
+    g_pDevData->clearDevices();
+    return status;
+}
