@@ -125,8 +125,8 @@ TEST(LocalRecordingsDialog, OneDialogAtATimeFromTheMenuAndTheStrip)
     EXPECT_TRUE(child<QPushButton>(dialog, "btnRecordAll")->property("recordAction").toBool());
 
     dialog->close();
-    QTest::qWaitFor([&] { return window.localRecordingsDialog() == nullptr; }, kWaitMs);
-    EXPECT_EQ(window.localRecordingsDialog(), nullptr) << "closing deletes it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.localRecordingsDialog() == nullptr; }, kWaitMs))
+        << "closing deletes it";
 }
 
 TEST(LocalRecordingsDialog, WithoutTilesTheTableIsEmptyAndNothingCanStart)

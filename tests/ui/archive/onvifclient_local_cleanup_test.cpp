@@ -120,7 +120,7 @@ TEST(LocalCleanup, TheConfirmationAndItsAnswers)
         EXPECT_TRUE(f.window->localCleanupRunning());
         EXPECT_FALSE(f.dialog->deleteButton()->isEnabled()) << "disabled while it runs";
         ASSERT_TRUE(f.waitEnded());
-        QTest::qWaitFor([&] { return !f.dialog->diskUsageBusy(); }, kWaitMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.dialog->diskUsageBusy(); }, kWaitMs));
         EXPECT_TRUE(f.dialog->deleteButton()->isEnabled());
         EXPECT_EQ(f.finishedLeft(), c.left);
         EXPECT_TRUE(QFileInfo::exists(f.managed + "/" + managedName(9, QStringLiteral(".part"))))
@@ -146,8 +146,9 @@ TEST(LocalCleanup, TheConfirmationAndItsAnswers)
             EXPECT_EQ(Prompt::escapeAnswer(confirm), QMessageBox::Cancel);
         }
         EXPECT_EQ(f.boxes.size(), c.report.isEmpty() ? 1 : (c.finished > 0 ? 2 : 1));
-        if (!c.report.isEmpty())
+        if (!c.report.isEmpty()) {
             EXPECT_EQ(f.boxes.last().text, c.report);
+        }
     }
 }
 
