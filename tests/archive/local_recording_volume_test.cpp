@@ -112,12 +112,15 @@ TEST(RecordingVolume, TheFolderMeasuredAndShown)
         const QString defaultFolder = base + "/default";
         const QString application = base + "/application";
         ASSERT_TRUE(QDir().mkpath(application));
-        if (c.root != Missing)
+        if (c.root != Missing) {
             ASSERT_TRUE(QDir().mkpath(configured));
-        if (c.defaultExists)
+        }
+        if (c.defaultExists) {
             ASSERT_TRUE(QDir().mkpath(defaultFolder));
-        if (c.managedExists)
+        }
+        if (c.managedExists) {
             ASSERT_FALSE(managedDirectory(configured, true).isEmpty());
+        }
         const VolumeFolders folders {c.root == Unset ? QString() : configured, defaultFolder, application};
         QStringList asked;
         const VolumeSnapshot s = measureVolume({c.fifo, 95}, folders, reader({1000 * GiB, 400 * GiB}, &asked));
