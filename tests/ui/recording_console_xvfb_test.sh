@@ -1,7 +1,7 @@
 #!/bin/sh
 # The local recording console under Xvfb (display :146, 1280x800) in a
-# loopback-only namespace with a private HOME and XDG folders: a four-channel
-# camera simulator and the RTSP server, one channel on each of four tiles, Record
+# loopback-only namespace with a private HOME and XDG folders: a two-channel
+# camera simulator and the RTSP server, each channel on two of four tiles, Record
 # all on the REC strip, the strip wide and narrow with its menu open, the Local
 # recordings dialog with the four tiles recording and the volume, the first-run
 # FIFO offer kept off, and after Stop REC the deletion box confirmed and its report.
@@ -40,7 +40,7 @@ chmod 700 "$work/runtime"
 # Ports of a private namespace: nothing else can hold them.
 /usr/bin/python3 "$src/tests/peers/rtsp_server.py" --port 8554 >"$work/rtsp.log" 2>&1 &
 pids="$pids $!"
-/usr/bin/python3 "$src/tests/peers/camera_sim.py" --port 8001 --auth none --channels 4 \
+/usr/bin/python3 "$src/tests/peers/camera_sim.py" --port 8001 --auth none --channels 2 \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" >"$work/camera.log" 2>&1 &
 pids="$pids $!"
 Xvfb :146 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &

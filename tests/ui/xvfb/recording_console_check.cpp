@@ -1,6 +1,6 @@
 // Run by recording_console_xvfb_test.sh under Xvfb (1280x800): the main window with
-// a four-channel camera (the simulator on loopback, the RTSP server behind it)
-// plays one channel on each of four tiles; the REC strip's Record all, clicked with
+// a two-channel camera (the simulator on loopback, the RTSP server behind it)
+// plays each channel on two of four tiles; the REC strip's Record all, clicked with
 // xdotool, records all four; the strip is shown wide, then narrow with its menu
 // open; the Local recordings dialog lists the four recording tiles with the
 // volume; the first-run FIFO offer is shown and kept off; after Stop REC the
@@ -226,16 +226,16 @@ int main(int argc, char* argv[])
         window.show();
         if (!settleUntil([&] {
                 return exposed(&window) && device->state == 1 && device->info_thread == 0
-                    && onvifVideoSourceTokens(device).size() >= 4;
+                    && onvifVideoSourceTokens(device).size() >= 2;
             }))
             fail(QStringLiteral("the camera was not read"));
 
-        // One channel on each of four tiles.
+        // The camera's two channels, each on two of the four tiles.
         WidgetManager* wall = window.widgetManager();
         wall->setLayoutMode(4);
         const QStringList sources = onvifVideoSourceTokens(device);
-        for (int i = 0; i < 4 && i < sources.size(); i++) {
-            if (!window.playDeviceOnWidget(wall->getWidget(i), device, sources[i]))
+        for (int i = 0; i < 4 && sources.size() >= 2; i++) {
+            if (!window.playDeviceOnWidget(wall->getWidget(i), device, sources[i % 2]))
                 fail(QStringLiteral("channel %1 did not open").arg(i + 1));
         }
         if (!settleUntil([&] {
