@@ -74,6 +74,8 @@ mkdir -p "$demo_dir/config/Vextora" "$demo_dir/data" "$demo_dir/cache" "$demo_di
 mkdir -m 0700 "$demo_dir/runtime"
 # The demo settings: snapshots and recordings go into folders of the demo (a local
 # recording starts only in a folder that exists), never beside the executable.
+# The archive's cleanup choice is made (FIFO on at 95 %), so the demo never asks
+# the first-run question and its recordings land in the managed archive.
 mkdir -p "$demo_dir/snapshot" "$demo_dir/record"
 cat >"$demo_dir/config/Vextora/VMS.conf" <<EOF
 [General]
@@ -81,6 +83,10 @@ snapshotPath=$demo_dir/snapshot
 recordPath=$demo_dir/record
 subscribeEvent=1
 popupVideoWindow=1
+
+[localArchive]
+fifo=true
+maxUsedPercent=95
 EOF
 chmod 0600 "$demo_dir/config/Vextora/VMS.conf"
 
@@ -171,7 +177,7 @@ pids+=($!)
 echo "run-app: demo cameras at http://127.0.0.1:8001/onvif/device_service and :8002, login: admin / admin" >&2
 echo "run-app: logs and the demo settings in $demo_dir" >&2
 echo "run-app: what the client changes on the demo camera: the \"setting:\" lines of $demo_dir/camera.log" >&2
-echo "run-app: recordings in $demo_dir/record, snapshots in $demo_dir/snapshot" >&2
+echo "run-app: recordings in $demo_dir/record (FIFO archive on), snapshots in $demo_dir/snapshot" >&2
 
 XDG_CONFIG_HOME="$demo_dir/config" XDG_DATA_HOME="$demo_dir/data" XDG_CACHE_HOME="$demo_dir/cache" \
 TMPDIR="$demo_dir/tmp" "$VX_DEMO_APP" --event-address 192.0.2.2 "$@" &

@@ -53,6 +53,7 @@ class QTimer;
 class QToolButton;
 class QTranslator;
 class RecordingReplay;
+struct RecordingControlsTiming;
 class SetLoginUser;
 class Ui_OnvifClient;
 class VideoWidget;
@@ -334,6 +335,8 @@ public:
         bool automatic = false; // queued by Auto REC
     };
     void enqueueLocalRecordings(bool automatic);
+    // Stops every recording (visible and parked tiles) and both session switches.
+    void stopAllLocalRecordings();
     void startNextLocalRecording();
     void offerFirstRunFifo();
     void checkRecordingStorage(bool force);
@@ -345,10 +348,38 @@ public:
     // The storage policy as last read; the dialog's Apply sets it.
     LocalRecordingStorage::Policy storagePolicy() const;
     void setStoragePolicy(const LocalRecordingStorage::Policy& policy);
+    // The dialog's Apply: cancels a running reclaim, clears the warning, stores the
+    // policy (cached and in the settings) and forces a storage check.
+    void applyStoragePolicy(const LocalRecordingStorage::Policy& policy);
     // Left by the last reclaim outcome; empty when nothing is to be reported.
     QString storageWarning() const;
     void clearStorageWarning();
     QWidget* recordingStrip() const;
+    // Enables Record all and Stop REC from the tiles and the recording activity.
+    void refreshRecordingControls();
+    // The strip's commands; all null before the strip exists.
+    struct RecordingStripButtons {
+        QPushButton* recordAll = nullptr;
+        QPushButton* stopAll = nullptr;
+        QCheckBox* autoRec = nullptr;
+        QCheckBox* recOnMotion = nullptr;
+    };
+    RecordingStripButtons recordingStripButtons() const;
+    // The intervals and the volume seam the window was built with.
+    const RecordingControlsTiming& recordingTiming() const;
+    // The Local recordings dialog (ui/archive/local_recordings_dialog.cpp): opens it,
+    // or raises the open one; null while it is closed.
+    void showLocalRecordings();
+    QDialog* localRecordingsDialog() const;
+    // The Local Playback window (ui/archive/onvifclient_archive.cpp).
+    void showLocalArchiveTimeline();
+    // Deletion of finished local recordings (ui/archive/onvifclient_local_cleanup.cpp):
+    // plans on the pool, asks once in a box over dialog, removes on the pool and
+    // reports. deleteButton is disabled while it runs, refreshButton clicked after
+    // the removal; all three may disappear meanwhile. Returns at once.
+    void deleteLocalRecordings(QDialog* dialog, QPushButton* deleteButton, QPushButton* refreshButton);
+    // A deletion runs (from the click until it ends or reports).
+    bool localCleanupRunning() const;
     void applyReclaimOutcome(const std::shared_ptr<std::atomic_bool>& cancel, int outcome);
     // Camera key -> the name the operator knows the channel by.
     QHash<QString, QString> liveDiagnosticNames() const;
@@ -572,7 +603,6 @@ private:
     void clearWorkspaceJobs();
     void playNextWorkspaceChannel();
     void clearRecordingStartQueue();
-    void refreshRecordingControls();
     void openLocalArchiveTimeline(const QStringList& cameraKeys);
     // Drop handler of the wall: checks the tile again after the drop has returned.
     void slotLiveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index);
@@ -616,10 +646,13 @@ private:
 
     // Local recording (onvifclient_recording.cpp).
     void initRecordingControls();
-    void stopAllLocalRecordings();
     void setRecordingCancelFlags();
-    void showLocalRecordings();
-    void showLocalArchiveTimeline();
+    // The steps of a deletion after its plan and after its removal, and its end
+    // (ui/archive/onvifclient_local_cleanup.cpp).
+    struct LocalCleanupStep;
+    void confirmLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step);
+    void reportLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step);
+    void endLocalCleanup(const LocalCleanupStep& step);
 
     // Remote access (onvifclient_remote.cpp).
     void loadP2PClientsFromDisk();

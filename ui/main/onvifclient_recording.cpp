@@ -6,7 +6,9 @@
 
 #include "archive/local_recording_reclaim.h"
 #include "base/sys_log.h"
+#include "ui/archive/local_archive_window.h"
 #include "ui/live/onvifclient_live_state.h"
+#include "ui/main/onvifclient_recording_state.h"
 #include "ui/main/prompt.h"
 #include "ui/main/recording_controls_timing.h"
 #include "ui/main/recording_strip.h"
@@ -39,23 +41,6 @@ RecordingControlsTiming& recordingControlsTiming()
     static RecordingControlsTiming timing;
     return timing;
 }
-
-struct OnvifClientRecording {
-    // Cancel flags shared with the storage reclaim and recording deletion jobs.
-    std::shared_ptr<std::atomic_bool> reclaimCancel;
-    std::shared_ptr<std::atomic_bool> deletionCancel;
-    LocalRecordingStorage::Policy policy;
-    QString storageWarning;
-    QElapsedTimer reclaimThrottle;
-    QList<OnvifClient::RecordingJob> queue;
-    QTimer queueTimer;
-    RecordingControlsTiming timing;
-    VmsCommandBar::RecordingStrip* strip = nullptr;
-    QPushButton* recordAll = nullptr;
-    QPushButton* stopAll = nullptr;
-    QCheckBox* autoRec = nullptr;
-    QCheckBox* recOnMotion = nullptr;
-};
 
 void OnvifClientRecordingDeleter::operator()(OnvifClientRecording* state) const
 {
@@ -125,6 +110,10 @@ void OnvifClient::initRecordingControls()
         motionEntry->setChecked(recording_->recOnMotion->isChecked());
     });
     setRecordingStrip(rec.autoRec, rec.recOnMotion);
+
+    // The Local Playback window stays closed while a deletion runs.
+    const QPointer<OnvifClient> window(this);
+    LocalArchiveWindow::setCleanupRunning([window] { return !window.isNull() && window->localCleanupRunning(); });
 
     refreshRecordingControls();
     if (rec.policy.fifo) {
@@ -337,6 +326,21 @@ void OnvifClient::setStoragePolicy(const LocalRecordingStorage::Policy& policy)
         recording_->policy = policy;
 }
 
+void OnvifClient::applyStoragePolicy(const LocalRecordingStorage::Policy& policy)
+{
+    if (!recording_)
+        return;
+    OnvifClientRecording& rec = *recording_;
+    if (rec.reclaimCancel) {
+        rec.reclaimCancel->store(true, std::memory_order_release);
+        rec.reclaimCancel.reset();
+    }
+    rec.storageWarning.clear();
+    rec.policy = policy;
+    LocalRecordingStorage::savePolicy(policy);
+    checkRecordingStorage(true);
+}
+
 QString OnvifClient::storageWarning() const
 {
     return recording_ ? recording_->storageWarning : QString();
@@ -442,7 +446,15 @@ void OnvifClient::applyReclaimOutcome(const std::shared_ptr<std::atomic_bool>& c
     emit storageCheckFinished(outcome);
 }
 
-void OnvifClient::showLocalRecordings()
+OnvifClient::RecordingStripButtons OnvifClient::recordingStripButtons() const
 {
-    reportNotAvailable(tr("Local recordings"));
+    if (!recording_)
+        return {};
+    return {recording_->recordAll, recording_->stopAll, recording_->autoRec, recording_->recOnMotion};
+}
+
+const RecordingControlsTiming& OnvifClient::recordingTiming() const
+{
+    static const RecordingControlsTiming none;
+    return recording_ ? recording_->timing : none;
 }

@@ -121,7 +121,8 @@ std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const PromptRequest& re
     } else {
         box->setStandardButtons(QMessageBox::NoButton);
         for (const PromptButton& custom : request.customButtons) {
-            QPushButton* button = box->addButton(custom.text, custom.role);
+            QPushButton* button = custom.text.isEmpty() ? box->addButton(custom.answer)
+                                                        : box->addButton(custom.text, custom.role);
             button->setProperty("promptAnswer", static_cast<int>(custom.answer));
             if (custom.isDefault)
                 box->setDefaultButton(button);

@@ -21,7 +21,7 @@ class QWidget;
 // A button with its own text in place of the standard ones: answer is what
 // Prompt::message returns when it is clicked (any StandardButton the caller picks).
 struct PromptButton {
-    QString text;
+    QString text; // empty: the standard button answer, with Qt's own text and role
     QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     bool isDefault = false; // taken by Return and, under VX_PROMPT_LOG, without asking

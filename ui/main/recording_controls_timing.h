@@ -7,7 +7,9 @@
 struct RecordingControlsTiming {
     int startQueueMs = 250;         // between two recording start attempts
     int storageThrottleMs = 5000;   // between two reclaim passes on the tick
-    // The volume the reclaim pass reads (null: QStorageInfo).
+    int dialogTableMs = 1000;       // the Local recordings dialog's table refresh
+    int dialogDiskMs = 10000;       // its disk-usage refresh
+    // The volume the reclaim pass and the dialog's disk usage read (null: QStorageInfo).
     LocalRecordingStorage::VolumeReader volume;
 };
 

@@ -191,22 +191,15 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
         EXPECT_EQ(env.dialogs, QStringList({QString::fromUtf8(d.title)})) << d.entry;
     }
 
-    const struct {
-        QMenu* menu;
-        const char* entry;
-        const char* feature;
-    } effects[] = {
-        {system, "Local recordings\u2026", "Local recordings"},
-    };
-    for (const auto& e : effects) {
-        QAction* action = entry(e.menu, QString::fromUtf8(e.entry));
-        ASSERT_NE(action, nullptr);
-        env.prompts.clear();
-        action->trigger();
-        ASSERT_EQ(env.prompts.size(), 1) << e.entry;
-        EXPECT_EQ(env.prompts[0].text, notAvailable(e.feature));
-        EXPECT_FALSE(action->isChecked()) << e.entry;
-    }
+    // Local recordings opens its dialog without a prompt, once.
+    env.prompts.clear();
+    entry(system, QStringLiteral("Local recordings\u2026"))->trigger();
+    entry(system, QStringLiteral("Local recordings\u2026"))->trigger();
+    EXPECT_TRUE(env.prompts.isEmpty());
+    ASSERT_NE(window.localRecordingsDialog(), nullptr);
+    EXPECT_EQ(window.localRecordingsDialog()->windowTitle(), QStringLiteral("Local recordings"));
+    EXPECT_EQ(window.findChildren<QDialog*>().count(window.localRecordingsDialog()), 1);
+    window.localRecordingsDialog()->close();
     // The Local Playback window opens without a prompt.
     env.prompts.clear();
     entry(system, QStringLiteral("Local recording timeline\u2026"))->trigger();

@@ -88,3 +88,21 @@ TEST(PromptCustomButtons, ALoggedChildTakesTheDefaultAndAClickGivesItsAnswer)
     poll.start(10);
     EXPECT_EQ(Prompt::message(nullptr, deletionBox()), QMessageBox::Yes);
 }
+
+// A custom entry without text is the standard button of its answer: Qt's own text
+// and role, still the default and escape button when marked so.
+TEST(PromptCustomButtons, AnEntryWithoutTextIsTheStandardButton)
+{
+    AppTestEnv env;
+    PromptRequest request = deletionBox();
+    request.customButtons[1].text.clear();
+    const std::unique_ptr<QMessageBox> box = Prompt::messageBox(nullptr, request);
+    QAbstractButton* cancel = box->button(QMessageBox::Cancel);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(box->buttonRole(cancel), QMessageBox::RejectRole);
+    EXPECT_FALSE(cancel->text().isEmpty());
+    EXPECT_EQ(box->defaultButton(), cancel);
+    EXPECT_EQ(box->escapeButton(), cancel);
+    EXPECT_EQ(box->buttons().size(), 2);
+    EXPECT_EQ(cancel->property("promptAnswer").toInt(), int(QMessageBox::Cancel));
+}
