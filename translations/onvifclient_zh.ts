@@ -1281,15 +1281,15 @@
 <context>
     <name>DeviceListFile</name>
     <message>
-        <source>"%1" is longer than %2 bytes</source>
+        <source>&quot;%1&quot; is longer than %2 bytes</source>
         <translation>“%1”超过 %2 字节</translation>
     </message>
     <message>
-        <source>"%1" is not a number: "%2"</source>
+        <source>&quot;%1&quot; is not a number: &quot;%2&quot;</source>
         <translation>“%1”不是数字：“%2”</translation>
     </message>
     <message>
-        <source>"%1" %2 is outside %3..%4</source>
+        <source>&quot;%1&quot; %2 is outside %3..%4</source>
         <translation>“%1”的值 %2 超出 %3..%4</translation>
     </message>
     <message>
@@ -1317,7 +1317,7 @@
         <translation>元素嵌套超过 %1 层</translation>
     </message>
     <message>
-        <source>the root element is not "VextoraVMS" version "1.0.0"</source>
+        <source>the root element is not &quot;VextoraVMS&quot; version &quot;1.0.0&quot;</source>
         <translation>根元素不是版本为“1.0.0”的“VextoraVMS”</translation>
     </message>
     <message>
@@ -1329,7 +1329,7 @@
         <translation>某个元素的属性超过 %1 个</translation>
     </message>
     <message>
-        <source>"%1" holds a control character</source>
+        <source>&quot;%1&quot; holds a control character</source>
         <translation>“%1”包含控制字符</translation>
     </message>
 </context>
@@ -2077,11 +2077,11 @@
         <translation>获取视频源失败</translation>
     </message>
     <message>
-        <source>Could not read the camera's image settings (GetImagingSettings).</source>
+        <source>Could not read the camera&apos;s image settings (GetImagingSettings).</source>
         <translation>无法读取摄像机的图像设置（GetImagingSettings）。</translation>
     </message>
     <message>
-        <source>Could not read the camera's available image controls (GetOptions).</source>
+        <source>Could not read the camera&apos;s available image controls (GetOptions).</source>
         <translation>无法读取摄像机可用的图像控制项（GetOptions）。</translation>
     </message>
     <message>
@@ -2955,6 +2955,169 @@ Reason: %2</source>
     </message>
 </context>
 <context>
+    <name>LocalRecordingsDialog</name>
+    <message>
+        <source>Local recordings</source>
+        <translation>本地录像</translation>
+    </message>
+    <message>
+        <source>Record the Main or Sub stream already open in Live view. Files are saved on this PC, not on the camera or NVR. Recording stops if the stream is closed. An open stream can resume recording after reconnecting.</source>
+        <translation>录制实时预览中已打开的主码流或子码流。文件保存在本机，而不是摄像机或 NVR 上。码流关闭时录像停止。已打开的码流在重新连接后可以继续录像。</translation>
+    </message>
+    <message>
+        <source>Checking recording volume…</source>
+        <translation>正在检查录像磁盘…</translation>
+    </message>
+    <message>
+        <source>Recording volume usage</source>
+        <translation>录像磁盘使用情况</translation>
+    </message>
+    <message>
+        <source>FIFO — remove oldest finished recordings</source>
+        <translation>FIFO — 删除最早的已完成录像</translation>
+    </message>
+    <message>
+        <source>Maximum disk usage:</source>
+        <translation>最大磁盘使用率：</translation>
+    </message>
+    <message>
+        <source> %</source>
+        <translation> %</translation>
+    </message>
+    <message>
+        <source>Apply storage settings</source>
+        <translation>应用存储设置</translation>
+    </message>
+    <message>
+        <source>Start selected</source>
+        <translation>开始所选</translation>
+    </message>
+    <message>
+        <source>Record all</source>
+        <translation>全部录像</translation>
+    </message>
+    <message>
+        <source>Stop all recordings</source>
+        <translation>停止全部录像</translation>
+    </message>
+    <message>
+        <source>Camera / channel</source>
+        <translation>摄像机 / 通道</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>Recording status</source>
+        <translation>录像状态</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>Recording timeline…</source>
+        <translation>录像时间轴…</translation>
+    </message>
+    <message>
+        <source>Refresh disk space</source>
+        <translation>刷新磁盘空间</translation>
+    </message>
+    <message>
+        <source>Delete local recordings…</source>
+        <translation>删除本地录像…</translation>
+    </message>
+    <message>
+        <source>Permanently delete finished Vextora recordings after confirmation. Active recordings and exports are not removed.</source>
+        <translation>确认后永久删除已完成的 Vextora 录像。正在进行的录像和导出的片段不会被删除。</translation>
+    </message>
+    <message>
+        <source>Disk usage is unavailable. Check the recording folder in System settings.</source>
+        <translation>无法获取磁盘使用情况。请在系统设置中检查录像文件夹。</translation>
+    </message>
+    <message>
+        <source>Disk used: %1% · Free: %2 of %3</source>
+        <translation>磁盘已用：%1% · 可用：%2 / %3</translation>
+    </message>
+    <message>
+        <source> · Read-only volume</source>
+        <translation> · 只读磁盘</translation>
+    </message>
+    <message>
+        <source> · FIFO threshold reached</source>
+        <translation> · 已达到 FIFO 阈值</translation>
+    </message>
+    <message>
+        <source> · %1 available before FIFO</source>
+        <translation> · FIFO 触发前还有 %1 可用</translation>
+    </message>
+    <message>
+        <source> · Configured folder unavailable; showing the default recording volume</source>
+        <translation> · 所配置的文件夹不可用；显示默认录像磁盘</translation>
+    </message>
+    <message>
+        <source>Recording folder is not available.</source>
+        <translation>录像文件夹不可用。</translation>
+    </message>
+    <message>
+        <source>Folder: %1</source>
+        <translation>文件夹：%1</translation>
+    </message>
+    <message>
+        <source>Tile %1</source>
+        <translation>窗格 %1</translation>
+    </message>
+    <message>
+        <source>Hidden tile</source>
+        <translation>隐藏的窗格</translation>
+    </message>
+    <message>
+        <source>Queued</source>
+        <translation>排队中</translation>
+    </message>
+    <message>
+        <source>Waiting for motion setup</source>
+        <translation>等待移动侦测设置</translation>
+    </message>
+    <message>
+        <source>Motion recording requires an ONVIF channel</source>
+        <translation>移动侦测录像需要 ONVIF 通道</translation>
+    </message>
+    <message>
+        <source>Open a LAN camera in Live view to record it.</source>
+        <translation>请在实时预览中打开局域网摄像机以进行录像。</translation>
+    </message>
+    <message>
+        <source>Recording: %1 · Queued: %2</source>
+        <translation>录像中：%1 · 排队：%2</translation>
+    </message>
+    <message>
+        <source>FIFO applies only to new recordings in the managed archive; it uses overall volume usage.</source>
+        <translation>FIFO 仅作用于托管存档中的新录像；它依据整个磁盘的使用率。</translation>
+    </message>
+    <message>
+        <source>FIFO is off. Existing files are not removed automatically.</source>
+        <translation>FIFO 已关闭。现有文件不会被自动删除。</translation>
+    </message>
+    <message>
+        <source>Stop selected</source>
+        <translation>停止所选</translation>
+    </message>
+    <message>
+        <source>Could not open the recording folder.</source>
+        <translation>无法打开录像文件夹。</translation>
+    </message>
+    <message>
+        <source>Enable FIFO cleanup</source>
+        <translation>启用 FIFO 清理</translation>
+    </message>
+    <message>
+        <source>When the disk reaches the limit, Vextora permanently removes its oldest finished files from Vextora-Live-Archive. Files outside that folder, ongoing recordings and older unmanaged recordings are not removed. Continue?</source>
+        <translation>当磁盘达到上限时，Vextora 会从 Vextora-Live-Archive 中永久删除最早的已完成文件。该文件夹以外的文件、正在进行的录像以及较早的非托管录像不会被删除。是否继续？</translation>
+    </message>
+</context>
+<context>
     <name>MDPopupWindow</name>
     <message>
         <source>Motion detection popup window</source>
@@ -3816,7 +3979,7 @@ Reason: %2</source>
         <translation>无法读取摄像机信息。请检查 ONVIF 地址后重试。</translation>
     </message>
     <message>
-        <source>Could not read camera information. Check the camera's ONVIF address.</source>
+        <source>Could not read camera information. Check the camera&apos;s ONVIF address.</source>
         <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
     </message>
     <message>
@@ -4024,10 +4187,6 @@ Reason: %2</source>
     <message>
         <source>Exit</source>
         <translation>退出</translation>
-    </message>
-    <message>
-        <source>Local recordings</source>
-        <translation>本地录像</translation>
     </message>
     <message>
         <source>VMS command bar</source>
@@ -4662,7 +4821,7 @@ Reason: %2</source>
         <translation> · 录像错误：%1</translation>
     </message>
     <message>
-        <source>Could not start the camera's event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
+        <source>Could not start the camera&apos;s event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
         <translation>无法启动摄像机的事件订阅。如果该摄像机支持事件轮询，可从摄像机菜单启动后重试。</translation>
     </message>
     <message>
@@ -4758,7 +4917,7 @@ Reason: %2</source>
         <translation>移动侦测录像</translation>
     </message>
     <message>
-        <source>For this session, record only on motion for ONVIF channels open in the live layout. This replaces Auto REC without stopping manual recordings. See Recordings for each channel's status.</source>
+        <source>For this session, record only on motion for ONVIF channels open in the live layout. This replaces Auto REC without stopping manual recordings. See Recordings for each channel&apos;s status.</source>
         <translation>在本次会话中，仅在检测到移动时录制实时布局中打开的 ONVIF 通道。此选项将替代自动录像，但不会停止手动录像。各通道状态请见“录像”。</translation>
     </message>
     <message>
@@ -4824,6 +4983,50 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Receiver manager of a remote device</source>
         <translation>远程设备的接收器管理</translation>
+    </message>
+    <message>
+        <source>Delete local recordings</source>
+        <translation>删除本地录像</translation>
+    </message>
+    <message>
+        <source>Local recording cleanup is already in progress.</source>
+        <translation>本地录像清理已在进行中。</translation>
+    </message>
+    <message>
+        <source>Close Local Playback before deleting recordings.</source>
+        <translation>删除录像前请先关闭本地回放。</translation>
+    </message>
+    <message>
+        <source>No finished Vextora recordings found in the current or default recording folders.</source>
+        <translation>在当前或默认录像文件夹中未找到已完成的 Vextora 录像。</translation>
+    </message>
+    <message>
+        <source>Permanently delete %1 finished Vextora recording(s), totaling %2?
+
+Only recordings found in the folders below are affected. Active recordings, exported clips and unrelated files are not removed. This cannot be undone.
+
+%3</source>
+        <translation>永久删除 %1 个已完成的 Vextora 录像，共 %2？
+
+仅影响下列文件夹中找到的录像。正在进行的录像、导出的片段和无关文件不会被删除。此操作无法撤销。
+
+%3</translation>
+    </message>
+    <message>
+        <source>Delete permanently</source>
+        <translation>永久删除</translation>
+    </message>
+    <message>
+        <source>Deleted %1 recording(s).</source>
+        <translation>已删除 %1 个录像。</translation>
+    </message>
+    <message>
+        <source>Skipped %1 recording(s) that changed, were already removed or could not be deleted.</source>
+        <translation>已跳过 %1 个已更改、已被删除或无法删除的录像。</translation>
+    </message>
+    <message>
+        <source>Could not remove %1 associated index file(s).</source>
+        <translation>无法删除 %1 个相关的索引文件。</translation>
     </message>
 </context>
 <context>
@@ -6559,7 +6762,7 @@ Save path:
         <translation>切换码流画质前请先停止本地录像。</translation>
     </message>
     <message>
-        <source>The camera's certificate changed since it was first trusted</source>
+        <source>The camera&apos;s certificate changed since it was first trusted</source>
         <translation>摄像机的证书自首次信任以来已更改</translation>
     </message>
     <message>
