@@ -359,6 +359,8 @@ void workRecordingControl(RecordingControl& control)
         tracks->rowCount(), jobs->rowCount(), qPrintable(cellText(jobs, job, 2)));
     shoot(control, QStringLiteral("recorder-control"));
 
+    // The re-read after Start left no current job row.
+    clickCell(jobs, job, 0);
     openEditor(control, "btnModifyRecordingJob",
         [](QDialog& editor) { return cancelEditor(editor, "recorder-job-modify"); });
     openEditor(control, "btnAddRecording", [](QDialog& editor) { return cancelEditor(editor, "recorder-recording-add"); });
