@@ -99,6 +99,40 @@ TEST(VxDevicesRecorder, PrintsTheTablesAndStartsAJob)
     EXPECT_NE(sim.state().find("\"mode\": \"Active\""), std::string::npos);
 }
 
+// Elements the recording information leaves out print as empty cells; a recording
+// whose information has no tracks prints no track line.
+TEST(VxDevicesRecorder, PrintsMissingInformationEmpty)
+{
+    vxtest::AppTestEnv env;
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("none", "admin", "admin", {"--with", "recording,search,receiver"}));
+    ASSERT_TRUE(sim.control(R"({"information_omit": {"Recording_1": ["EarliestRecording", "LatestRecording", "DataFrom"],
+        "Recording_2": ["Track"]}})"));
+    ToolRun run = runRecorderTool({"--host", "127.0.0.1", "--port", QString::number(sim.port()), "--user", "admin",
+        "--password", "admin", "--recordings"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList recordings = linesStarting(run.out, "recording:");
+    ASSERT_EQ(recordings.size(), 2) << run.out.toStdString();
+    const QStringList first = recordings[0].split(QLatin1Char('\t'));
+    ASSERT_EQ(first.size(), 12);
+    EXPECT_EQ(first.mid(1, 6),
+        (QStringList {"Recording_1", "Profile_1", "Stopped", "", "", "mainStream"}));
+    const QStringList second = recordings[1].split(QLatin1Char('\t'));
+    ASSERT_EQ(second.size(), 12);
+    EXPECT_EQ(second[4].size(), 19);
+    EXPECT_EQ(second[5].size(), 19);
+    // Recording_1's three tracks without a start; Recording_2 none.
+    const QStringList tracks = linesStarting(run.out, "track:");
+    ASSERT_EQ(tracks.size(), 3) << run.out.toStdString();
+    for (const QString& track : tracks) {
+        const QStringList cells = track.split(QLatin1Char('\t'));
+        ASSERT_EQ(cells.size(), 6) << track.toStdString();
+        EXPECT_TRUE(cells[3].isEmpty()) << track.toStdString();
+        EXPECT_EQ(cells[4].size(), 19) << track.toStdString();
+    }
+    EXPECT_LT(run.out.indexOf(tracks[2]), run.out.indexOf(recordings[1]));
+}
+
 TEST(VxDevicesRecorder, AFailedReadAndBadOptions)
 {
     vxtest::AppTestEnv env;

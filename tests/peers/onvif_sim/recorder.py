@@ -18,10 +18,14 @@ class Recorder:
         self.receivers = {}    # token -> receiver dict
         self.searches = {}     # token -> search session dict
         self.next_id = 1
+        # The first two recordings keep the camera's first profile (Profile_1 of the
+        # one-source camera, Profile_1_1 of a camera with channels).
+        profiles = getattr(st, 'profiles', None) or [{'token': 'Profile_1'}]
+        first = profiles[0].get('token', 'Profile_1')
         for _ in range(2):
-            self.create_recording({'SourceId': 'Profile_1', 'Name': 'mainStream', 'Location': 'Entrance',
+            self.create_recording({'SourceId': first, 'Name': 'mainStream', 'Location': 'Entrance',
                                    'Description': 'Main stream',
-                                   'Address': st.rtsp_url.replace('{profile}', 'Profile_1')}, 'Recording of the main stream')
+                                   'Address': st.rtsp_url.replace('{profile}', first)}, 'Recording of the main stream')
 
     def new_token(self, prefix):
         token = '%s_%d' % (prefix, self.next_id)

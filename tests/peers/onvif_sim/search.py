@@ -18,9 +18,15 @@ Keys that shape what a client sees:
                    entry answers every later poll; [] or null: the recorder's own
   recording_times  {token: [earliest|null, latest|null]} (UTC seconds): a null time
                    is left out of the recording's information
+  information_omit {token: [element names]}: GetRecordingInformation of that
+                   recording leaves out every element of those names, at any depth
+                   ("LatestRecording", "RecordingStatus", "Track", "DataFrom",
+                   "Description" both of the source and of each track, ...)
   summary          {"from": s, "until": s, "count": n}: GetRecordingSummary's answer
 GET /sim/state lists the searches ("searches": token, kind, polls, ended).
 """
+
+import re
 
 from . import recorder, registry, soap
 from .soap import x
@@ -48,7 +54,7 @@ def _control(server, cfg):
 
 
     with st.lock:
-        for key in ('search_script', 'recording_times', 'summary'):
+        for key in ('search_script', 'recording_times', 'summary', 'information_omit'):
             if key in cfg:
                 setattr(st, key, cfg[key])
 
@@ -199,10 +205,20 @@ def get_recording_summary(st, req, ctx):
             % (recorder.utc(first), recorder.utc(last), len(recs)))
 
 
+def _omit(xml, names):
+    """xml without the elements of these names. Elements of one name never nest in
+    the recording information, so the shortest match is the whole element."""
+    for name in names:
+        name = re.escape(str(name))
+        xml = re.sub(r'<tt:%s(?:\s[^>]*)?>.*?</tt:%s>|<tt:%s(?:\s[^>]*)?/>' % (name, name, name), '', xml, flags=re.S)
+    return xml
+
+
 @SERVICE.op('GetRecordingInformation')
 def get_recording_information(st, req, ctx):
     rec = recorder.of(st).recording(soap.text(req, 'RecordingToken'))
-    return '<tse:RecordingInformation>%s</tse:RecordingInformation>' % _recording_information_xml(rec, st)
+    omit = (getattr(st, 'information_omit', None) or {}).get(rec['token'], [])
+    return '<tse:RecordingInformation>%s</tse:RecordingInformation>' % _omit(_recording_information_xml(rec, st), omit)
 
 
 @SERVICE.op('GetMediaAttributes')

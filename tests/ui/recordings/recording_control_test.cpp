@@ -89,6 +89,71 @@ TEST_F(RecordingControlSim, RefusedInformationLeavesThreeEmptyCells)
     EXPECT_EQ(sim.count("GetRecordingInformation"), 2);
 }
 
+// A recording information that leaves elements out: each missing part gives an
+// empty cell (a missing status reads as the zero value, "Initiated"), the cells
+// from GetRecordings stay, and the other recording's row is untouched.
+TEST_F(RecordingControlSim, InformationWithoutElementsLeavesTheirCellsEmpty)
+{
+    const struct {
+        const char* omit;
+        const char* status;
+        bool earliest, latest;
+        int tracks;
+        bool trackFrom, trackTo;
+        const char* trackToken;
+        const char* trackType;
+        const char* trackDescription;
+    } cases[] = {
+        {R"(["LatestRecording"])", "Stopped", true, false, 3, true, true, "T1", "Audio", "Microphone"},
+        {R"(["EarliestRecording"])", "Stopped", false, true, 3, true, true, "T1", "Audio", "Microphone"},
+        {R"(["EarliestRecording", "LatestRecording"])", "Stopped", false, false, 3, true, true, "T1", "Audio",
+            "Microphone"},
+        {R"(["RecordingStatus"])", "Initiated", true, true, 3, true, true, "T1", "Audio", "Microphone"},
+        {R"(["Track"])", "Stopped", true, true, 0, false, false, "", "", ""},
+        {R"(["DataFrom", "DataTo"])", "Stopped", true, true, 3, false, false, "T1", "Audio", "Microphone"},
+        {R"(["TrackType", "Description", "TrackToken"])", "Stopped", true, true, 3, true, true, "", "Video", ""},
+        {R"(["RecordingToken", "Source", "EarliestRecording", "LatestRecording", "Content", "Track",
+            "RecordingStatus"])", "Initiated", false, false, 0, false, false, "", "", ""},
+    };
+    // The first track is an audio one, so a missing type (read as "Video") shows.
+    ASSERT_TRUE(sim.sim.control(R"({"recording_tracks": {"Recording_1": [["T1", "Audio", "Microphone"],
+        ["T2", "Video", "Video track"], ["T3", "Metadata", "Metadata track"]]}})"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.omit);
+        ASSERT_TRUE(sim.sim.control(std::string(R"({"information_omit": {"Recording_1": )") + c.omit + "}}"));
+        RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+        ASSERT_TRUE(waitIdle(dialog));
+        QTableWidget* recordings = vxtest::table(dialog, "tableRecording");
+        QTableWidget* tracks = vxtest::table(dialog, "tableTrack");
+        ASSERT_EQ(recordings->rowCount(), 2);
+        EXPECT_EQ(vxtest::cell(recordings, 0, 0), QStringLiteral("Recording_1"));
+        EXPECT_EQ(vxtest::cell(recordings, 0, 2).toStdString(), c.status);
+        EXPECT_EQ(vxtest::cell(recordings, 0, 3).size(), c.earliest ? 19 : 0);
+        EXPECT_EQ(vxtest::cell(recordings, 0, 4).size(), c.latest ? 19 : 0);
+        // Source, content and retention come from GetRecordings.
+        EXPECT_EQ(vxtest::cell(recordings, 0, 5), QStringLiteral("mainStream"));
+        EXPECT_EQ(vxtest::cell(recordings, 0, 7), QStringLiteral("Main stream"));
+        EXPECT_EQ(vxtest::cell(recordings, 0, 9), QStringLiteral("Recording of the main stream"));
+        EXPECT_EQ(vxtest::cell(recordings, 0, 10), QStringLiteral("00:00:00"));
+        // The other recording's information is whole.
+        EXPECT_EQ(vxtest::cell(recordings, 1, 2), QStringLiteral("Stopped"));
+        EXPECT_EQ(vxtest::cell(recordings, 1, 4).size(), 19);
+
+        recordings->setCurrentCell(0, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 30000));
+        QTest::qWait(50);
+        ASSERT_EQ(tracks->rowCount(), c.tracks);
+        if (c.tracks > 0) {
+            EXPECT_EQ(vxtest::cell(tracks, 0, 0).toStdString(), c.trackToken);
+            EXPECT_EQ(vxtest::cell(tracks, 0, 1).toStdString(), c.trackType);
+            EXPECT_EQ(vxtest::cell(tracks, 0, 2).size(), c.trackFrom ? 19 : 0);
+            EXPECT_EQ(vxtest::cell(tracks, 0, 3).size(), c.trackTo ? 19 : 0);
+            EXPECT_EQ(vxtest::cell(tracks, 0, 4).toStdString(), c.trackDescription);
+        }
+        EXPECT_TRUE(sim.env.prompts.isEmpty());
+    }
+}
+
 TEST_F(RecordingControlSim, AChainStopsAtTheFirstUnansweredCall)
 {
     sim.device->onvif_device.timeout = 1000;

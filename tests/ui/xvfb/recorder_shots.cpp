@@ -1,9 +1,23 @@
-// The recorder dialogs drawn with the console's style sheet on a real X server,
-// against the camera simulator's recorder: Recording control with its three tables
-// filled, each editor in both modes (the job editor also on receivers), the
-// receiver manager and its editor. Each is checked for clipped texts and a blank
-// picture, and saved as a screenshot.
+// Run by recorder_xvfb_test.sh under Xvfb (1280x800): the main window with one
+// camera (the simulator's recorder on loopback), worked as an operator does it with
+// xdotool. The device row's context menu opens "Receiver manager", where Create
+// adds a receiver for /Profile_2 through its editor and Modify shows it again; then
+// "Recording control", where a row click lists a recording's tracks, the job
+// editor is shown on profiles and on receivers and adds a job on Profile_1, Start
+// makes it "Active", and the recording, track and job editors are each opened in
+// both modes. Each dialog is checked for clipped texts and a blank picture, and
+// the screen is saved at each step.
 //   vx_recorder_shots <VextoraClient.css> <shots folder> <simulator port>
+// Exit 0 when every step did what it should.
+#include "app/app_settings.h"
+#include "app/device_data.h"
+#include "app/device_model.h"
+#include "base/kit_startup.h"
+#include "media/media_startup.h"
+#include "tests/common/free_port.h"
+#include "ui/devices/device_tree.h"
+#include "ui/main/onvifclient.h"
+#include "ui/main/prompt.h"
 #include "ui/recordings/add_receiver.h"
 #include "ui/recordings/add_recording.h"
 #include "ui/recordings/add_recording_job.h"
@@ -11,54 +25,352 @@
 #include "ui/recordings/receiver_manager.h"
 #include "ui/recordings/recording_control.h"
 
-#include "base/kit_startup.h"
-#include "onvif/core/onvif_ops.h"
-#include "onvif/services/receiver/trv_req.h"
-#include "onvif/services/recording/trc_req.h"
-#include "tests/ui/xvfb/xvfb_check.h"
-
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
 #include <QTableWidget>
-#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
-using xvfbcheck::fail;
-using xvfbcheck::shootDialog;
+constexpr int kWaitMs = 60000;
+int g_failures = 0;
+QDir g_shots;
 
-template <typename Busy> void settle(Busy busy)
+void fail(const QString& what)
 {
-    if (!QTest::qWaitFor([&] { return !busy(); }, 30000))
-        fail(QStringLiteral("a read did not end"));
-    QTest::qWait(100);
+    std::printf("FAIL: %s\n", what.toUtf8().constData());
+    std::fflush(stdout);
+    g_failures++;
 }
 
-void seed(ONVIF_DEVICE& device)
+// Runs events until done (at most kWaitMs), then a short while more so the screen
+// shows the outcome.
+bool settleUntil(const std::function<bool()>& done)
 {
-    trv_CreateReceiver_REQ receiver;
-    memset(&receiver, 0, sizeof(receiver));
-    receiver.Configuration.Mode = ReceiverMode_AlwaysConnect;
-    strcpy(receiver.Configuration.MediaUri, "rtsp://127.0.0.1:8554/Profile_2");
-    receiver.Configuration.StreamSetup.Protocol = TransportProtocol_RTSP;
-    if (!onvif_trv_CreateReceiver(&device, &receiver, nullptr))
-        fail(QStringLiteral("no receiver made"));
-    trc_CreateRecordingJob_REQ job;
-    memset(&job, 0, sizeof(job));
-    strcpy(job.JobConfiguration.RecordingToken, "Recording_1");
-    strcpy(job.JobConfiguration.Mode, "Active");
-    job.JobConfiguration.Priority = 10;
-    job.JobConfiguration.SourceCount = 1;
-    job.JobConfiguration.Source[0].SourceTokenFlag = 1;
-    job.JobConfiguration.Source[0].SourceToken.TypeFlag = 1;
-    strcpy(job.JobConfiguration.Source[0].SourceToken.Type, AddRecordingJob::kProfileType);
-    strcpy(job.JobConfiguration.Source[0].SourceToken.Token, "Profile_1");
-    if (!onvif_trc_CreateRecordingJob(&device, &job, nullptr))
-        fail(QStringLiteral("no job made"));
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = false;
+    while (clock.elapsed() < kWaitMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (done()) {
+            ok = true;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    for (int i = 0; i < 15; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return ok;
+}
+
+bool exposed(QWidget& widget)
+{
+    return widget.windowHandle() != nullptr && widget.windowHandle()->isExposed();
+}
+
+// The dialog's texts that do not fit their widget, and a nearly blank picture,
+// are failures; the screen is saved as <name>.png.
+void shoot(QWidget& dialog, const QString& name)
+{
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        const bool text = qobject_cast<QAbstractButton*>(w) || (label != nullptr && !label->wordWrap());
+        if (text && w->width() < w->minimumSizeHint().width())
+            fail(QStringLiteral("%1: %2 is clipped (%3 < %4)")
+                     .arg(name, w->objectName())
+                     .arg(w->width())
+                     .arg(w->minimumSizeHint().width()));
+    }
+    const QImage image = dialog.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    if (colours.size() < 8)
+        fail(name + QStringLiteral(": the picture is nearly blank"));
+    const QString path = g_shots.filePath(name + QStringLiteral(".png"));
+    if (!QApplication::primaryScreen()->grabWindow(0).save(path))
+        fail(QStringLiteral("cannot save ") + path);
+    else
+        std::printf("shot: %s\n", path.toUtf8().constData());
+}
+
+// xdotool on the real X server, as an operator's mouse and keyboard.
+void xdotool(const QStringList& args)
+{
+    if (QProcess::execute(QStringLiteral("xdotool"), args) != 0)
+        fail(QStringLiteral("xdotool ") + args.join(QLatin1Char(' ')));
+    settleUntil([] { return true; });
+}
+
+void clickAt(const QPoint& global, int button = 1, int repeat = 1)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("--delay"),
+        QStringLiteral("80"), QString::number(button)});
+}
+
+void clickWidget(QWidget* widget)
+{
+    clickAt(widget->mapToGlobal(widget->rect().center()));
+}
+
+template <typename T> T* child(QWidget& dialog, const char* name)
+{
+    T* found = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr)
+        fail(QStringLiteral("no ") + QString::fromLatin1(name));
+    return found;
+}
+
+void clickButton(QWidget& dialog, const char* name)
+{
+    if (auto* button = child<QPushButton>(dialog, name))
+        clickWidget(button);
+}
+
+// Clicks a cell of a table (scrolled into view first).
+void clickCell(QTableWidget* table, int row, int column)
+{
+    if (table == nullptr || table->item(row, column) == nullptr) {
+        fail(QStringLiteral("no cell %1,%2 to click").arg(row).arg(column));
+        return;
+    }
+    table->scrollToItem(table->item(row, column));
+    settleUntil([] { return true; });
+    clickAt(table->viewport()->mapToGlobal(table->visualItemRect(table->item(row, column)).center()));
+}
+
+// Chooses text from a combo box with the mouse: opens its list and clicks the item.
+bool chooseFromCombo(QComboBox* box, const QString& text)
+{
+    const int index = box->findText(text);
+    if (index < 0)
+        return false;
+    clickWidget(box);
+    QAbstractItemView* view = box->view();
+    if (!settleUntil([&] { return view->isVisible(); }))
+        return false;
+    const QModelIndex item = view->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    view->scrollTo(item);
+    settleUntil([] { return true; });
+    clickAt(view->viewport()->mapToGlobal(view->visualRect(item).center()));
+    return settleUntil([&] { return box->currentIndex() == index && !view->isVisible(); });
+}
+
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// Right-clicks the row and, once its menu shows, clicks entry in it. The menu runs
+// its own event loop, so the entry is clicked from a timer inside that loop; the
+// command it starts (and the dialog handler) runs there too. True once the entry
+// was clicked and the command ended.
+bool runFromMenu(DeviceTree* tree, const QModelIndex& row, const QString& entry, bool& commandEnded)
+{
+    commandEnded = false;
+    bool clicked = false;
+    QTimer finder;
+    finder.setInterval(50);
+    QObject::connect(&finder, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible() || menu->windowHandle() == nullptr ||
+            !menu->windowHandle()->isExposed())
+            return;
+        finder.stop();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (plain(action->text()) == entry && action->isEnabled())
+                chosen = action;
+        if (chosen == nullptr) {
+            fail(QStringLiteral("the device menu has no entry ") + entry);
+            menu->close();
+            return;
+        }
+        std::printf("menu: %s\n", entry.toUtf8().constData());
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(chosen).center());
+        shoot(*menu, QStringLiteral("recorder-menu-") + entry.section(QLatin1Char(' '), 0, 0).toLower());
+        clicked = true;
+        // Not waited for: the click has to reach the menu through this event loop.
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    });
+    finder.start();
+    const QPoint at = tree->viewport()->mapToGlobal(tree->visualRect(row).center());
+    clickAt(at, 1);
+    QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+    const bool ended = settleUntil([&] { return clicked && commandEnded; });
+    finder.stop();
+    if (!ended)
+        fail(QStringLiteral("\"") + entry + QStringLiteral("\" did not run from the device menu"));
+    return ended;
+}
+
+QString cellText(QTableWidget* table, int row, int column)
+{
+    QTableWidgetItem* item = table != nullptr ? table->item(row, column) : nullptr;
+    return item != nullptr ? item->text() : QString();
+}
+
+// What each editor does when a dialog opens it; set by the step that clicks the
+// button, run by the dialog handler. Returns the editor's result.
+std::function<int(QDialog&)> g_editorWork;
+
+int cancelEditor(QDialog& editor, const char* shot)
+{
+    if (!settleUntil([&] { return exposed(editor); }))
+        fail(QString::fromLatin1(shot) + QStringLiteral(": the editor did not show"));
+    if (auto* job = qobject_cast<AddRecordingJob*>(&editor))
+        settleUntil([&] { return !job->reading(); });
+    shoot(editor, QString::fromLatin1(shot));
+    clickButton(editor, "btnCancel");
+    settleUntil([&] { return !editor.isVisible(); });
+    return editor.result();
+}
+
+// Clicks a dialog's button that opens an editor, which work then handles.
+void openEditor(QWidget& dialog, const char* button, std::function<int(QDialog&)> work)
+{
+    bool ran = false;
+    g_editorWork = [&ran, work](QDialog& editor) {
+        ran = true;
+        return work(editor);
+    };
+    clickButton(dialog, button);
+    if (!settleUntil([&] { return ran; }))
+        fail(QStringLiteral("%1 opened no editor").arg(QString::fromLatin1(button)));
+    g_editorWork = nullptr;
+}
+
+int receiverRows(ReceiverManager& manager)
+{
+    auto* table = manager.findChild<QTableWidget*>(QStringLiteral("tableReceiver"));
+    return table != nullptr ? table->rowCount() : -1;
+}
+
+void workReceiverManager(ReceiverManager& manager)
+{
+    if (!settleUntil([&] { return exposed(manager) && !manager.busy(); }))
+        fail(QStringLiteral("the receiver manager did not read the camera"));
+    const int before = receiverRows(manager);
+    shoot(manager, QStringLiteral("recorder-receivers-before"));
+    openEditor(manager, "btnCreate", [](QDialog& editor) {
+        settleUntil([&] { return exposed(editor); });
+        auto* uri = child<QLineEdit>(editor, "editMediaUri");
+        if (uri != nullptr) {
+            clickWidget(uri);
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                QStringLiteral("rtsp://127.0.0.1:8554/Profile_2")});
+            if (uri->text() != QStringLiteral("rtsp://127.0.0.1:8554/Profile_2"))
+                fail(QStringLiteral("the typed address did not reach the receiver editor: ") + uri->text());
+        }
+        shoot(editor, QStringLiteral("recorder-receiver-add"));
+        clickButton(editor, "btnConfirm");
+        settleUntil([&] { return !editor.isVisible(); });
+        return editor.result();
+    });
+    if (!settleUntil([&] { return !manager.busy() && receiverRows(manager) == before + 1; }))
+        fail(QStringLiteral("the receiver manager does not list the new receiver"));
+    auto* table = child<QTableWidget>(manager, "tableReceiver");
+    bool listed = false;
+    for (int row = 0; table != nullptr && row < table->rowCount(); row++)
+        for (int column = 0; column < table->columnCount(); column++)
+            listed = listed || cellText(table, row, column) == QStringLiteral("rtsp://127.0.0.1:8554/Profile_2");
+    if (!listed)
+        fail(QStringLiteral("the new receiver's address is not listed"));
+    shoot(manager, QStringLiteral("recorder-receivers"));
+    clickCell(table, 0, 0);
+    openEditor(manager, "btnModify", [](QDialog& editor) { return cancelEditor(editor, "recorder-receiver-modify"); });
+    clickButton(manager, "btnConfirm");
+    settleUntil([&] { return !manager.isVisible(); });
+}
+
+void workRecordingControl(RecordingControl& control)
+{
+    auto* recordings = child<QTableWidget>(control, "tableRecording");
+    auto* tracks = child<QTableWidget>(control, "tableTrack");
+    auto* jobs = child<QTableWidget>(control, "tableRecordingJob");
+    if (recordings == nullptr || tracks == nullptr || jobs == nullptr)
+        return;
+    if (!settleUntil([&] { return exposed(control) && !control.busy() && recordings->rowCount() > 0; }))
+        fail(QStringLiteral("Recording control lists no recording"));
+    clickCell(recordings, 0, 0);
+    if (!settleUntil([&] { return !control.busy() && tracks->rowCount() > 0; }))
+        fail(QStringLiteral("a click on a recording lists no track"));
+
+    // A job on the first recording fed by Profile_1, through the editor; the editor
+    // is seen on receivers on the way.
+    const int jobsBefore = jobs->rowCount();
+    openEditor(control, "btnAddRecordingJob", [](QDialog& editor) {
+        auto& job = static_cast<AddRecordingJob&>(editor);
+        settleUntil([&] { return exposed(job) && !job.reading(); });
+        shoot(job, QStringLiteral("recorder-job-add"));
+        auto* type = child<QComboBox>(job, "cmbSourceType");
+        auto* source = child<QComboBox>(job, "cmbSourceToken");
+        if (type == nullptr || source == nullptr)
+            return job.result();
+        if (!chooseFromCombo(type, QString::fromLatin1(AddRecordingJob::kReceiverType)))
+            fail(QStringLiteral("the job editor does not offer receivers"));
+        settleUntil([&] { return !job.reading(); });
+        if (source->count() == 0)
+            fail(QStringLiteral("the job editor lists no receiver"));
+        shoot(job, QStringLiteral("recorder-job-receivers"));
+        chooseFromCombo(type, QString::fromLatin1(AddRecordingJob::kProfileType));
+        settleUntil([&] { return !job.reading() && source->count() > 0; });
+        if (!chooseFromCombo(source, QStringLiteral("Profile_1")))
+            fail(QStringLiteral("the job editor does not offer Profile_1"));
+        clickButton(job, "btnAdd");
+        if (!settleUntil([&] { return job.result() == QDialog::Accepted && !job.isVisible(); }))
+            fail(QStringLiteral("the new job was not taken"));
+        return job.result();
+    });
+    if (!settleUntil([&] { return !control.busy() && jobs->rowCount() == jobsBefore + 1; }))
+        fail(QStringLiteral("Recording control does not list the new job"));
+    const int job = jobs->rowCount() - 1;
+    clickCell(jobs, job, 0);
+    clickButton(control, "btnStartRecordingJob");
+    if (!settleUntil([&] { return !control.busy() && cellText(jobs, job, 2) == QStringLiteral("Active"); }))
+        fail(QStringLiteral("the started job shows \"%1\", not \"Active\"").arg(cellText(jobs, job, 2)));
+    std::printf("tables: %d recordings, %d tracks, %d jobs; the new job %s\n", recordings->rowCount(),
+        tracks->rowCount(), jobs->rowCount(), qPrintable(cellText(jobs, job, 2)));
+    shoot(control, QStringLiteral("recorder-control"));
+
+    // The re-read after Start left no current job row.
+    clickCell(jobs, job, 0);
+    openEditor(control, "btnModifyRecordingJob",
+        [](QDialog& editor) { return cancelEditor(editor, "recorder-job-modify"); });
+    openEditor(control, "btnAddRecording", [](QDialog& editor) { return cancelEditor(editor, "recorder-recording-add"); });
+    clickCell(recordings, 0, 5);
+    openEditor(control, "btnModifyRecording",
+        [](QDialog& editor) { return cancelEditor(editor, "recorder-recording-modify"); });
+    openEditor(control, "btnAddTrack", [](QDialog& editor) { return cancelEditor(editor, "recorder-track-add"); });
+    clickCell(tracks, 0, 0);
+    openEditor(control, "btnModifyTrack", [](QDialog& editor) { return cancelEditor(editor, "recorder-track-modify"); });
+    control.reject();
 }
 
 } // namespace
@@ -71,96 +383,80 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    if (!xvfbcheck::startCheck(app, argv[1]))
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
+    if (media_startup() == 0) {
+        std::printf("FAIL: message pools\n");
         return 1;
-    const QDir shots(QString::fromLocal8Bit(argv[2]));
-    QDir().mkpath(shots.path());
+    }
+    QFile sheet(QString::fromLocal8Bit(argv[1]));
+    if (!sheet.open(QIODevice::ReadOnly)) {
+        std::printf("FAIL: no style sheet at %s\n", argv[1]);
+        return 1;
+    }
+    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    g_shots = QDir(QString::fromLocal8Bit(argv[2]));
+    QDir().mkpath(g_shots.path());
+    const int port = atoi(argv[3]);
+    saveEnableLogFlag(0);
+    DeviceData store;
+    g_pDevData = &store;
+    OnvifClient::options().discovery = false;
+    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
+    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
+    OnvifClient::options().isLocalHost = [](const char*) { return true; };
 
-    ONVIF_DEVICE_EX device;
-    xvfbcheck::fillLoopbackCamera(device, atoi(argv[3]));
-    device.onvif_device.timeout = 5000;
-    seed(device.onvif_device);
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    strcpy(record.onvif_device.binfo.XAddr.host, "127.0.0.1");
+    record.onvif_device.binfo.XAddr.port = port;
+    strcpy(record.onvif_device.binfo.XAddr.path, "/onvif/device_service");
+    strcpy(record.onvif_device.username, "admin");
+    strcpy(record.onvif_device.password, "admin");
+    record.flag = 1;
+    ONVIF_DEVICE_EX* device = store.addDevice(&record);
+    {
+        OnvifClient window;
+        device->owner = &window;
+        window.resize(1280, 800);
+        window.move(0, 0);
+        window.show();
+        DeviceTree* tree = window.deviceTree();
+        const QPersistentModelIndex row(store.deviceModel->index(0, 0));
+        if (!settleUntil([&] { return exposed(window) && device->state == 1 && device->info_thread == 0; }))
+            fail(QStringLiteral("the camera was not read"));
 
-    {
-        RecordingControl control(&device, nullptr, Qt::WindowCloseButtonHint);
-        control.resize(1180, 720);
-        control.show();
-        settle([&] { return control.busy(); });
-        control.findChild<QTableWidget*>(QStringLiteral("tableRecording"))->setCurrentCell(0, 0);
-        settle([&] { return control.busy(); });
-        control.findChild<QTableWidget*>(QStringLiteral("tableRecordingJob"))->setCurrentCell(0, 0);
-        const auto rows = [&](const char* name) {
-            return control.findChild<QTableWidget*>(QString::fromLatin1(name))->rowCount();
-        };
-        std::printf("tables: %d recordings, %d tracks, %d jobs\n", rows("tableRecording"), rows("tableTrack"),
-            rows("tableRecordingJob"));
-        if (rows("tableRecording") == 0 || rows("tableTrack") == 0 || rows("tableRecordingJob") == 0)
-            fail(QStringLiteral("a table of Recording control is empty"));
-        shootDialog(control, shots.filePath(QStringLiteral("recorder-control.png")));
+        bool ended = false;
+        Prompt::setHandler([](const PromptRequest& request) {
+            fail(QStringLiteral("box: ") + request.text);
+            return QMessageBox::Ok;
+        });
+        Prompt::setDialogHandler([&](QDialog& dialog) {
+            dialog.show();
+            if (auto* manager = qobject_cast<ReceiverManager*>(&dialog)) {
+                workReceiverManager(*manager);
+                ended = true;
+            } else if (auto* control = qobject_cast<RecordingControl*>(&dialog)) {
+                workRecordingControl(*control);
+                ended = true;
+            } else if (g_editorWork) {
+                return g_editorWork(dialog);
+            } else {
+                fail(QStringLiteral("an unexpected dialog: ") + dialog.windowTitle());
+            }
+            dialog.hide();
+            return dialog.result();
+        });
+
+        runFromMenu(tree, row, QStringLiteral("Receiver manager"), ended);
+        runFromMenu(tree, row, QStringLiteral("Recording control"), ended);
+
+        Prompt::setHandler(nullptr);
+        Prompt::setDialogHandler(nullptr);
+        window.slotStopAll();
+        settleUntil([] { return true; });
     }
-    {
-        AddRecording add(&device, RecordingParams(), nullptr, Qt::WindowCloseButtonHint);
-        shootDialog(add, shots.filePath(QStringLiteral("recorder-recording-add.png")));
-        RecordingParams params;
-        params.recordingToken = "Recording_1";
-        params.sourceId = QStringLiteral("Profile_1");
-        params.name = QStringLiteral("mainStream");
-        params.location = QStringLiteral("Entrance");
-        params.description = QStringLiteral("Main stream");
-        params.address = QStringLiteral("rtsp://127.0.0.1:8554/Profile_1");
-        params.content = QStringLiteral("Recording of the main stream");
-        params.maxRetentionTime = QStringLiteral("745:30:00");
-        AddRecording modify(&device, params, nullptr, Qt::WindowCloseButtonHint);
-        shootDialog(modify, shots.filePath(QStringLiteral("recorder-recording-modify.png")));
-    }
-    {
-        TrackParams params;
-        params.recordingToken = "Recording_1";
-        AddTrack add(&device, params, nullptr, Qt::WindowCloseButtonHint);
-        shootDialog(add, shots.filePath(QStringLiteral("recorder-track-add.png")));
-        params.trackToken = "VIDEO001";
-        params.trackType = QStringLiteral("Extended");
-        params.description = QStringLiteral("Video track");
-        AddTrack modify(&device, params, nullptr, Qt::WindowCloseButtonHint);
-        shootDialog(modify, shots.filePath(QStringLiteral("recorder-track-modify.png")));
-    }
-    {
-        AddRecordingJob add(&device, RecordingJobParams(), nullptr, Qt::WindowCloseButtonHint);
-        settle([&] { return add.reading(); });
-        shootDialog(add, shots.filePath(QStringLiteral("recorder-job-add.png")));
-        add.findChild<QComboBox*>(QStringLiteral("cmbSourceType"))->setCurrentIndex(1);
-        settle([&] { return add.reading(); });
-        if (add.findChild<QComboBox*>(QStringLiteral("cmbSourceToken"))->count() == 0)
-            fail(QStringLiteral("the job editor lists no receiver"));
-        shootDialog(add, shots.filePath(QStringLiteral("recorder-job-receivers.png")));
-        RecordingJobParams params;
-        params.jobToken = "Job_4";
-        params.recordingToken = "Recording_2";
-        params.mode = QStringLiteral("Active");
-        params.priority = 150;
-        params.sourceType = QString::fromLatin1(AddRecordingJob::kProfileType);
-        params.sourceToken = "Profile_2";
-        AddRecordingJob modify(&device, params, nullptr, Qt::WindowCloseButtonHint);
-        settle([&] { return modify.reading(); });
-        shootDialog(modify, shots.filePath(QStringLiteral("recorder-job-modify.png")));
-    }
-    {
-        ReceiverManager manager(&device, nullptr, Qt::WindowCloseButtonHint);
-        settle([&] { return manager.busy(); });
-        if (manager.findChild<QTableWidget*>(QStringLiteral("tableReceiver"))->rowCount() == 0)
-            fail(QStringLiteral("the receiver manager lists nothing"));
-        shootDialog(manager, shots.filePath(QStringLiteral("recorder-receivers.png")));
-        AddReceiver add(nullptr, nullptr, Qt::WindowCloseButtonHint);
-        shootDialog(add, shots.filePath(QStringLiteral("recorder-receiver-add.png")));
-        onvif_Receiver receiver;
-        memset(&receiver, 0, sizeof(receiver));
-        strcpy(receiver.Token, "Receiver_3");
-        strcpy(receiver.Configuration.MediaUri, "rtsp://127.0.0.1:8554/Profile_2");
-        receiver.Configuration.Mode = ReceiverMode_NeverConnect;
-        receiver.Configuration.StreamSetup.Protocol = TransportProtocol_TCP;
-        AddReceiver modify(&receiver, nullptr, Qt::WindowCloseButtonHint);
-        shootDialog(modify, shots.filePath(QStringLiteral("recorder-receiver-modify.png")));
-    }
-    std::printf(xvfbcheck::failures() == 0 ? "PASS\n" : "FAIL: %d problem(s)\n", xvfbcheck::failures());
-    return xvfbcheck::failures() == 0 ? 0 : 1;
+    g_pDevData = nullptr;
+    std::printf(g_failures == 0 ? "PASS\n" : "FAIL: %d problem(s)\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
 }
