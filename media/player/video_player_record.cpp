@@ -300,13 +300,10 @@ void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
                               : QString::fromLocal8Bit(file->path);
         record.camera = m_record.cameraKey;
         record.name = m_record.cameraName;
+        record.startUtcMs = m_record.segmentStartUtcMs;
         avi_calc_fps(file);
         const qint64 fps = file->fps != 0 ? qint64(file->fps) : 25;
-        // The record spans the file's timeline, where the parameter sets written
-        // ahead of the first picture take their frame slots: the first picture,
-        // which arrived at segmentStartUtcMs, sits that far into the file.
-        record.startUtcMs = m_record.segmentStartUtcMs - qint64(file->i_chunk_video_lead) * 1000 / fps;
-        record.durationMs = std::max<qint64>(1, qint64(file->i_chunk_video) * 1000 / fps);
+        record.durationMs = std::max<qint64>(1, qint64(file->i_frame_video) * 1000 / fps);
         record.audio = file->i_audio_len > 0;
     }
     const QString written = QString::fromLocal8Bit(file->path);

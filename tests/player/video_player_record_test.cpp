@@ -29,15 +29,6 @@
 
 namespace {
 
-// Video chunks in the file's index: a player's frame slots.
-qint64 video_chunks(const vxtest::AviLayout& avi)
-{
-    qint64 count = 0;
-    for (const vxtest::AviIndexEntry& entry : avi.index)
-        count += entry.code == "00dc" ? 1 : 0;
-    return count;
-}
-
 using vxtest::Bytes;
 
 const QString kCamera = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
@@ -281,9 +272,8 @@ TEST_F(VideoPlayerRecord, RotatesByTimeWithTheLocalMinimum)
                 EXPECT_EQ(record.camera, kCamera);
                 EXPECT_EQ(record.name, QStringLiteral("Front door"));
                 EXPECT_GE(record.startUtcMs, kStartUtcMs);
-                // The file's timeline: every video chunk, parameter sets included, × 1000 /
-                // the file's rate (measured at 100 pictures, else 25).
-                EXPECT_EQ(record.durationMs, video_chunks(avi) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
+                // Pictures × 1000 / the file's rate (measured at 100 pictures, else 25).
+                EXPECT_EQ(record.durationMs, qint64(avi.avih[4]) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
                 EXPECT_FALSE(record.audio);
                 if (row.recordTime > 0 && k + 1 < segments.size()) {
                     EXPECT_GE(qint64(avi.avih[4]) * 500, 30000); // at least 30 s of pictures
@@ -529,7 +519,6 @@ namespace {
 struct SegmentSummary {
     QString path;
     uint32_t pictures = 0;
-    qint64 leadMs = 0; // file time of the first picture: the chunks before it
     LocalRecordingCatalog::Segment record;
 };
 
@@ -544,15 +533,6 @@ std::vector<SegmentSummary> summarise(const QString& folder)
         if (!avi.ok)
             continue;
         s.pictures = avi.avih[4];
-        qint64 lead = 0;
-        for (const vxtest::AviIndexEntry& entry : avi.index) {
-            if (entry.code != "00dc")
-                continue;
-            if (entry.flags & 0x10u)
-                break;
-            lead++;
-        }
-        s.leadMs = lead * 1000 / vxtest::le32(avi.streams[0].strh, 24);
         // Parameter sets, then a key picture, open every segment.
         EXPECT_GE(avi.index.size(), 3u);
         if (avi.index.size() >= 3) {
@@ -593,9 +573,8 @@ TEST_F(VideoPlayerRecord, RotationWaitsForAKeyPictureAndLosesNoPicture)
     uint32_t total = 0;
     for (const SegmentSummary& s : segments) {
         SCOPED_TRACE(s.path.toStdString());
-        // Each segment's first picture, behind the parameter sets' frame slots in
-        // the file, sits at the time it arrived.
-        EXPECT_EQ(s.record.startUtcMs + s.leadMs, firstKeyUtcMs + qint64(total) * 500);
+        // Each segment starts when its first picture arrived.
+        EXPECT_EQ(s.record.startUtcMs, firstKeyUtcMs + qint64(total) * 500);
         total += s.pictures;
         expect_plays(s.path, "h264");
     }
@@ -682,7 +661,7 @@ TEST_F(VideoPlayerRecord, ACrashBetweenRecordAndPublishLosesNoFinishedRecording)
     EXPECT_EQ(record.name, QStringLiteral("Door"));
     const vxtest::AviLayout avi = vxtest::read_avi(published[0].toStdString());
     ASSERT_TRUE(avi.ok) << avi.error;
-    EXPECT_EQ(record.durationMs, video_chunks(avi) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
+    EXPECT_EQ(record.durationMs, qint64(avi.avih[4]) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
     EXPECT_GT(record.startUtcMs, kStartUtcMs + 30000) << "the second segment";
     EXPECT_TRUE(QFileInfo::exists(interrupted));
     EXPECT_TRUE(QFileInfo::exists(interrupted + ".idx"));
