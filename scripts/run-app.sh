@@ -74,7 +74,7 @@ mkdir -p "$demo_dir/config/Vextora" "$demo_dir/data" "$demo_dir/cache" "$demo_di
 mkdir -m 0700 "$demo_dir/runtime"
 # The demo settings: snapshots and recordings go into folders of the demo (a local
 # recording starts only in a folder that exists), never beside the executable.
-# The archive's cleanup choice is made (FIFO on at 95 %), so the demo never asks
+# The cleanup choice of the archive is made (FIFO on at 95 %), so the demo never asks
 # the first-run question and its recordings land in the managed archive.
 mkdir -p "$demo_dir/snapshot" "$demo_dir/record"
 cat >"$demo_dir/config/Vextora/VMS.conf" <<EOF
