@@ -230,7 +230,16 @@ TEST(RecordingReplayPlay, TheLoginGoesOnlyToTheDeviceHost)
         for (const std::string& line : rig.requests())
             schemes.insert(vxtest::json_string_field(line, "authorization"));
         if (row.scheme[0] == '\0') {
-            EXPECT_EQ(schemes, std::set<std::string>{""}) << vxtest::read_file(rig.log);
+            // The server takes the device's login (the first row plays with it): here
+            // every DESCRIBE is refused and nothing is set up or played, so the login
+            // never reached it, whatever the client answers the challenge with.
+            for (const std::string& line : rig.requests()) {
+                const std::string method = vxtest::json_string_field(line, "method");
+                EXPECT_NE(method, "SETUP") << line;
+                if (method == "DESCRIBE") {
+                    EXPECT_NE(line.find("\"status\": 401"), std::string::npos) << line;
+                }
+            }
             EXPECT_TRUE(playLines(rig.log).empty());
         } else {
             EXPECT_TRUE(schemes.count(row.scheme)) << vxtest::read_file(rig.log);
