@@ -269,7 +269,13 @@ TEST_F(ArchiveTimeline, ExportsTheSelectionAndReportsTheOutcome)
     w->setRange(s.startUtcMs + 1000, s.startUtcMs + 8000);
     ASSERT_TRUE(w->ui->exportButton->isEnabled());
     w->ui->exportButton->click();
-    EXPECT_EQ(asked, QStringLiteral("Export local clip | Vextora-clip.mkv | Matroska video (*.mkv)"));
+    // The box proposes the default name in a real folder, never the working folder.
+    const QString proposed = asked.section(" | ", 1, 1);
+    EXPECT_EQ(asked.section(" | ", 0, 0), QStringLiteral("Export local clip"));
+    EXPECT_EQ(asked.section(" | ", 2, 2), QStringLiteral("Matroska video (*.mkv)"));
+    EXPECT_TRUE(QFileInfo(proposed).isAbsolute()) << proposed.toStdString();
+    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Vextora-clip.mkv"));
+    EXPECT_TRUE(QFileInfo(QFileInfo(proposed).absolutePath()).isDir()) << proposed.toStdString();
     EXPECT_TRUE(w->exporting);
     EXPECT_FALSE(w->ui->dateEdit->isEnabled());
     EXPECT_FALSE(w->ruler->isEnabled());
@@ -281,8 +287,10 @@ TEST_F(ArchiveTimeline, ExportsTheSelectionAndReportsTheOutcome)
     EXPECT_TRUE(w->ui->dateEdit->isEnabled());
     EXPECT_FALSE(w->ui->cancelExportButton->isEnabled());
 
-    // The same name again: refused before any export starts.
+    // The same name again: refused before any export starts; the box now opens
+    // where the last clip went.
     w->ui->exportButton->click();
+    EXPECT_EQ(asked.section(" | ", 1, 1), QDir(out).filePath("Vextora-clip.mkv"));
     EXPECT_FALSE(w->exporting);
     EXPECT_EQ(w->ui->statusLabel->text(), QStringLiteral("Choose a new name. An existing file will not be overwritten."));
 }
