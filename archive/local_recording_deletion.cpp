@@ -130,7 +130,7 @@ DeleteResult removePlannedRecordings(const DeletePlan& plan, const std::atomic<b
                 ++result.skipped;
                 continue;
             }
-            const SegmentRemoval removal = removeFinishedSegment(folder, target.fileName);
+            const SegmentRemoval removal = removeFinishedSegment(folder, target.fileName, true);
             if (removal.removed)
                 ++result.removed;
             else

@@ -111,6 +111,10 @@ QByteArray RecordingFolder::readSmallFile(const QString& name, qint64 max_bytes)
             if (n <= 0)
                 break;
             filled += n;
+            // Everything the file held when looked at is in (no read just to meet
+            // its end); one that grew meanwhile shows it by filling more.
+            if (filled >= qint64(st.st_size))
+                break;
         }
         bytes.truncate(filled);
     }

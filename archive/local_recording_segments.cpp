@@ -38,15 +38,15 @@ bool managedSegmentName(const QString& fileName)
 }
 
 // The catalogue's record of name in folder, read as LocalRecordingCatalog::read
-// reads it: the media a regular ".avi" without ".idx", the index a regular file of
-// at most 4096 bytes holding a valid record.
-LocalRecordingCatalog::Segment indexRecord(const RecordingFolder& folder, const QString& name)
+// reads it: the media a regular ".avi" without ".idx" (not looked at again when
+// mediaChecked: finishedSegment held for it just now), the index a regular file of
+// at most 4096 bytes holding a valid record. The index is opened without following
+// a link and checked on the descriptor read from.
+LocalRecordingCatalog::Segment indexRecord(const RecordingFolder& folder, const QString& name, bool mediaChecked)
 {
-    if (!name.endsWith(QStringLiteral(".avi"), Qt::CaseSensitive) || !folder.entry(name).regular ||
-        folder.entry(name + kSideIndexSuffix).exists)
+    if (!name.endsWith(QStringLiteral(".avi"), Qt::CaseSensitive))
         return {};
-    const FolderEntry index = folder.entry(name + kIndexSuffix);
-    if (!index.regular || index.size > LocalRecordingCatalog::maxIndexBytes)
+    if (!mediaChecked && (!folder.entry(name).regular || folder.entry(name + kSideIndexSuffix).exists))
         return {};
     return LocalRecordingCatalog::fromIndexBytes(
         folder.readSmallFile(name + kIndexSuffix, LocalRecordingCatalog::maxIndexBytes),
@@ -107,15 +107,15 @@ bool finishedSegment(const RecordingFolder& folder, const QString& name, bool ma
         return managedSegmentName(name) && folder.readable(name);
     if (!unmanagedSegmentName(name))
         return false;
-    const LocalRecordingCatalog::Segment record = indexRecord(folder, name);
+    const LocalRecordingCatalog::Segment record = indexRecord(folder, name, true);
     return !record.camera.isEmpty() && record.camera.startsWith(name.mid(4, 8), Qt::CaseSensitive);
 }
 
-SegmentRemoval removeFinishedSegment(const RecordingFolder& folder, const QString& name)
+SegmentRemoval removeFinishedSegment(const RecordingFolder& folder, const QString& name, bool mediaChecked)
 {
     SegmentRemoval result;
     const QString index = name + kIndexSuffix;
-    const bool ownIndex = folder.entry(index).regular && !indexRecord(folder, name).path.isEmpty();
+    const bool ownIndex = !indexRecord(folder, name, mediaChecked).path.isEmpty();
     if (!folder.remove(name))
         return result;
     result.removed = true;

@@ -39,8 +39,9 @@ SegmentRemoval removeFinishedSegment(const QFileInfo& media, const QString& fold
 // The same two through a folder held open, for name directly in it: nothing is
 // looked up or deleted through the folder's path, so the folder being moved or
 // replaced meanwhile cannot redirect them. found (when given) receives what the
-// look-up of name saw.
+// look-up of name saw. mediaChecked: finishedSegment held for name just now, so
+// the media file's own checks are not repeated before its index is judged.
 bool finishedSegment(const RecordingFolder& folder, const QString& name, bool managed, FolderEntry* found = nullptr);
-SegmentRemoval removeFinishedSegment(const RecordingFolder& folder, const QString& name);
+SegmentRemoval removeFinishedSegment(const RecordingFolder& folder, const QString& name, bool mediaChecked = false);
 
 } // namespace LocalRecordingStorage
