@@ -29,10 +29,6 @@ bool managedOfParent(const QString& folder)
     return !parent.isEmpty() && managedDirectory(parent, false) == folder;
 }
 
-} // namespace
-
-namespace {
-
 RemovalStepHook& removalStepHook()
 {
     static RemovalStepHook hook;
