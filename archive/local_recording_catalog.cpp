@@ -13,7 +13,7 @@ namespace LocalRecordingCatalog {
 
 namespace {
 
-constexpr qint64 kMaxIndexBytes = 4096;
+constexpr qint64 kMaxIndexBytes = maxIndexBytes;
 constexpr qint64 kLastStartUtcMs = 253402300799999LL; // 9999-12-31 23:59:59.999 UTC
 constexpr qint64 kMaxDurationMs = 604800000LL;        // seven days
 constexpr int kMaxNameChars = 160;
@@ -88,7 +88,11 @@ Segment read(const QFileInfo& media)
     QFile file(indexInfo.absoluteFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return Segment();
-    const QByteArray bytes = file.read(kMaxIndexBytes + 1);
+    return fromIndexBytes(file.read(kMaxIndexBytes + 1), mediaPath);
+}
+
+Segment fromIndexBytes(const QByteArray& bytes, const QString& mediaPath)
+{
     if (bytes.size() > kMaxIndexBytes)
         return Segment();
     const QJsonObject object = QJsonDocument::fromJson(bytes).object();

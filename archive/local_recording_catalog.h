@@ -30,4 +30,13 @@ bool write(const Segment& segment);
 // when the index is missing, a link, over 4096 bytes or invalid.
 Segment read(const QFileInfo& media);
 
+// Validates the bytes read from an index file (no more than 4097 read) as the
+// index of the ".avi" at mediaPath, an absolute path. The empty record when they
+// are over 4096 bytes or not a valid index. For readers that opened the index
+// themselves; read() ends here too.
+Segment fromIndexBytes(const QByteArray& bytes, const QString& mediaPath);
+
+// The most bytes an index file may hold.
+constexpr qint64 maxIndexBytes = 4096;
+
 } // namespace LocalRecordingCatalog

@@ -2,14 +2,14 @@
 #include "archive/local_recording_deletion.h"
 
 #include "archive/local_recording_cleanup_lock.h"
+#include "archive/local_recording_folder.h"
 #include "archive/local_recording_segments.h"
 #include "archive/local_recording_storage.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <limits>
+#include <utility>
 
 namespace LocalRecordingStorage {
 
@@ -21,12 +21,6 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return b > 0 && a > max - b ? max : a + b;
 }
 
-bool realFolder(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isDir() && !info.isSymLink() && info.canonicalFilePath() == path;
-}
-
 // The folder is the managed folder of its own parent: covers a root that points
 // into the managed folder.
 bool managedOfParent(const QString& folder)
@@ -35,7 +29,25 @@ bool managedOfParent(const QString& folder)
     return !parent.isEmpty() && managedDirectory(parent, false) == folder;
 }
 
+RemovalStepHook& removalStepHook()
+{
+    static RemovalStepHook hook;
+    return hook;
+}
+
+// The names a candidate folder's listing passes on to the finished-recording check.
+bool candidateName(const QString& name, bool managed)
+{
+    return managed ? name.startsWith(QStringLiteral("vxr-live-")) && name.endsWith(QStringLiteral(".avi"))
+                   : name.startsWith(QStringLiteral("cam-")) && name.endsWith(QStringLiteral(".avi"));
+}
+
 } // namespace
+
+void setRemovalStepHook(RemovalStepHook hook)
+{
+    removalStepHook() = std::move(hook);
+}
 
 DeletePlan planFinishedDeletion(const QStringList& roots, const std::atomic<bool>& cancel)
 {
@@ -54,19 +66,25 @@ DeletePlan planFinishedDeletion(const QStringList& roots, const std::atomic<bool
             seen.append(candidate);
             const bool managed = candidate == managedOfRoot || managedOfParent(candidate);
             DeleteBatch batch{candidate, managed, {}};
-            QDirIterator it(candidate,
-                            {managed ? QStringLiteral("vxr-live-*.avi") : QStringLiteral("cam-*.avi")},
-                            QDir::Files | QDir::NoSymLinks | QDir::Hidden);
-            while (it.hasNext()) {
-                if (cancel.load())
-                    return {};
-                const QFileInfo entry(it.next());
-                if (!finishedSegment(entry, candidate, managed))
-                    continue;
-                batch.targets.append({entry.fileName(), entry.size(), entry.lastModified()});
+            // Listed and checked through the folder held open: one canonical check
+            // of the folder, then one look-up per name in it.
+            const RecordingFolder folder(candidate);
+            bool cancelled = false;
+            folder.forEachName([&](const QString& name) {
+                if (cancel.load()) {
+                    cancelled = true;
+                    return false;
+                }
+                FolderEntry entry;
+                if (!candidateName(name, managed) || !finishedSegment(folder, name, managed, &entry))
+                    return true;
+                batch.targets.append({name, entry.size, entry.modified()});
                 ++plan.files;
-                plan.bytes = saturatingAdd(plan.bytes, entry.size());
-            }
+                plan.bytes = saturatingAdd(plan.bytes, entry.size);
+                return true;
+            });
+            if (cancelled)
+                return {};
             if (!batch.targets.isEmpty())
                 plan.batches.append(batch);
         }
@@ -82,27 +100,33 @@ DeleteResult removePlannedRecordings(const DeletePlan& plan, const std::atomic<b
     for (const DeleteBatch& batch : plan.batches) {
         if (cancel.load())
             break;
-        if (!realFolder(batch.directory) || (batch.managed && !managedOfParent(batch.directory))) {
+        // The folder is checked once and held open; every file below is looked up
+        // and unlinked relative to it, so swapping the folder for a link later in
+        // the batch cannot send a deletion elsewhere.
+        const RecordingFolder folder(batch.directory);
+        if (!folder.isOpen() || (batch.managed && !managedOfParent(batch.directory))) {
             result.skipped += batch.targets.size();
             continue;
         }
         CleanupLock lock(batch.directory);
-        if (!lock.held()) {
+        if (!lock.held() || !folder.stillAtItsPath()) {
             result.skipped += batch.targets.size();
             continue;
         }
-        const QDir folder(batch.directory);
-        for (const DeleteTarget& target : batch.targets) {
+        for (qsizetype i = 0; i < batch.targets.size(); ++i) {
+            if (removalStepHook())
+                removalStepHook()(batch, int(i));
             if (cancel.load())
                 break;
-            const QFileInfo file(folder.filePath(target.fileName));
-            const bool unchanged = file.fileName() == target.fileName && file.size() == target.size
-                && file.lastModified() == target.modified && finishedSegment(file, batch.directory, batch.managed);
+            const DeleteTarget& target = batch.targets[i];
+            FolderEntry entry;
+            const bool unchanged = finishedSegment(folder, target.fileName, batch.managed, &entry)
+                && entry.size == target.size && entry.modifiedMs == target.modified.toMSecsSinceEpoch();
             if (!unchanged) {
                 ++result.skipped;
                 continue;
             }
-            const SegmentRemoval removal = removeFinishedSegment(file, batch.directory);
+            const SegmentRemoval removal = removeFinishedSegment(folder, target.fileName, true);
             if (removal.removed)
                 ++result.removed;
             else

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 namespace LocalRecordingStorage {
 
@@ -43,5 +44,11 @@ DeletePlan planFinishedDeletion(const QStringList& roots, const std::atomic<bool
 // Removes the plan's recordings that are unchanged since planning. Targets left
 // because of cancellation are counted nowhere.
 DeleteResult removePlannedRecordings(const DeletePlan& plan, const std::atomic<bool>& cancel);
+
+// Test seam: called by removePlannedRecordings before each target of a batch whose
+// folder it holds open and locked, with the target's position in the batch. Null
+// (the default) calls nothing; set it only while no removal runs.
+using RemovalStepHook = std::function<void(const DeleteBatch& batch, int target)>;
+void setRemovalStepHook(RemovalStepHook hook);
 
 } // namespace LocalRecordingStorage

@@ -2,6 +2,7 @@
 #include "archive/local_recording_segments.h"
 
 #include "archive/local_recording_catalog.h"
+#include "archive/local_recording_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,12 +31,33 @@ bool unfinished(const QFileInfo& info)
     return side.exists() || side.isSymLink();
 }
 
+bool managedSegmentName(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^vxr-live-[0-9]{17}-[0-9a-f]{32}\\.avi$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+// The catalogue's record of name in folder, read as LocalRecordingCatalog::read
+// reads it: the media a regular ".avi" without ".idx" (not looked at again when
+// mediaChecked: finishedSegment held for it just now), the index a regular file of
+// at most 4096 bytes holding a valid record. The index is opened without following
+// a link and checked on the descriptor read from.
+LocalRecordingCatalog::Segment indexRecord(const RecordingFolder& folder, const QString& name, bool mediaChecked)
+{
+    if (!name.endsWith(QStringLiteral(".avi"), Qt::CaseSensitive))
+        return {};
+    if (!mediaChecked && (!folder.entry(name).regular || folder.entry(name + kSideIndexSuffix).exists))
+        return {};
+    return LocalRecordingCatalog::fromIndexBytes(
+        folder.readSmallFile(name + kIndexSuffix, LocalRecordingCatalog::maxIndexBytes),
+        folder.path() + QLatin1Char('/') + name);
+}
+
 } // namespace
 
 bool managedSegment(const QFileInfo& info)
 {
-    static const QRegularExpression pattern(QStringLiteral("^vxr-live-[0-9]{17}-[0-9a-f]{32}\\.avi$"));
-    return plainFile(info) && info.isReadable() && pattern.match(info.fileName()).hasMatch();
+    return plainFile(info) && info.isReadable() && managedSegmentName(info.fileName());
 }
 
 bool unmanagedSegmentName(const QString& fileName)
@@ -71,6 +93,34 @@ SegmentRemoval removeFinishedSegment(const QFileInfo& media, const QString& fold
     result.removed = true;
     if (ownIndex && indexInPlace())
         result.indexLeft = !QFile::remove(indexPath);
+    return result;
+}
+
+bool finishedSegment(const RecordingFolder& folder, const QString& name, bool managed, FolderEntry* found)
+{
+    const FolderEntry media = folder.entry(name);
+    if (found != nullptr)
+        *found = media;
+    if (!media.regular || folder.entry(name + kSideIndexSuffix).exists)
+        return false;
+    if (managed)
+        return managedSegmentName(name) && folder.readable(name);
+    if (!unmanagedSegmentName(name))
+        return false;
+    const LocalRecordingCatalog::Segment record = indexRecord(folder, name, true);
+    return !record.camera.isEmpty() && record.camera.startsWith(name.mid(4, 8), Qt::CaseSensitive);
+}
+
+SegmentRemoval removeFinishedSegment(const RecordingFolder& folder, const QString& name, bool mediaChecked)
+{
+    SegmentRemoval result;
+    const QString index = name + kIndexSuffix;
+    const bool ownIndex = !indexRecord(folder, name, mediaChecked).path.isEmpty();
+    if (!folder.remove(name))
+        return result;
+    result.removed = true;
+    if (ownIndex && folder.entry(index).regular)
+        result.indexLeft = !folder.remove(index);
     return result;
 }
 

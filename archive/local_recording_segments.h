@@ -9,6 +9,9 @@ class QFileInfo;
 
 namespace LocalRecordingStorage {
 
+class RecordingFolder;
+struct FolderEntry;
+
 // What removeFinishedSegment did.
 struct SegmentRemoval {
     bool removed = false;   // the media file was deleted
@@ -32,5 +35,13 @@ bool finishedSegment(const QFileInfo& info, const QString& folder, bool managed)
 // that reads as valid, decided before anything is deleted). An index that is not
 // the recording's own is left and is not a failure.
 SegmentRemoval removeFinishedSegment(const QFileInfo& media, const QString& folder);
+
+// The same two through a folder held open, for name directly in it: nothing is
+// looked up or deleted through the folder's path, so the folder being moved or
+// replaced meanwhile cannot redirect them. found (when given) receives what the
+// look-up of name saw. mediaChecked: finishedSegment held for name just now, so
+// the media file's own checks are not repeated before its index is judged.
+bool finishedSegment(const RecordingFolder& folder, const QString& name, bool managed, FolderEntry* found = nullptr);
+SegmentRemoval removeFinishedSegment(const RecordingFolder& folder, const QString& name, bool mediaChecked = false);
 
 } // namespace LocalRecordingStorage

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,6 +168,92 @@ TEST_F(Deletion, AManagedFolderReplacedByALinkIsSkipped)
     EXPECT_EQ(result.removed, 0);
     EXPECT_EQ(result.skipped, 1);
     EXPECT_TRUE(QFileInfo::exists(root + "/moved/" + managedName(1)));
+}
+
+// The folder a batch works in is swapped for a link to another folder holding the
+// same names while the batch runs: the rest of the batch stays in the folder that
+// was checked, wherever it went, and nothing in the other folder goes.
+TEST_F(Deletion, AFolderSwappedForALinkDuringABatchDeletesNothingOutsideIt)
+{
+    struct Case {
+        const char* label;
+        bool managed;
+    };
+    const Case cases[] = {{"the managed folder", true}, {"the recording root", false}};
+    const QString base = QFileInfo(settings.folder("swap")).canonicalFilePath();
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // A fresh root each time, with its managed folder.
+        const QString top = base + "/root" + QString::number(++round);
+        ASSERT_TRUE(QDir().mkpath(top));
+        const QString topManaged = managedDirectory(top, true);
+        ASSERT_FALSE(topManaged.isEmpty());
+        const QString folder = c.managed ? topManaged : top;
+        const QString outside = base + "/outside" + QString::number(round);
+        ASSERT_TRUE(QDir().mkpath(outside));
+        QStringList names;
+        for (int i = 0; i < 4; ++i)
+            names << (c.managed ? managedName(i) : unmanagedName(kArchiveCamera, i));
+        for (const QString& name : names) {
+            for (const QString& where : {folder, outside}) {
+                writeFile(where + "/" + name);
+                writeIndex(where + "/" + name, kArchiveCamera);
+            }
+        }
+
+        const DeletePlan plan = planFinishedDeletion({top}, cancel);
+        ASSERT_EQ(plan.files, 4);
+        ASSERT_EQ(plan.batches.size(), 1);
+        ASSERT_EQ(plan.batches[0].directory, folder);
+        // Before the third target: the folder moves away and a link to the other
+        // folder takes its name.
+        const QString moved = folder + "-moved";
+        bool swapped = false;
+        setRemovalStepHook([&](const DeleteBatch& batch, int target) {
+            if (target != 2 || swapped)
+                return;
+            ASSERT_EQ(batch.directory, folder);
+            ASSERT_TRUE(QDir().rename(folder, moved));
+            ASSERT_TRUE(QFile::link(outside, folder));
+            swapped = true;
+        });
+        const DeleteResult result = removePlannedRecordings(plan, cancel);
+        setRemovalStepHook(nullptr);
+        ASSERT_TRUE(swapped);
+
+        EXPECT_EQ(result.removed, 4);
+        EXPECT_EQ(result.skipped, 0);
+        EXPECT_EQ(result.indexFailures, 0);
+        for (const QString& name : names) {
+            EXPECT_TRUE(QFileInfo(outside + "/" + name).isFile()) << name.toStdString();
+            EXPECT_TRUE(QFileInfo(outside + "/" + name + ".vxr-index.json").isFile()) << name.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(moved + "/" + name)) << name.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(moved + "/" + name + ".vxr-index.json")) << name.toStdString();
+        }
+    }
+}
+
+// A name that leaves the folder is never looked up or removed, whatever a plan
+// says.
+TEST_F(Deletion, APlannedNameThatLeavesItsFolderIsSkipped)
+{
+    const QString outside = QFileInfo(settings.folder("outside")).canonicalFilePath();
+    writeFile(outside + "/" + managedName(1));
+    writeFile(managed + "/" + managedName(2));
+    DeletePlan plan = planFinishedDeletion({root}, cancel);
+    ASSERT_EQ(plan.files, 1);
+    const QFileInfo target(outside + "/" + managedName(1));
+    for (const QString& name : {QString("../outside/") + managedName(1), QString(".."), QString(".")}) {
+        SCOPED_TRACE(name.toStdString());
+        DeletePlan forged = plan;
+        forged.batches[0].targets[0] = {name, target.size(), target.lastModified()};
+        const DeleteResult result = removePlannedRecordings(forged, cancel);
+        EXPECT_EQ(result.removed, 0);
+        EXPECT_EQ(result.skipped, 1);
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside + "/" + managedName(1)));
+    EXPECT_TRUE(QFileInfo::exists(managed + "/" + managedName(2)));
 }
 
 } // namespace

@@ -9,12 +9,10 @@
 // the screen is saved at each step.
 //   vx_recorder_shots <VextoraClient.css> <shots folder> <simulator port>
 // Exit 0 when every step did what it should.
-#include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "base/kit_startup.h"
-#include "media/media_startup.h"
-#include "tests/common/free_port.h"
+#include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/prompt.h"
@@ -25,117 +23,47 @@
 #include "ui/recordings/receiver_manager.h"
 #include "ui/recordings/recording_control.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
-#include <QSet>
 #include <QTableWidget>
-#include <QThread>
 #include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace {
 
+using xvfbcheck::clickAt;
+using xvfbcheck::clickWidget;
+using xvfbcheck::fail;
+using xvfbcheck::xdotool;
+
+// The recorder's reads and writes go through the simulator's SOAP one by one.
 constexpr int kWaitMs = 60000;
-int g_failures = 0;
-QDir g_shots;
 
-void fail(const QString& what)
-{
-    std::printf("FAIL: %s\n", what.toUtf8().constData());
-    std::fflush(stdout);
-    g_failures++;
-}
-
-// Runs events until done (at most kWaitMs), then a short while more so the screen
-// shows the outcome.
 bool settleUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = false;
-    while (clock.elapsed() < kWaitMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (done()) {
-            ok = true;
-            break;
-        }
-        QThread::msleep(20);
-    }
-    for (int i = 0; i < 15; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return ok;
+    return xvfbcheck::settleUntil(done, kWaitMs);
 }
 
 bool exposed(QWidget& widget)
 {
-    return widget.windowHandle() != nullptr && widget.windowHandle()->isExposed();
+    return xvfbcheck::exposed(&widget);
 }
 
 // The dialog's texts that do not fit their widget, and a nearly blank picture,
 // are failures; the screen is saved as <name>.png.
 void shoot(QWidget& dialog, const QString& name)
 {
-    for (QWidget* w : dialog.findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        auto* label = qobject_cast<QLabel*>(w);
-        const bool text = qobject_cast<QAbstractButton*>(w) || (label != nullptr && !label->wordWrap());
-        if (text && w->width() < w->minimumSizeHint().width())
-            fail(QStringLiteral("%1: %2 is clipped (%3 < %4)")
-                     .arg(name, w->objectName())
-                     .arg(w->width())
-                     .arg(w->minimumSizeHint().width()));
-    }
-    const QImage image = dialog.grab().toImage();
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
-            colours.insert(image.pixel(x, y));
-    if (colours.size() < 8)
-        fail(name + QStringLiteral(": the picture is nearly blank"));
-    const QString path = g_shots.filePath(name + QStringLiteral(".png"));
-    if (!QApplication::primaryScreen()->grabWindow(0).save(path))
-        fail(QStringLiteral("cannot save ") + path);
-    else
-        std::printf("shot: %s\n", path.toUtf8().constData());
-}
-
-// xdotool on the real X server, as an operator's mouse and keyboard.
-void xdotool(const QStringList& args)
-{
-    if (QProcess::execute(QStringLiteral("xdotool"), args) != 0)
-        fail(QStringLiteral("xdotool ") + args.join(QLatin1Char(' ')));
-    settleUntil([] { return true; });
-}
-
-void clickAt(const QPoint& global, int button = 1, int repeat = 1)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("--delay"),
-        QStringLiteral("80"), QString::number(button)});
-}
-
-void clickWidget(QWidget* widget)
-{
-    clickAt(widget->mapToGlobal(widget->rect().center()));
+    xvfbcheck::checkDialogLook(dialog, name);
+    xvfbcheck::shootScreen(name);
 }
 
 template <typename T> T* child(QWidget& dialog, const char* name)
@@ -198,8 +126,7 @@ bool runFromMenu(DeviceTree* tree, const QModelIndex& row, const QString& entry,
     finder.setInterval(50);
     QObject::connect(&finder, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || !menu->isVisible() || menu->windowHandle() == nullptr ||
-            !menu->windowHandle()->isExposed())
+        if (menu == nullptr || !menu->isVisible() || !exposed(*menu))
             return;
         finder.stop();
         QAction* chosen = nullptr;
@@ -383,38 +310,12 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
-    if (media_startup() == 0) {
-        std::printf("FAIL: message pools\n");
+    if (!xvfbcheck::startCheck(app, argv[1]))
         return 1;
-    }
-    QFile sheet(QString::fromLocal8Bit(argv[1]));
-    if (!sheet.open(QIODevice::ReadOnly)) {
-        std::printf("FAIL: no style sheet at %s\n", argv[1]);
-        return 1;
-    }
-    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
-    g_shots = QDir(QString::fromLocal8Bit(argv[2]));
-    QDir().mkpath(g_shots.path());
-    const int port = atoi(argv[3]);
-    saveEnableLogFlag(0);
-    DeviceData store;
-    g_pDevData = &store;
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
-    OnvifClient::options().isLocalHost = [](const char*) { return true; };
-
-    ONVIF_DEVICE_EX record;
-    memset(&record, 0, sizeof(record));
-    strcpy(record.onvif_device.binfo.XAddr.host, "127.0.0.1");
-    record.onvif_device.binfo.XAddr.port = port;
-    strcpy(record.onvif_device.binfo.XAddr.path, "/onvif/device_service");
-    strcpy(record.onvif_device.username, "admin");
-    strcpy(record.onvif_device.password, "admin");
-    record.flag = 1;
-    ONVIF_DEVICE_EX* device = store.addDevice(&record);
+    xvfbcheck::setShotsFolder(QString::fromLocal8Bit(argv[2]));
+    QDir().mkpath(QString::fromLocal8Bit(argv[2]));
+    xvfbcheck::CheckConsole console;
+    ONVIF_DEVICE_EX* device = console.addLoopbackCamera(atoi(argv[3]));
     {
         OnvifClient window;
         device->owner = &window;
@@ -422,7 +323,7 @@ int main(int argc, char* argv[])
         window.move(0, 0);
         window.show();
         DeviceTree* tree = window.deviceTree();
-        const QPersistentModelIndex row(store.deviceModel->index(0, 0));
+        const QPersistentModelIndex row(console.store.deviceModel->index(0, 0));
         if (!settleUntil([&] { return exposed(window) && device->state == 1 && device->info_thread == 0; }))
             fail(QStringLiteral("the camera was not read"));
 
@@ -456,7 +357,6 @@ int main(int argc, char* argv[])
         window.slotStopAll();
         settleUntil([] { return true; });
     }
-    g_pDevData = nullptr;
-    std::printf(g_failures == 0 ? "PASS\n" : "FAIL: %d problem(s)\n", g_failures);
-    return g_failures == 0 ? 0 : 1;
+    std::printf(xvfbcheck::failures() == 0 ? "PASS\n" : "FAIL: %d problem(s)\n", xvfbcheck::failures());
+    return xvfbcheck::failures() == 0 ? 0 : 1;
 }

@@ -4,105 +4,47 @@
 // xdotool, records all four; the strip is shown wide, then narrow with its menu
 // open; the Local recordings dialog lists the four recording tiles with the
 // volume; the first-run FIFO offer is shown and kept off; after Stop REC the
-// deletion box is shown, confirmed, and its report read. A screenshot of the
+// deletion box counts the finished recordings and Cancel keeps every one. The
 // screen is saved at each step.
 //   vx_recording_console_check <VextoraClient.css> <simulator port> <shots folder>
 // Exit 0 when every step did what it should.
-#include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/live_stream_select.h"
-#include "archive/local_recording_storage.h"
+#include "archive/recording_env_archive.h"
 #include "base/kit_startup.h"
-#include "media/media_startup.h"
-#include "tests/common/free_port.h"
+#include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/archive/local_recordings_dialog.h"
 #include "ui/main/onvifclient.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
+#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QTableWidget>
-#include <QThread>
 #include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace {
 
+using xvfbcheck::clickWidget;
+using xvfbcheck::exposed;
+using xvfbcheck::fail;
+
+// Four live tiles and their recordings take a while on a loaded machine.
 constexpr int kWaitMs = 60000;
-int g_failures = 0;
-QDir g_shots;
 
-void fail(const QString& what)
+bool settleUntil(const std::function<bool()>& done, int wait_ms = kWaitMs)
 {
-    std::printf("FAIL: %s\n", what.toUtf8().constData());
-    std::fflush(stdout);
-    g_failures++;
-}
-
-// Runs events until done (at most kWaitMs), then a short while more so the screen
-// shows the outcome.
-bool settleUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = false;
-    while (clock.elapsed() < waitMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (done()) {
-            ok = true;
-            break;
-        }
-        QThread::msleep(20);
-    }
-    for (int i = 0; i < 15; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return ok;
-}
-
-void shoot(const QString& name)
-{
-    const QString path = g_shots.filePath(name + QStringLiteral(".png"));
-    if (!QApplication::primaryScreen()->grabWindow(0).save(path))
-        fail(QStringLiteral("cannot save ") + path);
-    else
-        std::printf("shot: %s\n", path.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-// xdotool on the real X server, as an operator's mouse.
-void clickAt(const QPoint& global)
-{
-    if (QProcess::execute(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                QStringLiteral("click"), QStringLiteral("1")})
-        != 0)
-        fail(QStringLiteral("xdotool click"));
-}
-
-void clickWidget(QWidget* widget)
-{
-    clickAt(widget->mapToGlobal(widget->rect().center()));
-}
-
-bool exposed(QWidget* widget)
-{
-    return widget != nullptr && widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
+    return xvfbcheck::settleUntil(done, wait_ms);
 }
 
 QPushButton* stripButton(OnvifClient& window, const QString& text)
@@ -127,31 +69,38 @@ QMessageBox* visibleBox()
 
 // While a modal box runs its own loop: once a box whose text starts with prefix
 // shows, shoot it and click the button with text (after a short settle), from a
-// timer inside that loop.
+// timer inside that loop. Any other box that stays for a second is a failure: it
+// is shot and closed, so that the check goes on.
 void answerBoxWhenShown(const QString& prefix, const QString& shot, const QString& text, QString* seenText = nullptr)
 {
     auto* finder = new QTimer;
     auto* shownFor = new int(0);
     QObject::connect(finder, &QTimer::timeout, [finder, shownFor, prefix, shot, text, seenText] {
         QMessageBox* box = visibleBox();
-        if (box == nullptr || !box->text().startsWith(prefix))
+        if (box == nullptr)
             return;
-        if (++*shownFor < 10) // let it paint
+        const bool expected = box->text().startsWith(prefix);
+        if (++*shownFor < (expected ? 10 : 20)) // let it paint
             return;
         finder->stop();
         if (seenText != nullptr)
             *seenText = box->text();
-        shoot(shot);
-        for (QAbstractButton* b : box->buttons()) {
-            if (b->text().remove(QLatin1Char('&')) == text) {
-                clickWidget(b);
-                break;
+        xvfbcheck::shootScreen(shot);
+        if (!expected) {
+            fail(QStringLiteral("a box other than \"%1\": %2").arg(prefix, box->text()));
+            box->reject();
+        } else {
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text().remove(QLatin1Char('&')) == text) {
+                    clickWidget(b);
+                    break;
+                }
             }
+            QTimer::singleShot(3000, [box = QPointer<QMessageBox>(box)] {
+                if (box)
+                    box->reject();
+            });
         }
-        QTimer::singleShot(3000, [box = QPointer<QMessageBox>(box)] {
-            if (box)
-                box->reject();
-        });
         finder->deleteLater();
         delete shownFor;
     });
@@ -178,21 +127,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
-    if (media_startup() == 0) {
-        std::printf("FAIL: message pools\n");
+    if (!xvfbcheck::startCheck(app, argv[1]))
         return 1;
-    }
-    const int port = atoi(argv[2]);
-    g_shots = QDir(QString::fromLocal8Bit(argv[3]));
-    QFile sheet(QString::fromLocal8Bit(argv[1]));
-    if (!sheet.open(QIODevice::ReadOnly)) {
-        std::printf("FAIL: no style sheet at %s\n", argv[1]);
-        return 1;
-    }
-    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
-    saveEnableLogFlag(0);
+    xvfbcheck::setShotsFolder(QString::fromLocal8Bit(argv[3]));
+    QDir().mkpath(QString::fromLocal8Bit(argv[3]));
     // Recordings go to a folder of the run; the cleanup choice is made (FIFO off).
     const QString record = QDir::home().filePath(QStringLiteral("record"));
     QDir().mkpath(record);
@@ -202,22 +140,11 @@ int main(int argc, char* argv[])
         settings.setValue("localArchive/fifo", false);
         settings.setValue("localArchive/maxUsedPercent", 95);
     }
-    DeviceData store;
-    g_pDevData = &store;
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
-    OnvifClient::options().isLocalHost = [](const char*) { return true; };
-
-    ONVIF_DEVICE_EX record_;
-    memset(&record_, 0, sizeof(record_));
-    strcpy(record_.onvif_device.binfo.XAddr.host, "127.0.0.1");
-    record_.onvif_device.binfo.XAddr.port = port;
-    strcpy(record_.onvif_device.binfo.XAddr.path, "/onvif/device_service");
-    strcpy(record_.onvif_device.username, "admin");
-    strcpy(record_.onvif_device.password, "admin");
-    record_.flag = 1;
-    ONVIF_DEVICE_EX* device = store.addDevice(&record_);
+    // As the application does at start-up: the tiles' recorder writes managed
+    // segments into the archive folder with their catalogue entries.
+    archive_register_recording_env();
+    xvfbcheck::CheckConsole console;
+    ONVIF_DEVICE_EX* device = console.addLoopbackCamera(atoi(argv[2]));
     {
         OnvifClient window;
         device->owner = &window;
@@ -247,31 +174,60 @@ int main(int argc, char* argv[])
             }))
             fail(QStringLiteral("four tiles did not show live video"));
 
-        // Record all on the strip records all four, one start after another.
+        // At 1280 pixels the device panel leaves the strip too little room: it shows
+        // folded into "REC". Hiding the panel with its grip gives the strip its row.
+        QPushButton* grip = window.findChild<QPushButton*>(QStringLiteral("btnSplitter"));
         QPushButton* recordAll = stripButton(window, QStringLiteral("Record all"));
-        if (recordAll == nullptr || !settleUntil([&] { return recordAll->isEnabled(); }))
-            fail(QStringLiteral("Record all is not enabled"));
+        clickWidget(grip);
+        if (recordAll == nullptr || !settleUntil([&] { return recordAll->isVisible() && recordAll->isEnabled(); }))
+            fail(QStringLiteral("the wide strip shows no enabled Record all"));
         else
             clickWidget(recordAll);
+        // Record all on the strip records all four, one start after another.
         if (!settleUntil([&] { return recordingTiles(window) == 4; }))
             fail(QStringLiteral("Record all recorded %1 of 4 tiles").arg(recordingTiles(window)));
-        shoot(QStringLiteral("recording-console-strip-wide"));
+        // The status bar's count follows on its one-second tick.
+        settleUntil([] { return false; }, 1500);
+        xvfbcheck::shootScreen(QStringLiteral("recording-console-strip-wide"));
 
-        // Narrow: the strip folds into "REC", whose menu offers the commands.
-        window.resize(900, 800);
+        // Narrow, with the panel shown again: the strip folds into "REC", whose menu
+        // offers the commands. The menu runs its own event loop, so it is shot and
+        // closed from a timer inside that loop.
+        clickWidget(grip);
         QPushButton* compact = stripButton(window, QStringLiteral("REC"));
-        if (compact == nullptr || !settleUntil([&] { return compact->isVisible(); }))
-            fail(QStringLiteral("the narrow window shows no REC button"));
-        else {
-            clickWidget(compact);
+        if (compact == nullptr || !settleUntil([&] { return compact->isVisible(); })) {
+            fail(QStringLiteral("the narrow strip shows no REC button"));
+        } else {
             QMenu* menu = compact->menu();
-            if (!settleUntil([&] { return menu->isVisible() && exposed(menu); }))
+            QStringList entries;
+            int shownFor = 0;
+            QTimer finder;
+            QObject::connect(&finder, &QTimer::timeout, [&] {
+                if (!menu->isVisible() || !exposed(menu) || ++shownFor < 10) // let it paint
+                    return;
+                finder.stop();
+                for (QAction* action : menu->actions())
+                    entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+                xvfbcheck::shootScreen(QStringLiteral("recording-console-strip-menu"));
+                menu->close();
+            });
+            finder.start(50);
+            clickWidget(compact);
+            if (!settleUntil([&] { return !entries.isEmpty() && !menu->isVisible(); }))
                 fail(QStringLiteral("the REC menu did not open"));
-            shoot(QStringLiteral("recording-console-strip-menu"));
-            menu->hide();
+            finder.stop();
+            std::printf("REC menu: %s\n", entries.join(QStringLiteral(", ")).toUtf8().constData());
+            const QStringList expected {QStringLiteral("Recordings\u2026"), QStringLiteral("Record all"),
+                QStringLiteral("Stop all recordings"), QStringLiteral("Auto REC"), QStringLiteral("REC on motion")};
+            QStringList texts = entries;
+            texts.replaceInStrings(QStringLiteral(" (off)"), QString());
+            if (texts != expected)
+                fail(QStringLiteral("the REC menu offers ") + entries.join(QStringLiteral(", ")));
+            if (!entries.contains(QStringLiteral("Stop all recordings")))
+                fail(QStringLiteral("Stop all recordings is off while four tiles record"));
         }
-        window.resize(1280, 800);
-        settleUntil([] { return false; }, 300);
+        clickWidget(grip);
+        settleUntil([&] { return stripButton(window, QStringLiteral("Recordings"))->isVisible(); });
 
         // The dialog lists the four tiles recording and the volume.
         clickWidget(stripButton(window, QStringLiteral("Recordings")));
@@ -295,7 +251,7 @@ int main(int argc, char* argv[])
                 fail(QStringLiteral("the dialog did not show four recording tiles and the volume: %1")
                          .arg(volume->text()));
             std::printf("volume: %s\n", volume->text().toUtf8().constData());
-            shoot(QStringLiteral("recording-console-dialog"));
+            xvfbcheck::shootScreen(QStringLiteral("recording-console-dialog"));
         }
 
         // The first-run FIFO offer, kept off.
@@ -310,32 +266,47 @@ int main(int argc, char* argv[])
         if (!QSettings().contains("localArchive/fifo") || QSettings().value("localArchive/fifo").toBool())
             fail(QStringLiteral("Keep off was not stored"));
 
-        // Stop REC, then delete the finished recordings after the box.
+        // Stop REC; the deletion box lists the finished recordings, and Cancel
+        // keeps them all.
         clickWidget(stripButton(window, QStringLiteral("Stop REC")));
         if (!settleUntil([&] { return recordingTiles(window) == 0 && !window.recordingActivity(); }))
             fail(QStringLiteral("Stop REC left recordings running"));
+        // With FIFO off the tiles write unmanaged segments into the recording
+        // folder; managed ones would be in its archive folder.
+        auto finished = [&] {
+            QStringList names = QDir(record).entryList({QStringLiteral("cam-*.avi")}, QDir::Files, QDir::Name);
+            names += QDir(QDir(record).filePath(QStringLiteral("Vextora-Live-Archive")))
+                         .entryList({QStringLiteral("vxr-live-*.avi")}, QDir::Files, QDir::Name);
+            return names;
+        };
+        // The last segments are published as their writers close.
+        settleUntil([&] { return finished().size() >= 4; }, 20000);
+        const QStringList segments = finished();
+        std::printf("finished recordings: %lld\n", static_cast<long long>(segments.size()));
+        if (segments.size() < 4)
+            fail(QStringLiteral("Stop REC left %1 finished recordings, not one per tile").arg(segments.size()));
         if (dialog != nullptr) {
             QString confirmText;
-            QString reportText;
             answerBoxWhenShown(QStringLiteral("Permanently delete"), QStringLiteral("recording-console-delete-box"),
-                QStringLiteral("Delete permanently"), &confirmText);
-            answerBoxWhenShown(QStringLiteral("Deleted "), QStringLiteral("recording-console-delete-report"),
-                QStringLiteral("OK"), &reportText);
+                QStringLiteral("Cancel"), &confirmText);
             clickWidget(dialog->deleteButton());
             if (!settleUntil([&] { return !confirmText.isEmpty(); }))
                 fail(QStringLiteral("no deletion box"));
             std::printf("deletion box: %s\n", confirmText.left(80).toUtf8().constData());
-            if (!settleUntil([&] { return !reportText.isEmpty(); }))
-                fail(QStringLiteral("no deletion report"));
-            std::printf("report: %s\n", reportText.toUtf8().constData());
-            if (!reportText.startsWith(QStringLiteral("Deleted ")) || reportText.startsWith(QStringLiteral("Deleted 0")))
-                fail(QStringLiteral("nothing was deleted: ") + reportText);
-            if (!confirmText.startsWith(QStringLiteral("Permanently delete ")))
-                fail(QStringLiteral("unexpected deletion box: ") + confirmText);
+            const QString expected = QStringLiteral("Permanently delete %1 finished Vextora recording(s)").arg(segments.size());
+            if (!confirmText.startsWith(expected))
+                fail(QStringLiteral("the deletion box does not count the %1 recordings: ").arg(segments.size())
+                    + confirmText);
+            if (!settleUntil([&] { return dialog->deleteButton()->isEnabled() && visibleBox() == nullptr; }))
+                fail(QStringLiteral("the deletion did not end after Cancel"));
+            const QStringList kept = finished();
+            if (kept != segments)
+                fail(QStringLiteral("Cancel deleted recordings: %1 of %2 left").arg(kept.size()).arg(segments.size()));
+            xvfbcheck::shootScreen(QStringLiteral("recording-console-after-cancel"));
         }
         window.close();
     }
-    g_pDevData = nullptr;
-    std::printf(g_failures == 0 ? "recording console: ok\n" : "recording console: %d failure(s)\n", g_failures);
-    return g_failures == 0 ? 0 : 1;
+    const int failures = xvfbcheck::failures();
+    std::printf(failures == 0 ? "recording console: ok\n" : "recording console: %d failure(s)\n", failures);
+    return failures == 0 ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -128,6 +129,26 @@ void clickAt(const QPoint& global, int button, int repeat)
         QStringLiteral("80"), QString::number(button)});
 }
 
+void clickWidget(QWidget* widget)
+{
+    if (widget == nullptr) {
+        fail(QStringLiteral("no widget to click"));
+        return;
+    }
+    // A hidden widget's middle is whatever else is on the screen there.
+    if (!widget->isVisible()) {
+        fail(QStringLiteral("%1 \"%2\" is not shown, not clicked")
+                 .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName()));
+        return;
+    }
+    clickAt(widget->mapToGlobal(widget->rect().center()));
+}
+
+bool exposed(const QWidget* widget)
+{
+    return widget != nullptr && widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
+}
+
 void setShotsFolder(const QString& folder)
 {
     g_shots = QDir(folder);
@@ -140,23 +161,19 @@ void shootScreen(const QString& name)
         fail(QStringLiteral("cannot save ") + path);
     else
         std::printf("shot: %s\n", path.toUtf8().constData());
+    std::fflush(stdout);
 }
 
-void shootDialog(QWidget& dialog, const QString& path)
+void checkDialogLook(QWidget& dialog, const QString& label)
 {
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog, 5000))
-        fail(path + QStringLiteral(": not exposed"));
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
     for (QWidget* w : dialog.findChildren<QWidget*>()) {
         if (!w->isVisible())
             continue;
-        auto* label = qobject_cast<QLabel*>(w);
-        const bool text = qobject_cast<QAbstractButton*>(w) || (label != nullptr && !label->wordWrap());
+        auto* text_label = qobject_cast<QLabel*>(w);
+        const bool text = qobject_cast<QAbstractButton*>(w) || (text_label != nullptr && !text_label->wordWrap());
         if (text && w->width() < w->minimumSizeHint().width())
             fail(QStringLiteral("%1: %2 is clipped (%3 < %4)")
-                     .arg(path, w->objectName())
+                     .arg(label, w->objectName())
                      .arg(w->width())
                      .arg(w->minimumSizeHint().width()));
     }
@@ -166,7 +183,18 @@ void shootDialog(QWidget& dialog, const QString& path)
         for (int x = 0; x < image.width(); x += 4)
             colours.insert(image.pixel(x, y));
     if (colours.size() < 8)
-        fail(path + QStringLiteral(": the picture is nearly blank"));
+        fail(label + QStringLiteral(": the picture is nearly blank"));
+}
+
+void shootDialog(QWidget& dialog, const QString& path)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog, 5000))
+        fail(path + QStringLiteral(": not exposed"));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    checkDialogLook(dialog, path);
+    const QImage image = dialog.grab().toImage();
     if (!image.save(path))
         fail(QStringLiteral("cannot write ") + path);
     else

@@ -56,13 +56,22 @@ bool settleUntil(const std::function<bool()>& done, int wait_ms = 20000);
 void xdotool(const QStringList& args);
 // Moves the pointer to global and clicks button there, repeat times.
 void clickAt(const QPoint& global, int button = 1, int repeat = 1);
+// Clicks the middle of widget; fails, without clicking, when it is null or hidden.
+void clickWidget(QWidget* widget);
+
+// The widget's window is shown on the X server (mapped and exposed).
+bool exposed(const QWidget* widget);
 
 // Screenshots of the whole screen go to folder as <name>.png.
 void setShotsFolder(const QString& folder);
 void shootScreen(const QString& name);
 
-// Shows the widget, lets it lay out, fails on a clipped button or one-line label
-// and on a nearly blank picture, and saves its grab at path.
+// Fails, naming label, on a visible button or one-line label of dialog narrower
+// than its text needs, and on a nearly blank picture of dialog.
+void checkDialogLook(QWidget& dialog, const QString& label);
+
+// Shows the widget, lets it lay out, checks its look (checkDialogLook) and saves
+// its grab at path.
 void shootDialog(QWidget& dialog, const QString& path);
 
 } // namespace xvfbcheck
