@@ -1,9 +1,12 @@
-// The channel manager opening to its filled tree, over Media and Media2, on a
-// camera of 32 channels (64 profiles, each holding every kind of configuration):
-// from construction to the last row, median of 10, beside the same requests made
+// The channel manager opening to its tree, over Media and Media2, on a camera of 32
+// channels (64 profiles, each holding every kind of configuration): from
+// construction to the tree listing every profile (a profile's rows are built when it
+// is first expanded), median of 10, beside the same requests made
 // by the kit's entry points alone on this thread (the profiles and both source
 // configuration lists). Requests are counted from the simulator's log: the dialog
 // must send no request the bare calls do not. Goal: at most 1.2 x the bare calls.
+// Beside it, what expanding one profile costs, and building every profile's rows
+// (the whole tree, as a listing needs it).
 // Runs offscreen against the camera simulator on loopback.
 #include "app/app_settings.h"
 #include "app/device_data.h"
@@ -23,8 +26,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -145,6 +150,9 @@ struct Variant {
     std::vector<double> bareMs;
     QStringList dialogOps;
     QStringList bareOps;
+    std::vector<double> expandOneMs;
+    std::vector<double> fillAllMs;
+    int openRows = 0;
     int rows = 0;
 };
 
@@ -202,8 +210,8 @@ int main(int argc, char** argv)
         return QMessageBox::Ok;
     });
 
-    Variant variants[] = {{"Media  (ChannelManager) ", false, {}, {}, {}, {}, 0},
-        {"Media2 (ChannelManager2)", true, {}, {}, {}, {}, 0}};
+    Variant variants[] = {{"Media  (ChannelManager) ", false, {}, {}, {}, {}, {}, {}, 0, 0},
+        {"Media2 (ChannelManager2)", true, {}, {}, {}, {}, {}, {}, 0, 0}};
     // Round 0 warms the connections and the caches and is not counted; the dialog
     // and the bare calls alternate.
     for (int round = 0; round <= kRounds; ++round) {
@@ -216,12 +224,33 @@ int main(int argc, char** argv)
                 std::unique_ptr<ChannelManager> dialog = v.media2
                     ? std::make_unique<ChannelManager2>(device, nullptr, Qt::WindowFlags())
                     : std::make_unique<ChannelManager>(device, nullptr, Qt::WindowFlags());
-                if (benchWaitFor([&] { return dialog->isIdle(); }, 60000))
+                // Waits in the event loop as the window does: a loop that polls would
+                // take a core from the dialog's worker on a busy machine.
+                QEventLoop loop;
+                QObject::connect(dialog.get(), &ChannelManager::callEnded, &loop, &QEventLoop::quit);
+                QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+                if (!dialog->isIdle())
+                    loop.exec();
+                if (dialog->isIdle())
                     filled = double(clock.nsecsElapsed()) / 1e6;
-                const QTreeWidget* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
-                v.rows = tree != nullptr ? countRows(*tree) : 0;
-                if (tree == nullptr || tree->topLevelItemCount() != 2 * kChannels)
+                QTreeWidget* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+                if (tree == nullptr || tree->topLevelItemCount() != 2 * kChannels) {
                     filled = -1;
+                } else {
+                    v.openRows = countRows(*tree);
+                    QElapsedTimer step;
+                    step.start();
+                    tree->expandItem(tree->topLevelItem(0));
+                    const double expandOne = double(step.nsecsElapsed()) / 1e6;
+                    step.restart();
+                    dialog->fillAllProfiles();
+                    const double fillAll = double(step.nsecsElapsed()) / 1e6;
+                    v.rows = countRows(*tree);
+                    if (round > 0) {
+                        v.expandOneMs.push_back(expandOne);
+                        v.fillAllMs.push_back(fillAll);
+                    }
+                }
             }
             QApplication::processEvents();
             if (filled < 0) {
@@ -248,7 +277,7 @@ int main(int argc, char** argv)
     }
     Prompt::setHandler(nullptr);
 
-    std::printf("channel manager opening to the filled tree, %d profiles with every kind (median of %d), %s:\n",
+    std::printf("channel manager opening to its tree, %d profiles with every kind (median of %d), %s:\n",
         2 * kChannels, kRounds, bench_load_text().c_str());
     int status = 0;
     for (const Variant& v : variants) {
@@ -256,8 +285,10 @@ int main(int argc, char** argv)
         const double bare = bench_median(v.bareMs);
         std::printf("  %s  dialog %8.1f ms, %5d rows, %d requests | kit calls alone %8.1f ms, %d requests"
                     "  (%.2f x, goal <= 1.20)\n",
-            v.name, dialog, v.rows, int(v.dialogOps.size()), bare, int(v.bareOps.size()),
+            v.name, dialog, v.openRows, int(v.dialogOps.size()), bare, int(v.bareOps.size()),
             bare > 0 ? dialog / bare : -1.0);
+        std::printf("    %d rows at opening; one profile expanded %.2f ms; every profile's rows (%d) built %.1f ms\n",
+            v.openRows, bench_median(v.expandOneMs), v.rows, bench_median(v.fillAllMs));
         if (v.dialogOps != v.bareOps) {
             std::printf("    requests differ: dialog [%s], kit calls [%s]\n", v.dialogOps.join(' ').toUtf8().constData(),
                 v.bareOps.join(' ').toUtf8().constData());

@@ -3,36 +3,16 @@
 // dialog does not offer, a failed read, a write the camera refuses, and the OSD rows.
 #include "tests/app/app_test_env.h"
 #include "tests/onvif/camera_sim_fixture.h"
-
-#include <QProcess>
+#include "tests/ui/vx_devices_run.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QStringList lines;
-    QString err;
-};
-
-ToolRun runTool(const vxtest::CameraSim& sim, const QStringList& more)
+// The tool pointed at sim, with the options after the login.
+vxtest::VxDevicesRun runTool(const vxtest::CameraSim& sim, const QStringList& more)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VX_DEVICES_TOOL), QStringList({"--host", "127.0.0.1", "--port",
-        QString::number(sim.port()), "--user", "admin", "--password", "admin"}) + more);
-    ToolRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return vxtest::runVxDevices(vxtest::vxDevicesLogin(sim) + more);
 }
 
 TEST(VxDevicesEncoder, FieldsSetsAndApply)
@@ -60,10 +40,10 @@ TEST(VxDevicesEncoder, FieldsSetsAndApply)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = runTool(sim, c.args);
+        const vxtest::VxDevicesRun run = runTool(sim, c.args);
         EXPECT_EQ(run.status, c.status) << run.err.toStdString();
         for (const QString& line : c.lines)
-            EXPECT_TRUE(run.lines.contains(line)) << line.toStdString() << "\n" << run.lines.join('\n').toStdString();
+            EXPECT_TRUE(run.lines().contains(line)) << line.toStdString() << "\n" << run.lines().join('\n').toStdString();
     }
     const std::string state = sim.state();
     EXPECT_NE(state.find("\"encoding\": \"H265\", \"fps\": 15"), std::string::npos) << state;
@@ -71,7 +51,7 @@ TEST(VxDevicesEncoder, FieldsSetsAndApply)
 
     // A read the camera refuses ends with status 1.
     ASSERT_TRUE(sim.control("{\"raw\": {\"trt:GetVideoEncoderConfigurationOptions\": \"<trt:Bad\"}}"));
-    const ToolRun failed = runTool(sim, {"--encoder", "video"});
+    const vxtest::VxDevicesRun failed = runTool(sim, {"--encoder", "video"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_TRUE(failed.err.contains("Get video encoder configuration options failed! reason : ")) << failed.err.toStdString();
 }
@@ -102,10 +82,10 @@ TEST(VxDevicesEncoder, ARefusedApplyExitsOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = runTool(sim, c.args);
+        const vxtest::VxDevicesRun run = runTool(sim, c.args);
         EXPECT_EQ(run.status, c.status) << run.err.toStdString();
         QString apply;
-        for (const QString& line : run.lines)
+        for (const QString& line : run.lines())
             if (line.startsWith(QStringLiteral("apply: ")))
                 apply = line;
         EXPECT_TRUE(apply.startsWith(c.line)) << apply.toStdString();

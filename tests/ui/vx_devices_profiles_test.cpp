@@ -4,36 +4,16 @@
 // refused delete of a fixed profile (the box's text, exit 1, nothing deleted).
 #include "tests/app/app_test_env.h"
 #include "tests/onvif/camera_sim_fixture.h"
-
-#include <QProcess>
+#include "tests/ui/vx_devices_run.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QStringList lines;
-    QString err;
-};
-
-ToolRun runTool(const vxtest::CameraSim& sim, const QStringList& more)
+// The tool pointed at sim, with the options after the login.
+vxtest::VxDevicesRun runTool(const vxtest::CameraSim& sim, const QStringList& more)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VX_DEVICES_TOOL), QStringList({"--host", "127.0.0.1", "--port",
-        QString::number(sim.port()), "--user", "admin", "--password", "admin"}) + more);
-    ToolRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return vxtest::runVxDevices(vxtest::vxDevicesLogin(sim) + more);
 }
 
 // The printed trees: the opening one, then (after a blank line) the one after a change.
@@ -92,10 +72,10 @@ protected:
 
 TEST_P(VxDevicesProfiles, PrintsTheTree)
 {
-    const ToolRun run = runTool(sim, media() + QStringList({"--profiles"}));
+    const vxtest::VxDevicesRun run = runTool(sim, media() + QStringList({"--profiles"}));
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<QStringList> printed = trees(run.lines);
-    ASSERT_EQ(printed.size(), 1) << run.lines.join('\n').toStdString();
+    const QList<QStringList> printed = trees(run.lines());
+    ASSERT_EQ(printed.size(), 1) << run.lines().join('\n').toStdString();
     const QStringList& tree = printed[0];
     EXPECT_EQ(profileNames(tree), QStringList({"mainStream", "subStream"}));
     EXPECT_EQ(tree.mid(0, 5), QStringList({"mainStream", "  name: mainStream", "  token: Profile_1", "  fixed: true",
@@ -114,10 +94,10 @@ TEST_P(VxDevicesProfiles, PrintsTheTree)
 
 TEST_P(VxDevicesProfiles, CreateThenDeleteThroughThePages)
 {
-    const ToolRun created = runTool(sim, media() + QStringList({"--profiles", "--create", "yard"}));
-    ASSERT_EQ(created.status, 0) << created.err.toStdString() << created.lines.join('\n').toStdString();
-    const QList<QStringList> printed = trees(created.lines);
-    ASSERT_EQ(printed.size(), 2) << created.lines.join('\n').toStdString();
+    const vxtest::VxDevicesRun created = runTool(sim, media() + QStringList({"--profiles", "--create", "yard"}));
+    ASSERT_EQ(created.status, 0) << created.err.toStdString() << created.lines().join('\n').toStdString();
+    const QList<QStringList> printed = trees(created.lines());
+    ASSERT_EQ(printed.size(), 2) << created.lines().join('\n').toStdString();
     EXPECT_EQ(profileNames(printed[0]), QStringList({"mainStream", "subStream"}));
     EXPECT_EQ(profileNames(printed[1]), QStringList({"mainStream", "subStream", "yard"}));
     // Made from the first video and audio source configurations, with nothing else.
@@ -134,9 +114,9 @@ TEST_P(VxDevicesProfiles, CreateThenDeleteThroughThePages)
     ASSERT_FALSE(token.isEmpty());
     EXPECT_TRUE(has(sim.state(), "\"name\": \"yard\"")) << sim.state();
 
-    const ToolRun deleted = runTool(sim, media() + QStringList({"--profiles", "--delete", token}));
-    ASSERT_EQ(deleted.status, 0) << deleted.err.toStdString() << deleted.lines.join('\n').toStdString();
-    const QList<QStringList> after = trees(deleted.lines);
+    const vxtest::VxDevicesRun deleted = runTool(sim, media() + QStringList({"--profiles", "--delete", token}));
+    ASSERT_EQ(deleted.status, 0) << deleted.err.toStdString() << deleted.lines().join('\n').toStdString();
+    const QList<QStringList> after = trees(deleted.lines());
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(profileNames(after[0]), QStringList({"mainStream", "subStream", "yard"}));
     EXPECT_EQ(profileNames(after[1]), QStringList({"mainStream", "subStream"}));
@@ -145,11 +125,11 @@ TEST_P(VxDevicesProfiles, CreateThenDeleteThroughThePages)
 
 TEST_P(VxDevicesProfiles, RefusedDeleteOfAFixedProfilePrintsTheBoxAndExitsOne)
 {
-    const ToolRun run = runTool(sim, media() + QStringList({"--profiles", "--delete", "Profile_2"}));
+    const vxtest::VxDevicesRun run = runTool(sim, media() + QStringList({"--profiles", "--delete", "Profile_2"}));
     EXPECT_EQ(run.status, 1) << run.err.toStdString();
     // The opening tree, then the box's text in place of a second tree.
-    const QList<QStringList> printed = trees(run.lines);
-    ASSERT_EQ(printed.size(), 1) << run.lines.join('\n').toStdString();
+    const QList<QStringList> printed = trees(run.lines());
+    ASSERT_EQ(printed.size(), 1) << run.lines().join('\n').toStdString();
     ASSERT_FALSE(printed[0].isEmpty());
     // The Media dialog's text has no colon; Media2's has.
     const QString text = GetParam() == 2 ? QStringLiteral("Delete profile failed! reason : Handle failed")
@@ -160,9 +140,9 @@ TEST_P(VxDevicesProfiles, RefusedDeleteOfAFixedProfilePrintsTheBoxAndExitsOne)
 
     // A token the tree does not hold is refused before any delete is sent.
     sim.clear_log();
-    const ToolRun unknown = runTool(sim, media() + QStringList({"--profiles", "--delete", "Profile_99"}));
+    const vxtest::VxDevicesRun unknown = runTool(sim, media() + QStringList({"--profiles", "--delete", "Profile_99"}));
     EXPECT_EQ(unknown.status, 1);
-    const QList<QStringList> unknownPrinted = trees(unknown.lines);
+    const QList<QStringList> unknownPrinted = trees(unknown.lines());
     ASSERT_EQ(unknownPrinted.size(), 1);
     EXPECT_EQ(unknownPrinted[0].last(), QStringLiteral("no profile Profile_99"));
     for (const vxtest::SimRequest& request : sim.requests())
@@ -175,7 +155,7 @@ TEST(VxDevicesProfilesArgs, CreateAndDeleteNeedProfiles)
     vxtest::CameraSim sim;
     ASSERT_TRUE(sim.start("none"));
     for (const QStringList& args : {QStringList({"--create", "x"}), QStringList({"--delete", "Profile_1"})}) {
-        const ToolRun run = runTool(sim, args);
+        const vxtest::VxDevicesRun run = runTool(sim, args);
         EXPECT_EQ(run.status, 2) << args.join(' ').toStdString() << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("--create and --delete need --profiles"))) << run.err.toStdString();
     }

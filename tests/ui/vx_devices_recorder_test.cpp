@@ -5,8 +5,8 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/recording/trc_req.h"
 #include "tests/onvif/camera_sim_fixture.h"
+#include "tests/ui/vx_devices_run.h"
 
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -15,29 +15,14 @@
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = vxtest::VxDevicesRun;
 
+// The tables' times are printed in UTC.
 ToolRun runRecorderTool(const QStringList& args)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VX_DEVICES_TOOL), args);
-    ToolRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    QProcessEnvironment utc;
+    utc.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    return vxtest::runVxDevices(args, utc);
 }
 
 QStringList linesStarting(const QString& out, const char* prefix)

@@ -2,36 +2,19 @@
 // a shared stream address, the tree's picture, and refused arguments.
 #include "tests/app/app_test_env.h"
 #include "tests/onvif/camera_sim_fixture.h"
+#include "tests/ui/vx_devices_run.h"
 
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = vxtest::VxDevicesRun;
 
 ToolRun runTool(const QStringList& args)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM"); // the tool chooses offscreen itself
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VX_DEVICES_TOOL), args);
-    ToolRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return vxtest::runVxDevices(args);
 }
 
 } // namespace

@@ -31,8 +31,11 @@ bool waitUntil(const std::function<bool()>& done)
     return true;
 }
 
-void printTree(const QTreeWidget& tree)
+// The whole tree, every profile's rows included (the dialog builds a profile's
+// rows when it is first expanded).
+void printTree(ChannelManager& d, const QTreeWidget& tree)
 {
+    d.fillAllProfiles();
     for (const QString& line : profileTreeLines(tree))
         printf("%s\n", line.toUtf8().constData());
     fflush(stdout);
@@ -70,7 +73,7 @@ int runProfilesDialog(ONVIF_DEVICE_EX* device, const ProfilesRun& run)
             fprintf(stderr, "vx-devices: the camera did not answer\n");
             status = 1;
         } else {
-            printTree(*tree);
+            printTree(*dialog, *tree);
             if (!run.create.empty()) {
                 dialog->findChild<QPushButton*>(QStringLiteral("btnCreate"))->click();
                 dialog->findChild<QLineEdit*>(QStringLiteral("editChannelName"))->setText(QString::fromStdString(run.create));
@@ -94,13 +97,14 @@ int runProfilesDialog(ONVIF_DEVICE_EX* device, const ProfilesRun& run)
             if (!run.create.empty() || !run.remove.empty()) {
                 if (status == 0) {
                     printf("\n");
-                    printTree(*tree);
+                    printTree(*dialog, *tree);
                 } else {
                     for (const QString& m : messages)
                         printf("%s\n", m.toUtf8().constData());
                 }
             }
             if (!run.png.empty()) {
+                dialog->fillAllProfiles();
                 tree->expandAll();
                 const QString base = QString::fromStdString(run.png).chopped(run.png.size() > 4 ? 4 : 0);
                 bool saved = dialog->grab().save(QString::fromStdString(run.png), "PNG");

@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QTreeWidgetItem>
 
-#include <functional>
 
 using namespace channels;
 
@@ -209,6 +208,7 @@ void ChannelManager::connSignalSlot()
     connect(ui->btnCreateCancel, &QPushButton::clicked, this, &ChannelManager::slotCreateCancel);
     connect(ui->btnEditApply, &QPushButton::clicked, this, &ChannelManager::slotEditApply);
     connect(ui->btnEditCancel, &QPushButton::clicked, this, &ChannelManager::slotEditCancel);
+    connect(ui->treeWidget, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { fillProfile(item); });
 }
 
 void ChannelManager::setBusy(bool busy)
@@ -237,7 +237,7 @@ void ChannelManager::startOpening()
             opened_ = true;
             setBusy(false);
             if (read->profiles.ok)
-                showProfiles(read->profiles);
+                showProfiles(std::shared_ptr<const Profiles>(read, &read->profiles));
             fillCombo(ui->cmbVideoSourceConfig, read->sources.video);
             fillCombo(ui->cmbAudioSourceConfig, read->sources.audio);
             emit callEnded();
@@ -255,86 +255,144 @@ void ChannelManager::fillCombo(QComboBox* box, const QList<NamedToken>& items)
         box->addItem(item.name, item.token);
 }
 
-QTreeWidgetItem* ChannelManager::profileItem(const QString& name, const QString& token, bool fixed)
+QTreeWidgetItem* ChannelManager::profileItem(
+    const ProfileTreeEntries& rows, const QString& name, const QString& token, bool fixed) const
 {
     auto* item = new QTreeWidgetItem();
     item->setText(0, name);
     item->setData(0, Qt::UserRole, token);
-    const ProfileTreeEntries rows = entries();
     rows.row(item, QT_TRANSLATE_NOOP("ChannelManager", "name"), name);
     rows.row(item, QT_TRANSLATE_NOOP("ChannelManager", "token"), token);
     rows.row(item, QT_TRANSLATE_NOOP("ChannelManager", "fixed"), ProfileTreeEntries::boolean(fixed));
     return item;
 }
 
-void ChannelManager::heading(
-    QTreeWidgetItem* profile, const char* source, const std::function<void(QTreeWidgetItem*)>& fill)
+QTreeWidgetItem* ChannelManager::heading(const ProfileTreeEntries& rows, QTreeWidgetItem* profile, const char* source)
 {
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, text(source));
-    fill(item);
+    // The profile item is not in the tree yet: attaching the heading before its
+    // rows costs nothing and keeps the order.
+    QTreeWidgetItem* item = rows.group(source);
     profile->addChild(item);
+    return item;
 }
 
-void ChannelManager::addChannel(const ONVIF_PROFILE& p)
+QTreeWidgetItem* ChannelManager::channelItem(const ProfileTreeEntries& rows, const ONVIF_PROFILE& p) const
 {
-    QTreeWidgetItem* item = profileItem(textField(p.Name), textField(p.token), p.fixed != 0);
+    QTreeWidgetItem* item = profileItem(rows, textField(p.Name), textField(p.token), p.fixed != 0);
     if (p.VideoSourceConfiguration)
-        heading(item, "Video Source Configuration",
-            [&](QTreeWidgetItem* h) { addVideoSourceConfiguration(&p.VideoSourceConfiguration->VideoSourceConfiguration, h); });
+        rows.addVideoSourceConfiguration(p.VideoSourceConfiguration->VideoSourceConfiguration,
+            heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Video Source Configuration")));
     if (p.AudioSourceConfiguration)
-        heading(item, "Audio Source Configuration",
-            [&](QTreeWidgetItem* h) { addAudioSourceConfiguration(&p.AudioSourceConfiguration->AudioSourceConfiguration, h); });
+        rows.addAudioSourceConfiguration(p.AudioSourceConfiguration->AudioSourceConfiguration,
+            heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Audio Source Configuration")));
     if (p.VideoEncoderConfiguration)
-        heading(item, "Video Encoder Configuration",
-            [&](QTreeWidgetItem* h) { addVideoEncoderConfiguration(&p.VideoEncoderConfiguration->VideoEncoderConfiguration, h); });
+        rows.addVideoEncoderConfiguration(p.VideoEncoderConfiguration->VideoEncoderConfiguration,
+            heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Video Encoder Configuration")));
     if (p.AudioEncoderConfiguration)
-        heading(item, "Audio Encoder Configuration",
-            [&](QTreeWidgetItem* h) { addAudioEncoderConfiguration(&p.AudioEncoderConfiguration->AudioEncoderConfiguration, h); });
+        rows.addAudioEncoderConfiguration(p.AudioEncoderConfiguration->AudioEncoderConfiguration,
+            heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Audio Encoder Configuration")));
     if (p.PTZConfiguration)
-        heading(item, "PTZ Configuration",
-            [&](QTreeWidgetItem* h) { addPTZConfiguration(&p.PTZConfiguration->PTZConfiguration, h); });
+        rows.addPTZConfiguration(p.PTZConfiguration->PTZConfiguration,
+            heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "PTZ Configuration")));
     if (p.VideoAnalyticsConfiguration)
-        heading(item, "Video Analytics Configuration", [&](QTreeWidgetItem* h) {
-            addVideoAnalyticsConfiguration(&p.VideoAnalyticsConfiguration->VideoAnalyticsConfiguration, h);
-        });
+        rows.addVideoAnalyticsConfiguration(p.VideoAnalyticsConfiguration->VideoAnalyticsConfiguration,
+            heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Video Analytics Configuration")));
     if (p.MetadataConfiguration)
-        heading(item, "Metadata Configuration",
-            [&](QTreeWidgetItem* h) { addMetadataConfiguration(&p.MetadataConfiguration->MetadataConfiguration, h); });
-    ui->treeWidget->addTopLevelItem(item);
+        rows.addMetadataConfiguration(p.MetadataConfiguration->MetadataConfiguration,
+            heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Metadata Configuration")));
+    return item;
 }
 
-void ChannelManager::addChannel(const onvif_MediaProfile& p)
+QTreeWidgetItem* ChannelManager::channelItem(const ProfileTreeEntries& rows, const onvif_MediaProfile& p) const
 {
-    QTreeWidgetItem* item = profileItem(textField(p.Name), textField(p.token), p.fixed != 0);
+    QTreeWidgetItem* item = profileItem(rows, textField(p.Name), textField(p.token), p.fixed != 0);
     const onvif_ConfigurationSet& c = p.Configurations;
     if (c.VideoSourceFlag)
-        heading(item, "Video Source Configuration", [&](QTreeWidgetItem* h) { addVideoSourceConfiguration(&c.VideoSource, h); });
+        rows.addVideoSourceConfiguration(
+            c.VideoSource, heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Video Source Configuration")));
     if (c.AudioSourceFlag)
-        heading(item, "Audio Source Configuration", [&](QTreeWidgetItem* h) { addAudioSourceConfiguration(&c.AudioSource, h); });
+        rows.addAudioSourceConfiguration(
+            c.AudioSource, heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Audio Source Configuration")));
     if (c.VideoEncoderFlag)
-        heading(item, "Video Encoder Configuration", [&](QTreeWidgetItem* h) { addVideoEncoder2Configuration(&c.VideoEncoder, h); });
+        rows.addVideoEncoder2Configuration(
+            c.VideoEncoder, heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Video Encoder Configuration")));
     if (c.AudioEncoderFlag)
-        heading(item, "Audio Encoder Configuration", [&](QTreeWidgetItem* h) { addAudioEncoder2Configuration(&c.AudioEncoder, h); });
+        rows.addAudioEncoder2Configuration(
+            c.AudioEncoder, heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Audio Encoder Configuration")));
     if (c.PTZFlag)
-        heading(item, "PTZ Configuration", [&](QTreeWidgetItem* h) { addPTZConfiguration(&c.PTZ, h); });
+        rows.addPTZConfiguration(c.PTZ, heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "PTZ Configuration")));
     if (c.AnalyticsFlag)
-        heading(item, "Video Analytics Configuration", [&](QTreeWidgetItem* h) { addVideoAnalyticsConfiguration(&c.Analytics, h); });
+        rows.addVideoAnalyticsConfiguration(
+            c.Analytics, heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Video Analytics Configuration")));
     if (c.MetadataFlag)
-        heading(item, "Metadata Configuration", [&](QTreeWidgetItem* h) { addMetadataConfiguration(&c.Metadata, h); });
-    ui->treeWidget->addTopLevelItem(item);
+        rows.addMetadataConfiguration(
+            c.Metadata, heading(rows, item, QT_TRANSLATE_NOOP("ChannelManager", "Metadata Configuration")));
+    return item;
 }
 
-void ChannelManager::showProfiles(const Profiles& profiles)
+void ChannelManager::addChannel(const ONVIF_PROFILE& profile)
 {
+    ui->treeWidget->addTopLevelItem(channelItem(entries(), profile));
+}
+
+void ChannelManager::addChannel(const onvif_MediaProfile& profile)
+{
+    ui->treeWidget->addTopLevelItem(channelItem(entries(), profile));
+}
+
+void ChannelManager::showProfiles(std::shared_ptr<const Profiles> profiles)
+{
+    // A profile's rows are built when it is first expanded: the tree opens with one
+    // collapsed item per profile, and a camera of many channels has thousands of rows.
+    // The reply is kept until every profile has been filled or the tree is read again.
     ui->treeWidget->clear();
-    for (const ONVIF_PROFILE* p = profiles.media; p != nullptr; p = p->next)
-        addChannel(*p);
-    for (const _MediaProfileList* p = profiles.media2; p != nullptr; p = p->next)
-        addChannel(p->MediaProfile);
+    pending_.clear();
+    QList<QTreeWidgetItem*> items;
+    for (const ONVIF_PROFILE* p = profiles->media; p != nullptr; p = p->next) {
+        items.append(pendingItem(textField(p->Name), textField(p->token)));
+        pending_.insert(items.last(), {p, nullptr});
+    }
+    for (const _MediaProfileList* p = profiles->media2; p != nullptr; p = p->next) {
+        items.append(pendingItem(textField(p->MediaProfile.Name), textField(p->MediaProfile.token)));
+        pending_.insert(items.last(), {nullptr, &p->MediaProfile});
+    }
+    shown_ = pending_.isEmpty() ? nullptr : std::move(profiles);
+    ui->treeWidget->insertTopLevelItems(0, items);
     ui->treeWidget->setCurrentItem(nullptr);
     ui->treeWidget->clearSelection();
     ui->treeWidget->collapseAll();
+}
+
+QTreeWidgetItem* ChannelManager::pendingItem(const QString& name, const QString& token)
+{
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, name);
+    item->setData(0, Qt::UserRole, token);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return item;
+}
+
+void ChannelManager::fillProfile(QTreeWidgetItem* item)
+{
+    const auto found = pending_.constFind(item);
+    if (found == pending_.constEnd())
+        return;
+    const PendingProfile record = found.value();
+    pending_.erase(found);
+    // Built apart, then moved under the profile's item with one insertion.
+    const ProfileTreeEntries rows = entries();
+    QTreeWidgetItem* built = record.media != nullptr ? channelItem(rows, *record.media) : channelItem(rows, *record.media2);
+    item->addChildren(built->takeChildren());
+    delete built;
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    if (pending_.isEmpty())
+        shown_.reset();
+}
+
+void ChannelManager::fillAllProfiles()
+{
+    for (int i = 0; i < ui->treeWidget->topLevelItemCount(); i++)
+        fillProfile(ui->treeWidget->topLevelItem(i));
 }
 
 QString ChannelManager::currentProfileToken() const
@@ -347,14 +405,15 @@ QString ChannelManager::currentProfileToken() const
     return item->data(0, Qt::UserRole).toString();
 }
 
-void ChannelManager::writeEnded(WriteResult& result, const char* title, const char* refusedText)
+void ChannelManager::writeEnded(
+    const std::shared_ptr<WriteResult>& result, const char* title, const char* refusedText)
 {
     setBusy(false);
-    if (result.profiles.ok)
-        showProfiles(result.profiles);
+    if (result->profiles.ok)
+        showProfiles(std::shared_ptr<const Profiles>(result, &result->profiles));
     changed = true;
-    if (!result.refused.isEmpty())
-        warn(text(title), text(refusedText).arg(result.refused));
+    if (!result->refused.isEmpty())
+        warn(text(title), text(refusedText).arg(result->refused));
     emit callEnded();
 }
 
@@ -401,7 +460,7 @@ void ChannelManager::slotCreateApply()
                 return;
             }
             ui->stackedWidget->setCurrentIndex(0);
-            writeEnded(*result, "Create", "Add source configuration failed! reason : %1");
+            writeEnded(result, "Create", "Add source configuration failed! reason : %1");
         });
     if (!started)
         setBusy(false);
@@ -483,7 +542,7 @@ void ChannelManager::slotEditApply()
         },
         [this, result](bool, ONVIF_DEVICE_EX&) {
             ui->stackedWidget->setCurrentIndex(0);
-            writeEnded(*result, "Edit", "Edit profile failed! reason : %1");
+            writeEnded(result, "Edit", "Edit profile failed! reason : %1");
         });
     if (!started)
         setBusy(false);
@@ -511,7 +570,7 @@ void ChannelManager::slotDelete()
                 emit callEnded();
                 return;
             }
-            writeEnded(*result, "Delete", "");
+            writeEnded(result, "Delete", "");
         });
     if (!started)
         setBusy(false);

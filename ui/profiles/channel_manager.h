@@ -11,6 +11,7 @@
 #include "ui/profiles/channel_manager_calls.h"
 #include "ui/profiles/profile_tree_entries.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -36,6 +37,9 @@ public:
     bool isIdle() const;
     // The edit page holds a profile the camera answered with.
     bool editPageRead() const { return editRead_; }
+    // Builds the rows of every profile not expanded yet (a profile's rows are made
+    // when it is first expanded), as a listing of the whole tree needs them.
+    void fillAllProfiles();
 
 signals:
     // A camera step ended and what it brought is shown (messages included).
@@ -87,10 +91,19 @@ private:
     void initDialog();
     void connSignalSlot();
     void startOpening();
-    void showProfiles(const channels::Profiles& profiles);
-    void writeEnded(channels::WriteResult& result, const char* title, const char* refusedText);
-    QTreeWidgetItem* profileItem(const QString& name, const QString& token, bool fixed);
-    void heading(QTreeWidgetItem* profile, const char* text, const std::function<void(QTreeWidgetItem*)>& fill);
+    // Replaces the tree with one collapsed item per profile of profiles, kept until
+    // each is filled.
+    void showProfiles(std::shared_ptr<const channels::Profiles> profiles);
+    static QTreeWidgetItem* pendingItem(const QString& name, const QString& token);
+    // Builds the rows of a profile item still waiting for them; anything else is left.
+    void fillProfile(QTreeWidgetItem* item);
+    void writeEnded(const std::shared_ptr<channels::WriteResult>& result, const char* title, const char* refusedText);
+    // A profile's item with all its rows, built apart from the tree (not owned by it yet).
+    QTreeWidgetItem* channelItem(const ProfileTreeEntries& rows, const ONVIF_PROFILE& profile) const;
+    QTreeWidgetItem* channelItem(const ProfileTreeEntries& rows, const onvif_MediaProfile& profile) const;
+    QTreeWidgetItem* profileItem(const ProfileTreeEntries& rows, const QString& name, const QString& token, bool fixed) const;
+    // A heading under profile, attached; its rows go under the returned item.
+    static QTreeWidgetItem* heading(const ProfileTreeEntries& rows, QTreeWidgetItem* profile, const char* source);
     void fillCombo(QComboBox* box, const QList<channels::NamedToken>& items);
     QString currentProfileToken() const;
     void setBusy(bool busy);
@@ -107,6 +120,14 @@ private:
     bool media2_ = false;
     const char* context_ = "ChannelManager";
     bool opened_ = false;
+    // The profiles of the last read whose rows are not built yet, by their item, and
+    // the reply they point into.
+    struct PendingProfile {
+        const ONVIF_PROFILE* media = nullptr;
+        const onvif_MediaProfile* media2 = nullptr;
+    };
+    QHash<QTreeWidgetItem*, PendingProfile> pending_;
+    std::shared_ptr<const channels::Profiles> shown_;
     bool editRead_ = false;
     QString editToken_;
     std::array<QString, channels::EditKindCount> held_;

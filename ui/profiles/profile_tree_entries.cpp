@@ -28,12 +28,14 @@ ProfileTreeEntries::ProfileTreeEntries(const char* context, _VideoSourceList* vi
 
 QString ProfileTreeEntries::number(double value)
 {
-    return QStringLiteral("%1").arg(value);
+    // As "%1".arg(value) writes it (C locale, six significant digits), without
+    // parsing a pattern for each of the tree's thousands of rows.
+    return QString::number(value, 'g', 6);
 }
 
 QString ProfileTreeEntries::number(int value)
 {
-    return QStringLiteral("%1").arg(value);
+    return QString::number(value);
 }
 
 QString ProfileTreeEntries::boolean(bool value)
@@ -43,7 +45,12 @@ QString ProfileTreeEntries::boolean(bool value)
 
 QString ProfileTreeEntries::label(const char* source) const
 {
-    return QCoreApplication::translate(context_, source);
+    // The labels are literals: the same pointer is the same text, translated once
+    // per builder and shared by every row that shows it.
+    auto found = labels_.constFind(source);
+    if (found == labels_.constEnd())
+        found = labels_.insert(source, QCoreApplication::translate(context_, source));
+    return found.value();
 }
 
 void ProfileTreeEntries::row(QTreeWidgetItem* parent, const char* source, const QString& value) const

@@ -2,11 +2,13 @@
 // one builder for both channel managers, which differ only in the translation
 // context of the labels and in their encoder records. Source and PTZ node
 // look-ups read the device lists given at construction (the stored record's,
-// on the UI thread); nothing here sends a request or keeps a row.
+// on the UI thread); nothing here sends a request or keeps a row. One builder is
+// meant for one fill: it keeps the labels it translated.
 #pragma once
 
 #include "onvif/model/onvif_list.h"
 
+#include <QHash>
 #include <QString>
 
 class QTreeWidgetItem;
@@ -53,4 +55,6 @@ private:
     _VideoSourceList* videoSources_;
     _AudioSourceList* audioSources_;
     _PTZNodeList* ptzNodes_;
+    // The labels translated so far, by their source literal (UI thread only).
+    mutable QHash<const char*, QString> labels_;
 };

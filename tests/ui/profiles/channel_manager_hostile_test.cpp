@@ -71,6 +71,7 @@ TEST(HostileChannelManager, TreeAndPagesFillCleanly)
         // Names and tokens are cut to what the records hold, whole.
         EXPECT_EQ(tree->topLevelItem(0)->text(0), QString(99, QLatin1Char('N')));
         EXPECT_EQ(tree->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString(99, QLatin1Char('N')));
+        ProfileSimEnv::expandProfiles(*tree);
         const QStringList lines = profileTreeLines(*tree);
         EXPECT_TRUE(lines.contains(QStringLiteral("  fixed: true")));
         // The edit page opens on the cut token; what the camera answers fills it.

@@ -72,6 +72,7 @@ bool selectUnder(ChannelManager& d, const QString& name, int depth)
         QTreeWidgetItem* item = tree(d)->topLevelItem(i);
         if (item->text(0) != name)
             continue;
+        tree(d)->expandItem(item);
         for (int n = 0; n < depth && item->childCount() > 0; n++)
             item = item->child(item->childCount() - 1);
         tree(d)->setCurrentItem(item);
@@ -100,6 +101,7 @@ TEST_P(ChannelManagerSim, TreeListsEveryProfileWithItsConfigurations)
     EXPECT_EQ(topNames(*d), QStringList({"mainStream", "subStream"}));
     EXPECT_EQ(tree(*d)->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("Profile_1"));
     EXPECT_EQ(tree(*d)->currentItem(), nullptr);
+    ProfileSimEnv::expandProfiles(*tree(*d));
     const QStringList lines = profileTreeLines(*tree(*d));
     EXPECT_EQ(lines.mid(0, 4), QStringList({"mainStream", "  name: mainStream", "  token: Profile_1", "  fixed: true"}));
     for (const char* heading : {"  Video Source Configuration:", "  Audio Source Configuration:",
@@ -115,6 +117,38 @@ TEST_P(ChannelManagerSim, TreeListsEveryProfileWithItsConfigurations)
     }
     EXPECT_TRUE(sim.env.prompts.isEmpty());
     EXPECT_FALSE(d->changed);
+}
+
+// A profile's rows are built when it is first expanded, once: the tree opens with
+// a collapsed item per profile that offers to expand, and a profile filled on
+// expansion reads as one filled for a listing.
+TEST_P(ChannelManagerSim, AProfilesRowsAreBuiltOnItsFirstExpansion)
+{
+    auto d = openDialog(sim, media2());
+    QTreeWidget* t = tree(*d);
+    ASSERT_EQ(t->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(t->topLevelItem(i)->childCount(), 0);
+        EXPECT_EQ(t->topLevelItem(i)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    }
+    QTreeWidgetItem* main = t->topLevelItem(0);
+    t->expandItem(main);
+    const QStringList expanded = profileTreeLines(*main, 1);
+    ASSERT_GT(expanded.size(), 10);
+    EXPECT_EQ(expanded.mid(0, 4), QStringList({"  name: mainStream", "  token: Profile_1", "  fixed: true",
+                                      "  Video Source Configuration:"}));
+    EXPECT_EQ(t->topLevelItem(1)->childCount(), 0);
+    // Collapsed and expanded again: nothing is added twice.
+    t->collapseItem(main);
+    t->expandItem(main);
+    EXPECT_EQ(profileTreeLines(*main, 1), expanded);
+
+    // The same rows as a profile filled for a listing of the whole tree.
+    auto other = openDialog(sim, media2());
+    other->fillAllProfiles();
+    EXPECT_EQ(profileTreeLines(*tree(*other)->topLevelItem(0), 1), expanded);
+    EXPECT_GT(tree(*other)->topLevelItem(1)->childCount(), 0);
+    EXPECT_FALSE(tree(*other)->topLevelItem(0)->isExpanded());
 }
 
 TEST_P(ChannelManagerSim, EntriesLookUpTheStoredSourcesAndNodes)
@@ -349,6 +383,7 @@ TEST_P(ChannelManagerSim, DeleteFixedIsRefusedThenACreatedOneGoes)
 {
     auto d = openDialog(sim, media2());
     ASSERT_TRUE(selectUnder(*d, QStringLiteral("subStream"), 2));
+    ProfileSimEnv::expandProfiles(*tree(*d));
     const QStringList before = profileTreeLines(*tree(*d));
     click(*d, "btnDelete");
     ASSERT_EQ(sim.env.prompts.size(), 1);

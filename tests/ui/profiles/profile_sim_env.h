@@ -1,4 +1,4 @@
-// What the encoder and OSD dialog tests share: the device dialogs' simulator
+// What the encoder, OSD and channel manager dialog tests share: the device dialogs' simulator
 // environment with the stored record read the way the window reads a camera
 // (profiles, Media2 profiles, capabilities) and its first profile current.
 #pragma once
@@ -7,6 +7,7 @@
 #include "tests/ui/config/config_sim_env.h"
 
 #include <QTest>
+#include <QTreeWidget>
 
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ public:
     template <typename Dialog> static bool waitIdle(Dialog& dialog)
     {
         return QTest::qWaitFor([&] { return dialog.isIdle(); }, 30000);
+    }
+    // Expands every profile of a channel manager's tree, as the operator would: a
+    // profile's rows are built when it is first expanded.
+    static void expandProfiles(QTreeWidget& tree)
+    {
+        for (int i = 0; i < tree.topLevelItemCount(); i++)
+            tree.expandItem(tree.topLevelItem(i));
     }
     // The texts of the prompts shown so far.
     QStringList promptTexts() const
