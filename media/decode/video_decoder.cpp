@@ -6,6 +6,7 @@
 #include "media/codec/video_size.h"
 #include "media/decode/avcodec_mutex.h"
 #include "media/decode/payload_packet.h"
+#include "media/decode/shared_frame_pool.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -114,6 +115,9 @@ int CVideoDecoder::init(enum AVCodecID codec, unsigned char* extradata, int len,
     m_pContext->flags |= AV_CODEC_FLAG_LOW_DELAY | AV_CODEC_FLAG_OUTPUT_CORRUPT;
     m_pContext->flags2 |= AV_CODEC_FLAG2_FAST;
     // Frames are reference-counted by default in this FFmpeg; there is nothing to ask for.
+    // Pictures come from pools shared with the process's other decoders.
+    m_pContext->opaque = this;
+    m_pContext->get_buffer2 = getBuffer;
 
     if (hwKind != -1 && hwDecoderInit(m_pContext, hwKind) < 0)
         log_ios_print(LL_WARN, "%s, hwDecoderInit failed\r\n", "init");
@@ -141,6 +145,15 @@ int CVideoDecoder::init(enum AVCodecID codec, unsigned char* extradata, int len,
 
     m_bInited = true;
     return 1;
+}
+
+int CVideoDecoder::getBuffer(AVCodecContext* ctx, AVFrame* frame, int flags)
+{
+    CVideoDecoder* decoder = ctx != nullptr ? static_cast<CVideoDecoder*>(ctx->opaque) : nullptr;
+    if (decoder == nullptr)
+        return avcodec_default_get_buffer2(ctx, frame, flags);
+    std::lock_guard<std::mutex> lock(decoder->m_framePoolMutex);
+    return shared_frame_get_buffer(ctx, frame, flags, &decoder->m_pFramePool);
 }
 
 int CVideoDecoder::hwDecoderInit(AVCodecContext* ctx, int hwKind)
@@ -342,6 +355,11 @@ void CVideoDecoder::uninit()
         decode(static_cast<AVPacket*>(nullptr));
 
     avcodec_thread_free(&m_pContext);
+    {
+        // Pictures still held elsewhere keep their buffers; the pool goes with the last user.
+        std::lock_guard<std::mutex> lock(m_framePoolMutex);
+        m_pFramePool.reset();
+    }
     av_frame_free(&m_pFrame);
     av_frame_free(&m_pSoftFrame);
 

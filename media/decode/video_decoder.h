@@ -2,6 +2,9 @@
 // with an optional hardware device that falls back to software decoding.
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -68,6 +71,8 @@ public:
     static constexpr int VIDEO_SIZE_SETTLE_PICTURES = 8;
 
 private:
+    // get_buffer2 of software decoding: pictures from the process's shared pools.
+    static int getBuffer(AVCodecContext* ctx, AVFrame* frame, int flags);
     int readFrame();
     bool acceptPicture(const AVFrame* frame);
 
@@ -84,4 +89,8 @@ private:
     int m_pictureHeight = 0;
     int m_picturesAtSize = 0;     // pictures since that size was accepted
     long long m_refusedPictures = 0;
+    // The shared picture pool in use; the lock covers libavcodec's threads, should
+    // a decoder ever run more than one.
+    std::mutex m_framePoolMutex;
+    std::shared_ptr<class SharedFramePool> m_pFramePool;
 };

@@ -3,6 +3,7 @@
 
 #include "base/sys_log.h"
 #include "media/codec/video_size.h"
+#include "media/player/picture_box.h"
 #include "media/player/picture_buffer.h"
 
 extern "C" {
@@ -52,6 +53,7 @@ void PictureScaler::reset()
     m_pDirect = nullptr;
     m_pReduce = nullptr;
     av_frame_free(&m_pReduced);
+    av_frame_free(&m_pBoxed);
     m_key = Key{};
 }
 
@@ -61,9 +63,24 @@ bool PictureScaler::prepare(const Key& key)
         return true;
     reset();
     const auto source = static_cast<AVPixelFormat>(key.format);
+    // The contexts start from the box step's picture when there is one.
+    const int src_width = key.src_width / key.box;
+    const int src_height = key.src_height / key.box;
+    if (key.box > 1) {
+        m_pBoxed = av_frame_alloc();
+        if (m_pBoxed == nullptr)
+            return false;
+        m_pBoxed->format = key.format;
+        m_pBoxed->width = src_width;
+        m_pBoxed->height = src_height;
+        if (av_frame_get_buffer(m_pBoxed, PICTURE_LINE_ALIGN) < 0) {
+            reset();
+            return false;
+        }
+    }
     // Reducing for a tile averages the source pixels each destination pixel covers:
     // no aliasing, at about half the cost of bilinear.
-    const int filter = key.width < key.src_width || key.height < key.src_height ? SWS_AREA : SWS_BILINEAR;
+    const int filter = key.width < src_width || key.height < src_height ? SWS_AREA : SWS_BILINEAR;
     if (key.path == PictureScalePath::ReduceInYuv) {
         m_pReduced = av_frame_alloc();
         if (m_pReduced == nullptr)
@@ -76,10 +93,10 @@ bool PictureScaler::prepare(const Key& key)
             reset();
             return false;
         }
-        m_pReduce = make_context(key.src_width, key.src_height, source, key.width, key.height, source, filter);
+        m_pReduce = make_context(src_width, src_height, source, key.width, key.height, source, filter);
         m_pDirect = make_context(key.width, key.height, source, key.width, key.height, AV_PIX_FMT_BGRA, SWS_POINT);
     } else {
-        m_pDirect = make_context(key.src_width, key.src_height, source, key.width, key.height, AV_PIX_FMT_BGRA, filter);
+        m_pDirect = make_context(src_width, src_height, source, key.width, key.height, AV_PIX_FMT_BGRA, filter);
     }
     if (m_pDirect == nullptr || (key.path == PictureScalePath::ReduceInYuv && m_pReduce == nullptr) ||
         !set_colour(m_pDirect, key.matrix, key.full_range)) {
@@ -89,6 +106,7 @@ bool PictureScaler::prepare(const Key& key)
         return false;
     }
     m_key = key;
+
     m_contextsMade++;
     return true;
 }
@@ -112,16 +130,25 @@ int PictureScaler::scale(const AVFrame& frame, int width, int height, uint8_t* d
     key.height = height;
     key.matrix = picture_colour_matrix(frame.colorspace, frame.height);
     key.full_range = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    key.path = picture_scale_path(frame.width, frame.height, frame.format, width, height);
+    key.box = picture_box_factor(frame.width, frame.height, frame.format, width, height);
+    key.path = picture_scale_path(frame.width / key.box, frame.height / key.box, frame.format, width, height);
     if (!prepare(key))
         return 0;
     m_lastPath = key.path;
+    m_lastBoxFactor = key.box;
+    const AVFrame* source = &frame;
+    if (key.box > 1) {
+        if (!picture_box_reduce(frame, key.box, m_pBoxed))
+            return 0;
+        source = m_pBoxed;
+    }
     uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
     if (key.path == PictureScalePath::Direct)
-        return sws_scale(m_pDirect, frame.data, frame.linesize, 0, frame.height, planes, strides) == height ? 1 : 0;
-    if (sws_scale(m_pReduce, frame.data, frame.linesize, 0, frame.height, m_pReduced->data, m_pReduced->linesize) !=
-        height)
+        return sws_scale(m_pDirect, source->data, source->linesize, 0, source->height, planes, strides) == height ? 1
+                                                                                                             : 0;
+    if (sws_scale(m_pReduce, source->data, source->linesize, 0, source->height, m_pReduced->data,
+                  m_pReduced->linesize) != height)
         return 0;
     return sws_scale(m_pDirect, m_pReduced->data, m_pReduced->linesize, 0, height, planes, strides) == height ? 1 : 0;
 }

@@ -2,7 +2,9 @@
 // from frame to frame. A 4:2:0 picture reduced to a tile of some size is reduced
 // in YUV first and then converted unscaled: libswscale's direct scale-and-convert
 // writes RGB through its generic packed path, while the unscaled YUV to RGB
-// conversion has vector code, so the two steps cost less than the one.
+// conversion has vector code, so the two steps cost less than the one. A picture
+// at least twice the tile's size on both sides is first box-averaged by a power of
+// two (media/player/picture_box.h), and the steps above start from that picture.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@ enum class PictureScalePath {
 // The path for a frame of the source size and pixel format scaled to the target:
 // ReduceInYuv for 4:2:0 sources reduced on each side to at most four fifths, to a
 // target of at least PICTURE_YUV_REDUCE_MIN_PIXELS (below that the extra pass costs
-// more than it saves).
+// more than it saves). After a box step the source is the box step's picture.
 constexpr int PICTURE_YUV_REDUCE_MIN_PIXELS = 65536;
 PictureScalePath picture_scale_path(int src_width, int src_height, int av_pix_fmt, int width, int height);
 
@@ -43,11 +45,15 @@ public:
     void reset();
     // Contexts made since construction, for checks that they are kept.
     int contextsMade() const { return m_contextsMade; }
+    // The way the last conversion went after its box step, and that step's factor
+    // (1: none).
     PictureScalePath lastPath() const { return m_lastPath; }
+    int lastBoxFactor() const { return m_lastBoxFactor; }
 
 private:
     struct Key {
         int src_width = 0, src_height = 0, format = -1, width = 0, height = 0, matrix = -1, full_range = -1;
+        int box = 1; // box factor; the contexts start from the source size divided by it
         PictureScalePath path = PictureScalePath::Direct;
         bool operator==(const Key&) const = default;
     };
@@ -57,6 +63,8 @@ private:
     SwsContext* m_pDirect = nullptr;   // Direct: source to RGB; ReduceInYuv: YUV to RGB unscaled
     SwsContext* m_pReduce = nullptr;   // ReduceInYuv: source to YUV at the target size
     AVFrame* m_pReduced = nullptr;
+    AVFrame* m_pBoxed = nullptr;       // the box step's picture
     int m_contextsMade = 0;
     PictureScalePath m_lastPath = PictureScalePath::Direct;
+    int m_lastBoxFactor = 1;
 };

@@ -4,6 +4,7 @@
 // destinations never written past.
 #include "media/player/picture_scaler.h"
 
+#include "media/player/picture_box.h"
 #include "media/player/picture_buffer.h"
 #include "tests/media/av_encode.h"
 
@@ -117,8 +118,11 @@ TEST(PictureScaler, PicturesMatchTheOneStepConversion)
     struct Size {
         int src_w, src_h, w, h;
     };
-    const Size sizes[] = {{640, 360, 480, 270}, {1920, 1080, 480, 270}, {1920, 1080, 960, 540},
-                          {1280, 720, 1001, 563}, {640, 360, 240, 135}, {352, 288, 351, 287}};
+    // 1920x1080 to 476x268 is a 1080p camera on a tile of the 16-tile wall: a box
+    // step by 2, then a reduction in YUV; 3840x2160 takes a box step by 4.
+    const Size sizes[] = {{640, 360, 480, 270},   {1920, 1080, 480, 270}, {1920, 1080, 960, 540},
+                          {1280, 720, 1001, 563}, {640, 360, 240, 135},   {352, 288, 351, 287},
+                          {1920, 1080, 476, 268}, {1280, 720, 320, 180},  {3840, 2160, 476, 268}};
     struct Colour {
         AVColorSpace space;
         AVColorRange range;
@@ -146,7 +150,9 @@ TEST(PictureScaler, PicturesMatchTheOneStepConversion)
                 ASSERT_EQ(1, scaler.scale(frame, size.w, size.h, now.block, now.stride));
                 ASSERT_EQ(1, picture_scale_rgb32(&one_step, frame, size.w, size.h, before.block, before.stride));
                 EXPECT_TRUE(now.guardIntact());
-                EXPECT_EQ(picture_scale_path(size.src_w, size.src_h, colour.format, size.w, size.h),
+                const int box = picture_box_factor(size.src_w, size.src_h, colour.format, size.w, size.h);
+                EXPECT_EQ(box, scaler.lastBoxFactor());
+                EXPECT_EQ(picture_scale_path(size.src_w / box, size.src_h / box, colour.format, size.w, size.h),
                           scaler.lastPath());
                 // Colour bars' sharp edges are the hardest case.
                 EXPECT_GE(rgb_psnr(now, before), 35.0);
