@@ -7,6 +7,7 @@
 #include "media/player/latest_video_frame.h"
 #include "media/player/mac_video_presentation.h"
 #include "media/player/param_set_carry.h"
+#include "media/player/player_wake.h"
 #include "media/player/record_writer.h"
 #include "media/player/video_player_clock.h"
 #include "media/player/video_player_pacing.h"
@@ -178,7 +179,11 @@ public:
     static std::atomic<uint64_t> s_networkDecodedFrames;
     // Set once by the owner before it closes the player: from then on no media
     // is taken and nothing more is presented.
-    void setClosing() { m_closing.store(true, std::memory_order_release); }
+    void setClosing()
+    {
+        m_closing.store(true, std::memory_order_release);
+        m_playWake.wake();
+    }
     bool isClosing() const { return m_closing.load(std::memory_order_acquire); }
     // A copy of a clock (video or audio), read under the clock lock.
     ZRCLOCK videoClock();
@@ -301,4 +306,6 @@ protected:
     std::atomic<bool> m_closing{false};
     // Soft pause of the P2P mode: the video thread takes no frames while set.
     std::atomic<bool> m_pausedForPresentation{false};
+    // The video thread's pacing and pause waits; closing, stopping and resuming wake it.
+    PlayerWake m_playWake;
 };

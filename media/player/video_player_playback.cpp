@@ -10,14 +10,13 @@
 #include "media/player/video_player.h"
 #include "media/player/video_player_taps.h"
 
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int IDLE_SLEEP_US = 2000;
-// Long sleeps are cut into slices so that closing never waits a whole frame period.
-constexpr int64_t SLEEP_SLICE_US = 10000;
+// A paused thread looks again at least this often; resuming or closing wakes it.
+constexpr int64_t PAUSE_WAIT_US = 500000;
+// How long the thread waits for a decoded frame before it checks its state again.
+constexpr int64_t FRAME_WAIT_US = 10000;
 
 } // namespace
 
@@ -114,13 +113,14 @@ void CVideoPlayer::onAudioFrame(AVFrame* frame)
 void CVideoPlayer::videoPlayThread()
 {
     PlayerPacing pacing{0, 0};
-    while (m_videoRunning.load() && !isClosing()) {
+    auto stopped = [this] { return !m_videoRunning.load() || isClosing(); };
+    while (!stopped()) {
         if (m_pausedForPresentation.load()) {
-            usleep(IDLE_SLEEP_US);
+            m_playWake.sleepFor(PAUSE_WAIT_US, [&] { return stopped() || !m_pausedForPresentation.load(); });
             continue;
         }
         // Woken by the next decoded frame rather than polling for it.
-        AVFrame* frame = m_videoQueue.popWait(SLEEP_SLICE_US);
+        AVFrame* frame = m_videoQueue.popWait(FRAME_WAIT_US);
         if (frame == nullptr)
             continue;
         int sync = PLAYER_AV_IN_STEP;
@@ -139,11 +139,7 @@ void CVideoPlayer::videoPlayThread()
         // The slot holds what it needs (a converted picture or its own reference),
         // so the decoder's buffer goes back to its pool now, not a frame later.
         av_frame_free(&frame);
-        int64_t sleep_us = player_pacing_next(&pacing, target_us, sys_os_get_ms());
-        while (sleep_us > 0 && m_videoRunning.load() && !isClosing()) {
-            int64_t slice = sleep_us < SLEEP_SLICE_US ? sleep_us : SLEEP_SLICE_US;
-            usleep(static_cast<useconds_t>(slice));
-            sleep_us -= slice;
-        }
+        // One wait per frame; closing ends it at once.
+        m_playWake.sleepFor(player_pacing_next(&pacing, target_us, sys_os_get_ms()), stopped);
     }
 }
