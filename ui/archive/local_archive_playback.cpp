@@ -327,12 +327,14 @@ void LocalArchivePlayback::mediaStatusChanged(QMediaPlayer::MediaStatus status)
             if (segmentEnd(i) > e)
                 next = i;
         if (next >= 0) {
-            // The next record may start up to a frame slot early (the arrival jitter
-            // of its first picture); going on a slot before this one's end shows that
-            // picture instead of skipping it.
-            const qint64 from = e - frameSlotMs(player);
-            later([this, next, e, from] {
-                open(next, std::max(segmentStart(next), from), true, segmentStart(next) > e, false);
+            // A record starts with its parameter sets' slots (at most three) ahead of
+            // its first picture, and may start a slot early (the arrival jitter of
+            // that picture). A next recording that overlaps this one by no more plays
+            // from its start, showing its first picture instead of seeking past it.
+            const bool fromStart = e - segmentStart(next) <= 4 * frameSlotMs(player);
+            later([this, next, e, fromStart] {
+                open(next, fromStart ? segmentStart(next) : std::max(segmentStart(next), e), true,
+                     segmentStart(next) > e, false);
             });
         } else {
             ui->statusLabel->setText(tr("End of recordings for this camera and date."));

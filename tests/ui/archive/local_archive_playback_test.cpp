@@ -169,9 +169,11 @@ TEST_F(ArchivePlayback, GoesOnAcrossAJoinWithEveryPicture)
         base += 60000;
         player.setSegments({a, b});
         shown.clear();
+        const int loads = player.sourceLoads;
         player.seekWall(a.startUtcMs + a.durationMs - 600, true, true);
         ASSERT_TRUE(waitFor([&] { return status() == QStringLiteral("End of recordings for this camera and date."); }))
             << status().toStdString();
+        EXPECT_EQ(player.sourceLoads, loads + 2) << "each file opened once, no retry";
         int drop = -1;
         for (int k = 1; k < shown.size() && drop < 0; ++k)
             drop = shown[k] < shown[k - 1] ? k : -1;

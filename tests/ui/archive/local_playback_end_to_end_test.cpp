@@ -200,12 +200,17 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
                       recorded[i].audio ? QStringLiteral("Available") : QStringLiteral("No audio"));
         }
 
-        // The file time of every frame the player shows.
-        QList<qint64> shown;
+        // The file time of every frame the player shows, with the recording playing
+        // when it arrived.
+        struct Shown {
+            int index;
+            qint64 fileMs;
+        };
+        QList<Shown> shown;
         const QMetaObject::Connection watch = QObject::connect(
             w->playback->player->videoSink(), &QVideoSink::videoFrameChanged, w, [&](const QVideoFrame& f) {
                 if (f.isValid())
-                    shown.append(f.startTime() / 1000);
+                    shown.append({w->playback->currentIndex, f.startTime() / 1000});
             });
         // A click on the second row plays it: its pictures reach the preview.
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(1, 0)).center());
@@ -233,19 +238,20 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
                 break;
             lead += entry.code == "00dc" ? 40 : 0;
         }
+        // The step back in file time where the third recording takes over.
         int drop = -1;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 for (int k = 1; k < shown.size() && drop < 0; ++k)
-                    drop = shown[k] < shown[k - 1] ? k : -1;
+                    drop = shown[k].index == 2 && shown[k].fileMs < shown[k - 1].fileMs ? k : -1;
                 return drop > 0;
             },
             kLiveWaitMs))
             << w->ui->statusLabel->text().toStdString();
-        EXPECT_GE(shown[drop - 1], recorded[1].durationMs - 40) << "the second recording's last picture";
-        EXPECT_LE(shown[drop - 1], recorded[1].durationMs);
-        EXPECT_GE(shown[drop], lead) << "the third recording's first picture";
-        EXPECT_LE(shown[drop], lead + 40);
+        EXPECT_GE(shown[drop - 1].fileMs, recorded[1].durationMs - 40) << "the second recording's last picture";
+        EXPECT_LE(shown[drop - 1].fileMs, recorded[1].durationMs);
+        EXPECT_GE(shown[drop].fileMs, lead) << "the third recording's first picture";
+        EXPECT_LE(shown[drop].fileMs, lead + 40);
         saveShot(w, "local-playback-end-to-end");
 
         // All three segments as one clip, across both joins.
