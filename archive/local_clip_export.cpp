@@ -106,9 +106,21 @@ bool planTime(const Input& in, const AVPacket* pkt, qint64* ms)
     return true;
 }
 
+// One frame slot of the video stream in ms: the time a player gives each video chunk.
+qint64 frameSlotMs(const AVStream* stream)
+{
+    AVRational rate = stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        return 40;
+    return std::clamp<qint64>(av_rescale(1000, rate.den, rate.num), 1, kSeekLeadMs - 1);
+}
+
 // Scans video packets for the cut: the last key picture at or before m (first
-// segment) or the first one at or after m within the key-picture window (later ones).
-bool scanCut(Input& in, bool first, qint64 m, std::atomic<bool>& cancel, qint64* cut)
+// segment) or the first one at or after m - overlap within the key-picture window
+// (later ones).
+bool scanCut(Input& in, bool first, qint64 m, qint64 overlap, std::atomic<bool>& cancel, qint64* cut)
 {
     AVPacket* pkt = av_packet_alloc();
     if (pkt == nullptr)
@@ -134,7 +146,7 @@ bool scanCut(Input& in, bool first, qint64 m, std::atomic<bool>& cancel, qint64*
                     break;
             }
         } else {
-            if (key && t >= m) {
+            if (key && t >= m - overlap) {
                 *cut = t;
                 found = true;
                 break;
@@ -157,11 +169,15 @@ struct Plan {
     Codec audio;
     bool hasAudio = false;
     QList<qint64> cuts;
+    // How far each segment's packets move later in the clip: a join whose key picture
+    // lies a little before the previous record's end is placed right after it.
+    QList<qint64> shifts;
 };
 
 int planCuts(const QList<Segment>& chain, qint64 startMs, qint64 endMs, std::atomic<bool>& cancel, Plan& plan)
 {
     qint64 previousEnd = 0;
+    qint64 previousShift = 0;
     for (int i = 0; i < chain.size(); ++i) {
         const Segment& seg = chain[i];
         Input in;
@@ -179,24 +195,34 @@ int planCuts(const QList<Segment>& chain, qint64 startMs, qint64 endMs, std::ato
         const bool first = i == 0;
         const qint64 wanted = first ? startMs - seg.startUtcMs : previousEnd - seg.startUtcMs;
         const qint64 m = std::max<qint64>(wanted, 0);
+        // A segment's start is the arrival time of its first picture, less the frame
+        // slots of the parameter sets ahead of it; arrival jitter can put it up to a
+        // frame slot before the previous record's end although no picture repeats.
+        const qint64 overlap = first ? 0 : frameSlotMs(in.format->streams[in.videoIndex]);
         qint64 cut = 0;
         bool found = false;
         if (wanted <= kSeekLeadMs || in.seek(m - kSeekLeadMs))
-            found = scanCut(in, first, m, cancel, &cut);
+            found = scanCut(in, first, m, overlap, cancel, &cut);
         if (wanted > kSeekLeadMs && !found && !cancel.load()) {
             Input again;
             if (!again.open(seg.path, cancel))
                 return openStatus(cancel);
-            found = scanCut(again, first, m, cancel, &cut);
+            found = scanCut(again, first, m, overlap, cancel, &cut);
         }
         if (cancel.load())
             return Cancelled;
-        if (!found || seg.startUtcMs + cut >= endMs)
+        const qint64 joinAt = seg.startUtcMs + cut;
+        if (!found || joinAt >= endMs)
             return NoKeyframe;
-        if (!first && seg.startUtcMs + cut > previousEnd + kKeyframeWindowMs)
+        if (!first && joinAt > previousEnd + kKeyframeWindowMs)
             return NoKeyframe;
+        // The previous segment keeps every picture up to its end; this one follows it
+        // without a repeated or a negative step.
+        const qint64 shift = first ? 0 : std::max<qint64>(0, previousEnd + previousShift - joinAt);
         plan.cuts.append(cut);
+        plan.shifts.append(shift);
         previousEnd = seg.startUtcMs + seg.durationMs;
+        previousShift = shift;
     }
     return Saved;
 }
@@ -217,7 +243,7 @@ struct CopyState {
     const Progress* progress = nullptr;
 };
 
-int copySegment(const Segment& seg, qint64 cut, qint64 limit, Output& out, CopyState& state,
+int copySegment(const Segment& seg, qint64 cut, qint64 shift, qint64 limit, Output& out, CopyState& state,
                 std::atomic<bool>& cancel)
 {
     Input in;
@@ -256,7 +282,7 @@ int copySegment(const Segment& seg, qint64 cut, qint64 limit, Output& out, CopyS
             write = false; // parameter-set chunks and pictures before the first key picture
         if (write) {
             const int slot = video ? 0 : 1;
-            const int64_t newDts = seg.startUtcMs + d - state.clipBase;
+            const int64_t newDts = seg.startUtcMs + d + shift - state.clipBase;
             if (newDts < lastDts[slot]) {
                 status = WriteFailed;
                 av_packet_unref(pkt);
@@ -264,7 +290,7 @@ int copySegment(const Segment& seg, qint64 cut, qint64 limit, Output& out, CopyS
             }
             lastDts[slot] = newDts;
             const int target = video ? out.videoStream : out.audioStream;
-            pkt->pts = seg.startUtcMs + p - state.clipBase;
+            pkt->pts = seg.startUtcMs + p + shift - state.clipBase;
             pkt->dts = newDts;
             pkt->duration = av_rescale_q(pkt->duration, source->time_base, kMs);
             pkt->stream_index = target;
@@ -391,9 +417,11 @@ Result exportClip(const QList<Segment>& chain, qint64 startMs, qint64 endMs, con
     for (int i = 0; i < chain.size(); ++i) {
         const Segment& seg = chain[i];
         qint64 limit = endMs;
-        if (i + 1 < chain.size())
-            limit = std::min(seg.startUtcMs + seg.durationMs, chain[i + 1].startUtcMs + plan.cuts[i + 1]);
-        result.status = copySegment(seg, plan.cuts[i], limit, out, state, cancel);
+        if (i + 1 < chain.size()) {
+            const qint64 nextPlaced = chain[i + 1].startUtcMs + plan.cuts[i + 1] + plan.shifts[i + 1] - plan.shifts[i];
+            limit = std::min(seg.startUtcMs + seg.durationMs, nextPlaced);
+        }
+        result.status = copySegment(seg, plan.cuts[i], plan.shifts[i], limit, out, state, cancel);
         if (result.status != Saved)
             return result;
     }

@@ -57,6 +57,10 @@ QList<Segment> select(QList<Segment> segments, const QString& camera, qint64 sta
 
 // Writes the clip of chain over [startMs, endMs] to target. Never replaces an
 // existing file; on any outcome but 0 nothing is left in the target's folder.
+// A later segment joins at its first key picture at or after the previous record's
+// end, or up to one frame slot before it (the arrival jitter of recorded starts);
+// such a key picture is placed right after the previous segment's last picture, so
+// the clip's times keep rising and no picture is repeated or left out.
 Result exportClip(const QList<Segment>& chain, qint64 startMs, qint64 endMs, const QString& target,
                   std::atomic<bool>& cancel, const Progress& progress = {});
 

@@ -344,7 +344,11 @@ int avi_write_video_frame(avi_file_context* ctx, const uint8_t* data, int len, u
     if (pos < 0)
         return -1;
     const int codec = video_codec_of(ctx);
+    // A player gives every video chunk a frame slot, parameter sets included.
+    ctx->i_chunk_video++;
     if (!is_h26x(ctx) || avc_is_decodable_frame(data, len, codec)) {
+        if (ctx->i_frame_video == 0)
+            ctx->i_chunk_video_lead = ctx->i_chunk_video - 1;
         ctx->i_frame_video++;
         // The times span the pictures: parameter sets written at the start, long
         // before the first key picture arrives, would lower the measured rate.

@@ -62,6 +62,8 @@ struct avi_file_context {
     uint32_t i_movi_end;     // offset of "idx1"; 0 until finished
     uint32_t i_riff;         // file length after the index; 0 until finished
     uint32_t i_frame_video;  // frames counted as pictures
+    uint32_t i_chunk_video;  // video chunks written: the file's timeline, one frame slot each
+    uint32_t i_chunk_video_lead; // video chunks before the first picture (parameter sets)
     uint32_t i_frame_audio;  // audio chunks written
     uint32_t i_audio_len;    // audio payload bytes written
     uint32_t v_last_ts;

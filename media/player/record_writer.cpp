@@ -3,7 +3,7 @@
 
 #include <new>
 
-bool RecordWriter::push(bool video, const uint8_t* data, int len, uint32_t rtp_timestamp)
+bool RecordWriter::push(bool video, const uint8_t* data, int len, uint32_t rtp_timestamp, int64_t arrival_utc_ms)
 {
     if (data == nullptr || len <= 0)
         return true; // nothing to write
@@ -16,7 +16,7 @@ bool RecordWriter::push(bool video, const uint8_t* data, int len, uint32_t rtp_t
             m_ending = false;
             m_thread = std::thread(&RecordWriter::run, this);
         }
-        m_queue.push_back(Unit{video, rtp_timestamp, std::vector<uint8_t>(data, data + bytes)});
+        m_queue.push_back(Unit{video, rtp_timestamp, arrival_utc_ms, std::vector<uint8_t>(data, data + bytes)});
     } catch (const std::exception&) {
         return false; // no thread or no memory: the caller fails the recording
     }
@@ -39,7 +39,7 @@ void RecordWriter::run()
         m_bytes -= unit.data.size();
         m_writing = true;
         lock.unlock();
-        m_sink(unit.video, unit.data.data(), static_cast<int>(unit.data.size()), unit.rtp_timestamp);
+        m_sink(unit.video, unit.data.data(), static_cast<int>(unit.data.size()), unit.rtp_timestamp, unit.arrival_utc_ms);
         lock.lock();
         m_writing = false;
         if (m_queue.empty())

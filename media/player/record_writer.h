@@ -21,7 +21,8 @@ public:
     static constexpr size_t QUEUE_UNITS_MAX = 2048;
     static constexpr size_t QUEUE_BYTES_MAX = 16u * 1024u * 1024u;
 
-    using Sink = std::function<void(bool video, uint8_t* data, int len, uint32_t rtp_timestamp)>;
+    // arrival_utc_ms: when the unit was pushed (UTC ms; 0 when the caller gave none).
+    using Sink = std::function<void(bool video, uint8_t* data, int len, uint32_t rtp_timestamp, int64_t arrival_utc_ms)>;
 
     explicit RecordWriter(Sink sink) : m_sink(std::move(sink)) {}
     ~RecordWriter() { stop(); }
@@ -31,7 +32,7 @@ public:
     // Copies a unit into the queue (starting the thread on first use). false, with
     // nothing queued, when the queue is full or memory is short: the caller reports
     // that as a failed write, since nothing may be dropped silently.
-    bool push(bool video, const uint8_t* data, int len, uint32_t rtp_timestamp);
+    bool push(bool video, const uint8_t* data, int len, uint32_t rtp_timestamp, int64_t arrival_utc_ms = 0);
     // Waits until every unit pushed before the call has been through the sink.
     void drain();
     // Drains, then ends the thread (a later push starts it again).
@@ -43,6 +44,7 @@ private:
     struct Unit {
         bool video;
         uint32_t rtp_timestamp;
+        int64_t arrival_utc_ms;
         std::vector<uint8_t> data;
     };
     void run();

@@ -224,14 +224,14 @@ protected:
     // From playVideo/playAudio (receive thread): takes the record mutex itself.
     void recordIncoming(bool video, unsigned char* data, int len, unsigned int rtpTimestamp);
     // The writer thread's side of recordIncoming.
-    void recordQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp);
+    void recordQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp, int64_t arrivalUtcMs);
     // A plain recording asked for before the stream's configuration arrived.
     virtual void deferRecording() {}
     PlayerRecordState m_record;
     // Writes what recordIncoming queues, under m_record.mutex; after m_record, so
     // its thread ends before the state it writes goes.
-    RecordWriter m_recordWriter{[this](bool video, uint8_t* data, int len, uint32_t ts) {
-        recordQueued(video, data, len, ts);
+    RecordWriter m_recordWriter{[this](bool video, uint8_t* data, int len, uint32_t ts, int64_t arrival) {
+        recordQueued(video, data, len, ts, arrival);
     }};
 
     // Re-anchors the video (channel 0) or audio (1) clock from an RTCP sender report.

@@ -300,10 +300,13 @@ void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
                               : QString::fromLocal8Bit(file->path);
         record.camera = m_record.cameraKey;
         record.name = m_record.cameraName;
-        record.startUtcMs = m_record.segmentStartUtcMs;
         avi_calc_fps(file);
         const qint64 fps = file->fps != 0 ? qint64(file->fps) : 25;
-        record.durationMs = std::max<qint64>(1, qint64(file->i_frame_video) * 1000 / fps);
+        // The record spans the file's timeline, where the parameter sets written
+        // ahead of the first picture take their frame slots: the first picture,
+        // which arrived at segmentStartUtcMs, sits that far into the file.
+        record.startUtcMs = m_record.segmentStartUtcMs - qint64(file->i_chunk_video_lead) * 1000 / fps;
+        record.durationMs = std::max<qint64>(1, qint64(file->i_chunk_video) * 1000 / fps);
         record.audio = file->i_audio_len > 0;
     }
     const QString written = QString::fromLocal8Bit(file->path);
@@ -351,7 +354,10 @@ void CVideoPlayer::recordIncoming(bool video, unsigned char* data, int len, unsi
 {
     if (!m_record.recording.load())
         return;
-    if (m_recordWriter.push(video, data, len, rtpTimestamp))
+    // A segment's start is when its first picture arrived, not when the writer got
+    // to it: a rotation or a slow disk between the two would put it late.
+    const int64_t arrival = video ? recording_env().nowUtcMs() : 0;
+    if (m_recordWriter.push(video, data, len, rtpTimestamp, arrival))
         return;
     // The disk is behind by the whole queue: fail the recording rather than lose units.
     std::lock_guard<std::mutex> lock(m_record.mutex);
@@ -359,15 +365,19 @@ void CVideoPlayer::recordIncoming(bool video, unsigned char* data, int len, unsi
         failLocalRecordingLocked("the write queue is full");
 }
 
-void CVideoPlayer::recordQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp)
+void CVideoPlayer::recordQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp,
+                                int64_t arrivalUtcMs)
 {
     std::lock_guard<std::mutex> lock(m_record.mutex);
     if (!m_record.recording.load() || m_record.avi == nullptr)
         return;
-    if (video)
+    if (video) {
+        m_record.unitArrivalUtcMs = arrivalUtcMs;
         recordVideo(data, len, rtpTimestamp, 0);
-    else
+        m_record.unitArrivalUtcMs = 0;
+    } else {
         recordAudio(data, len, rtpTimestamp, 0);
+    }
 }
 
 void CVideoPlayer::recordVideo(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence)
@@ -424,7 +434,8 @@ void CVideoPlayer::recordVideoEx(unsigned char* data, int len, unsigned int rtpT
     // before a key picture), so the record starts when that picture arrived, not
     // when the file was opened.
     if (pictures_before == 0 && file->i_frame_video >= 1 && !m_record.cameraKey.isEmpty())
-        m_record.segmentStartUtcMs = recording_env().nowUtcMs();
+        m_record.segmentStartUtcMs =
+            m_record.unitArrivalUtcMs > 0 ? m_record.unitArrivalUtcMs : recording_env().nowUtcMs();
     if (m_record.local.load() && m_record.recording.load() && file->i_frame_video >= 1)
         m_record.localHasVideo.store(true);
 }

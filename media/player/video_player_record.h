@@ -33,6 +33,7 @@ struct PlayerRecordState {
     QString cameraKey;
     QString cameraName;
     int64_t segmentStartUtcMs = 0;          // arrival of the first picture; 0 without a camera key
+    int64_t unitArrivalUtcMs = 0;           // arrival of the unit being written; 0 when written directly
     bool rotationDue = false;               // past a limit: rotate before the next key picture
     uint64_t sizeLimitBytes = 0;            // local recordings, fixed at start
     uint64_t durationLimitMs = 0;           // local recordings, 0 = none

@@ -269,7 +269,11 @@ LocalRecordingCatalog::Segment writeSegment(const SegmentSpec& spec)
     segment.camera = spec.camera;
     segment.name = spec.name;
     segment.startUtcMs = spec.startUtcMs;
-    segment.durationMs = qint64(pictures) * 40;
+    segment.durationMs = pictureTimeMs(spec.codec, pictures);
+    if (spec.pictureRecord) {
+        segment.startUtcMs = spec.startUtcMs + pictureTimeMs(spec.codec, 0);
+        segment.durationMs = qint64(pictures) * 40;
+    }
     segment.audio = !spec.audio.isEmpty();
     if (spec.index && !LocalRecordingCatalog::write(segment))
         ADD_FAILURE() << "index of " << path.toStdString();

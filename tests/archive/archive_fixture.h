@@ -23,10 +23,14 @@ struct SegmentSpec {
     QString audio;                  // empty, "pcma" or "aac"
     qint64 startUtcMs = 0;
     bool index = true;              // write the ".vxr-index.json"
+    // The record as earlier recorder versions wrote it: starting at the first
+    // picture and counting pictures only, so it misses the file's last slots.
+    bool pictureRecord = false;
 };
 
-// Writes one finished managed segment; the record as the catalogue reads it (the
-// index's duration is pictures x 40 ms). ADD_FAILURE and an empty record on failure.
+// Writes one finished managed segment whose file time 0 lies at startUtcMs; the
+// record as the catalogue reads it: the file's timeline, every video chunk (parameter
+// sets included) 40 ms. ADD_FAILURE and an empty record on failure.
 LocalRecordingCatalog::Segment writeSegment(const SegmentSpec& spec);
 
 // The segment time (ms from the file's start) of picture k: H.26x files hold two or

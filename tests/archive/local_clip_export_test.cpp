@@ -69,6 +69,17 @@ Probe probe(const QString& clip)
     return p;
 }
 
+// Presentation times (ms) of the clip's video packets, in file order (no B-frames).
+QList<qint64> videoTimes(const QString& clip)
+{
+    const QString json = run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
+                                         "-of", "json", clip});
+    QList<qint64> times;
+    for (const QJsonValue& v : QJsonDocument::fromJson(json.toUtf8()).object().value("packets").toArray())
+        times << qRound64(v.toObject().value("pts_time").toString().toDouble() * 1000.0);
+    return times;
+}
+
 QString decodeErrors(const QString& clip)
 {
     return run("ffmpeg", {"-v", "error", "-nostdin", "-i", clip, "-f", "null", "-"});
@@ -88,9 +99,10 @@ protected:
     QString camera = vxtest::cameraKey('a');
 
     Segment segment(qint64 start, int frames = 250, const QString& codec = "h264", const QString& audio = {},
-                    int width = 320, int height = 180)
+                    int width = 320, int height = 180, bool pictureRecord = false)
     {
         vxtest::SegmentSpec spec;
+        spec.pictureRecord = pictureRecord;
         spec.folder = rec;
         spec.camera = camera;
         spec.startUtcMs = start;
@@ -165,6 +177,17 @@ TEST_F(ClipExport, ExportOutcomes)
         qint64 actualStart;  // relative to kT0 (status 0)
         bool audio;
         QString target = QStringLiteral("clip.mkv");
+        int stepMs = 0; // > 0: every video packet follows the one before it by this much
+    };
+    // The end of a 250-picture H.264 segment's record: its file's timeline, the two
+    // parameter-set slots included. A following segment's record starts two slots
+    // before its first (key) picture, so "start e - 80" continues it seamlessly.
+    const qint64 e = vxtest::pictureTimeMs("h264", 250);
+    auto legacyPair = [&] {
+        // As an earlier recorder indexed them: each record starts at its file's first
+        // picture and counts pictures only, 80 ms short of the file.
+        return QList<Segment> {segment(kT0, 250, "h264", {}, 320, 180, true),
+                               segment(kT0 + e - 80, 250, "h264", {}, 320, 180, true)};
     };
     const QList<Row> rows = {
         {"h264 one segment", [&] { return QList<Segment> {segment(kT0)}; }, 1000, 9000, 0, {"h264"},
@@ -200,14 +223,32 @@ TEST_F(ClipExport, ExportOutcomes)
          100, 100 + six, 0, {"h264"}, 125, 80, false},
         {"six hours and 1 ms refused", [&] { return QList<Segment> {segment(kT0, 25)}; }, 100, 101 + six, 2, {}, -1, 0,
          false},
-        {"join 400 ms apart", [&] { return QList<Segment> {segment(kT0), segment(kT0 + 10400)}; }, 1000, 15400, 0,
-         {"h264"}, pictures("h264", 250, 80, 10000) + pictures("h264", 250, 80, 5000), 80, false},
+        {"join 400 ms apart", [&] { return QList<Segment> {segment(kT0), segment(kT0 + e + 400)}; }, 1000,
+         e + 5400, 0, {"h264"}, 250 + pictures("h264", 250, 80, 5000), 80, false},
         {"join key picture 700 ms after the end",
-         [&] { return QList<Segment> {segment(kT0), segment(kT0 + 10000 - 1380)}; }, 1000, 15000, 0, {"h264"},
-         pictures("h264", 250, 80, 10000) + pictures("h264", 250, 2080, 15000 - 8620), 80, false},
+         [&] { return QList<Segment> {segment(kT0), segment(kT0 + e - 1380)}; }, 1000, e + 5000, 0, {"h264"},
+         250 + pictures("h264", 250, 2080, 6380), 80, false},
         {"join key picture 800 ms after the end",
-         [&] { return QList<Segment> {segment(kT0), segment(kT0 + 10000 - 1280)}; }, 1000, 15000, 5, {}, -1, 0,
+         [&] { return QList<Segment> {segment(kT0), segment(kT0 + e - 1280)}; }, 1000, e + 5000, 5, {}, -1, 0,
          false},
+        {"join key picture exactly at the end", [&] { return QList<Segment> {segment(kT0), segment(kT0 + e - 80)}; },
+         1000, e + 5000, 0, {"h264"}, 250 + pictures("h264", 250, 80, 5080), 80, false, "clip.mkv", 40},
+        {"join key picture 5 ms before the end",
+         [&] { return QList<Segment> {segment(kT0), segment(kT0 + e - 85)}; }, 1000, e + 5000, 0, {"h264"},
+         250 + pictures("h264", 250, 80, 5085), 80, false, "clip.mkv", 40},
+        {"join key picture 30 ms before the end",
+         [&] { return QList<Segment> {segment(kT0), segment(kT0 + e - 110)}; }, 1000, e + 5000, 0, {"h264"},
+         250 + pictures("h264", 250, 80, 5110), 80, false, "clip.mkv", 40},
+        {"join key picture 40 ms before the end, a frame slot",
+         [&] { return QList<Segment> {segment(kT0), segment(kT0 + e - 120)}; }, 1000, e + 5000, 0, {"h264"},
+         250 + pictures("h264", 250, 80, 5120), 80, false, "clip.mkv", 40},
+        // A larger overlap holds pictures the previous segment has shown: the join
+        // waits for the next key picture at or after its end.
+        {"join key picture 60 ms before the end",
+         [&] { return QList<Segment> {segment(kT0), segment(kT0 + e - 140)}; }, 1000, e + 5000, 5, {}, -1, 0,
+         false},
+        {"join of records that count pictures only", legacyPair, 1000, e + 5000, 0, {"h264"},
+         248 + pictures("h264", 250, 80, 5000), 160, false},
         {"resolution change",
          [&] { return QList<Segment> {segment(kT0, 125), segment(kT0 + 5000, 125, "h264", {}, 640, 360)}; }, 1000,
          8000, 4, {}, -1, 0, false},
@@ -276,6 +317,14 @@ TEST_F(ClipExport, ExportOutcomes)
             EXPECT_EQ(p.packets.value(0), row.videoPackets);
         if (row.codecs.size() > 1)
             EXPECT_GT(p.packets.value(1), 0);
+        const QList<qint64> times = videoTimes(target);
+        ASSERT_FALSE(times.isEmpty());
+        EXPECT_EQ(times.first(), 0);
+        for (int k = 1; k < times.size(); ++k) {
+            EXPECT_GT(times[k], times[k - 1]) << "packet " << k;
+            if (row.stepMs > 0)
+                EXPECT_EQ(times[k] - times[k - 1], row.stepMs) << "packet " << k;
+        }
         EXPECT_EQ(decodeErrors(target), QString());
     }
 }

@@ -15,6 +15,7 @@ namespace {
 struct Written {
     bool video;
     uint32_t timestamp;
+    int64_t arrival;
     std::vector<uint8_t> data;
     std::thread::id thread;
 };
@@ -22,12 +23,12 @@ struct Written {
 TEST(RecordWriter, WritesEveryUnitInOrderOnItsOwnThread)
 {
     std::vector<Written> written;
-    RecordWriter writer([&](bool video, uint8_t* data, int len, uint32_t ts) {
-        written.push_back({video, ts, std::vector<uint8_t>(data, data + len), std::this_thread::get_id()});
+    RecordWriter writer([&](bool video, uint8_t* data, int len, uint32_t ts, int64_t arrival) {
+        written.push_back({video, ts, arrival, std::vector<uint8_t>(data, data + len), std::this_thread::get_id()});
     });
     for (uint32_t i = 0; i < 300; ++i) {
         std::vector<uint8_t> unit(1 + i % 7, uint8_t(i));
-        ASSERT_TRUE(writer.push(i % 3 != 0, unit.data(), int(unit.size()), i));
+        ASSERT_TRUE(writer.push(i % 3 != 0, unit.data(), int(unit.size()), i, 1700000000000 + i * 40));
     }
     EXPECT_TRUE(writer.push(true, nullptr, 0, 0)); // nothing to write
     writer.drain();
@@ -35,6 +36,7 @@ TEST(RecordWriter, WritesEveryUnitInOrderOnItsOwnThread)
     for (uint32_t i = 0; i < 300; ++i) {
         EXPECT_EQ(i % 3 != 0, written[i].video);
         EXPECT_EQ(i, written[i].timestamp);
+        EXPECT_EQ(1700000000000 + i * 40, written[i].arrival) << "the time it was pushed";
         EXPECT_EQ(std::vector<uint8_t>(1 + i % 7, uint8_t(i)), written[i].data);
         EXPECT_NE(std::this_thread::get_id(), written[i].thread);
     }
@@ -50,7 +52,7 @@ TEST(RecordWriter, AFullQueueRefusesAndKeepsWhatItAccepted)
     bool stalled = true;
     size_t in_sink = 0;
     std::vector<uint32_t> written;
-    RecordWriter writer([&](bool, uint8_t*, int, uint32_t ts) {
+    RecordWriter writer([&](bool, uint8_t*, int, uint32_t ts, int64_t) {
         std::unique_lock<std::mutex> lock(gate);
         in_sink++;
         moved.notify_all();
@@ -101,7 +103,7 @@ TEST(RecordWriter, AFullQueueRefusesAndKeepsWhatItAccepted)
 TEST(RecordWriter, StopWritesWhatWasQueuedAndAPushStartsAgain)
 {
     std::vector<uint32_t> written;
-    RecordWriter writer([&](bool, uint8_t*, int, uint32_t ts) { written.push_back(ts); });
+    RecordWriter writer([&](bool, uint8_t*, int, uint32_t ts, int64_t) { written.push_back(ts); });
     const uint8_t byte = 1;
     for (uint32_t i = 0; i < 50; ++i)
         ASSERT_TRUE(writer.push(false, &byte, 1, i));

@@ -180,7 +180,13 @@ TEST_P(RtspPlayerRecord, RecordedFilePlaysInFfmpeg)
         const LocalRecordingCatalog::Segment record = LocalRecordingCatalog::read(QFileInfo(path));
         EXPECT_EQ(record.camera, kCamera);
         EXPECT_EQ(record.name, QStringLiteral("Front door"));
-        EXPECT_NEAR(double(record.durationMs), pictures * 1000.0 / rate, 1.0);
+        // The file's timeline: the pictures and the parameter sets ahead of them,
+        // each a frame slot.
+        long chunks = 0;
+        for (const vxtest::AviIndexEntry& entry : avi.index)
+            chunks += entry.code == "00dc" ? 1 : 0;
+        EXPECT_GE(chunks, pictures);
+        EXPECT_NEAR(double(record.durationMs), chunks * 1000.0 / rate, 1.0);
         EXPECT_EQ(record.audio, c.audio[0] != '\0');
     }
     recording_env_register(recording_env_defaults());

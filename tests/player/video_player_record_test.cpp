@@ -27,7 +27,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
+
+// Video chunks in the file's index: a player's frame slots.
+qint64 video_chunks(const vxtest::AviLayout& avi)
+{
+    qint64 count = 0;
+    for (const vxtest::AviIndexEntry& entry : avi.index)
+        count += entry.code == "00dc" ? 1 : 0;
+    return count;
+}
 
 using vxtest::Bytes;
 
@@ -36,7 +48,14 @@ constexpr qint64 kStartUtcMs = 1700000000000;
 
 uint32_t g_now_ms = 0;
 uint32_t fake_clock() { return g_now_ms; }
-qint64 fake_utc() { return kStartUtcMs + g_now_ms; }
+// The thread that feeds the player, and how far behind it the recorder's writer
+// thread reads the UTC clock (a slow disk, or the work of a rotation).
+std::thread::id g_feeder;
+std::atomic<qint64> g_writer_lag_ms {0};
+qint64 fake_utc()
+{
+    return kStartUtcMs + g_now_ms + (std::this_thread::get_id() == g_feeder ? 0 : g_writer_lag_ms.load());
+}
 
 // A player whose stream is whatever the test feeds: onRecord sets the header the
 // way the RTSP player does for the chosen codec.
@@ -85,6 +104,8 @@ protected:
     void SetUp() override
     {
         g_now_ms = 1000;
+        g_feeder = std::this_thread::get_id();
+        g_writer_lag_ms.store(0);
         avi_set_clock(fake_clock);
         RecordingEnv env = recording_env_defaults();
         recording_env_register(env);
@@ -272,8 +293,9 @@ TEST_F(VideoPlayerRecord, RotatesByTimeWithTheLocalMinimum)
                 EXPECT_EQ(record.camera, kCamera);
                 EXPECT_EQ(record.name, QStringLiteral("Front door"));
                 EXPECT_GE(record.startUtcMs, kStartUtcMs);
-                // Pictures × 1000 / the file's rate (measured at 100 pictures, else 25).
-                EXPECT_EQ(record.durationMs, qint64(avi.avih[4]) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
+                // The file's timeline: every video chunk, parameter sets included, × 1000 /
+                // the file's rate (measured at 100 pictures, else 25).
+                EXPECT_EQ(record.durationMs, video_chunks(avi) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
                 EXPECT_FALSE(record.audio);
                 if (row.recordTime > 0 && k + 1 < segments.size()) {
                     EXPECT_GE(qint64(avi.avih[4]) * 500, 30000); // at least 30 s of pictures
@@ -519,6 +541,7 @@ namespace {
 struct SegmentSummary {
     QString path;
     uint32_t pictures = 0;
+    qint64 leadMs = 0; // file time of the first picture: the chunks before it
     LocalRecordingCatalog::Segment record;
 };
 
@@ -533,6 +556,15 @@ std::vector<SegmentSummary> summarise(const QString& folder)
         if (!avi.ok)
             continue;
         s.pictures = avi.avih[4];
+        qint64 lead = 0;
+        for (const vxtest::AviIndexEntry& entry : avi.index) {
+            if (entry.code != "00dc")
+                continue;
+            if (entry.flags & 0x10u)
+                break;
+            lead++;
+        }
+        s.leadMs = lead * 1000 / vxtest::le32(avi.streams[0].strh, 24);
         // Parameter sets, then a key picture, open every segment.
         EXPECT_GE(avi.index.size(), 3u);
         if (avi.index.size() >= 3) {
@@ -553,6 +585,8 @@ TEST_F(VideoPlayerRecord, RotationWaitsForAKeyPictureAndLosesNoPicture)
     QSettings().setValue("recordTime", 30);
     QSettings().setValue("localArchive/fifo", true);
     const vxtest::EncodedVideo& video = h264_stream();
+    // The writer lags: a segment still starts when its first picture arrived.
+    g_writer_lag_ms.store(300);
     FedPlayer player;
     ASSERT_TRUE(player.recordLocal("cam", kCamera, "Gate"));
     // Pictures before the first key picture cannot be decoded and are not written.
@@ -573,8 +607,9 @@ TEST_F(VideoPlayerRecord, RotationWaitsForAKeyPictureAndLosesNoPicture)
     uint32_t total = 0;
     for (const SegmentSummary& s : segments) {
         SCOPED_TRACE(s.path.toStdString());
-        // Each segment starts when its first picture arrived.
-        EXPECT_EQ(s.record.startUtcMs, firstKeyUtcMs + qint64(total) * 500);
+        // Each segment's first picture, behind the parameter sets' frame slots in
+        // the file, sits at the time it arrived.
+        EXPECT_EQ(s.record.startUtcMs + s.leadMs, firstKeyUtcMs + qint64(total) * 500);
         total += s.pictures;
         expect_plays(s.path, "h264");
     }
@@ -661,7 +696,7 @@ TEST_F(VideoPlayerRecord, ACrashBetweenRecordAndPublishLosesNoFinishedRecording)
     EXPECT_EQ(record.name, QStringLiteral("Door"));
     const vxtest::AviLayout avi = vxtest::read_avi(published[0].toStdString());
     ASSERT_TRUE(avi.ok) << avi.error;
-    EXPECT_EQ(record.durationMs, qint64(avi.avih[4]) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
+    EXPECT_EQ(record.durationMs, video_chunks(avi) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
     EXPECT_GT(record.startUtcMs, kStartUtcMs + 30000) << "the second segment";
     EXPECT_TRUE(QFileInfo::exists(interrupted));
     EXPECT_TRUE(QFileInfo::exists(interrupted + ".idx"));

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMediaDevices>
+#include <QMediaMetaData>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -30,6 +31,13 @@ bool plainFile(const QString& path)
 int sliderValue(qint64 ms)
 {
     return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+// One frame slot of the loaded file in ms (40 when the file does not say).
+qint64 frameSlotMs(const QMediaPlayer* player)
+{
+    const double rate = player->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+    return rate >= 1.0 && rate <= 1000.0 ? qRound64(1000.0 / rate) : 40;
 }
 
 } // namespace
@@ -319,7 +327,15 @@ void LocalArchivePlayback::mediaStatusChanged(QMediaPlayer::MediaStatus status)
             if (segmentEnd(i) > e)
                 next = i;
         if (next >= 0) {
-            later([this, next, e] { open(next, std::max(segmentStart(next), e), true, segmentStart(next) > e, false); });
+            // A record starts with its parameter sets' slots (at most three) ahead of
+            // its first picture, and may start a slot early (the arrival jitter of
+            // that picture). A next recording that overlaps this one by no more plays
+            // from its start, showing its first picture instead of seeking past it.
+            const bool fromStart = e - segmentStart(next) <= 4 * frameSlotMs(player);
+            later([this, next, e, fromStart] {
+                open(next, fromStart ? segmentStart(next) : std::max(segmentStart(next), e), true,
+                     segmentStart(next) > e, false);
+            });
         } else {
             ui->statusLabel->setText(tr("End of recordings for this camera and date."));
         }

@@ -1,6 +1,6 @@
 // The archive player on real recordings through Qt Multimedia: gaps, continuation,
-// replay, slider seeks without reload, damaged and deleted files, audio without a
-// device, and frames reaching the preview.
+// joins with every picture, replay, slider seeks without reload, damaged and
+// deleted files, audio without a device, and frames reaching the preview.
 #include "ui/archive/local_archive_playback.h"
 
 #include "tests/app/app_test_env.h"
@@ -15,6 +15,8 @@
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <gtest/gtest.h>
 
@@ -40,9 +42,10 @@ protected:
     }
     ~ArchivePlayback() override { player.setSegments({}); }
 
-    Segment segment(qint64 start, int frames = 100, const QString& audio = {})
+    Segment segment(qint64 start, int frames = 100, const QString& audio = {}, bool pictureRecord = false)
     {
         vxtest::SegmentSpec spec;
+        spec.pictureRecord = pictureRecord;
         spec.folder = rec;
         spec.camera = vxtest::cameraKey('a');
         spec.startUtcMs = start;
@@ -89,8 +92,8 @@ TEST_F(ArchivePlayback, PlaysAndFramesReachThePreview)
 
 TEST_F(ArchivePlayback, SeeksIntoGapsLandOnRecordedVideo)
 {
-    const Segment a = segment(kT0, 100);         // 0 .. 4 s
-    const Segment b = segment(kT0 + 10000, 100); // 10 .. 14 s
+    const Segment a = segment(kT0, 100);         // 0 .. 4.08 s
+    const Segment b = segment(kT0 + 10000, 100); // 10 .. 14.08 s
     player.setSegments({a, b});
     struct Row {
         const char* name;
@@ -100,7 +103,7 @@ TEST_F(ArchivePlayback, SeeksIntoGapsLandOnRecordedVideo)
         qint64 landed;
     } rows[] = {
         {"+10 s into a gap: next start", kT0 + 7000, true, 1, b.startUtcMs},
-        {"-10 s into a gap: before the previous end", kT0 + 7000, false, 0, kT0 + 4000 - 100},
+        {"-10 s into a gap: before the previous end", kT0 + 7000, false, 0, a.startUtcMs + a.durationMs - 100},
         {"before the first recording", kT0 - 5000, false, 0, kT0},
     };
     for (const Row& row : rows) {
@@ -132,6 +135,53 @@ TEST_F(ArchivePlayback, ContinuesIntoAnOverlapAndReplaysAfterTheEnd)
     EXPECT_EQ(player.currentWallMs, b.startUtcMs);
     EXPECT_EQ(player.sourceLoads, loads + 1);
     ASSERT_TRUE(waitFor([&] { return player.currentWallMs > b.startUtcMs + 200; }));
+}
+
+// Playback across a join shows the first recording's last picture, then the next
+// one's first picture (after its two parameter-set slots), whether the next record
+// starts seamlessly, a little early or late (the recorder's arrival jitter), or was
+// written by an earlier recorder that counted pictures only.
+TEST_F(ArchivePlayback, GoesOnAcrossAJoinWithEveryPicture)
+{
+    const qint64 fileEnd = vxtest::pictureTimeMs("h264", 50);
+    struct Row {
+        const char* name;
+        qint64 next; // where the next file's time 0 lies, from the first file's end
+        bool pictureRecord;
+    } rows[] = {
+        {"seamless", -80, false},
+        {"5 ms early", -85, false},
+        {"30 ms early", -110, false},
+        {"40 ms late", -40, false},
+        {"records that count pictures only", -80, true},
+    };
+    QList<qint64> shown;
+    QObject::connect(player.player->videoSink(), &QVideoSink::videoFrameChanged, &player,
+                     [&](const QVideoFrame& f) {
+                         if (f.isValid())
+                             shown.append(f.startTime() / 1000);
+                     });
+    qint64 base = kT0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Segment a = segment(base, 50, {}, row.pictureRecord);
+        const Segment b = segment(base + fileEnd + row.next, 50, {}, row.pictureRecord);
+        base += 60000;
+        player.setSegments({a, b});
+        shown.clear();
+        const int loads = player.sourceLoads;
+        player.seekWall(a.startUtcMs + a.durationMs - 600, true, true);
+        ASSERT_TRUE(waitFor([&] { return status() == QStringLiteral("End of recordings for this camera and date."); }))
+            << status().toStdString();
+        EXPECT_EQ(player.sourceLoads, loads + 2) << "each file opened once, no retry";
+        int drop = -1;
+        for (int k = 1; k < shown.size() && drop < 0; ++k)
+            drop = shown[k] < shown[k - 1] ? k : -1;
+        ASSERT_GT(drop, 0);
+        EXPECT_EQ(shown[drop - 1], fileEnd - 40) << "the first file's last picture";
+        EXPECT_EQ(shown[drop], vxtest::pictureTimeMs("h264", 0)) << "the next file's first picture";
+        EXPECT_EQ(shown.last(), fileEnd - 40) << "the next file's last picture";
+    }
 }
 
 TEST_F(ArchivePlayback, SliderSeekInsideTheFileDoesNotReload)

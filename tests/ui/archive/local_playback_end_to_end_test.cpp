@@ -27,6 +27,8 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QThreadPool>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <algorithm>
 #include <atomic>
@@ -198,6 +200,18 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
                       recorded[i].audio ? QStringLiteral("Available") : QStringLiteral("No audio"));
         }
 
+        // The file time of every frame the player shows, with the recording playing
+        // when it arrived.
+        struct Shown {
+            int index;
+            qint64 fileMs;
+        };
+        QList<Shown> shown;
+        const QMetaObject::Connection watch = QObject::connect(
+            w->playback->player->videoSink(), &QVideoSink::videoFrameChanged, w, [&](const QVideoFrame& f) {
+                if (f.isValid())
+                    shown.append({w->playback->currentIndex, f.startTime() / 1000});
+            });
         // A click on the second row plays it: its pictures reach the preview.
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(1, 0)).center());
         // The picture is taken when it arrives: the preview starts afresh when
@@ -212,6 +226,32 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->playback->currentWallMs > recorded[1].startUtcMs; }, kLiveWaitMs));
         EXPECT_LT(w->playback->currentWallMs, recorded[2].startUtcMs + recorded[2].durationMs);
         EXPECT_GT(frame.width(), 0);
+        // Playback shows the file's last picture, in the record's last 40 ms slot (the
+        // segments keep the stream's 25 per second), then goes on with the next file's
+        // first picture, which follows its parameter sets' slots. The decoder may time
+        // this stream's pictures one slot late (it allows for a reordered picture).
+        const AviLayout next = read_avi(recorded[2].path.toStdString());
+        ASSERT_TRUE(next.ok) << next.error;
+        qint64 lead = 0;
+        for (const AviIndexEntry& entry : next.index) {
+            if (entry.code == "00dc" && (entry.flags & 0x10u))
+                break;
+            lead += entry.code == "00dc" ? 40 : 0;
+        }
+        // The step back in file time where the third recording takes over.
+        int drop = -1;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int k = 1; k < shown.size() && drop < 0; ++k)
+                    drop = shown[k].index == 2 && shown[k].fileMs < shown[k - 1].fileMs ? k : -1;
+                return drop > 0;
+            },
+            kLiveWaitMs))
+            << w->ui->statusLabel->text().toStdString();
+        EXPECT_GE(shown[drop - 1].fileMs, recorded[1].durationMs - 40) << "the second recording's last picture";
+        EXPECT_LE(shown[drop - 1].fileMs, recorded[1].durationMs);
+        EXPECT_GE(shown[drop].fileMs, lead) << "the third recording's first picture";
+        EXPECT_LE(shown[drop].fileMs, lead + 40);
         saveShot(w, "local-playback-end-to-end");
 
         // All three segments as one clip, across both joins.
@@ -237,12 +277,10 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         ASSERT_EQ(probe.streams.size(), 2u);
         EXPECT_EQ(probe.streams[0].codec, "h264");
         EXPECT_EQ(probe.streams[1].codec, "pcm_alaw");
-        // No segment is left out. A few pictures at each join and at the end are: a
-        // segment's record counts its pictures, not the two frame slots the
-        // parameter sets ahead of them take in the file, so it ends two slots early
-        // (the join search leans on that margin; mending it needs both at once).
-        EXPECT_LE(probe.streams[0].frames, recordedPictures);
-        EXPECT_GE(probe.streams[0].frames, recordedPictures * 9 / 10);
+        // Every recorded picture, each once: the range runs from the first record's
+        // start to the last one's end, every file starts with a key picture, and each
+        // join takes the next segment's first one.
+        EXPECT_EQ(probe.streams[0].frames, recordedPictures);
         // The clip lasts the range; an audio block at its end may reach up to a second past it.
         const double span = double(end - recorded[0].startUtcMs) / 1000.0;
         EXPECT_GE(probe.duration_s, span - 0.2);
@@ -251,6 +289,7 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         EXPECT_EQ(ffmpeg_decode(clip.toStdString(), &errors), 0);
         EXPECT_EQ(errors, "") << "the clip decodes without a message";
 
+        QObject::disconnect(watch);
         w->close();
         Prompt::setFileHandler(nullptr);
     }
