@@ -505,6 +505,7 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
     rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
     rcua_store(&m_rua.video_rtptime, video_rtptime);
     rcua_store(&m_rua.audio_rtptime, audio_rtptime);
+    int32_t resumed = 0;
     if (m_rua.replay.seek_start > 0) {
         // A replay seek: the position counts from its range's start again.
         rcua_store(&m_rua.last_play_start_ms, m_rua.play_start_ms > 0 ? m_rua.play_start_ms : 0);
@@ -515,7 +516,10 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
         m_rua.play_start_ms = 0;
     } else if (m_rua.play_start_ms < 0) {
         m_rua.play_start_ms = 0; // a resume keeps the position it had
+        resumed = 1;
     }
+    rcua_store(&m_rua.last_play_resumed, resumed);
+    __atomic_add_fetch(&m_rua.play_answers, 1u, __ATOMIC_RELEASE);
     rcua_tx_unlock(&m_rua);
     if (rcua_state(&m_rua) == 8)
         return 1;
