@@ -330,7 +330,7 @@ void CRtspPlayer::followReplayAnswerLocked()
     if (answers == m_replayAnswers)
         return;
     m_replayAnswers = answers;
-    const int32_t rtptime = rcua_load(&rua.video_rtptime);
+    const int32_t rtptime = rcua_load(&rua.play_video_rtptime);
     const int32_t start = rcua_load(&rua.last_play_start_ms);
     ReplayPosition::Play kind = ReplayPosition::Play::Start;
     if (rcua_load(&rua.last_play_resumed) != 0)

@@ -189,7 +189,9 @@ struct rtsp_client_user_agent {
     int32_t audio_rtptime;
     int32_t play_start_ms;      // npt of the next PLAY, or RCUA_PLAY_RESUME
     int32_t last_play_start_ms; // play start of the last answered PLAY
+    uint32_t play_cseq;         // CSeq of the last PLAY sent (request lock)
     int32_t last_play_resumed;  // 1: the last answered PLAY went on after PAUSE (no Range)
+    int32_t play_video_rtptime; // video rtptime of the last PLAY's own answer, -1 when none
     uint32_t play_answers;      // PLAY answers taken (rcua_play_answers); a new one re-anchors the replay position
     char rcv_buf[RCUA_RCV_BUF_SIZE + 4];
     int32_t rcv_dlen;

@@ -568,12 +568,16 @@ TEST_F(RtspClientStateTest, PlayAnswersAreCountedWithTheirKind)
     uint32_t n = 1;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.npt_ms);
+        // PAUSE's answer (and a keep-alive's) is no PLAY answer.
+        if (step.resumed)
+            EXPECT_EQ(1, client.rtsp_pause());
         EXPECT_EQ(1, client.rtsp_play(step.npt_ms));
         ASSERT_TRUE(answers_reach(++n));
         EXPECT_EQ(step.resumed, rcua_load(&client.m_rua.last_play_resumed));
         EXPECT_EQ(step.start_ms, rcua_load(&client.m_rua.last_play_start_ms));
-        EXPECT_EQ(4000000000u, static_cast<uint32_t>(rcua_load(&client.m_rua.video_rtptime)));
+        EXPECT_EQ(4000000000u, static_cast<uint32_t>(rcua_load(&client.m_rua.play_video_rtptime)));
     }
+    EXPECT_EQ(2u, vxtest::rtsp_requests_of(server.requests(), "PAUSE").size());
     client.rtsp_stop();
     client.rtsp_close();
     EXPECT_EQ(0u, rcua_play_answers(&client.m_rua));

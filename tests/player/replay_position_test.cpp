@@ -101,7 +101,7 @@ TEST(ReplayPosition, TheRtspPlayerFollowsItsClientsPlayAnswers)
     player.setReplayRange(2000000000L, 2000000300L);
     rtsp_client_user_agent& rua = player.rtspClient().m_rua;
     auto answered = [&rua](int32_t startMs, int32_t resumed, int32_t rtptime) {
-        rua.video_rtptime = rtptime;
+        rua.play_video_rtptime = rtptime;
         rua.last_play_start_ms = startMs;
         rua.last_play_resumed = resumed;
         __atomic_add_fetch(&rua.play_answers, 1u, __ATOMIC_RELEASE);
@@ -136,6 +136,7 @@ TEST(ReplayPosition, TheRtspPlayerFollowsItsClientsPlayAnswers)
     ASSERT_TRUE(player.open("rtsp://127.0.0.1:1/live", 0));
     EXPECT_EQ(0, player.getReplayFlag());
     answered(0, 0, 0);
+    rua.video_rtptime = 0;
     payload(5 * kSecond);
     // Live: the video clock against RTP-Info's rtptime, as before.
     EXPECT_EQ(5000, player.getElapse());
