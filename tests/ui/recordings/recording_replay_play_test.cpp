@@ -312,6 +312,9 @@ TEST(RecordingReplayPlay, TheProgressSliderAtHalfSeeksToTheMiddleOfTheRange)
     const int streamSeconds = int((frames(tile) - framesAtSeek) / kFramesPerSecond);
     EXPECT_NEAR(later.seconds - atSeek.seconds, streamSeconds, 2) << atSeek.seconds << " " << later.seconds;
     EXPECT_EQ(later.percent, later.seconds * 100 / 300);
+    tile.showFloatWidget(true);
+    figures(tile);
+    saveShot(dialog, "seeked");
 }
 
 // The device's login goes with a replay address on the device's own host only: a
