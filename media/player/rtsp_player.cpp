@@ -163,6 +163,12 @@ void CRtspPlayer::close()
     m_playWake.wake();
     m_deferredAudioOpened = false;
     m_appliedVolume = -1;
+    {
+        // The client's record is back to its defaults, its answer count too.
+        std::lock_guard<std::mutex> lock(m_replayMutex);
+        m_replayPosition.reset();
+        m_replayAnswers = 0;
+    }
     CVideoPlayer::close();
 }
 
@@ -203,6 +209,11 @@ long long CRtspPlayer::getElapse()
     if (m_p2pMode.load()) {
         uint32_t start = m_p2pStartMs.load();
         return start == 0 ? 0 : static_cast<long long>(static_cast<uint32_t>(sys_os_get_ms() - start));
+    }
+    if (m_rtspClient.get_replay_flag()) {
+        std::lock_guard<std::mutex> lock(m_replayMutex);
+        followReplayAnswerLocked();
+        return m_replayPosition.positionMs();
     }
     ZRCLOCK video = videoClock();
     ZRCLOCK audio = audioClock();
@@ -281,7 +292,10 @@ int CRtspPlayer::rtsp_notify_cb(int code, void* user)
 
 int CRtspPlayer::rtsp_video_cb(uint8_t* data, int len, uint32_t ts, uint16_t seq, void* user)
 {
-    static_cast<CRtspPlayer*>(user)->playVideo(data, len, ts, seq);
+    auto* player = static_cast<CRtspPlayer*>(user);
+    if (player->m_rtspClient.get_replay_flag())
+        player->followReplayVideo(ts);
+    player->playVideo(data, len, ts, seq);
     return 0;
 }
 
@@ -300,6 +314,33 @@ int CRtspPlayer::rtsp_rtcp_cb(uint8_t* data, int len, int channel, void* user)
 {
     static_cast<CRtspPlayer*>(user)->anchorClock(channel, data, len);
     return 0;
+}
+
+void CRtspPlayer::followReplayVideo(uint32_t ts)
+{
+    std::lock_guard<std::mutex> lock(m_replayMutex);
+    // The answer is taken before the first payload after it, so that a resume
+    // goes on from the last picture before it.
+    followReplayAnswerLocked();
+    m_replayPosition.video(ts);
+}
+
+void CRtspPlayer::followReplayAnswerLocked()
+{
+    const rtsp_client_user_agent& rua = m_rtspClient.m_rua;
+    const uint32_t answers = rcua_play_answers(&rua);
+    if (answers == m_replayAnswers)
+        return;
+    m_replayAnswers = answers;
+    const int32_t rtptime = rcua_load(&rua.play_video_rtptime);
+    const int32_t start = rcua_load(&rua.last_play_start_ms);
+    ReplayPosition::Play kind = ReplayPosition::Play::Start;
+    if (rcua_load(&rua.last_play_resumed) != 0)
+        kind = ReplayPosition::Play::Resume;
+    else if (start > 0)
+        kind = ReplayPosition::Play::Seek;
+    // RTP-Info's rtptime is an unsigned 32-bit number kept in a signed field; -1: none.
+    m_replayPosition.answered(kind, start, rtptime == -1 ? -1 : static_cast<int64_t>(static_cast<uint32_t>(rtptime)));
 }
 
 void CRtspPlayer::onNotify(int code)

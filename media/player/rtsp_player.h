@@ -4,6 +4,7 @@
 // (P2P delivery mode, no RTSP session).
 #pragma once
 
+#include "media/player/replay_position.h"
 #include "media/player/rtsp_player_p2p.h"
 #include "media/player/video_player.h"
 #include "media/rtsp/rtsp_client.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // Addresses of this prefix are played in P2P delivery mode.
 extern const char* const RTSP_PLAYER_P2P_PREFIX; // "rtsp://p2p://"
@@ -43,6 +45,8 @@ public:
     void setVolume(int volume) override;
     int getVideoClock() override;
     int getAudioClock() override;
+    // A replay: milliseconds from its range's start (ReplayPosition). Otherwise the
+    // position from the clocks against the last PLAY answer's RTP-Info.
     long long getElapse() override;
     long long getDuration() override;
     int getVideoCodec() override;
@@ -110,6 +114,10 @@ private:
     void storeNegotiated();
     void clearNegotiated();
     void clearP2PConfig();
+    // A replay's video payload (receive thread) moves its position on.
+    void followReplayVideo(uint32_t ts);
+    // Takes a PLAY answer not yet followed into the replay position (replay mutex held).
+    void followReplayAnswerLocked();
 
     std::shared_ptr<P2PPlayerDelivery> m_p2pDelivery;
     CRtspClient m_rtspClient;
@@ -129,4 +137,8 @@ private:
     std::atomic<bool> m_p2pRecordPending{false};
     std::atomic<uint32_t> m_p2pStartMs{0};
     bool m_p2pDecoderOpened = false;    // set once in the player's life
+    // The replay's position: the receive thread moves it, the tile reads it.
+    std::mutex m_replayMutex;
+    ReplayPosition m_replayPosition;
+    uint32_t m_replayAnswers = 0;       // the client's PLAY answers already followed
 };

@@ -200,6 +200,12 @@ int CRtspClient::rtsp_replay_seek(int64_t range_start, int64_t range_end, int64_
     if (range_start <= 0 || seek_to < range_start || (range_end > 0 && seek_to >= range_end))
         return 0;
     rcua_tx_lock(&m_rua);
+    if (m_rua.replay.seek_start == seek_to && m_rua.replay.range_start == range_start
+        && m_rua.replay.range_end == range_end) {
+        // That seek is on its way (a slider reports a move more than once).
+        rcua_tx_unlock(&m_rua);
+        return 1;
+    }
     m_rua.replay.range_start = range_start;
     m_rua.replay.range_end = range_end;
     m_rua.replay.flags |= RCUA_REPLAY_RANGE;

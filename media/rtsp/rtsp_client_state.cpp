@@ -501,11 +501,19 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
     rtsp_get_rtp_info(msg, m_rua.channels[0].ctl, &video_rtptime, m_rua.channels[1].ctl, &audio_rtptime);
     // The owner's thread builds PAUSE and PLAY from the session and sets the start
     // (rtsp_play, rtsp_start): all of it changes under the request lock.
+    char cseq[16] = "";
+    rtsp_get_msg_cseq(msg, cseq, sizeof(cseq));
     rcua_tx_lock(&m_rua);
     rtsp_get_session_info(msg, m_rua.sid, sizeof(m_rua.sid), &m_rua.session_timeout);
     rcua_store(&m_rua.video_rtptime, video_rtptime);
     rcua_store(&m_rua.audio_rtptime, audio_rtptime);
-    if (m_rua.replay.seek_start > 0) {
+    // While playing, every answer comes here (keep-alive, PAUSE): only the answer
+    // to the last PLAY sent takes its start, or a seek or resume waiting for it.
+    const bool playAnswer = rcua_state(&m_rua) == 7 || (cseq[0] != '\0' && strtoul(cseq, nullptr, 10) == m_rua.play_cseq);
+    int32_t resumed = 0;
+    if (!playAnswer) {
+        // Kept for the answer of the PLAY that set them.
+    } else if (m_rua.replay.seek_start > 0) {
         // A replay seek: the position counts from its range's start again.
         rcua_store(&m_rua.last_play_start_ms, m_rua.play_start_ms > 0 ? m_rua.play_start_ms : 0);
         m_rua.play_start_ms = 0;
@@ -515,6 +523,12 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
         m_rua.play_start_ms = 0;
     } else if (m_rua.play_start_ms < 0) {
         m_rua.play_start_ms = 0; // a resume keeps the position it had
+        resumed = 1;
+    }
+    if (playAnswer) {
+        rcua_store(&m_rua.last_play_resumed, resumed);
+        rcua_store(&m_rua.play_video_rtptime, video_rtptime);
+        __atomic_add_fetch(&m_rua.play_answers, 1u, __ATOMIC_RELEASE);
     }
     rcua_tx_unlock(&m_rua);
     if (rcua_state(&m_rua) == 8)

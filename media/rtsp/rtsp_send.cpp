@@ -109,6 +109,8 @@ int rcua_send_request_locked(rtsp_client_user_agent* p_rua, int method, int chan
     if (p_rua == nullptr)
         return -1;
     p_rua->cseq++;
+    if (method == RTSP_MT_PLAY)
+        p_rua->play_cseq = p_rua->cseq; // its answer, and no other, moves the play position
     hrtsp_msg_content* msg = build(p_rua, method, channel);
     if (msg == nullptr)
         return -1;

@@ -38,6 +38,7 @@ void rcua_reset(rtsp_client_user_agent* p_rua)
     snprintf(p_rua->user_agent, sizeof(p_rua->user_agent), "%s", RCUA_USER_AGENT);
     p_rua->video_rtptime = -1;
     p_rua->audio_rtptime = -1;
+    p_rua->play_video_rtptime = -1;
     p_rua->sample_rate = 8000;
     p_rua->audio_channels = 1;
     for (int i = 0; i < RCUA_CH_NUM; i++)

@@ -189,6 +189,10 @@ struct rtsp_client_user_agent {
     int32_t audio_rtptime;
     int32_t play_start_ms;      // npt of the next PLAY, or RCUA_PLAY_RESUME
     int32_t last_play_start_ms; // play start of the last answered PLAY
+    uint32_t play_cseq;         // CSeq of the last PLAY sent (request lock)
+    int32_t last_play_resumed;  // 1: the last answered PLAY went on after PAUSE (no Range)
+    int32_t play_video_rtptime; // video rtptime of the last PLAY's own answer, -1 when none
+    uint32_t play_answers;      // PLAY answers taken (rcua_play_answers); a new one re-anchors the replay position
     char rcv_buf[RCUA_RCV_BUF_SIZE + 4];
     int32_t rcv_dlen;
     int32_t frame_total;        // an interleaved frame larger than the buffered bytes
@@ -262,6 +266,12 @@ inline int32_t rcua_load(const int32_t* field)
 inline void rcua_store(int32_t* field, int32_t value)
 {
     __atomic_store_n(field, value, __ATOMIC_RELEASE);
+}
+// Counted after the anchors of that answer are stored: whoever sees a new count
+// reads them as that answer left them.
+inline uint32_t rcua_play_answers(const rtsp_client_user_agent* p_rua)
+{
+    return __atomic_load_n(&p_rua->play_answers, __ATOMIC_ACQUIRE);
 }
 
 // Authentication method bits of the flag word (0 Basic, 1 Digest).

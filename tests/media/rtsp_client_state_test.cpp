@@ -10,6 +10,7 @@
 #include "tests/media/rtsp_client_helper.h"
 #include "tests/media/rtsp_fake_server_helper.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -530,6 +531,56 @@ TEST(RtspClientSettings, SrtpCipherCodes)
         EXPECT_EQ(c.code, rtsp_srtp_cipher_code(&ch));
     }
     EXPECT_EQ(0, rtsp_srtp_cipher_code(nullptr));
+}
+
+// Each PLAY answer is counted after its anchors are stored, and says whether it
+// went on after PAUSE (no Range) or started from a point: what a replay's
+// position follows.
+TEST_F(RtspClientStateTest, PlayAnswersAreCountedWithTheirKind)
+{
+    std::atomic<int> port{0};
+    vxtest::RtspFakeServer server([&port](const std::string& head, int) {
+        if (head.rfind("PLAY", 0) == 0)
+            return answer(head, "200 OK",
+                "Session: 1234\r\nRTP-Info: url=rtsp://127.0.0.1:" + std::to_string(port.load()) +
+                    "/cam/track1;seq=1;rtptime=4000000000\r\n");
+        return normal(head);
+    });
+    port = server.port();
+    vxtest::RtspObserver obs;
+    CRtspClient client;
+    obs.attach(client);
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
+    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    auto answers_reach = [&client](uint32_t n) {
+        for (int i = 0; i < 500 && rcua_play_answers(&client.m_rua) < n; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return rcua_play_answers(&client.m_rua) == n;
+    };
+    ASSERT_TRUE(answers_reach(1));
+    EXPECT_EQ(0, rcua_load(&client.m_rua.last_play_resumed));
+    const struct {
+        int npt_ms;
+        int resumed;
+        int start_ms; // last_play_start_ms after the answer
+    } steps[] = {{RCUA_PLAY_RESUME, 1, 0}, {5000, 0, 5000}, {RCUA_PLAY_RESUME, 1, 5000}, {2000, 0, 2000}};
+    uint32_t n = 1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.npt_ms);
+        // PAUSE's answer (and a keep-alive's) is no PLAY answer.
+        if (step.resumed)
+            EXPECT_EQ(1, client.rtsp_pause());
+        EXPECT_EQ(1, client.rtsp_play(step.npt_ms));
+        ASSERT_TRUE(answers_reach(++n));
+        EXPECT_EQ(step.resumed, rcua_load(&client.m_rua.last_play_resumed));
+        EXPECT_EQ(step.start_ms, rcua_load(&client.m_rua.last_play_start_ms));
+        EXPECT_EQ(4000000000u, static_cast<uint32_t>(rcua_load(&client.m_rua.play_video_rtptime)));
+    }
+    EXPECT_EQ(2u, vxtest::rtsp_requests_of(server.requests(), "PAUSE").size());
+    client.rtsp_stop();
+    client.rtsp_close();
+    EXPECT_EQ(0u, rcua_play_answers(&client.m_rua));
 }
 
 TEST_F(RtspClientStateTest, SeekAndASecondStartSendPlayWithoutANewConnection)

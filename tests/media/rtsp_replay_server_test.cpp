@@ -110,12 +110,16 @@ TEST(RtspReplayServer, ResumeSendsNoRangeAndSeeksMoveTheSameSession)
     // A seek to the middle: Immediate, from there to the range's end.
     obs.clear_units();
     ASSERT_EQ(1, client.rtsp_replay_seek(start, end, start + 1800));
+    // The same seek again while the first is on its way (a slider's move told
+    // twice) sends nothing more.
+    ASSERT_EQ(1, client.rtsp_replay_seek(start, end, start + 1800));
     ASSERT_TRUE(wait_plays(log, 3));
     const LoggedRequest seek = plays(log)[2];
     EXPECT_EQ(seek.range, "clock=" + clock_text(start + 1800) + "-" + clock_text(end));
     EXPECT_EQ(seek.immediate, "yes");
     EXPECT_EQ(seek.session, first.session);
     EXPECT_TRUE(obs.wait_video(5, 30));
+    EXPECT_EQ(plays(log).size(), 3u);
 
     // A new range on the same session.
     ASSERT_EQ(1, client.rtsp_replay_seek(start + 7200, start + 7800, start + 7200));

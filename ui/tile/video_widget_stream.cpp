@@ -602,9 +602,12 @@ void VideoWidget::slotProgress()
         if (m_refreshPending && !m_recordRequested && (!m_player || !m_player->isRecording()))
             refreshLiveStream();
     }
-    if (m_player && m_player->isPlaying() && m_floatWidget) {
-        const long long elapsed = m_player->getElapse();
+    // A replay shows where it stands in its range also while paused.
+    if (m_player && (m_player->isPlaying() || (m_replay != 0 && m_player->isPaused())) && m_floatWidget) {
+        long long elapsed = m_player->getElapse();
         const long long duration = m_player->getDuration();
+        if (m_replay != 0)
+            elapsed = qBound(0LL, elapsed, qMax(0LL, duration));
         m_floatWidget->form()->sliderProgress->setValue(duration <= 0 ? 0 : static_cast<int>(elapsed * 100 / duration));
         m_floatWidget->setElapse(elapsed);
     }

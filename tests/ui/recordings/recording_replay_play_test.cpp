@@ -4,11 +4,13 @@
 // picture. With VX_SHOT_DIR set the window is saved there as PNG.
 #include "ui/recordings/recording_replay.h"
 
+#include "media/player/video_player.h"
 #include "onvif/device_state/onvif_device_reads.h"
 #include "tests/common/peer_process.h"
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/recordings/replay_video_widget.h"
 #include "ui/tile/float_widget.h"
+#include "ui/tile/video_widget.h"
 #include "ui_FloatWidget.h"
 
 #include <QDateTimeEdit>
@@ -171,26 +173,125 @@ struct ReplayRig {
     std::unique_ptr<RecordingReplay> dialog;
 };
 
+// The tile's own figures: its elapsed time in seconds (the toolbar's label) and
+// its progress slider, as its progress tick sets them now.
+struct TileFigures {
+    int seconds = -1;
+    int percent = -1;
+};
+
+TileFigures figures(VideoWidget& tile)
+{
+    tile.ensureFloatWidget();
+    tile.slotProgress();
+    TileFigures out;
+    const QStringList parts = tile.floatWidget()->form()->labElapse->text().split(QLatin1Char(':'));
+    out.seconds = 0;
+    for (const QString& part : parts)
+        out.seconds = out.seconds * 60 + part.toInt();
+    out.percent = tile.floatWidget()->form()->sliderProgress->value();
+    return out;
+}
+
+// The replay mounts send 25 pictures a second of stream time.
+constexpr int kFramesPerSecond = 25;
+
+// The tile's pictures count: the stream's own time, read from the player.
+uint64_t frames(VideoWidget& tile)
+{
+    return tile.player() != nullptr ? tile.player()->decodedFrames() : 0;
+}
+
+std::vector<std::string> methodLines(const ReplayRig& rig, const std::string& method)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : rig.requests())
+        if (vxtest::json_string_field(line, "method") == method)
+            out.push_back(line);
+    return out;
+}
+
+// Plays the first recording's 300 s range and waits for its picture, with the
+// tile's per-player picture count on.
+bool playFirstRange(ReplayRig& rig)
+{
+    RecordingReplay& dialog = *rig.dialog;
+    dialog.slotPlaySelectedRange();
+    if (!QTest::qWaitFor([&] { return dialog.handed().count == 1 && dialog.tile()->player() != nullptr; }, 30000))
+        return false;
+    dialog.tile()->player()->setPlayerStatistics(true);
+    return QTest::qWaitFor([&] { return colours(dialog.tile()->grab().toImage()) >= 5; }, 60000)
+        && QTest::qWaitFor([&] { return playLines(rig.log).size() == 1; }, 30000);
+}
+
+// The tile's elapsed time and progress count the range from its start by the
+// stream's own pictures, stay put while paused and go on from there on Play.
+TEST(RecordingReplayPlay, TheTileCountsTheRangeAndAPauseKeepsItsPlace)
+{
+    ReplayRig rig;
+    ASSERT_TRUE(rig.start("127.0.0.1", ""));
+    ASSERT_TRUE(playFirstRange(rig));
+    VideoWidget& tile = *rig.dialog->tile();
+    ASSERT_EQ(rig.dialog->handed().to - rig.dialog->handed().from, 300);
+
+    // Playing: the elapsed time moves as the pictures do (25 a second), give or
+    // take the pictures still on their way and the label's whole seconds.
+    const TileFigures before = figures(tile);
+    const uint64_t framesBefore = frames(tile);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames(tile) >= framesBefore + 6 * kFramesPerSecond; }, 60000));
+    const TileFigures playing = figures(tile);
+    const int streamSeconds = int((frames(tile) - framesBefore) / kFramesPerSecond);
+    EXPECT_NEAR(playing.seconds - before.seconds, streamSeconds, 2) << before.seconds << " " << playing.seconds;
+    EXPECT_LT(playing.seconds, 150);
+    EXPECT_EQ(playing.percent, playing.seconds * 100 / 300);
+
+    // Paused: once no more pictures come, the figures stay where they are.
+    tile.slotPause();
+    ASSERT_TRUE(tile.isPaused());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methodLines(rig, "PAUSE").size() == 1; }, 30000));
+    bool quiet = false;
+    for (int i = 0; i < 60 && !quiet; i++) {
+        const uint64_t seen = frames(tile);
+        QTest::qWait(500);
+        quiet = frames(tile) == seen;
+    }
+    ASSERT_TRUE(quiet);
+    const TileFigures paused = figures(tile);
+    EXPECT_GE(paused.seconds, playing.seconds);
+    QTest::qWait(1500);
+    EXPECT_EQ(figures(tile).seconds, paused.seconds);
+    EXPECT_EQ(figures(tile).percent, paused.percent);
+
+    // Play: the session goes on (PLAY without a Range) and so do the figures, from
+    // where the pause left them.
+    tile.slotPause();
+    ASSERT_FALSE(tile.isPaused());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playLines(rig.log).size() == 2; }, 30000));
+    EXPECT_EQ(vxtest::json_string_field(playLines(rig.log)[1], "range"), "");
+    const uint64_t framesResumed = frames(tile);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames(tile) >= framesResumed + 3 * kFramesPerSecond; }, 60000));
+    const TileFigures resumed = figures(tile);
+    const int resumedSeconds = int((frames(tile) - framesResumed) / kFramesPerSecond);
+    EXPECT_NEAR(resumed.seconds - paused.seconds, resumedSeconds, 2) << paused.seconds << " " << resumed.seconds;
+}
+
 // The tile's progress slider moved to 50 %: the session plays on from the middle
-// of the range (one PLAY, Immediate, clock Range from the middle to the end).
-// Disabled: a replay tile's elapsed time and progress are not yet read from the
-// replay's own range (they count from the latest PLAY's RTP-Info), and the slider
-// sends no seek; this is what that mend must make pass.
-TEST(RecordingReplayPlay, DISABLED_TheProgressSliderAtHalfSeeksToTheMiddleOfTheRange)
+// of the range (one PLAY, Immediate, clock Range from the middle to the end), and
+// the tile's figures start from there.
+TEST(RecordingReplayPlay, TheProgressSliderAtHalfSeeksToTheMiddleOfTheRange)
 {
     ReplayRig rig;
     ASSERT_TRUE(rig.start("127.0.0.1", ""));
     RecordingReplay& dialog = *rig.dialog;
-    dialog.slotPlaySelectedRange();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.handed().count == 1; }, 30000));
+    ASSERT_TRUE(playFirstRange(rig));
     const qint64 from = dialog.handed().from;
     const qint64 to = dialog.handed().to;
     ASSERT_EQ(to - from, 300);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return colours(dialog.tile()->grab().toImage()) >= 5; }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playLines(rig.log).size() == 1; }, 30000));
+    VideoWidget& tile = *dialog.tile();
+    ASSERT_LT(figures(tile).seconds, 150);
 
-    dialog.tile()->ensureFloatWidget();
-    QSlider* slider = dialog.tile()->floatWidget()->form()->sliderProgress;
+    tile.ensureFloatWidget();
+    QSlider* slider = tile.floatWidget()->form()->sliderProgress;
     slider->setSliderPosition(50);
     slider->triggerAction(QAbstractSlider::SliderMove);
     ASSERT_TRUE(QTest::qWaitFor([&] { return playLines(rig.log).size() == 2; }, 30000));
@@ -199,6 +300,21 @@ TEST(RecordingReplayPlay, DISABLED_TheProgressSliderAtHalfSeeksToTheMiddleOfTheR
     EXPECT_EQ(vxtest::json_string_field(seek, "range"), "clock=" + clockText(from + 150) + "-" + clockText(to)) << seek;
     EXPECT_EQ(vxtest::json_string_field(seek, "immediate"), "yes") << seek;
     EXPECT_EQ(vxtest::json_string_field(seek, "session_id"), vxtest::json_string_field(first, "session_id"));
+
+    // From the seek point on: 02:30 once the answer is in, then on by the pictures.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return figures(tile).seconds >= 150; }, 30000));
+    const uint64_t framesAtSeek = frames(tile);
+    const TileFigures atSeek = figures(tile);
+    EXPECT_LE(atSeek.seconds, 152);
+    EXPECT_GE(atSeek.percent, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames(tile) >= framesAtSeek + 4 * kFramesPerSecond; }, 60000));
+    const TileFigures later = figures(tile);
+    const int streamSeconds = int((frames(tile) - framesAtSeek) / kFramesPerSecond);
+    EXPECT_NEAR(later.seconds - atSeek.seconds, streamSeconds, 2) << atSeek.seconds << " " << later.seconds;
+    EXPECT_EQ(later.percent, later.seconds * 100 / 300);
+    tile.showFloatWidget(true);
+    figures(tile);
+    saveShot(dialog, "seeked");
 }
 
 // The device's login goes with a replay address on the device's own host only: a

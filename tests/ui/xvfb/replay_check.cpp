@@ -8,12 +8,10 @@
 // pattern as ffmpeg decodes it (bars_on_screen.py). Screenshots at each step.
 //   vx_replay_check <VextoraClient.css> <simulator port> <shots folder> <reference.rgb> <bars_on_screen.py>
 // Exit 0 when every step did what it should.
-#include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "base/kit_startup.h"
-#include "media/media_startup.h"
-#include "tests/common/free_port.h"
+#include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/prompt.h"
@@ -25,7 +23,6 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -35,72 +32,32 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 namespace {
 
 constexpr int kWaitMs = 60000;
-int g_failures = 0;
-QDir g_shots;
 
-void fail(const QString& what)
-{
-    std::printf("FAIL: %s\n", what.toUtf8().constData());
-    std::fflush(stdout);
-    g_failures++;
-}
+using xvfbcheck::clickAt;
+using xvfbcheck::fail;
+using xvfbcheck::xdotool;
 
-// Runs events until done (at most waitMs), then a short while more so the screen
-// shows the outcome.
+// Each step here may wait up to kWaitMs, longer than the shared default.
 bool settleUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = false;
-    while (clock.elapsed() < waitMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (done()) {
-            ok = true;
-            break;
-        }
-        QThread::msleep(20);
-    }
-    for (int i = 0; i < 15; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return ok;
+    return xvfbcheck::settleUntil(done, waitMs);
 }
 
 QImage screen() { return QApplication::primaryScreen()->grabWindow(0).toImage(); }
 
 void shoot(const QString& name)
 {
-    const QString path = g_shots.filePath(name + QStringLiteral(".png"));
-    if (!screen().save(path))
-        fail(QStringLiteral("cannot save ") + path);
-    else
-        std::printf("shot: %s\n", path.toUtf8().constData());
+    xvfbcheck::shootScreen(name);
     std::fflush(stdout);
-}
-
-void xdotool(const QStringList& args)
-{
-    if (QProcess::execute(QStringLiteral("xdotool"), args) != 0)
-        fail(QStringLiteral("xdotool ") + args.join(QLatin1Char(' ')));
-    settleUntil([] { return true; });
-}
-
-void clickAt(const QPoint& global, int button = 1)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-    xdotool({QStringLiteral("click"), QString::number(button)});
 }
 
 void clickWidget(QWidget* widget) { clickAt(widget->mapToGlobal(widget->rect().center())); }
@@ -241,41 +198,19 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
-    QCoreApplication::setApplicationName(QStringLiteral("VMS"));
-    if (media_startup() == 0) {
-        std::printf("FAIL: message pools\n");
+    if (!xvfbcheck::startCheck(app, argv[1]))
         return 1;
-    }
     const int port = atoi(argv[2]);
-    g_shots = QDir(QString::fromLocal8Bit(argv[3]));
+    xvfbcheck::setShotsFolder(QString::fromLocal8Bit(argv[3]));
     const QString reference = QString::fromLocal8Bit(argv[4]);
     const QString script = QString::fromLocal8Bit(argv[5]);
-    QFile sheet(QString::fromLocal8Bit(argv[1]));
-    if (!sheet.open(QIODevice::ReadOnly)) {
-        std::printf("FAIL: no style sheet at %s\n", argv[1]);
-        return 1;
-    }
-    app.setStyleSheet(QString::fromLatin1(sheet.readAll()));
-    saveEnableLogFlag(0);
     if (!scriptSearch(port)) {
         std::printf("FAIL: the simulator took no search script\n");
         return 1;
     }
-    DeviceData store;
-    g_pDevData = &store;
-    OnvifClient::options().discovery = false;
-    OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
-    OnvifClient::options().eventPort = vxtest::freeLoopbackPort();
-    OnvifClient::options().isLocalHost = [](const char*) { return true; };
-
-    ONVIF_DEVICE_EX record;
-    memset(&record, 0, sizeof(record));
-    strcpy(record.onvif_device.binfo.XAddr.host, "127.0.0.1");
-    record.onvif_device.binfo.XAddr.port = port;
-    strcpy(record.onvif_device.binfo.XAddr.path, "/onvif/device_service");
-    record.flag = 1;
-    ONVIF_DEVICE_EX* device = store.addDevice(&record);
+    xvfbcheck::CheckConsole console;
+    DeviceData& store = console.store;
+    ONVIF_DEVICE_EX* device = console.addLoopbackCamera(port);
     Prompt::setHandler([](const PromptRequest& request) {
         fail(QStringLiteral("box: ") + request.text);
         return QMessageBox::Ok;
@@ -308,6 +243,5 @@ int main(int argc, char* argv[])
         settleUntil([] { return true; });
     }
     Prompt::setHandler(nullptr);
-    g_pDevData = nullptr;
-    return g_failures == 0 ? 0 : 1;
+    return xvfbcheck::failures() == 0 ? 0 : 1;
 }
