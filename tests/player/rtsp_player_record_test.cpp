@@ -97,6 +97,7 @@ TEST_P(RtspPlayerRecord, RecordedFilePlaysInFfmpeg)
     vxtest::PeerProcess peer;
     ASSERT_TRUE(peer.start("rtsp_server.py"));
     uint64_t decoded_while_recording = 0;
+    uint64_t decoded_before_stop = 0;
     {
         CRtspPlayer player;
         const StreamClock clock(&player);
@@ -115,6 +116,9 @@ TEST_P(RtspPlayerRecord, RecordedFilePlaysInFfmpeg)
         // 100 stay, and the rate is measured from 100 on (it is 25 before).
         ASSERT_TRUE(wait_decoded(player, decoded_before, 130)) << "the player stopped decoding";
         EXPECT_TRUE(player.isRecording());
+        // Pictures decoded before the stop arrived before it and are all in the file;
+        // the stop's drain takes a while, during which more arrive that may not be.
+        decoded_before_stop = player.decodedFrames() - decoded_before;
         player.stopRecord();
         decoded_while_recording = player.decodedFrames() - decoded_before;
         EXPECT_FALSE(player.localRecordingFailed());
@@ -144,7 +148,7 @@ TEST_P(RtspPlayerRecord, RecordedFilePlaysInFfmpeg)
     // Every picture decoded while recording is in the file, but those before the
     // first key picture (at most 25); a picture or two may straddle start and stop.
     const long pictures = probe.streams[0].frames;
-    EXPECT_GE(pictures, long(decoded_while_recording) - 25 - 2);
+    EXPECT_GE(pictures, long(decoded_before_stop) - 25 - 2);
     EXPECT_LE(pictures, long(decoded_while_recording) + 2);
     vxtest::AviLayout avi = vxtest::read_avi(path.toStdString());
     ASSERT_TRUE(avi.ok) << avi.error;
