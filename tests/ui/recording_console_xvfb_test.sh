@@ -30,8 +30,12 @@ road_start_xvfb 100
 timeout 60 sh -c "until grep -q . '$work/camera.log' && grep -q . '$work/rtsp.log'; do sleep 0.2; done" \
   || fail "no camera or no RTSP server"
 
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime" "$work/bin"
 chmod 700 "$work/runtime"
+# The check runs from a folder of its own: a "record" folder beside the build's
+# test programs (left by other tests) would be one of its recording folders.
+cp "$check" "$work/bin/"
+check="$work/bin/$(basename "$check")"
 env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
   XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
   SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb timeout 240 "$check" resources/VextoraClient.css 8001 "$out" \
