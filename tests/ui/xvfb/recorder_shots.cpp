@@ -40,6 +40,7 @@
 
 namespace {
 
+using xvfbcheck::chooseFromCombo;
 using xvfbcheck::clickAt;
 using xvfbcheck::clickWidget;
 using xvfbcheck::fail;
@@ -92,66 +93,20 @@ void clickCell(QTableWidget* table, int row, int column)
     clickAt(table->viewport()->mapToGlobal(table->visualItemRect(table->item(row, column)).center()));
 }
 
-// Chooses text from a combo box with the mouse: opens its list and clicks the item.
-bool chooseFromCombo(QComboBox* box, const QString& text)
-{
-    const int index = box->findText(text);
-    if (index < 0)
-        return false;
-    clickWidget(box);
-    QAbstractItemView* view = box->view();
-    if (!settleUntil([&] { return view->isVisible(); }))
-        return false;
-    const QModelIndex item = view->model()->index(index, box->modelColumn(), box->rootModelIndex());
-    view->scrollTo(item);
-    settleUntil([] { return true; });
-    clickAt(view->viewport()->mapToGlobal(view->visualRect(item).center()));
-    return settleUntil([&] { return box->currentIndex() == index && !view->isVisible(); });
-}
 
-QString plain(QString text)
-{
-    return text.remove(QLatin1Char('&'));
-}
 
-// Right-clicks the row and, once its menu shows, clicks entry in it. The menu runs
-// its own event loop, so the entry is clicked from a timer inside that loop; the
-// command it starts (and the dialog handler) runs there too. True once the entry
-// was clicked and the command ended.
+// Runs entry from the row's context menu (a shot of the menu first); true once the
+// command it started ended.
 bool runFromMenu(DeviceTree* tree, const QModelIndex& row, const QString& entry, bool& commandEnded)
 {
     commandEnded = false;
-    bool clicked = false;
-    QTimer finder;
-    finder.setInterval(50);
-    QObject::connect(&finder, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || !menu->isVisible() || !exposed(*menu))
-            return;
-        finder.stop();
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (plain(action->text()) == entry && action->isEnabled())
-                chosen = action;
-        if (chosen == nullptr) {
-            fail(QStringLiteral("the device menu has no entry ") + entry);
-            menu->close();
-            return;
-        }
-        std::printf("menu: %s\n", entry.toUtf8().constData());
-        const QPoint at = menu->mapToGlobal(menu->actionGeometry(chosen).center());
-        shoot(*menu, QStringLiteral("recorder-menu-") + entry.section(QLatin1Char(' '), 0, 0).toLower());
-        clicked = true;
-        // Not waited for: the click has to reach the menu through this event loop.
-        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-    });
-    finder.start();
-    const QPoint at = tree->viewport()->mapToGlobal(tree->visualRect(row).center());
-    clickAt(at, 1);
-    QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-    const bool ended = settleUntil([&] { return clicked && commandEnded; });
-    finder.stop();
+    const bool ended = xvfbcheck::runFromContextMenu(tree->viewport()->mapToGlobal(tree->visualRect(row).center()),
+        entry,
+        [&](QMenu& menu) {
+            std::printf("menu: %s\n", entry.toUtf8().constData());
+            shoot(menu, QStringLiteral("recorder-menu-") + entry.section(QLatin1Char(' '), 0, 0).toLower());
+        },
+        [&] { return commandEnded; }, kWaitMs);
     if (!ended)
         fail(QStringLiteral("\"") + entry + QStringLiteral("\" did not run from the device menu"));
     return ended;

@@ -90,39 +90,13 @@ bool scriptSearch(int port)
     return reply.startsWith("HTTP/1.") && reply.contains(" 200 ");
 }
 
-// Right-clicks the row and, once its menu shows, clicks entry in it (from a timer
-// inside the menu's own event loop). True once the entry was clicked.
+// Runs entry from the row's context menu (a shot of the screen first); true once it
+// was clicked and the menu closed.
 bool runFromMenu(DeviceTree* tree, const QModelIndex& row, const QString& entry)
 {
-    bool clicked = false;
-    QTimer finder;
-    finder.setInterval(50);
-    QObject::connect(&finder, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || !exposed(*menu))
-            return;
-        finder.stop();
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text().remove(QLatin1Char('&')) == entry && action->isEnabled())
-                chosen = action;
-        if (chosen == nullptr) {
-            fail(QStringLiteral("the device menu has no entry ") + entry);
-            menu->close();
-            return;
-        }
-        const QPoint at = menu->mapToGlobal(menu->actionGeometry(chosen).center());
-        shoot(QStringLiteral("replay-menu"));
-        clicked = true;
-        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-    });
-    finder.start();
-    clickAt(tree->viewport()->mapToGlobal(tree->visualRect(row).center()));
-    QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-    const bool ok = settleUntil([&] { return clicked && QApplication::activePopupWidget() == nullptr; });
-    finder.stop();
-    return ok && clicked;
+    return xvfbcheck::runFromContextMenu(tree->viewport()->mapToGlobal(tree->visualRect(row).center()), entry,
+        [](QMenu&) { shoot(QStringLiteral("replay-menu")); },
+        [] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs);
 }
 
 // Whether the screen shows the reference picture's colour bars (bars_on_screen.py).

@@ -7,16 +7,21 @@
 #include "ui/main/onvifclient.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -147,6 +152,63 @@ void clickWidget(QWidget* widget)
 bool exposed(const QWidget* widget)
 {
     return widget != nullptr && widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
+}
+
+QString plainText(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+bool chooseFromCombo(QComboBox* box, const QString& text)
+{
+    const int index = box->findText(text);
+    if (index < 0)
+        return false;
+    clickWidget(box);
+    QAbstractItemView* view = box->view();
+    if (!settleUntil([&] { return view->isVisible(); }))
+        return false;
+    const QModelIndex item = view->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    view->scrollTo(item);
+    settleUntil([] { return true; });
+    clickAt(view->viewport()->mapToGlobal(view->visualRect(item).center()));
+    return settleUntil([&] { return box->currentIndex() == index && !view->isVisible(); });
+}
+
+bool runFromContextMenu(const QPoint& global, const QString& entry, const std::function<void(QMenu&)>& shown,
+    const std::function<bool()>& done, int wait_ms)
+{
+    bool clicked = false;
+    QTimer finder;
+    finder.setInterval(50);
+    QObject::connect(&finder, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible() || !exposed(menu))
+            return;
+        finder.stop();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (plainText(action->text()) == entry && action->isEnabled())
+                chosen = action;
+        if (chosen == nullptr) {
+            fail(QStringLiteral("the device menu has no entry ") + entry);
+            menu->close();
+            return;
+        }
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(chosen).center());
+        if (shown)
+            shown(*menu);
+        clicked = true;
+        // Not waited for: the click has to reach the menu through this event loop.
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    });
+    finder.start();
+    clickAt(global, 1);
+    QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+    const bool ended = settleUntil([&] { return clicked && done(); }, wait_ms);
+    finder.stop();
+    return ended;
 }
 
 void setShotsFolder(const QString& folder)

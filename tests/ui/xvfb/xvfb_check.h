@@ -13,6 +13,8 @@
 #include <functional>
 
 class QApplication;
+class QComboBox;
+class QMenu;
 class QWidget;
 
 namespace xvfbcheck {
@@ -61,6 +63,18 @@ void clickWidget(QWidget* widget);
 
 // The widget's window is shown on the X server (mapped and exposed).
 bool exposed(const QWidget* widget);
+
+// A menu or button text without its mnemonic marks.
+QString plainText(QString text);
+// Chooses text from a combo box with the mouse: opens its list and clicks the item.
+bool chooseFromCombo(QComboBox* box, const QString& text);
+// Right-clicks at global (a row of a view) and, once its context menu shows, clicks
+// entry in it. The menu runs its own event loop, so the entry is clicked from a timer
+// inside that loop, after shown (may be null) had the shown menu (a screenshot, say);
+// a menu without entry enabled is a failure and is closed. Then waits up to wait_ms
+// for done(). True once the entry was clicked and done() held.
+bool runFromContextMenu(const QPoint& global, const QString& entry, const std::function<void(QMenu&)>& shown,
+    const std::function<bool()>& done, int wait_ms);
 
 // Screenshots of the whole screen go to folder as <name>.png.
 void setShotsFolder(const QString& folder);
