@@ -2,6 +2,7 @@
 // peer process, started with /usr/bin/python3, that prints its port first.
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QStringList>
 
@@ -22,3 +23,6 @@ private:
     QProcess process_;
     int port_ = 0;
 };
+
+// POST /sim/control of the camera simulator at port with json; true on "200".
+bool benchSimControl(int port, const QByteArray& json);

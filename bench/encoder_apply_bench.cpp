@@ -39,22 +39,6 @@ namespace {
 
 constexpr int kRounds = 10;
 
-// POST /sim/control of the simulator at port; true on "200".
-bool simControl(int port, const QByteArray& json)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
-    if (!socket.waitForConnected(5000))
-        return false;
-    socket.write("POST /sim/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                 "Connection: close\r\nContent-Length: " +
-        QByteArray::number(json.size()) + "\r\n\r\n" + json);
-    QByteArray reply;
-    while (socket.waitForReadyRead(5000))
-        reply += socket.readAll();
-    return reply.startsWith("HTTP/1.1 200") || reply.startsWith("HTTP/1.0 200");
-}
-
 // Chooses item in the dialog the window opens, presses Apply and waits for its
 // answer; clock starts at the press.
 int applyItem(QDialog& dialog, const QString& item, QElapsedTimer& clock, bool& sent)
@@ -121,7 +105,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "encoder_apply_bench: the RTSP test server did not start\n");
         return 1;
     }
-    if (!simControl(sim.port(), QStringLiteral("{\"rtsp_url\": \"rtsp://127.0.0.1:%1/{profile}\"}")
+    if (!benchSimControl(sim.port(), QStringLiteral("{\"rtsp_url\": \"rtsp://127.0.0.1:%1/{profile}\"}")
                                     .arg(rtsp.port())
                                     .toUtf8())) {
         std::fprintf(stderr, "encoder_apply_bench: the simulator took no stream address\n");

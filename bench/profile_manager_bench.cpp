@@ -43,22 +43,6 @@ namespace {
 constexpr int kRounds = 10;
 constexpr int kChannels = 32;
 
-// POST /sim/control of the simulator at port; true on "200".
-bool simControl(int port, const QByteArray& json)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
-    if (!socket.waitForConnected(5000))
-        return false;
-    socket.write("POST /sim/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                 "Connection: close\r\nContent-Length: " +
-        QByteArray::number(json.size()) + "\r\n\r\n" + json);
-    QByteArray reply;
-    while (socket.waitForReadyRead(5000))
-        reply += socket.readAll();
-    return reply.startsWith("HTTP/1.1 200") || reply.startsWith("HTTP/1.0 200");
-}
-
 // The simulator's request log: the operations logged since the last clear.
 class RequestLog {
 public:
@@ -179,7 +163,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "profile_manager_bench: the camera simulator did not start\n");
         return 1;
     }
-    if (!simControl(sim.port(), "{\"media_fixture\": true}")) {
+    if (!benchSimControl(sim.port(), "{\"media_fixture\": true}")) {
         std::fprintf(stderr, "profile_manager_bench: the simulator took no media fixture\n");
         return 1;
     }
