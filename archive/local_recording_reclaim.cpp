@@ -2,10 +2,10 @@
 #include "archive/local_recording_reclaim.h"
 
 #include "archive/local_recording_cleanup_lock.h"
+#include "archive/local_recording_folder.h"
 #include "archive/local_recording_segments.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QStringList>
 
 namespace LocalRecordingStorage {
 
@@ -50,15 +50,24 @@ ReclaimStatus reclaim(const QString& root, Policy policy, const std::atomic<bool
     if (volume.freeBytes >= target)
         return ReclaimStatus::Done;
 
-    // Managed names begin with their UTC start, so name order is age order.
-    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("vxr-live-*.avi")},
-                                                             QDir::Files | QDir::NoSymLinks | QDir::Hidden,
-                                                             QDir::Name);
+    // Listed, checked and removed through the folder held open, so the folder
+    // swapped for a link meanwhile cannot send a deletion elsewhere. Managed names
+    // begin with their UTC start, so name order is age order.
+    const RecordingFolder open(folder);
+    QStringList names;
+    if (open.isOpen() && open.stillAtItsPath()) {
+        open.forEachName([&](const QString& name) {
+            if (name.startsWith(QStringLiteral("vxr-live-")) && name.endsWith(QStringLiteral(".avi")))
+                names.append(name);
+            return true;
+        });
+    }
+    names.sort();
     int deleted = 0;
-    for (const QFileInfo& entry : entries) {
+    for (const QString& name : names) {
         if (cancel.load())
             return ReclaimStatus::Done;
-        if (!finishedSegment(entry, folder, true) || !removeFinishedSegment(entry, folder).removed)
+        if (!finishedSegment(open, name, true) || !removeFinishedSegment(open, name, true).removed)
             continue;
         ++deleted;
         volume = readVolume(folder);

@@ -4,7 +4,6 @@
 #include "archive/local_recording_catalog.h"
 #include "archive/local_recording_folder.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -23,12 +22,6 @@ bool plainFile(const QFileInfo& info)
 bool inFolder(const QFileInfo& info, const QString& folder)
 {
     return !folder.isEmpty() && info.canonicalPath() == folder;
-}
-
-bool unfinished(const QFileInfo& info)
-{
-    const QFileInfo side(info.absoluteFilePath() + kSideIndexSuffix);
-    return side.exists() || side.isSymLink();
 }
 
 bool managedSegmentName(const QString& fileName)
@@ -69,31 +62,18 @@ bool unmanagedSegmentName(const QString& fileName)
 
 bool finishedSegment(const QFileInfo& info, const QString& folder, bool managed)
 {
-    if (!plainFile(info) || !inFolder(info, folder) || unfinished(info))
+    if (!inFolder(info, folder))
         return false;
-    if (managed)
-        return managedSegment(info);
-    if (!unmanagedSegmentName(info.fileName()))
-        return false;
-    const LocalRecordingCatalog::Segment record = LocalRecordingCatalog::read(info);
-    return !record.camera.isEmpty() && record.camera.startsWith(info.fileName().mid(4, 8), Qt::CaseSensitive);
+    const RecordingFolder open(folder);
+    return open.isOpen() && finishedSegment(open, info.fileName(), managed);
 }
 
 SegmentRemoval removeFinishedSegment(const QFileInfo& media, const QString& folder)
 {
-    SegmentRemoval result;
-    const QString indexPath = media.absoluteFilePath() + kIndexSuffix;
-    auto indexInPlace = [&] {
-        const QFileInfo index(indexPath);
-        return plainFile(index) && inFolder(index, folder);
-    };
-    const bool ownIndex = indexInPlace() && !LocalRecordingCatalog::read(media).path.isEmpty();
-    if (!QFile::remove(media.absoluteFilePath()))
-        return result;
-    result.removed = true;
-    if (ownIndex && indexInPlace())
-        result.indexLeft = !QFile::remove(indexPath);
-    return result;
+    if (!inFolder(media, folder))
+        return {};
+    const RecordingFolder open(folder);
+    return open.isOpen() ? removeFinishedSegment(open, media.fileName()) : SegmentRemoval {};
 }
 
 bool finishedSegment(const RecordingFolder& folder, const QString& name, bool managed, FolderEntry* found)
