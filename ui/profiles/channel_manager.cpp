@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QTreeWidgetItem>
 
-
 using namespace channels;
 
 namespace {
