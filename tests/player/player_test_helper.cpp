@@ -17,18 +17,19 @@
 namespace vxtest {
 
 PlayerObserver::PlayerObserver(CVideoPlayer* player)
+    : m_player(player)
 {
-    QObject::connect(player, &CVideoPlayer::notify, player, [this](int code) {
+    m_connections.push_back(QObject::connect(player, &CVideoPlayer::notify, player, [this](int code) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_codes.push_back(code);
         m_cv.notify_all();
-    }, Qt::DirectConnection);
-    QObject::connect(player, &CVideoPlayer::macVideoFrameAvailable, player, [this] {
+    }, Qt::DirectConnection));
+    m_connections.push_back(QObject::connect(player, &CVideoPlayer::macVideoFrameAvailable, player, [this] {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_frames++;
         m_cv.notify_all();
-    }, Qt::DirectConnection);
-    QObject::connect(player, &CVideoPlayer::snapshoted, player, [this](AVFrame* frame) {
+    }, Qt::DirectConnection));
+    m_connections.push_back(QObject::connect(player, &CVideoPlayer::snapshoted, player, [this](AVFrame* frame) {
         std::lock_guard<std::mutex> lock(m_mutex);
         snapshotWidth = frame->width;
         snapshotHeight = frame->height;
@@ -40,7 +41,14 @@ PlayerObserver::PlayerObserver(CVideoPlayer* player)
         }
         m_snapshots++;
         m_cv.notify_all();
-    }, Qt::DirectConnection);
+    }, Qt::DirectConnection));
+}
+
+PlayerObserver::~PlayerObserver()
+{
+    m_player->close();
+    for (const QMetaObject::Connection& connection : m_connections)
+        QObject::disconnect(connection);
 }
 
 bool PlayerObserver::waitCode(int code, int seconds)

@@ -15,10 +15,16 @@
 namespace vxtest {
 
 // Counts a player's events, presentation signals and snapshots. Connected
-// directly: the slots run on the player's threads and only record.
+// directly: the slots run on the player's threads and only record. The
+// observer closes the player when it goes, so no thread of the player is
+// left delivering into it (an answer to a last request can still be in
+// flight when a test ends).
 class PlayerObserver {
 public:
     explicit PlayerObserver(CVideoPlayer* player);
+    ~PlayerObserver();
+    PlayerObserver(const PlayerObserver&) = delete;
+    PlayerObserver& operator=(const PlayerObserver&) = delete;
     bool waitCode(int code, int seconds);
     // Waits until at least n presentation signals arrived.
     bool waitFrames(int n, int seconds);
@@ -32,6 +38,8 @@ public:
     std::vector<uint8_t> snapshotPixels; // packed 3-byte pixels, rows without padding
 
 private:
+    CVideoPlayer* m_player;
+    std::vector<QMetaObject::Connection> m_connections;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<int> m_codes;
