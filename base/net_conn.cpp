@@ -6,6 +6,7 @@
 #include "base/sys_log.h"
 #include "base/sys_os.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -48,29 +50,41 @@ bool zone_to_scope_id(const char* zone, uint32_t* scope_id)
     return true;
 }
 
+// Connects without a helper thread: a non-blocking connect watched in short
+// slices. The socket is registered with the gate while it connects, so a stop
+// shuts it down and wakes the wait at once; the slices bound the wait anyway.
 int connect_with_gate(MacOnvifIo::Gate* gate, int fd, const struct sockaddr* address, int ms)
 {
-    auto shared = std::make_shared<MacOnvifIo::Socket>(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (shared->fd < 0) {
+    constexpr int kSliceMs = 50;
+    const int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 || !gate->watchConnectedSocket(fd)) {
         close(fd);
         return -1;
     }
-    struct sockaddr_storage copy;
-    memset(&copy, 0, sizeof(copy));
-    memcpy(&copy, address, address_length(address->sa_family));
-    auto connected = gate->run(ms, [shared, copy]() {
-        const sockaddr* target = reinterpret_cast<const sockaddr*>(&copy);
+    bool connected = false;
+    if (connect(fd, address, address_length(address->sa_family)) == 0) {
+        connected = true;
+    } else if (errno == EINPROGRESS || errno == EINTR) {
+        const uint32_t start = sys_os_get_ms();
         for (;;) {
-            if (connect(shared->fd, target, address_length(target->sa_family)) == 0 || errno == EISCONN)
-                return true;
-            if (errno != EINTR)
-                return false;
+            if (gate->isStopped())
+                break;
+            const int left = ms - static_cast<int>(sys_os_get_ms() - start);
+            pollfd wait {fd, POLLOUT, 0};
+            const int n = poll(&wait, 1, std::clamp(left, 0, kSliceMs));
+            if (n > 0) {
+                int error = 0;
+                socklen_t length = sizeof(error);
+                connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0
+                    && !gate->isStopped();
+                break;
+            }
+            if ((n < 0 && errno != EINTR) || left <= 0)
+                break;
         }
-    });
-    if (!connected.has_value() || !*connected) {
-        // Aborts a connect the worker may still be blocked in, so that it ends
-        // now instead of holding the gate busy until its own time-out.
-        shutdown(fd, SHUT_RDWR);
+    }
+    gate->clearConnectedSocket();
+    if (!connected || fcntl(fd, F_SETFL, flags) != 0) {
         close(fd);
         return -1;
     }
@@ -78,6 +92,16 @@ int connect_with_gate(MacOnvifIo::Gate* gate, int fd, const struct sockaddr* add
 }
 
 } // namespace
+
+bool is_address_literal(const char* host)
+{
+    if (host == nullptr || host[0] == '\0')
+        return false;
+    struct in_addr v4;
+    struct in6_addr v6;
+    const char* zone = nullptr;
+    return inet_pton(AF_INET, host, &v4) == 1 || split_ipv6_literal(host, &v6, &zone);
+}
 
 int get_address_by_name(const char* host, int kind, ZR_SOCKADDR* result)
 {
@@ -97,6 +121,13 @@ int get_address_by_name(const char* host, int kind, ZR_SOCKADDR* result)
         result->addr6.sin6_addr = v6;
         result->addr6.sin6_scope_id = scope_id;
         result->has_ipv6 = 1;
+        return 1;
+    }
+    struct in_addr v4;
+    if (inet_pton(AF_INET, host, &v4) == 1) {
+        result->addr4.sin_family = AF_INET;
+        result->addr4.sin_addr = v4;
+        result->has_ipv4 = 1;
         return 1;
     }
 

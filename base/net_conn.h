@@ -17,9 +17,13 @@ struct ZR_SOCKADDR {
 // Kind of socket a look-up is for.
 enum { ZR_LOOKUP_TCP = 0, ZR_LOOKUP_UDP = 1 };
 
-// Fills result (zeroed first). IPv6 literals are parsed without a look-up, their
-// zone giving the scope id; other hosts go to the system resolver. 1 or 0.
+// Fills result (zeroed first). Address literals (dotted IPv4, IPv6 with its zone
+// giving the scope id) are parsed without a look-up; other hosts go to the system
+// resolver. 1 or 0.
 int get_address_by_name(const char* host, int kind, ZR_SOCKADDR* result);
+
+// True when host is a dotted IPv4 or an IPv6 literal: its look-up never blocks.
+bool is_address_literal(const char* host);
 
 // Connects a new TCP socket to address within ms milliseconds; with a gate on the
 // calling thread the connect runs under it. The connected descriptor, -1 on

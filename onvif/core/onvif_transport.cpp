@@ -132,7 +132,8 @@ enum class Lookup { Found, Unknown, NoAnswer };
 
 Lookup resolve(const char* host, int timeout_ms, bool use_gate, ZR_SOCKADDR* out)
 {
-    MacOnvifIo::Gate* gate = use_gate ? MacOnvifIo::statusGate : nullptr;
+    // A literal address needs no resolver: it is parsed here, not on a gate's thread.
+    MacOnvifIo::Gate* gate = use_gate && !is_address_literal(host) ? MacOnvifIo::statusGate : nullptr;
     if (gate == nullptr)
         return get_address_by_name(host, ZR_LOOKUP_TCP, out) == 1 ? Lookup::Found : Lookup::Unknown;
     std::string name(host);

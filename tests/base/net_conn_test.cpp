@@ -100,16 +100,33 @@ TEST(NetConn, ZonedLiteralsResolveWithoutTheResolver)
     EXPECT_EQ(0, get_address_by_name("127.0.0.1", 2, &r));
 }
 
-TEST(NetConn, NamesAndIpv4GoToTheResolver)
+TEST(NetConn, Ipv4LiteralsAreParsedAndNamesGoToTheResolver)
 {
     ZR_SOCKADDR r;
     ASSERT_EQ(1, get_address_by_name("127.0.0.1", ZR_LOOKUP_TCP, &r));
     EXPECT_EQ(1, r.has_ipv4);
+    EXPECT_EQ(0, r.has_ipv6);
+    EXPECT_EQ(AF_INET, r.addr4.sin_family);
     EXPECT_EQ(htonl(INADDR_LOOPBACK), r.addr4.sin_addr.s_addr);
     EXPECT_EQ(0, r.addr4.sin_port);
+    ASSERT_EQ(1, get_address_by_name("10.1.2.3", ZR_LOOKUP_UDP, &r));
+    EXPECT_EQ(htonl(0x0A010203), r.addr4.sin_addr.s_addr);
     ASSERT_EQ(1, get_address_by_name("localhost", ZR_LOOKUP_TCP, &r));
     EXPECT_TRUE(r.has_ipv4 || r.has_ipv6);
     EXPECT_EQ(0, get_address_by_name("no-such-host.invalid", ZR_LOOKUP_TCP, &r));
+}
+
+// Literals skip the gate's look-up thread, so only what cannot block may count.
+TEST(NetConn, OnlyAddressLiteralsCountAsLiterals)
+{
+    const struct {
+        const char* host;
+        bool literal;
+    } cases[] = {{"127.0.0.1", true}, {"192.168.1.64", true}, {"::1", true}, {"fe80::1%lo", true},
+        {"localhost", false}, {"camera.local", false}, {"127.1", false}, {"256.0.0.1", false},
+        {"1.2.3.4 ", false}, {"", false}, {nullptr, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.literal, is_address_literal(c.host)) << (c.host != nullptr ? c.host : "(null)");
 }
 
 TEST(NetConn, ConnectsToAListener)
@@ -151,7 +168,7 @@ TEST(NetConn, ClosedPortFailsWithoutLeakingDescriptors)
         MacOnvifIo::GateScope scope(&gate);
         EXPECT_EQ(-1, tcp_connect_timeout(reinterpret_cast<sockaddr*>(&a), 2000));
     }
-    // The worker's duplicate goes when the worker ends.
+    // The duplicate the gate held while connecting is gone.
     auto end = std::chrono::steady_clock::now() + 5s;
     while (vxtest::open_fd_count() != before && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(5ms);

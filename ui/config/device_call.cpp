@@ -191,6 +191,13 @@ void DeviceCall::finish()
     emit ended();
 }
 
+void DeviceCall::setStatusLabel(QLabel* status)
+{
+    status_ = status;
+    if (running_)
+        showStatus(running_->kind);
+}
+
 void DeviceCall::showStatus(Kind kind)
 {
     if (!status_.isNull())

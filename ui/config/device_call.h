@@ -43,6 +43,9 @@ public:
     // null) ends the wait early: a read is cut through its gate. False when it did
     // not start or was cut short.
     bool runAndWait(Kind kind, Step step, Done done, const std::function<bool()>& cancelled = {});
+    // The label that says what runs, set after construction (a form built while
+    // the first call already runs); it shows that call at once.
+    void setStatusLabel(QLabel* status);
     bool busy() const { return static_cast<bool>(running_); }
     Kind runningKind() const;
     // Cuts a running read through its gate; waits for a running write, at most

@@ -1,8 +1,10 @@
-// The main window's worker threads: started with a gate each, joined on stop.
+// The main window's workers: each with a gate of its own, run on kept threads,
+// waited for on stop.
 #include "ui/main/worker_registry.h"
 
 #include "base/sys_log.h"
 
+#include <algorithm>
 #include <system_error>
 
 WorkerRegistry::~WorkerRegistry()
@@ -12,72 +14,120 @@ WorkerRegistry::~WorkerRegistry()
 
 int WorkerRegistry::start(const char* name, ONVIF_DEVICE_EX* device, Work work, std::function<void()> wake)
 {
-    WorkerList finished;
+    joinLeftThreads();
     std::lock_guard<std::mutex> lock(mutex_);
-    reapFinishedLocked(finished);
+    dropEndedLocked();
     if (closed_) {
         log_ios_print(LL_ERROR, "[MAIN] worker %s not started: the window is shutting down\n", name);
         return 0;
     }
-    auto worker = std::make_unique<Worker>();
+    auto worker = std::make_shared<Worker>();
     worker->id = nextId_++;
     worker->name = name;
     worker->device = device;
     worker->wake = std::move(wake);
-    Worker* raw = worker.get();
-    try {
-        raw->thread = std::thread([raw, work = std::move(work)] {
-            {
-                MacOnvifIo::GateScope scope(&raw->gate);
-                work(raw->gate);
-            }
-            raw->finished.store(true);
-        });
-    } catch (const std::system_error& error) {
-        log_ios_print(LL_ERROR, "[MAIN] worker %s not started: %s\n", name, error.what());
-        return 0;
+    worker->work = std::move(work);
+    queue_.push_back(worker);
+    // A waiting thread not yet claimed by an earlier queued worker takes it;
+    // otherwise one more thread is started.
+    if (waiting_ >= static_cast<int>(queue_.size())) {
+        queued_.notify_one();
+    } else {
+        try {
+            threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error& error) {
+            queue_.pop_back();
+            log_ios_print(LL_ERROR, "[MAIN] worker %s not started: %s\n", name, error.what());
+            return 0;
+        }
     }
-    const int id = raw->id;
-    workers_.push_back(std::move(worker));
-    return id;
+    workers_.push_back(worker);
+    return worker->id;
 }
 
-void WorkerRegistry::reapFinishedLocked(WorkerList& finished)
+void WorkerRegistry::serve()
 {
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if ((*it)->finished.load()) {
-            (*it)->thread.join();
-            finished.push_back(std::move(*it));
-            it = workers_.erase(it);
-        } else {
-            ++it;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        while (queue_.empty() && !closed_) {
+            waiting_++;
+            queued_.wait(lock);
+            waiting_--;
+        }
+        if (queue_.empty())
+            return; // closed, nothing left to run
+        std::shared_ptr<Worker> worker = std::move(queue_.front());
+        queue_.pop_front();
+        Work work = std::move(worker->work);
+        lock.unlock();
+        {
+            MacOnvifIo::GateScope scope(&worker->gate);
+            work(worker->gate);
+        }
+        work = nullptr; // what the work held goes before the worker counts as ended
+        lock.lock();
+        worker->ended = true;
+        ended_.notify_all();
+        if (queue_.empty() && waiting_ >= kKeptThreads && !closed_) {
+            // Enough threads wait already: this one ends and is joined later.
+            left_.push_back(std::this_thread::get_id());
+            return;
         }
     }
 }
 
-void WorkerRegistry::stopAndJoin(WorkerList& workers)
+void WorkerRegistry::joinLeftThreads()
 {
-    for (auto& worker : workers) {
+    std::list<std::thread> done;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::thread::id& id : left_) {
+            auto it = std::find_if(threads_.begin(), threads_.end(), [&](const std::thread& t) { return t.get_id() == id; });
+            if (it != threads_.end())
+                done.splice(done.end(), threads_, it);
+        }
+        left_.clear();
+    }
+    for (std::thread& thread : done)
+        thread.join();
+}
+
+void WorkerRegistry::dropEndedLocked()
+{
+    workers_.remove_if([](const std::shared_ptr<Worker>& worker) { return worker->ended; });
+}
+
+void WorkerRegistry::stopAndWait(const WorkerList& workers)
+{
+    // Stopped and woken outside the lock: a wake may wait on something a worker
+    // holds while it starts another worker.
+    for (const auto& worker : workers) {
         worker->gate.stop();
         if (worker->wake)
             worker->wake();
     }
-    for (auto& worker : workers) {
-        if (worker->thread.joinable())
-            worker->thread.join();
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    ended_.wait(lock, [&] {
+        return std::all_of(workers.begin(), workers.end(), [](const auto& worker) { return worker->ended; });
+    });
+    dropEndedLocked();
 }
 
 void WorkerRegistry::stopGate(int id)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& worker : workers_) {
-        if (worker->id == id) {
-            worker->gate.stop();
-            if (worker->wake)
-                worker->wake();
+    std::shared_ptr<Worker> found;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& worker : workers_) {
+            if (worker->id == id && !worker->ended)
+                found = worker;
         }
     }
+    if (found == nullptr)
+        return;
+    found->gate.stop();
+    if (found->wake)
+        found->wake();
 }
 
 void WorkerRegistry::stopAndJoin(int id)
@@ -85,15 +135,13 @@ void WorkerRegistry::stopAndJoin(int id)
     WorkerList taken;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto it = workers_.begin(); it != workers_.end(); ++it) {
-            if ((*it)->id == id) {
-                taken.push_back(std::move(*it));
-                workers_.erase(it);
-                break;
-            }
+        for (auto& worker : workers_) {
+            if (worker->id == id)
+                taken.push_back(worker);
         }
     }
-    stopAndJoin(taken);
+    if (!taken.empty())
+        stopAndWait(taken);
 }
 
 void WorkerRegistry::stopDevice(const ONVIF_DEVICE_EX* device)
@@ -103,16 +151,13 @@ void WorkerRegistry::stopDevice(const ONVIF_DEVICE_EX* device)
     WorkerList taken;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto it = workers_.begin(); it != workers_.end();) {
-            if ((*it)->device == device) {
-                taken.push_back(std::move(*it));
-                it = workers_.erase(it);
-            } else {
-                ++it;
-            }
+        for (auto& worker : workers_) {
+            if (worker->device == device)
+                taken.push_back(worker);
         }
     }
-    stopAndJoin(taken);
+    if (!taken.empty())
+        stopAndWait(taken);
 }
 
 void WorkerRegistry::stopAll()
@@ -121,15 +166,26 @@ void WorkerRegistry::stopAll()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
-        taken.swap(workers_);
+        taken.assign(workers_.begin(), workers_.end());
     }
-    stopAndJoin(taken);
+    stopAndWait(taken);
+    std::list<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queued_.notify_all();
+        threads.swap(threads_);
+        left_.clear();
+    }
+    for (std::thread& thread : threads) {
+        if (thread.joinable())
+            thread.join();
+    }
 }
 
 int WorkerRegistry::count()
 {
-    WorkerList finished;
+    joinLeftThreads();
     std::lock_guard<std::mutex> lock(mutex_);
-    reapFinishedLocked(finished);
+    dropEndedLocked();
     return static_cast<int>(workers_.size());
 }

@@ -57,8 +57,11 @@ ChannelManager::ChannelManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::Win
     : DialogTitleBar(parent, flags), ui(new Ui_ChannelManager), calls_(Calls::make(media2)), media2_(media2),
       context_(media2 ? "ChannelManager2" : "ChannelManager")
 {
+    // The camera is asked first: its answer travels while the form is built.
+    call_ = std::make_unique<DeviceCall>(device, this);
+    startOpening();
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    call_->setStatusLabel(ui->labStatus);
     initDialog();
     connSignalSlot();
 }
@@ -195,7 +198,7 @@ void ChannelManager::initDialog()
     ui->treeWidget->setHeaderLabels({text("Key"), text("Details")});
     ui->treeWidget->setColumnWidth(0, 300);
     ui->btnEditApply->setEnabled(false);
-    startOpening();
+    setBusy(!opened_);
 }
 
 void ChannelManager::connSignalSlot()
@@ -225,7 +228,6 @@ void ChannelManager::startOpening()
     };
     auto read = std::make_shared<Opening>();
     const std::shared_ptr<const Calls> calls = calls_;
-    setBusy(true);
     const bool started = call_->start(DeviceCall::Read,
         [read, calls](ONVIF_DEVICE_EX& working) {
             calls->readProfiles(&working.onvif_device, read->profiles);
@@ -241,10 +243,8 @@ void ChannelManager::startOpening()
             fillCombo(ui->cmbAudioSourceConfig, read->sources.audio);
             emit callEnded();
         });
-    if (!started) {
+    if (!started)
         opened_ = true;
-        setBusy(false);
-    }
 }
 
 void ChannelManager::fillCombo(QComboBox* box, const QList<NamedToken>& items)

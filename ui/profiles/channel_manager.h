@@ -90,6 +90,7 @@ protected:
 private:
     void initDialog();
     void connSignalSlot();
+    // Starts the opening read; touches no widget (the form is built after it).
     void startOpening();
     // Replaces the tree with one collapsed item per profile of profiles, kept until
     // each is filled.

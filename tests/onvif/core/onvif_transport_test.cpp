@@ -287,14 +287,19 @@ TEST_F(Transport, LookupWithoutAnAnswerIsNotCalledAnInvalidHost)
     vxtest::KitLogCapture log(LL_WARN);
     {
         MacOnvifIo::GateScope scope(&gate);
+        onvif_initDevice(device_.get(), "localhost", sim_.port(), 0);
         onvif_SetReqTimeout(device_.get(), 1500);
         EXPECT_EQ(info(nullptr), 0);
+        EXPECT_EQ(device_->errCode, ONVIF_ERR_CONNECT);
+        EXPECT_TRUE(sim_.requests().empty());
+        // An address literal needs no look-up: it is not held up by the gate.
+        onvif_initDevice(device_.get(), "127.0.0.1", sim_.port(), 0);
+        EXPECT_EQ(info(nullptr), 1);
     }
     hold->unlock();
-    EXPECT_EQ(device_->errCode, ONVIF_ERR_CONNECT);
-    EXPECT_EQ(log_count(log, "[HTTP] name lookup of 127.0.0.1 gave no answer within 1500 ms"), 1) << log.text();
+    EXPECT_EQ(log_count(log, "[HTTP] name lookup of localhost gave no answer within 1500 ms"), 1) << log.text();
     EXPECT_EQ(log_count(log, "invalid host"), 0) << log.text();
-    EXPECT_TRUE(sim_.requests().empty());
+    EXPECT_EQ(sim_.requests().size(), 1u);
 }
 
 TEST_F(Transport, CentralRefusals)

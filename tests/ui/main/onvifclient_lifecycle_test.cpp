@@ -14,7 +14,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,6 +190,70 @@ TEST(WorkerRegistry, ShutdownReleasesBlockedWorkersBeforeTheStoreIsCleared)
     EXPECT_EQ(env.store.getDeviceNums(), 0);
     close(pair[0]);
     close(pair[1]);
+}
+
+// Workers run on kept threads: a later worker reuses a thread that is free, what
+// a work holds is released before the stop that waited for it returns, and the
+// threads beyond the kept ones end once idle.
+TEST(WorkerRegistry, WorkersReuseKeptThreadsAndReleaseWhatTheyHeld)
+{
+    WorkerRegistry registry;
+    std::thread::id first;
+    std::thread::id second;
+    int id = registry.start("first", nullptr, [&](MacOnvifIo::Gate&) { first = std::this_thread::get_id(); });
+    ASSERT_GT(id, 0);
+    registry.stopAndJoin(id);
+    id = registry.start("second", nullptr, [&](MacOnvifIo::Gate&) { second = std::this_thread::get_id(); });
+    ASSERT_GT(id, 0);
+    registry.stopAndJoin(id);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, std::this_thread::get_id());
+
+    // The gate a worker sees is its own, installed and fresh: the earlier stops
+    // on this thread left no mark.
+    std::atomic_bool freshGate {false};
+    ASSERT_GT(registry.start("fresh gate", nullptr, [&](MacOnvifIo::Gate& gate) {
+        freshGate.store(MacOnvifIo::statusGate == &gate && !gate.isStopped());
+    }), 0);
+    while (registry.count() != 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(freshGate.load());
+
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    id = registry.start("holder", nullptr, [held](MacOnvifIo::Gate&) {});
+    held.reset();
+    registry.stopAndJoin(id);
+    EXPECT_TRUE(watch.expired()) << "the work's captures outlived the stop";
+
+    // More workers at once than kept threads: all run side by side, and after
+    // they end the registry counts none and starts the next at once.
+    constexpr int kBusy = WorkerRegistry::kKeptThreads + 3;
+    std::mutex mutex;
+    std::condition_variable cv;
+    int running = 0;
+    bool release = false;
+    for (int i = 0; i < kBusy; i++) {
+        ASSERT_GT(registry.start("busy", nullptr, [&](MacOnvifIo::Gate&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            running++;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+        }), 0);
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return running == kBusy; }));
+        release = true;
+        cv.notify_all();
+    }
+    while (registry.count() != 0)
+        std::this_thread::yield();
+    bool ran = false;
+    registry.stopAndJoin(registry.start("after", nullptr, [&](MacOnvifIo::Gate&) { ran = true; }));
+    EXPECT_TRUE(ran);
+    registry.stopAll();
+    EXPECT_EQ(registry.count(), 0);
 }
 
 } // namespace
