@@ -5,6 +5,7 @@
 #include "media/codec/avc_util.h"
 #include "media/codec/media_format.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -106,6 +107,12 @@ void avi_fail(avi_file_context* ctx)
     avi_close_files(ctx);
 }
 
+void set_rate_milli(avi_file_context* ctx, uint32_t milli)
+{
+    ctx->fps_milli = milli;
+    ctx->fps = milli / 1000u;
+}
+
 void avi_measure_fps(avi_file_context* ctx)
 {
     if (!(ctx->flags & AVI_FLAG_CALC_FPS) || ctx->i_frame_video < 100)
@@ -113,20 +120,22 @@ void avi_measure_fps(avi_file_context* ctx)
     uint32_t span = ctx->i_time_video_last - ctx->i_time_video_first;
     if (span == 0)
         return;
-    float rate = float(ctx->i_frame_video) * 1000.0f / float(span);
-    ctx->fps = uint32_t(rate);
+    // The first and the last picture's arrival bound frames - 1 intervals. Kept in
+    // thousandths: a 29.97 or 7.5 fps camera cut to whole frames would play slow.
+    const uint64_t milli = (uint64_t(ctx->i_frame_video - 1) * 1000000u + span / 2) / span;
+    set_rate_milli(ctx, uint32_t(std::min<uint64_t>(milli, 1000000u)));
 }
 
 void avi_build_video_hdr(avi_file_context* ctx)
 {
     avi_measure_fps(ctx);
-    uint32_t rate = ctx->fps != 0 ? ctx->fps : 25;
+    uint32_t rate = ctx->fps_milli != 0 ? ctx->fps_milli : 25000u;
     uint32_t code = fourcc(ctx->v_fcc);
     uint8_t* s = ctx->str_v;
     memset(s, 0, sizeof(ctx->str_v));
     put32(s + 0, fourcc("vids"));
     put32(s + 4, code);
-    put32(s + 20, 1);                  // scale
+    put32(s + 20, 1000);               // scale: the rate is in thousandths
     put32(s + 24, rate);               // rate
     put32(s + 28, 0);                  // start
     put32(s + 32, ctx->i_frame_video); // length
@@ -184,7 +193,7 @@ void avi_build_main_hdr(avi_file_context* ctx)
 {
     uint8_t* h = ctx->avih;
     memset(h, 0, sizeof(ctx->avih));
-    put32(h + 0, ctx->fps != 0 ? 1000000u / ctx->fps : 40000u);
+    put32(h + 0, ctx->fps_milli != 0 ? uint32_t(1000000000ull / ctx->fps_milli) : 40000u);
     put32(h + 4, 0xFFFFFFFFu);
     put32(h + 8, 0);
     put32(h + 12, 0x910);
@@ -406,13 +415,20 @@ void avi_set_video_info(avi_file_context* ctx, int fps, int width, int height, c
 {
     if (ctx == nullptr || fcc == nullptr)
         return;
-    ctx->fps = fps > 0 ? uint32_t(fps) : 0u;
     ctx->v_width = width;
     ctx->v_height = height;
     memcpy(ctx->v_fcc, fcc, 4);
     ctx->v_fcc[4] = '\0';
     ctx->flags |= AVI_FLAG_VIDEO;
-    if (fps <= 0)
+    avi_set_video_rate_milli(ctx, fps > 0 ? uint32_t(std::min(fps, 1000)) * 1000u : 0u);
+}
+
+void avi_set_video_rate_milli(avi_file_context* ctx, uint32_t fps_milli)
+{
+    if (ctx == nullptr)
+        return;
+    set_rate_milli(ctx, std::min(fps_milli, 1000000u));
+    if (ctx->fps_milli == 0)
         ctx->flags |= AVI_FLAG_CALC_FPS;
     else
         ctx->flags &= ~uint32_t(AVI_FLAG_CALC_FPS);
@@ -507,7 +523,7 @@ int avi_write_video(avi_file_context* ctx, const uint8_t* data, int len, uint32_
         return ctx == nullptr ? -1 : 0;
     sys_os_mutex_enter(ctx->lock);
     int ret = 0;
-    if (ctx->fps == 0)
+    if (ctx->fps_milli == 0)
         avi_measure_fps(ctx);
     if (ctx->failed || ctx->file == nullptr) {
         ret = -1;

@@ -47,7 +47,8 @@ struct avi_file_context {
     FILE* file;              // the AVI file; null once closed (finished or failed)
     char path[256];
     SYS_MUTEX lock;
-    uint32_t fps;            // 0 = unknown
+    uint32_t fps;            // whole frames per second; 0 = unknown
+    uint32_t fps_milli;      // frames per 1000 s, the rate the headers carry; 0 = unknown
     char v_fcc[5];           // "H264", "H265", "JPEG" or "MP4V"
     int32_t v_width;
     int32_t v_height;
@@ -86,6 +87,8 @@ struct avi_file_context {
 avi_file_context* avi_write_open(const char* path);
 // Stream parameters; must not change after the first header write.
 void avi_set_video_info(avi_file_context* ctx, int fps, int width, int height, const char fcc[4]);
+// The video rate in frames per 1000 s (a measured rate carried to the next file); 0 measures it.
+void avi_set_video_rate_milli(avi_file_context* ctx, uint32_t fps_milli);
 void avi_set_video_extra_info(avi_file_context* ctx, const uint8_t* data, int len);
 void avi_set_audio_info(avi_file_context* ctx, int channels, int sample_rate, uint16_t format_tag);
 void avi_set_audio_extra_info(avi_file_context* ctx, const uint8_t* data, int len);

@@ -301,12 +301,13 @@ void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
         record.camera = m_record.cameraKey;
         record.name = m_record.cameraName;
         avi_calc_fps(file);
-        const qint64 fps = file->fps != 0 ? qint64(file->fps) : 25;
+        // The rate the file's header carries, in frames per 1000 s.
+        const qint64 fps_milli = file->fps_milli != 0 ? qint64(file->fps_milli) : 25000;
         // The record spans the file's timeline, where the parameter sets written
         // ahead of the first picture take their frame slots: the first picture,
         // which arrived at segmentStartUtcMs, sits that far into the file.
-        record.startUtcMs = m_record.segmentStartUtcMs - qint64(file->i_chunk_video_lead) * 1000 / fps;
-        record.durationMs = std::max<qint64>(1, qint64(file->i_chunk_video) * 1000 / fps);
+        record.startUtcMs = m_record.segmentStartUtcMs - qint64(file->i_chunk_video_lead) * 1000000 / fps_milli;
+        record.durationMs = std::max<qint64>(1, qint64(file->i_chunk_video) * 1000000 / fps_milli);
         record.audio = file->i_audio_len > 0;
     }
     const QString written = QString::fromLocal8Bit(file->path);
@@ -511,7 +512,8 @@ void CVideoPlayer::recordFileSwitch()
 
     if (old_file->flags & AVI_FLAG_VIDEO) {
         avi_calc_fps(old_file);
-        avi_set_video_info(new_file, int(old_file->fps), old_file->v_width, old_file->v_height, old_file->v_fcc);
+        avi_set_video_info(new_file, 0, old_file->v_width, old_file->v_height, old_file->v_fcc);
+        avi_set_video_rate_milli(new_file, old_file->fps_milli);
         avi_set_video_extra_info(new_file, old_file->v_extra, old_file->v_extra_len);
     }
     if (old_file->flags & AVI_FLAG_AUDIO) {

@@ -103,8 +103,8 @@ TEST_F(AviWrite, EmptyFileIsFinishedWithEmptyMoviAndIndex)
     const auto& strh = avi.streams[0].strh;
     EXPECT_EQ(memcmp(strh.data(), "vidsH264", 8), 0);
     EXPECT_EQ(le32(strh, 8), 0u);           // flags
-    EXPECT_EQ(le32(strh, 20), 1u);          // scale
-    EXPECT_EQ(le32(strh, 24), 25u);         // rate (25 when unknown)
+    EXPECT_EQ(le32(strh, 20), 1000u);       // scale: thousandths
+    EXPECT_EQ(le32(strh, 24), 25000u);      // rate (25 when unknown)
     EXPECT_EQ(le32(strh, 32), 0u);          // length
     EXPECT_EQ(le32(strh, 36), 0x100000u);
     EXPECT_EQ(le32(strh, 40), 0xFFFFFFFFu);
@@ -247,16 +247,20 @@ TEST_F(AviWrite, OddFrameGetsAPadByteAndThirtyThreeEntriesCrossTheIndexBuffer)
 
 TEST_F(AviWrite, UnknownFrameRateIsMeasuredFromTheFrames)
 {
+    // The first and last pictures bound frames - 1 intervals; the rate is kept in
+    // thousandths, so cameras at 29.97 or 7.5 fps do not play slow.
     struct Row {
         int frames;
         uint32_t span_ms;
-        uint32_t rate;     // strh rate
+        uint32_t rate;     // strh rate over a scale of 1000
         uint32_t us_per_frame;
     };
     const Row rows[] = {
-        {100, 4000, 25, 40000},
-        {100, 2000, 50, 20000},
-        {99, 1000, 25, 40000}, // too few frames: unknown
+        {101, 4000, 25000, 40000},
+        {101, 2000, 50000, 20000},
+        {301, 10010, 29970, 33366},
+        {100, 13200, 7500, 133333},
+        {99, 1000, 25000, 40000}, // too few frames: unknown
     };
     for (const Row& row : rows) {
         const std::string path = dir.file("fps" + std::to_string(row.frames) + "_" + std::to_string(row.span_ms) + ".avi");
@@ -273,6 +277,7 @@ TEST_F(AviWrite, UnknownFrameRateIsMeasuredFromTheFrames)
         ASSERT_EQ(avi_write_close(ctx), 0);
         AviLayout avi = vxtest::read_avi(path);
         ASSERT_TRUE(avi.ok) << avi.error;
+        EXPECT_EQ(le32(avi.streams[0].strh, 20), 1000u);
         EXPECT_EQ(le32(avi.streams[0].strh, 24), row.rate) << row.frames << " over " << row.span_ms;
         EXPECT_EQ(avi.avih[0], row.us_per_frame) << row.frames << " over " << row.span_ms;
     }

@@ -156,9 +156,10 @@ TEST_P(RtspPlayerRecord, RecordedFilePlaysInFfmpeg)
     // The rate is measured from the pictures' arrival on the stream's clock, so it
     // is the stream's own, and the video lasts as long as the stream time it holds:
     // within a frame or two of pictures / rate.
-    const uint32_t rate = vxtest::le32(avi.streams[0].strh, 24);
-    EXPECT_EQ(rate, uint32_t(kStreamRate));
-    ASSERT_GT(rate, 0u);
+    ASSERT_GT(vxtest::le32(avi.streams[0].strh, 20), 0u);
+    const double rate = double(vxtest::le32(avi.streams[0].strh, 24)) / vxtest::le32(avi.streams[0].strh, 20);
+    EXPECT_NEAR(rate, double(kStreamRate), 0.05);
+    ASSERT_GT(rate, 0.0);
     const double video_s = probe.streams[0].duration_s;
     EXPECT_NEAR(video_s, double(pictures) / rate, 2.0 / rate);
     if (c.audio[0] != '\0') {

@@ -293,9 +293,9 @@ TEST_F(VideoPlayerRecord, RotatesByTimeWithTheLocalMinimum)
                 EXPECT_EQ(record.camera, kCamera);
                 EXPECT_EQ(record.name, QStringLiteral("Front door"));
                 EXPECT_GE(record.startUtcMs, kStartUtcMs);
-                // The file's timeline: every video chunk, parameter sets included, × 1000 /
-                // the file's rate (measured at 100 pictures, else 25).
-                EXPECT_EQ(record.durationMs, video_chunks(avi) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
+                // The file's timeline: every video chunk, parameter sets included, at
+                // the file's rate (rate / scale: measured at 100 pictures, else 25).
+                EXPECT_EQ(record.durationMs, video_chunks(avi) * 1000 * vxtest::le32(avi.streams[0].strh, 20) / vxtest::le32(avi.streams[0].strh, 24));
                 EXPECT_FALSE(record.audio);
                 if (row.recordTime > 0 && k + 1 < segments.size()) {
                     EXPECT_GE(qint64(avi.avih[4]) * 500, 30000); // at least 30 s of pictures
@@ -564,7 +564,7 @@ std::vector<SegmentSummary> summarise(const QString& folder)
                 break;
             lead++;
         }
-        s.leadMs = lead * 1000 / vxtest::le32(avi.streams[0].strh, 24);
+        s.leadMs = lead * 1000 * vxtest::le32(avi.streams[0].strh, 20) / vxtest::le32(avi.streams[0].strh, 24);
         // Parameter sets, then a key picture, open every segment.
         EXPECT_GE(avi.index.size(), 3u);
         if (avi.index.size() >= 3) {
@@ -696,7 +696,7 @@ TEST_F(VideoPlayerRecord, ACrashBetweenRecordAndPublishLosesNoFinishedRecording)
     EXPECT_EQ(record.name, QStringLiteral("Door"));
     const vxtest::AviLayout avi = vxtest::read_avi(published[0].toStdString());
     ASSERT_TRUE(avi.ok) << avi.error;
-    EXPECT_EQ(record.durationMs, video_chunks(avi) * 1000 / vxtest::le32(avi.streams[0].strh, 24));
+    EXPECT_EQ(record.durationMs, video_chunks(avi) * 1000 * vxtest::le32(avi.streams[0].strh, 20) / vxtest::le32(avi.streams[0].strh, 24));
     EXPECT_GT(record.startUtcMs, kStartUtcMs + 30000) << "the second segment";
     EXPECT_TRUE(QFileInfo::exists(interrupted));
     EXPECT_TRUE(QFileInfo::exists(interrupted + ".idx"));
