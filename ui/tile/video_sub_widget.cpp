@@ -2,6 +2,8 @@
 // overlay and pick mode; and the toolbar's click-to-position slider.
 #include "ui/tile/video_sub_widget.h"
 
+#include "ui/tile/frame_paint_tick.h"
+
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
@@ -270,6 +272,11 @@ void VideoSubWidget::paintEvent(QPaintEvent*)
 void VideoSubWidget::setMacVideoFrame(QImage image)
 {
     m_image = std::move(image);
+    FramePaintTick::instance().request(this);
+}
+
+void VideoSubWidget::repaintNewFrame()
+{
     // Most tiles show no overlay: the whole surface is then updated as a plain
     // rectangle, without building a region for every frame.
     if (coveringOverlayShown())
