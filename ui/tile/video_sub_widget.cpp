@@ -73,9 +73,12 @@ void fillInBands(QPainter& p, const QRect& area, const QColor& colour)
 
 void drawPictureInBands(QPainter& p, QPoint topLeft, const QImage& image)
 {
+    // Each band is a view of the picture's rows, drawn at a point: the engine's
+    // plain row copy, which a source rectangle would turn into its general path.
     for (int top = 0; top < image.height(); top += kPaintBandRows) {
         const int rows = std::min(kPaintBandRows, image.height() - top);
-        p.drawImage(QPoint(topLeft.x(), topLeft.y() + top), image, QRect(0, top, image.width(), rows));
+        const QImage band(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+        p.drawImage(QPoint(topLeft.x(), topLeft.y() + top), band);
     }
 }
 
