@@ -2,7 +2,7 @@
 // fed a 1080p picture as the presentation scales it to the surface, painted with
 // repaint(). The reference draws the same images into the same rectangles with
 // QPainter::drawImage on a plain image of the backing store's format; both are
-// timed by this thread's CPU time in alternating rounds, whose median ratio is
+// timed by the process's CPU time in alternating rounds, whose median ratio is
 // printed with the load. Goal: at most
 // 1.2 × the reference.
 #include "bench/bench_process.h"
@@ -69,8 +69,10 @@ void BM_SurfacesRepaint(benchmark::State& state)
 {
     Wall wall(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        for (size_t i = 0; i < wall.surfaces.size(); ++i)
+        for (size_t i = 0; i < wall.surfaces.size(); ++i) {
             wall.surfaces[i]->setMacVideoFrame(wall.images[i]);
+            wall.surfaces[i]->repaintNewFrame(); // what the paint tick does at its end
+        }
         wall.widget.repaint();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -104,23 +106,25 @@ BENCHMARK(BM_ReferenceDrawImage)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchma
 
 namespace {
 
-double threadCpuUs()
+double processCpuUs()
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
 }
 
-// CPU microseconds per painted wall over a batch of paints. Both sides paint on
-// this thread, so its CPU time is what they cost; on a loaded machine the time
-// spent waiting for a core would otherwise count as paint time.
+// CPU microseconds per painted wall over a batch of paints. Qt's raster engine
+// hands large copies to its pool threads (the reference's drawImage does so, the
+// surfaces copy in bands on this thread), so the process's CPU time is what each
+// side costs; on a loaded machine the time spent waiting for a core would
+// otherwise count as paint time.
 template <typename Paint> double batchUs(Paint paint)
 {
     constexpr int kPaints = 20;
-    const double start = threadCpuUs();
+    const double start = processCpuUs();
     for (int i = 0; i < kPaints; ++i)
         paint();
-    return (threadCpuUs() - start) / kPaints;
+    return (processCpuUs() - start) / kPaints;
 }
 
 // The image format the wall's surfaces are painted into: the reference draws
@@ -149,8 +153,10 @@ void printRatios()
         }
         QImage canvas(kWallW, kWallH, backingFormat(wall.widget));
         auto tile = [&] {
-            for (size_t i = 0; i < wall.surfaces.size(); ++i)
+            for (size_t i = 0; i < wall.surfaces.size(); ++i) {
                 wall.surfaces[i]->setMacVideoFrame(wall.images[i]);
+                wall.surfaces[i]->repaintNewFrame();
+            }
             wall.widget.repaint();
         };
         auto reference = [&] {

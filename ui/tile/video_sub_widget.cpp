@@ -2,6 +2,8 @@
 // overlay and pick mode; and the toolbar's click-to-position slider.
 #include "ui/tile/video_sub_widget.h"
 
+#include "ui/tile/frame_paint_tick.h"
+
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -53,6 +56,30 @@ int textWidth(QWidget* widget, const QString& text)
 {
     widget->ensurePolished();
     return static_cast<int>(std::ceil(QFontMetricsF(widget->font()).horizontalAdvance(text)));
+}
+
+// Qt's raster engine hands a copy or fill of more than about 96 rows to its
+// thread pool in 64-row pieces and waits for them. For a tile-sized picture the
+// copy or fill takes less time than waking those threads, and with every tile painting
+// every frame the wake-ups cost more than the copies; a picture is therefore
+// copied, and its bars filled, in bands that stay on the painting thread.
+constexpr int kPaintBandRows = 64;
+
+void fillInBands(QPainter& p, const QRect& area, const QColor& colour)
+{
+    for (int top = area.top(); top <= area.bottom(); top += kPaintBandRows)
+        p.fillRect(QRect(area.left(), top, area.width(), std::min(kPaintBandRows, area.bottom() + 1 - top)), colour);
+}
+
+void drawPictureInBands(QPainter& p, QPoint topLeft, const QImage& image)
+{
+    // Each band is a view of the picture's rows, drawn at a point: the engine's
+    // plain row copy, which a source rectangle would turn into its general path.
+    for (int top = 0; top < image.height(); top += kPaintBandRows) {
+        const int rows = std::min(kPaintBandRows, image.height() - top);
+        const QImage band(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+        p.drawImage(QPoint(topLeft.x(), topLeft.y() + top), band);
+    }
 }
 
 bool visibleBadge(const QWidget* widget)
@@ -203,28 +230,29 @@ void VideoSubWidget::paintEvent(QPaintEvent*)
     // frame of every tile, so it sets up no clip or region of its own.
     QPainter p(this);
     if (m_image.isNull()) {
-        p.fillRect(rect(), Qt::black);
+        fillInBands(p, rect(), Qt::black);
     } else {
         const QRect target = frameTargetRect(m_image.size(), size(), m_keepAspect);
         // An opaque picture covers its target: black goes only to the bars around it.
         if (m_image.hasAlphaChannel()) {
-            p.fillRect(rect(), Qt::black);
+            fillInBands(p, rect(), Qt::black);
         } else {
             const QRect whole = rect();
             if (target.top() > 0)
-                p.fillRect(QRect(0, 0, whole.width(), target.top()), Qt::black);
+                fillInBands(p, QRect(0, 0, whole.width(), target.top()), Qt::black);
             if (target.bottom() < whole.bottom())
-                p.fillRect(QRect(0, target.bottom() + 1, whole.width(), whole.bottom() - target.bottom()), Qt::black);
+                fillInBands(p, QRect(0, target.bottom() + 1, whole.width(), whole.bottom() - target.bottom()),
+                    Qt::black);
             if (target.left() > 0)
-                p.fillRect(QRect(0, target.top(), target.left(), target.height()), Qt::black);
+                fillInBands(p, QRect(0, target.top(), target.left(), target.height()), Qt::black);
             if (target.right() < whole.right())
-                p.fillRect(QRect(target.right() + 1, target.top(), whole.right() - target.right(), target.height()),
+                fillInBands(p, QRect(target.right() + 1, target.top(), whole.right() - target.right(), target.height()),
                     Qt::black);
         }
         // A picture converted at the tile's size is copied row by row at its place;
         // only a resized one is filtered.
         if (target.size() == m_image.size()) {
-            p.drawImage(target.topLeft(), m_image);
+            drawPictureInBands(p, target.topLeft(), m_image);
         } else {
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(target, m_image);
@@ -247,6 +275,11 @@ void VideoSubWidget::paintEvent(QPaintEvent*)
 void VideoSubWidget::setMacVideoFrame(QImage image)
 {
     m_image = std::move(image);
+    FramePaintTick::instance().request(this);
+}
+
+void VideoSubWidget::repaintNewFrame()
+{
     // Most tiles show no overlay: the whole surface is then updated as a plain
     // rectangle, without building a region for every frame.
     if (coveringOverlayShown())

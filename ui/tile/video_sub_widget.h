@@ -91,8 +91,11 @@ class VideoSubWidget : public QWidget {
 public:
     explicit VideoSubWidget(QWidget* parent = nullptr);
 
-    // Takes over the image and repaints; a null image clears the picture.
+    // Takes over the image and repaints it with the other tiles' new pictures at the
+    // end of the running paint tick; a null image clears the picture.
     void setMacVideoFrame(QImage image);
+    // Repaints the picture now (the paint tick calls it).
+    void repaintNewFrame();
     void setMacVideoKeepAspect(bool keep);
     void setTips(const QString& tips);
     void setVideoEncryptionLabel(const QString& description, const QString& label, bool protectedVideo);
