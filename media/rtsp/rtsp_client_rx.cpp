@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <openssl/crypto.h>
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -160,6 +161,10 @@ void CRtspClient::tcp_rx_thread()
     if (started)
         send_notify(RTSP_EVE_STOPPED);
     log_ios_print(LL_DEBUG, "%s, exit\r\n", __FUNCTION__);
+    // The thread is detached and its owner waits for the mark below, not for its
+    // end: what OpenSSL keeps for this thread (its random generators, from the
+    // digest login) goes now, not in a thread exit that may outlast the process.
+    OPENSSL_thread_stop();
     m_tcp_thread = 0;
 }
 
@@ -409,6 +414,7 @@ void CRtspClient::udp_rx_thread()
         }
     }
     log_ios_print(LL_DEBUG, "%s, exit\r\n", __FUNCTION__);
+    OPENSSL_thread_stop(); // as the TCP thread does
     m_udp_thread = 0;
 }
 
