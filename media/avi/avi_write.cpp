@@ -107,12 +107,6 @@ void avi_fail(avi_file_context* ctx)
     avi_close_files(ctx);
 }
 
-void set_rate_milli(avi_file_context* ctx, uint32_t milli)
-{
-    ctx->fps_milli = milli;
-    ctx->fps = milli / 1000u;
-}
-
 void avi_measure_fps(avi_file_context* ctx)
 {
     if (!(ctx->flags & AVI_FLAG_CALC_FPS) || ctx->i_frame_video < 100)
@@ -123,7 +117,7 @@ void avi_measure_fps(avi_file_context* ctx)
     // The first and the last picture's arrival bound frames - 1 intervals. Kept in
     // thousandths: a 29.97 or 7.5 fps camera cut to whole frames would play slow.
     const uint64_t milli = (uint64_t(ctx->i_frame_video - 1) * 1000000u + span / 2) / span;
-    set_rate_milli(ctx, uint32_t(std::min<uint64_t>(milli, 1000000u)));
+    ctx->fps_milli = uint32_t(std::min<uint64_t>(milli, 1000000u));
 }
 
 void avi_build_video_hdr(avi_file_context* ctx)
@@ -427,7 +421,7 @@ void avi_set_video_rate_milli(avi_file_context* ctx, uint32_t fps_milli)
 {
     if (ctx == nullptr)
         return;
-    set_rate_milli(ctx, std::min(fps_milli, 1000000u));
+    ctx->fps_milli = std::min(fps_milli, 1000000u);
     if (ctx->fps_milli == 0)
         ctx->flags |= AVI_FLAG_CALC_FPS;
     else

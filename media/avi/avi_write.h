@@ -47,8 +47,7 @@ struct avi_file_context {
     FILE* file;              // the AVI file; null once closed (finished or failed)
     char path[256];
     SYS_MUTEX lock;
-    uint32_t fps;            // whole frames per second; 0 = unknown
-    uint32_t fps_milli;      // frames per 1000 s, the rate the headers carry; 0 = unknown
+    uint32_t fps_milli;      // frame rate in frames per 1000 s, as the headers carry it; 0 = unknown
     char v_fcc[5];           // "H264", "H265", "JPEG" or "MP4V"
     int32_t v_width;
     int32_t v_height;
