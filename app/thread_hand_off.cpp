@@ -1,8 +1,15 @@
 // The lock of the thread hand-offs.
 #include "app/thread_hand_off.h"
 
+#include <openssl/crypto.h>
+
 std::mutex& threadHandOffLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+void endPoolJob()
+{
+    OPENSSL_thread_stop();
 }

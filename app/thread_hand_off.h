@@ -14,6 +14,12 @@
 
 std::mutex& threadHandOffLock();
 
+// Ends a job on a pool thread: frees what OpenSSL keeps for the thread (the random
+// generators a login's nonce made). Qt reports a pool thread finished before the
+// thread's own exit has run, and that exit can come after the process's OpenSSL
+// clean-up at exit, which would lose the thread's share instead of freeing it.
+void endPoolJob();
+
 // Runs fn on context's thread, queued (as QMetaObject::invokeMethod does).
 template <typename Fn>
 void handOffTo(QObject* context, Fn&& fn)
@@ -36,5 +42,6 @@ void handOffToPool(Fn&& fn)
     QThreadPool::globalInstance()->start([fn = std::forward<Fn>(fn)]() mutable {
         { std::lock_guard<std::mutex> received(threadHandOffLock()); }
         fn();
+        endPoolJob();
     });
 }

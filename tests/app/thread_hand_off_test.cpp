@@ -10,14 +10,19 @@
 #include <QObject>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -101,4 +106,79 @@ TEST(ThreadHandOff, PoolWorkSeesWhatTheUiThreadWroteAndHandsItsAnswerBack)
     }
     std::sort(sums.begin(), sums.end());
     EXPECT_EQ(expected, sums);
+}
+
+namespace {
+
+// OpenSSL's allocations still held, counted through its memory hooks.
+std::atomic<long> g_held{0};
+
+void* countedMalloc(size_t size, const char*, int)
+{
+    void* p = malloc(size);
+    if (p != nullptr)
+        g_held++;
+    return p;
+}
+
+void* countedRealloc(void* old, size_t size, const char*, int)
+{
+    if (old == nullptr)
+        return countedMalloc(size, nullptr, 0);
+    if (size == 0) {
+        free(old);
+        g_held--;
+        return nullptr;
+    }
+    return realloc(old, size);
+}
+
+void countedFree(void* p, const char*, int)
+{
+    if (p != nullptr)
+        g_held--;
+    free(p);
+}
+
+// Runs in a process of its own, whose OpenSSL has allocated nothing yet; exits 0
+// when what a pool job made OpenSSL keep for its thread is freed by the job's end,
+// not left to the thread's exit (which Qt does not wait for, see endPoolJob).
+[[noreturn]] void poolJobThatDrawsRandomBytes()
+{
+    if (CRYPTO_set_mem_functions(countedMalloc, countedRealloc, countedFree) != 1)
+        _exit(3);
+    int argc = 1;
+    char name[] = "thread_hand_off_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    unsigned char bytes[8];
+    // What the process keeps once (the library, its shared generator) is made here,
+    // and this thread's own share freed, so the count holds only the job's.
+    if (RAND_bytes(bytes, sizeof(bytes)) != 1)
+        _exit(4);
+    OPENSSL_thread_stop();
+    const long held = g_held.load();
+    // One pool thread: the second job runs on the first one's thread once that job
+    // has ended, while the thread lives on.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    std::atomic<bool> drawn{false};
+    handOffToPool([&drawn] {
+        unsigned char nonce[8];
+        drawn = RAND_bytes(nonce, sizeof(nonce)) == 1;
+    });
+    std::atomic<long> heldAfterTheJob{-1};
+    handOffToPool([&heldAfterTheJob] { heldAfterTheJob = g_held.load(); });
+    QThreadPool::globalInstance()->waitForDone();
+    if (!drawn)
+        _exit(5);
+    _exit(heldAfterTheJob.load() == held ? 0 : 1);
+}
+
+} // namespace
+
+TEST(ThreadHandOff, APoolJobFreesItsThreadsOpenSslStateWhenItEnds)
+{
+    // A fresh process: the hooks can only be set before OpenSSL's first allocation.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(poolJobThatDrawsRandomBytes(), testing::ExitedWithCode(0), "");
 }
