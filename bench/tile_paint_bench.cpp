@@ -142,7 +142,7 @@ QImage::Format backingFormat(QWidget& wall)
 // the backing store's format, in alternating batches; the median of the rounds.
 void printRatios()
 {
-    constexpr int kRounds = 15;
+    constexpr int kRounds = 31;
     for (int count : {1, 4, 16, 64}) {
         Wall wall(count);
         std::vector<QRect> targets;

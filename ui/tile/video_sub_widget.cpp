@@ -3,11 +3,13 @@
 #include "ui/tile/video_sub_widget.h"
 
 #include "ui/tile/frame_paint_tick.h"
+#include "ui/tile/picture_blit.h"
 
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -224,8 +226,32 @@ QRect VideoSubWidget::frameTargetRect(const QSize& imageSize, const QSize& surfa
     return QRect(QPoint(left, top), target);
 }
 
-void VideoSubWidget::paintEvent(QPaintEvent*)
+bool VideoSubWidget::textOnPicture() const
 {
+    return (m_helpCard && !m_helpTitle->text().isEmpty() && m_helpCard->isHidden()) || !m_tips.isEmpty();
+}
+
+bool VideoSubWidget::paintPictureByRows(const QRegion& region)
+{
+    if (m_image.isNull() || textOnPicture() || sharedPainter() != nullptr)
+        return false;
+    // While the window's image is painted this surface is redirected into it, at
+    // the negated offset of its place there.
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return false;
+    return blitTilePicture(*static_cast<QImage*>(device), -offset, region, m_image,
+        frameTargetRect(m_image.size(), size(), m_keepAspect));
+}
+
+void VideoSubWidget::paintEvent(QPaintEvent* event)
+{
+    m_paintedByRows = paintPictureByRows(event->region());
+    if (m_paintedByRows) {
+        emit videoSurfacePainted();
+        return;
+    }
     // The paint system already clips to the updated region; this runs for every
     // frame of every tile, so it sets up no clip or region of its own.
     QPainter p(this);

@@ -119,6 +119,8 @@ public:
     QString tips() const { return m_tips; }
     bool keepAspect() const { return m_keepAspect; }
     bool pickModeActive() const { return m_pickMode; }
+    // Whether the last paint copied the picture by rows (see paintPictureByRows).
+    bool paintedByRows() const { return m_paintedByRows; }
 
 signals:
     void widgetSelecting();
@@ -141,6 +143,12 @@ protected:
 
 private:
     void positionBadges();
+    // Whether the paint draws a help title or tips over the picture.
+    bool textOnPicture() const;
+    // Paints the picture and its bars within region by row copies into the
+    // window's raster image, when the paint goes there plainly (no painter shared
+    // with a render, no scaling, nothing drawn over it). Returns false otherwise.
+    bool paintPictureByRows(const QRegion& region);
     // The surface less the overlays that cover their area: a new frame repaints
     // only this, so the overlays keep their pixels instead of being painted again.
     QRegion uncoveredRegion() const;
@@ -158,6 +166,7 @@ private:
     QString m_tips;
     QImage m_image;
     bool m_keepAspect = true;
+    bool m_paintedByRows = false;
     VideoEncryptionBadge* m_lockBadge = nullptr;
     RecordingBadge* m_recBadge = nullptr;
     bool m_recording = false;

@@ -131,6 +131,46 @@ TEST(VideoSubWidget, PictureAtTheTargetSizeIsCopiedPixelForPixel)
     }
 }
 
+// A new picture reaches the window by row copies, at the surface's place in the
+// window and around the badges shown over it, which keep their own pixels.
+TEST(VideoSubWidget, ANewPictureIsCopiedIntoTheWindowAroundTheBadges)
+{
+    AppTestEnv env;
+    QWidget window;
+    window.resize(460, 340);
+    auto* s = new VideoSubWidget(&window);
+    s->setGeometry(30, 20, 400, 300);
+    window.show();
+    QApplication::processEvents();
+    s->setRecordingBadge(true);
+    auto* rec = s->findChild<QWidget*>("localRecordingBadge");
+    ASSERT_NE(rec, nullptr);
+    ASSERT_TRUE(rec->isVisible());
+    s->setMacVideoFrame(solid(400, 225, Qt::blue));
+    s->repaint();
+    QImage picture(400, 225, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 3 + y) & 0xff, (y * 7) & 0xff, (x ^ y) & 0xff));
+    QSignalSpy painted(s, &VideoSubWidget::videoSurfacePainted);
+    s->setMacVideoFrame(picture);
+    ASSERT_TRUE(painted.wait(5000));
+    EXPECT_TRUE(s->paintedByRows());
+
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect target = VideoSubWidget::frameTargetRect(picture.size(), s->size(), true).translated(s->pos());
+    const QRect badge = rec->geometry().translated(s->pos());
+    for (int y = 0; y < picture.height(); y += 7) {
+        for (int x = 0; x < picture.width(); x += 5) {
+            const QPoint at = target.topLeft() + QPoint(x, y);
+            if (!badge.contains(at))
+                ASSERT_EQ(shot.pixel(at), picture.pixel(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(QColor(shot.pixel(s->x() + 200, s->y() + 10)), QColor(Qt::black)); // the bar above
+    EXPECT_EQ(QColor(shot.pixel(badge.left() + 1, badge.top() + 1)), QColor(64, 21, 28)); // the badge kept
+}
+
 TEST(VideoSubWidget, BadgePlacement)
 {
     AppTestEnv env;
