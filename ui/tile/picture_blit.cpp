@@ -36,8 +36,8 @@ __attribute__((target("avx2"))) void copyPixelsAvx2(uint32_t* to, const uint32_t
 
 using CopyPixels = void (*)(uint32_t*, const uint32_t*, int);
 
-// Rows of a few kilobytes and more go to the C library's copy, at its best there.
-constexpr int kLibraryCopyPixels = 1024;
+// Rows of two kilobytes and more go to the C library's copy, at its best there.
+constexpr int kLibraryCopyPixels = 512;
 
 void copyPixelsLibrary(uint32_t* to, const uint32_t* from, int count)
 {
@@ -88,23 +88,30 @@ bool blitTilePicture(QImage& device, QPoint origin, const QRegion& region, const
         const QRect area = asked & deviceArea;
         if (area.isEmpty())
             continue;
-        // Columns [left, right) of the area: bars left of the target, the picture,
-        // bars right of it.
+        // Columns [left, right) and rows [top, bottom) of the area: bars around
+        // the picture's columns [pictureLeft, pictureRight) and rows
+        // [pictureTop, pictureBottom).
         const int left = area.left();
         const int right = area.right() + 1;
+        const int top = area.top();
+        const int bottom = area.bottom() + 1;
         const int pictureLeft = std::clamp(target.left(), left, right);
         const int pictureRight = std::clamp(target.right() + 1, left, right);
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(base + (y + origin.y()) * deviceLine) + origin.x();
-            if (y < target.top() || y > target.bottom() || pictureLeft == pictureRight) {
-                fillBlack(row, left, right);
-                continue;
-            }
-            fillBlack(row, left, pictureLeft);
+        const bool pictureColumns = pictureLeft < pictureRight;
+        const int pictureTop = pictureColumns ? std::clamp(target.top(), top, bottom) : bottom;
+        const int pictureBottom = pictureColumns ? std::clamp(target.bottom() + 1, top, bottom) : bottom;
+        auto rowAt = [&](int y) { return reinterpret_cast<uint32_t*>(base + (y + origin.y()) * deviceLine) + origin.x(); };
+        for (int y = top; y < pictureTop; ++y)
+            fillBlack(rowAt(y), left, right);
+        for (int y = pictureTop; y < pictureBottom; ++y) {
+            uint32_t* row = rowAt(y);
             const auto* source = reinterpret_cast<const uint32_t*>(pictureRows + (y - target.top()) * pictureLine);
+            fillBlack(row, left, pictureLeft);
             copyPixels(row + pictureLeft, source + (pictureLeft - target.left()), pictureRight - pictureLeft);
             fillBlack(row, pictureRight, right);
         }
+        for (int y = pictureBottom; y < bottom; ++y)
+            fillBlack(rowAt(y), left, right);
     }
     return true;
 }
