@@ -13,6 +13,7 @@
 #include "ui/tile/video_widget.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QGridLayout>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -129,9 +130,21 @@ int main(int argc, char** argv)
         return 1;
     }
     const int port = server.port();
+    // The shared mount's encoder running before the tiles' burst of first clients:
+    // one copying client for the whole run, as wall_cpu_bench does (its decoding is
+    // another process's and not counted).
+    QProcess warm;
+    warm.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"),
+                                          QStringLiteral("-rtsp_transport"), QStringLiteral("tcp"), QStringLiteral("-i"),
+                                          QStringLiteral("rtsp://127.0.0.1:%1/h264-1080p").arg(port),
+                                          QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                                          QStringLiteral("null"), QStringLiteral("-")});
+    QTest::qWait(2000);
 
     const Run playing = runWall(port, seconds, false);
     const Run recording = runWall(port, seconds, true);
+    warm.kill();
+    warm.waitForFinished();
     qint64 bytes = 0;
     for (const QFileInfo& f : QDir(folder.path()).entryInfoList({QStringLiteral("*.avi")}, QDir::Files))
         bytes += f.size();
