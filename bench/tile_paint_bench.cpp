@@ -115,7 +115,7 @@ double processCpuUs()
 
 // CPU microseconds per painted wall over a batch of paints. Qt's raster engine
 // hands large copies to its pool threads (the reference's drawImage does so, the
-// surfaces copy in bands on this thread), so the process's CPU time is what each
+// surfaces copy on this thread), so the process's CPU time is what each
 // side costs; on a loaded machine the time spent waiting for a core would
 // otherwise count as paint time.
 template <typename Paint> double batchUs(Paint paint)

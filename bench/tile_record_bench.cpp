@@ -13,8 +13,8 @@
 #include "ui/tile/video_widget.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QGridLayout>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>

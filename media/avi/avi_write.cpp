@@ -123,7 +123,7 @@ void avi_measure_fps(avi_file_context* ctx)
 void avi_build_video_hdr(avi_file_context* ctx)
 {
     avi_measure_fps(ctx);
-    uint32_t rate = ctx->fps_milli != 0 ? ctx->fps_milli : 25000u;
+    const uint32_t rate = avi_video_rate_milli(ctx);
     uint32_t code = fourcc(ctx->v_fcc);
     uint8_t* s = ctx->str_v;
     memset(s, 0, sizeof(ctx->str_v));
@@ -187,7 +187,7 @@ void avi_build_main_hdr(avi_file_context* ctx)
 {
     uint8_t* h = ctx->avih;
     memset(h, 0, sizeof(ctx->avih));
-    put32(h + 0, ctx->fps_milli != 0 ? uint32_t(1000000000ull / ctx->fps_milli) : 40000u);
+    put32(h + 0, uint32_t(1000000000ull / avi_video_rate_milli(ctx))); // microseconds per frame
     put32(h + 4, 0xFFFFFFFFu);
     put32(h + 8, 0);
     put32(h + 12, 0x910);
@@ -415,6 +415,11 @@ void avi_set_video_info(avi_file_context* ctx, int fps, int width, int height, c
     ctx->v_fcc[4] = '\0';
     ctx->flags |= AVI_FLAG_VIDEO;
     avi_set_video_rate_milli(ctx, fps > 0 ? uint32_t(std::min(fps, 1000)) * 1000u : 0u);
+}
+
+uint32_t avi_video_rate_milli(const avi_file_context* ctx)
+{
+    return ctx->fps_milli != 0 ? ctx->fps_milli : 25000u;
 }
 
 void avi_set_video_rate_milli(avi_file_context* ctx, uint32_t fps_milli)

@@ -88,6 +88,8 @@ avi_file_context* avi_write_open(const char* path);
 void avi_set_video_info(avi_file_context* ctx, int fps, int width, int height, const char fcc[4]);
 // The video rate in frames per 1000 s (a measured rate carried to the next file); 0 measures it.
 void avi_set_video_rate_milli(avi_file_context* ctx, uint32_t fps_milli);
+// The rate the headers carry, in frames per 1000 s: the set or measured one, 25 fps while unknown.
+uint32_t avi_video_rate_milli(const avi_file_context* ctx);
 void avi_set_video_extra_info(avi_file_context* ctx, const uint8_t* data, int len);
 void avi_set_audio_info(avi_file_context* ctx, int channels, int sample_rate, uint16_t format_tag);
 void avi_set_audio_extra_info(avi_file_context* ctx, const uint8_t* data, int len);

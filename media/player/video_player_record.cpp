@@ -302,7 +302,7 @@ void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
         record.name = m_record.cameraName;
         avi_calc_fps(file);
         // The rate the file's header carries, in frames per 1000 s.
-        const qint64 fps_milli = file->fps_milli != 0 ? qint64(file->fps_milli) : 25000;
+        const qint64 fps_milli = avi_video_rate_milli(file);
         // The record spans the file's timeline, where the parameter sets written
         // ahead of the first picture take their frame slots: the first picture,
         // which arrived at segmentStartUtcMs, sits that far into the file.

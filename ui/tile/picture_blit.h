@@ -13,6 +13,6 @@
 // device, where the surface's top-left corner sits at origin: picture's rows at
 // target, opaque black around it. Writes nothing and returns false unless both
 // are 32-bit images of one pixel ratio that hold the same opaque pixel values
-// (RGB32 into RGB32 or premultiplied ARGB32), the picture is target's size, and
+// (RGB32 into RGB32, ARGB32 or premultiplied ARGB32), the picture is target's size, and
 // device is not shared with another image.
 bool blitTilePicture(QImage& device, QPoint origin, const QRegion& region, const QImage& picture, const QRect& target);
