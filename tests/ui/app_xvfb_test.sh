@@ -16,10 +16,11 @@ for tool in Xvfb xdotool ffmpeg unshare ip ss; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 mkdir -p "$out"
-exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
+exec unshare -n /bin/sh -s "$exe" "$out" "$(dirname "$0")/xvfb/main_window.sh" <<'INNER'
 set -eu
 exe=$1
 out=$2
+. "$3"
 ip link set lo up
 work=$(mktemp -d)
 xvfb_pid=
@@ -66,8 +67,7 @@ run_app() { # $1: LANG, $2: expected title, $3: screenshot name
     XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
     QT_QPA_PLATFORM=xcb "$exe" --event-address 127.0.0.1 >"$work/app.log" 2>&1 &
   app_pid=$!
-  window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
-  [ -n "$window" ] || { cat "$work/app.log"; fail "no application window"; }
+  main_window || { cat "$work/app.log"; fail "no application window"; }
   name=$(xdotool getwindowname "$window")
   [ "$name" = "$2" ] || fail "the window is named $name, not $2"
   geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')

@@ -14,10 +14,11 @@ for tool in Xvfb xdotool ffmpeg unshare ip; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 mkdir -p "$out"
-exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
+exec unshare -n /bin/sh -s "$exe" "$out" "$(dirname "$0")/main_window.sh" <<'INNER'
 set -eu
 exe=$1
 out=$2
+. "$3"
 ip link set lo up
 work=$(mktemp -d)
 xvfb_pid=
@@ -45,10 +46,7 @@ start_app() {
     XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
     QT_QPA_PLATFORM=xcb "$exe" --event-address 127.0.0.1 >"$work/app.log" 2>&1 &
   app_pid=$!
-  window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
-  [ -n "$window" ] || fail "no application window"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  win_x=$X win_y=$Y win_h=$HEIGHT
+  main_window || fail "no application window"
 }
 
 # Columns of the grip's arrow: light grey pixels in a band around the window's

@@ -15,6 +15,8 @@ ip link set vxe0 up multicast on
 ip link set vxe1 up multicast on
 ip route add 239.0.0.0/8 dev vxe1
 
+. tests/ui/xvfb/main_window.sh
+
 work=$(mktemp -d)
 pids=""
 app_pid=""
@@ -95,7 +97,6 @@ road_start_app() {
 
 # Waits for the main window, moves it to the screen's corner and sets $window.
 road_main_window() {
-  window=$(timeout 60 xdotool search --sync --name 'v14\.3\.0$' | head -n 1)
-  [ -n "$window" ] || fail "no application window"
+  main_window || fail "no application window"
   xdotool windowmove "$window" 0 0
 }
