@@ -78,7 +78,9 @@ protected:
         const int before = sim.count("SetImagingSettings");
         auto* button = get<QPushButton>(dialog, "btnApply");
         button->click();
-        QTest::qWait(1); // a send starts at once, or not at all
+        // A send turns the button off within the click; its end is posted, so
+        // no event may run before this check: on a loaded machine the camera's
+        // answer could already be in and the button on again.
         if (button->isEnabled())
             return "";
         EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 30000));
