@@ -92,6 +92,12 @@ BenchProcessEnd bench_wait(pid_t pid)
     return end;
 }
 
+std::vector<std::string> bench_copy_client_args(int port, const std::string& mount)
+{
+    return {"ffmpeg", "-nostdin", "-v", "quiet", "-rtsp_transport", "tcp", "-i",
+        "rtsp://127.0.0.1:" + std::to_string(port) + mount, "-c", "copy", "-f", "null", "-"};
+}
+
 std::string bench_load_text()
 {
     double one = 0, five = 0, fifteen = 0;

@@ -13,6 +13,10 @@ int bench_run(const std::vector<std::string>& args);
 // Starts a program (as bench_run) with extra environment entries ("NAME=value")
 // and its output to /dev/null; its process id, or -1.
 pid_t bench_start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// The arguments of an ffmpeg client that receives an RTSP server's mount over TCP
+// and throws it away (no decoding): started before a benchmark's own clients, it
+// keeps the server's encoder for that mount running.
+std::vector<std::string> bench_copy_client_args(int port, const std::string& mount);
 // CPU seconds (user and system) a running process has used so far, from /proc;
 // -1 when it has ended.
 double bench_process_cpu_s(pid_t pid);

@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QGridLayout>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,9 +21,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -133,18 +134,15 @@ int main(int argc, char** argv)
     // The shared mount's encoder running before the tiles' burst of first clients:
     // one copying client for the whole run, as wall_cpu_bench does (its decoding is
     // another process's and not counted).
-    QProcess warm;
-    warm.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"),
-                                          QStringLiteral("-rtsp_transport"), QStringLiteral("tcp"), QStringLiteral("-i"),
-                                          QStringLiteral("rtsp://127.0.0.1:%1/h264-1080p").arg(port),
-                                          QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-                                          QStringLiteral("null"), QStringLiteral("-")});
+    const pid_t warm = bench_start(bench_copy_client_args(port, "/h264-1080p"));
     QTest::qWait(2000);
 
     const Run playing = runWall(port, seconds, false);
     const Run recording = runWall(port, seconds, true);
-    warm.kill();
-    warm.waitForFinished();
+    if (warm > 0) {
+        kill(warm, SIGTERM);
+        waitpid(warm, nullptr, 0);
+    }
     qint64 bytes = 0;
     for (const QFileInfo& f : QDir(folder.path()).entryInfoList({QStringLiteral("*.avi")}, QDir::Files))
         bytes += f.size();

@@ -196,9 +196,7 @@ int main(int argc, char** argv)
     std::vector<pid_t> warm;
     for (int m = 0; m <= kMounts; ++m) {
         const std::string mount = m == kMounts ? "/h264-1080p" : "/wall/" + std::to_string(m + 1);
-        warm.push_back(bench_start(peer(o, {"ffmpeg", "-nostdin", "-v", "quiet", "-rtsp_transport", "tcp", "-i",
-                                            "rtsp://127.0.0.1:" + std::to_string(port) + mount, "-c", "copy", "-f",
-                                            "null", "-"})));
+        warm.push_back(bench_start(peer(o, bench_copy_client_args(port, mount))));
         sleep_s(0.5);
     }
     sleep_s(2);

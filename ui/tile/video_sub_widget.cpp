@@ -228,7 +228,12 @@ QRect VideoSubWidget::frameTargetRect(const QSize& imageSize, const QSize& surfa
 
 bool VideoSubWidget::textOnPicture() const
 {
-    return (m_helpCard && !m_helpTitle->text().isEmpty() && m_helpCard->isHidden()) || !m_tips.isEmpty();
+    return helpTitleOnPicture() || !m_tips.isEmpty();
+}
+
+bool VideoSubWidget::helpTitleOnPicture() const
+{
+    return m_helpCard && !m_helpTitle->text().isEmpty() && m_helpCard->isHidden();
 }
 
 bool VideoSubWidget::paintPictureByRows(const QRegion& region)
@@ -286,7 +291,7 @@ void VideoSubWidget::paintEvent(QPaintEvent* event)
     }
     const int w = width();
     const int h = height();
-    if (m_helpCard && !m_helpTitle->text().isEmpty() && m_helpCard->isHidden()) {
+    if (helpTitleOnPicture()) {
         p.setPen(QColor(244, 205, 143));
         const QString title = fontMetrics().elidedText(m_helpTitle->text(), Qt::ElideRight, w - 10);
         p.drawText(QRect(5, 0, w - 6 - 5, h), Qt::AlignCenter, title);

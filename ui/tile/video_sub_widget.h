@@ -145,6 +145,8 @@ private:
     void positionBadges();
     // Whether the paint draws a help title or tips over the picture.
     bool textOnPicture() const;
+    // Whether the help card is folded away and its title drawn over the picture instead.
+    bool helpTitleOnPicture() const;
     // Paints the picture and its bars within region by row copies into the
     // window's raster image, when the paint goes there plainly (no painter shared
     // with a render, no scaling, nothing drawn over it). Returns false otherwise.

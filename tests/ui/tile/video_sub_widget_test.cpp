@@ -163,8 +163,9 @@ TEST(VideoSubWidget, ANewPictureIsCopiedIntoTheWindowAroundTheBadges)
     for (int y = 0; y < picture.height(); y += 7) {
         for (int x = 0; x < picture.width(); x += 5) {
             const QPoint at = target.topLeft() + QPoint(x, y);
-            if (!badge.contains(at))
+            if (!badge.contains(at)) {
                 ASSERT_EQ(shot.pixel(at), picture.pixel(x, y)) << x << "," << y;
+            }
         }
     }
     EXPECT_EQ(QColor(shot.pixel(s->x() + 200, s->y() + 10)), QColor(Qt::black)); // the bar above
