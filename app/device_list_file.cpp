@@ -4,15 +4,14 @@
 #include "app/device_model.h"
 #include "app/device_text_check.h"
 #include "app/text_field.h"
+#include "app/xml_attribute_guard.h"
 
-#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -102,71 +101,6 @@ bool readRule(const QXmlStreamAttributes& attributes, EventAction& rule, QString
         read.number("port", &rule.port, 0, 65535);
 }
 
-// Finds the first start tag with more than limit attributes, in one pass over the
-// bytes: *line receives its line. Comments, processing instructions and CDATA are
-// passed over; at a document type declaration the scan stops (the reader refuses it).
-bool attributeCountsFit(const QByteArray& document, int limit, qint64* line)
-{
-    const char* text = document.constData();
-    const qsizetype size = document.size();
-    qint64 current = 1;
-    // Passes over text up to and including end; false when it never comes.
-    auto skipPast = [&](qsizetype& at, const char* end) {
-        const qsizetype found = document.indexOf(end, at);
-        const qsizetype stop = found < 0 ? size : found + static_cast<qsizetype>(strlen(end));
-        current += std::count(text + at, text + stop, '\n');
-        at = stop;
-        return found >= 0;
-    };
-    for (qsizetype at = 0; at < size;) {
-        const char c = text[at];
-        if (c == '\n')
-            current++;
-        if (c != '<') {
-            at++;
-            continue;
-        }
-        const QByteArrayView rest(text + at, size - at);
-        if (rest.startsWith("<!--")) {
-            if (!skipPast(at, "-->"))
-                return true;
-        } else if (rest.startsWith("<![CDATA[")) {
-            if (!skipPast(at, "]]>"))
-                return true;
-        } else if (at + 1 < size && text[at + 1] == '?') {
-            if (!skipPast(at, "?>"))
-                return true;
-        } else if (at + 1 < size && text[at + 1] == '!') {
-            return true;
-        } else {
-            // A tag: count the '=' outside quoted values up to its closing '>'.
-            const qint64 tagLine = current;
-            int attributes = 0;
-            char quote = 0;
-            for (at++; at < size; at++) {
-                const char t = text[at];
-                if (t == '\n')
-                    current++;
-                if (quote != 0) {
-                    if (t == quote)
-                        quote = 0;
-                } else if (t == '"' || t == '\'') {
-                    quote = t;
-                } else if (t == '=') {
-                    if (++attributes > limit) {
-                        *line = tagLine;
-                        return false;
-                    }
-                } else if (t == '>') {
-                    break;
-                }
-            }
-            at++;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 bool parseDeviceListDocument(const QByteArray& document, QList<ONVIF_DEVICE_EX>& devices, DeviceListFileError& error,
@@ -176,9 +110,9 @@ bool parseDeviceListDocument(const QByteArray& document, QList<ONVIF_DEVICE_EX>&
         error = {0, QCoreApplication::translate("DeviceListFile", "the file is larger than 4 MiB")};
         return false;
     }
-    qint64 crowdedLine = 0;
-    if (!attributeCountsFit(document, kDeviceListFileMaxAttributes, &crowdedLine)) {
-        error = {crowdedLine, QCoreApplication::translate("DeviceListFile", "an element has more than %1 attributes")
+    const XmlAttributeScan crowded = scanXmlAttributeCounts(document, kDeviceListFileMaxAttributes);
+    if (!crowded.fits) {
+        error = {crowded.line, QCoreApplication::translate("DeviceListFile", "an element has more than %1 attributes")
                                   .arg(kDeviceListFileMaxAttributes)};
         return false;
     }

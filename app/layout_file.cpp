@@ -2,6 +2,7 @@
 #include "app/layout_file.h"
 
 #include "app/device_text_check.h"
+#include "app/xml_attribute_guard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -85,10 +86,21 @@ bool insideGrid(const LayoutZone& zone, int rows, int cols)
 
 } // namespace
 
-ReadResult parse(const QByteArray& bytes)
+ReadResult parse(const QByteArray& bytes, ParseWork* work)
 {
     ReadResult result;
     if (bytes.size() > kMaxFileBytes) {
+        result.status = ReadStatus::Invalid;
+        return result;
+    }
+    ParseWork done;
+    // One crowded element would cost the reader time in the square of its
+    // attributes: such a file is refused in one pass first.
+    const XmlAttributeScan crowded = scanXmlAttributeCounts(bytes, kMaxAttributes);
+    done.scannedBytes = crowded.steps;
+    if (!crowded.fits) {
+        if (work != nullptr)
+            *work = done;
         result.status = ReadStatus::Invalid;
         return result;
     }
@@ -106,6 +118,8 @@ ReadResult parse(const QByteArray& bytes)
             break;
         case QXmlStreamReader::StartElement: {
             ++depth;
+            const qint64 count = reader.attributes().size();
+            done.attributePairs += count * (count - 1) / 2;
             if (depth > kMaxDepth || !attributesClean(reader.attributes())) {
                 hostile = true;
                 break;
@@ -147,6 +161,8 @@ ReadResult parse(const QByteArray& bytes)
             break;
         }
     }
+    if (work != nullptr)
+        *work = done;
     if (hostile) {
         result.status = ReadStatus::Invalid;
         return result;

@@ -18,6 +18,9 @@ constexpr int kMaxZones = 64;
 constexpr int kMaxDepth = 8;
 constexpr int kMaxUrlBytes = 512;
 constexpr int kMaxFieldBytes = 127; // acct, pass, ip
+// Most attributes one element may carry (a zone has 9), counted before the XML
+// reader sees the file.
+constexpr int kMaxAttributes = 32;
 
 enum class ReadStatus {
     Ok,           // layout holds at least one zone
@@ -32,9 +35,17 @@ struct ReadResult {
     Layout layout;
 };
 
+// The work a parse did, for tests: bytes the attribute guard visited and the
+// attribute pairs the XML reader compared (it checks each attribute of an element
+// against every one before it).
+struct ParseWork {
+    qint64 scannedBytes = 0;
+    qint64 attributePairs = 0;
+};
+
 // Parses a whole file's bytes. Zones outside the grid are dropped; only the statuses
 // Ok and NoZones leave a layout (the latter without zones).
-ReadResult parse(const QByteArray& bytes);
+ReadResult parse(const QByteArray& bytes, ParseWork* work = nullptr);
 // Reads path whole (at most kMaxFileBytes) and parses it.
 ReadResult readFile(const QString& path);
 

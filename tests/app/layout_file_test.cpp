@@ -1,5 +1,5 @@
 // The layout file: round trip, the grid and zone rules, hostile files refused whole,
-// and a write that fails leaving the old file.
+// reading linear in the file's size, and a write that fails leaving the old file.
 #include "app/layout_file.h"
 
 #include "tests/app/app_test_env.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -166,6 +167,56 @@ TEST(LayoutFile, ReadTable)
         EXPECT_EQ(read.status, c.status);
         EXPECT_EQ(read.layout.zones.size(), c.zones);
     }
+}
+
+// A file padded to the largest size taken, the padding a comment before the root.
+QByteArray paddedToLimit(const QByteArray& declaration, const QByteArray& rest)
+{
+    const qsizetype room = LayoutFile::kMaxFileBytes - declaration.size() - rest.size() - 7;
+    return declaration + "<!--" + QByteArray(std::max<qsizetype>(room, 0), 'x') + "-->" + rest;
+}
+
+// One element crowded with 60,000 attributes in a 1 MiB file is refused by the one
+// pass over the bytes, before the XML reader (whose duplicate check compares each
+// attribute with every one before it) sees it; a large file of elements within
+// the limit is read with work in proportion to its size.
+TEST(LayoutFile, ReadingIsLinearInTheFileSize)
+{
+    const QByteArray declaration = "<?xml version=\"1.0\"?>\n";
+    QByteArray crowdedZone = "<Layout rows=\"1\" cols=\"1\"><zone left=\"0\" right=\"0\" top=\"0\" bottom=\"0\"";
+    for (int i = 0; i < 60000; ++i)
+        crowdedZone += " a" + QByteArray::number(i) + "=\"\"";
+    crowdedZone += "/></Layout>";
+    const QByteArray crowded = paddedToLimit(declaration, crowdedZone);
+    ASSERT_EQ(crowded.size(), LayoutFile::kMaxFileBytes);
+    LayoutFile::ParseWork work;
+    const LayoutFile::ReadResult refused = LayoutFile::parse(crowded, &work);
+    EXPECT_EQ(refused.status, ReadStatus::Invalid);
+    EXPECT_LE(work.scannedBytes, crowded.size());
+    EXPECT_EQ(work.attributePairs, 0);
+
+    // Elements of 32 attributes (the most taken) filling the file: each costs the
+    // reader at most 16 pairs per attribute, and an attribute takes 5 bytes or more.
+    QByteArray many = "<Layout rows=\"1\" cols=\"1\">" + zoneXml(0, 0, 0, 0);
+    QByteArray note = "<note";
+    for (int i = 0; i < LayoutFile::kMaxAttributes; ++i)
+        note += " b" + QByteArray::number(i) + "=\"\"";
+    note += "/>";
+    while (many.size() + note.size() + 16 < LayoutFile::kMaxFileBytes - declaration.size())
+        many += note;
+    many += "</Layout>";
+    const QByteArray large = declaration + many;
+    const LayoutFile::ReadResult read = LayoutFile::parse(large, &work);
+    EXPECT_EQ(read.status, ReadStatus::Ok);
+    EXPECT_EQ(read.layout.zones.size(), 1);
+    EXPECT_LE(work.scannedBytes, large.size());
+    EXPECT_GT(work.attributePairs, 0);
+    EXPECT_LE(work.attributePairs, 4 * large.size());
+
+    // One attribute more than the limit is refused, the limit itself taken.
+    const QByteArray over = layoutXml(1, 1, zoneXml(0, 0, 0, 0) + note.left(note.size() - 2) + " c=\"\"/>");
+    EXPECT_EQ(LayoutFile::parse(over).status, ReadStatus::Invalid);
+    EXPECT_EQ(LayoutFile::parse(layoutXml(1, 1, zoneXml(0, 0, 0, 0) + note)).status, ReadStatus::Ok);
 }
 
 TEST(LayoutFile, StatusTexts)
