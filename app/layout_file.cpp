@@ -2,6 +2,7 @@
 #include "app/layout_file.h"
 
 #include "app/device_text_check.h"
+#include "app/layout_login.h"
 #include "app/xml_attribute_guard.h"
 
 #include <QCoreApplication>
@@ -204,7 +205,8 @@ QByteArray serialize(const Layout& layout)
     writer.writeStartElement(QStringLiteral("Layout"));
     writer.writeAttribute(QStringLiteral("rows"), QString::number(layout.rows));
     writer.writeAttribute(QStringLiteral("cols"), QString::number(layout.cols));
-    for (const LayoutZone& zone : layout.zones) {
+    for (const LayoutZone& shown : layout.zones) {
+        const LayoutZone zone = LayoutLogin::withoutPassword(shown);
         writer.writeStartElement(QStringLiteral("zone"));
         writer.writeAttribute(QStringLiteral("left"), QString::number(zone.left));
         writer.writeAttribute(QStringLiteral("right"), QString::number(zone.right));
@@ -212,7 +214,6 @@ QByteArray serialize(const Layout& layout)
         writer.writeAttribute(QStringLiteral("bottom"), QString::number(zone.bottom));
         writer.writeAttribute(QStringLiteral("url"), zone.url);
         writer.writeAttribute(QStringLiteral("acct"), zone.acct);
-        writer.writeAttribute(QStringLiteral("pass"), zone.pass);
         writer.writeAttribute(QStringLiteral("ip"), zone.ip);
         writer.writeAttribute(QStringLiteral("port"), QString::number(zone.port));
         writer.writeEndElement();

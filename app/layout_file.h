@@ -1,8 +1,9 @@
 // The layout file: the video wall's grid and zones as XML ("Layout" with "rows" and
 // "cols", one "zone" per tile with its rectangle and stream), written and read by the
-// main window and by vx-tile. The file is an export the operator asked for, so it keeps
-// the zones' passwords in plain text. A file from elsewhere is read whole and refused
-// whole when anything in it is hostile, before the wall changes.
+// main window and by vx-tile. The file leaves the machine: it keeps user names but no
+// password (see layout_login.h for how a zone gets its password back). A file that
+// still carries passwords is read as before. A file from elsewhere is read whole and
+// refused whole when anything in it is hostile, before the wall changes.
 #pragma once
 
 #include "app/layout.h"
@@ -49,7 +50,8 @@ ReadResult parse(const QByteArray& bytes, ParseWork* work = nullptr);
 // Reads path whole (at most kMaxFileBytes) and parses it.
 ReadResult readFile(const QString& path);
 
-// The XML of layout, each zone with its stream fields as given.
+// The XML of layout, each zone with its stream fields but no password: "pass" is
+// not written and a login in the address leaves only its user name, in "acct".
 QByteArray serialize(const Layout& layout);
 // Writes the file through a temporary one that replaces it only when complete;
 // false leaves an existing file as it was.

@@ -2141,6 +2141,13 @@ Reason: %2</source>
     </message>
 </context>
 <context>
+    <name>LayoutFileLogin</name>
+    <message>
+        <source>The layout file keeps no password. Enter the login for %1 to open its video.</source>
+        <translation>布局文件不保存密码。请输入 %1 的登录信息以打开其视频。</translation>
+    </message>
+</context>
+<context>
     <name>LiveCameraEvents</name>
     <message>
         <source>Motion</source>
@@ -6231,10 +6238,6 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <translation>传输选项对新建或重新连接的码流生效。仅在摄像机或网络需要时更改这些高级设置。</translation>
     </message>
     <message>
-        <source>Export or restore the video wall arrangement. Layout files may contain camera login details; keep them private.</source>
-        <translation>导出或恢复视频墙排列。布局文件可能包含摄像机登录信息，请妥善保管。</translation>
-    </message>
-    <message>
         <source>Logging changes take effect after restarting the client. Log files may contain device addresses and operational metadata; keep them private.</source>
         <translation>日志设置在重启客户端后生效。日志文件可能包含设备地址和运行元数据，请妥善保管。</translation>
     </message>
@@ -6393,6 +6396,10 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>Could not open the Vextora Client diagnostic log.</source>
         <translation>无法打开 Vextora Client 诊断日志。</translation>
+    </message>
+    <message>
+        <source>Export or restore the video wall arrangement. Layout files keep camera user names but no passwords.</source>
+        <translation>导出或恢复视频墙排列。布局文件保存摄像机用户名，但不保存密码。</translation>
     </message>
 </context>
 <context>

@@ -80,7 +80,7 @@ TEST(LayoutFile, RoundTripKeepsEveryZoneAndStream)
         EXPECT_EQ(std::tie(a.left, a.right, a.top, a.bottom, a.port), std::tie(b.left, b.right, b.top, b.bottom, b.port));
         EXPECT_EQ(a.url, b.url);
         EXPECT_EQ(a.acct, b.acct);
-        EXPECT_EQ(a.pass, b.pass);
+        EXPECT_TRUE(b.pass.isEmpty()); // the file keeps no password
         EXPECT_EQ(a.ip, b.ip);
     }
 }

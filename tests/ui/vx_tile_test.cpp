@@ -68,8 +68,9 @@ ToolRun runTile(const QStringList& args, const vxtest::AppTestEnv* env = nullptr
 
 } // namespace
 
-// The wall's layout file written by one run and shown by the next with the window's
-// reader; a hostile file refused with the window's text; a failed write said so.
+// The wall's layout file written by one run (without the password) and shown by the
+// next with the window's reader and the password given on the command line; a
+// hostile file refused with the window's text; a failed write said so.
 TEST(VxTile, LayoutFileWrittenShownAndRefused)
 {
     vxtest::AppTestEnv env;
@@ -82,9 +83,17 @@ TEST(VxTile, LayoutFileWrittenShownAndRefused)
     ToolRun saved = runTile({"--layout", "4", url, "-u", "admin", "-p", "S3cretPw", "-s", "3", "--save-layout", file});
     EXPECT_EQ(saved.exitCode, 0) << saved.out.toStdString();
     EXPECT_TRUE(saved.out.contains(QStringLiteral("saved ") + file)) << saved.out.toStdString();
+    {
+        // The user name stays, the password does not: -p gives it back.
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        EXPECT_TRUE(bytes.contains("acct=\"admin\"")) << bytes.constData();
+        EXPECT_FALSE(bytes.contains("S3cretPw")) << bytes.constData();
+    }
 
     const QString png = dir.filePath(QStringLiteral("wall.png"));
-    ToolRun shown = runTile({"--layout-file", file, "-s", "8", "-o", png});
+    ToolRun shown = runTile({"--layout-file", file, "-p", "S3cretPw", "-s", "8", "-o", png});
     const QStringList lines = shown.out.split('\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("grid: 2 x 2, 4 zone(s)"))) << shown.out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("0 0 0 0 ") + url)) << shown.out.toStdString();

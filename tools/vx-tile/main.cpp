@@ -6,6 +6,7 @@
 // --camera HOST:PORT --controls a camera channel's tile with its camera controls.
 #include "app/app_settings.h"
 #include "app/layout_file.h"
+#include "app/layout_login.h"
 #include "base/url_util.h"
 #include "media/media_startup.h"
 #include "onvif/onvif_startup.h"
@@ -37,15 +38,17 @@ int usage()
                     "               [--pin-folder DIR]\n"
                     "       vx-tile --layout N [URL...] [-u USER] [-p PASSWORD] [--mode N] [-o PICTURE.png] [-s SECONDS] [--hover 1]\n"
                     "               [--pin-folder DIR] [--save-layout FILE]\n"
-                    "       vx-tile --layout-file FILE [-o PICTURE.png] [-s SECONDS] [--size WxH]\n"
+                    "       vx-tile --layout-file FILE [-p PASSWORD] [-o PICTURE.png] [-s SECONDS] [--size WxH]\n"
                     "  --mode: 0 automatic, 1 RTSP, 2 RTSPS only, 3 RTSP over HTTPS only, 4 RTSP over HTTP\n"
                     "  shows the tile for SECONDS (default 8), or until it is live and has drawn a picture\n"
                     "  --hover 1: the picture shows the toolbar as the pointer over the (first) tile brings it\n"
                     "  --layout: a wall of the N-tile preset (1, 4, 6, 8, 9, 16, 25, 32, 64) with the\n"
                     "  addresses on its first zones, shown for SECONDS (0: until the window closes)\n"
-                    "  --save-layout FILE: at the end, write the wall's layout file (exit 1 when it fails)\n"
+                    "  --save-layout FILE: at the end, write the wall's layout file, user names but no\n"
+                    "  password (exit 1 when it fails)\n"
                     "  --layout-file: prints one line per zone (left right top bottom url, no password) and\n"
-                    "  shows the wall, or prints why the file is refused (exit 1)\n"
+                    "  shows the wall, or prints why the file is refused (exit 1); a layout file keeps no\n"
+                    "  passwords: -p gives one to the zones that name a user\n"
                     "  --size WxH: the wall's size (default 1280x720)\n"
                     "  --css FILE: draw with that style sheet (the console's VextoraClient.css)\n"
                     "  --zh DIR: the Chinese interface, onvifclient_zh.qm read from DIR\n"
@@ -318,6 +321,10 @@ int main(int argc, char** argv)
         if (read.layout.zones.isEmpty())
             return 0;
         clearLegacyStreamAssignments(read.layout);
+        for (LayoutZone& zone : read.layout.zones) {
+            if (LayoutLogin::lacksPassword(zone))
+                zone.pass = o.password;
+        }
         return runWall(app, o, read.layout);
     }
     if (o.layout > 0) {

@@ -2,8 +2,10 @@
 // alone on the whole screen, the layout kept across restarts and the layout file.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_data.h"
 #include "app/device_persistence.h"
 #include "app/layout_file.h"
+#include "ui/live/layout_file_login.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/main/prompt.h"
@@ -177,6 +179,8 @@ void OnvifClient::slotLoadLayoutFromFile(QString path)
     Layout& layout = read.layout;
     const bool dense = layout.zones.size() > 32;
     clearLegacyStreamAssignments(layout);
+    // The file keeps no passwords: the device list or the operator gives them.
+    LayoutFileLogin(this, g_pDevData).complete(layout);
     ui->widgetManager->setLayout(layout.rows, layout.cols, layout.zones, false);
     syncLayoutButtonState();
     if (dense)

@@ -59,6 +59,12 @@ void SetLoginUser::enablePlaybackLogin(const QString& cameraName, const QString&
     setPlaybackFeedback(text, false, true);
 }
 
+void SetLoginUser::hideAuthMethod()
+{
+    ui->label_3->hide();
+    ui->cmbAuthMethod->hide();
+}
+
 void SetLoginUser::setPlaybackFeedback(const QString& text, bool busy, bool clearPassword)
 {
     if (m_feedback == nullptr)

@@ -39,6 +39,8 @@ public:
     // clearPassword empties the password field and the stored password.
     void setPlaybackFeedback(const QString& text, bool busy, bool clearPassword);
     bool isPlaybackLogin() const { return m_feedback != nullptr; }
+    // Hides the ONVIF authentication method: a stream's login has none to choose.
+    void hideAuthMethod();
 
     // The text that refuses the entries, or empty when they may be stored.
     static QString validationError(const QString& user, const QString& password, bool requireUser);

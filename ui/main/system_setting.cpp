@@ -113,8 +113,8 @@ void SystemSetting::initDialog()
     ui->cmbAudioDevice->setToolTip(tr("Applies the next time talkback is started."));
     ui->networkHint->setText(tr("Transport options apply to new or reconnected streams. Change these advanced "
                                 "settings only when required by the camera or network."));
-    ui->label_13->setText(tr("Export or restore the video wall arrangement. Layout files may contain camera login "
-                             "details; keep them private."));
+    ui->label_13->setText(tr("Export or restore the video wall arrangement. Layout files keep camera user names "
+                             "but no passwords."));
     ui->loggingHint->setText(tr("Logging changes take effect after restarting the client. Log files may contain "
                                 "device addresses and operational metadata; keep them private."));
 

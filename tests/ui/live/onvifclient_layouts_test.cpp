@@ -9,6 +9,7 @@
 #include "tests/ui/main/window_test_env.h"
 #include "tests/ui/players_drain.h"
 #include "ui/main/app_dialogs.h"
+#include "ui/main/setloginuser.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/custom_layout_widget.h"
 #include "ui/wall/widget_manager.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -324,16 +326,31 @@ TEST(Layouts, LayoutFileWrittenAndReopened)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.count("<zone "), 16);
-    EXPECT_EQ(bytes.count("pass=\"pw"), 3);
+    EXPECT_EQ(bytes.count("acct=\"admin\""), 3);
+    EXPECT_FALSE(bytes.contains("\"pw")) << bytes.constData(); // the file leaves the machine
+    EXPECT_FALSE(bytes.contains("pass="));
 
+    // The listed device whose stream is on that host and port gives the password.
+    ONVIF_DEVICE_EX record = makeDevice("127.0.0.1", f.closedPort + 1);
+    snprintf(record.onvif_device.username, sizeof(record.onvif_device.username), "admin");
+    snprintf(record.onvif_device.password, sizeof(record.onvif_device.password), "devicePw");
+    ONVIF_DEVICE_EX* device = f.env.store.addDevice(&record);
+    ASSERT_NE(device, nullptr);
+    ONVIF_PROFILE* profile = onvif_add_profile(&device->onvif_device.profiles);
+    snprintf(profile->StreamUri, sizeof(profile->StreamUri), "rtsp://127.0.0.1:%d/main", f.closedPort);
     f.window->slotStopAll();
     f.button("btnLayoutOne")->click();
     f.wall()->closeAll();
     f.window->slotLoadLayoutFromFile(path);
     EXPECT_EQ(loaded.count(), 0); // reopened silently
+    EXPECT_TRUE(f.env.dialogs.isEmpty()) << f.env.dialogs.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(f.wall()->getWidgetNums(), 16);
     EXPECT_EQ(f.checkedLayoutId(), 16);
     EXPECT_EQ(f.addresses().mid(0, 3), (QStringList {f.address(0), f.address(1), f.address(2)}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.wall()->getWidget(i)->streamAccount(), QStringLiteral("admin"));
+        EXPECT_EQ(f.wall()->getWidget(i)->streamPassword(), QStringLiteral("devicePw"));
+    }
 
     // 36 zones: the grid only, with the message.
     Layout dense;
@@ -351,6 +368,61 @@ TEST(Layouts, LayoutFileWrittenAndReopened)
     EXPECT_EQ(loaded[0][0].toInt(), 1);
     EXPECT_EQ(loaded[0][1].toString(),
         QStringLiteral("Layout restored. Open a saved view or use Play all to start the camera streams."));
+}
+
+// Zones no listed device answers for ask with the camera login dialog, once per
+// camera and user; a cancelled login opens no stream; a zone without user and an
+// older file's password open without asking.
+TEST(Layouts, LayoutFileAsksForTheLoginsNoDeviceGives)
+{
+    LayoutFixture f;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int otherPort = freeLoopbackPort();
+    auto zone = [](int column, const QString& url, const char* acct, const char* pass) {
+        return "<zone left=\"" + QByteArray::number(column) + "\" right=\"" + QByteArray::number(column) +
+            "\" top=\"0\" bottom=\"0\" url=\"" + url.toUtf8() + "\" acct=\"" + acct + "\"" +
+            (pass != nullptr ? " pass=\"" + QByteArray(pass) + "\"" : QByteArray()) + " ip=\"127.0.0.1\" port=\"80\"/>";
+    };
+    const QString a = QStringLiteral("rtsp://127.0.0.1:%1/a").arg(f.closedPort);
+    const QString b = QStringLiteral("rtsp://127.0.0.1:%1/b").arg(f.closedPort);
+    const QString c = QStringLiteral("rtsp://127.0.0.1:%1/c").arg(otherPort);
+    const QString d = QStringLiteral("rtsp://127.0.0.1:%1/d").arg(f.closedPort);
+    const QString e = QStringLiteral("rtsp://127.0.0.1:%1/e").arg(otherPort);
+    const QString path = dir.filePath(QStringLiteral("asks.xml"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?>\n<Layout rows=\"1\" cols=\"5\">" + zone(0, a, "op", nullptr) +
+            zone(1, b, "op", "") + zone(2, c, "op2", nullptr) + zone(3, d, "", nullptr) + zone(4, e, "op2", "oldPw") +
+            "</Layout>");
+    }
+    const QString asked = QStringLiteral("127.0.0.1:%1").arg(f.closedPort);
+    QStringList users;
+    Prompt::setDialogHandler([&](QDialog& dialog) {
+        f.env.dialogs.append(dialog.windowTitle());
+        auto* login = qobject_cast<SetLoginUser*>(&dialog);
+        if (login == nullptr)
+            return int(QDialog::Rejected);
+        users.append(login->findChild<QLineEdit*>(QStringLiteral("editUsername"))->text());
+        if (!dialog.windowTitle().endsWith(asked))
+            return int(QDialog::Rejected);
+        login->findChild<QLineEdit*>(QStringLiteral("editPassword"))->setText(QStringLiteral("typedPw"));
+        login->findChild<QPushButton*>(QStringLiteral("btnConfirm"))->click();
+        return dialog.result();
+    });
+    f.window->slotLoadLayoutFromFile(path);
+    EXPECT_EQ(f.env.dialogs, (QStringList {QStringLiteral("Camera login — ") + asked,
+                                 QStringLiteral("Camera login — 127.0.0.1:%1").arg(otherPort)}));
+    EXPECT_EQ(users, (QStringList {QStringLiteral("op"), QStringLiteral("op2")}));
+    ASSERT_EQ(f.wall()->getWidgetNums(), 5);
+    EXPECT_EQ(f.addresses(), (QStringList {a, b, QString(), d, e}));
+    for (int i : {0, 1}) {
+        EXPECT_EQ(f.wall()->getWidget(i)->streamAccount(), QStringLiteral("op"));
+        EXPECT_EQ(f.wall()->getWidget(i)->streamPassword(), QStringLiteral("typedPw"));
+    }
+    EXPECT_TRUE(f.wall()->getWidget(3)->streamPassword().isEmpty());
+    EXPECT_EQ(f.wall()->getWidget(4)->streamPassword(), QStringLiteral("oldPw"));
 }
 
 TEST(Layouts, HostileOrBrokenFilesLeaveTheWall)
