@@ -3,15 +3,18 @@
 
 #include "app/app_state.h"
 #include "base/net_addr.h"
+#include "base/sys_log.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QUrl>
 
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -22,6 +25,8 @@ constexpr const char* kRequireSrtpKey = "requireVextoraSrtp";
 constexpr const char* kLiveTransportModeKey = "liveTransportMode";
 constexpr const char* kInfoBadgesOnHoverKey = "liveWorkspace/v1/infoBadgesOnHover";
 constexpr const char* kDevicePanelWidthKey = "liveWorkspace/v1/devicePanelWidth";
+// A bad value is shown in its WARN line cut to this length.
+constexpr int kShownValueChars = 24;
 
 QVariant readValue(const char* key, const QVariant& fallback)
 {
@@ -31,6 +36,50 @@ QVariant readValue(const char* key, const QVariant& fallback)
 void writeValue(const char* key, const QVariant& value)
 {
     QSettings().setValue(QLatin1String(key), value);
+}
+
+// The stored text as a log line may show it: short, printable ASCII only.
+QByteArray shownValue(const QVariant& stored)
+{
+    const QString text =
+        stored.userType() == QMetaType::QStringList ? stored.toStringList().join(QLatin1Char(',')) : stored.toString();
+    QByteArray shown = text.left(kShownValueChars).toUtf8();
+    for (char& c : shown) {
+        if (c < 0x20 || c > 0x7e)
+            c = '?';
+    }
+    return shown;
+}
+
+// One WARN per store, key and bad value, written once the log takes it: a read
+// before the log file is open (the window reads the log level to open it) leaves
+// the line to the next read.
+void warnOutOfRange(const QString& store, const char* key, const QByteArray& shown, int fallback, int minimum,
+    int maximum)
+{
+    static std::mutex mutex;
+    static QSet<QString> warned;
+    const QString id = store + QLatin1Char('\n') + QLatin1String(key) + QLatin1Char('\n') + QString::fromUtf8(shown);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (warned.contains(id))
+        return;
+    if (log_ios_print(LL_WARN, "[SETTINGS] %s=%s is outside %d..%d; the default %d is used\n", key,
+            shown.constData(), minimum, maximum, fallback) > 0)
+        warned.insert(id);
+}
+
+int boundedValue(const char* key, int fallback, int minimum, int maximum)
+{
+    QSettings settings;
+    const QVariant stored = settings.value(QLatin1String(key));
+    if (!stored.isValid())
+        return fallback;
+    bool isNumber = false;
+    const int value = stored.toInt(&isNumber);
+    if (isNumber && value >= minimum && value <= maximum)
+        return value;
+    warnOutOfRange(settings.fileName(), key, shownValue(stored), fallback, minimum, maximum);
+    return fallback;
 }
 
 // Nothing is made here: the writer makes the folder (one level) at its first write,
@@ -48,16 +97,16 @@ QString folderSetting(const char* key, const char* folderName)
 #define VX_DEFINE_FLAG_SETTING(getter, saver, key, def)                                            \
     signed char getter()                                                                           \
     {                                                                                              \
-        return static_cast<signed char>(readValue(key, def).toInt());                              \
+        return static_cast<signed char>(boundedValue(key, def, 0, 1));                             \
     }                                                                                              \
     void saver(signed char value)                                                                  \
     {                                                                                              \
         writeValue(key, static_cast<int>(value));                                                  \
     }
-#define VX_DEFINE_INT_SETTING(getter, saver, key, def)                                             \
+#define VX_DEFINE_INT_SETTING(getter, saver, key, def, minimum, maximum)                           \
     int getter()                                                                                   \
     {                                                                                              \
-        return readValue(key, def).toInt();                                                        \
+        return boundedValue(key, def, minimum, maximum);                                           \
     }                                                                                              \
     void saver(int value)                                                                          \
     {                                                                                              \

@@ -15,7 +15,13 @@ enum LiveTransportMode : int {
     LiveTransportHttpTunnel = 4,     // RTSP over HTTP without TLS
 };
 
-// Flags: stored as int, read with toInt into a signed 8-bit value.
+// Every numeric key has a range. A stored value outside it, or one that is not a
+// number, reads as the key's default, and the first such read of that value writes
+// one WARN line naming the key (a hand-edited file or another version's must not
+// start a 0 ms timer or a negative count). An absent key reads as the default
+// without a line. Savers store what they are given.
+
+// Flags: stored as int, 0 or 1, read into a signed 8-bit value.
 // X(getter, saver, key, default)
 #define VX_FLAG_SETTINGS(X)                                                                        \
     X(getDiscoveryDeviceFlag, saveDiscoveryDeviceFlag, "saveDiscoveryDevice", 1)                   \
@@ -28,26 +34,27 @@ enum LiveTransportMode : int {
     X(getRtpOverUdp, saveRtpOverUdp, "rtpOverUdp", 0)                                              \
     X(getRtspOverHttp, saveRtspOverHttp, "rtspOverHttp", 0)
 
-// Integers: a stored value that does not convert reads as 0; the default applies
-// only to an absent key.
+// Integers with their inclusive range: the settings dialogs' limits, the log levels,
+// the tour's largest layout, the decoder choices (-1 off .. 5).
+// X(getter, saver, key, default, minimum, maximum)
 #define VX_INT_SETTINGS(X)                                                                         \
-    X(getProbeInterval, saveProbeInterval, "probeInterval", 30)                                    \
-    X(getRenewInterval, saveRenewInterval, "renewInterval", 60)                                    \
-    X(getVideoRenderMode, saveVideoRenderMode, "videoRenderMode", 0)                               \
-    X(getNumOfPollWindows, saveNumOfPollWindows, "numOfPollWindows", 4)                            \
-    X(getPollInterval, savePollInterval, "pollInterval", 60)                                       \
-    X(getRtspOverHttpPort, saveRtspOverHttpPort, "rtspOverHttpPort", 80)                           \
-    X(getLogLevel, saveLogLevel, "logLevel", 2)                                                    \
-    X(getSysLang, saveSysLang, "sysLang", 0)                                                       \
-    X(getRecordTime, saveRecordTime, "recordTime", 0)                                              \
-    X(getRecordSize, saveRecordSize, "recordSize", 0)                                              \
-    X(getHWDecoding, saveHWDecoding, "HWDecoding", 0)                                              \
-    X(getMetadataChannel, saveMetadataChannel, "metadataChannel", 0)
+    X(getProbeInterval, saveProbeInterval, "probeInterval", 30, 15, 1000)                          \
+    X(getRenewInterval, saveRenewInterval, "renewInterval", 60, 60, 6000)                          \
+    X(getVideoRenderMode, saveVideoRenderMode, "videoRenderMode", 0, 0, 1)                         \
+    X(getNumOfPollWindows, saveNumOfPollWindows, "numOfPollWindows", 4, 1, 32)                     \
+    X(getPollInterval, savePollInterval, "pollInterval", 60, 10, 10000)                            \
+    X(getRtspOverHttpPort, saveRtspOverHttpPort, "rtspOverHttpPort", 80, 1, 65535)                 \
+    X(getLogLevel, saveLogLevel, "logLevel", 2, 0, 5)                                              \
+    X(getSysLang, saveSysLang, "sysLang", 0, 0, 2)                                                 \
+    X(getRecordTime, saveRecordTime, "recordTime", 0, 0, 86399)                                    \
+    X(getRecordSize, saveRecordSize, "recordSize", 0, 0, 1048576)                                  \
+    X(getHWDecoding, saveHWDecoding, "HWDecoding", 0, -1, 5)                                       \
+    X(getMetadataChannel, saveMetadataChannel, "metadataChannel", 0, 0, 1)
 
 #define VX_DECLARE_FLAG_SETTING(getter, saver, key, def)                                           \
     signed char getter();                                                                          \
     void saver(signed char value);
-#define VX_DECLARE_INT_SETTING(getter, saver, key, def)                                            \
+#define VX_DECLARE_INT_SETTING(getter, saver, key, def, minimum, maximum)                          \
     int getter();                                                                                  \
     void saver(int value);
 VX_FLAG_SETTINGS(VX_DECLARE_FLAG_SETTING)

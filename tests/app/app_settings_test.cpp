@@ -2,6 +2,7 @@
 #include "app/app_settings.h"
 
 #include "app/app_state.h"
+#include "base/sys_log.h"
 #include "tests/app/app_test_env.h"
 
 #include <QDir>
@@ -11,11 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <vector>
+
 namespace {
 
 struct IntSetting {
     const char* key;
     int fallback;
+    int minimum;
+    int maximum;
     int (*get)();
     void (*save)(int);
 };
@@ -27,7 +34,7 @@ struct FlagSetting {
     void (*save)(signed char);
 };
 
-#define VX_INT_ROW(getter, saver, key, def) IntSetting {key, def, getter, saver},
+#define VX_INT_ROW(getter, saver, key, def, minimum, maximum) IntSetting {key, def, minimum, maximum, getter, saver},
 #define VX_FLAG_ROW(getter, saver, key, def) FlagSetting {key, def, getter, saver},
 const IntSetting kIntSettings[] = {VX_INT_SETTINGS(VX_INT_ROW)};
 const FlagSetting kFlagSettings[] = {VX_FLAG_SETTINGS(VX_FLAG_ROW)};
@@ -41,6 +48,48 @@ const std::map<std::string, int> kExpectedDefaults = {
     {"recordSize", 0}, {"HWDecoding", 0}, {"metadataChannel", 0},
 };
 
+// The valid range of every numeric key, written out independently of the code:
+// the settings dialogs' limits (discovery 15..1000 s, subscription 60..6000 s, tour
+// 10..10000 s, HTTP port, 23:59:59 of file duration, 1024 MiB of file size), the
+// six log levels, the three languages, the tour's largest layout (32), the decoder
+// choices -1..5, and 0/1 for the flags and two-way choices.
+const std::map<std::string, std::pair<int, int>> kExpectedRanges = {
+    {"saveDiscoveryDevice", {0, 1}}, {"enableLog", {0, 1}}, {"subscribeEvent", {0, 1}},
+    {"probeInterval", {15, 1000}}, {"renewInterval", {60, 6000}}, {"videoRenderMode", {0, 1}},
+    {"numOfPollWindows", {1, 32}}, {"pollInterval", {10, 10000}}, {"autoStartPoll", {0, 1}},
+    {"popupVideoWindow", {0, 1}}, {"media2", {0, 1}}, {"rtpMulticast", {0, 1}}, {"rtpOverUdp", {0, 1}},
+    {"rtspOverHttp", {0, 1}}, {"rtspOverHttpPort", {1, 65535}}, {"logLevel", {0, 5}}, {"sysLang", {0, 2}},
+    {"recordTime", {0, 86399}}, {"recordSize", {0, 1048576}}, {"HWDecoding", {-1, 5}},
+    {"metadataChannel", {0, 1}},
+};
+
+// One getter for both kinds, so that one table walks every numeric key.
+struct NumericKey {
+    std::string key;
+    int fallback;
+    std::function<int()> get;
+};
+
+std::vector<NumericKey> numericKeys()
+{
+    std::vector<NumericKey> keys;
+    for (const IntSetting& row : kIntSettings)
+        keys.push_back({row.key, row.fallback, row.get});
+    for (const FlagSetting& row : kFlagSettings)
+        keys.push_back({row.key, row.fallback, [get = row.get] { return static_cast<int>(get()); }});
+    return keys;
+}
+
+// WARN lines of the test's log that name key as the key of a bad value.
+int warningsFor(const vxtest::AppTestEnv& env, const std::string& key)
+{
+    const QString named = QStringLiteral("] %1=").arg(QString::fromStdString(key));
+    int count = 0;
+    for (const QString& line : env.logLines())
+        count += line.contains(QStringLiteral("[WARN]")) && line.contains(named) ? 1 : 0;
+    return count;
+}
+
 TEST(AppSettings, EveryNumericKeyHasItsDefaultAndRoundTrips)
 {
     vxtest::AppTestEnv env;
@@ -48,11 +97,13 @@ TEST(AppSettings, EveryNumericKeyHasItsDefaultAndRoundTrips)
     for (const IntSetting& row : kIntSettings) {
         SCOPED_TRACE(row.key);
         seen[row.key] = row.get();
-        row.save(1234);
-        EXPECT_EQ(QSettings().value(QLatin1String(row.key)).toInt(), 1234);
-        EXPECT_EQ(row.get(), 1234);
-        QSettings().setValue(QLatin1String(row.key), QStringLiteral("not a number"));
-        EXPECT_EQ(row.get(), 0) << "a value that does not convert reads as 0";
+        // A value inside every range that is not the default.
+        const int value = row.fallback == row.maximum ? row.minimum : row.maximum;
+        row.save(value);
+        EXPECT_EQ(QSettings().value(QLatin1String(row.key)).toInt(), value);
+        EXPECT_EQ(row.get(), value);
+        row.save(1234567);
+        EXPECT_EQ(QSettings().value(QLatin1String(row.key)).toInt(), 1234567) << "the saver stores what it is given";
     }
     for (const FlagSetting& row : kFlagSettings) {
         SCOPED_TRACE(row.key);
@@ -62,6 +113,80 @@ TEST(AppSettings, EveryNumericKeyHasItsDefaultAndRoundTrips)
         EXPECT_EQ(row.get(), 1 - row.fallback);
     }
     EXPECT_EQ(seen, kExpectedDefaults);
+}
+
+// A hand-edited file or another version's: every numeric key read outside its range
+// (or as no number at all) gives the default and one WARN naming the key; the ends
+// of the range are kept, and an absent key is the default without a word.
+TEST(AppSettings, AValueOutsideItsRangeReadsAsTheDefaultWithOneWarning)
+{
+    vxtest::AppTestEnv env;
+    const std::vector<NumericKey> keys = numericKeys();
+    std::map<std::string, std::pair<int, int>> ranges;
+    for (const NumericKey& row : keys) {
+        ASSERT_EQ(kExpectedRanges.count(row.key), 1u) << row.key << " has no range in this test";
+        ranges[row.key] = kExpectedRanges.at(row.key);
+    }
+    EXPECT_EQ(ranges.size(), kExpectedRanges.size()) << "a key of the table is not read by any getter";
+
+    for (const NumericKey& row : keys) {
+        SCOPED_TRACE(row.key);
+        const auto [minimum, maximum] = kExpectedRanges.at(row.key);
+        const QString key = QString::fromStdString(row.key);
+        struct Case {
+            QVariant stored;
+            int expected;
+            int warnings; // WARN lines naming the key so far
+        };
+        const Case cases[] = {
+            {minimum, minimum, 0},
+            {maximum, maximum, 0},
+            {minimum - 1, row.fallback, 1},
+            {maximum + 1, row.fallback, 2},
+            {-4, row.fallback, 3},
+            {QStringLiteral("ten"), row.fallback, 4},
+            {QStringList {QStringLiteral("1"), QStringLiteral("2")}, row.fallback, 5},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.stored.toString().toStdString());
+            QSettings().setValue(key, c.stored);
+            EXPECT_EQ(row.get(), c.expected);
+            EXPECT_EQ(row.get(), c.expected);
+            EXPECT_EQ(warningsFor(env, row.key), c.warnings) << "one WARN per bad value, however often it is read";
+        }
+        QSettings().remove(key);
+        EXPECT_EQ(row.get(), row.fallback);
+        EXPECT_EQ(warningsFor(env, row.key), 5);
+    }
+    EXPECT_EQ(env.logLines().filter(QStringLiteral("[SETTINGS] probeInterval=0 ")).size(), 0);
+    QSettings().setValue(QStringLiteral("probeInterval"), 0);
+    EXPECT_EQ(getProbeInterval(), 30);
+    const QStringList line = env.logLines().filter(QStringLiteral("[SETTINGS] probeInterval=0 "));
+    ASSERT_EQ(line.size(), 1);
+    EXPECT_TRUE(line[0].contains(QStringLiteral("[WARN] [SETTINGS] probeInterval=0 is outside 15..1000; the default "
+                                                "30 is used")))
+        << line[0].toStdString();
+}
+
+// A bad value read before the log is open (the window reads the log level to open
+// it) keeps its WARN for the first read the log takes; a fresh store warns again.
+TEST(AppSettings, TheWarningWaitsForTheLogAndComesPerStore)
+{
+    {
+        vxtest::AppTestEnv env;
+        log_close();
+        QSettings().setValue(QStringLiteral("logLevel"), 99);
+        EXPECT_EQ(getLogLevel(), 2);
+        log_init((env.root() + QStringLiteral("/test.log")).toUtf8().constData());
+        EXPECT_EQ(warningsFor(env, "logLevel"), 0);
+        EXPECT_EQ(getLogLevel(), 2);
+        EXPECT_EQ(getLogLevel(), 2);
+        EXPECT_EQ(warningsFor(env, "logLevel"), 1);
+    }
+    vxtest::AppTestEnv other;
+    QSettings().setValue(QStringLiteral("logLevel"), 99);
+    EXPECT_EQ(getLogLevel(), 2);
+    EXPECT_EQ(warningsFor(other, "logLevel"), 1);
 }
 
 TEST(AppSettings, TextAndBoolKeys)

@@ -70,6 +70,7 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    QByteArray log() const { return readFile(logPath_); }
     const QString& settingsPath() const { return settingsPath_; }
     const QString& promptsPath() const { return promptsPath_; }
 
@@ -149,6 +150,50 @@ TEST(ClientProcess, ADamagedDeviceListIsKeptBeforeTheFirstWrite)
     EXPECT_EQ(account.readFile(folder.filePath(copies[0])), damaged);
     QSettings saved(account.settingsPath(), QSettings::IniFormat);
     EXPECT_EQ(saved.value(QStringLiteral("devices/1/ip")).toString(), QStringLiteral("127.0.0.1"));
+}
+
+// A settings file hand-edited or written by another version, every interval, count,
+// level and limit out of its range: the window still comes up, and the log names
+// each key once with the default taken instead.
+TEST(ClientProcess, OutOfRangeSettingsStillBringTheWindowUp)
+{
+    ClientAccount account;
+    QDir().mkpath(QFileInfo(account.settingsPath()).absolutePath());
+    const std::pair<const char*, const char*> bad[] = {
+        {"probeInterval", "0"},
+        {"renewInterval", "-1"},
+        {"pollInterval", "0"},
+        {"numOfPollWindows", "-4"},
+        {"logLevel", "99"},
+        {"recordTime", "-1"},
+        {"recordSize", "-1"},
+    };
+    {
+        QFile file(account.settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // The tour starts with the window, so its timer is armed from these values.
+        file.write("[General]\nautoStartPoll=1\n");
+        for (const auto& [key, value] : bad)
+            file.write(QByteArray(key) + '=' + value + '\n');
+        file.write("[localArchive]\nfifo=false\n");
+    }
+    QProcess client;
+    account.start(client);
+    ASSERT_TRUE(account.waitReady(client)) << "the client did not come up:\n" << account.log().toStdString();
+
+    const QList<QByteArray> lines = account.log().split('\n');
+    for (const auto& [key, value] : bad) {
+        SCOPED_TRACE(key);
+        const QByteArray named = QByteArray("[WARN] [SETTINGS] ") + key + '=' + value + ' ';
+        int count = 0;
+        for (const QByteArray& line : lines)
+            count += line.contains(named) ? 1 : 0;
+        EXPECT_EQ(count, 1);
+    }
+    kill(static_cast<pid_t>(client.processId()), SIGTERM);
+    ASSERT_TRUE(client.waitForFinished(60000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
 }
 
 } // namespace

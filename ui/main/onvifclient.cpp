@@ -66,11 +66,13 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
         // Freeing a record stops and joins the window's workers that use it.
         g_pDevData->setWorkerStopHook([this](ONVIF_DEVICE_EX* device) { workers_->stopDevice(device); });
     }
-    loadSystemConfig();
-    if (m_sysConfig.enableLog && !AppState::LogFilePath.empty()) {
+    // The log opens before the settings are taken, so that a stored value out of
+    // its range gets its WARN line in the file.
+    if (getEnableLogFlag() != 0 && !AppState::LogFilePath.empty()) {
         log_time_init(AppState::LogFilePath.c_str());
-        log_set_level(m_sysConfig.logLevel);
+        log_set_level(getLogLevel());
     }
+    loadSystemConfig();
     setLanguage(m_sysConfig.sysLang);
     ui->setupUi(this);
     initDialog();

@@ -7,17 +7,11 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int kMinIntervalS = 10;
-constexpr int kMaxIntervalS = 10000;
-} // namespace
-
 PollConfig PollConfig::fromSettings()
 {
     PollConfig config;
     config.numOfPollWindows = getNumOfPollWindows();
-    // An edited store must not start a 0 ms timer.
-    config.pollInterval = std::clamp(getPollInterval(), kMinIntervalS, kMaxIntervalS);
+    config.pollInterval = getPollInterval();
     config.autoStartPoll = getAutoStartPoll();
     return config;
 }

@@ -16,7 +16,7 @@ struct PollConfig {
     int pollInterval = 60;    // seconds between tour steps
     signed char autoStartPoll = 0;
 
-    // The stored settings, the interval clamped to the dialog's 10..10000 s.
+    // The stored settings; the getters keep each within the dialog's range.
     static PollConfig fromSettings();
 };
 

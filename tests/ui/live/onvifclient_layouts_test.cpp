@@ -531,8 +531,9 @@ TEST(VideoTour, FourWindowsOverSixDevices)
     EXPECT_EQ(action->text(), QStringLiteral("Start video poll"));
 }
 
-// Stored settings an edited store may hold: the interval is clamped, a window count
-// no preset has tours four tiles, auto start runs the first step at once.
+// Stored settings an edited store may hold: an interval outside 10..10000 s and a
+// window count outside 1..32 are their defaults (60 s, 4), a count no preset has
+// tours four tiles, auto start runs the first step at once.
 TEST(VideoTour, StoredSettingsAtStart)
 {
     LayoutFixture f;
@@ -541,7 +542,8 @@ TEST(VideoTour, StoredSettingsAtStart)
         int interval;
         int tiles;
         int intervalMs;
-    } cases[] = {{9, 0, 9, 10000}, {5, 5, 4, 10000}, {0, 20000, 4, 10000000}, {1, 60, 1, 60000}, {32, 10, 32, 10000}};
+    } cases[] = {{9, 0, 9, 60000}, {5, 5, 4, 60000}, {0, 20000, 4, 60000}, {-4, 10000, 4, 10000000},
+        {1, 60, 1, 60000}, {32, 10, 32, 10000}, {33, 9, 4, 60000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
         f.shut();

@@ -97,10 +97,11 @@ TEST(VideoPollSetting, CancelWritesNothing)
     EXPECT_EQ(dialog.config().numOfPollWindows, 9);
 }
 
-TEST(VideoPollSetting, StoredIntervalIsClampedForTheTimer)
+// An interval outside the dialog's 10..10000 s is the default: no 0 ms timer.
+TEST(VideoPollSetting, StoredIntervalOutsideTheDialogsRangeIsTheDefault)
 {
     AppTestEnv env;
-    const int cases[][2] = {{0, 10}, {-5, 10}, {9, 10}, {10, 10}, {60, 60}, {10000, 10000}, {10001, 10000}};
+    const int cases[][2] = {{0, 60}, {-5, 60}, {9, 60}, {10, 10}, {60, 60}, {10000, 10000}, {10001, 60}};
     for (const auto& c : cases) {
         savePollInterval(c[0]);
         EXPECT_EQ(PollConfig::fromSettings().pollInterval, c[1]) << c[0];
