@@ -43,11 +43,14 @@ public:
         promptsPath_ = home + QStringLiteral("/prompts.log");
     }
 
+    // The client runs in a network namespace of its own: its start-up discovery
+    // sends WS-Discovery multicast, which must never leave this machine's loopback.
+    // unshare replaces itself with the client, so signals reach the client directly.
     void start(QProcess& process) const
     {
         process.setProcessEnvironment(environment_);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VX_CLIENT_EXE), {});
+        process.start(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral(VX_CLIENT_EXE)});
     }
 
     // Waits (bounded) until the window reports it is up.
