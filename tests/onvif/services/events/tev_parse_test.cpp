@@ -105,10 +105,33 @@ TEST(OnvifTevParse, SubscriptionReferenceTable)
         {"<wsa:Address>http://127.0.0.1:8080/event/sub1?a=1&amp;b=2</wsa:Address>", 1, "http://127.0.0.1:8080/event/sub1?a=1&b=2", ""},
         {"http://127.0.0.1/own-text", 1, "http://127.0.0.1/own-text", ""},
         {"<wsa:Address>http://</wsa:Address>", 1, "", ""},
-        // Every child is kept, in order: later Renew and Unsubscribe headers need them all.
+        // Every child is kept, in order: later Renew and Unsubscribe headers need them all,
+        // each marked as a reference parameter and carrying the namespaces it takes from
+        // the reply's ancestors.
         {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters><tt:Id>7</tt:Id><tt:Key k=\"v\">x</tt:Key>"
          "</wsa:ReferenceParameters>",
-         1, "http://127.0.0.1/s", "<tt:Id>7</tt:Id>\r\n<tt:Key k=\"v\">x</tt:Key>\r\n"},
+         1, "http://127.0.0.1/s",
+         "<tt:Id xmlns:tt=\"http://www.onvif.org/ver10/schema\" wsa:IsReferenceParameter=\"true\">7</tt:Id>\r\n"
+         "<tt:Key xmlns:tt=\"http://www.onvif.org/ver10/schema\" wsa:IsReferenceParameter=\"true\" k=\"v\">x</tt:Key>\r\n"},
+        // Declared on the element itself: nothing to add but the mark; a mark already there
+        // stays alone, with the declaration of its prefix.
+        {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters><d:Id xmlns:d=\"urn:d\">7</d:Id>"
+         "<d:Key xmlns:d=\"urn:d\" wsa:IsReferenceParameter=\"true\">k</d:Key></wsa:ReferenceParameters>",
+         1, "http://127.0.0.1/s",
+         "<d:Id wsa:IsReferenceParameter=\"true\" xmlns:d=\"urn:d\">7</d:Id>\r\n"
+         "<d:Key xmlns:wsa=\"http://www.w3.org/2005/08/addressing\" xmlns:d=\"urn:d\" "
+         "wsa:IsReferenceParameter=\"true\">k</d:Key>\r\n"},
+        // A default namespace and a descendant's prefix, both declared above the element.
+        {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters xmlns=\"urn:def\" xmlns:e=\"urn:e\">"
+         "<Id><e:Part>1</e:Part></Id></wsa:ReferenceParameters>",
+         1, "http://127.0.0.1/s",
+         "<Id xmlns=\"urn:def\" xmlns:e=\"urn:e\" wsa:IsReferenceParameter=\"true\">\r\n<e:Part>1</e:Part>\r\n</Id>\r\n"},
+        // An element that binds "wsa" to another URI gets the mark under a prefix of ours.
+        {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters>"
+         "<wsa:Id xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">7</wsa:Id></wsa:ReferenceParameters>",
+         1, "http://127.0.0.1/s",
+         "<wsa:Id xmlns:vxwsa=\"http://www.w3.org/2005/08/addressing\" vxwsa:IsReferenceParameter=\"true\" "
+         "xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">7</wsa:Id>\r\n"},
         {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters>plain</wsa:ReferenceParameters>", 1,
          "http://127.0.0.1/s", "plain"},
         {over.c_str(), 0, nullptr, nullptr},
