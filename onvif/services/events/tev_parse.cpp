@@ -5,6 +5,7 @@
 #include "base/sys_log.h"
 #include "base/xml_writer.h"
 #include "onvif/model/onvif_enums.h"
+#include "onvif/model/onvif_list_tail.h"
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
@@ -240,14 +241,39 @@ int parse_NotificationMessage(XMLN* p_node, onvif_NotificationMessage* p_res)
     return 1;
 }
 
-int parse_NotifyMessage(XMLN* p_node, _NotificationMessageList** p_head)
+namespace {
+
+int read_notification_messages(XMLN* p_node, _NotificationMessageList** p_head, int max_messages)
 {
+    OnvifListTail<_NotificationMessageList> tail(p_head);
+    int seen = 0;
     for (XMLN* n = xml_node_soap_get(p_node, "NotificationMessage"); n; n = next_same(n)) {
-        _NotificationMessageList* item = onvif_add_NotificationMessage(p_head);
+        if (max_messages >= 0 && seen >= max_messages) {
+            int sent = seen;
+            for (; n; n = next_same(n))
+                sent++;
+            log_ios_print(LL_WARN, "%s, %d messages came where %d were asked for; the rest are dropped\r\n",
+                "parse_NotifyMessage", sent, max_messages);
+            break;
+        }
+        seen++;
+        _NotificationMessageList* item = tail.append(&onvif_add_NotificationMessage);
         if (item)
             parse_NotificationMessage(n, &item->NotificationMessage);
     }
     return 1;
+}
+
+} // namespace
+
+int parse_NotifyMessage(XMLN* p_node, _NotificationMessageList** p_head)
+{
+    return read_notification_messages(p_node, p_head, -1);
+}
+
+int parse_NotifyMessage_limited(XMLN* p_node, _NotificationMessageList** p_head, int max_messages)
+{
+    return read_notification_messages(p_node, p_head, max_messages < 0 ? 0 : max_messages);
 }
 
 int parse_tev_GetServiceCapabilities(XMLN* p_node, onvif_EventCapabilities* p_res)
@@ -314,7 +340,16 @@ int parse_tev_PullMessages(XMLN* p_node, tev_PullMessages_RES* p_res)
 {
     read_time(p_node, "CurrentTime", &p_res->CurrentTime);
     read_time(p_node, "TerminationTime", &p_res->TerminationTime);
+    if (p_res->MessageLimitFlag)
+        return parse_NotifyMessage_limited(p_node, &p_res->NotifyMessages, p_res->MessageLimit);
     return parse_NotifyMessage(p_node, &p_res->NotifyMessages);
+}
+
+void reset_tev_PullMessages(tev_PullMessages_RES* p_res)
+{
+    p_res->CurrentTime = 0;
+    p_res->TerminationTime = 0;
+    p_res->NotifyMessages = nullptr;
 }
 
 int parse_tev_GetMessages(XMLN* p_node, tev_GetMessages_RES* p_res)

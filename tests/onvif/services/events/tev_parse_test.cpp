@@ -2,6 +2,7 @@
 // WS-BaseNotification schemas; message lists are released under the sanitizers.
 #include "onvif/services/events/tev_parse.h"
 
+#include "onvif/model/onvif_list_tail.h"
 #include "tests/base/xml_test_util.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,82 @@ TEST(OnvifTevParse, PullPointReplies)
     EXPECT_EQ(parse_tev_GetMessages(px.root(), &gr), 1);
     EXPECT_EQ(onvif_get_NotificationMessages_nums(gr.NotifyMessages), 2);
     onvif_free_NotificationMessages(&gr.NotifyMessages);
+}
+
+// A large reply is taken in with work linear in its size: neither the message
+// list nor a message's item list is walked again for each node added.
+TEST(OnvifTevParse, LargeRepliesTakeLinearWork)
+{
+    struct Case {
+        const char* name;
+        int messages;
+        int items; // simple items in each message's Data
+    } cases[] = {
+        {"many messages", 20000, 1},
+        {"one message of many items", 1, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        for (int i = 0; i < c.items; i++)
+            data += "<tt:SimpleItem Name=\"n" + std::to_string(i) + "\" Value=\"v\"/>";
+        const std::string message = "<wsnt:NotificationMessage><wsnt:Topic>tns1:A</wsnt:Topic><wsnt:Message>"
+                                    "<tt:Message><tt:Data>" + data + "</tt:Data></tt:Message></wsnt:Message>"
+                                    "</wsnt:NotificationMessage>";
+        std::string text = std::string("<tev:PullMessagesResponse") + kNs +
+                           " xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\">";
+        text.reserve(text.size() + message.size() * size_t(c.messages) + 32);
+        for (int i = 0; i < c.messages; i++)
+            text += message;
+        text += "</tev:PullMessagesResponse>";
+        ParsedXml xml(text);
+        ASSERT_NE(xml.root(), nullptr);
+
+        const long long walked_before = onvif_list_walk_steps();
+        tev_PullMessages_RES res{}; // no limit
+        EXPECT_EQ(parse_tev_PullMessages(xml.root(), &res), 1);
+        const long long walked = onvif_list_walk_steps() - walked_before;
+        EXPECT_LE(walked, c.messages + c.items) << "links walked while appending";
+        ASSERT_EQ(onvif_get_NotificationMessages_nums(res.NotifyMessages), c.messages);
+        int last_items = 0;
+        _NotificationMessageList* last = res.NotifyMessages;
+        while (last->next)
+            last = last->next;
+        for (_SimpleItemList* i = last->NotificationMessage.Message.Data.SimpleItem; i; i = i->next)
+            last_items++;
+        EXPECT_EQ(last_items, c.items);
+        onvif_free_NotificationMessages(&res.NotifyMessages);
+    }
+}
+
+// A camera that sends more than the request's MessageLimit: the first ones are
+// kept, in order, and the rest dropped; a zero limit keeps none.
+TEST(OnvifTevParse, PullMessagesKeepsAtMostItsLimit)
+{
+    std::string text = std::string("<tev:PullMessagesResponse") + kNs +
+                       " xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\">";
+    for (int i = 0; i < 50; i++)
+        text += notification(("tns1:T" + std::to_string(i)).c_str(), "1");
+    text += "</tev:PullMessagesResponse>";
+    ParsedXml xml(text);
+    ASSERT_NE(xml.root(), nullptr);
+    struct Case {
+        uint8_t flag;
+        int limit;
+        int kept;
+    } cases[] = {{1, 10, 10}, {1, 50, 50}, {1, 80, 50}, {1, 0, 0}, {1, -3, 0}, {0, 10, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flag " << int(c.flag) << " limit " << c.limit);
+        tev_PullMessages_RES res{};
+        res.MessageLimitFlag = c.flag;
+        res.MessageLimit = c.limit;
+        EXPECT_EQ(parse_tev_PullMessages(xml.root(), &res), 1);
+        ASSERT_EQ(onvif_get_NotificationMessages_nums(res.NotifyMessages), c.kept);
+        int i = 0;
+        for (_NotificationMessageList* m = res.NotifyMessages; m; m = m->next, i++)
+            EXPECT_EQ(std::string(m->NotificationMessage.Topic), "tns1:T" + std::to_string(i));
+        onvif_free_NotificationMessages(&res.NotifyMessages);
+    }
 }
 
 TEST(OnvifTevParse, EventPropertiesAndCapabilities)
