@@ -8,7 +8,6 @@
 #include "onvif/core/onvif_op_reqs.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/model/onvif_util.h"
-#include "onvif/services/events/tev_res.h"
 
 #include <cstdio>
 #include <cstring>
@@ -112,16 +111,9 @@ int onvif_op_call(ONVIF_DEVICE* device, eOnvifAction action, void* request, void
     int timeout = device->timeout;
     // A long poll must not be cut short by the transport's own time-out.
     if (action == eTEV_PullMessages && request != nullptr) {
-        const auto* pull = static_cast<tev_PullMessages_REQ*>(request);
-        long long poll_ms = (long long)pull->Timeout * 1000;
+        long long poll_ms = (long long)static_cast<tev_PullMessages_REQ*>(request)->Timeout * 1000;
         if (poll_ms > timeout)
             timeout = poll_ms > 0x7fffffff ? 0x7fffffff : int(poll_ms);
-        // What a camera sends beyond the limit asked for is dropped unread.
-        if (response != nullptr) {
-            auto* res = static_cast<tev_PullMessages_RES*>(response);
-            res->MessageLimitFlag = 1;
-            res->MessageLimit = pull->MessageLimit > 0 ? pull->MessageLimit : 0;
-        }
     }
     int ok = http_onvif_trans(&req, timeout, action, device, request, response);
     return ok;
