@@ -145,6 +145,11 @@ bool envelope_body_of(eOnvifAction type)
 
 } // namespace
 
+int onvif_on_subscription(eOnvifAction type)
+{
+    return event_to(type) == EventTo::Subscription ? 1 : 0;
+}
+
 int onvif_events_address(const ONVIF_DEVICE* device, char* buf, int size)
 {
     const onvif_XAddr& a = device->Capabilities.Events.XAddr;

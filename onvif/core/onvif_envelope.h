@@ -18,3 +18,8 @@ int build_onvif_req_xml(char* buf, int size, eOnvifAction type, ONVIF_DEVICE* de
 // The events service address as a URL ("http://host:port/path", "https://..."
 // for an https address) into buf; its length, or 0 when it does not fit.
 int onvif_events_address(const ONVIF_DEVICE* device, char* buf, int size);
+
+// 1 for the operations sent on a subscription (Renew, Unsubscribe, PullMessages
+// ...): their wsa:To is the subscription's reference address and they carry its
+// reference parameters; 0 for every other operation.
+int onvif_on_subscription(eOnvifAction type);

@@ -2,12 +2,75 @@
 #include "onvif/core/onvif_ops.h"
 
 #include "base/http_cln.h"
+#include "base/net_conn.h"
 #include "onvif/core/onvif_dispatch.h"
+#include "onvif/core/onvif_envelope.h"
 #include "onvif/core/onvif_op_reqs.h"
 #include "onvif/core/onvif_transport.h"
+#include "onvif/model/onvif_util.h"
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The request target of a subscription's address: its path and query as given,
+// with bytes that cannot stand in a request line percent-encoded. False when it
+// does not fit.
+bool request_target(const char* path, char* dst, int size)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    int n = 0;
+    auto put = [&](char c) {
+        if (n + 1 >= size)
+            return false;
+        dst[n++] = c;
+        return true;
+    };
+    if (path[0] != '/' && !put('/'))
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != '\0'; p++) {
+        if (*p == '#')
+            break; // a fragment never goes on the wire
+        const bool plain = *p > 0x20 && *p < 0x7f;
+        if (plain ? !put(char(*p)) : !(put('%') && put(kHex[*p >> 4]) && put(kHex[*p & 15])))
+            return false;
+    }
+    dst[n] = '\0';
+    return true;
+}
+
+// A subscription is named by its reference address, which the camera may have
+// given a query ("?sub=3") or another port: requests on it go there whole. Its
+// host, when an address literal, is tried first; the transport falls back to the
+// device's own address when it cannot be reached (a camera behind a port forward
+// names its inner address). A host name the camera chose is not looked up: the
+// device's connection carries the request. A device reached through a remote
+// peer keeps its route too: only the target changes.
+void aim_at_subscription(const ONVIF_DEVICE* device, http_req* req)
+{
+    if (device->subscriptionAddress[0] == '\0')
+        return;
+    char host[sizeof(req->host)];
+    char path[sizeof(req->path)];
+    int port = 80, https = 0;
+    if (!onvif_parse_xaddr_(device->subscriptionAddress, host, sizeof(host), path, sizeof(path), &port, &https))
+        return;
+    char target[sizeof(req->path)];
+    if (!request_target(path, target, sizeof(target)))
+        return;
+    snprintf(req->path, sizeof(req->path), "%s", target);
+    if (onvif_is_remote_host(device->binfo.XAddr.host) || !is_address_literal(host))
+        return;
+    snprintf(req->host, sizeof(req->host), "%s", host);
+    req->port = uint32_t(port);
+    if (https)
+        req->flags |= HTTP_REQ_USE_TLS;
+    else
+        req->flags &= ~uint32_t(HTTP_REQ_USE_TLS);
+}
+
+} // namespace
 
 const char* onvif_service_path(const ONVIF_DEVICE* device, int service)
 {
@@ -42,6 +105,8 @@ int onvif_op_call(ONVIF_DEVICE* device, eOnvifAction action, void* request, void
         req.flags |= HTTP_REQ_USE_TLS;
     snprintf(req.path, sizeof(req.path), "%s",
         info ? onvif_service_path(device, info->service) : "/onvif/device_service");
+    if (onvif_on_subscription(action))
+        aim_at_subscription(device, &req);
 
     int timeout = device->timeout;
     // A long poll must not be cut short by the transport's own time-out.

@@ -144,6 +144,9 @@ int PullMessages(ONVIF_DEVICE* device, int timeout_s, int message_limit, tev_Pul
         res->CurrentTime = 0;
         res->TerminationTime = 0;
         res->NotifyMessages = nullptr;
+        // What a camera sends beyond the limit asked for is dropped unread.
+        res->MessageLimitFlag = 1;
+        res->MessageLimit = message_limit > 0 ? message_limit : 0;
     }
     tev_PullMessages_REQ req;
     req.Timeout = timeout_s;

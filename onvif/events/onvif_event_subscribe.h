@@ -21,6 +21,7 @@ int Unsubscribe(ONVIF_DEVICE* device);
 // stores its reference and sets pullPoint. Pull points are not renewed. 1 or 0.
 int CreatePullPointSubscription(ONVIF_DEVICE* device);
 // Pulls messages from the device's pull point. res (optional) gets zero times
-// and an empty list first; the caller owns the list it receives
+// and an empty list first, and at most message_limit messages (what a camera
+// sends beyond them is dropped); the caller owns the list it receives
 // (onvif_free_NotificationMessages). 1 or 0.
 int PullMessages(ONVIF_DEVICE* device, int timeout_s, int message_limit, tev_PullMessages_RES* res);

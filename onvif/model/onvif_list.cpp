@@ -2,13 +2,17 @@
 #include "onvif/model/onvif_list.h"
 
 #include "base/sys_log.h"
+#include "onvif/model/onvif_list_tail.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 namespace {
+
+std::atomic<long long> g_walk_steps{0};
 
 template <class N>
 N* node_alloc()
@@ -29,11 +33,25 @@ N* list_add(N** head)
     if (node == nullptr)
         return nullptr;
     N** link = head;
-    while (*link != nullptr)
+    long long steps = 0;
+    while (*link != nullptr) {
         link = &(*link)->next;
+        steps++;
+    }
     *link = node;
+    if (steps != 0)
+        g_walk_steps.fetch_add(steps, std::memory_order_relaxed);
     return node;
 }
+
+} // namespace
+
+long long onvif_list_walk_steps()
+{
+    return g_walk_steps.load(std::memory_order_relaxed);
+}
+
+namespace {
 
 struct Nothing {
     template <class N>

@@ -2,6 +2,7 @@
 #include "onvif/model/onvif_parse_media_cfg.h"
 
 #include "base/xml_writer.h"
+#include "onvif/model/onvif_list_tail.h"
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
 
@@ -266,15 +267,17 @@ int parse_ElementItem(XMLN* node, onvif_ElementItem* item)
 
 int parse_ItemList(XMLN* node, onvif_ItemList* items)
 {
+    OnvifListTail<_SimpleItemList> simple(&items->SimpleItem);
     VX_FOR_RUN(s, node, "SimpleItem")
     {
-        _SimpleItemList* n = onvif_add_SimpleItem(&items->SimpleItem);
+        _SimpleItemList* n = simple.append(&onvif_add_SimpleItem);
         if (n != nullptr)
             parse_SimpleItem(s, &n->SimpleItem);
     }
+    OnvifListTail<_ElementItemList> element(&items->ElementItem);
     VX_FOR_RUN(e, node, "ElementItem")
     {
-        _ElementItemList* n = onvif_add_ElementItem(&items->ElementItem);
+        _ElementItemList* n = element.append(&onvif_add_ElementItem);
         if (n != nullptr)
             parse_ElementItem(e, &n->ElementItem);
     }

@@ -49,6 +49,9 @@ const char kRaise[] = R"({"events_raise": {"topic": "tns1:Device/Trigger/Digital
 
 } // namespace
 
+// Each road against each way a camera names its subscriptions: by its own path
+// and reference parameters, by a query in the address, or by reference
+// parameters alone that must come back as marked header blocks.
 TEST(VxOnvifEvents, PushAndPullPrintEveryMessage)
 {
     struct Mode {
@@ -56,15 +59,21 @@ TEST(VxOnvifEvents, PushAndPullPrintEveryMessage)
         std::vector<std::string> extra;
         const char* subscribed;
         const char* ready_op; // the request after which raised messages reach the tool
+        const char* address;  // the simulator's events_address mode
     };
     const Mode modes[] = {
-        {"push", {"--listen", "127.0.0.1"}, "subscribed: push\n", "Subscribe"},
-        {"pull", {"--pull"}, "subscribed: pull\n", "PullMessages"},
+        {"push", {"--listen", "127.0.0.1"}, "subscribed: push\n", "Subscribe", "path"},
+        {"pull", {"--pull"}, "subscribed: pull\n", "PullMessages", "path"},
+        {"push, address with a query", {"--listen", "127.0.0.1"}, "subscribed: push\n", "Subscribe", "query"},
+        {"pull, address with a query", {"--pull"}, "subscribed: pull\n", "PullMessages", "query"},
+        {"push, reference parameters", {"--listen", "127.0.0.1"}, "subscribed: push\n", "Subscribe", "header"},
+        {"pull, reference parameters", {"--pull"}, "subscribed: pull\n", "PullMessages", "header"},
     };
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
         vxtest::CameraSim sim;
         ASSERT_TRUE(sim.start("wsse", "admin", "admin", {"--channels", "2"}));
+        ASSERT_TRUE(sim.control(std::string(R"({"events_address": ")") + mode.address + "\"}"));
         std::vector<std::string> args = base_args(sim);
         args.insert(args.end(), {"--seconds", "4"});
         args.insert(args.end(), mode.extra.begin(), mode.extra.end());
@@ -85,6 +94,13 @@ TEST(VxOnvifEvents, PushAndPullPrintEveryMessage)
             << result.out;
         EXPECT_NE(result.out.find("events: 3\n"), std::string::npos) << result.out;
         EXPECT_EQ(asked(sim, "Unsubscribe"), 1);
+        EXPECT_NE(sim.state().find("\"events\": []"), std::string::npos) << "the camera let the subscription go";
+        for (const vxtest::SimRequest& r : sim.requests()) {
+            if (r.op == "PullMessages" || r.op == "Unsubscribe") {
+                EXPECT_EQ(r.path.find("?sub=") != std::string::npos, std::string(mode.address) == "query")
+                    << r.op << " posted to " << r.path;
+            }
+        }
     }
 }
 

@@ -21,7 +21,7 @@ ONVIF_IMPL_TABLE(tev)
         ONVIF_RESET_ZERO(tev_CreatePullPointSubscription_RES))
     ONVIF_IMPL(eTEV_DestroyPullPoint, ONVIF_BODY_EMPTY, ONVIF_CHECKED, ONVIF_RESET_NONE)
     ONVIF_IMPL(eTEV_PullMessages, ONVIF_BODY_EMPTY, ONVIF_PARSER(parse_tev_PullMessages),
-        ONVIF_RESET_ZERO(tev_PullMessages_RES))
+        ONVIF_RESET_FN(reset_tev_PullMessages))
     ONVIF_IMPL(eTEV_GetMessages, ONVIF_BODY_EMPTY, ONVIF_PARSER(parse_tev_GetMessages),
         ONVIF_RESET_ZERO(tev_GetMessages_RES))
     ONVIF_IMPL(eTEV_Seek, ONVIF_BODY(build_tev_Seek_xml), ONVIF_CHECKED, ONVIF_RESET_NONE)

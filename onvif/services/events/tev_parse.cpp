@@ -5,6 +5,7 @@
 #include "base/sys_log.h"
 #include "base/xml_writer.h"
 #include "onvif/model/onvif_enums.h"
+#include "onvif/model/onvif_list_tail.h"
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
@@ -12,6 +13,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -40,24 +44,119 @@ void read_time(XMLN* parent, const char* name, time_t* t)
         parse_XSDDatetime(text, t);
 }
 
-// Every child element of ReferenceParameters written out in order, or its own
-// text when it has no children. They are sent back whole in later headers, so a
-// part of them is no use: 0 when they do not fit in size.
+const char kAddressingNs[] = "http://www.w3.org/2005/08/addressing";
+
+// The namespace prefix of a name ("" for none).
+std::string prefix_of(const char* name)
+{
+    const char* colon = strchr(name, ':');
+    return colon ? std::string(name, size_t(colon - name)) : std::string();
+}
+
+// The value node declares prefix with (xmlns:prefix, or xmlns for ""), or null.
+const char* own_declaration(XMLN* node, const std::string& prefix)
+{
+    for (XMLN* a = node->first_attr; a; a = a->next) {
+        if (a->type != NTYPE_ATTRIB || a->name == nullptr)
+            continue;
+        if (prefix.empty() ? strcmp(a->name, "xmlns") == 0
+                           : strncmp(a->name, "xmlns:", 6) == 0 && prefix == a->name + 6)
+            return a->data ? a->data : "";
+    }
+    return nullptr;
+}
+
+// The namespace prefix is bound to above node, or null when none of its ancestors binds it.
+const char* inherited_declaration(XMLN* node, const std::string& prefix)
+{
+    for (XMLN* up = node->parent; up; up = up->parent) {
+        if (const char* value = own_declaration(up, prefix))
+            return value;
+    }
+    return nullptr;
+}
+
+// Every prefix the subtree's element and attribute names use; unprefixed
+// element names count as the default namespace ("").
+void collect_prefixes(XMLN* node, std::set<std::string>& out)
+{
+    // Iterative, so a deep subtree cannot exhaust the stack.
+    std::vector<XMLN*> todo{node};
+    while (!todo.empty()) {
+        XMLN* n = todo.back();
+        todo.pop_back();
+        out.insert(prefix_of(n->name));
+        for (XMLN* a = n->first_attr; a; a = a->next) {
+            if (a->type != NTYPE_ATTRIB || a->name == nullptr)
+                continue;
+            std::string p = prefix_of(a->name);
+            if (!p.empty() && p != "xmlns" && p != "xml")
+                out.insert(p);
+        }
+        for (XMLN* c = n->first_child; c; c = c->next) {
+            if (c->type == NTYPE_TAG && c->name != nullptr)
+                todo.push_back(c);
+        }
+    }
+}
+
+// What a reference parameter needs on its start tag to stand alone as a header
+// block: the namespaces it uses that an ancestor in the reply declared (our
+// envelope does not), and wsa:IsReferenceParameter="true" (WS-Addressing 1.0,
+// 3.3), under a prefix of our own when the element binds "wsa" to another URI.
+std::string header_block_attributes(XMLN* param)
+{
+    std::string extra;
+    std::set<std::string> prefixes;
+    collect_prefixes(param, prefixes);
+    const char* wsa = own_declaration(param, "wsa");
+    for (const std::string& p : prefixes) {
+        if (own_declaration(param, p) != nullptr)
+            continue;
+        const char* value = inherited_declaration(param, p);
+        if (value == nullptr)
+            continue;
+        extra += p.empty() ? " xmlns=\"" : " xmlns:" + p + "=\"";
+        extra += value;
+        extra += '"';
+        if (p == "wsa")
+            wsa = value;
+    }
+    for (XMLN* a = param->first_attr; a; a = a->next) {
+        if (a->type == NTYPE_ATTRIB && a->name && soap_strcmp(a->name, "IsReferenceParameter") == 0)
+            return extra;
+    }
+    if (wsa == nullptr || strcmp(wsa, kAddressingNs) == 0)
+        extra += " wsa:IsReferenceParameter=\"true\"";
+    else
+        extra += std::string(" xmlns:vxwsa=\"") + kAddressingNs + "\" vxwsa:IsReferenceParameter=\"true\"";
+    return extra;
+}
+
+// Every child element of ReferenceParameters written out in order, each ready
+// to be sent back as a header block of its own; or the element's own text when
+// it has no children. They are sent back whole in later headers, so a part of
+// them is no use: 0 when they do not fit in size.
 int read_reference_parameters(XMLN* params, char* dst, int size)
 {
     dst[0] = '\0';
     int len = 0;
     bool any = false;
     for (XMLN* c = params->first_child; c; c = c->next) {
-        if (c->type != NTYPE_TAG)
+        if (c->type != NTYPE_TAG || c->name == nullptr)
             continue;
         any = true;
         int n = xml_write_buf(c, dst + len, size - len);
-        if (n < 0) {
+        const std::string extra = n < 0 ? std::string() : header_block_attributes(c);
+        if (n < 0 || len + n + int(extra.size()) >= size) {
             dst[0] = '\0';
             return 0;
         }
-        len += n;
+        // The attributes go right behind "<name".
+        char* at = dst + len + 1 + strlen(c->name);
+        memmove(at + extra.size(), at, size_t(dst + len + n - at) + 1);
+        memcpy(at, extra.data(), extra.size());
+        len += n + int(extra.size());
     }
     if (!any && params->data && params->data_len > 0) {
         if (params->data_len >= size || strchr(params->data, '<') != nullptr) {
@@ -142,14 +241,39 @@ int parse_NotificationMessage(XMLN* p_node, onvif_NotificationMessage* p_res)
     return 1;
 }
 
-int parse_NotifyMessage(XMLN* p_node, _NotificationMessageList** p_head)
+namespace {
+
+int read_notification_messages(XMLN* p_node, _NotificationMessageList** p_head, int max_messages)
 {
+    OnvifListTail<_NotificationMessageList> tail(p_head);
+    int seen = 0;
     for (XMLN* n = xml_node_soap_get(p_node, "NotificationMessage"); n; n = next_same(n)) {
-        _NotificationMessageList* item = onvif_add_NotificationMessage(p_head);
+        if (max_messages >= 0 && seen >= max_messages) {
+            int sent = seen;
+            for (; n; n = next_same(n))
+                sent++;
+            log_ios_print(LL_WARN, "%s, %d messages came where %d were asked for; the rest are dropped\r\n",
+                "parse_NotifyMessage", sent, max_messages);
+            break;
+        }
+        seen++;
+        _NotificationMessageList* item = tail.append(&onvif_add_NotificationMessage);
         if (item)
             parse_NotificationMessage(n, &item->NotificationMessage);
     }
     return 1;
+}
+
+} // namespace
+
+int parse_NotifyMessage(XMLN* p_node, _NotificationMessageList** p_head)
+{
+    return read_notification_messages(p_node, p_head, -1);
+}
+
+int parse_NotifyMessage_limited(XMLN* p_node, _NotificationMessageList** p_head, int max_messages)
+{
+    return read_notification_messages(p_node, p_head, max_messages < 0 ? 0 : max_messages);
 }
 
 int parse_tev_GetServiceCapabilities(XMLN* p_node, onvif_EventCapabilities* p_res)
@@ -216,7 +340,16 @@ int parse_tev_PullMessages(XMLN* p_node, tev_PullMessages_RES* p_res)
 {
     read_time(p_node, "CurrentTime", &p_res->CurrentTime);
     read_time(p_node, "TerminationTime", &p_res->TerminationTime);
+    if (p_res->MessageLimitFlag)
+        return parse_NotifyMessage_limited(p_node, &p_res->NotifyMessages, p_res->MessageLimit);
     return parse_NotifyMessage(p_node, &p_res->NotifyMessages);
+}
+
+void reset_tev_PullMessages(tev_PullMessages_RES* p_res)
+{
+    p_res->CurrentTime = 0;
+    p_res->TerminationTime = 0;
+    p_res->NotifyMessages = nullptr;
 }
 
 int parse_tev_GetMessages(XMLN* p_node, tev_GetMessages_RES* p_res)

@@ -24,6 +24,11 @@ typedef struct {
     time_t CurrentTime;
     time_t TerminationTime;
     _NotificationMessageList* NotifyMessages; // owned; onvif_free_NotificationMessages
+    // In: when MessageLimitFlag is set, at most MessageLimit messages are kept and
+    // what a camera sends beyond them is dropped. The PullMessages helper sets both
+    // from its limit; a zero-filled record keeps every message.
+    uint8_t MessageLimitFlag;
+    int32_t MessageLimit;
 } tev_PullMessages_RES;
 
 typedef struct {

@@ -5,6 +5,7 @@
 #include "onvif/core/onvif_ops.h"
 
 #include "base/sys_log.h"
+#include "onvif/core/onvif_envelope.h"
 #include "onvif/core/onvif_op_impl.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/model/onvif_device_types.h"
@@ -45,11 +46,15 @@ void give_paths(ONVIF_DEVICE* d)
     snprintf(d->Capabilities.caps.XAddr.path, sizeof(d->Capabilities.caps.XAddr.path), "/svc/%s", #svc);
 #include "onvif/core/ops/onvif_services.def"
 #undef ONVIF_SVC
-    snprintf(d->subscriptionAddress, sizeof(d->subscriptionAddress), "http://127.0.0.1/sub");
+    // Requests on a subscription go to its reference address whole, query included.
+    snprintf(d->subscriptionAddress, sizeof(d->subscriptionAddress), "http://127.0.0.1:%d/sub?id=1",
+        d->binfo.XAddr.port);
 }
 
 std::string expected_path(eOnvifAction action)
 {
+    if (onvif_on_subscription(action))
+        return "/sub?id=1";
     const ONVIF_OP_INFO* info = onvif_op_info(action);
     if (info->service == ONVIF_SVC_tds)
         return "/onvif/device_service";

@@ -228,7 +228,8 @@ TEST_F(Transport, PullMessagesWaitsForItsOwnTimeout)
 {
     start("none");
     BindOp pull(eTEV_PullMessages, nullptr, [](XMLN*, void*) { return 1; });
-    snprintf(device_->subscriptionAddress, sizeof(device_->subscriptionAddress), "http://127.0.0.1/pull");
+    snprintf(device_->subscriptionAddress, sizeof(device_->subscriptionAddress), "http://127.0.0.1:%d/pull",
+        device_->binfo.XAddr.port);
     ASSERT_TRUE(sim_.control("{\"echo\": true, \"fault\": \"slow:1600\"}"));
     onvif_SetReqTimeout(device_.get(), 200);
     tev_PullMessages_REQ req = {3, 10};
@@ -236,6 +237,40 @@ TEST_F(Transport, PullMessagesWaitsForItsOwnTimeout)
     tev_PullMessages_REQ quick = {0, 10};
     EXPECT_EQ(onvif_tev_PullMessages(device_.get(), &quick, nullptr), 0);
     EXPECT_EQ(device_->errCode, -4);
+}
+
+// A request on a subscription goes to its reference address whole: path and
+// query as the camera wrote them, bytes a request line cannot hold encoded, the
+// device's own address when the reference's host does not answer or is a name.
+TEST_F(Transport, SubscriptionRequestsGoToTheReferenceAddress)
+{
+    start("none");
+    ASSERT_TRUE(sim_.control("{\"echo\": true}"));
+    const std::string port = std::to_string(device_->binfo.XAddr.port);
+    struct Case {
+        std::string address;
+        const char* path;
+    } cases[] = {
+        {"http://127.0.0.1:" + port + "/onvif/events_service?sub=3", "/onvif/events_service?sub=3"},
+        {"http://127.0.0.1:" + port + "?sub=3", "/?sub=3"},
+        {"http://127.0.0.1:" + port + "/f?a=1&b=2#part", "/f?a=1&b=2"},
+        {"http://127.0.0.1:" + port + "/a b/\xc3\xa9", "/a%20b/%C3%A9"},
+        {"http://127.0.0.2:1/unreachable?s=1", "/unreachable?s=1"},
+        {"http://camera.invalid:" + port + "/named?s=2", "/named?s=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        snprintf(device_->subscriptionAddress, sizeof(device_->subscriptionAddress), "%s", c.address.c_str());
+        const size_t before = sim_.requests().size();
+        EXPECT_EQ(onvif_tev_Renew(device_.get(), nullptr, nullptr), 1) << onvif_GetErrString(device_.get());
+        auto reqs = sim_.requests();
+        ASSERT_EQ(reqs.size(), before + 1);
+        EXPECT_EQ(reqs.back().op, "Renew");
+        EXPECT_EQ(reqs.back().path, c.path);
+    }
+    // Operations that are not on a subscription keep their service's path.
+    EXPECT_EQ(onvif_tev_GetEventProperties(device_.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(sim_.requests().back().path, onvif_service_path(device_.get(), ONVIF_SVC_tev));
 }
 
 TEST_F(Transport, StoppedGateReturnsAtOnceKeepingCodeZero)

@@ -20,7 +20,8 @@ const char kWsnBw[] = "http://docs.oasis-open.org/wsn/bw-2";
 const char kTev[] = "http://www.onvif.org/ver10/events/wsdl";
 
 // One raw SOAP POST to the simulator's event service with a header.
-vxtest::ReceiverReply sim_soap(int port, const std::string& action, const std::string& header, const std::string& op)
+vxtest::ReceiverReply sim_soap(int port, const std::string& action, const std::string& header, const std::string& op,
+    const std::string& path = "/onvif/event_service")
 {
     std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
                        "xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
@@ -28,7 +29,7 @@ vxtest::ReceiverReply sim_soap(int port, const std::string& action, const std::s
                        "xmlns:wsa=\"http://www.w3.org/2005/08/addressing\" "
                        "xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\"><s:Header>" +
                        header + "</s:Header><s:Body>" + op + "</s:Body></s:Envelope>";
-    std::string req = "POST /onvif/event_service HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml; "
+    std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml; "
                       "charset=utf-8; action=\"" + action + "\"\r\nContent-Length: " + std::to_string(body.size()) +
                       "\r\nConnection: close\r\n\r\n" + body;
     return vxtest::receiver_request(port, req);
@@ -145,6 +146,58 @@ TEST(EventSim, RepliesAndNotifiesConformToTheSchemas)
     valid(sim_soap(sim.port(), unsub_action, params, "<wsnt:Unsubscribe/>"), "Unsubscribe");
     EXPECT_EQ(sim_soap(sim.port(), unsub_action, params, "<wsnt:Unsubscribe/>").status, 400); // gone
     http_srv_deinit(&srv);
+}
+
+// The address modes: a pull point named by the query of its address, and one
+// named by reference parameters that come back as marked header blocks only.
+TEST(EventSim, AddressModesNameSubscriptionsAsTheySay)
+{
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("none"));
+    const std::string create = "<tev:CreatePullPointSubscription><tev:InitialTerminationTime>PT60S"
+                               "</tev:InitialTerminationTime></tev:CreatePullPointSubscription>";
+    const std::string create_action = std::string(kTev) + "/EventPortType/CreatePullPointSubscriptionRequest";
+    const std::string pull = "<tev:PullMessages><tev:Timeout>PT0S</tev:Timeout><tev:MessageLimit>5</tev:MessageLimit>"
+                             "</tev:PullMessages>";
+    const std::string pull_action = std::string(kTev) + "/PullPointSubscription/PullMessagesRequest";
+
+    ASSERT_TRUE(sim.control(R"({"events_address": "query"})"));
+    vxtest::ReceiverReply pp = sim_soap(sim.port(), create_action, "", create);
+    EXPECT_EQ(vxtest::onvif_schema_validate(pp.body), "valid") << pp.body;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(pp.body, m, std::regex("<wsa:Address>http://[^/<]+(/[^<]*)</wsa:Address>")));
+    const std::string path = m[1].str();
+    EXPECT_EQ(path.rfind("/onvif/events_service?sub=", 0), 0u) << path;
+    EXPECT_EQ(reference_parameters(pp.body), "");
+    EXPECT_EQ(sim_soap(sim.port(), pull_action, "", pull, "/onvif/events_service").status, 400) << "the query names it";
+    EXPECT_EQ(sim_soap(sim.port(), pull_action, "", pull, path).status, 200);
+
+    ASSERT_TRUE(sim.control(R"({"events_address": "header"})"));
+    pp = sim_soap(sim.port(), create_action, "", create);
+    EXPECT_EQ(vxtest::onvif_schema_validate(pp.body), "valid") << pp.body;
+    ASSERT_TRUE(std::regex_search(pp.body, m, std::regex("<vxs:SubscriptionId>([0-9]+)</vxs:SubscriptionId>"
+                                                         "<vxs:Key>([^<]+)</vxs:Key>")))
+        << pp.body;
+    const std::string id = m[1].str(), key = m[2].str();
+    const std::string ns = " xmlns:vxs=\"urn:vextora:sim:events\"";
+    const std::string mark = " wsa:IsReferenceParameter=\"true\"";
+    struct Case {
+        const char* name;
+        std::string header;
+        int status;
+    } cases[] = {
+        {"marked blocks", "<vxs:SubscriptionId" + ns + mark + ">" + id + "</vxs:SubscriptionId><vxs:Key" + ns + mark +
+                              ">" + key + "</vxs:Key>", 200},
+        {"not marked", "<vxs:SubscriptionId" + ns + ">" + id + "</vxs:SubscriptionId><vxs:Key" + ns + ">" + key +
+                           "</vxs:Key>", 400},
+        {"one missing", "<vxs:SubscriptionId" + ns + mark + ">" + id + "</vxs:SubscriptionId>", 400},
+        {"wrong key", "<vxs:SubscriptionId" + ns + mark + ">" + id + "</vxs:SubscriptionId><vxs:Key" + ns + mark +
+                          ">nope</vxs:Key>", 400},
+        {"other namespace", "<o:SubscriptionId xmlns:o=\"urn:o\"" + mark + ">" + id + "</o:SubscriptionId><o:Key "
+                            "xmlns:o=\"urn:o\"" + mark + ">" + key + "</o:Key>", 400},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sim_soap(sim.port(), pull_action, c.header, pull).status, c.status) << c.name;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/onvif/event_fixture.h"
 
 #include "onvif/events/onvif_event_renew.h"
+#include "onvif/model/onvif_list_tail.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,37 @@ TEST_F(EventTest, PullPointDeliversTheSameEvents)
 
     ASSERT_EQ(Unsubscribe(&pull), 1);
     EXPECT_EQ(pull.pullPoint, 0);
+    onvif_free_device(&pull);
+}
+
+// A camera that answers a pull of 10 with 30,000 messages: the first 10 are
+// kept in order, the rest dropped without a record made for them.
+TEST_F(EventTest, PullKeepsNoMoreThanItsLimit)
+{
+    ONVIF_DEVICE pull{};
+    init_device(&pull);
+    ASSERT_EQ(CreatePullPointSubscription(&pull), 1);
+    std::string canned = "<tev:CurrentTime>2024-01-02T03:04:05Z</tev:CurrentTime>"
+                         "<tev:TerminationTime>2024-01-02T03:05:05Z</tev:TerminationTime>";
+    for (int i = 0; i < 30000; i++)
+        canned += "<wsnt:NotificationMessage><wsnt:Topic>tns1:T" + std::to_string(i) +
+                  "</wsnt:Topic></wsnt:NotificationMessage>";
+    ASSERT_TRUE(sim_.control("{\"raw\": {\"PullMessages\": \"" + canned + "\"}}"));
+
+    const long long walked_before = onvif_list_walk_steps();
+    tev_PullMessages_RES res{};
+    ASSERT_EQ(PullMessages(&pull, 1, 10, &res), 1) << onvif_GetErrString(&pull);
+    EXPECT_LE(onvif_list_walk_steps() - walked_before, 10);
+    std::vector<std::string> topics;
+    for (_NotificationMessageList* m = res.NotifyMessages; m; m = m->next)
+        topics.push_back(m->NotificationMessage.Topic);
+    ASSERT_EQ(topics.size(), 10u);
+    EXPECT_EQ(topics.front(), "tns1:T0");
+    EXPECT_EQ(topics.back(), "tns1:T9");
+    onvif_free_NotificationMessages(&res.NotifyMessages);
+
+    ASSERT_TRUE(sim_.control("{\"raw\": null}"));
+    ASSERT_EQ(Unsubscribe(&pull), 1);
     onvif_free_device(&pull);
 }
 

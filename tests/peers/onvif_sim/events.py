@@ -4,9 +4,19 @@ given, renewal, unsubscribing, pull points and PullMessages.
 
 A subscription is named by two reference parameters (SubscriptionId and Key)
 that the client must send back whole in the header of Renew, Unsubscribe and
-PullMessages; a request with either missing or wrong fails.
+PullMessages; a request with either missing or wrong fails. The address mode
+(events_address) changes how later subscriptions are named:
+  path    (default) address ".../onvif/subscription/N" or ".../onvif/pullpoint/N",
+          and the two reference parameters above
+  query   address ".../onvif/events_service?sub=N" and no reference parameters:
+          a request on the subscription must be posted to that path and query
+  header  address ".../onvif/event_service" for every subscription; the two
+          reference parameters' namespace is declared on SubscriptionReference,
+          not on them, and each must come back as a header block of its own
+          marked wsa:IsReferenceParameter="true"
 
 Control keys (POST /sim/control):
+  events_address         path | query | header: how later subscriptions are named
   events_renew_fail      true: Renew answers a fault
   events_renew_delay_ms  Renew waits this long before answering
   events_on_subscribe    list of message counts: after each Subscribe, one
@@ -49,9 +59,14 @@ TOPIC_DIALECT = 'http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet'
 TOPICS_NS = 'http://www.onvif.org/ver10/topics'
 
 
+WSA = 'http://www.w3.org/2005/08/addressing'
+ADDRESS_MODES = ('path', 'query', 'header')
+
+
 class Subscription:
-    def __init__(self, sid, kind, consumer, seconds):
+    def __init__(self, sid, kind, consumer, seconds, mode='path'):
         self.sid = sid
+        self.mode = mode
         self.key = 'k%d-%s' % (sid, 'x' * 8)
         self.kind = kind
         self.consumer = consumer
@@ -62,7 +77,7 @@ class Subscription:
 def _events(st):
     with st.lock:
         if not hasattr(st, 'events'):
-            st.events = {'subs': {}, 'next': 1, 'renew_fail': False, 'renew_delay_ms': 0,
+            st.events = {'subs': {}, 'next': 1, 'renew_fail': False, 'renew_delay_ms': 0, 'address': 'path',
                          'on_subscribe': [], 'seq': 0, 'cond': threading.Condition(st.lock)}
         return st.events
 
@@ -76,20 +91,51 @@ def _seconds(text, default=60):
     return int(m.group(1)) if m else default
 
 
-def _reference(st, sub, path):
-    return ('<wsa:Address>%s%s</wsa:Address><wsa:ReferenceParameters>'
+def _reference(st, sub, tag, path):
+    """The SubscriptionReference element (tag: its prefixed name) naming sub."""
+    base = st.base_url()
+    if sub.mode == 'query':
+        return '<%s><wsa:Address>%s/onvif/events_service?sub=%d</wsa:Address></%s>' % (tag, x(base), sub.sid, tag)
+    if sub.mode == 'header':
+        return ('<%s xmlns:vxs="%s"><wsa:Address>%s/onvif/event_service</wsa:Address><wsa:ReferenceParameters>'
+                '<vxs:SubscriptionId>%d</vxs:SubscriptionId><vxs:Key>%s</vxs:Key></wsa:ReferenceParameters></%s>'
+                % (tag, SIM_NS, x(base), sub.sid, x(sub.key), tag))
+    return ('<%s><wsa:Address>%s%s</wsa:Address><wsa:ReferenceParameters>'
             '<sim:SubscriptionId xmlns:sim="%s">%d</sim:SubscriptionId>'
-            '<sim:Key xmlns:sim="%s">%s</sim:Key></wsa:ReferenceParameters>'
-            % (x(st.base_url()), path, SIM_NS, sub.sid, SIM_NS, x(sub.key)))
+            '<sim:Key xmlns:sim="%s">%s</sim:Key></wsa:ReferenceParameters></%s>'
+            % (tag, x(base), path, SIM_NS, sub.sid, SIM_NS, x(sub.key), tag))
+
+
+def _header_block(header, name):
+    """The header block {SIM_NS}name when marked as a reference parameter, else None."""
+    for elem in (header if header is not None else []):
+        if elem.tag == '{%s}%s' % (SIM_NS, name):
+            mark = elem.get('{%s}IsReferenceParameter' % WSA, '')
+            return elem if mark.strip() in ('true', '1') else None
+    return None
 
 
 def _find(st, ctx, kind):
-    """The subscription named by the request header's reference parameters."""
+    """The subscription named by the request: the query of its path for one issued
+    in query mode, else the header's reference parameters."""
+    subs = _events(st)['subs']
+    query = urllib.parse.parse_qs(urllib.parse.urlsplit(ctx.get('path', '')).query)
+    if 'sub' in query:
+        sid = query['sub'][0]
+        sub = subs.get(int(sid)) if sid.isdigit() else None
+        if sub is None or sub.mode != 'query' or sub.kind != kind:
+            raise soap.Fault('ter:InvalidArgVal', 'no %s subscription at ?sub=%s' % (kind, sid))
+        return sub
     header = ctx.get('header')
     sid = soap.text(header, 'SubscriptionId')
     key = soap.text(header, 'Key')
-    sub = _events(st)['subs'].get(int(sid)) if sid.isdigit() else None
-    if sub is None or sub.key != key or sub.kind != kind:
+    sub = subs.get(int(sid)) if sid.isdigit() else None
+    if sub is not None and sub.mode == 'header':
+        marked = [_header_block(header, n) for n in ('SubscriptionId', 'Key')]
+        if any(m is None for m in marked):
+            raise soap.Fault('ter:InvalidArgVal', 'reference parameters of subscription %s are not header '
+                             'blocks marked wsa:IsReferenceParameter="true"' % sid)
+    if sub is None or sub.mode == 'query' or sub.key != key or sub.kind != kind:
         raise soap.Fault('ter:InvalidArgVal', 'no %s subscription %r with key %r' % (kind, sid, key))
     return sub
 
@@ -205,6 +251,8 @@ def control(server, cfg):
             ev['renew_fail'] = bool(cfg['events_renew_fail'])
         if 'events_renew_delay_ms' in cfg:
             ev['renew_delay_ms'] = int(cfg['events_renew_delay_ms'])
+        if cfg.get('events_address') in ADDRESS_MODES:
+            ev['address'] = cfg['events_address']
         if 'events_on_subscribe' in cfg:
             ev['on_subscribe'] = [int(n) for n in cfg['events_on_subscribe']]
         motion = _motion_spec(st, cfg['events_motion']) if 'events_motion' in cfg else None
@@ -235,7 +283,7 @@ def subscribe(st, req, ctx):
         raise soap.Fault('ter:InvalidArgVal', 'consumer address %r' % consumer)
     seconds = _seconds(soap.text(req, 'InitialTerminationTime'))
     ev = _events(st)
-    sub = Subscription(ev['next'], 'push', consumer, seconds)
+    sub = Subscription(ev['next'], 'push', consumer, seconds, ev['address'])
     ev['next'] += 1
     ev['subs'][sub.sid] = sub
     counts = list(ev['on_subscribe'])
@@ -250,9 +298,9 @@ def subscribe(st, req, ctx):
                 post_notify(log, consumer, messages)
         threading.Thread(target=later, daemon=True).start()
     now = time.time()
-    return ('<wsnt:SubscriptionReference>%s</wsnt:SubscriptionReference><wsnt:CurrentTime>%s</wsnt:CurrentTime>'
-            '<wsnt:TerminationTime>%s</wsnt:TerminationTime>'
-            % (_reference(st, sub, '/onvif/subscription/%d' % sub.sid), _utc(now), _utc(sub.expires)))
+    return ('%s<wsnt:CurrentTime>%s</wsnt:CurrentTime><wsnt:TerminationTime>%s</wsnt:TerminationTime>'
+            % (_reference(st, sub, 'wsnt:SubscriptionReference', '/onvif/subscription/%d' % sub.sid), _utc(now),
+               _utc(sub.expires)))
 
 
 @WSN.op('Renew', action=WSN_BW + '/SubscriptionManager/RenewRequest')
@@ -280,16 +328,16 @@ def renew(st, req, ctx):
 
 @WSN.op('Unsubscribe', action=WSN_BW + '/SubscriptionManager/UnsubscribeRequest')
 def unsubscribe(st, req, ctx):
-    header = ctx.get('header')
-    sid = soap.text(header, 'SubscriptionId')
+    why = None
     for kind in ('push', 'pull'):
         try:
             sub = _find(st, ctx, kind)
-        except soap.Fault:
+        except soap.Fault as f:
+            why = f
             continue
         del _events(st)['subs'][sub.sid]
         return ''
-    raise soap.Fault('ter:InvalidArgVal', 'no subscription %r' % sid)
+    raise why
 
 
 @EVENTS.op('CreatePullPointSubscription',
@@ -297,12 +345,12 @@ def unsubscribe(st, req, ctx):
 def create_pull_point_subscription(st, req, ctx):
     seconds = _seconds(soap.text(req, 'InitialTerminationTime'))
     ev = _events(st)
-    sub = Subscription(ev['next'], 'pull', '', seconds)
+    sub = Subscription(ev['next'], 'pull', '', seconds, ev['address'])
     ev['next'] += 1
     ev['subs'][sub.sid] = sub
-    return ('<tev:SubscriptionReference>%s</tev:SubscriptionReference><wsnt:CurrentTime>%s</wsnt:CurrentTime>'
-            '<wsnt:TerminationTime>%s</wsnt:TerminationTime>'
-            % (_reference(st, sub, '/onvif/pullpoint/%d' % sub.sid), _utc(time.time()), _utc(sub.expires)))
+    return ('%s<wsnt:CurrentTime>%s</wsnt:CurrentTime><wsnt:TerminationTime>%s</wsnt:TerminationTime>'
+            % (_reference(st, sub, 'tev:SubscriptionReference', '/onvif/pullpoint/%d' % sub.sid),
+               _utc(time.time()), _utc(sub.expires)))
 
 
 @EVENTS.op('PullMessages', action=soap.NS['tev'] + '/PullPointSubscription/PullMessagesRequest')
@@ -318,3 +366,11 @@ def pull_messages(st, req, ctx):
     taken, sub.queue = sub.queue[:limit], sub.queue[limit:]
     return ('<tev:CurrentTime>%s</tev:CurrentTime><tev:TerminationTime>%s</tev:TerminationTime>%s'
             % (_utc(time.time()), _utc(sub.expires), ''.join(taken)))
+
+
+def _events_state(server):
+    """The subscriptions the camera still holds, as "<kind>:<mode>" names."""
+    return sorted('%s:%s' % (s.kind, s.mode) for s in _events(server.state)['subs'].values())
+
+
+registry.STATE_SECTIONS['events'] = _events_state

@@ -220,6 +220,42 @@ TEST(OnvifClientEvents, FailedRenewalSubscribesOnceMore)
     EXPECT_GE(w.requests("Subscribe"), 2);
 }
 
+// A camera that names its subscriptions by a query in their address, or by
+// reference parameters alone: Renew, PullMessages and Unsubscribe reach the
+// subscription, so motion comes in on both roads and the camera is left with none.
+TEST(OnvifClientEvents, SubscriptionsNamedByQueryOrReferenceParameters)
+{
+    for (const char* mode : {"query", "header"}) {
+        SCOPED_TRACE(mode);
+        EventsWindow w;
+        ASSERT_TRUE(w.start());
+        ASSERT_TRUE(w.sim.control(std::string(R"({"events_address": ")") + mode + "\"}"));
+        const auto& history = w.window->liveCameraEventHistory();
+
+        w.device->onvif_device.terminationTime = 2; // renewed every second
+        w.toggle("Event subscribe", true);
+        ASSERT_EQ(w.device->onvif_device.subscribed, 1);
+        ASSERT_TRUE(w.sim.control(motionJson("VideoSource_2", true)));
+        ASSERT_TRUE(processUntil([&] { return history.events.size() == 1; }));
+        EXPECT_EQ(history.events.last().state, 1);
+        EXPECT_EQ(history.events.last().channelKey, w.channelKey(QStringLiteral("VideoSource_2")));
+        // A refused renewal would subscribe again before the second one.
+        ASSERT_TRUE(processUntil([&] { return w.requests("Renew") >= 2; }));
+        EXPECT_EQ(w.requests("Subscribe"), 1);
+
+        w.toggle("Event poll", true);
+        ASSERT_EQ(w.device->onvif_device.pullPoint, 1);
+        EXPECT_EQ(w.sim.state().find("push:"), std::string::npos) << "Unsubscribe reached the push subscription";
+        ASSERT_TRUE(processUntil([&] { return w.requests("PullMessages") >= 1; }));
+        ASSERT_TRUE(w.sim.control(motionJson("VideoSource_2", false)));
+        ASSERT_TRUE(processUntil([&] { return history.events.size() == 2; }));
+        EXPECT_EQ(history.events.last().state, 2);
+
+        w.toggle("Event poll", false);
+        EXPECT_NE(w.sim.state().find("\"events\": []"), std::string::npos) << "Unsubscribe reached the pull point";
+    }
+}
+
 // The sound forms of the intake's faults, one row each.
 TEST(OnvifClientEvents, MendsTable)
 {

@@ -2,6 +2,7 @@
 // WS-BaseNotification schemas; message lists are released under the sanitizers.
 #include "onvif/services/events/tev_parse.h"
 
+#include "onvif/model/onvif_list_tail.h"
 #include "tests/base/xml_test_util.h"
 
 #include <gtest/gtest.h>
@@ -105,10 +106,33 @@ TEST(OnvifTevParse, SubscriptionReferenceTable)
         {"<wsa:Address>http://127.0.0.1:8080/event/sub1?a=1&amp;b=2</wsa:Address>", 1, "http://127.0.0.1:8080/event/sub1?a=1&b=2", ""},
         {"http://127.0.0.1/own-text", 1, "http://127.0.0.1/own-text", ""},
         {"<wsa:Address>http://</wsa:Address>", 1, "", ""},
-        // Every child is kept, in order: later Renew and Unsubscribe headers need them all.
+        // Every child is kept, in order: later Renew and Unsubscribe headers need them all,
+        // each marked as a reference parameter and carrying the namespaces it takes from
+        // the reply's ancestors.
         {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters><tt:Id>7</tt:Id><tt:Key k=\"v\">x</tt:Key>"
          "</wsa:ReferenceParameters>",
-         1, "http://127.0.0.1/s", "<tt:Id>7</tt:Id>\r\n<tt:Key k=\"v\">x</tt:Key>\r\n"},
+         1, "http://127.0.0.1/s",
+         "<tt:Id xmlns:tt=\"http://www.onvif.org/ver10/schema\" wsa:IsReferenceParameter=\"true\">7</tt:Id>\r\n"
+         "<tt:Key xmlns:tt=\"http://www.onvif.org/ver10/schema\" wsa:IsReferenceParameter=\"true\" k=\"v\">x</tt:Key>\r\n"},
+        // Declared on the element itself: nothing to add but the mark; a mark already there
+        // stays alone, with the declaration of its prefix.
+        {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters><d:Id xmlns:d=\"urn:d\">7</d:Id>"
+         "<d:Key xmlns:d=\"urn:d\" wsa:IsReferenceParameter=\"true\">k</d:Key></wsa:ReferenceParameters>",
+         1, "http://127.0.0.1/s",
+         "<d:Id wsa:IsReferenceParameter=\"true\" xmlns:d=\"urn:d\">7</d:Id>\r\n"
+         "<d:Key xmlns:wsa=\"http://www.w3.org/2005/08/addressing\" xmlns:d=\"urn:d\" "
+         "wsa:IsReferenceParameter=\"true\">k</d:Key>\r\n"},
+        // A default namespace and a descendant's prefix, both declared above the element.
+        {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters xmlns=\"urn:def\" xmlns:e=\"urn:e\">"
+         "<Id><e:Part>1</e:Part></Id></wsa:ReferenceParameters>",
+         1, "http://127.0.0.1/s",
+         "<Id xmlns=\"urn:def\" xmlns:e=\"urn:e\" wsa:IsReferenceParameter=\"true\">\r\n<e:Part>1</e:Part>\r\n</Id>\r\n"},
+        // An element that binds "wsa" to another URI gets the mark under a prefix of ours.
+        {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters>"
+         "<wsa:Id xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">7</wsa:Id></wsa:ReferenceParameters>",
+         1, "http://127.0.0.1/s",
+         "<wsa:Id xmlns:vxwsa=\"http://www.w3.org/2005/08/addressing\" vxwsa:IsReferenceParameter=\"true\" "
+         "xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\">7</wsa:Id>\r\n"},
         {"<wsa:Address>http://127.0.0.1/s</wsa:Address><wsa:ReferenceParameters>plain</wsa:ReferenceParameters>", 1,
          "http://127.0.0.1/s", "plain"},
         {over.c_str(), 0, nullptr, nullptr},
@@ -165,6 +189,82 @@ TEST(OnvifTevParse, PullPointReplies)
     EXPECT_EQ(parse_tev_GetMessages(px.root(), &gr), 1);
     EXPECT_EQ(onvif_get_NotificationMessages_nums(gr.NotifyMessages), 2);
     onvif_free_NotificationMessages(&gr.NotifyMessages);
+}
+
+// A large reply is taken in with work linear in its size: neither the message
+// list nor a message's item list is walked again for each node added.
+TEST(OnvifTevParse, LargeRepliesTakeLinearWork)
+{
+    struct Case {
+        const char* name;
+        int messages;
+        int items; // simple items in each message's Data
+    } cases[] = {
+        {"many messages", 20000, 1},
+        {"one message of many items", 1, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        for (int i = 0; i < c.items; i++)
+            data += "<tt:SimpleItem Name=\"n" + std::to_string(i) + "\" Value=\"v\"/>";
+        const std::string message = "<wsnt:NotificationMessage><wsnt:Topic>tns1:A</wsnt:Topic><wsnt:Message>"
+                                    "<tt:Message><tt:Data>" + data + "</tt:Data></tt:Message></wsnt:Message>"
+                                    "</wsnt:NotificationMessage>";
+        std::string text = std::string("<tev:PullMessagesResponse") + kNs +
+                           " xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\">";
+        text.reserve(text.size() + message.size() * size_t(c.messages) + 32);
+        for (int i = 0; i < c.messages; i++)
+            text += message;
+        text += "</tev:PullMessagesResponse>";
+        ParsedXml xml(text);
+        ASSERT_NE(xml.root(), nullptr);
+
+        const long long walked_before = onvif_list_walk_steps();
+        tev_PullMessages_RES res{}; // no limit
+        EXPECT_EQ(parse_tev_PullMessages(xml.root(), &res), 1);
+        const long long walked = onvif_list_walk_steps() - walked_before;
+        EXPECT_LE(walked, c.messages + c.items) << "links walked while appending";
+        ASSERT_EQ(onvif_get_NotificationMessages_nums(res.NotifyMessages), c.messages);
+        int last_items = 0;
+        _NotificationMessageList* last = res.NotifyMessages;
+        while (last->next)
+            last = last->next;
+        for (_SimpleItemList* i = last->NotificationMessage.Message.Data.SimpleItem; i; i = i->next)
+            last_items++;
+        EXPECT_EQ(last_items, c.items);
+        onvif_free_NotificationMessages(&res.NotifyMessages);
+    }
+}
+
+// A camera that sends more than the request's MessageLimit: the first ones are
+// kept, in order, and the rest dropped; a zero limit keeps none.
+TEST(OnvifTevParse, PullMessagesKeepsAtMostItsLimit)
+{
+    std::string text = std::string("<tev:PullMessagesResponse") + kNs +
+                       " xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\">";
+    for (int i = 0; i < 50; i++)
+        text += notification(("tns1:T" + std::to_string(i)).c_str(), "1");
+    text += "</tev:PullMessagesResponse>";
+    ParsedXml xml(text);
+    ASSERT_NE(xml.root(), nullptr);
+    struct Case {
+        uint8_t flag;
+        int limit;
+        int kept;
+    } cases[] = {{1, 10, 10}, {1, 50, 50}, {1, 80, 50}, {1, 0, 0}, {1, -3, 0}, {0, 10, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flag " << int(c.flag) << " limit " << c.limit);
+        tev_PullMessages_RES res{};
+        res.MessageLimitFlag = c.flag;
+        res.MessageLimit = c.limit;
+        EXPECT_EQ(parse_tev_PullMessages(xml.root(), &res), 1);
+        ASSERT_EQ(onvif_get_NotificationMessages_nums(res.NotifyMessages), c.kept);
+        int i = 0;
+        for (_NotificationMessageList* m = res.NotifyMessages; m; m = m->next, i++)
+            EXPECT_EQ(std::string(m->NotificationMessage.Topic), "tns1:T" + std::to_string(i));
+        onvif_free_NotificationMessages(&res.NotifyMessages);
+    }
 }
 
 TEST(OnvifTevParse, EventPropertiesAndCapabilities)
