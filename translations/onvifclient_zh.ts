@@ -3871,16 +3871,8 @@ Reason: %2</source>
         <translation>请先选择摄像机，再打开%1。</translation>
     </message>
     <message>
-        <source>About</source>
-        <translation>关于</translation>
-    </message>
-    <message>
         <source>Online help</source>
         <translation>在线帮助</translation>
-    </message>
-    <message>
-        <source>System settings</source>
-        <translation>系统设置</translation>
     </message>
     <message>
         <source>Checking…</source>
