@@ -413,8 +413,9 @@ TEST(ChineseInterface, VideoProtectionTexts)
     for (const auto& c : cases) {
         const LiveVideoSecurity::Presentation p = LiveVideoSecurity::describe(c.link);
         EXPECT_EQ(p.transportText, zh("LiveVideoSecurity", c.transport)) << c.transport;
-        if (c.headline != nullptr)
+        if (c.headline != nullptr) {
             EXPECT_EQ(p.headline, zh("LiveVideoSecurity", c.headline)) << c.transport;
+        }
         EXPECT_EQ(p.detail, zh("LiveVideoSecurity", c.detail)) << c.transport;
     }
     const LiveVideoSecurity::Presentation p2p = LiveVideoSecurity::describeP2P(false);
