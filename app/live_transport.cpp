@@ -28,10 +28,10 @@ void addScheme(QStringList* out, const QString& scheme, const QString& address, 
     }
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("VideoWidget", text);
-}
+// The texts of the protection indicator, in a context of their own.
+struct SecurityText {
+    Q_DECLARE_TR_FUNCTIONS(LiveVideoSecurity)
+};
 
 bool isTlsTransport(int transport)
 {
@@ -85,46 +85,50 @@ Presentation describe(const RtspVideoLink& link)
 {
     Presentation p;
     if (link.transport == 0) {
-        p.transportText = tr("Not confirmed");
-        p.mediaText = tr("Not negotiated");
-        p.headline = tr("Not confirmed");
-        p.detail = tr("Video protection cannot be confirmed until the stream connection is established.");
+        p.transportText = SecurityText::tr("Not confirmed");
+        p.mediaText = SecurityText::tr("Not negotiated");
+        p.headline = SecurityText::tr("Not confirmed");
+        p.detail =
+            SecurityText::tr("Video protection cannot be confirmed until the stream connection is established.");
         return p;
     }
     switch (link.transport) {
     case 1:
-    case 2: p.transportText = tr("RTSP"); break;
+    case 2: p.transportText = SecurityText::tr("RTSP"); break;
     case 3:
-    case 4: p.transportText = tr("RTSPS"); break;
-    case 5: p.transportText = tr("RTSP over HTTP"); break;
-    case 6: p.transportText = tr("RTSP over HTTPS"); break;
-    case 7: p.transportText = tr("RTSP over WebSocket"); break;
-    case 8: p.transportText = tr("RTSP over secure WebSocket"); break;
+    case 4: p.transportText = SecurityText::tr("RTSPS"); break;
+    case 5: p.transportText = SecurityText::tr("RTSP over HTTP"); break;
+    case 6: p.transportText = SecurityText::tr("RTSP over HTTPS"); break;
+    case 7: p.transportText = SecurityText::tr("RTSP over WebSocket"); break;
+    case 8: p.transportText = SecurityText::tr("RTSP over secure WebSocket"); break;
     default: break;
     }
     const bool tls = isTlsTransport(link.transport);
     const bool srtp = link.protection == 2 && tls;
     const QString rtp = srtp ? QStringLiteral("SRTP") : QStringLiteral("RTP");
     const bool udp = link.transport == 2 || link.transport == 4;
-    p.mediaText = (udp ? tr("%1/UDP") : tr("%1/TCP")).arg(rtp);
+    p.mediaText = (udp ? SecurityText::tr("%1/UDP") : SecurityText::tr("%1/TCP")).arg(rtp);
     p.encrypted = tls && (link.protection == 2 || (link.protection == 1 && link.transport != 4));
     if (p.encrypted && link.protection == 2) {
         static const char* const kCiphers[] = {"", " · AES-CM-128", " · AES-CM-192", " · AES-CM-256",
             " · AES-GCM-128", " · AES-GCM-256"};
         const QString suffix = link.cipher >= 1 && link.cipher <= 5 ? QString::fromUtf8(kCiphers[link.cipher]) : QString();
-        p.headline = tr("Video encrypted · %1").arg(QStringLiteral("SRTP") + suffix);
-        p.badgeLabel = tr("SRTP");
+        p.headline = SecurityText::tr("Video encrypted · %1").arg(QStringLiteral("SRTP") + suffix);
+        p.badgeLabel = SecurityText::tr("SRTP");
     } else if (p.encrypted) {
-        p.headline = tr("Video encrypted · %1").arg(QStringLiteral("TLS"));
-        p.badgeLabel = link.transport == 6 ? tr("HTTPS") : link.transport == 8 ? tr("WSS") : tr("RTSPS");
+        p.headline = SecurityText::tr("Video encrypted · %1").arg(QStringLiteral("TLS"));
+        p.badgeLabel = link.transport == 6 ? SecurityText::tr("HTTPS")
+            : link.transport == 8          ? SecurityText::tr("WSS")
+                                           : SecurityText::tr("RTSPS");
     }
     if (p.encrypted) {
-        p.detail = tr("The video is encrypted in transit.");
+        p.detail = SecurityText::tr("The video is encrypted in transit.");
     } else {
-        p.headline = tr("Video not encrypted");
-        p.badgeLabel = tr("RTP");
-        p.detail = tls ? tr("TLS protects the control connection only. The video itself is not protected by this connection.")
-                       : tr("This video connection does not provide confirmed encryption.");
+        p.headline = SecurityText::tr("Video not encrypted");
+        p.badgeLabel = SecurityText::tr("RTP");
+        p.detail = tls ? SecurityText::tr("TLS protects the control connection only. The video itself is not "
+                                          "protected by this connection.")
+                       : SecurityText::tr("This video connection does not provide confirmed encryption.");
     }
     return p;
 }
@@ -132,16 +136,17 @@ Presentation describe(const RtspVideoLink& link)
 Presentation describeP2P(bool decoded)
 {
     Presentation p;
-    p.transportText = tr("WebRTC DataChannel");
-    p.mediaText = tr("P2P video over DTLS");
+    p.transportText = SecurityText::tr("WebRTC DataChannel");
+    p.mediaText = SecurityText::tr("P2P video over DTLS");
     if (decoded) {
-        p.headline = tr("Video encrypted · DTLS");
-        p.badgeLabel = tr("P2P");
-        p.detail = tr("DTLS encrypts the link between the WebRTC peers.");
+        p.headline = SecurityText::tr("Video encrypted · DTLS");
+        p.badgeLabel = SecurityText::tr("P2P");
+        p.detail = SecurityText::tr("DTLS encrypts the link between the WebRTC peers.");
         p.encrypted = true;
     } else {
-        p.headline = tr("Waiting for P2P video");
-        p.detail = tr("The protection indicator appears after video is decoded from the WebRTC channel.");
+        p.headline = SecurityText::tr("Waiting for P2P video");
+        p.detail =
+            SecurityText::tr("The protection indicator appears after video is decoded from the WebRTC channel.");
     }
     return p;
 }

@@ -7,11 +7,10 @@ namespace LocalClipExport {
 
 namespace {
 
-// The playback window declares no meta-object: its texts live in QDialog's context.
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("QDialog", text);
-}
+// The outcome texts have a context of their own, shared by every window that shows them.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(LocalClipExport)
+};
 
 } // namespace
 
@@ -19,23 +18,23 @@ QString statusText(const Result& result)
 {
     switch (result.status) {
     case Saved:
-        return tr("Clip saved. Actual start: %1 · %2.")
+        return Text::tr("Clip saved. Actual start: %1 · %2.")
             .arg(QDateTime::fromMSecsSinceEpoch(result.actualStartUtcMs).toString("yyyy-MM-dd HH:mm:ss.zzz"),
-                 result.audio ? tr("audio included") : tr("no recorded audio in the clip"));
+                 result.audio ? Text::tr("audio included") : Text::tr("no recorded audio in the clip"));
     case Cancelled:
-        return tr("Export cancelled. No clip was saved.");
+        return Text::tr("Export cancelled. No clip was saved.");
     case InvalidRange:
-        return tr("Select a recorded range without gaps.");
+        return Text::tr("Select a recorded range without gaps.");
     case SourceUnreadable:
-        return tr("A source recording is unreadable or no longer available. Refresh and try again.");
+        return Text::tr("A source recording is unreadable or no longer available. Refresh and try again.");
     case FormatChanges:
-        return tr("The stream format changes in this interval. Export the parts separately.");
+        return Text::tr("The stream format changes in this interval. Export the parts separately.");
     case NoKeyframe:
-        return tr("No usable keyframe near the cut. Adjust the range or export each segment separately.");
+        return Text::tr("No usable keyframe near the cut. Adjust the range or export each segment separately.");
     case TargetUnavailable:
-        return tr("Cannot save the clip. Choose a writable folder and an unused file name.");
+        return Text::tr("Cannot save the clip. Choose a writable folder and an unused file name.");
     default:
-        return tr("Could not write the clip. Check free space and try exporting one segment.");
+        return Text::tr("Could not write the clip. Check free space and try exporting one segment.");
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace LocalClipExport {
 
-// The status line for an outcome (translated in the playback window's context).
+// The status line for an outcome, translated (context LocalClipExport).
 QString statusText(const Result& result);
 
 // The chosen file name with ".mkv" appended unless it already ends so, in any case.

@@ -2962,6 +2962,49 @@ Reason: %2</source>
     </message>
 </context>
 <context>
+    <name>LocalClipExport</name>
+    <message>
+        <source>Clip saved. Actual start: %1 · %2.</source>
+        <translation>片段已保存。实际起点：%1 · %2。</translation>
+    </message>
+    <message>
+        <source>audio included</source>
+        <translation>含音频</translation>
+    </message>
+    <message>
+        <source>no recorded audio in the clip</source>
+        <translation>片段中没有已录制的音频</translation>
+    </message>
+    <message>
+        <source>Export cancelled. No clip was saved.</source>
+        <translation>导出已取消。未保存任何片段。</translation>
+    </message>
+    <message>
+        <source>Select a recorded range without gaps.</source>
+        <translation>请选择没有录像间隔的范围。</translation>
+    </message>
+    <message>
+        <source>A source recording is unreadable or no longer available. Refresh and try again.</source>
+        <translation>源录像无法读取或已不存在。请刷新后重试。</translation>
+    </message>
+    <message>
+        <source>The stream format changes in this interval. Export the parts separately.</source>
+        <translation>该时间段内码流格式发生变化。请分段分别导出。</translation>
+    </message>
+    <message>
+        <source>No usable keyframe near the cut. Adjust the range or export each segment separately.</source>
+        <translation>剪切点附近没有可用的关键帧。请调整范围，或逐个分段导出。</translation>
+    </message>
+    <message>
+        <source>Cannot save the clip. Choose a writable folder and an unused file name.</source>
+        <translation>无法保存片段。请选择可写入的文件夹和未使用的文件名。</translation>
+    </message>
+    <message>
+        <source>Could not write the clip. Check free space and try exporting one segment.</source>
+        <translation>无法写入片段。请检查可用空间，并尝试只导出一个分段。</translation>
+    </message>
+</context>
+<context>
     <name>LocalRecordingsDialog</name>
     <message>
         <source>Local recordings</source>
@@ -3878,16 +3921,8 @@ Reason: %2</source>
         <translation>请先选择摄像机，再打开%1。</translation>
     </message>
     <message>
-        <source>About</source>
-        <translation>关于</translation>
-    </message>
-    <message>
         <source>Online help</source>
         <translation>在线帮助</translation>
-    </message>
-    <message>
-        <source>System settings</source>
-        <translation>系统设置</translation>
     </message>
     <message>
         <source>Checking…</source>

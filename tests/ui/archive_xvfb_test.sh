@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Local Playback window on a real X display (Xvfb): recordings with a
 # selection, a playing preview and an export in progress, drawn in the console's
-# style sheet. The screenshots are kept.
+# style sheet, and the window in Chinese. The screenshots are kept.
 #   archive_xvfb_test.sh <vx_ui_tests> <folder for the screenshots> [display]
 # Exits 77 (skipped) without Xvfb.
 set -eu
@@ -27,8 +27,8 @@ done
 # The X client libraries and the GL drivers they load keep allocations for the
 # process's life; the offscreen run of the same test checks for leaks.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" DISPLAY=$display VX_TEST_QPA_PLATFORM=xcb VX_SHOTS_DIR="$out" \
-  "$tests" --gtest_filter='ArchiveTimeline.WorkingStatesOnScreen'
-for shot in archive-timeline-selection archive-timeline-playing archive-timeline-exporting; do
+  "$tests" --gtest_filter='ArchiveTimeline.WorkingStatesOnScreen:ChineseLocalPlayback.*'
+for shot in archive-timeline-selection archive-timeline-playing archive-timeline-exporting archive-timeline-zh; do
   [ -s "$out/$shot.png" ] || { echo "FAIL: $shot.png was not written"; exit 1; }
 done
 echo "screenshots in $out"

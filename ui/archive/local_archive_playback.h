@@ -21,6 +21,8 @@ class LocalArchivePlayback;
 }
 
 class LocalArchivePlayback : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LocalArchivePlayback(QWidget* parent = nullptr);
     ~LocalArchivePlayback() override;

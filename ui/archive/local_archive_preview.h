@@ -12,6 +12,8 @@ class QLabel;
 class QPushButton;
 
 class LocalArchivePreview : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LocalArchivePreview(QWidget* parent = nullptr);
     ~LocalArchivePreview() override;

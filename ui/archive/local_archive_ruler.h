@@ -14,6 +14,8 @@
 #include <functional>
 
 class LocalArchiveRuler : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LocalArchiveRuler(QWidget* parent = nullptr);
     ~LocalArchiveRuler() override;

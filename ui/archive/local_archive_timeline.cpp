@@ -363,7 +363,7 @@ void LocalArchiveTimeline::startExport()
                 [window, flag, percent] {
                     if (window.isNull() || flag->load() || window->cancelFlag != flag || !window->exporting)
                         return;
-                    window->ui->statusLabel->setText(window->tr("Exporting clip… %1 %").arg(percent));
+                    window->ui->statusLabel->setText(LocalArchiveTimeline::tr("Exporting clip… %1 %").arg(percent));
                 },
                 Qt::QueuedConnection);
         };

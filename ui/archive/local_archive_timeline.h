@@ -22,6 +22,8 @@ class LocalArchiveTimeline;
 }
 
 class LocalArchiveTimeline : public QDialog {
+    Q_OBJECT
+
 public:
     LocalArchiveTimeline(QWidget* parent, QStringList cameraKeys);
     ~LocalArchiveTimeline() override;

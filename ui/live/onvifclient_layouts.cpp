@@ -87,13 +87,8 @@ void OnvifClient::slotLayout64()
 void OnvifClient::slotLayoutCustom()
 {
     syncLayoutButtonState();
-    const auto& maker = AppDialogs::makers().customLayout;
-    if (!maker) {
-        reportNotAvailable(tr("Custom camera layout"));
-        return;
-    }
-    std::unique_ptr<CustomLayoutDialog> dialog = maker(this, Qt::WindowCloseButtonHint);
-    if (dialog != nullptr && Prompt::exec(*dialog) == QDialog::Accepted) {
+    std::unique_ptr<CustomLayoutDialog> dialog = AppDialogs::makers().customLayout(this, Qt::WindowCloseButtonHint);
+    if (Prompt::exec(*dialog) == QDialog::Accepted) {
         Layout layout = dialog->getLayout();
         ui->widgetManager->setLayout(layout.rows, layout.cols, layout.zones, false);
     }

@@ -1,8 +1,8 @@
-// The live workspace of the main window: its state and wiring, and the parts not
-// built yet (recording controls): the
-// operator's commands say so, internal calls log once. Streams on tiles:
-// onvifclient_live_open.cpp and onvifclient_live_queue.cpp; layouts and the tour:
-// onvifclient_layouts.cpp and onvifclient_tour.cpp.
+// The live workspace of the main window: its state, its timers and the wiring of the
+// wall's requests (Local Playback, dropped channels, layout changes). Streams on
+// tiles: onvifclient_live_open.cpp and onvifclient_live_queue.cpp; layouts and the
+// tour: onvifclient_layouts.cpp and onvifclient_tour.cpp; recording controls:
+// ui/main/onvifclient_recording.cpp.
 #include "ui/main/onvifclient.h"
 
 #include "base/sys_log.h"

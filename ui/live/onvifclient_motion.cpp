@@ -165,11 +165,6 @@ void OnvifClient::toggleMotionRecording(VideoWidget* tile)
     if (!eligible(tile))
         return;
     const RecordingSwitches s = recordingSwitches();
-    // Without the recording strip there is no switch to arm against.
-    if (!s.present) {
-        reportNotAvailable(tr("Record on motion"));
-        return;
-    }
     if (s.autoRec) {
         PromptRequest request;
         request.icon = QMessageBox::Information;

@@ -36,9 +36,14 @@ const Makers& makers()
 
 void setMakers(Makers replacement)
 {
-    // Default-constructed makers restore the built-in ones.
-    if (!replacement.systemSetting && !replacement.about && !replacement.p2pConnect && !replacement.customLayout)
-        replacement = builtInMakers();
+    // A built dialog always has its maker; only the remote devices window may lack one.
+    Makers builtIn = builtInMakers();
+    if (!replacement.systemSetting)
+        replacement.systemSetting = std::move(builtIn.systemSetting);
+    if (!replacement.about)
+        replacement.about = std::move(builtIn.about);
+    if (!replacement.customLayout)
+        replacement.customLayout = std::move(builtIn.customLayout);
     g_makers = std::move(replacement);
 }
 

@@ -1,7 +1,7 @@
 // The application dialogs the main window opens from its menus, made through one
 // replaceable factory: tests hand in their own dialogs (so nothing blocks in
-// exec()), and a dialog whose feature is not built yet has no maker, so the window
-// says so instead of pretending to open it.
+// exec()). The remote devices window is not built yet and has no maker, so the
+// window says so instead of pretending to open it.
 #pragma once
 
 #include "app/layout.h"
@@ -45,6 +45,7 @@ public:
 
 namespace AppDialogs {
 
+// Each maker of a built dialog returns one, never null.
 struct Makers {
     // The settings dialog over config (the dialog copies it); run modally.
     std::function<std::unique_ptr<SystemSettingDialog>(const SysConfig& config, QWidget* parent,
@@ -59,9 +60,11 @@ struct Makers {
     std::function<std::unique_ptr<CustomLayoutDialog>(QWidget* parent, Qt::WindowFlags flags)> customLayout;
 };
 
-// The makers in use; an empty maker means the dialog is not available yet.
+// The makers in use; an empty p2pConnect means the remote devices window is not
+// available yet.
 const Makers& makers();
-// Replaces the makers (tests); default-constructed Makers restore the built-in ones.
+// Replaces the makers (tests); the settings, About and custom layout makers left
+// empty are the built-in ones, so default-constructed Makers restore them all.
 void setMakers(Makers replacement);
 
 } // namespace AppDialogs

@@ -398,8 +398,8 @@ public:
     // The shared device actions as the window makes them, unconnected, owned by
     // parent (vx-devices lists the menu with them).
     static QList<QAction*> makeDeviceActions(QObject* parent);
-    // The local archive timeline of the row's direct camera (not built yet: it says
-    // so), and the imaging dialog of the row's channel (onvifclient_device_dialogs.cpp).
+    // Local Playback of the row's direct camera (ui/archive/onvifclient_archive.cpp),
+    // and the imaging dialog of the row's channel (onvifclient_device_dialogs.cpp).
     void openCameraArchive(const QPersistentModelIndex& row);
     void openImageSettings(const QPersistentModelIndex& row);
     // "Play stream URL…" of a direct device row (ui/live/onvifclient_stream_url.cpp).
@@ -594,8 +594,8 @@ private:
     bool workspaceBusy() const;
     DeviceModel* deviceModel() const;
     ONVIF_DEVICE_EX* deviceForChannel(const LiveWorkspace::Channel& channel) const;
-    // Parts of the live workspace that are not built yet; each does what its
-    // absence means (no tour to stop, no view retries, no jobs, no recording queue).
+    // The tour, the view retries, the workspace's paced jobs and the recording start
+    // queue, stopped or asked about by the commands that end or replace them.
     void stopVideoPoll();
     void stopStartupViewRetries();
     void invalidateViewRetries();

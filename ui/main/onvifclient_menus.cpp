@@ -261,12 +261,8 @@ void OnvifClient::slotSystemSetting()
 {
     const LiveTransportMode transportBefore = getLiveTransportMode();
     const bool srtpBefore = getRequireVextoraSrtp();
-    const auto& make = AppDialogs::makers().systemSetting;
-    std::unique_ptr<SystemSettingDialog> dialog = make ? make(m_sysConfig, this, Qt::WindowCloseButtonHint) : nullptr;
-    if (!dialog) {
-        reportNotAvailable(tr("System settings"));
-        return;
-    }
+    std::unique_ptr<SystemSettingDialog> dialog =
+        AppDialogs::makers().systemSetting(m_sysConfig, this, Qt::WindowCloseButtonHint);
     dialog->setModal(true);
     connect(dialog.get(), &SystemSettingDialog::saveLayout, this, &OnvifClient::slotSaveLayoutToFile);
     connect(dialog.get(), &SystemSettingDialog::loadLayout, this, &OnvifClient::slotLoadLayoutFromFile);
@@ -306,12 +302,7 @@ void OnvifClient::rereadLanDevices()
 
 void OnvifClient::slotAbout()
 {
-    const auto& make = AppDialogs::makers().about;
-    std::unique_ptr<QDialog> dialog = make ? make(this) : nullptr;
-    if (!dialog) {
-        reportNotAvailable(tr("About"));
-        return;
-    }
+    std::unique_ptr<QDialog> dialog = AppDialogs::makers().about(this);
     Prompt::exec(*dialog);
 }
 

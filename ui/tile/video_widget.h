@@ -13,9 +13,9 @@
 //   video_widget_input.cpp        keyboard PTZ, opening the camera controls, full screen
 //   video_widget_menu.cpp         the context menu
 //   video_widget_replay.cpp       a new range on an open replay
-//   video_widget_unbuilt.cpp      recording, talk-back, dialogs, remote playback and
-//                                 analytics that are not built yet: each fails cleanly
-//                                 where called
+//   video_widget_recording.cpp    recording; _talkback.cpp talk-back; _dialogs.cpp the
+//                                 information windows; _motion_alert.cpp the motion button
+//   video_widget_unbuilt.cpp      remote playback and counting analytics: each fails cleanly
 // User interface thread only; player events and frames arrive queued.
 #pragma once
 
@@ -205,7 +205,7 @@ public:
     // message with the camera's reason.
     void reportStopNotConfirmed(const QString& reason);
 
-    // ---- recording, talk-back (not built yet) ----
+    // ---- recording, talk-back, stream details, motion alerts ----
     bool startLocalRecording();
     bool startRecord();
     void stopRecord();

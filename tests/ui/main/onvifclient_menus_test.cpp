@@ -25,6 +25,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -538,18 +540,34 @@ TEST(OnvifClientMenus, SystemSettingTable)
     set_probe_interval(30);
 }
 
-TEST(OnvifClientMenus, SystemSettingWithoutDialog)
+TEST(OnvifClientMenus, BuiltDialogsOpenWhateverMakersAreGiven)
 {
     vxtest::WindowTestEnv env;
     MakersGuard guard;
-    // Makers without a settings dialog: the window says so instead of opening one.
+    // Makers given for the remote devices window only: the settings, About and custom
+    // layout dialogs are built, so their own makers stand in and none says it is not
+    // available.
     AppDialogs::Makers makers;
     makers.p2pConnect = [](QWidget*, int) -> QDialog* { return nullptr; };
     AppDialogs::setMakers(makers);
     OnvifClient window;
-    child<QPushButton>(window, "btnNavSettings")->click();
-    ASSERT_EQ(env.prompts.size(), 1);
-    EXPECT_EQ(env.prompts[0].text, notAvailable("System settings"));
+    QMenu* help = child<QPushButton>(window, "btnCommandHelp")->menu();
+    ASSERT_NE(help, nullptr);
+    const struct {
+        std::function<void()> open;
+        const char* title;
+    } dialogs[] = {
+        {[&] { child<QPushButton>(window, "btnNavSettings")->click(); }, "System settings"},
+        {[&] { entry(help, QStringLiteral("About ..."))->trigger(); }, "About Vextora Client"},
+        {[&] { child<QPushButton>(window, "btnLayoutCustom")->click(); }, "Custom layout setting"},
+    };
+    for (const auto& d : dialogs) {
+        env.prompts.clear();
+        env.dialogs.clear();
+        d.open();
+        EXPECT_TRUE(env.prompts.isEmpty()) << d.title;
+        EXPECT_EQ(env.dialogs, QStringList({QString::fromUtf8(d.title)})) << d.title;
+    }
 }
 
 TEST(OnvifClientMenus, Tray)

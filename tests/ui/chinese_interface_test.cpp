@@ -1,0 +1,426 @@
+// The Chinese interface looked up as the running window does: the translation the
+// build puts beside the executable is loaded, and every text of the translation file
+// is asked for through the path the code really takes (a class's own tr(), or the
+// fixed context of code without a meta-object), so a class whose tr() answers under
+// its base class's name fails here. Local Playback and the tile's video protection
+// texts are then shown in Chinese.
+#include "app/app_settings.h"
+#include "app/camera_location_model.h"
+#include "app/device_model.h"
+#include "app/live_transport.h"
+#include "archive/local_clip_export_text.h"
+#include "tests/app/app_test_env.h"
+#include "tests/archive/archive_fixture.h"
+#include "ui/archive/local_archive_playback.h"
+#include "ui/archive/local_archive_preview.h"
+#include "ui/archive/local_archive_ruler.h"
+#include "ui/archive/local_archive_timeline.h"
+#include "ui/archive/local_recordings_dialog.h"
+#include "ui/config/add_user.h"
+#include "ui/config/analytics_setting.h"
+#include "ui/config/device_call.h"
+#include "ui/config/device_info.h"
+#include "ui/config/image_setting.h"
+#include "ui/config/network_setting.h"
+#include "ui/config/preset_manager.h"
+#include "ui/config/relay_output_setting.h"
+#include "ui/config/system_log.h"
+#include "ui/config/time_setting.h"
+#include "ui/config/user_manager.h"
+#include "ui/devices/add_device.h"
+#include "ui/devices/lan_addresses_dialog.h"
+#include "ui/live/add_event_action.h"
+#include "ui/live/event_action_setting.h"
+#include "ui/live/event_viewer.h"
+#include "ui/live/live_event_center.h"
+#include "ui/live/live_group_editor.h"
+#include "ui/live/live_media_usage.h"
+#include "ui/live/md_popup_window.h"
+#include "ui/live/source_check.h"
+#include "ui/main/about.h"
+#include "ui/main/color_combo_box.h"
+#include "ui/main/onvifclient.h"
+#include "ui/main/setloginuser.h"
+#include "ui/main/system_setting.h"
+#include "ui/main/video_poll_setting.h"
+#include "ui/profiles/add_osd.h"
+#include "ui/profiles/audio_encoding_setting.h"
+#include "ui/profiles/channel_manager.h"
+#include "ui/profiles/encoding_setting.h"
+#include "ui/profiles/osd_setting.h"
+#include "ui/recordings/add_receiver.h"
+#include "ui/recordings/add_recording.h"
+#include "ui/recordings/add_recording_job.h"
+#include "ui/recordings/add_track.h"
+#include "ui/recordings/receiver_manager.h"
+#include "ui/recordings/recording_control.h"
+#include "ui/recordings/recording_replay.h"
+#include "ui/tile/float_widget.h"
+#include "ui/tile/media_info.h"
+#include "ui/tile/video_sub_widget.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/custom_layout_widget.h"
+
+#include "ui_LocalArchivePlayback.h"
+#include "ui_LocalArchiveTimeline.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <QTableWidget>
+#include <QTest>
+#include <QThreadPool>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TsMessage {
+    QString context;
+    QByteArray source;
+    QByteArray comment;
+    bool numerus = false;
+    bool finished = false;
+    QString translation; // the first (only Chinese) numerus form for plural texts
+};
+
+// The translation file as written in the tree, read apart from the translator so an
+// expectation never comes from the path under test.
+QList<TsMessage> readTs()
+{
+    QList<TsMessage> messages;
+    QFile file(QStringLiteral(VX_SOURCE_DIR "/translations/onvifclient_zh.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&file);
+    QString context;
+    TsMessage m;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (name == QLatin1String("message")) {
+            m = TsMessage();
+            m.context = context;
+            m.numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+        } else if (name == QLatin1String("source")) {
+            m.source = xml.readElementText().toUtf8();
+        } else if (name == QLatin1String("comment")) {
+            m.comment = xml.readElementText().toUtf8();
+        } else if (name == QLatin1String("translation")) {
+            m.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            if (!m.numerus) {
+                m.translation = xml.readElementText();
+                messages.append(m);
+            }
+        } else if (name == QLatin1String("numerusform") && m.numerus) {
+            m.translation = xml.readElementText();
+            messages.append(m);
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return messages;
+}
+
+const QList<TsMessage>& tsMessages()
+{
+    static const QList<TsMessage> messages = readTs();
+    return messages;
+}
+
+// The Chinese text the file holds for source in context (empty when there is none).
+QString zh(const char* context, const char* source)
+{
+    for (const TsMessage& m : tsMessages()) {
+        if (m.context == QLatin1String(context) && m.source == source)
+            return m.translation;
+    }
+    return QString();
+}
+
+// The translation the window loads, from the folder the build puts it in.
+class ChineseTranslator {
+public:
+    ChineseTranslator()
+    {
+        const QString qm = QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath() + QStringLiteral("/onvifclient_zh.qm");
+        loaded = translator.load(qm);
+        EXPECT_TRUE(loaded) << qm.toStdString();
+        if (loaded)
+            QCoreApplication::installTranslator(&translator);
+    }
+    ~ChineseTranslator() { QCoreApplication::removeTranslator(&translator); }
+
+    QTranslator translator;
+    bool loaded = false;
+};
+
+struct ClassContext {
+    const char* context;
+    const QMetaObject* metaObject; // the one the class's tr() reads its name from
+};
+#define VX_CLASS_CONTEXT(C) ClassContext{#C, &C::staticMetaObject}
+
+// Contexts whose texts a class asks for through its own tr() (and its form through
+// the same name).
+const ClassContext kClassContexts[] = {
+    VX_CLASS_CONTEXT(About),
+    VX_CLASS_CONTEXT(AddDevice),
+    VX_CLASS_CONTEXT(AddEventAction),
+    VX_CLASS_CONTEXT(AddOSD),
+    VX_CLASS_CONTEXT(AddOSD2),
+    VX_CLASS_CONTEXT(AddReceiver),
+    VX_CLASS_CONTEXT(AddRecording),
+    VX_CLASS_CONTEXT(AddRecordingJob),
+    VX_CLASS_CONTEXT(AddTrack),
+    VX_CLASS_CONTEXT(AddUser),
+    VX_CLASS_CONTEXT(AnalyticsSetting),
+    VX_CLASS_CONTEXT(AudioEncodingSetting),
+    VX_CLASS_CONTEXT(AudioEncodingSetting2),
+    VX_CLASS_CONTEXT(ChannelManager),
+    VX_CLASS_CONTEXT(ChannelManager2),
+    VX_CLASS_CONTEXT(CustomLayoutWidget),
+    VX_CLASS_CONTEXT(DeviceCall),
+    VX_CLASS_CONTEXT(DeviceInfo),
+    VX_CLASS_CONTEXT(DeviceModel),
+    VX_CLASS_CONTEXT(EncodingSetting),
+    VX_CLASS_CONTEXT(EncodingSetting2),
+    VX_CLASS_CONTEXT(EventActionSetting),
+    VX_CLASS_CONTEXT(EventViewer),
+    VX_CLASS_CONTEXT(FloatWidget),
+    VX_CLASS_CONTEXT(ImageSetting),
+    VX_CLASS_CONTEXT(LanAddressesDialog),
+    VX_CLASS_CONTEXT(LiveEventCenter),
+    VX_CLASS_CONTEXT(LiveGroupEditor),
+    VX_CLASS_CONTEXT(LiveMediaUsage),
+    VX_CLASS_CONTEXT(LocalArchivePlayback),
+    VX_CLASS_CONTEXT(LocalArchivePreview),
+    VX_CLASS_CONTEXT(LocalArchiveRuler),
+    VX_CLASS_CONTEXT(LocalArchiveTimeline),
+    VX_CLASS_CONTEXT(LocalRecordingsDialog),
+    VX_CLASS_CONTEXT(MDPopupWindow),
+    VX_CLASS_CONTEXT(MediaInfo),
+    VX_CLASS_CONTEXT(NetworkSetting),
+    VX_CLASS_CONTEXT(OSDSetting),
+    VX_CLASS_CONTEXT(OSDSetting2),
+    VX_CLASS_CONTEXT(OnvifClient),
+    VX_CLASS_CONTEXT(PresetManager),
+    VX_CLASS_CONTEXT(QColorComboBox),
+    VX_CLASS_CONTEXT(ReceiverManager),
+    VX_CLASS_CONTEXT(RecordingBadge),
+    VX_CLASS_CONTEXT(RecordingControl),
+    VX_CLASS_CONTEXT(RecordingReplay),
+    VX_CLASS_CONTEXT(RelayOutputSetting),
+    VX_CLASS_CONTEXT(SetLoginUser),
+    VX_CLASS_CONTEXT(SourceCheck),
+    VX_CLASS_CONTEXT(SystemLog),
+    VX_CLASS_CONTEXT(SystemSetting),
+    VX_CLASS_CONTEXT(TimeSetting),
+    VX_CLASS_CONTEXT(UserManager),
+    VX_CLASS_CONTEXT(VideoPollSetting),
+    VX_CLASS_CONTEXT(VideoSubWidget),
+    VX_CLASS_CONTEXT(VideoWidget),
+};
+
+// Contexts named outright by code without a meta-object of that name
+// (QCoreApplication::translate or a declared tr() of a namespace's texts).
+const char* const kFixedContexts[] = {
+    "CameraLocationModel",
+    "DeviceListFile",
+    "EventAction",
+    "LiveCameraEvents",
+    "LiveDiagnostics",
+    "LiveVideoSecurity",
+    "LocalClipExport",
+    "QCoreApplication",
+    "QObject",
+    "RecorderEditor",
+    "main",
+};
+
+TEST(ChineseInterface, EveryTextComesBackThroughItsRuntimeContext)
+{
+    ASSERT_FALSE(tsMessages().isEmpty());
+    ChineseTranslator chinese;
+    ASSERT_TRUE(chinese.loaded);
+
+    QMap<QString, const QMetaObject*> classes;
+    for (const ClassContext& c : kClassContexts) {
+        // A class without Q_OBJECT hands its base class's meta-object to tr().
+        EXPECT_STREQ(c.metaObject->className(), c.context)
+            << c.context << "::tr() looks its texts up under " << c.metaObject->className();
+        classes.insert(QLatin1String(c.context), c.metaObject);
+    }
+    QSet<QString> fixed;
+    for (const char* c : kFixedContexts)
+        fixed.insert(QLatin1String(c));
+
+    QSet<QString> unknown;
+    for (const TsMessage& m : tsMessages()) {
+        EXPECT_TRUE(m.finished) << m.context.toStdString() << ": " << m.source.constData();
+        EXPECT_FALSE(m.translation.isEmpty()) << m.context.toStdString() << ": " << m.source.constData();
+        const int n = m.numerus ? 3 : -1;
+        const char* comment = m.comment.isEmpty() ? nullptr : m.comment.constData();
+        QString got;
+        if (const QMetaObject* mo = classes.value(m.context))
+            got = mo->tr(m.source.constData(), comment, n);
+        else if (fixed.contains(m.context))
+            got = QCoreApplication::translate(m.context.toUtf8().constData(), m.source.constData(), comment, n);
+        else {
+            unknown.insert(m.context);
+            continue;
+        }
+        QString want = m.translation;
+        if (m.numerus)
+            want.replace(QLatin1String("%n"), QLatin1String("3"));
+        EXPECT_EQ(got, want) << m.context.toStdString() << ": " << m.source.constData();
+    }
+    // A new context needs a line above saying how the code reaches it.
+    for (const QString& context : unknown)
+        ADD_FAILURE() << "no run-time path is known for the context " << context.toStdString();
+}
+
+class ChineseLocalPlayback : public ::testing::Test {
+protected:
+    vxtest::AppTestEnv env;
+    vxtest::LocalZone zone {"Europe/Berlin"};
+    QString rec = env.folder("rec");
+    QDate date {2026, 10, 25};
+    ChineseTranslator chinese; // installed before any window, as at start-up
+
+    ChineseLocalPlayback() { saveRecordPath(rec); }
+    ~ChineseLocalPlayback() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(ChineseLocalPlayback, ButtonsListAndExportTextsAreChinese)
+{
+    ASSERT_TRUE(chinese.loaded);
+    vxtest::SegmentSpec spec;
+    spec.folder = rec;
+    spec.camera = vxtest::cameraKey('a');
+    spec.name = QStringLiteral("Entrance");
+    spec.startUtcMs = QDateTime(date, QTime(9, 0)).toMSecsSinceEpoch();
+    spec.frames = 50;
+    const LocalRecordingCatalog::Segment s = vxtest::writeSegment(spec);
+
+    LocalArchiveTimeline w(nullptr, {});
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.ui->dateEdit->setDate(date);
+    w.scan();
+    EXPECT_EQ(w.ui->statusLabel->text(), zh("LocalArchiveTimeline", "Reading local recordings…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.scanning; }, 30000));
+    EXPECT_EQ(w.windowTitle(), zh("LocalArchiveTimeline", "Local Playback"));
+    ASSERT_EQ(w.ui->recordingsTable->rowCount(), 1);
+    EXPECT_EQ(w.ui->recordingsTable->item(0, 2)->text(), zh("LocalArchiveTimeline", "No audio"));
+    EXPECT_EQ(w.ui->exportButton->text(), zh("LocalArchiveTimeline", "Export clip…"));
+
+    EXPECT_EQ(w.playback->ui->playButton->text(), zh("LocalArchivePlayback", "▶  Play"));
+    EXPECT_EQ(w.playback->preview->playButton->text(), zh("LocalArchivePreview", "▶  Play recording"));
+    const QString miss = w.ruler->missText(s.startUtcMs);
+    const QString missWant = zh("LocalArchiveRuler", "No recording at %1. Click a purple section or a recording in the list.");
+    EXPECT_EQ(miss, missWant.arg(QDateTime::fromMSecsSinceEpoch(s.startUtcMs).toString("HH:mm:ss")));
+
+    // Each outcome of an export as the window reports it.
+    const struct {
+        int status;
+        const char* text;
+    } outcomes[] = {
+        {LocalClipExport::Cancelled, "Export cancelled. No clip was saved."},
+        {LocalClipExport::InvalidRange, "Select a recorded range without gaps."},
+        {LocalClipExport::SourceUnreadable,
+            "A source recording is unreadable or no longer available. Refresh and try again."},
+        {LocalClipExport::FormatChanges, "The stream format changes in this interval. Export the parts separately."},
+        {LocalClipExport::NoKeyframe,
+            "No usable keyframe near the cut. Adjust the range or export each segment separately."},
+        {LocalClipExport::TargetUnavailable,
+            "Cannot save the clip. Choose a writable folder and an unused file name."},
+        {LocalClipExport::WriteFailed,
+            "Could not write the clip. Check free space and try exporting one segment."},
+    };
+    for (const auto& o : outcomes) {
+        LocalClipExport::Result result;
+        result.status = o.status;
+        w.finishExport(result);
+        const QString want = zh("LocalClipExport", o.text);
+        EXPECT_FALSE(want.isEmpty()) << o.text;
+        EXPECT_EQ(w.ui->statusLabel->text(), want) << o.text;
+    }
+    for (const bool audio : {false, true}) {
+        LocalClipExport::Result saved;
+        saved.status = LocalClipExport::Saved;
+        saved.actualStartUtcMs = s.startUtcMs;
+        saved.audio = audio;
+        w.finishExport(saved);
+        const QString want = zh("LocalClipExport", "Clip saved. Actual start: %1 · %2.")
+                                 .arg(QDateTime::fromMSecsSinceEpoch(s.startUtcMs).toString("yyyy-MM-dd HH:mm:ss.zzz"),
+                                     zh("LocalClipExport", audio ? "audio included" : "no recorded audio in the clip"));
+        EXPECT_EQ(w.ui->statusLabel->text(), want);
+    }
+
+    // With VX_SHOTS_DIR set: the window in the console's style sheet, the recording
+    // selected and playing, the outcome of a cancelled export on its status line.
+    const QString shots = qEnvironmentVariable("VX_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        QFile css(QStringLiteral(VX_SOURCE_DIR "/resources/VextoraClient.css"));
+        if (css.open(QIODevice::ReadOnly))
+            qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+        w.show();
+        w.setRange(s.startUtcMs + 200, s.startUtcMs + 1800);
+        w.playback->seekWall(s.startUtcMs + 200, true, true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.playback->preview->image.isNull(); }, 30000));
+        LocalClipExport::Result cancelled;
+        cancelled.status = LocalClipExport::Cancelled;
+        w.finishExport(cancelled);
+        for (int i = 0; i < 5; i++)
+            QApplication::processEvents();
+        QDir().mkpath(shots);
+        EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/archive-timeline-zh.png")));
+        qApp->setStyleSheet(QString());
+    }
+    w.close();
+}
+
+// The tile's video protection texts (badge, Stream details) as the tile takes them.
+TEST(ChineseInterface, VideoProtectionTexts)
+{
+    ChineseTranslator chinese;
+    ASSERT_TRUE(chinese.loaded);
+    const struct {
+        RtspVideoLink link;
+        const char* transport;
+        const char* headline;
+        const char* detail;
+    } cases[] = {
+        {{0, 0, 0}, "Not confirmed", "Not confirmed",
+            "Video protection cannot be confirmed until the stream connection is established."},
+        {{1, 0, 0}, "RTSP", "Video not encrypted", "This video connection does not provide confirmed encryption."},
+        {{6, 1, 0}, "RTSP over HTTPS", nullptr, "The video is encrypted in transit."},
+    };
+    for (const auto& c : cases) {
+        const LiveVideoSecurity::Presentation p = LiveVideoSecurity::describe(c.link);
+        EXPECT_EQ(p.transportText, zh("LiveVideoSecurity", c.transport)) << c.transport;
+        if (c.headline != nullptr) {
+            EXPECT_EQ(p.headline, zh("LiveVideoSecurity", c.headline)) << c.transport;
+        }
+        EXPECT_EQ(p.detail, zh("LiveVideoSecurity", c.detail)) << c.transport;
+    }
+    const LiveVideoSecurity::Presentation p2p = LiveVideoSecurity::describeP2P(false);
+    EXPECT_EQ(p2p.headline, zh("LiveVideoSecurity", "Waiting for P2P video"));
+    EXPECT_NE(p2p.headline, QStringLiteral("Waiting for P2P video"));
+}
+
+} // namespace
