@@ -34,6 +34,7 @@ TEST(TileInput, ArrowKeysMoveWhileThePanelIsOpen)
     ASSERT_TRUE(c.clearMoves());
     key(t, QEvent::KeyPress, Qt::Key_Left);
     key(t, QEvent::KeyRelease, Qt::Key_Left);
+    ASSERT_TRUE(c.settle());
     EXPECT_TRUE(c.moves().isEmpty());
 
     ASSERT_NE(c.open(), nullptr);
@@ -47,6 +48,7 @@ TEST(TileInput, ArrowKeysMoveWhileThePanelIsOpen)
         key(t, QEvent::KeyPress, Qt::Key_Left, true);
     }
     key(t, QEvent::KeyRelease, Qt::Key_Left);
+    ASSERT_TRUE(c.settle());
     QJsonArray moves = c.moves();
     ASSERT_EQ(moves.size(), 2);
     const QJsonObject move = moves[0].toObject();
@@ -66,6 +68,7 @@ TEST(TileInput, ArrowKeysMoveWhileThePanelIsOpen)
     key(t, QEvent::KeyPress, Qt::Key_Up);
     key(t, QEvent::KeyRelease, Qt::Key_Left);
     key(t, QEvent::KeyRelease, Qt::Key_Up);
+    ASSERT_TRUE(c.settle());
     moves = c.moves();
     ASSERT_EQ(c.ops(), (QStringList{"ContinuousMove", "ContinuousMove", "Stop"}));
     EXPECT_DOUBLE_EQ(moves[1].toObject().value("Velocity").toObject().value("tilt").toDouble(), 0.5);
@@ -77,6 +80,7 @@ TEST(TileInput, ArrowKeysMoveWhileThePanelIsOpen)
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(t, &out);
     key(t, QEvent::KeyRelease, Qt::Key_Down);
+    ASSERT_TRUE(c.settle());
     EXPECT_EQ(c.ops(), (QStringList{"ContinuousMove", "Stop"}));
 }
 
@@ -111,9 +115,11 @@ TEST(TileInput, UnconfirmedStopIsReported)
         ASSERT_TRUE(c.sim.control(R"({"fault": null})"));
         QToolTip::showText(t->mapToGlobal(QPoint(5, 5)), "before", t);
         k.press();
+        ASSERT_TRUE(c.settle()) << k.name; // the move is answered before the camera fails
         EXPECT_EQ(QToolTip::text(), "before") << k.name;
         ASSERT_TRUE(c.sim.control(R"({"fault": "fault:ActionFailed"})"));
         k.release();
+        ASSERT_TRUE(c.settle()) << k.name;
         EXPECT_TRUE(QToolTip::text().startsWith("The camera did not confirm Stop: ")) << k.name << " "
                                                                                       << QToolTip::text().toStdString();
         EXPECT_GT(QToolTip::text().size(), 33) << k.name;
