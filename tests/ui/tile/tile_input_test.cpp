@@ -112,19 +112,20 @@ TEST(TileInput, UnconfirmedStopIsReported)
         if (!t->floatWidget()->cameraControlsOpen()) {
             ASSERT_NE(c.open(), nullptr) << k.name;
         }
-        ASSERT_TRUE(c.sim.control(R"({"fault": null})"));
+        // Only the Stop fails (the PTZ one and the focus one share the name).
+        ASSERT_TRUE(c.sim.control(R"({"fault_ops": {"Stop": "fault:ActionFailed"}})"));
         QToolTip::showText(t->mapToGlobal(QPoint(5, 5)), "before", t);
         k.press();
-        ASSERT_TRUE(c.settle()) << k.name; // the move is answered before the camera fails
         EXPECT_EQ(QToolTip::text(), "before") << k.name;
-        ASSERT_TRUE(c.sim.control(R"({"fault": "fault:ActionFailed"})"));
         k.release();
-        ASSERT_TRUE(c.settle()) << k.name;
-        EXPECT_TRUE(QToolTip::text().startsWith("The camera did not confirm Stop: ")) << k.name << " "
-                                                                                      << QToolTip::text().toStdString();
+        // The refused Stop's answer comes back through the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::text().startsWith("The camera did not confirm Stop: "); },
+            kControlsWaitMs))
+            << k.name << " " << QToolTip::text().toStdString();
         EXPECT_GT(QToolTip::text().size(), 33) << k.name;
+        ASSERT_TRUE(c.settle()) << k.name;
     }
-    ASSERT_TRUE(c.sim.control(R"({"fault": null})"));
+    ASSERT_TRUE(c.sim.control(R"({"fault_ops": {}})"));
 }
 
 TEST(TileInput, OwnershipEscapeAndFullScreen)
