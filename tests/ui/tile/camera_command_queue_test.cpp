@@ -35,6 +35,7 @@ bool received(const CameraSim& sim, const std::string& op)
 
 TEST(CameraCommandQueue, HeldPressLeavesTheWindowResponsive)
 {
+    QStringList answers; // outlives the tile, whose closing may still answer
     ControlledTile c;
     ASSERT_TRUE(c.start());
     Ui::FloatWidget* f = c.open();
@@ -44,7 +45,6 @@ TEST(CameraCommandQueue, HeldPressLeavesTheWindowResponsive)
     onvif_SetReqTimeout(&c.device->onvif_device, 4000);
     ASSERT_TRUE(c.sim.control(R"({"fault_ops": {"ContinuousMove": "slow:10000"}})"));
     ASSERT_TRUE(c.clearMoves());
-    QStringList answers;
     QObject::connect(bar, &FloatWidget::cameraCommandDone, bar,
         [&](const QString& command, bool ok, const QString&) { answers << command + (ok ? " ok" : " failed"); });
 
