@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -228,6 +229,12 @@ int main(int argc, char** argv)
             clock.start();
             pointer(left, QEvent::MouseButtonPress);
             pointer(left, QEvent::MouseButtonRelease);
+            // The panel sends on a worker: the pair ends when the camera answered both.
+            if (toolbar->pendingCameraCommands() > 0) {
+                QEventLoop answered;
+                QObject::connect(toolbar, &FloatWidget::cameraCommandsSettled, &answered, &QEventLoop::quit);
+                answered.exec();
+            }
             press.panelMs.push_back(double(clock.nsecsElapsed()) / 1e6);
             press.panelRequests = requestCount(log) - before;
         }

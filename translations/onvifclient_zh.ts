@@ -749,6 +749,13 @@
     </message>
 </context>
 <context>
+    <name>CameraCommandQueue</name>
+    <message>
+        <source>the command was not sent</source>
+        <translation>命令未发送</translation>
+    </message>
+</context>
+<context>
     <name>CameraLocationModel</name>
     <message>
         <source>No location</source>
@@ -1920,6 +1927,34 @@
     <message>
         <source>Remove preset failed! reason : %1</source>
         <translation>删除预置位失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>The camera did not carry out the focus move: %1</source>
+        <translation>摄像机未执行聚焦移动：%1</translation>
+    </message>
+    <message>
+        <source>The camera did not confirm Stop: %1</source>
+        <translation>摄像机未确认停止：%1</translation>
+    </message>
+    <message>
+        <source>Waiting for the camera to answer…</source>
+        <translation>正在等待摄像机应答…</translation>
+    </message>
+    <message>
+        <source>The camera has not answered the commands before; this one was not sent.</source>
+        <translation>摄像机尚未应答之前的命令，本条命令未发送。</translation>
+    </message>
+    <message>
+        <source>The camera did not carry out the move: %1</source>
+        <translation>摄像机未执行移动：%1</translation>
+    </message>
+    <message>
+        <source>The camera did not go to its home position: %1</source>
+        <translation>摄像机未转到原点位置：%1</translation>
+    </message>
+    <message>
+        <source>The camera did not store the home position: %1</source>
+        <translation>摄像机未保存原点位置：%1</translation>
     </message>
 </context>
 <context>

@@ -102,6 +102,9 @@ TEST(VxTileControls, PanelOfferedPressesAndRefusals)
         {"an unknown preset", R"({"refuse": []})", {"--goto-preset", "Nowhere"}, 1,
             {"goto Nowhere: no such preset"}, {}},
         {"a channel the camera lacks", "", {"--channel", "2"}, 1, {"the camera has no channel 2"}, {}},
+        // The press waits for the answers the camera gives late; the Stop follows the move.
+        {"a camera slow to answer", R"({"refuse": [], "fault_ops": {"ContinuousMove": "slow:1500"}})",
+            {"--press", "right:100"}, 0, {"press right: move ok, stop ok"}, {"ContinuousMove pan 0.5 tilt 0", "Stop"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -50,6 +50,17 @@ void waitFor(int ms, const std::function<bool()>& done = {})
     loop.exec();
 }
 
+// Runs the event loop until the camera has answered every command the panel gave
+// (each ends at the latest with its request's time-out).
+void waitForAnswers(FloatWidget* toolbar)
+{
+    if (toolbar->pendingCameraCommands() == 0)
+        return;
+    QEventLoop loop;
+    QObject::connect(toolbar, &FloatWidget::cameraCommandsSettled, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // A pointer press or release at the button's centre, as a click delivers it.
 void sendPointer(QAbstractButton* button, QEvent::Type type)
 {
@@ -186,6 +197,7 @@ bool press(FloatWidget* toolbar, const TileControlsOptions::Press& p)
     sendPointer(button, QEvent::MouseButtonPress);
     waitFor(p.ms);
     sendPointer(button, QEvent::MouseButtonRelease);
+    waitForAnswers(toolbar);
     QObject::disconnect(c);
     if (log.lines.isEmpty()) {
         printf("press %s: nothing sent\n", qPrintable(p.control));
@@ -211,6 +223,7 @@ bool gotoPreset(FloatWidget* toolbar, const QString& name, const QStringList& pr
     const QMetaObject::Connection c = QObject::connect(toolbar, &FloatWidget::cameraCommandDone, toolbar,
         [&log](const QString& command, bool ok, const QString& reason) { log.add(command, ok, reason); });
     f->btnGotoPreset->click();
+    waitForAnswers(toolbar);
     QObject::disconnect(c);
     if (log.lines.isEmpty()) {
         printf("goto %s: nothing sent\n", qPrintable(name));

@@ -67,6 +67,8 @@ public:
 
     // Workers of dialogs with no main window above them (tests, tools).
     static WorkerRegistry& fallbackWorkers();
+    // True when the call runs on fallbackWorkers(), which outlive every window.
+    bool onFallbackWorkers() const { return workers_ == &fallbackWorkers(); }
 
     static QString readingText();
     static QString sendingText();

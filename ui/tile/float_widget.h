@@ -4,19 +4,26 @@
 // surface width by hiding the less important controls one by one.
 // The same class owns the camera-controls panel (PTZ, presets and focus), built
 // hidden with the toolbar and moved into a host column when the tile opens it;
-// its members are in float_widget_ptz.cpp and float_widget_focus.cpp. Every camera
-// command is a blocking ONVIF call on the user interface thread.
+// its members are in float_widget_ptz.cpp and float_widget_focus.cpp. Camera
+// commands (moves, Stop, presets, home, focus) go to the camera's command queue,
+// which sends them in order on the window's workers; the answers come back to the
+// panel, which shows a failed or late one on itself. The probe on opening still
+// reads the camera on the user interface thread.
 // User interface thread only.
 #pragma once
 
 #include "app/onvif_device_ex.h"
+#include "ui/tile/camera_command_queue.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QLabel;
+#include <memory>
+
 class QSlider;
+class QTimer;
 class QToolButton;
 
 namespace Ui {
@@ -85,6 +92,14 @@ public:
     void updatePresets();
     QWidget* cameraControlsPanel() const { return m_cameraControlsPanel; }
     QLabel* cameraControlsSourceLabel() const { return m_sourceLabel; }
+    // The panel's short message: a late answer, or the last command the camera
+    // did not carry out.
+    QLabel* cameraControlsStatusLabel() const { return m_statusLabel; }
+    // Commands this panel gave that the camera has not answered yet.
+    int pendingCameraCommands() const { return m_pendingCommands; }
+    // An answer that takes longer than this shows as late on the panel.
+    static constexpr int kLateAnswerMs = 1000;
+    static QString lateAnswerText();
     bool ptzAvailable() const { return m_ptzAvailable; }
     // The device record to command: null without a store or host, for a remote host
     // whose agent has no open control channel or whose record is not online, for a
@@ -126,6 +141,8 @@ signals:
     // Every camera command the panel sent ("move", "stop" or "goto") and whether the
     // camera confirmed it (reason: its error text); a command never sent emits none.
     void cameraCommandDone(const QString& command, bool ok, const QString& reason);
+    // Every command this panel gave has been answered (or dropped).
+    void cameraCommandsSettled();
     void widgetSelecting();
     void contextMenu(QPoint globalPos);
     void doubleClicked();
@@ -156,6 +173,13 @@ private:
     // slider's current value changes nothing that would signal).
     void refreshValueLabels();
     void sendDirection(int pan, int tilt, int zoom);
+    // Queues step for device on the camera's command queue. command ("move",
+    // "stop", "goto"; empty for the others) names it in cameraCommandDone; after
+    // (may be null) runs with the answer. A stop is never refused for a backlog.
+    void sendCameraCommand(const QString& command, ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step,
+        CameraCommandQueue::Done after = {}, bool isStop = false);
+    void showCameraMessage(const QString& text);
+    void cameraAnswerLate();
     // focus (float_widget_focus.cpp)
     void probeFocus(ONVIF_DEVICE_EX* device);
     void selectFocusMode();
@@ -193,6 +217,12 @@ private:
     QToolButton* m_btnMotionAlerts = nullptr;
     QToolButton* m_btnLocalPlayback = nullptr;
     QLabel* m_sourceLabel = nullptr;
+    QPointer<QLabel> m_statusLabel;
+    QTimer* m_lateTimer = nullptr;
+    std::shared_ptr<CameraCommandQueue> m_commands;
+    int m_pendingCommands = 0;
+    // The video source the probe found for focus commands.
+    QByteArray m_focusSourceToken;
     bool m_cameraControlsProbed = false;
     QString m_endpointReference;
     QString m_profileToken;

@@ -78,7 +78,10 @@ void FloatWidget::probeFocus(ONVIF_DEVICE_EX* device)
     img_GetMoveOptions_RES options;
     memset(&options, 0, sizeof(options));
     bool offered = false;
+    m_focusSourceToken.clear();
     if (device->onvif_device.Capabilities.Imaging.support && getVideoSourceToken(device, token, sizeof(token))) {
+        // Kept for the focus commands, which then need no reading of their own.
+        m_focusSourceToken = QByteArray(token);
         img_GetMoveOptions_REQ req;
         memset(&req, 0, sizeof(req));
         copyTextField(req.VideoSourceToken, QByteArray(token));
@@ -173,13 +176,13 @@ void FloatWidget::slotFocusMove()
 {
     ONVIF_DEVICE_EX* device = nullptr;
     ONVIF_PROFILE* profile = nullptr;
-    if (!lookUp(device, profile, false) || !device->onvif_device.Capabilities.Imaging.support)
+    if (!lookUp(device, profile, false) || !device->onvif_device.Capabilities.Imaging.support
+        || m_focusSourceToken.isEmpty())
         return;
-    img_Move_REQ req;
-    memset(&req, 0, sizeof(req));
-    if (!getVideoSourceToken(device, req.VideoSourceToken, sizeof(req.VideoSourceToken)))
-        return;
-    onvif_FocusMove& f = req.Focus;
+    auto req = std::make_shared<img_Move_REQ>();
+    memset(req.get(), 0, sizeof(*req));
+    copyTextField(req->VideoSourceToken, m_focusSourceToken);
+    onvif_FocusMove& f = req->Focus;
     if (ui->rdoFocusAbsoluteMove->isChecked()) {
         f.AbsoluteFlag = 1;
         f.Absolute.Position = static_cast<float>(ui->sliderFocusPosition->value() / 100.0);
@@ -200,9 +203,13 @@ void FloatWidget::slotFocusMove()
     } else {
         return;
     }
-    const bool ok = onvif_img_Move(&device->onvif_device, &req, nullptr);
-    emit cameraCommandDone(QStringLiteral("move"), ok,
-        ok ? QString() : QString::fromUtf8(onvif_GetErrString(&device->onvif_device)));
+    sendCameraCommand(
+        QStringLiteral("move"), device,
+        [req](ONVIF_DEVICE_EX& working) { return onvif_img_Move(&working.onvif_device, req.get(), nullptr) != 0; },
+        [this](bool ok, const QString& reason) {
+            if (!ok)
+                showCameraMessage(tr("The camera did not carry out the focus move: %1").arg(reason));
+        });
 }
 
 void FloatWidget::slotFocusStop()
@@ -215,15 +222,20 @@ void FloatWidget::sendFocusStop()
 {
     ONVIF_DEVICE_EX* device = nullptr;
     ONVIF_PROFILE* profile = nullptr;
-    if (!lookUp(device, profile, false) || !device->onvif_device.Capabilities.Imaging.support)
+    if (!lookUp(device, profile, false) || !device->onvif_device.Capabilities.Imaging.support
+        || m_focusSourceToken.isEmpty())
         return;
-    img_Stop_REQ req;
-    memset(&req, 0, sizeof(req));
-    if (!getVideoSourceToken(device, req.VideoSourceToken, sizeof(req.VideoSourceToken)))
-        return;
-    const bool ok = onvif_img_Stop(&device->onvif_device, &req, nullptr);
-    const QString reason = ok ? QString() : QString::fromUtf8(onvif_GetErrString(&device->onvif_device));
-    emit cameraCommandDone(QStringLiteral("stop"), ok, reason);
-    if (!ok)
-        emit stopNotConfirmed(reason);
+    auto req = std::make_shared<img_Stop_REQ>();
+    memset(req.get(), 0, sizeof(*req));
+    copyTextField(req->VideoSourceToken, m_focusSourceToken);
+    sendCameraCommand(
+        QStringLiteral("stop"), device,
+        [req](ONVIF_DEVICE_EX& working) { return onvif_img_Stop(&working.onvif_device, req.get(), nullptr) != 0; },
+        [this](bool ok, const QString& reason) {
+            if (ok)
+                return;
+            showCameraMessage(tr("The camera did not confirm Stop: %1").arg(reason));
+            emit stopNotConfirmed(reason);
+        },
+        true);
 }

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,6 +33,7 @@ const char kPanelStyle[] =
     " #cameraControlsPanel QStackedWidget > QWidget, #tabPTZ, #tabImageFocus, #widgetArrowPad, #widgetZoom"
     " { background: #19212C; color: #D5DCE6; }\n"
     "#cameraControlsPanel QLabel, #cameraControlsPanel QRadioButton { background: transparent; color: #D5DCE6; }\n"
+    "#cameraControlsPanel QLabel#cameraControlsStatus { color: #F2B45C; }\n"
     "#cameraControlsPanel QLabel:disabled, #cameraControlsPanel QRadioButton:disabled { color: #6E7C90; }\n"
     "#cameraControlsPanel QTabWidget::pane { border: 1px solid #2A3544; background: #19212C; }\n"
     "#cameraControlsPanel QTabBar::tab { background: #222C39; color: #B8C3D1; border: 1px solid #2A3544;"
@@ -57,15 +59,13 @@ bool isValid(const QSlider* slider)
     return slider->property("isvalid").toBool();
 }
 
-QString lastError(ONVIF_DEVICE_EX* device)
+// A request built on the UI thread, handed to the worker that sends it.
+template <typename T>
+std::shared_ptr<T> newRequest()
 {
-    return QString::fromUtf8(onvif_GetErrString(&device->onvif_device));
-}
-
-// A call's result as cameraCommandDone carries it.
-QString failure(bool ok, ONVIF_DEVICE_EX* device)
-{
-    return ok ? QString() : lastError(device);
+    auto request = std::make_shared<T>();
+    memset(request.get(), 0, sizeof(T));
+    return request;
 }
 
 } // namespace
@@ -102,6 +102,17 @@ void FloatWidget::buildCameraControlsPanel()
     m_sourceLabel->setWordWrap(true);
     m_sourceLabel->setTextFormat(Qt::PlainText);
     column->addWidget(m_sourceLabel);
+
+    m_statusLabel = new QLabel(panel);
+    m_statusLabel->setObjectName(QStringLiteral("cameraControlsStatus"));
+    m_statusLabel->setWordWrap(true);
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->hide();
+    column->addWidget(m_statusLabel);
+    m_lateTimer = new QTimer(this);
+    m_lateTimer->setSingleShot(true);
+    m_lateTimer->setInterval(kLateAnswerMs);
+    connect(m_lateTimer, &QTimer::timeout, this, &FloatWidget::cameraAnswerLate);
 
     auto* scroll = new QScrollArea(panel);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -479,6 +490,64 @@ void FloatWidget::setPTZRange()
     }
 }
 
+// ---- the camera's answers ----
+
+QString FloatWidget::lateAnswerText()
+{
+    return tr("Waiting for the camera to answer…");
+}
+
+void FloatWidget::sendCameraCommand(const QString& command, ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step,
+    CameraCommandQueue::Done after, bool isStop)
+{
+    if (!m_commands)
+        m_commands = CameraCommandQueue::forCamera(m_host, m_port);
+    // A new order replaces what the panel said about the last one; a Stop is the
+    // end of an order already given.
+    if (!isStop)
+        showCameraMessage(QString());
+    ++m_pendingCommands;
+    if (!m_lateTimer->isActive())
+        m_lateTimer->start();
+    const bool queued = m_commands->enqueue(device, this, std::move(step),
+        [this, command, after](bool ok, const QString& reason) {
+            --m_pendingCommands;
+            if (!command.isEmpty())
+                emit cameraCommandDone(command, ok, reason);
+            if (after)
+                after(ok, reason);
+            if (m_pendingCommands > 0) {
+                m_lateTimer->start(); // the next answer gets its own time
+                return;
+            }
+            m_lateTimer->stop();
+            if (m_statusLabel && m_statusLabel->text() == lateAnswerText())
+                showCameraMessage(QString());
+            emit cameraCommandsSettled();
+        },
+        !isStop);
+    if (queued)
+        return;
+    if (--m_pendingCommands == 0)
+        m_lateTimer->stop();
+    showCameraMessage(tr("The camera has not answered the commands before; this one was not sent."));
+}
+
+void FloatWidget::showCameraMessage(const QString& text)
+{
+    if (m_statusLabel == nullptr)
+        return;
+    m_statusLabel->setText(text);
+    m_statusLabel->setVisible(!text.isEmpty());
+}
+
+void FloatWidget::cameraAnswerLate()
+{
+    // A failure the panel shows already stays.
+    if (m_pendingCommands > 0 && m_statusLabel && m_statusLabel->text().isEmpty())
+        showCameraMessage(lateAnswerText());
+}
+
 // ---- arrows, zoom and the absolute move ----
 
 void FloatWidget::sendDirection(int pan, int tilt, int zoom)
@@ -487,46 +556,53 @@ void FloatWidget::sendDirection(int pan, int tilt, int zoom)
     ONVIF_PROFILE* profile = nullptr;
     if (!lookUp(device, profile, true))
         return;
+    CameraCommandQueue::Step step;
     if (ui->rdoPTZRelativeMove->isChecked()) {
-        ptz_RelativeMove_REQ req;
-        memset(&req, 0, sizeof(req));
-        copyTextField(req.ProfileToken, QByteArray(profile->token));
+        auto req = newRequest<ptz_RelativeMove_REQ>();
+        copyTextField(req->ProfileToken, QByteArray(profile->token));
         if (zoom == 0) {
-            req.Translation.PanTiltFlag = 1;
-            req.Translation.PanTilt.x = pan * sliderValue(ui->sliderPTZRelPan);
-            req.Translation.PanTilt.y = tilt * sliderValue(ui->sliderPTZRelTilt);
+            req->Translation.PanTiltFlag = 1;
+            req->Translation.PanTilt.x = pan * sliderValue(ui->sliderPTZRelPan);
+            req->Translation.PanTilt.y = tilt * sliderValue(ui->sliderPTZRelTilt);
             if (isValid(ui->sliderPTZRelPanSpeed)) {
-                req.SpeedFlag = 1;
-                req.Speed.PanTiltFlag = 1;
-                req.Speed.PanTilt.x = sliderValue(ui->sliderPTZRelPanSpeed);
-                req.Speed.PanTilt.y = sliderValue(ui->sliderPTZRelTiltSpeed);
+                req->SpeedFlag = 1;
+                req->Speed.PanTiltFlag = 1;
+                req->Speed.PanTilt.x = sliderValue(ui->sliderPTZRelPanSpeed);
+                req->Speed.PanTilt.y = sliderValue(ui->sliderPTZRelTiltSpeed);
             }
         } else {
-            req.Translation.ZoomFlag = 1;
-            req.Translation.Zoom.x = zoom * sliderValue(ui->sliderPTZRelZoom);
+            req->Translation.ZoomFlag = 1;
+            req->Translation.Zoom.x = zoom * sliderValue(ui->sliderPTZRelZoom);
             if (isValid(ui->sliderPTZRelZoomSpeed)) {
-                req.SpeedFlag = 1;
-                req.Speed.ZoomFlag = 1;
-                req.Speed.Zoom.x = sliderValue(ui->sliderPTZRelZoomSpeed);
+                req->SpeedFlag = 1;
+                req->Speed.ZoomFlag = 1;
+                req->Speed.Zoom.x = sliderValue(ui->sliderPTZRelZoomSpeed);
             }
         }
-        const bool ok = onvif_ptz_RelativeMove(&device->onvif_device, &req, nullptr);
-        emit cameraCommandDone(QStringLiteral("move"), ok, failure(ok, device));
+        step = [req](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_RelativeMove(&working.onvif_device, req.get(), nullptr) != 0;
+        };
     } else if (ui->rdoPTZContinuousMove->isChecked()) {
-        ptz_ContinuousMove_REQ req;
-        memset(&req, 0, sizeof(req));
-        copyTextField(req.ProfileToken, QByteArray(profile->token));
+        auto req = newRequest<ptz_ContinuousMove_REQ>();
+        copyTextField(req->ProfileToken, QByteArray(profile->token));
         if (zoom == 0) {
-            req.Velocity.PanTiltFlag = 1;
-            req.Velocity.PanTilt.x = pan * sliderValue(ui->sliderPTZConPanSpeed);
-            req.Velocity.PanTilt.y = tilt * sliderValue(ui->sliderPTZConTiltSpeed);
+            req->Velocity.PanTiltFlag = 1;
+            req->Velocity.PanTilt.x = pan * sliderValue(ui->sliderPTZConPanSpeed);
+            req->Velocity.PanTilt.y = tilt * sliderValue(ui->sliderPTZConTiltSpeed);
         } else {
-            req.Velocity.ZoomFlag = 1;
-            req.Velocity.Zoom.x = zoom * sliderValue(ui->sliderPTZConZoomSpeed);
+            req->Velocity.ZoomFlag = 1;
+            req->Velocity.Zoom.x = zoom * sliderValue(ui->sliderPTZConZoomSpeed);
         }
-        const bool ok = onvif_ptz_ContinuousMove(&device->onvif_device, &req, nullptr);
-        emit cameraCommandDone(QStringLiteral("move"), ok, failure(ok, device));
+        step = [req](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_ContinuousMove(&working.onvif_device, req.get(), nullptr) != 0;
+        };
+    } else {
+        return;
     }
+    sendCameraCommand(QStringLiteral("move"), device, std::move(step), [this](bool ok, const QString& reason) {
+        if (!ok)
+            showCameraMessage(tr("The camera did not carry out the move: %1").arg(reason));
+    });
 }
 
 void FloatWidget::slotPTZLeft() { sendDirection(-1, 0, 0); }
@@ -544,18 +620,23 @@ void FloatWidget::slotPTZStop()
     ONVIF_PROFILE* profile = nullptr;
     if (!lookUp(device, profile, true))
         return;
-    ptz_Stop_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    req.PanTiltFlag = 1;
-    req.ZoomFlag = 1;
-    req.PanTilt = 1;
-    req.Zoom = 1;
+    auto req = newRequest<ptz_Stop_REQ>();
+    copyTextField(req->ProfileToken, QByteArray(profile->token));
+    req->PanTiltFlag = 1;
+    req->ZoomFlag = 1;
+    req->PanTilt = 1;
+    req->Zoom = 1;
     // Moves carry no time-out, so an unconfirmed Stop may leave the camera moving.
-    const bool ok = onvif_ptz_Stop(&device->onvif_device, &req, nullptr);
-    emit cameraCommandDone(QStringLiteral("stop"), ok, failure(ok, device));
-    if (!ok)
-        emit stopNotConfirmed(lastError(device));
+    sendCameraCommand(
+        QStringLiteral("stop"), device,
+        [req](ONVIF_DEVICE_EX& working) { return onvif_ptz_Stop(&working.onvif_device, req.get(), nullptr) != 0; },
+        [this](bool ok, const QString& reason) {
+            if (ok)
+                return;
+            showCameraMessage(tr("The camera did not confirm Stop: %1").arg(reason));
+            emit stopNotConfirmed(reason);
+        },
+        true);
 }
 
 void FloatWidget::slotPTZMove()
@@ -564,30 +645,36 @@ void FloatWidget::slotPTZMove()
     ONVIF_PROFILE* profile = nullptr;
     if (!lookUp(device, profile, true))
         return;
-    ptz_AbsoluteMove_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    req.Position.PanTiltFlag = 1;
-    req.Position.PanTilt.x = sliderValue(ui->sliderPTZAbsPan);
-    req.Position.PanTilt.y = sliderValue(ui->sliderPTZAbsTilt);
+    auto req = newRequest<ptz_AbsoluteMove_REQ>();
+    copyTextField(req->ProfileToken, QByteArray(profile->token));
+    req->Position.PanTiltFlag = 1;
+    req->Position.PanTilt.x = sliderValue(ui->sliderPTZAbsPan);
+    req->Position.PanTilt.y = sliderValue(ui->sliderPTZAbsTilt);
     if (isValid(ui->sliderPTZAbsZoom)) {
-        req.Position.ZoomFlag = 1;
-        req.Position.Zoom.x = sliderValue(ui->sliderPTZAbsZoom);
+        req->Position.ZoomFlag = 1;
+        req->Position.Zoom.x = sliderValue(ui->sliderPTZAbsZoom);
     }
     if (isValid(ui->sliderPTZAbsPanSpeed) || isValid(ui->sliderPTZAbsZoomSpeed)) {
-        req.SpeedFlag = 1;
+        req->SpeedFlag = 1;
         if (isValid(ui->sliderPTZAbsPanSpeed)) {
-            req.Speed.PanTiltFlag = 1;
-            req.Speed.PanTilt.x = sliderValue(ui->sliderPTZAbsPanSpeed);
-            req.Speed.PanTilt.y = sliderValue(ui->sliderPTZAbsTiltSpeed);
+            req->Speed.PanTiltFlag = 1;
+            req->Speed.PanTilt.x = sliderValue(ui->sliderPTZAbsPanSpeed);
+            req->Speed.PanTilt.y = sliderValue(ui->sliderPTZAbsTiltSpeed);
         }
         if (isValid(ui->sliderPTZAbsZoomSpeed)) {
-            req.Speed.ZoomFlag = 1;
-            req.Speed.Zoom.x = sliderValue(ui->sliderPTZAbsZoomSpeed);
+            req->Speed.ZoomFlag = 1;
+            req->Speed.Zoom.x = sliderValue(ui->sliderPTZAbsZoomSpeed);
         }
     }
-    const bool ok = onvif_ptz_AbsoluteMove(&device->onvif_device, &req, nullptr);
-    emit cameraCommandDone(QStringLiteral("move"), ok, failure(ok, device));
+    sendCameraCommand(
+        QStringLiteral("move"), device,
+        [req](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_AbsoluteMove(&working.onvif_device, req.get(), nullptr) != 0;
+        },
+        [this](bool ok, const QString& reason) {
+            if (!ok)
+                showCameraMessage(tr("The camera did not carry out the move: %1").arg(reason));
+        });
 }
 
 // ---- presets and home ----
@@ -626,22 +713,27 @@ void FloatWidget::slotSetPreset()
     QString name = ui->txtPresetName->text();
     if (name.isEmpty())
         name = QString::asprintf("Preset%8d", static_cast<int32_t>(sys_os_get_ms()));
-    ptz_SetPreset_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    req.PresetNameFlag = 1;
+    auto req = newRequest<ptz_SetPreset_REQ>();
+    copyTextField(req->ProfileToken, QByteArray(profile->token));
+    req->PresetNameFlag = 1;
     // A long name is cut at a character boundary to what the field holds.
-    copyTextField(req.PresetName, name);
-    ptz_SetPreset_RES res;
-    memset(&res, 0, sizeof(res));
-    if (onvif_ptz_SetPreset(&device->onvif_device, &req, &res)) {
-        addPreset(textField(req.PresetName), textField(res.PresetToken));
-        return;
-    }
-    PromptRequest box;
-    box.title = tr("Tips");
-    box.text = tr("Set preset failed! reason : %1").arg(lastError(device));
-    Prompt::message(this, box);
+    copyTextField(req->PresetName, name);
+    auto res = newRequest<ptz_SetPreset_RES>();
+    sendCameraCommand(
+        QString(), device,
+        [req, res](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_SetPreset(&working.onvif_device, req.get(), res.get()) != 0;
+        },
+        [this, req, res](bool ok, const QString& reason) {
+            if (ok) {
+                addPreset(textField(req->PresetName), textField(res->PresetToken));
+                return;
+            }
+            PromptRequest box;
+            box.title = tr("Tips");
+            box.text = tr("Set preset failed! reason : %1").arg(reason);
+            Prompt::message(this, box);
+        });
 }
 
 void FloatWidget::slotGotoPreset()
@@ -651,18 +743,22 @@ void FloatWidget::slotGotoPreset()
     ONVIF_PROFILE* profile = nullptr;
     if (item == nullptr || !lookUp(device, profile, true))
         return;
-    ptz_GotoPreset_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    copyTextField(req.PresetToken, item->data(Qt::UserRole).toString());
-    const bool ok = onvif_ptz_GotoPreset(&device->onvif_device, &req, nullptr);
-    emit cameraCommandDone(QStringLiteral("goto"), ok, failure(ok, device));
-    if (ok)
-        return;
-    PromptRequest box;
-    box.title = tr("Preset error");
-    box.text = tr("Could not move to the preset. Reason: %1").arg(lastError(device));
-    Prompt::message(this, box);
+    auto req = newRequest<ptz_GotoPreset_REQ>();
+    copyTextField(req->ProfileToken, QByteArray(profile->token));
+    copyTextField(req->PresetToken, item->data(Qt::UserRole).toString());
+    sendCameraCommand(
+        QStringLiteral("goto"), device,
+        [req](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_GotoPreset(&working.onvif_device, req.get(), nullptr) != 0;
+        },
+        [this](bool ok, const QString& reason) {
+            if (ok)
+                return;
+            PromptRequest box;
+            box.title = tr("Preset error");
+            box.text = tr("Could not move to the preset. Reason: %1").arg(reason);
+            Prompt::message(this, box);
+        });
 }
 
 void FloatWidget::slotDeletePreset()
@@ -672,18 +768,31 @@ void FloatWidget::slotDeletePreset()
     ONVIF_PROFILE* profile = nullptr;
     if (item == nullptr || !lookUp(device, profile, true))
         return;
-    ptz_RemovePreset_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    copyTextField(req.PresetToken, item->data(Qt::UserRole).toString());
-    if (onvif_ptz_RemovePreset(&device->onvif_device, &req, nullptr)) {
-        delete ui->listPreset->takeItem(ui->listPreset->currentRow());
-        return;
-    }
-    PromptRequest box;
-    box.title = tr("Tips");
-    box.text = tr("Remove preset failed! reason : %1").arg(lastError(device));
-    Prompt::message(this, box);
+    auto req = newRequest<ptz_RemovePreset_REQ>();
+    copyTextField(req->ProfileToken, QByteArray(profile->token));
+    const QString token = item->data(Qt::UserRole).toString();
+    copyTextField(req->PresetToken, token);
+    sendCameraCommand(
+        QString(), device,
+        [req](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_RemovePreset(&working.onvif_device, req.get(), nullptr) != 0;
+        },
+        [this, token](bool ok, const QString& reason) {
+            if (!ok) {
+                PromptRequest box;
+                box.title = tr("Tips");
+                box.text = tr("Remove preset failed! reason : %1").arg(reason);
+                Prompt::message(this, box);
+                return;
+            }
+            // The entry of the removed token: the selection may have moved meanwhile.
+            for (int row = 0; row < ui->listPreset->count(); ++row) {
+                if (ui->listPreset->item(row)->data(Qt::UserRole).toString() == token) {
+                    delete ui->listPreset->takeItem(row);
+                    break;
+                }
+            }
+        });
 }
 
 void FloatWidget::slotGotoHome()
@@ -692,10 +801,17 @@ void FloatWidget::slotGotoHome()
     ONVIF_PROFILE* profile = nullptr;
     if (!lookUp(device, profile, true))
         return;
-    ptz_GotoHomePosition_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    onvif_ptz_GotoHomePosition(&device->onvif_device, &req, nullptr);
+    auto req = newRequest<ptz_GotoHomePosition_REQ>();
+    copyTextField(req->ProfileToken, QByteArray(profile->token));
+    sendCameraCommand(
+        QString(), device,
+        [req](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_GotoHomePosition(&working.onvif_device, req.get(), nullptr) != 0;
+        },
+        [this](bool ok, const QString& reason) {
+            if (!ok)
+                showCameraMessage(tr("The camera did not go to its home position: %1").arg(reason));
+        });
 }
 
 void FloatWidget::slotSetHome()
@@ -704,8 +820,15 @@ void FloatWidget::slotSetHome()
     ONVIF_PROFILE* profile = nullptr;
     if (!lookUp(device, profile, true))
         return;
-    ptz_SetHomePosition_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    onvif_ptz_SetHomePosition(&device->onvif_device, &req, nullptr);
+    auto req = newRequest<ptz_SetHomePosition_REQ>();
+    copyTextField(req->ProfileToken, QByteArray(profile->token));
+    sendCameraCommand(
+        QString(), device,
+        [req](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_SetHomePosition(&working.onvif_device, req.get(), nullptr) != 0;
+        },
+        [this](bool ok, const QString& reason) {
+            if (!ok)
+                showCameraMessage(tr("The camera did not store the home position: %1").arg(reason));
+        });
 }

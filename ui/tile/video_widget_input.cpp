@@ -5,6 +5,7 @@
 #include "ui/tile/video_widget.h"
 
 #include "ui/main/tool_tip.h"
+#include "ui/tile/camera_command_queue.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_VideoWidget.h"
@@ -86,14 +87,19 @@ void VideoWidget::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    ptz_ContinuousMove_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    req.Velocity.PanTiltFlag = 1;
-    req.Velocity.PanTilt.x = pan;
-    req.Velocity.PanTilt.y = tilt;
+    auto req = std::make_shared<ptz_ContinuousMove_REQ>();
+    memset(req.get(), 0, sizeof(*req));
+    copyTextField(req->ProfileToken, QByteArray(profile->token));
+    req->Velocity.PanTiltFlag = 1;
+    req->Velocity.PanTilt.x = pan;
+    req->Velocity.PanTilt.y = tilt;
     m_keyboardMove = true;
-    onvif_ptz_ContinuousMove(&device->onvif_device, &req, nullptr);
+    // The camera's queue, shared with the panel, keeps this move ahead of its Stop.
+    CameraCommandQueue::forCamera(m_host, m_port)->enqueue(device, this,
+        [req](ONVIF_DEVICE_EX& working) {
+            return onvif_ptz_ContinuousMove(&working.onvif_device, req.get(), nullptr) != 0;
+        },
+        {});
 }
 
 void VideoWidget::keyReleaseEvent(QKeyEvent* event)
@@ -118,13 +124,18 @@ void VideoWidget::stopKeyboardPTZ()
     const ONVIF_PROFILE* profile = cameraControlProfile(device);
     if (device == nullptr || profile == nullptr)
         return;
-    ptz_Stop_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    req.PanTiltFlag = 1;
-    req.PanTilt = 1;
-    if (!onvif_ptz_Stop(&device->onvif_device, &req, nullptr))
-        reportStopNotConfirmed(QString::fromUtf8(onvif_GetErrString(&device->onvif_device)));
+    auto req = std::make_shared<ptz_Stop_REQ>();
+    memset(req.get(), 0, sizeof(*req));
+    copyTextField(req->ProfileToken, QByteArray(profile->token));
+    req->PanTiltFlag = 1;
+    req->PanTilt = 1;
+    CameraCommandQueue::forCamera(m_host, m_port)->enqueue(device, this,
+        [req](ONVIF_DEVICE_EX& working) { return onvif_ptz_Stop(&working.onvif_device, req.get(), nullptr) != 0; },
+        [this](bool ok, const QString& reason) {
+            if (!ok)
+                reportStopNotConfirmed(reason);
+        },
+        false);
 }
 
 void VideoWidget::reportStopNotConfirmed(const QString& reason)

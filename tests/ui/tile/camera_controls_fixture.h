@@ -5,6 +5,7 @@
 
 #include "ui/main/prompt.h"
 #include "ui/main/tool_tip.h"
+#include "ui/tile/camera_command_queue.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui_FloatWidget.h"
@@ -121,6 +122,15 @@ struct ControlledTile {
         if (!t->floatWidget() || !t->floatWidget()->cameraControlsOpen())
             return nullptr;
         return t->floatWidget()->form();
+    }
+
+    // Waits until the camera has answered every command given for it by a tile
+    // (panel or arrow keys); false when that takes longer than the wait.
+    bool settle(VideoWidget* t = nullptr)
+    {
+        t = t ? t : tile.get();
+        const std::shared_ptr<CameraCommandQueue> queue = CameraCommandQueue::forCamera(t->streamHost(), t->streamPort());
+        return QTest::qWaitFor([&] { return queue->pending() == 0; }, kControlsWaitMs);
     }
 
     QJsonObject ptzState() const

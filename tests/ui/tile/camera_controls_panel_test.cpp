@@ -57,6 +57,7 @@ TEST(CameraControlsPanel, ButtonsSendTheModesMoves)
         ASSERT_TRUE(k.button->isVisible()) << k.name;
         press(k.button);
         release(k.button);
+        ASSERT_TRUE(c.settle()) << k.name;
         const QJsonArray moves = c.moves();
         ASSERT_EQ(moves.size(), k.stopOnRelease ? 2 : 1) << k.name;
         const QJsonObject move = moves[0].toObject();
@@ -91,6 +92,7 @@ TEST(CameraControlsPanel, ButtonsSendTheModesMoves)
     f->sliderPTZAbsZoom->setValue(100);
     EXPECT_EQ(f->labPTZAbsPanValue->text(), "-0.25");
     f->btnPTZMove->click();
+    ASSERT_TRUE(c.settle());
     ASSERT_EQ(c.moves().size(), 1);
     QJsonObject abs = c.moves()[0].toObject();
     EXPECT_EQ(abs.value("op").toString(), "AbsoluteMove");
@@ -115,6 +117,7 @@ TEST(CameraControlsPanel, ButtonsSendTheModesMoves)
     ASSERT_TRUE(c.clearMoves());
     f->rdoPTZAbsoluteMove->setChecked(true);
     f->btnPTZMove->click();
+    ASSERT_TRUE(c.settle());
     ASSERT_EQ(c.moves().size(), 1);
     abs = c.moves()[0].toObject();
     EXPECT_FALSE(abs.value("Position").toObject().contains("zoom"));
@@ -134,6 +137,7 @@ TEST(CameraControlsPanel, ClosingWhileHeldStops)
     c.tile->toggleCameraControls(); // closes
     EXPECT_FALSE(c.tile->floatWidget()->cameraControlsOpen());
     EXPECT_FALSE(c.host->isVisible());
+    ASSERT_TRUE(c.settle());
     EXPECT_EQ(c.ops(), (QStringList{"ContinuousMove", "Stop"}));
 
     ASSERT_NE(c.open(), nullptr);
@@ -142,6 +146,7 @@ TEST(CameraControlsPanel, ClosingWhileHeldStops)
     ASSERT_TRUE(c.clearMoves());
     press(f->btnFocusMove);
     c.tile->toggleCameraControls();
+    ASSERT_TRUE(c.settle());
     EXPECT_EQ(c.ops(), (QStringList{"FocusMove", "FocusStop"}));
     EXPECT_EQ(c.moves()[0].toObject().value("VideoSourceToken").toString(), "VideoSource_1");
 }
@@ -199,6 +204,7 @@ TEST(CameraControlsPanel, ProbeOffersWhatTheCameraSupports)
             ASSERT_TRUE(c.clearMoves());
             press(f->btnFocusMove);
             release(f->btnFocusMove);
+            ASSERT_TRUE(c.settle());
             ASSERT_EQ(c.moves().size(), 1); // no Stop after an absolute move
             const QJsonObject move = c.moves()[0].toObject();
             EXPECT_EQ(move.value("mode").toString(), "Absolute");
@@ -236,20 +242,24 @@ TEST(CameraControlsPanel, Presets)
     f->listPreset->setCurrentRow(-1);
     f->btnGotoPreset->click();
     f->btnDeletePreset->click();
+    ASSERT_TRUE(c.settle());
     EXPECT_TRUE(c.moves().isEmpty());
 
     f->txtPresetName->setText("Gate");
     f->btnSetPreset->click();
+    ASSERT_TRUE(c.settle());
     ASSERT_EQ(f->listPreset->count(), 3);
     EXPECT_EQ(f->listPreset->item(2)->text(), "Gate");
     f->txtPresetName->clear();
     f->btnSetPreset->click();
+    ASSERT_TRUE(c.settle());
     ASSERT_EQ(f->listPreset->count(), 4);
     EXPECT_TRUE(QRegularExpression("^Preset[ -]*[0-9]+$").match(f->listPreset->item(3)->text()).hasMatch());
     EXPECT_GE(f->listPreset->item(3)->text().size(), 14);
     // A long name of three-byte characters reaches the camera whole-charactered.
     f->txtPresetName->setText(QString(60, QChar(0x6444)));
     f->btnSetPreset->click();
+    ASSERT_TRUE(c.settle());
     QJsonArray moves = c.moves();
     ASSERT_EQ(moves.size(), 3);
     const QByteArray sent = moves[2].toObject().value("PresetName").toString().toUtf8();
@@ -262,6 +272,7 @@ TEST(CameraControlsPanel, Presets)
     const QString token = f->listPreset->item(0)->data(Qt::UserRole).toString();
     f->btnGotoPreset->click();
     f->btnDeletePreset->click();
+    ASSERT_TRUE(c.settle());
     moves = c.moves();
     ASSERT_EQ(moves.size(), 5);
     EXPECT_EQ(moves[3].toObject().value("op").toString(), "GotoPreset");
@@ -291,6 +302,7 @@ TEST(CameraControlsPanel, Presets)
         ASSERT_TRUE(c.sim.control(refuse));
         c.prompts.clear();
         r.button->click();
+        ASSERT_TRUE(c.settle()) << r.op;
         ASSERT_EQ(c.prompts.size(), 1) << r.op;
         EXPECT_EQ(c.prompts[0].title, r.title) << r.op;
         EXPECT_TRUE(c.prompts[0].text.startsWith(r.text)) << r.op << " " << c.prompts[0].text.toStdString();
@@ -303,6 +315,7 @@ TEST(CameraControlsPanel, Presets)
     ASSERT_TRUE(c.clearMoves());
     f->btnSetHome->click();
     f->btnGotoHome->click();
+    ASSERT_TRUE(c.settle());
     EXPECT_EQ(c.ops(), (QStringList{"SetHomePosition", "GotoHomePosition"}));
 }
 

@@ -34,6 +34,7 @@ TEST(TileInput, ArrowKeysMoveWhileThePanelIsOpen)
     ASSERT_TRUE(c.clearMoves());
     key(t, QEvent::KeyPress, Qt::Key_Left);
     key(t, QEvent::KeyRelease, Qt::Key_Left);
+    ASSERT_TRUE(c.settle());
     EXPECT_TRUE(c.moves().isEmpty());
 
     ASSERT_NE(c.open(), nullptr);
@@ -47,6 +48,7 @@ TEST(TileInput, ArrowKeysMoveWhileThePanelIsOpen)
         key(t, QEvent::KeyPress, Qt::Key_Left, true);
     }
     key(t, QEvent::KeyRelease, Qt::Key_Left);
+    ASSERT_TRUE(c.settle());
     QJsonArray moves = c.moves();
     ASSERT_EQ(moves.size(), 2);
     const QJsonObject move = moves[0].toObject();
@@ -66,6 +68,7 @@ TEST(TileInput, ArrowKeysMoveWhileThePanelIsOpen)
     key(t, QEvent::KeyPress, Qt::Key_Up);
     key(t, QEvent::KeyRelease, Qt::Key_Left);
     key(t, QEvent::KeyRelease, Qt::Key_Up);
+    ASSERT_TRUE(c.settle());
     moves = c.moves();
     ASSERT_EQ(c.ops(), (QStringList{"ContinuousMove", "ContinuousMove", "Stop"}));
     EXPECT_DOUBLE_EQ(moves[1].toObject().value("Velocity").toObject().value("tilt").toDouble(), 0.5);
@@ -77,6 +80,7 @@ TEST(TileInput, ArrowKeysMoveWhileThePanelIsOpen)
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(t, &out);
     key(t, QEvent::KeyRelease, Qt::Key_Down);
+    ASSERT_TRUE(c.settle());
     EXPECT_EQ(c.ops(), (QStringList{"ContinuousMove", "Stop"}));
 }
 
@@ -108,17 +112,20 @@ TEST(TileInput, UnconfirmedStopIsReported)
         if (!t->floatWidget()->cameraControlsOpen()) {
             ASSERT_NE(c.open(), nullptr) << k.name;
         }
-        ASSERT_TRUE(c.sim.control(R"({"fault": null})"));
+        // Only the Stop fails (the PTZ one and the focus one share the name).
+        ASSERT_TRUE(c.sim.control(R"({"fault_ops": {"Stop": "fault:ActionFailed"}})"));
         QToolTip::showText(t->mapToGlobal(QPoint(5, 5)), "before", t);
         k.press();
         EXPECT_EQ(QToolTip::text(), "before") << k.name;
-        ASSERT_TRUE(c.sim.control(R"({"fault": "fault:ActionFailed"})"));
         k.release();
-        EXPECT_TRUE(QToolTip::text().startsWith("The camera did not confirm Stop: ")) << k.name << " "
-                                                                                      << QToolTip::text().toStdString();
+        // The refused Stop's answer comes back through the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::text().startsWith("The camera did not confirm Stop: "); },
+            kControlsWaitMs))
+            << k.name << " " << QToolTip::text().toStdString();
         EXPECT_GT(QToolTip::text().size(), 33) << k.name;
+        ASSERT_TRUE(c.settle()) << k.name;
     }
-    ASSERT_TRUE(c.sim.control(R"({"fault": null})"));
+    ASSERT_TRUE(c.sim.control(R"({"fault_ops": {}})"));
 }
 
 TEST(TileInput, OwnershipEscapeAndFullScreen)
