@@ -47,8 +47,12 @@ QString onHost(const char* address, const char* host)
     if (urlHost[0] == '\0' || strcasecmp(urlHost, host) == 0)
         return {};
     QString rebuilt = QString::fromUtf8(scheme) + QStringLiteral("://");
+    // A user name without a password stays: the camera's challenge then asks
+    // for the password as any login does.
     if (user[0] != '\0' && password[0] != '\0')
         rebuilt += encoded(user) + QLatin1Char(':') + encoded(password) + QLatin1Char('@');
+    else if (user[0] != '\0')
+        rebuilt += encoded(user) + QLatin1Char('@');
     const QString h = QString::fromUtf8(host);
     rebuilt += is_ipv6_address(host) ? QLatin1Char('[') + h + QLatin1Char(']') : h;
     if (port > 0)
