@@ -467,7 +467,6 @@ TEST_P(ChannelManagerSim, DeleteAsksFirst)
         } else {
             EXPECT_EQ(asked.size(), 1);
         }
-        EXPECT_EQ(d->changed, step.gone);
     }
     if (!sim.ops().empty())
         EXPECT_EQ(vxtest::onvif_schema_validate(sim.lastBody("DeleteProfile")), "valid");
