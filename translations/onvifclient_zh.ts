@@ -1140,6 +1140,14 @@
         <source>compression type</source>
         <translation>压缩类型</translation>
     </message>
+    <message>
+        <source>Delete profile %1 from the camera?</source>
+        <translation>要从摄像机删除配置文件 %1 吗？</translation>
+    </message>
+    <message>
+        <source>Profile %1 is fixed and cannot be deleted.</source>
+        <translation>配置文件 %1 是固定的，无法删除。</translation>
+    </message>
 </context>
 <context>
     <name>ChannelManager2</name>
@@ -1182,6 +1190,14 @@
     <message>
         <source>Delete profile failed! reason : %1</source>
         <translation>删除配置文件失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Delete profile %1 from the camera?</source>
+        <translation>要从摄像机删除配置文件 %1 吗？</translation>
+    </message>
+    <message>
+        <source>Profile %1 is fixed and cannot be deleted.</source>
+        <translation>配置文件 %1 是固定的，无法删除。</translation>
     </message>
 </context>
 <context>

@@ -125,16 +125,17 @@ TEST_P(VxDevicesProfiles, CreateThenDeleteThroughThePages)
 
 TEST_P(VxDevicesProfiles, RefusedDeleteOfAFixedProfilePrintsTheBoxAndExitsOne)
 {
+    sim.clear_log();
     const vxtest::VxDevicesRun run = runTool(sim, media() + QStringList({"--profiles", "--delete", "Profile_2"}));
     EXPECT_EQ(run.status, 1) << run.err.toStdString();
-    // The opening tree, then the box's text in place of a second tree.
+    // The opening tree, then the box's text in place of a second tree; the dialog
+    // refuses a fixed profile without asking the camera.
     const QList<QStringList> printed = trees(run.lines());
     ASSERT_EQ(printed.size(), 1) << run.lines().join('\n').toStdString();
     ASSERT_FALSE(printed[0].isEmpty());
-    // The Media dialog's text has no colon; Media2's has.
-    const QString text = GetParam() == 2 ? QStringLiteral("Delete profile failed! reason : Handle failed")
-                                         : QStringLiteral("Delete profile failed! reason Handle failed");
-    EXPECT_EQ(printed[0].last(), text);
+    EXPECT_EQ(printed[0].last(), QStringLiteral("Profile subStream is fixed and cannot be deleted."));
+    for (const vxtest::SimRequest& request : sim.requests())
+        EXPECT_NE(request.op, "DeleteProfile");
     EXPECT_EQ(profileNames(printed[0].mid(0, printed[0].size() - 1)), QStringList({"mainStream", "subStream"}));
     EXPECT_TRUE(has(sim.state(), "\"token\": \"Profile_2\"")) << sim.state();
 

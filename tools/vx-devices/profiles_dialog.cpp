@@ -57,7 +57,11 @@ bool press(ChannelManager& d, const char* button)
 int runProfilesDialog(ONVIF_DEVICE_EX* device, const ProfilesRun& run)
 {
     QStringList messages;
+    // --delete TOKEN is the operator's answer to the dialog's question: Yes. Every
+    // other box is a message, printed in place of the tree after.
     Prompt::setHandler([&messages](const PromptRequest& request) {
+        if (request.buttons.testFlag(QMessageBox::Yes))
+            return QMessageBox::Yes;
         messages.append(request.text);
         return QMessageBox::Ok;
     });

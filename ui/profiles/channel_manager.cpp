@@ -34,6 +34,8 @@ namespace {
     QT_TRANSLATE_NOOP("ChannelManager", "Edit profile failed! reason : %1"),
     QT_TRANSLATE_NOOP("ChannelManager", "Delete"),
     QT_TRANSLATE_NOOP("ChannelManager", "Delete profile failed! reason %1"),
+    QT_TRANSLATE_NOOP("ChannelManager", "Delete profile %1 from the camera?"),
+    QT_TRANSLATE_NOOP("ChannelManager", "Profile %1 is fixed and cannot be deleted."),
     QT_TRANSLATE_NOOP("ChannelManager2", "Channel Manager"),
     QT_TRANSLATE_NOOP("ChannelManager2", "Key"),
     QT_TRANSLATE_NOOP("ChannelManager2", "Details"),
@@ -44,7 +46,12 @@ namespace {
     QT_TRANSLATE_NOOP("ChannelManager2", "Edit profile failed! reason : %1"),
     QT_TRANSLATE_NOOP("ChannelManager2", "Delete"),
     QT_TRANSLATE_NOOP("ChannelManager2", "Delete profile failed! reason : %1"),
+    QT_TRANSLATE_NOOP("ChannelManager2", "Delete profile %1 from the camera?"),
+    QT_TRANSLATE_NOOP("ChannelManager2", "Profile %1 is fixed and cannot be deleted."),
 };
+
+// A profile's item carries its fixed flag beside its token.
+constexpr int kFixedRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -260,6 +267,7 @@ QTreeWidgetItem* ChannelManager::profileItem(
     auto* item = new QTreeWidgetItem();
     item->setText(0, name);
     item->setData(0, Qt::UserRole, token);
+    item->setData(0, kFixedRole, fixed);
     rows.row(item, QT_TRANSLATE_NOOP("ChannelManager", "name"), name);
     rows.row(item, QT_TRANSLATE_NOOP("ChannelManager", "token"), token);
     rows.row(item, QT_TRANSLATE_NOOP("ChannelManager", "fixed"), ProfileTreeEntries::boolean(fixed));
@@ -348,11 +356,12 @@ void ChannelManager::showProfiles(std::shared_ptr<const Profiles> profiles)
     pending_.clear();
     QList<QTreeWidgetItem*> items;
     for (const ONVIF_PROFILE* p = profiles->media; p != nullptr; p = p->next) {
-        items.append(pendingItem(textField(p->Name), textField(p->token)));
+        items.append(pendingItem(textField(p->Name), textField(p->token), p->fixed != 0));
         pending_.insert(items.last(), {p, nullptr});
     }
     for (const _MediaProfileList* p = profiles->media2; p != nullptr; p = p->next) {
-        items.append(pendingItem(textField(p->MediaProfile.Name), textField(p->MediaProfile.token)));
+        items.append(pendingItem(textField(p->MediaProfile.Name), textField(p->MediaProfile.token),
+            p->MediaProfile.fixed != 0));
         pending_.insert(items.last(), {nullptr, &p->MediaProfile});
     }
     shown_ = pending_.isEmpty() ? nullptr : std::move(profiles);
@@ -362,11 +371,12 @@ void ChannelManager::showProfiles(std::shared_ptr<const Profiles> profiles)
     ui->treeWidget->collapseAll();
 }
 
-QTreeWidgetItem* ChannelManager::pendingItem(const QString& name, const QString& token)
+QTreeWidgetItem* ChannelManager::pendingItem(const QString& name, const QString& token, bool fixed)
 {
     auto* item = new QTreeWidgetItem();
     item->setText(0, name);
     item->setData(0, Qt::UserRole, token);
+    item->setData(0, kFixedRole, fixed);
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     return item;
 }
@@ -394,14 +404,38 @@ void ChannelManager::fillAllProfiles()
         fillProfile(ui->treeWidget->topLevelItem(i));
 }
 
-QString ChannelManager::currentProfileToken() const
+QTreeWidgetItem* ChannelManager::currentProfileItem() const
 {
     QTreeWidgetItem* item = ui->treeWidget->currentItem();
-    if (item == nullptr)
-        return QString();
-    while (item->parent() != nullptr)
+    while (item != nullptr && item->parent() != nullptr)
         item = item->parent();
-    return item->data(0, Qt::UserRole).toString();
+    return item;
+}
+
+QString ChannelManager::currentProfileToken() const
+{
+    const QTreeWidgetItem* item = currentProfileItem();
+    return item != nullptr ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+bool ChannelManager::confirmDelete(const QTreeWidgetItem& profile)
+{
+    // The name as the tree shows it; a nameless profile goes by its token.
+    QString shown = profile.text(0);
+    if (shown.isEmpty())
+        shown = profile.data(0, Qt::UserRole).toString();
+    if (profile.data(0, kFixedRole).toBool()) {
+        warn(text("Delete"), text("Profile %1 is fixed and cannot be deleted.").arg(shown));
+        return false;
+    }
+    PromptRequest request;
+    request.icon = QMessageBox::Warning;
+    request.title = text("Delete");
+    request.text = text("Delete profile %1 from the camera?").arg(shown);
+    request.textFormat = Qt::PlainText;
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    return Prompt::message(this, request) == QMessageBox::Yes;
 }
 
 void ChannelManager::writeEnded(
@@ -549,9 +583,15 @@ void ChannelManager::slotEditApply()
 
 void ChannelManager::slotDelete()
 {
-    if (call_->busy() || ui->treeWidget->currentItem() == nullptr)
+    const QTreeWidgetItem* profile = currentProfileItem();
+    if (call_->busy() || profile == nullptr)
         return;
     const QString token = currentProfileToken();
+    // Asked first; a fixed profile is refused here, with nothing sent.
+    if (!confirmDelete(*profile)) {
+        emit callEnded();
+        return;
+    }
     auto result = std::make_shared<WriteResult>();
     const std::shared_ptr<const Calls> calls = calls_;
     setBusy(true);

@@ -42,7 +42,8 @@ public:
     void fillAllProfiles();
 
 signals:
-    // A camera step ended and what it brought is shown (messages included).
+    // A camera step ended and what it brought is shown (messages included); also
+    // a delete the operator declined or that was refused before any call.
     void callEnded();
 
 public slots:
@@ -95,7 +96,7 @@ private:
     // Replaces the tree with one collapsed item per profile of profiles, kept until
     // each is filled.
     void showProfiles(std::shared_ptr<const channels::Profiles> profiles);
-    static QTreeWidgetItem* pendingItem(const QString& name, const QString& token);
+    static QTreeWidgetItem* pendingItem(const QString& name, const QString& token, bool fixed);
     // Builds the rows of a profile item still waiting for them; anything else is left.
     void fillProfile(QTreeWidgetItem* item);
     void writeEnded(const std::shared_ptr<channels::WriteResult>& result, const char* title, const char* refusedText);
@@ -106,7 +107,11 @@ private:
     // A heading under profile, attached; its rows go under the returned item.
     static QTreeWidgetItem* heading(const ProfileTreeEntries& rows, QTreeWidgetItem* profile, const char* source);
     void fillCombo(QComboBox* box, const QList<channels::NamedToken>& items);
+    // The top-level item above the current one (null without a current item).
+    QTreeWidgetItem* currentProfileItem() const;
     QString currentProfileToken() const;
+    // Asks before a delete (default No); a fixed profile is refused with a box.
+    bool confirmDelete(const QTreeWidgetItem& profile);
     void setBusy(bool busy);
     void warn(const QString& title, const QString& message);
     // One entry of the shared builder, filled from record under parent.

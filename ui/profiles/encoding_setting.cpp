@@ -366,7 +366,8 @@ void EncodingSetting::slotEncoderChanged(int index)
         if (o == nullptr)
             return;
         setFramerateOptions(o);
-        const auto [bitrateMin, bitrateMax] = orderedRange(o->BitrateRange.Min, o->BitrateRange.Max);
+        const int bitrateRead = config2_ ? config2_->RateControl.BitrateLimit : ui->spinBitrate->value();
+        const auto [bitrateMin, bitrateMax] = media2BitrateRange(o->BitrateRange.Min, o->BitrateRange.Max, bitrateRead);
         ui->spinBitrate->setRange(bitrateMin, bitrateMax);
         const auto [qualityMin, qualityMax] = orderedRange(cameraInt(o->QualityRange.Min), cameraInt(o->QualityRange.Max));
         ui->spinQuality->setRange(qualityMin, qualityMax);

@@ -30,6 +30,24 @@ QString encoded(const char* text)
     return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(text)));
 }
 
+// The user name of a user information without a password ("user@host"), decoded;
+// empty when there is none. url_split reads user information only with a colon.
+QByteArray bareUser(const char* address)
+{
+    const char* start = strstr(address, "://");
+    if (start == nullptr)
+        return {};
+    start += 3;
+    const char* end = start + strcspn(start, "/?");
+    const char* at = nullptr;
+    for (const char* p = start; p < end; p++)
+        if (*p == '@')
+            at = p;
+    if (at == nullptr || at == start || memchr(start, ':', size_t(at - start)) != nullptr)
+        return {};
+    return QByteArray::fromPercentEncoding(QByteArray(start, int(at - start)));
+}
+
 } // namespace
 
 QString onHost(const char* address, const char* host)
@@ -47,8 +65,14 @@ QString onHost(const char* address, const char* host)
     if (urlHost[0] == '\0' || strcasecmp(urlHost, host) == 0)
         return {};
     QString rebuilt = QString::fromUtf8(scheme) + QStringLiteral("://");
+    // A user name without a password stays: the camera's challenge then asks
+    // for the password as any login does.
     if (user[0] != '\0' && password[0] != '\0')
         rebuilt += encoded(user) + QLatin1Char(':') + encoded(password) + QLatin1Char('@');
+    else if (user[0] != '\0')
+        rebuilt += encoded(user) + QLatin1Char('@');
+    else if (const QByteArray bare = bareUser(address); !bare.isEmpty())
+        rebuilt += encoded(bare.constData()) + QLatin1Char('@');
     const QString h = QString::fromUtf8(host);
     rebuilt += is_ipv6_address(host) ? QLatin1Char('[') + h + QLatin1Char(']') : h;
     if (port > 0)

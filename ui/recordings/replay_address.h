@@ -21,8 +21,8 @@ using IsLocal = std::function<bool(const char* host)>;
 // Longest address a tile takes (bytes of UTF-8).
 constexpr int kMaxBytes = 299;
 
-// address rebuilt on host, keeping scheme, user information (both parts present),
-// port and path. The user name and password are percent-encoded, so an "@", "/"
+// address rebuilt on host, keeping scheme, user information (the user name, with
+// its password when there is one), port and path. The user name and password are percent-encoded, so an "@", "/"
 // or ":" in them stays inside the user information; an IPv6 host is bracketed.
 // Empty when the address has no host or its host already is host (any case).
 QString onHost(const char* address, const char* host);

@@ -68,6 +68,7 @@ VideoWidget::~VideoWidget()
     resetPTZUI();
     delete m_floatWidget;
     m_floatWidget = nullptr;
+    m_progressSeek = nullptr;
     closeVideo();
     delete ui;
 }
@@ -516,6 +517,7 @@ void VideoWidget::closeVideo()
     if (m_floatWidget) {
         m_floatWidget->deleteLater();
         m_floatWidget = nullptr;
+        m_progressSeek = nullptr;
     }
 }
 

@@ -43,6 +43,7 @@ class CRtspPlayer;
 class CVideoPlayer;
 class FloatWidget;
 class MediaInfo;
+class ProgressSeek;
 class QAction;
 class QMenu;
 class VideoSubWidget;
@@ -160,6 +161,8 @@ public:
     // ---- toolbar ----
     // The hover toolbar, or null while the tile has none (the tile owns it).
     FloatWidget* floatWidget() const { return m_floatWidget; }
+    // The toolbar's progress slider as seeks (with the toolbar; null before it).
+    ProgressSeek* progressSeek() const { return m_progressSeek; }
 
     // ---- media controls ----
     void setVolume();
@@ -394,6 +397,7 @@ private:
     CVideoPlayer* m_player = nullptr;
     CRtspPlayer* m_constructionPlayer = nullptr;
     FloatWidget* m_floatWidget = nullptr;
+    ProgressSeek* m_progressSeek = nullptr; // a child of m_floatWidget
     QAction* m_actCloseVideo = nullptr;
     QAction* m_actFullScreen = nullptr;
     QAction* m_actExitFullScreen = nullptr;

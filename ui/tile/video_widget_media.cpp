@@ -5,6 +5,7 @@
 
 #include "ui/main/prompt.h"
 #include "ui/tile/float_widget.h"
+#include "ui/tile/progress_seek.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
@@ -151,9 +152,10 @@ void VideoWidget::slotVolumeChanged(int value)
     syncPlaybackAudio();
 }
 
-void VideoWidget::slotProgressChanged(int)
+void VideoWidget::slotProgressChanged(int action)
 {
-    if (m_player && m_floatWidget)
+    // Each seek of a replay is a PLAY on the camera's session: a drag is paced.
+    if (m_player && m_floatWidget && m_progressSeek && m_progressSeek->takeAction(action))
         m_player->seek(m_floatWidget->form()->sliderProgress->sliderPosition());
 }
 

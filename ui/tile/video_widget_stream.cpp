@@ -4,6 +4,7 @@
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/float_widget.h"
+#include "ui/tile/progress_seek.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
@@ -608,7 +609,9 @@ void VideoWidget::slotProgress()
         const long long duration = m_player->getDuration();
         if (m_replay != 0)
             elapsed = qBound(0LL, elapsed, qMax(0LL, duration));
-        m_floatWidget->form()->sliderProgress->setValue(duration <= 0 ? 0 : static_cast<int>(elapsed * 100 / duration));
+        // A slider the operator holds shows where it is dragged to, not the play.
+        if (!m_progressSeek || !m_progressSeek->held())
+            m_floatWidget->form()->sliderProgress->setValue(duration <= 0 ? 0 : static_cast<int>(elapsed * 100 / duration));
         m_floatWidget->setElapse(elapsed);
     }
 }

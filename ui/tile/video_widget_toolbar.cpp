@@ -3,6 +3,7 @@
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/float_widget.h"
+#include "ui/tile/progress_seek.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
@@ -35,6 +36,12 @@ void VideoWidget::ensureFloatWidget()
     connect(bar, &FloatWidget::doubleClicked, this, &VideoWidget::slotFullscreen);
     connect(bar, &FloatWidget::contextMenu, this, &VideoWidget::slotContextMenu);
     connect(bar, &FloatWidget::progressChanged, this, &VideoWidget::slotProgressChanged);
+    // A drag seeks where it is let go (slotProgressChanged paces it before).
+    m_progressSeek = new ProgressSeek(bar->form()->sliderProgress, bar);
+    connect(m_progressSeek, &ProgressSeek::releasedAt, this, [this](int position) {
+        if (m_player)
+            m_player->seek(position);
+    });
     connect(bar, &FloatWidget::cameraControlsRequested, this, &VideoWidget::toggleCameraControls);
     connect(bar, &FloatWidget::streamDetailsRequested, this, &VideoWidget::showStreamDetails);
     connect(bar, &FloatWidget::localPlaybackRequested, this, &VideoWidget::requestLocalPlayback);

@@ -162,7 +162,9 @@ def check_media2(st, e):
         refuse('encoding %s not offered' % e['encoding'])
     _size_in(e['width'], e['height'], o['resolutions'], e['encoding'])
     _within(e['quality'], o['quality'], 'Quality')
-    _within(e['bitrate'], o['bitrate'], 'BitrateLimit')
+    # A range whose maximum is 0 is how some cameras say they give none: any rate goes.
+    if float(o['bitrate'][1]) > 0:
+        _within(e['bitrate'], o['bitrate'], 'BitrateLimit')
     if 'framerates' in o and e.get('fps') is not None:
         rates = [float(p) for p in o['framerates'].split() if p]
         if float(e['fps']) not in rates:

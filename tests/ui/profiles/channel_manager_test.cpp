@@ -379,33 +379,97 @@ TEST_P(ChannelManagerSim, UnreadProfileKeepsApplyOff)
     EXPECT_TRUE(has(state(), "\"video_encoder\": \"VE_Profile_1\"")) << state();
 }
 
-TEST_P(ChannelManagerSim, DeleteFixedIsRefusedThenACreatedOneGoes)
+// A fixed profile is refused with its own text before anything is sent.
+TEST_P(ChannelManagerSim, DeleteOfAFixedProfileIsRefusedWithoutARequest)
 {
     auto d = openDialog(sim, media2());
     ASSERT_TRUE(selectUnder(*d, QStringLiteral("subStream"), 2));
     ProfileSimEnv::expandProfiles(*tree(*d));
     const QStringList before = profileTreeLines(*tree(*d));
+    sim.sim.clear_log();
     click(*d, "btnDelete");
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Delete"));
-    const QString reason = QStringLiteral("Handle failed"); // the device's text for a SOAP fault
-    EXPECT_EQ(sim.env.prompts[0].text, (media2() ? QStringLiteral("Delete profile failed! reason : %1")
-                                                 : QStringLiteral("Delete profile failed! reason %1"))
-                                           .arg(reason));
+    EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("Profile subStream is fixed and cannot be deleted."));
+    EXPECT_EQ(sim.env.prompts[0].textFormat, Qt::PlainText);
+    EXPECT_TRUE(sim.ops().empty()) << sim.ops().size();
     EXPECT_EQ(profileTreeLines(*tree(*d)), before);
     EXPECT_FALSE(d->changed);
+    // Also before the profile's rows were ever built.
+    d = openDialog(sim, media2());
+    sim.env.prompts.clear();
+    ASSERT_TRUE(tree(*d)->topLevelItemCount() > 0);
+    tree(*d)->setCurrentItem(tree(*d)->topLevelItem(0));
+    click(*d, "btnDelete");
+    ASSERT_EQ(sim.env.prompts.size(), 1);
+    EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("Profile mainStream is fixed and cannot be deleted."));
+    EXPECT_EQ(sim.count("DeleteProfile"), 0);
+}
 
+// Delete asks first, No being the default: No sends nothing, Yes deletes, and a
+// camera that refuses still tells why.
+TEST_P(ChannelManagerSim, DeleteAsksFirst)
+{
+    auto d = openDialog(sim, media2());
     child<QPushButton>(*d, "btnCreate")->click();
     child<QLineEdit>(*d, "editChannelName")->setText(QStringLiteral("gone"));
     click(*d, "btnCreateApply");
-    ASSERT_TRUE(selectUnder(*d, QStringLiteral("gone"), 0));
-    sim.sim.clear_log();
-    click(*d, "btnDelete");
-    EXPECT_EQ(sim.count("DeleteProfile"), 1);
-    EXPECT_EQ(vxtest::onvif_schema_validate(sim.lastBody("DeleteProfile")), "valid");
-    EXPECT_FALSE(topNames(*d).contains(QStringLiteral("gone")));
-    EXPECT_FALSE(has(state(), "\"name\": \"gone\""));
-    EXPECT_TRUE(d->changed);
+    sim.env.prompts.clear();
+
+    // The question's answer (NoButton: the box closed without one).
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QList<PromptRequest> asked;
+    struct Restore {
+        ~Restore() { Prompt::setHandler(nullptr); }
+    } restore;
+    Prompt::setHandler([&](const PromptRequest& request) {
+        asked.append(request);
+        if (!request.buttons.testFlag(QMessageBox::Yes))
+            return QMessageBox::Ok;
+        return answer == QMessageBox::NoButton ? Prompt::escapeAnswer(request) : answer;
+    });
+    const struct {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        const char* fault; // DeleteProfile answers with it; null: the camera takes it
+        int sent;          // DeleteProfile requests
+        bool gone;
+    } steps[] = {
+        {"No", QMessageBox::No, nullptr, 0, false},
+        {"closed", QMessageBox::NoButton, nullptr, 0, false},
+        {"Yes, refused", QMessageBox::Yes, "fault:ActionNotSupported", 1, false},
+        {"Yes", QMessageBox::Yes, nullptr, 1, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(sim.sim.control(std::string("{\"fault_ops\": {\"DeleteProfile\": ") +
+                                    (step.fault != nullptr ? "\"" + std::string(step.fault) + "\"" : "null") + "}}"));
+        ASSERT_TRUE(selectUnder(*d, QStringLiteral("gone"), 1));
+        sim.sim.clear_log();
+        asked.clear();
+        answer = step.answer;
+        click(*d, "btnDelete");
+        ASSERT_GE(asked.size(), 1);
+        const PromptRequest& question = asked[0];
+        EXPECT_EQ(question.title, QStringLiteral("Delete"));
+        EXPECT_EQ(question.text, QStringLiteral("Delete profile gone from the camera?"));
+        EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(question.defaultButton, QMessageBox::No);
+        EXPECT_EQ(Prompt::defaultAnswer(question), QMessageBox::No);
+        EXPECT_EQ(sim.count("DeleteProfile"), step.sent);
+        EXPECT_EQ(topNames(*d).contains(QStringLiteral("gone")), !step.gone);
+        EXPECT_EQ(has(state(), "\"name\": \"gone\""), !step.gone);
+        if (step.fault != nullptr) {
+            ASSERT_EQ(asked.size(), 2);
+            EXPECT_EQ(asked[1].text, (media2() ? QStringLiteral("Delete profile failed! reason : %1")
+                                               : QStringLiteral("Delete profile failed! reason %1"))
+                                         .arg(QStringLiteral("Handle failed")));
+        } else {
+            EXPECT_EQ(asked.size(), 1);
+        }
+    }
+    if (!sim.ops().empty())
+        EXPECT_EQ(vxtest::onvif_schema_validate(sim.lastBody("DeleteProfile")), "valid");
 }
 
 TEST_P(ChannelManagerSim, StoppedCameraOpensAtOnceAndCloses)

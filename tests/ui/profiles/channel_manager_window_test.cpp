@@ -156,6 +156,13 @@ TEST(ChannelManagerCommand, ReadAfterAChangeKeepsTheCurrentProfile)
             if (c.deleteCurrent) {
                 QTreeWidget* tree = m.findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
                 tree->setCurrentItem(tree->topLevelItem(1));
+                // The operator answers the dialog's question Yes; other boxes are kept.
+                Prompt::setHandler([&w](const PromptRequest& request) {
+                    if (request.buttons.testFlag(QMessageBox::Yes))
+                        return QMessageBox::Yes;
+                    w.env.prompts.append(request);
+                    return QMessageBox::Ok;
+                });
                 QSignalSpy ended(&m, &ChannelManager::callEnded);
                 m.findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
                 if (ended.isEmpty())

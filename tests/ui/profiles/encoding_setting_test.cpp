@@ -141,6 +141,50 @@ TEST(EncodingSettingSim, MediaBitrateRangeHoldsLargeLimits)
     EXPECT_EQ(apply(*dialog), int(EncodingSetting::NothingToSend));
 }
 
+// A camera that gives no bit rate range (a limit of 0 on Media, a range whose
+// maximum is 0 on Media2) still gets the rate the operator sets: the dialog offers
+// the value read within 0..100000 kbps.
+TEST(EncodingSettingSim, NoBitrateRangeStillTakesANewRate)
+{
+    const struct {
+        const char* name;
+        bool media2;
+        int limit;         // the configuration's BitrateLimit
+        const char* range; // Media2 options' BitrateRange, as the simulator takes it
+    } cases[] = {
+        {"media limit 0", false, 0, nullptr},
+        {"media2 range 0..0", true, 4096, "[0, 0]"},
+        {"media2 range 0..0, limit 0", true, 0, "[0, 0]"},
+        {"media2 range 64..0", true, 4096, "[64, 0]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileSimEnv sim;
+        ASSERT_TRUE(sim.startAndRead({}, c.media2 ? MediaChoice::Auto : MediaChoice::Media1));
+        ASSERT_TRUE(sim.sim.control("{\"profiles\": [{\"token\": \"Profile_1\", \"width\": 1920, \"height\": 1080, "
+                                    "\"bitrate\": " + std::to_string(c.limit) + "}]}"));
+        if (c.range != nullptr)
+            ASSERT_TRUE(sim.sim.control(std::string("{\"encoder_options\": {\"media2\": [{\"encoding\": \"H264\", "
+                                                    "\"quality\": [0, 10], \"resolutions\": [[1920, 1080]], "
+                                                    "\"bitrate\": ") + c.range + ", \"gov\": \"1 300\"}]}}"));
+        ASSERT_TRUE(sim.reread(c.media2 ? MediaChoice::Auto : MediaChoice::Media1));
+        auto dialog = openDialog(sim, c.media2);
+        auto* bitrate = child<QSpinBox>(*dialog, "spinBitrate");
+        EXPECT_EQ(bitrate->minimum(), 0);
+        EXPECT_EQ(bitrate->maximum(), 100000);
+        EXPECT_EQ(bitrate->value(), c.limit);
+        // Untouched, the value read stays the camera's.
+        EXPECT_EQ(apply(*dialog), int(EncodingSetting::NothingToSend));
+        bitrate->setValue(2048);
+        EXPECT_EQ(bitrate->value(), 2048);
+        EXPECT_EQ(apply(*dialog), int(EncodingSetting::Sent));
+        const std::string body = sim.lastBody("SetVideoEncoderConfiguration");
+        EXPECT_NE(body.find("<tt:BitrateLimit>2048</tt:BitrateLimit>"), std::string::npos) << body;
+        EXPECT_NE(sim.sim.state().find("\"bitrate\": 2048"), std::string::npos) << sim.sim.state();
+        EXPECT_TRUE(sim.env.prompts.isEmpty());
+    }
+}
+
 TEST(EncodingSettingSim, Media2UntouchedKeepsWhatTheCameraHas)
 {
     // Each camera setting is one the options cannot show as it is.

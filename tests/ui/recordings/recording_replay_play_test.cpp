@@ -10,6 +10,7 @@
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/recordings/replay_video_widget.h"
 #include "ui/tile/float_widget.h"
+#include "ui/tile/progress_seek.h"
 #include "ui/tile/video_widget.h"
 #include "ui_FloatWidget.h"
 
@@ -18,7 +19,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -315,6 +319,114 @@ TEST(RecordingReplayPlay, TheProgressSliderAtHalfSeeksToTheMiddleOfTheRange)
     tile.showFloatWidget(true);
     figures(tile);
     saveShot(dialog, "seeked");
+}
+
+// Where the slider's handle stands at value (its centre), as the style places it.
+QPoint handleCentre(const QSlider& slider, int value)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(&slider);
+    opt.subControls = QStyle::SC_None;
+    opt.activeSubControls = QStyle::SC_None;
+    opt.orientation = slider.orientation();
+    opt.minimum = slider.minimum();
+    opt.maximum = slider.maximum();
+    opt.tickPosition = slider.tickPosition();
+    opt.tickInterval = slider.tickInterval();
+    opt.upsideDown = false;
+    opt.direction = slider.layoutDirection();
+    opt.sliderPosition = value;
+    opt.sliderValue = value;
+    opt.singleStep = slider.singleStep();
+    opt.pageStep = slider.pageStep();
+    opt.state |= QStyle::State_Horizontal;
+    return slider.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &slider).center();
+}
+
+// Drags the handle from where it stands through every value up to `to`, the
+// pacing's clock moving stepMs per step, and lets go. The steps taken.
+int drag(QSlider& slider, int to, int64_t& now, int stepMs)
+{
+    const int from = slider.sliderPosition();
+    QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, handleCentre(slider, from));
+    for (int v = from + 1; v <= to; v++) {
+        now += stepMs;
+        QTest::mouseMove(&slider, handleCentre(slider, v));
+    }
+    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, handleCentre(slider, to));
+    QCoreApplication::processEvents(); // the release is taken after the slider's own
+    return to - from;
+}
+
+// A drag of the tile's progress slider is one PLAY where it is let go (a
+// step-by-step drag sent one per step), and with the handle held long enough one
+// more per 250 ms of the pacing's clock, as the pacing recorded its decisions.
+TEST(RecordingReplayPlay, ADragOfTheProgressSliderSeeksWhereItIsLetGo)
+{
+    ReplayRig rig;
+    ASSERT_TRUE(rig.start("127.0.0.1", ""));
+    RecordingReplay& dialog = *rig.dialog;
+    ASSERT_TRUE(playFirstRange(rig));
+    const qint64 from = dialog.handed().from;
+    const qint64 to = dialog.handed().to;
+    ASSERT_EQ(to - from, 300);
+    VideoWidget& tile = *dialog.tile();
+    tile.ensureFloatWidget();
+    tile.showFloatWidget(true);
+    QSlider* slider = tile.floatWidget()->form()->sliderProgress;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisible() && slider->width() > 100; }, 30000));
+    ASSERT_NE(tile.progressSeek(), nullptr);
+    SeekPacing& pacing = tile.progressSeek()->pacing();
+    int64_t now = 0;
+    pacing.setClock([&now] { return now; });
+
+    const struct {
+        const char* name;
+        int to;     // percent the drag ends at
+        int stepMs; // the pacing clock's advance per step
+    } drags[] = {
+        {"quick", 60, 0},
+        {"held", 95, 100},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.name);
+        {
+            // Some 40 steps before the end point, whatever the play has reached.
+            const QSignalBlocker quiet(slider);
+            slider->setValue(d.to - 40);
+        }
+        const size_t playsBefore = playLines(rig.log).size();
+        const int seeksBefore = pacing.seeks();
+        const size_t decided = pacing.decisions().size();
+        const int steps = drag(*slider, d.to, now, d.stepMs);
+        ASSERT_GE(steps, 30);
+        EXPECT_EQ(slider->sliderPosition(), d.to);
+        const int seeks = pacing.seeks() - seeksBefore;
+        if (d.stepMs == 0) {
+            EXPECT_EQ(seeks, 1);
+        } else {
+            EXPECT_GE(seeks, 2);
+            EXPECT_LE(seeks, 1 + steps * d.stepMs / int(SeekPacing::kHeldIntervalMs));
+        }
+        // The seeks the pacing let through, 250 ms of its clock apart while held,
+        // the last one where the drag was let go.
+        std::vector<SeekPacing::Decision> sought;
+        for (size_t i = decided; i < pacing.decisions().size(); i++)
+            if (pacing.decisions()[i].seek)
+                sought.push_back(pacing.decisions()[i]);
+        ASSERT_EQ(sought.size(), size_t(seeks));
+        for (size_t i = 1; i < sought.size(); i++)
+            EXPECT_GE(sought[i].atMs - sought[i - 1].atMs, SeekPacing::kHeldIntervalMs) << i;
+        EXPECT_EQ(sought.back().position, d.to);
+
+        // The camera got one PLAY per seek, no more.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return playLines(rig.log).size() >= playsBefore + size_t(seeks); }, 30000));
+        QTest::qWait(500);
+        const std::vector<std::string> plays = playLines(rig.log);
+        ASSERT_EQ(plays.size(), playsBefore + size_t(seeks));
+        EXPECT_EQ(vxtest::json_string_field(plays.back(), "range"),
+            "clock=" + clockText(from + 3 * d.to) + "-" + clockText(to)) << plays.back();
+    }
 }
 
 // The device's login goes with a replay address on the device's own host only: a

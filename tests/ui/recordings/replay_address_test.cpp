@@ -1,6 +1,6 @@
 // Replay addresses: the relay form of a remote device's address, the move onto
 // the device host outside the local networks (credentials kept inside the user
-// information, IPv6 bracketed, nothing cut) and which hosts get the login.
+// information, a user name also without its password, IPv6 bracketed, nothing cut) and which hosts get the login.
 #include "ui/recordings/replay_address.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,12 @@ TEST(ReplayAddress, MovesOntoTheDeviceHostOutsideTheLocalNetworks)
         // cannot end the user information early and name another host.
         {"rtsp://admin:p%40ss%2Fw%3Ard@192.168.1.20/replay/1", "203.0.113.5", false,
             "rtsp://admin:p%40ss%2Fw%3Ard@203.0.113.5/replay/1"},
-        {"rtsp://admin@192.168.1.20/replay/1", "203.0.113.5", false, "rtsp://203.0.113.5/replay/1"},
+        // A user name without a password stays, for the camera's challenge to ask for
+        // the password; a password without a user name logs in nobody.
+        {"rtsp://admin@192.168.1.20/replay/1", "203.0.113.5", false, "rtsp://admin@203.0.113.5/replay/1"},
+        {"rtsp://ad%40min@192.168.1.20:554/replay/1", "203.0.113.5", false, "rtsp://ad%40min@203.0.113.5:554/replay/1"},
+        {"rtsp://admin:@192.168.1.20/replay/1", "2001:db8::5", false, "rtsp://admin@[2001:db8::5]/replay/1"},
+        {"rtsp://:secret@192.168.1.20/replay/1", "203.0.113.5", false, "rtsp://203.0.113.5/replay/1"},
         {"rtsp://192.168.1.20:554/replay/1", "2001:db8::5", false, "rtsp://[2001:db8::5]:554/replay/1"},
         // 299 bytes in, and a rebuilt address of 300 bytes is no address at all.
         {("rtsp://192.168.1.20/" + std::string(279, 'p')), "203.0.113.5", false,
