@@ -70,6 +70,22 @@ enum AVPixelFormat choose_format(enum AVPixelFormat hw_format, const enum AVPixe
     return formats[0];
 }
 
+// getBuffer and getHWFormat may run on libavcodec's frame threads: both take
+// their own locks (or read only what init set), so the context says so. FFmpeg 5
+// warns at every open of a context whose custom get_buffer2 is not marked; from
+// libavcodec 60 on every callback is taken as thread-safe and the field is gone.
+void declare_callbacks_thread_safe(AVCodecContext* ctx)
+{
+#if FF_API_THREAD_SAFE_CALLBACKS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ctx->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#else
+    (void)ctx;
+#endif
+}
+
 } // namespace
 
 CVideoDecoder::CVideoDecoder() = default;
@@ -118,6 +134,7 @@ int CVideoDecoder::init(enum AVCodecID codec, unsigned char* extradata, int len,
     // Pictures come from pools shared with the process's other decoders.
     m_pContext->opaque = this;
     m_pContext->get_buffer2 = getBuffer;
+    declare_callbacks_thread_safe(m_pContext);
 
     if (hwKind != -1 && hwDecoderInit(m_pContext, hwKind) < 0)
         log_ios_print(LL_WARN, "%s, hwDecoderInit failed\r\n", "init");

@@ -125,32 +125,59 @@ bool readVideo(const QString& path, const char* demuxer, bool h26x, bool hevc, E
     return ok && !out.video.empty();
 }
 
+// Four flat bars across the picture: red, cyan, green, blue.
+QString colourBarsSource(int width, int height)
+{
+    const QString bar = QStringLiteral("color=c=%1:s=%2x%3:r=25[%4];");
+    const char* colours[] = {"0xFF0000", "0x00FFFF", "0x00FF00", "0x0000FF"};
+    QString graph;
+    for (int i = 0; i < 4; ++i)
+        graph += bar.arg(colours[i]).arg(width / 4).arg(height).arg(QChar('a' + i));
+    return graph + QStringLiteral("[a][b][c][d]hstack=inputs=4[out0]");
+}
+
+QString colourKey(const SegmentSpec& spec)
+{
+    if (!spec.colourBars && spec.colourMatrix.isEmpty())
+        return {};
+    return QStringLiteral("-%1%2%3")
+        .arg(spec.colourBars ? "bars" : "src", spec.colourMatrix.isEmpty() ? QString() : "-" + spec.colourMatrix,
+             spec.colourTagged ? "" : "-untagged");
+}
+
 // Encodes a shape once per test process.
 const Encoded* encoded(const SegmentSpec& spec)
 {
     static std::mutex mutex;
     static std::map<QString, Encoded> cache;
-    const QString key = QStringLiteral("%1-%2x%3-%4-%5-%6")
+    const QString key = QStringLiteral("%1-%2x%3-%4-%5-%6%7")
                             .arg(spec.codec)
                             .arg(spec.width)
                             .arg(spec.height)
                             .arg(spec.frames)
                             .arg(spec.gopFrames)
-                            .arg(spec.audio);
+                            .arg(spec.audio)
+                            .arg(colourKey(spec));
     std::lock_guard<std::mutex> lock(mutex);
     auto found = cache.find(key);
     if (found != cache.end())
         return &found->second;
     const QString base = cacheFolder() + "/" + key;
-    const QString source = QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(spec.width).arg(spec.height);
+    const QString source = spec.colourBars ? colourBarsSource(spec.width, spec.height)
+                                           : QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(spec.width).arg(spec.height);
     const QString frames = QString::number(spec.frames);
     const QString gop = QString::number(spec.gopFrames);
     Encoded result;
     bool ok = false;
     if (spec.codec == "h264") {
-        ok = runFfmpeg({"-f", "lavfi", "-i", source, "-frames:v", frames, "-c:v", "libx264", "-preset", "ultrafast",
-                        "-bf", "0", "-g", gop, "-keyint_min", gop, "-sc_threshold", "0", "-pix_fmt", "yuv420p",
-                        "-f", "h264", base + ".h264"}) &&
+        QStringList colour;
+        if (!spec.colourMatrix.isEmpty())
+            colour << "-vf" << QStringLiteral("scale=out_color_matrix=%1:out_range=tv").arg(spec.colourMatrix);
+        if (!spec.colourMatrix.isEmpty() && spec.colourTagged)
+            colour << "-colorspace" << spec.colourMatrix << "-color_range" << "tv";
+        ok = runFfmpeg(QStringList {"-f", "lavfi", "-i", source, "-frames:v", frames} + colour +
+                       QStringList {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", gop, "-keyint_min",
+                                    gop, "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-f", "h264", base + ".h264"}) &&
              readVideo(base + ".h264", "h264", true, false, result);
     } else if (spec.codec == "hevc") {
         ok = runFfmpeg({"-f", "lavfi", "-i", source, "-frames:v", frames, "-c:v", "libx265", "-preset", "ultrafast",

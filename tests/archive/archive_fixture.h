@@ -26,6 +26,14 @@ struct SegmentSpec {
     // The record as earlier recorder versions wrote it: starting at the first
     // picture and counting pictures only, so it misses the file's last slots.
     bool pictureRecord = false;
+    // Four flat bars (red, cyan, green, blue from the left) in place of the moving
+    // test picture, for colour checks.
+    bool colourBars = false;
+    // H.264 only: the YUV matrix the pictures are encoded with ("bt709",
+    // "smpte170m"; empty: the encoder's default) and whether the stream names it
+    // (and the video range).
+    QString colourMatrix;
+    bool colourTagged = true;
 };
 
 // Writes one finished managed segment whose file time 0 lies at startUtcMs; the

@@ -11,10 +11,14 @@
 
 extern "C" {
 #include <libavutil/hwcontext.h>
+#include <libavutil/log.h>
 }
 
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 
 using namespace vxtest;
@@ -97,6 +101,49 @@ struct CodecCase {
 };
 
 class VideoDecoderCodec : public ::testing::TestWithParam<CodecCase> {};
+
+// Collects libavcodec's log lines of warning level and worse from every thread
+// while it lives.
+class AvLogCapture {
+public:
+    AvLogCapture()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        text().clear();
+        av_log_set_callback(capture);
+    }
+    ~AvLogCapture() { av_log_set_callback(av_log_default_callback); }
+    AvLogCapture(const AvLogCapture&) = delete;
+    AvLogCapture& operator=(const AvLogCapture&) = delete;
+
+    std::string lines() const
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        return text();
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::string& text()
+    {
+        static std::string t;
+        return t;
+    }
+    static void capture(void* avcl, int level, const char* fmt, va_list vl)
+    {
+        if (level > AV_LOG_WARNING)
+            return;
+        char line[1024];
+        int print_prefix = 1;
+        av_log_format_line(avcl, level, fmt, vl, line, sizeof(line), &print_prefix);
+        std::lock_guard<std::mutex> lock(mutex());
+        text() += line;
+    }
+};
 
 } // namespace
 
@@ -249,6 +296,45 @@ TEST_P(VideoDecoderCodec, BadUnitsFailOrDropWithoutHarm)
     ASSERT_EQ(sink.frames.size(), expected.size());
     for (size_t i = 0; i < expected.size(); i++)
         EXPECT_TRUE(frame_planes(sink.frames[i]) == expected[i]) << i;
+}
+
+// The picture callback takes the shared pools' locks, so the decoder tells
+// libavcodec that its callbacks are thread-safe: no complaint at any open, and
+// decoders running side by side still decode every picture as libavcodec does.
+TEST_P(VideoDecoderCodec, CallbacksAreDeclaredThreadSafe)
+{
+    const CodecCase& c = GetParam();
+    EncodedVideo video;
+    VideoEncodeOptions options;
+    options.count = 8;
+    ASSERT_TRUE(encode_video(c.encoder, options, &video)) << c.encoder;
+    const std::vector<Bytes> expected = reference_decode(c.id, video.units);
+
+    AvLogCapture log;
+    constexpr int kDecoders = 3;
+    std::vector<FrameSink> sinks(kDecoders);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kDecoders; t++) {
+        threads.emplace_back([&, t] {
+            CVideoDecoder decoder;
+            if (decoder.init(c.video_codec) != 1)
+                return;
+            decoder.setCallback(FrameSink::callback, &sinks[t]);
+            feed(decoder, video);
+            decoder.uninit();
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+
+    const std::string lines = log.lines();
+    EXPECT_EQ(lines.find("thread safe"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("get_buffer"), std::string::npos) << lines;
+    for (int t = 0; t < kDecoders; t++) {
+        ASSERT_EQ(sinks[t].frames.size(), expected.size()) << "decoder " << t;
+        for (size_t i = 0; i < expected.size(); i++)
+            EXPECT_TRUE(frame_planes(sinks[t].frames[i]) == expected[i]) << "decoder " << t << " frame " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderCodec,

@@ -55,7 +55,7 @@ void LocalArchivePreview::offerFrame(const QVideoFrame& frame)
 
 void LocalArchivePreview::showPendingFrame()
 {
-    const QImage converted = pendingFrame.toImage();
+    const QImage converted = picture_.convert(pendingFrame);
     pendingFrame = QVideoFrame();
     if (converted.isNull())
         return;

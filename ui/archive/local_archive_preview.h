@@ -1,7 +1,9 @@
 // The frame view of the local playback window's player: the newest video frame,
-// converted at most every 33 ms, scaled to fit; a prompt and a play button while
-// nothing is shown.
+// converted at most every 33 ms with the stream's own colours, scaled to fit; a
+// prompt and a play button while nothing is shown.
 #pragma once
+
+#include "ui/archive/video_frame_picture.h"
 
 #include <QImage>
 #include <QTimer>
@@ -37,4 +39,5 @@ private:
     void updatePromptVisibility();
     QString promptText_;
     bool showButton_ = false;
+    VideoFramePicture picture_;
 };

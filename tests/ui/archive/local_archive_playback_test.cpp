@@ -1,6 +1,7 @@
 // The archive player on real recordings through Qt Multimedia: gaps, continuation,
 // joins with every picture, replay, slider seeks without reload, damaged and
-// deleted files, audio without a device, and frames reaching the preview.
+// deleted files, audio without a device, frames reaching the preview and their
+// colours.
 #include "ui/archive/local_archive_playback.h"
 
 #include "tests/app/app_test_env.h"
@@ -13,12 +14,16 @@
 #include <QAudioOutput>
 #include <QFile>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -264,6 +269,90 @@ TEST_F(ArchivePlayback, AudioRecordingPlaysAndMuteFollowsTheDevice)
         mute->click();
         EXPECT_FALSE(player.audioOutput->isMuted());
         EXPECT_EQ(mute->text(), QStringLiteral("Mute"));
+    }
+}
+
+// FFmpeg's own decoding of a recording's first picture as RGB (24 bits a pixel);
+// matrix names the YUV matrix it is told, empty to take the stream's.
+QImage ffmpegPicture(const QString& path, int width, int height, const QString& matrix)
+{
+    QStringList args {"-v", "error", "-nostdin", "-i", path, "-frames:v", "1"};
+    if (!matrix.isEmpty())
+        args << "-vf" << QStringLiteral("scale=in_color_matrix=%1").arg(matrix);
+    args << "-f" << "rawvideo" << "-pix_fmt" << "rgb24" << "-";
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg: " << ffmpeg.readAllStandardError().toStdString();
+        return {};
+    }
+    const QByteArray rgb = ffmpeg.readAllStandardOutput();
+    if (rgb.size() != qsizetype(width) * height * 3) {
+        ADD_FAILURE() << "ffmpeg gave " << rgb.size() << " bytes";
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar*>(rgb.constData()), width, height, width * 3, QImage::Format_RGB888)
+        .copy();
+}
+
+// The preview shows a recording's colours as FFmpeg decodes the same file: the
+// matrix and range the stream names, and where it names none the usual guess by
+// height (BT.709 from 720 lines on, BT.601 below).
+TEST_F(ArchivePlayback, ShowsTheColoursFFmpegDecodes)
+{
+    struct Row {
+        const char* name;
+        const char* codec;
+        int width;
+        int height;
+        const char* matrix; // encoded with
+        bool tagged;
+        const char* told;   // the matrix FFmpeg is told; empty: the stream's own
+    } rows[] = { // neighbours differ in size, so a late picture of the last one is told apart
+        {"BT.709 named, 360 lines", "h264", 640, 360, "bt709", true, ""},
+        {"BT.601 named, 720 lines", "h264", 960, 720, "smpte170m", true, ""},
+        {"none named, 720 lines", "h264", 1280, 720, "bt709", false, "bt709"},
+        {"none named, 360 lines", "h264", 480, 360, "smpte170m", false, "bt601"},
+        {"full-range JPEG", "mjpeg", 640, 360, "", true, ""},
+    };
+    player.show();
+    qint64 start = kT0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vxtest::SegmentSpec spec;
+        spec.folder = rec;
+        spec.camera = vxtest::cameraKey('a');
+        spec.codec = row.codec;
+        spec.width = row.width;
+        spec.height = row.height;
+        spec.frames = 25;
+        spec.gopFrames = 25;
+        spec.startUtcMs = start;
+        spec.colourBars = true;
+        spec.colourMatrix = row.matrix;
+        spec.colourTagged = row.tagged;
+        start += 60000;
+        const Segment a = vxtest::writeSegment(spec);
+        ASSERT_FALSE(a.path.isEmpty());
+        const QImage expected = ffmpegPicture(a.path, row.width, row.height, row.told);
+        ASSERT_FALSE(expected.isNull());
+
+        player.setSegments({a});
+        player.preview->playButton->click();
+        // A picture of the previous recording may still be on its way.
+        ASSERT_TRUE(waitFor([&] { return player.preview->image.size() == QSize(row.width, row.height); }))
+            << status().toStdString();
+        const QImage shown = player.preview->image;
+        const char* bars[] = {"red", "cyan", "green", "blue"};
+        for (int bar = 0; bar < 4; ++bar) {
+            const QPoint at(row.width / 8 + bar * row.width / 4, row.height / 2);
+            const QColor want = expected.pixelColor(at);
+            const QColor got = shown.pixelColor(at);
+            const int off = std::max({std::abs(got.red() - want.red()), std::abs(got.green() - want.green()),
+                                      std::abs(got.blue() - want.blue())});
+            EXPECT_LE(off, 3) << bars[bar] << " bar: shown " << got.name().toStdString() << ", FFmpeg "
+                              << want.name().toStdString();
+        }
     }
 }
 
