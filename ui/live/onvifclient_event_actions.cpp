@@ -37,7 +37,7 @@ void OnvifClient::doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageLi
     for (_NotificationMessageList* node = list; node != nullptr; node = node->next) {
         doEventAction(device, node->NotificationMessage);
         if (isMotionDetectEvent(node->NotificationMessage.Topic) && m_sysConfig.popupVideoWindow)
-            doMDPopupWindow(device);
+            doMDPopupWindow(device, node->NotificationMessage);
     }
 }
 
