@@ -1,7 +1,7 @@
 // The motion pop-up and event actions as motion starts and ends, against the
 // camera simulator and the RTSP test server: the pop-up leaves the keyboard and the
 // active window where they were, names camera and channel, updates itself for a
-// channel it shows, and ends its streams when closed.
+// channel it shows, ends its streams when closed, and a motion's end fires nothing.
 #include "ui/main/onvifclient.h"
 
 #include "app/text_field.h"
@@ -278,4 +278,68 @@ TEST(MotionPopup, ClosingEndsItsStream)
     EXPECT_EQ(f.window->motionPopup(), popup);
     EXPECT_TRUE(processUntil(playing, kLiveWaitMs)) << "the next motion opens it again";
     popup->close();
+}
+
+// A motion's end, in each form cameras send it, starts no event action (motion
+// rules and rules for all events) and raises no pop-up; its start does both.
+TEST(MotionPopup, MotionEndFiresNothing)
+{
+    LiveWindowFixture f;
+    PopupClock clock;
+    ASSERT_TRUE(f.startServer());
+    ONVIF_DEVICE_EX* device = f.addCamera();
+    ASSERT_NE(device, nullptr);
+    const QString source = f.token(device);
+    setPopupSetting(*f.window, true);
+    // The goto preset runs on the camera's current profile, as a device read leaves it.
+    if (device->onvif_device.curProfile == nullptr)
+        device->onvif_device.curProfile = device->onvif_device.profiles;
+    ASSERT_NE(device->onvif_device.curProfile, nullptr);
+    eventIntakeTiming().gotoHoldMs = 60000; // a started action keeps its busy mark until stopped
+
+    struct Row {
+        const char* what;
+        Items data;
+        bool deleted;
+        bool acts;
+    };
+    const Row rows[] = {
+        {"IsMotion true", {{"IsMotion", "true"}}, false, true},
+        {"IsMotion false", {{"IsMotion", "false"}}, false, false},
+        {"State true", {{"State", "true"}}, false, true},
+        {"State false", {{"State", "false"}}, false, false},
+        {"State 0", {{"State", "0"}}, false, false},
+        {"no state item", {}, false, true},
+        {"property deleted", {{"IsMotion", "true"}}, true, false},
+    };
+    for (int eventType : {1, 0}) {
+        EventAction rule {};
+        rule.used = 1;
+        rule.eventType = eventType;
+        rule.actionType = 0;
+        copyTextField(rule.device, textField(device->onvif_device.binfo.XAddr.host));
+        rule.port = device->onvif_device.binfo.XAddr.port;
+        copyTextField(rule.data, QStringLiteral("PresetToken_1"));
+        device->event_actions[0] = rule;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.what << (eventType == 1 ? ", motion rule" : ", all-events rule"));
+            const int gotos = f.requests(*f.sims[0], "GotoPreset");
+            ASSERT_TRUE(deliver(f, device, motionMessage(row.data, source, row.deleted)));
+            EXPECT_EQ(device->goto_preset_thread != 0, row.acts) << "the goto preset action started";
+            MDPopupWindow* popup = f.window->motionPopup();
+            EXPECT_EQ(popup != nullptr && popup->isVisible(), row.acts) << "the pop-up rose";
+            if (row.acts) {
+                EXPECT_TRUE(processUntil([&] { return f.requests(*f.sims[0], "GotoPreset") == gotos + 1; }));
+            } else {
+                EXPECT_EQ(f.requests(*f.sims[0], "GotoPreset"), gotos);
+            }
+            f.window->workers().stopDevice(device); // ends the hold
+            if (popup != nullptr && popup->isVisible())
+                popup->close();
+            clock.passHold();
+            drainPlayers();
+        }
+    }
+    device->event_actions[0] = EventAction {};
+    eventIntakeTiming() = EventIntakeTiming();
 }
