@@ -148,6 +148,13 @@ int reportedState(const QString& value)
     return StateReported;
 }
 
+int motionState(const onvif_Message& message)
+{
+    if (message.PropertyOperationFlag != 0 && message.PropertyOperation == PropertyOperation_Deleted)
+        return StateRemoved;
+    return reportedState(findStateItem(Motion, message.Data.SimpleItem).value);
+}
+
 Event decode(const onvif_NotificationMessage& message, const QDateTime& receivedUtc)
 {
     Event event;

@@ -70,6 +70,10 @@ QString normalisedName(const QString& name);
 Item findItem(const _SimpleItemList* list, std::initializer_list<const char*> names);
 QString cpuValue(const Item& item);
 int reportedState(const QString& value);
+// What a message on a motion topic says of the motion, read from its data items
+// (IsMotion, State, ...) whatever kind its topic names: StateActive, StateInactive,
+// StateRemoved for a deleted property, StateReported when it carries no state.
+int motionState(const onvif_Message& message);
 Event decode(const onvif_NotificationMessage& message, const QDateTime& receivedUtc);
 bool hasChannelHint(const onvif_Message& message);
 // The one video source of sourceTokens the message's hints name; empty when none

@@ -3224,6 +3224,16 @@ Reason: %2</source>
         <source>Motion detection popup window</source>
         <translation>移动侦测弹出窗口</translation>
     </message>
+    <message numerus="yes">
+        <source>Motion detected: %1 and %n more</source>
+        <translation>
+            <numerusform>检测到移动：%1 及另外 %n 个通道</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Motion detected: %1</source>
+        <translation>检测到移动：%1</translation>
+    </message>
 </context>
 <context>
     <name>MediaInfo</name>

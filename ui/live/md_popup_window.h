@@ -1,10 +1,14 @@
-// MDPopupWindow: the motion pop-up, a small video wall of the cameras that
-// reported motion. After the operator closes it, motion keeps adding cameras
-// but does not bring the window back for 10 seconds.
+// MDPopupWindow: the motion pop-up, a small video wall of the camera channels
+// that reported motion, titled with the newest one. It never takes the keyboard
+// from the window the operator works in and blocks nothing. Closing it stops its
+// streams; motion does not bring it back for 10 seconds after a close.
 #pragma once
 
 #include "app/onvif_device_ex.h"
 #include "ui/main/dialog_title_bar.h"
+
+#include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +16,13 @@
 
 class Ui_MDPopupWindow;
 class WidgetManager;
+
+// The channel a motion came from and the names the title gives it.
+struct MotionPopupSource {
+    QString sourceToken; // video source; empty: the camera's current profile
+    QString cameraName;  // empty: the camera's address stands in
+    QString channelName; // empty when the motion named no channel
+};
 
 class MDPopupWindow : public DialogTitleBar {
     Q_OBJECT
@@ -22,9 +33,14 @@ public:
     MDPopupWindow(QWidget* parent, Qt::WindowFlags flags);
     ~MDPopupWindow() override;
 
-    void addMDDevice(ONVIF_DEVICE_EX* device);
-    bool isVideoWindowExist(const QString& host, int port) const;
-    // Shows the window unless it was closed within the last 10 seconds.
+    // Puts the channel on a tile unless one shows it already, and names it in the
+    // title either way.
+    void addMDDevice(ONVIF_DEVICE_EX* device, const MotionPopupSource& motion = {});
+    bool isVideoWindowExist(const QString& host, int port, const QString& sourceToken = QString()) const;
+    // Within 10 seconds of the operator's close.
+    bool reopenHeld() const;
+    // Shows the window unless it is up already or reopenHeld(), without taking
+    // the active window or the keyboard focus.
     void show();
     WidgetManager* wall() const;
 
@@ -32,10 +48,16 @@ public:
     static void setClock(std::function<uint32_t()> clock);
 
 protected:
+    void changeEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     std::unique_ptr<Ui_MDPopupWindow> ui;
     uint32_t m_closedAt = 0;
     bool m_closedOnce = false;
+    // Where the activation goes back to when showing activated the window anyway
+    // (platforms that ignore "show without activating").
+    QPointer<QWidget> m_handBackTo;
+    QPointer<QWidget> m_handBackFocus;
 };

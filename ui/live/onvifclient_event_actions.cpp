@@ -1,10 +1,12 @@
 // Event actions of a device: its rules, walked in slot order for each received
 // message, start a goto-preset or a program worker. Each kind runs once at a time
 // per device (the record's handle is the busy mark); a match while one runs is
-// dropped, not queued.
+// dropped, not queued. A motion acts when it begins: the message that reports its
+// end starts no rule and raises no pop-up.
 #include "ui/main/onvifclient.h"
 
 #include "app/device_data.h"
+#include "app/live_camera_events.h"
 #include "base/sys_log.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/ptz/ptz_req.h"
@@ -29,21 +31,33 @@ struct GotoPresetJob {
     ptz_GotoPreset_REQ request {};
 };
 
-} // namespace
+// A camera sends one message when motion begins and one when it ends; only the
+// first is news.
+bool reportsMotionEnd(const onvif_NotificationMessage& message)
+{
+    const int state = LiveCameraEvents::motionState(message.Message);
+    return state == LiveCameraEvents::StateInactive || state == LiveCameraEvents::StateRemoved;
+}
 
+} // namespace
 
 void OnvifClient::doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list)
 {
     for (_NotificationMessageList* node = list; node != nullptr; node = node->next) {
-        doEventAction(device, node->NotificationMessage);
-        if (isMotionDetectEvent(node->NotificationMessage.Topic) && m_sysConfig.popupVideoWindow)
-            doMDPopupWindow(device);
+        const onvif_NotificationMessage& message = node->NotificationMessage;
+        if (isMotionDetectEvent(message.Topic) && reportsMotionEnd(message))
+            continue;
+        doEventAction(device, message);
+        if (isMotionDetectEvent(message.Topic) && m_sysConfig.popupVideoWindow)
+            doMDPopupWindow(device, message);
     }
 }
 
 void OnvifClient::doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message)
 {
     const bool motion = isMotionDetectEvent(message.Topic);
+    if (motion && reportsMotionEnd(message))
+        return;
     for (const EventAction& rule : device->event_actions) {
         if (rule.used == 0)
             break;

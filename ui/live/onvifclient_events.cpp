@@ -460,15 +460,38 @@ bool OnvifClient::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _
     return true;
 }
 
-void OnvifClient::doMDPopupWindow(ONVIF_DEVICE_EX* device)
+// The pop-up shows the channel the message names (the only one of a one-channel
+// camera), else the camera's current profile. It stays non-modal and inactive;
+// while it is held closed nothing is added, so a hidden pop-up plays nothing.
+void OnvifClient::doMDPopupWindow(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message)
 {
+    using namespace LiveCameraEvents;
+    if (device == nullptr)
+        return;
     if (!events_->popup) {
         events_->popup = new MDPopupWindow(nullptr,
             Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     }
-    events_->popup->addMDDevice(device);
-    events_->popup->setWindowModality(Qt::ApplicationModal);
-    events_->popup->show();
+    MDPopupWindow* popup = events_->popup.data();
+    if (popup->reopenHeld())
+        return;
+    MotionPopupSource motion;
+    const LiveWorkspace::Channel channel = LiveWorkspace::channelFor(device, QString());
+    DeviceModel* model = g_pDevData != nullptr ? g_pDevData->deviceModel : nullptr;
+    if (model != nullptr)
+        motion.cameraName = model->deviceRowName(model->indexForChannel(channel, true));
+    const QStringList sources = device->info_thread != 0 ? QStringList() : onvifVideoSourceTokens(device);
+    QString token = sources.isEmpty() ? QString() : channelToken(device->onvif_device, message.Message, sources);
+    if (token.isEmpty() && sources.size() == 1 && !hasChannelHint(message.Message))
+        token = sources.first();
+    if (!token.isEmpty()) {
+        LiveWorkspace::Channel confirmed = channel;
+        confirmed.source = token;
+        motion.sourceToken = token;
+        motion.channelName = model != nullptr ? model->channelName(confirmed) : QString();
+    }
+    popup->addMDDevice(device, motion);
+    popup->show();
 }
 
 void OnvifClient::slotEventViewer()

@@ -634,7 +634,8 @@ private:
     bool collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _NotificationMessageList* list,
         QList<QString>& alertTexts, QList<std::pair<QString, bool>>& recordingChanges);
     void applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes);
-    void doMDPopupWindow(ONVIF_DEVICE_EX* device);
+    // Adds the camera and channel of a motion message to the pop-up and shows it.
+    void doMDPopupWindow(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message);
     ONVIF_DEVICE_EX* selectedEventDevice() const;
     QAction* deviceAction(const char* name) const;
     void showTrayMessage(const QString& title, const QString& text, int durationMs);
