@@ -28,6 +28,7 @@
 #include "ui/config/time_setting.h"
 #include "ui/config/user_manager.h"
 #include "ui/devices/add_device.h"
+#include "ui/tile/camera_command_queue.h"
 #include "ui/devices/lan_addresses_dialog.h"
 #include "ui/live/add_event_action.h"
 #include "ui/live/event_action_setting.h"
@@ -187,6 +188,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(AnalyticsSetting),
     VX_CLASS_CONTEXT(AudioEncodingSetting),
     VX_CLASS_CONTEXT(AudioEncodingSetting2),
+    VX_CLASS_CONTEXT(CameraCommandQueue),
     VX_CLASS_CONTEXT(ChannelManager),
     VX_CLASS_CONTEXT(ChannelManager2),
     VX_CLASS_CONTEXT(CustomLayoutWidget),
@@ -240,6 +242,7 @@ const char* const kFixedContexts[] = {
     "EventAction",
     "LiveCameraEvents",
     "LiveDiagnostics",
+    "LayoutFileLogin",
     "LiveVideoSecurity",
     "LocalClipExport",
     "QCoreApplication",

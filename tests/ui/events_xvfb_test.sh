@@ -39,7 +39,7 @@ import json, urllib.request
 body = json.dumps({"events_motion": {"source": "VideoSource_1", "active": True}}).encode()
 urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:8001/sim/control", data=body, method="POST"), timeout=5)
 PY
-popup=$(timeout 30 xdotool search --sync --name '^Motion detection popup window$' | head -n 1)
+popup=$(timeout 30 xdotool search --sync --name '^Motion detected: ' | head -n 1)
 [ -n "$popup" ] || fail "motion did not bring the pop-up"
 xdotool windowmove "$popup" 0 0
 

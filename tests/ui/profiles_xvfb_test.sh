@@ -5,8 +5,8 @@
 # simulator. Discovery finds the camera and the read fills its rows; the device's
 # context menu opens "Channel manager": its tree with a profile expanded, the Create
 # page, the created profile listed (the camera holds it), the Edit page of that
-# profile and its Delete (the camera no longer holds it). The screenshots are kept
-# (profiles-*.png).
+# profile and its Delete, asked first and answered Yes (the camera no longer holds
+# it). The screenshots are kept (profiles-*.png).
 #   profiles_xvfb_test.sh <source folder> <VextoraClient> <folder for the screenshots>
 # Exits 77 (skipped) without root or without the tools.
 set -eu
@@ -175,9 +175,16 @@ sleep 1
 shot edit
 dialog_click -44 -23
 
-# Delete: the camera no longer holds it, nor does the tree.
+# Delete asks first (No is the default); Yes deletes: the camera no longer holds it,
+# nor does the tree.
 click_profile yard
 dialog_click 119 -23
+box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Delete' | head -n 1)
+[ -n "$box" ] || fail "Delete did not ask first"
+eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/b/')"
+xdotool mousemove $((bX + bWIDTH / 2)) $((bY + 16)) click 1
+sleep 0.3
+xdotool key y
 wait_profile lacks yard || fail "the camera still holds the created profile"
 sleep 1
 [ "$(dialog_rows | wc -l)" -eq "$(profile_names | wc -l)" ] || fail "the tree still lists the deleted profile"
