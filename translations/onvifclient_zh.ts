@@ -5131,6 +5131,18 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>Could not remove %1 associated index file(s).</source>
         <translation>无法删除 %1 个相关的索引文件。</translation>
     </message>
+    <message>
+        <source>Device %1 is restarting. It answers again once it is up.</source>
+        <translation>设备 %1 正在重启，启动完成后会再次响应。</translation>
+    </message>
+    <message>
+        <source>Device %1 took the soft factory reset.</source>
+        <translation>设备 %1 已执行软恢复出厂设置。</translation>
+    </message>
+    <message>
+        <source>Device %1 took the hard factory reset.</source>
+        <translation>设备 %1 已执行硬恢复出厂设置。</translation>
+    </message>
 </context>
 <context>
     <name>PresetManager</name>

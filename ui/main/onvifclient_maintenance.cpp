@@ -4,6 +4,9 @@
 // progress box waits; a download can be cancelled there.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_data.h"
+#include "app/device_model.h"
+#include "app/live_workspace.h"
 #include "app/text_field.h"
 #include "base/sys_log.h"
 #include "onvif/core/onvif_ops.h"
@@ -62,21 +65,34 @@ void information(QWidget* parent, const QString& title, const QString& text)
     Prompt::message(parent, request);
 }
 
-// A Yes/No question; defaultNo makes No the default button, otherwise there is none.
-bool askYes(QWidget* parent, const QString& title, const QString& text, bool defaultNo)
+// A Yes/No question before a step the camera cannot undo: No is the default button,
+// so Enter never reboots, resets or overwrites a camera.
+bool askYes(QWidget* parent, const QString& title, const QString& text)
 {
     PromptRequest request;
     request.icon = QMessageBox::Question;
     request.title = title;
     request.text = text;
     request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.defaultButton = defaultNo ? QMessageBox::No : QMessageBox::NoButton;
+    request.defaultButton = QMessageBox::No;
     return Prompt::message(parent, request) == QMessageBox::Yes;
 }
 
 QString hostOf(const ONVIF_DEVICE_EX* device)
 {
     return textField(device->onvif_device.binfo.XAddr.host);
+}
+
+// The camera as the device tree names it, with its address: two cameras may share a
+// host behind one router, and a destructive question must say which one it means.
+QString cameraOf(const ONVIF_DEVICE_EX* device)
+{
+    const QString host = hostOf(device);
+    const DeviceModel* model = g_pDevData != nullptr ? g_pDevData->deviceModel : nullptr;
+    if (model == nullptr)
+        return host;
+    const QString name = model->deviceRowName(model->indexForChannel(LiveWorkspace::channelFor(device, QString()), true));
+    return name.isEmpty() || name == host ? host : QStringLiteral("%1 · %2").arg(name, host);
 }
 
 } // namespace
@@ -86,13 +102,17 @@ void OnvifClient::slotReboot()
     ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
     if (device == nullptr)
         return;
-    const QString host = hostOf(device);
-    if (!askYes(this, tr("Warning"), tr("Do you want to reboot device %1").arg(host), false))
+    const QString camera = cameraOf(device);
+    if (!askYes(this, tr("Warning"), tr("Do you want to reboot device %1").arg(camera)))
         return;
-    const Outcome outcome = runWithProgress(this, device, tr("Rebooting %1…").arg(host), DeviceCall::Write,
+    const Outcome outcome = runWithProgress(this, device, tr("Rebooting %1…").arg(camera), DeviceCall::Write,
         [](ONVIF_DEVICE_EX& working) { return onvif_tds_SystemReboot(&working.onvif_device, nullptr, nullptr) != 0; });
-    if (outcome.ran && !outcome.ok)
-        information(this, tr("Tips"), tr("Reboot device %1 failed. reason : %2").arg(host, outcome.reason));
+    if (!outcome.ran)
+        return;
+    if (outcome.ok)
+        information(this, tr("Tips"), tr("Device %1 is restarting. It answers again once it is up.").arg(camera));
+    else
+        information(this, tr("Tips"), tr("Reboot device %1 failed. reason : %2").arg(camera, outcome.reason));
 }
 
 // type 1 "Soft", 0 "Hard".
@@ -101,21 +121,27 @@ static void factoryReset(OnvifClient* window, bool soft)
     ONVIF_DEVICE_EX* device = currentTreeDevice(*window);
     if (device == nullptr)
         return;
-    const QString host = hostOf(device);
+    const QString camera = cameraOf(device);
     const QString question = soft ? OnvifClient::tr("Do you want to soft reset device %1")
                                   : OnvifClient::tr("Do you want to hard reset device %1");
-    if (!askYes(window, OnvifClient::tr("Warning"), question.arg(host), false))
+    if (!askYes(window, OnvifClient::tr("Warning"), question.arg(camera)))
         return;
-    const Outcome outcome = runWithProgress(window, device, OnvifClient::tr("Resetting %1…").arg(host),
+    const Outcome outcome = runWithProgress(window, device, OnvifClient::tr("Resetting %1…").arg(camera),
         DeviceCall::Write, [soft](ONVIF_DEVICE_EX& working) {
             tds_SetSystemFactoryDefault_REQ type = soft ? FactoryDefaultType_Soft : FactoryDefaultType_Hard;
             return onvif_tds_SetSystemFactoryDefault(&working.onvif_device, &type, nullptr) != 0;
         });
-    if (outcome.ran && !outcome.ok) {
-        const QString text = soft ? OnvifClient::tr("Soft reset device %1 failed! reason : %2")
-                                  : OnvifClient::tr("Hard reset device %1 failed! reason : %2");
-        information(window, OnvifClient::tr("Tips"), text.arg(host, outcome.reason));
+    if (!outcome.ran)
+        return;
+    if (outcome.ok) {
+        const QString text = soft ? OnvifClient::tr("Device %1 took the soft factory reset.")
+                                  : OnvifClient::tr("Device %1 took the hard factory reset.");
+        information(window, OnvifClient::tr("Tips"), text.arg(camera));
+        return;
     }
+    const QString text = soft ? OnvifClient::tr("Soft reset device %1 failed! reason : %2")
+                              : OnvifClient::tr("Hard reset device %1 failed! reason : %2");
+    information(window, OnvifClient::tr("Tips"), text.arg(camera, outcome.reason));
 }
 
 void OnvifClient::slotSoftReset()
@@ -178,7 +204,7 @@ void OnvifClient::slotFirmwareUpgrade()
         return;
     const QString host = hostOf(device);
     if (!askYes(this, tr("Firmware upgrade"),
-            tr("Upgrade the firmware of %1 with %2? The camera restarts.").arg(host, path), true))
+            tr("Upgrade the firmware of %1 with %2? The camera restarts.").arg(host, path)))
         return;
     const QByteArray file = path.toUtf8();
     const Outcome outcome = runWithProgress(this, device, tr("Uploading the firmware to %1…").arg(host),
@@ -224,7 +250,7 @@ void OnvifClient::slotSystemRestore()
         return;
     const QString host = hostOf(device);
     if (!askYes(this, tr("System restore"),
-            tr("Restore the configuration of %1 from %2? The camera restarts.").arg(host, path), true))
+            tr("Restore the configuration of %1 from %2? The camera restarts.").arg(host, path)))
         return;
     const QByteArray file = path.toUtf8();
     const Outcome outcome = runWithProgress(this, device, tr("Uploading the configuration to %1…").arg(host),

@@ -72,17 +72,20 @@ struct RestartCase {
     const char* bodyPart; // in the request body
     const char* counter;  // the simulator's count of it
     const char* failure;  // the failure text before the reason
+    const char* done;     // the box after the camera took it
 };
 
+// The camera is named as the device tree names it, with its address.
 const RestartCase kRestartCases[] = {
-    {"Reboot", &OnvifClient::slotReboot, "Do you want to reboot device 127.0.0.1", "SystemReboot", "SystemReboot",
-        "\"reboots\": 1", "Reboot device 127.0.0.1 failed. reason : "},
-    {"Soft", &OnvifClient::slotSoftReset, "Do you want to soft reset device 127.0.0.1", "SetSystemFactoryDefault",
+    {"Reboot", &OnvifClient::slotReboot, "Do you want to reboot device vx-sim (LAN) · 127.0.0.1", "SystemReboot", "SystemReboot",
+        "\"reboots\": 1", "Reboot device vx-sim (LAN) · 127.0.0.1 failed. reason : ",
+        "Device vx-sim (LAN) · 127.0.0.1 is restarting. It answers again once it is up."},
+    {"Soft", &OnvifClient::slotSoftReset, "Do you want to soft reset device vx-sim (LAN) · 127.0.0.1", "SetSystemFactoryDefault",
         "<tds:FactoryDefault>Soft</tds:FactoryDefault>", "\"soft_resets\": 1",
-        "Soft reset device 127.0.0.1 failed! reason : "},
-    {"Hard", &OnvifClient::slotHardReset, "Do you want to hard reset device 127.0.0.1", "SetSystemFactoryDefault",
+        "Soft reset device vx-sim (LAN) · 127.0.0.1 failed! reason : ", "Device vx-sim (LAN) · 127.0.0.1 took the soft factory reset."},
+    {"Hard", &OnvifClient::slotHardReset, "Do you want to hard reset device vx-sim (LAN) · 127.0.0.1", "SetSystemFactoryDefault",
         "<tds:FactoryDefault>Hard</tds:FactoryDefault>", "\"hard_resets\": 1",
-        "Hard reset device 127.0.0.1 failed! reason : "},
+        "Hard reset device vx-sim (LAN) · 127.0.0.1 failed! reason : ", "Device vx-sim (LAN) · 127.0.0.1 took the hard factory reset."},
 };
 
 TEST_F(DeviceCommands, RebootAndResetsAskThenSendAndTellTheReason)
@@ -97,7 +100,8 @@ TEST_F(DeviceCommands, RebootAndResetsAskThenSendAndTellTheReason)
         ASSERT_EQ(sim.env.prompts.size(), 1);
         EXPECT_EQ(sim.env.prompts[0].text, QString::fromUtf8(c.question));
         EXPECT_EQ(sim.env.prompts[0].buttons, QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(sim.env.prompts[0].defaultButton, QMessageBox::NoButton);
+        // Enter must not reboot or reset the camera.
+        EXPECT_EQ(sim.env.prompts[0].defaultButton, QMessageBox::No);
         EXPECT_EQ(sim.count(c.op), 0);
 
         // Yes: the request, counted by the camera, and no box after it.
@@ -107,7 +111,9 @@ TEST_F(DeviceCommands, RebootAndResetsAskThenSendAndTellTheReason)
         EXPECT_EQ(sim.count(c.op), 1);
         EXPECT_NE(sim.lastBody(c.op).find(c.bodyPart), std::string::npos) << sim.lastBody(c.op);
         EXPECT_NE(sim.sim.state().find(c.counter), std::string::npos) << sim.sim.state();
-        EXPECT_EQ(sim.env.prompts.size(), 1);
+        // The outcome is told, as backup's and restore's are.
+        ASSERT_EQ(sim.env.prompts.size(), 2);
+        EXPECT_EQ(sim.env.prompts[1].text, QString::fromUtf8(c.done));
 
         // A camera fault: the failure box carries its reason.
         ASSERT_TRUE(sim.sim.control("{\"fault\": \"fault:OperationProhibited\"}"));
