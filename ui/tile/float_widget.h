@@ -178,6 +178,8 @@ private:
     // (may be null) runs with the answer. A stop is never refused for a backlog.
     void sendCameraCommand(const QString& command, ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step,
         CameraCommandQueue::Done after = {}, bool isStop = false);
+    // A Stop whose refusal is told on the panel (stopNotConfirmed).
+    void sendStopCommand(ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step);
     void showCameraMessage(const QString& text);
     void cameraAnswerLate();
     // focus (float_widget_focus.cpp)

@@ -228,14 +228,6 @@ void FloatWidget::sendFocusStop()
     auto req = std::make_shared<img_Stop_REQ>();
     memset(req.get(), 0, sizeof(*req));
     copyTextField(req->VideoSourceToken, m_focusSourceToken);
-    sendCameraCommand(
-        QStringLiteral("stop"), device,
-        [req](ONVIF_DEVICE_EX& working) { return onvif_img_Stop(&working.onvif_device, req.get(), nullptr) != 0; },
-        [this](bool ok, const QString& reason) {
-            if (ok)
-                return;
-            showCameraMessage(tr("The camera did not confirm Stop: %1").arg(reason));
-            emit stopNotConfirmed(reason);
-        },
-        true);
+    sendStopCommand(device,
+        [req](ONVIF_DEVICE_EX& working) { return onvif_img_Stop(&working.onvif_device, req.get(), nullptr) != 0; });
 }

@@ -497,6 +497,20 @@ QString FloatWidget::lateAnswerText()
     return tr("Waiting for the camera to answer…");
 }
 
+// A Stop whose refusal or time-out is told on the panel and to the tile: the camera
+// may still be moving.
+void FloatWidget::sendStopCommand(ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step)
+{
+    sendCameraCommand(QStringLiteral("stop"), device, std::move(step),
+        [this](bool ok, const QString& reason) {
+            if (ok)
+                return;
+            showCameraMessage(tr("The camera did not confirm Stop: %1").arg(reason));
+            emit stopNotConfirmed(reason);
+        },
+        true);
+}
+
 void FloatWidget::sendCameraCommand(const QString& command, ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step,
     CameraCommandQueue::Done after, bool isStop)
 {
@@ -627,16 +641,8 @@ void FloatWidget::slotPTZStop()
     req->PanTilt = 1;
     req->Zoom = 1;
     // Moves carry no time-out, so an unconfirmed Stop may leave the camera moving.
-    sendCameraCommand(
-        QStringLiteral("stop"), device,
-        [req](ONVIF_DEVICE_EX& working) { return onvif_ptz_Stop(&working.onvif_device, req.get(), nullptr) != 0; },
-        [this](bool ok, const QString& reason) {
-            if (ok)
-                return;
-            showCameraMessage(tr("The camera did not confirm Stop: %1").arg(reason));
-            emit stopNotConfirmed(reason);
-        },
-        true);
+    sendStopCommand(device,
+        [req](ONVIF_DEVICE_EX& working) { return onvif_ptz_Stop(&working.onvif_device, req.get(), nullptr) != 0; });
 }
 
 void FloatWidget::slotPTZMove()
