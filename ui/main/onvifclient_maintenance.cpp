@@ -4,9 +4,8 @@
 // progress box waits; a download can be cancelled there.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_caption.h"
 #include "app/device_data.h"
-#include "app/device_model.h"
-#include "app/live_workspace.h"
 #include "app/text_field.h"
 #include "base/sys_log.h"
 #include "onvif/core/onvif_ops.h"
@@ -65,36 +64,6 @@ void information(QWidget* parent, const QString& title, const QString& text)
     Prompt::message(parent, request);
 }
 
-// A Yes/No question before a step the camera cannot undo: No is the default button,
-// so Enter never reboots, resets or overwrites a camera.
-bool askYes(QWidget* parent, const QString& title, const QString& text)
-{
-    PromptRequest request;
-    request.icon = QMessageBox::Question;
-    request.title = title;
-    request.text = text;
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.defaultButton = QMessageBox::No;
-    return Prompt::message(parent, request) == QMessageBox::Yes;
-}
-
-QString hostOf(const ONVIF_DEVICE_EX* device)
-{
-    return textField(device->onvif_device.binfo.XAddr.host);
-}
-
-// The camera as the device tree names it, with its address: two cameras may share a
-// host behind one router, and a destructive question must say which one it means.
-QString cameraOf(const ONVIF_DEVICE_EX* device)
-{
-    const QString host = hostOf(device);
-    const DeviceModel* model = g_pDevData != nullptr ? g_pDevData->deviceModel : nullptr;
-    if (model == nullptr)
-        return host;
-    const QString name = model->deviceRowName(model->indexForChannel(LiveWorkspace::channelFor(device, QString()), true));
-    return name.isEmpty() || name == host ? host : QStringLiteral("%1 · %2").arg(name, host);
-}
-
 } // namespace
 
 void OnvifClient::slotReboot()
@@ -102,8 +71,8 @@ void OnvifClient::slotReboot()
     ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
     if (device == nullptr)
         return;
-    const QString camera = cameraOf(device);
-    if (!askYes(this, tr("Warning"), tr("Do you want to reboot device %1").arg(camera)))
+    const QString camera = deviceCaption(device);
+    if (!Prompt::confirmDestructive(this, tr("Warning"), tr("Do you want to reboot device %1").arg(camera)))
         return;
     const Outcome outcome = runWithProgress(this, device, tr("Rebooting %1…").arg(camera), DeviceCall::Write,
         [](ONVIF_DEVICE_EX& working) { return onvif_tds_SystemReboot(&working.onvif_device, nullptr, nullptr) != 0; });
@@ -121,10 +90,10 @@ static void factoryReset(OnvifClient* window, bool soft)
     ONVIF_DEVICE_EX* device = currentTreeDevice(*window);
     if (device == nullptr)
         return;
-    const QString camera = cameraOf(device);
+    const QString camera = deviceCaption(device);
     const QString question = soft ? OnvifClient::tr("Do you want to soft reset device %1")
                                   : OnvifClient::tr("Do you want to hard reset device %1");
-    if (!askYes(window, OnvifClient::tr("Warning"), question.arg(camera)))
+    if (!Prompt::confirmDestructive(window, OnvifClient::tr("Warning"), question.arg(camera)))
         return;
     const Outcome outcome = runWithProgress(window, device, OnvifClient::tr("Resetting %1…").arg(camera),
         DeviceCall::Write, [soft](ONVIF_DEVICE_EX& working) {
@@ -202,8 +171,8 @@ void OnvifClient::slotFirmwareUpgrade()
     const QString path = Prompt::fileName(this, request);
     if (path.isEmpty())
         return;
-    const QString host = hostOf(device);
-    if (!askYes(this, tr("Firmware upgrade"),
+    const QString host = deviceCaption(device);
+    if (!Prompt::confirmDestructive(this, tr("Firmware upgrade"),
             tr("Upgrade the firmware of %1 with %2? The camera restarts.").arg(host, path)))
         return;
     const QByteArray file = path.toUtf8();
@@ -248,8 +217,8 @@ void OnvifClient::slotSystemRestore()
     const QString path = Prompt::fileName(this, request);
     if (path.isEmpty())
         return;
-    const QString host = hostOf(device);
-    if (!askYes(this, tr("System restore"),
+    const QString host = deviceCaption(device);
+    if (!Prompt::confirmDestructive(this, tr("System restore"),
             tr("Restore the configuration of %1 from %2? The camera restarts.").arg(host, path)))
         return;
     const QByteArray file = path.toUtf8();

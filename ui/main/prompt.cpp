@@ -150,6 +150,17 @@ void setFileHandler(FileHandler handler)
     g_fileHandler = std::move(handler);
 }
 
+bool confirmDestructive(QWidget* parent, const QString& title, const QString& text)
+{
+    PromptRequest request;
+    request.icon = QMessageBox::Question;
+    request.title = title;
+    request.text = text;
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    return message(parent, request) == QMessageBox::Yes;
+}
+
 // A logged file dialog ("file", open or save, caption) is cancelled.
 QString fileName(QWidget* parent, const FileRequest& request)
 {

@@ -72,6 +72,10 @@ QMessageBox::StandardButton escapeAnswer(const PromptRequest& request);
 // (for custom buttons their answer; closed without one: the escape answer).
 QMessageBox::StandardButton message(QWidget* parent, const PromptRequest& request);
 
+// A Yes/No question before a step that cannot be undone (delete, reboot, reset,
+// overwrite): No is the default button, so Enter never destroys anything. True on Yes.
+bool confirmDestructive(QWidget* parent, const QString& title, const QString& text);
+
 // The box message() shows, built but not shown: the console's painted icon and a
 // styled background, so the sheet draws its frame. The caller owns it.
 std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const PromptRequest& request);

@@ -198,9 +198,9 @@ TEST_F(DeviceCommands, FirmwareAndRestoreAskOnceChosenThenUploadTheFile)
         const char* done;
     };
     const Case cases[] = {
-        {&OnvifClient::slotFirmwareUpgrade, "Upgrade the firmware of 127.0.0.1 with %1? The camera restarts.",
+        {&OnvifClient::slotFirmwareUpgrade, "Upgrade the firmware of vx-sim (LAN) · 127.0.0.1 with %1? The camera restarts.",
             "Firmware upgrade successful."},
-        {&OnvifClient::slotSystemRestore, "Restore the configuration of 127.0.0.1 from %1? The camera restarts.",
+        {&OnvifClient::slotSystemRestore, "Restore the configuration of vx-sim (LAN) · 127.0.0.1 from %1? The camera restarts.",
             "System restore successful"},
     };
     int uploads = 0;
