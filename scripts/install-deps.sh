@@ -24,6 +24,8 @@ packages=(
   libsecret-tools gnome-keyring dbus dbus-x11 xvfb xauth xdotool
   # a system tray host for the tray icon test under Xvfb
   trayer
+  # a window manager for the Xvfb roads that check focus
+  openbox
   # offscreen widget tests and tools render text (Chinese glyphs too)
   fonts-dejavu-core fonts-wqy-microhei
 )

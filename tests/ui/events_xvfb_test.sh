@@ -4,8 +4,9 @@
 # two-channel simulator without login and the RTSP server there, and the
 # discovery responder naming the simulator. Discovery finds the camera, the read
 # subscribes it, motion on channel 1 brings the motion pop-up, and the pop-up
-# shows the colour bars that ffmpeg decodes from the same address. The
-# screenshot is kept.
+# shows the colour bars that ffmpeg decodes from the same address. A window
+# manager (openbox) runs, as on a desktop: the pop-up must leave the keyboard with
+# the window the operator works in. The screenshot is kept.
 #   events_xvfb_test.sh <source folder> <VextoraClient> <folder for the screenshot>
 # Exits 77 (skipped) without root or without the tools.
 set -eu
@@ -13,7 +14,7 @@ src=$1
 exe=$2
 out=$3
 if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool ffmpeg unshare ip; do
+for tool in Xvfb xdotool ffmpeg unshare ip openbox; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 mkdir -p "$out"
@@ -26,11 +27,14 @@ out=$2
 
 road_start_peers
 road_start_xvfb 500
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids="$pids $!"
 
 mkdir -p "$work/config/Vextora"
 printf '[General]\nsubscribeEvent=1\npopupVideoWindow=1\n' >"$work/config/Vextora/VMS.conf"
 road_start_app
 road_main_window
+xdotool windowactivate --sync "$window" || fail "the window manager did not activate the main window"
 # The read ends with a subscription: the setting asks for it.
 timeout 60 sh -c "until grep -q '\"op\": \"Subscribe\"' '$work/requests.jsonl' 2>/dev/null; do sleep 0.2; done" \
   || fail "the camera was not subscribed"
@@ -57,5 +61,8 @@ while :; do
   sleep 0.5
 done
 cat "$work/check.log"
+# Shown without activation: the window manager left the keyboard where it was.
+active=$(xdotool getactivewindow)
+[ "$active" = "$window" ] || fail "the pop-up took the keyboard (active window $active, main window $window)"
 echo "screenshot: $out/events-popup.png"
 INNER
