@@ -53,3 +53,69 @@ QString frameRateText(double rate)
         return QStringLiteral("0");
     return QString::number(rate, 'g', 6);
 }
+
+int nearestOptionIndex(const std::vector<double>& offered, double shown)
+{
+    if (std::isnan(shown))
+        return -1;
+    int best = -1;
+    for (int i = 0; i < int(offered.size()); i++) {
+        const double value = offered[size_t(i)];
+        if (std::isnan(value))
+            continue;
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        const double distance = std::fabs(value - shown);
+        const double bestValue = offered[size_t(best)];
+        const double bestDistance = std::fabs(bestValue - shown);
+        if (distance < bestDistance || (distance == bestDistance && value < bestValue))
+            best = i;
+    }
+    return best;
+}
+
+int encoderProfileRank(const QString& name)
+{
+    static const struct {
+        const char* name;
+        int rank;
+    } kRanks[] = {
+        {"Simple", 0}, {"SP", 0}, {"Baseline", 0}, {"AdvancedSimple", 1}, {"ASP", 1}, {"Main", 1},
+        {"Extended", 2}, {"High", 3},
+    };
+    for (const auto& r : kRanks)
+        if (name == QLatin1String(r.name))
+            return r.rank;
+    return -1;
+}
+
+int keptProfileIndex(const QStringList& offered, const QString& shown)
+{
+    const int same = int(offered.indexOf(shown));
+    if (same >= 0 || shown.isEmpty())
+        return same;
+    const int rank = encoderProfileRank(shown);
+    if (rank < 0)
+        return -1;
+    std::vector<double> ranks;
+    for (const QString& name : offered) {
+        const int r = encoderProfileRank(name);
+        ranks.push_back(r < 0 ? std::nan("") : double(r));
+    }
+    return nearestOptionIndex(ranks, rank);
+}
+
+int keptFrameRateIndex(const QStringList& offered, const QString& shown)
+{
+    auto rate = [](const QString& text) {
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        return ok && std::isfinite(value) ? value : std::nan("");
+    };
+    std::vector<double> rates;
+    for (const QString& text : offered)
+        rates.push_back(rate(text));
+    return nearestOptionIndex(rates, rate(shown));
+}

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <utility>
+#include <vector>
 
 // value truncated toward zero and clamped into int; NaN gives 0.
 int cameraInt(double value);
@@ -27,3 +28,19 @@ std::pair<int, int> media2BitrateRange(int rangeMin, int rangeMax, int valueRead
 QStringList optionParts(const QString& text);
 // A frame rate as the camera may write it: "25", "12.5".
 QString frameRateText(double rate);
+
+// Refilled option lists (a new encoding or resolution chosen) keep what was shown.
+// Of the values a list offers (NaN for an item that is no value), the index of
+// the one to show for the value shown before: an equal one, else the nearest, a
+// tie going to the lower value; -1 when none is a value or shown is NaN.
+int nearestOptionIndex(const std::vector<double>& offered, double shown);
+// The rank of an encoder profile name, lowest the most widely decodable: Simple
+// and Baseline 0, AdvancedSimple and Main 1, Extended 2, High 3; -1 for others
+// (Main10 is no step up from High: it is only kept by its name).
+int encoderProfileRank(const QString& name);
+// The item of a refilled profile list to show for the name shown before: the
+// same name, else the nearest rank; -1 when neither (the first item stays).
+int keptProfileIndex(const QStringList& offered, const QString& shown);
+// The item of a refilled frame-rate list ("1", "12.5", ...) for the rate shown
+// before: the same rate, else the nearest; -1 when shown is no rate.
+int keptFrameRateIndex(const QStringList& offered, const QString& shown);

@@ -5186,6 +5186,22 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>Could not move to the preset. Reason: %1</source>
         <translation>无法转到该预置位。原因：%1</translation>
     </message>
+    <message>
+        <source>Preset %1</source>
+        <translation>预置位 %1</translation>
+    </message>
+    <message>
+        <source>Add preset</source>
+        <translation>添加预置位</translation>
+    </message>
+    <message>
+        <source>Name of the preset at the camera&apos;s present position:</source>
+        <translation>摄像机当前位置的预置位名称：</translation>
+    </message>
+    <message>
+        <source>A preset needs a name; nothing was added.</source>
+        <translation>预置位需要名称，未添加任何预置位。</translation>
+    </message>
 </context>
 <context>
     <name>QColorComboBox</name>

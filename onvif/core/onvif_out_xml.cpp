@@ -5,7 +5,34 @@
 #include "onvif/core/xml_text_writer.h"
 #include "onvif/model/onvif_util.h"
 
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <cstring>
+
 namespace {
+
+// The float's shortest decimal text that reads back as the same float, padded to
+// n decimals ("76.44" as 76.440000, never 76.440002: the float nearest 76.44 lies
+// a little above it). False when that text needs more than n decimals, or for
+// zero and values that are no number: those are rounded as before.
+bool format_float_shortest(float value, int n, char* buf, size_t size)
+{
+    if (n < 0 || n > 9 || value == 0.0f || !std::isfinite(value))
+        return false;
+    char digits[64];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof(digits) - 1, value, std::chars_format::fixed);
+    if (error != std::errc())
+        return false;
+    *end = '\0';
+    const char* dot = strchr(digits, '.');
+    const int decimals = dot != nullptr ? int(end - dot - 1) : 0;
+    if (decimals > n)
+        return false;
+    const int written = snprintf(buf, size, "%s%s%.*s", digits, dot == nullptr && n > 0 ? "." : "", n - decimals,
+        "000000000");
+    return written > 0 && size_t(written) < size;
+}
 
 // Escaped text at the tail; a text that would be cut marks the body overflowed.
 int put_escaped(ONVIF_OUT* out, const char* text, int uri)
@@ -36,7 +63,8 @@ int onvif_out_uri(ONVIF_OUT* out, const char* uri)
 int onvif_out_float(ONVIF_OUT* out, float value, int n)
 {
     char num[64];
-    onvif_format_float_num(value, n, num, int(sizeof(num)));
+    if (!format_float_shortest(value, n, num, sizeof(num)))
+        onvif_format_float_num(value, n, num, int(sizeof(num)));
     return onvif_out_printf(out, "%s", num);
 }
 

@@ -16,8 +16,10 @@
 int onvif_out_text(ONVIF_OUT* out, const char* text);
 // Appends a URI with every "&" escaped; null writes nothing. Returns 1 or 0.
 int onvif_out_uri(ONVIF_OUT* out, const char* uri);
-// Appends value with n decimals (onvif_format_float_num; 2 and 6 are the
-// precisions the services use). Returns 1 or 0.
+// Appends value with n decimals (2 and 6 are the precisions the services use):
+// the digits of the shortest text that reads back as the same float, so a value
+// set as 76.44 is sent as 76.440000; one that needs more decimals is rounded
+// (onvif_format_float_num). Returns 1 or 0.
 int onvif_out_float(ONVIF_OUT* out, float value, int n);
 // Appends "true" or "false". Returns 1 or 0.
 int onvif_out_bool(ONVIF_OUT* out, int value);

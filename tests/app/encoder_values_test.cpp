@@ -54,4 +54,40 @@ TEST(EncoderValues, Media2BitrateRangeFromTheOptions)
     }
 }
 
+// A refilled list shows the same value when offered, else the nearest (ties to
+// the lower); -1 leaves the list at its first item.
+TEST(EncoderValues, RefilledListsKeepTheNearestOffered)
+{
+    enum Kind { Rate, Profile };
+    const struct {
+        Kind kind;
+        const char* offered;
+        const char* shown;
+        int index;
+    } rows[] = {
+        {Rate, "1 5 10 15 25 30", "25", 4},
+        {Rate, "1 5 10 20", "25", 3},
+        {Rate, "1 5 10 20", "15", 2}, // 10 and 20 tie: the lower
+        {Rate, "1 12.5 25", "12.5", 1},
+        {Rate, "1 x 25", "20", 2}, // an item that is no rate is skipped
+        {Rate, "1 5 10", "", -1},
+        {Rate, "1 5 10", "fast", -1},
+        {Rate, "", "25", -1},
+        {Profile, "Baseline Main High", "Main", 1},
+        {Profile, "Main10 Main", "High", 1}, // Main10 is no step from High
+        {Profile, "Baseline Main", "Extended", 1},
+        {Profile, "Baseline High", "Main", 0}, // a tie: the lower profile
+        {Profile, "Main10", "High", -1},
+        {Profile, "Main Main10", "Custom", -1},
+        {Profile, "Main Main10", "Main10", 1},
+        {Profile, "Main High", "", -1},
+    };
+    for (const auto& r : rows) {
+        const QStringList offered = optionParts(QString::fromLatin1(r.offered));
+        const QString shown = QString::fromLatin1(r.shown);
+        const int index = r.kind == Rate ? keptFrameRateIndex(offered, shown) : keptProfileIndex(offered, shown);
+        EXPECT_EQ(index, r.index) << r.offered << " / " << r.shown;
+    }
+}
+
 } // namespace

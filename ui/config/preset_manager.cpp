@@ -1,7 +1,7 @@
 // The preset dialog: the list read, and add, remove and go to.
 #include "ui/config/preset_manager.h"
 
-#include "base/sys_os.h"
+#include "app/text_field.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/services/ptz/ptz_req.h"
@@ -11,17 +11,13 @@
 #include "ui_PresetManager.h"
 
 #include <QList>
+#include <QStringList>
 #include <QPair>
 
 #include <cstring>
+#include <optional>
 
 namespace {
-
-PresetManager::Clock& clockSlot()
-{
-    static PresetManager::Clock clock;
-    return clock;
-}
 
 QString lastError(ONVIF_DEVICE_EX& working)
 {
@@ -30,16 +26,13 @@ QString lastError(ONVIF_DEVICE_EX& working)
 
 } // namespace
 
-void PresetManager::setClock(Clock clock)
+QString PresetManager::defaultPresetName(const QStringList& taken)
 {
-    clockSlot() = std::move(clock);
-}
-
-QString PresetManager::presetName(uint32_t ms)
-{
-    char name[32];
-    snprintf(name, sizeof(name), "Preset%8d", int32_t(ms));
-    return QString::fromLatin1(name);
+    for (qsizetype n = taken.size() + 1;; n++) {
+        const QString name = tr("Preset %1").arg(n);
+        if (!taken.contains(name))
+            return name;
+    }
 }
 
 PresetManager::PresetManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
@@ -117,13 +110,27 @@ void PresetManager::slotSetPreset()
 {
     if (profileToken.isEmpty() || call_->busy())
         return;
-    const uint32_t ms = clockSlot() ? clockSlot()() : uint32_t(sys_os_get_ms());
-    const QByteArray name = presetName(ms).toLatin1();
+    QStringList taken;
+    for (int row = 0; row < ui->listPreset->count(); row++)
+        taken.append(ui->listPreset->item(row)->text());
+    TextRequest ask;
+    ask.title = tr("Add preset");
+    ask.label = tr("Name of the preset at the camera's present position:");
+    ask.text = defaultPresetName(taken);
+    const std::optional<QString> answer = Prompt::text(this, ask);
+    if (!answer)
+        return; // cancelled: nothing is added
+    if (answer->trimmed().isEmpty()) {
+        information(tr("Tips"), tr("A preset needs a name; nothing was added."));
+        return;
+    }
     auto request = std::make_shared<ptz_SetPreset_REQ>();
     memset(request.get(), 0, sizeof(*request));
     snprintf(request->ProfileToken, sizeof(request->ProfileToken), "%s", profileToken.constData());
     request->PresetNameFlag = 1;
-    snprintf(request->PresetName, sizeof(request->PresetName), "%s", name.constData());
+    // A name too long for the request is cut whole characters at a time; the list shows what was sent.
+    copyTextField(request->PresetName, answer->trimmed());
+    const QByteArray name(request->PresetName);
     auto reply = std::make_shared<ptz_SetPreset_RES>();
     memset(reply.get(), 0, sizeof(*reply));
     setButtonsEnabled(false);

@@ -7,9 +7,8 @@
 #include "ui/main/dialog_title_bar.h"
 
 #include <QByteArray>
+#include <QStringList>
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 
 class DeviceCall;
@@ -25,12 +24,9 @@ public:
     // A preset was added or removed on the camera; read by the opener after exec().
     bool changed = false;
 
-    // The wall clock in milliseconds the names of new presets are made from; tests
-    // set their own (null: the system's).
-    using Clock = std::function<uint32_t()>;
-    static void setClock(Clock clock);
-    // "Preset" and the clock's value cut to 32 bits as a signed number, at least 8 wide.
-    static QString presetName(uint32_t ms);
+    // The name offered for a new preset: "Preset N", N the number of presets
+    // taken plus one, or the next one not taken.
+    static QString defaultPresetName(const QStringList& taken);
 
     void addPreset(const char* name, const char* token);
     // Whether a camera call runs (the buttons wait for it).

@@ -332,6 +332,10 @@ void EncodingSetting::showEncoderExtra(bool show)
 void EncodingSetting::setEncoderProfile(int encoding)
 {
     const onvif_VideoEncoderConfigurationOptions& o = options_.Options;
+    // A list refilled for the same encoding keeps the profile shown (the
+    // operator's choice); a new encoding starts at the camera's own.
+    const QVariant shown = profileListEncoding_ == encoding ? ui->cmbEncoderProfile->currentData() : QVariant();
+    profileListEncoding_ = encoding;
     ui->cmbEncoderProfile->clear();
     int configured = -1;
     if (encoding == VideoEncoding_MPEG4) {
@@ -353,7 +357,14 @@ void EncodingSetting::setEncoderProfile(int encoding)
         if (config_ && config_->Encoding == VideoEncoding_H264)
             configured = int(config_->H264.H264Profile);
     }
-    const int found = ui->cmbEncoderProfile->findData(configured);
+    int found = ui->cmbEncoderProfile->findData(configured);
+    if (shown.isValid()) {
+        // The profile numbers rise with the profile, so the nearest number is the nearest profile.
+        std::vector<double> offered;
+        for (int i = 0; i < ui->cmbEncoderProfile->count(); i++)
+            offered.push_back(ui->cmbEncoderProfile->itemData(i).toInt());
+        found = nearestOptionIndex(offered, shown.toInt());
+    }
     if (found >= 0)
         ui->cmbEncoderProfile->setCurrentIndex(found);
 }
@@ -467,10 +478,15 @@ void EncodingSetting::setFramerateOptions(const onvif_VideoEncoder2Configuration
     ui->cmbFramerate->setVisible(present);
     if (!present)
         return;
+    // The rate shown stays when the new list offers it, else the nearest offered.
+    const QString shown = ui->cmbFramerate->currentText();
     ui->cmbFramerate->clear();
     // Empty parts (two blanks in a row) are no rate.
-    for (const QString& part : optionParts(textField(o->FrameRatesSupported)))
-        ui->cmbFramerate->addItem(part);
+    const QStringList rates = optionParts(textField(o->FrameRatesSupported));
+    ui->cmbFramerate->addItems(rates);
+    const int kept = keptFrameRateIndex(rates, shown);
+    if (kept >= 0)
+        ui->cmbFramerate->setCurrentIndex(kept);
 }
 
 void EncodingSetting::setGovLengthOptions(const onvif_VideoEncoder2ConfigurationOptions* o)
@@ -494,9 +510,14 @@ void EncodingSetting::setProfileOptions(const onvif_VideoEncoder2ConfigurationOp
     ui->cmbEncoderProfile->setVisible(present);
     if (!present)
         return;
+    // The profile shown stays when offered, else the nearest offered one.
+    const QString shown = ui->cmbEncoderProfile->currentText();
     ui->cmbEncoderProfile->clear();
-    for (const QString& part : optionParts(textField(o->ProfilesSupported)))
-        ui->cmbEncoderProfile->addItem(part);
+    const QStringList profiles = optionParts(textField(o->ProfilesSupported));
+    ui->cmbEncoderProfile->addItems(profiles);
+    const int kept = keptProfileIndex(profiles, shown);
+    if (kept >= 0)
+        ui->cmbEncoderProfile->setCurrentIndex(kept);
 }
 
 void EncodingSetting::setEncoderParams()

@@ -95,6 +95,7 @@ private:
     std::optional<onvif_VideoEncoderConfiguration> config_;
     std::vector<onvif_VideoEncoder2ConfigurationOptions> options2_;
     std::optional<onvif_VideoEncoder2Configuration> config2_;
+    int profileListEncoding_ = -1; // the Media encoding the profile list was filled for
     int qualityShown_ = 0; // the quality shown at opening; untouched keeps the camera's
     const char* context_ = "EncodingSetting";
 };

@@ -33,6 +33,35 @@ TEST(OnvifOutXml, WritesEveryKindOfPiece)
         "<x:Any/></a:Op>");
 }
 
+// A float goes out as the decimal it was set from, padded to the decimals asked
+// for; only a value that needs more decimals is rounded.
+TEST(OnvifOutXml, FloatsKeepTheValueSet)
+{
+    const struct {
+        float value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {76.44f, 6, "76.440000"}, // the nearest float is 76.44000244...
+        {33.3f, 6, "33.300000"},  // and this one 33.29999923...
+        {99.99f, 2, "99.99"},
+        {40000.0f, 6, "40000.000000"},
+        {-0.25f, 6, "-0.250000"},
+        {-12.5f, 1, "-12.5"},
+        {0.0f, 6, "0.000000"},
+        {0.1234567f, 6, "0.123457"}, // more decimals than asked: rounded
+        {0.9999996f, 6, "1.000000"},
+    };
+    for (const auto& c : cases) {
+        char buf[64];
+        ONVIF_OUT out;
+        onvif_out_init(&out, buf, sizeof(buf));
+        onvif_out_float(&out, c.value, c.decimals);
+        ASSERT_GT(onvif_out_result(&out), 0);
+        EXPECT_EQ(std::string(buf), c.text) << c.value;
+    }
+}
+
 TEST(OnvifOutXml, RefusalAndOverflowGiveMinusOne)
 {
     char buf[16];

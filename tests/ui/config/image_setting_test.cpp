@@ -257,6 +257,35 @@ TEST_F(ImageSettingSim, ApplySendsOnlyChangesAndKeepsTwoDecimalValuesAsRead)
     EXPECT_TRUE(sim.env.prompts.isEmpty());
 }
 
+// A slider sends the value it shows: the float nearest 76.44 lies a little above
+// it, and the camera still gets 76.44, not 76.440002.
+TEST_F(ImageSettingSim, ASliderSendsTheValueItShows)
+{
+    const struct {
+        const char* slider;
+        const char* label;
+        int steps; // hundredths
+        const char* shown;
+        const char* sent;
+    } cases[] = {
+        {"sliderBrightness", "labBrightness", 7644, "76.44", "<tt:Brightness>76.440000</tt:Brightness>"},
+        {"sliderContrast", "labContrast", 3330, "33.3", "<tt:Contrast>33.300000</tt:Contrast>"},
+        {"sliderSaturation", "labSaturation", 9999, "99.99", "<tt:ColorSaturation>99.990000</tt:ColorSaturation>"},
+    };
+    ASSERT_TRUE(camera(""));
+    auto dialog = open();
+    ASSERT_TRUE(dialog->settingsLoaded());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slider);
+        get<QSlider>(*dialog, c.slider)->setValue(c.steps);
+        EXPECT_EQ(get<QLabel>(*dialog, c.label)->text(), QString::fromLatin1(c.shown));
+        const std::string body = apply(*dialog);
+        EXPECT_TRUE(has(body, c.sent)) << body;
+    }
+    EXPECT_TRUE(has(sim.sim.state(), "\"Brightness\": \"76.440000\"")) << sim.sim.state();
+    EXPECT_TRUE(sim.env.prompts.isEmpty());
+}
+
 TEST_F(ImageSettingSim, ARevertAfterASuccessfulApplyIsSent)
 {
     ASSERT_TRUE(camera(""));

@@ -65,7 +65,6 @@ protected:
     }
     void TearDown() override
     {
-        PresetManager::setClock(nullptr);
         if (window) {
             window->slotStopAll();
             window.reset();
@@ -127,24 +126,24 @@ TEST_F(PresetManagerTile, ThePanelListFollowsTheDialog)
         bool reread;       // the panel asked the camera again
     } steps[] = {
         {"add",
-            [](PresetManager& d) {
-                PresetManager::setClock([] { return uint32_t(42); });
+            [this](PresetManager& d) {
+                env.textAnswers = {QStringLiteral("Gate")};
                 press(d, "btnSetPreset");
             },
-            {"Entrance", "Parking", "Preset      42"}, true},
+            {"Entrance", "Parking", "Gate"}, true},
         {"remove",
             [](PresetManager& d) {
                 select(d, QStringLiteral("Entrance"));
                 press(d, "btnRemovePreset");
             },
-            {"Parking", "Preset      42"}, true},
+            {"Parking", "Gate"}, true},
         {"go to",
             [](PresetManager& d) {
                 select(d, QStringLiteral("Parking"));
                 press(d, "btnGotoPreset");
             },
-            {"Parking", "Preset      42"}, false},
-        {"nothing done", [](PresetManager&) {}, {"Parking", "Preset      42"}, false},
+            {"Parking", "Gate"}, false},
+        {"nothing done", [](PresetManager&) {}, {"Parking", "Gate"}, false},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);

@@ -1,5 +1,5 @@
 // The preset and relay output dialogs on the camera simulator: the preset list,
-// add (names from an injected clock), remove and go to with their refusal boxes,
+// add (the name asked for, Cancel adding nothing), remove and go to with their refusal boxes,
 // and "Preset manager" telling the camera's tile to reload; the relay list, the
 // editor a relay fills, Set, Activate and Deactivate as the camera records them,
 // refusals in boxes and a delay above 1000 s written back unchanged.
@@ -15,6 +15,8 @@
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -33,8 +35,6 @@ protected:
         strcpy(profile->token, "Profile_1");
         sim.device->onvif_device.curProfile = profile;
     }
-    void TearDown() override { PresetManager::setClock(nullptr); }
-
     std::unique_ptr<PresetManager> open()
     {
         auto dialog = std::make_unique<PresetManager>(sim.device, nullptr, Qt::WindowFlags());
@@ -58,13 +58,19 @@ protected:
     vxtest::ConfigSimEnv sim;
 };
 
-TEST(PresetManagerName, SignedAndPaddedToEight)
+TEST(PresetManagerName, OffersTheNextFreeNumber)
 {
-    EXPECT_EQ(PresetManager::presetName(1234), QStringLiteral("Preset    1234"));
-    EXPECT_EQ(PresetManager::presetName(123456789), QStringLiteral("Preset123456789"));
-    // Above 2147483647 the cut value is negative.
-    EXPECT_EQ(PresetManager::presetName(2147483648u), QStringLiteral("Preset-2147483648"));
-    EXPECT_EQ(PresetManager::presetName(4294967295u), QStringLiteral("Preset      -1"));
+    const struct {
+        QStringList taken;
+        const char* offered;
+    } cases[] = {
+        {{}, "Preset 1"},
+        {{"Entrance", "Parking"}, "Preset 3"},
+        {{"Preset 2", "Preset 3"}, "Preset 4"},
+        {{"Preset 3", "Gate", "Preset 4"}, "Preset 5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PresetManager::defaultPresetName(c.taken), QString::fromLatin1(c.offered)) << c.taken.join(',').toStdString();
 }
 
 TEST_F(PresetManagerSim, ListsAddsRemovesAndGoesTo)
@@ -80,26 +86,78 @@ TEST_F(PresetManagerSim, ListsAddsRemovesAndGoesTo)
     EXPECT_TRUE(has(sim.lastBody("GotoPreset"), "<tptz:ProfileToken>Profile_1</tptz:ProfileToken>"));
     EXPECT_FALSE(dialog->changed);
 
-    // Add: the clock's name, the camera's new token.
-    PresetManager::setClock([] { return uint32_t(3000000000u); });
+    // Add: the name asked for, the camera's new token.
+    sim.env.textAnswers = {QStringLiteral("  Loading bay  ")};
     press(*dialog, "btnSetPreset");
+    ASSERT_EQ(sim.env.texts.size(), 1);
+    EXPECT_EQ(sim.env.texts[0].text, QStringLiteral("Preset 3"));
+    EXPECT_FALSE(sim.env.texts[0].label.isEmpty());
     EXPECT_TRUE(dialog->changed);
     ASSERT_EQ(list(*dialog)->count(), 3);
-    EXPECT_EQ(list(*dialog)->item(2)->text(), QStringLiteral("Preset-1294967296"));
+    EXPECT_EQ(list(*dialog)->item(2)->text(), QStringLiteral("Loading bay"));
     const std::string body = sim.lastBody("SetPreset");
-    EXPECT_TRUE(has(body, "<tptz:PresetName>Preset-1294967296</tptz:PresetName>")) << body;
+    EXPECT_TRUE(has(body, "<tptz:PresetName>Loading bay</tptz:PresetName>")) << body;
     EXPECT_FALSE(has(body, "PresetToken")) << body;
     const QString token = list(*dialog)->item(2)->data(Qt::UserRole).toString();
-    EXPECT_TRUE(has(sim.sim.state(), "{\"name\": \"Preset-1294967296\", \"token\": \"" + token.toStdString() + "\"}"));
+    EXPECT_TRUE(has(sim.sim.state(), "{\"name\": \"Loading bay\", \"token\": \"" + token.toStdString() + "\"}"));
 
     // Remove exactly the selected one.
     list(*dialog)->setCurrentRow(1);
     press(*dialog, "btnRemovePreset");
-    EXPECT_EQ(names(*dialog), QStringList({"Entrance", "Preset-1294967296"}));
+    EXPECT_EQ(names(*dialog), QStringList({"Entrance", "Loading bay"}));
     const std::string state = sim.sim.state();
     EXPECT_FALSE(has(state, "\"Parking\"")) << state;
     EXPECT_TRUE(has(state, "\"Entrance\"")) << state;
     EXPECT_TRUE(sim.env.prompts.isEmpty());
+}
+
+// Add asks for the name first: Enter takes the name offered, a name too long for
+// the request is cut whole characters at a time; Cancel or an empty name sends nothing.
+TEST_F(PresetManagerSim, AddAsksForTheName)
+{
+    const QString longName = QString(60, QChar(0x95e8)); // 180 bytes of UTF-8
+    const struct {
+        const char* name;
+        bool answered;                 // false: Enter on the name offered
+        std::optional<QString> answer; // nullopt: Cancel
+        QString added;                 // the new row; empty: none
+        int boxes;                     // message boxes shown
+    } cases[] = {
+        {"name offered", false, std::nullopt, QStringLiteral("Preset 3"), 0},
+        {"cancel", true, std::nullopt, QString(), 0},
+        {"empty", true, QStringLiteral("   "), QString(), 1},
+        {"too long", true, longName, QString(33, QChar(0x95e8)), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dialog = open();
+        const QStringList before = names(*dialog);
+        const int sets = sim.count("SetPreset");
+        sim.env.texts.clear();
+        sim.env.prompts.clear();
+        sim.env.textAnswers.clear();
+        if (c.answered)
+            sim.env.textAnswers.append(c.answer);
+        press(*dialog, "btnSetPreset");
+        ASSERT_EQ(sim.env.texts.size(), 1);
+        EXPECT_EQ(sim.env.texts[0].text, QStringLiteral("Preset %1").arg(before.size() + 1));
+        EXPECT_EQ(sim.env.prompts.size(), c.boxes);
+        if (c.added.isEmpty()) {
+            EXPECT_EQ(sim.count("SetPreset"), sets);
+            EXPECT_EQ(names(*dialog), before);
+            EXPECT_FALSE(dialog->changed);
+            continue;
+        }
+        EXPECT_EQ(sim.count("SetPreset"), sets + 1);
+        EXPECT_EQ(names(*dialog), before + QStringList(c.added));
+        // The camera keeps the name sent (its state is JSON with non-ASCII escaped).
+        std::string json;
+        for (const QChar ch : c.added)
+            json += ch.unicode() < 0x80 ? std::string(1, char(ch.unicode()))
+                                        : QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toStdString();
+        EXPECT_TRUE(has(sim.sim.state(), "{\"name\": \"" + json + "\", ")) << sim.sim.state();
+        EXPECT_TRUE(dialog->changed);
+    }
 }
 
 TEST_F(PresetManagerSim, RefusalsShowTheirBoxes)

@@ -14,6 +14,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,12 +63,21 @@ public:
             dialogs.append(dialog.windowTitle());
             return static_cast<int>(QDialog::Rejected);
         });
+        // Text prompts are logged and answered with the next queued answer
+        // (nullopt: cancelled) or, with none queued, with the text offered.
+        Prompt::setTextHandler([this](const TextRequest& request) -> std::optional<QString> {
+            texts.append(request);
+            if (textAnswers.isEmpty())
+                return request.text;
+            return textAnswers.takeFirst();
+        });
     }
     ~WindowTestEnv()
     {
         Prompt::setHandler(nullptr);
         Prompt::setFileHandler(nullptr);
         Prompt::setDialogHandler(nullptr);
+        Prompt::setTextHandler(nullptr);
         g_pDevData = nullptr;
         OnvifClient::options() = OnvifClient::Options();
     }
@@ -76,6 +87,8 @@ public:
     QList<PromptRequest> prompts;
     QStringList files;   // captions of the file dialogs asked for
     QStringList dialogs; // titles of the modal dialogs asked for
+    QList<TextRequest> texts;                  // the text prompts asked
+    QList<std::optional<QString>> textAnswers; // their answers, in order
 };
 
 } // namespace vxtest

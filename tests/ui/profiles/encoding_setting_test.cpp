@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <csignal>
@@ -255,6 +256,103 @@ TEST(EncodingSettingSim, Media2ChangeReachesTheCamera)
     const std::string state = sim.sim.state();
     EXPECT_NE(state.find("\"encoding\": \"H265\", \"fps\": 10"), std::string::npos) << state;
     EXPECT_NE(state.find("\"height\": 180"), std::string::npos) << state;
+}
+
+// Choosing another encoding or resolution refills the frame-rate and profile lists
+// and sets new ranges: what was shown stays when the new options hold it, else the
+// nearest one they offer; the camera gets it unchanged with the new size.
+TEST(EncodingSettingSim, AnotherResolutionKeepsWhatIsShown)
+{
+    using Touch = std::function<void(EncodingSetting&)>;
+    const struct {
+        const char* name;
+        bool media2;
+        const char* options; // encoder_options control; null: the simulator's own
+        Touch touch;         // the operator's own changes before the new size
+        const char* choose;  // the cmbEncoder item chosen then
+        QString rateShown;   // media2: cmbFramerate afterwards
+        QString profileShown;
+        std::vector<std::string> sent; // in the SetVideoEncoderConfiguration body
+    } cases[] = {
+        {"media2 untouched", true, nullptr, nullptr, "H264 640 x 360", "25", "Main",
+            {"<tt:Width>640</tt:Width>", "<tt:FrameRateLimit>25.00</tt:FrameRateLimit>", "Profile=\"Main\"",
+                "GovLength=\"50\"", "<tt:BitrateLimit>4096</tt:BitrateLimit>", "<tt:Quality>5.00</tt:Quality>"}},
+        {"media2 operator's values", true, nullptr,
+            [](EncodingSetting& d) {
+                child<QComboBox>(d, "cmbFramerate")->setCurrentText(QStringLiteral("15"));
+                child<QComboBox>(d, "cmbEncoderProfile")->setCurrentText(QStringLiteral("High"));
+                child<QSpinBox>(d, "spinGovLength")->setValue(60);
+                child<QSpinBox>(d, "spinBitrate")->setValue(2048);
+                child<QSpinBox>(d, "spinQuality")->setValue(7);
+            },
+            "H264 320 x 180", "15", "High",
+            {"<tt:Width>320</tt:Width>", "<tt:FrameRateLimit>15.00</tt:FrameRateLimit>", "Profile=\"High\"",
+                "GovLength=\"60\"", "<tt:BitrateLimit>2048</tt:BitrateLimit>", "<tt:Quality>7.00</tt:Quality>"}},
+        {"media2 other encoding, nearest offered", true,
+            "{\"media2\": [{\"encoding\": \"H264\", \"quality\": [0, 10], \"resolutions\": [[1920, 1080], [640, 360]], "
+            "\"bitrate\": [32, 16384], \"gov\": \"1 300\", \"framerates\": \"1 5 10 15 25 30\", \"profiles\": "
+            "\"Baseline Main High\"}, {\"encoding\": \"H265\", \"quality\": [0, 8], \"resolutions\": [[640, 360]], "
+            "\"bitrate\": [32, 3000], \"gov\": \"1 40\", \"framerates\": \"1 5 10 20\", \"profiles\": \"Main10 Main\"}]}",
+            [](EncodingSetting& d) {
+                child<QComboBox>(d, "cmbEncoderProfile")->setCurrentText(QStringLiteral("High"));
+                child<QSpinBox>(d, "spinQuality")->setValue(9);
+            },
+            "H265 640 x 360", "20", "Main",
+            {"<tt:Encoding>H265</tt:Encoding>", "<tt:FrameRateLimit>20.00</tt:FrameRateLimit>", "Profile=\"Main\"",
+                "GovLength=\"40\"", "<tt:BitrateLimit>3000</tt:BitrateLimit>", "<tt:Quality>8.00</tt:Quality>"}},
+        {"media untouched", false, nullptr, nullptr, "H264 640 x 360", QString(), "High",
+            {"<tt:Width>640</tt:Width>", "<tt:FrameRateLimit>25</tt:FrameRateLimit>",
+                "<tt:EncodingInterval>1</tt:EncodingInterval>", "<tt:BitrateLimit>4096</tt:BitrateLimit>",
+                "<tt:GovLength>50</tt:GovLength>", "<tt:H264Profile>High</tt:H264Profile>", "<tt:Quality>5"}},
+        {"media operator's values", false, nullptr,
+            [](EncodingSetting& d) {
+                child<QComboBox>(d, "cmbEncoderProfile")->setCurrentText(QStringLiteral("Main"));
+                child<QSpinBox>(d, "spinFramerate")->setValue(12);
+                child<QSpinBox>(d, "spinEncodingInterval")->setValue(2);
+                child<QSpinBox>(d, "spinGovLength")->setValue(60);
+                child<QSpinBox>(d, "spinBitrate")->setValue(2048);
+                child<QSpinBox>(d, "spinQuality")->setValue(7);
+            },
+            "H264 320 x 180", QString(), "Main",
+            {"<tt:Width>320</tt:Width>", "<tt:FrameRateLimit>12</tt:FrameRateLimit>",
+                "<tt:EncodingInterval>2</tt:EncodingInterval>", "<tt:BitrateLimit>2048</tt:BitrateLimit>",
+                "<tt:GovLength>60</tt:GovLength>", "<tt:H264Profile>Main</tt:H264Profile>", "<tt:Quality>7"}},
+        {"media narrower rates, nearest offered", false,
+            "{\"media\": {\"quality\": [0, 10], \"h264\": {\"resolutions\": [[1920, 1080], [640, 360]], \"fps\": "
+            "[1, 30], \"interval\": [1, 10], \"gov\": [1, 300], \"profiles\": [\"Baseline\", \"Main\", \"High\"]}, "
+            "\"jpeg\": {\"resolutions\": [[640, 360]], \"fps\": [1, 15], \"interval\": [1, 5]}}}",
+            nullptr, "JPEG 640 x 360", QString(), "High",
+            {"<tt:Encoding>JPEG</tt:Encoding>", "<tt:FrameRateLimit>15</tt:FrameRateLimit>",
+                "<tt:EncodingInterval>1</tt:EncodingInterval>", "<tt:BitrateLimit>4096</tt:BitrateLimit>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileSimEnv sim;
+        const MediaChoice media = c.media2 ? MediaChoice::Auto : MediaChoice::Media1;
+        ASSERT_TRUE(sim.startAndRead({}, media));
+        if (c.options != nullptr) {
+            ASSERT_TRUE(sim.sim.control(std::string("{\"encoder_options\": ") + c.options + "}"));
+            sim.sim.clear_log();
+        }
+        auto dialog = openDialog(sim, c.media2);
+        if (c.touch)
+            c.touch(*dialog);
+        auto* encoder = child<QComboBox>(*dialog, "cmbEncoder");
+        const int chosen = encoder->findText(QString::fromLatin1(c.choose));
+        ASSERT_GE(chosen, 0) << items(encoder).join(',').toStdString();
+        ASSERT_NE(chosen, encoder->currentIndex());
+        encoder->setCurrentIndex(chosen);
+        if (c.media2)
+            EXPECT_EQ(child<QComboBox>(*dialog, "cmbFramerate")->currentText(), c.rateShown);
+        EXPECT_EQ(child<QComboBox>(*dialog, "cmbEncoderProfile")->currentText(), c.profileShown);
+        EXPECT_EQ(apply(*dialog), int(EncodingSetting::Sent));
+        ASSERT_EQ(sim.count("SetVideoEncoderConfiguration"), 1);
+        const std::string body = sim.lastBody("SetVideoEncoderConfiguration");
+        for (const std::string& part : c.sent)
+            EXPECT_NE(body.find(part), std::string::npos) << part << " in " << body;
+        EXPECT_EQ(vxtest::onvif_schema_validate(body), "valid") << body;
+        EXPECT_TRUE(sim.env.prompts.isEmpty());
+    }
 }
 
 // %1 is the device's error text: a refusal the camera explains reads "Handle failed"

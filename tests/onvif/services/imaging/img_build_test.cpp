@@ -138,7 +138,7 @@ std::vector<Row> rows()
             "<tt:Window bottom=\"1.00\" top=\"0.00\" right=\"1.00\" left=\"0.00\"></tt:Window>"
             "<tt:MinExposureTime>10.000000</tt:MinExposureTime><tt:MaxExposureTime>40000.000000</tt:MaxExposureTime>"
             "<tt:MinGain>0.000000</tt:MinGain><tt:MaxGain>100.000000</tt:MaxGain><tt:MinIris>0.000000</tt:MinIris>"
-            "<tt:MaxIris>0.000000</tt:MaxIris><tt:ExposureTime>33.299999</tt:ExposureTime><tt:Gain>12.000000"
+            "<tt:MaxIris>0.000000</tt:MaxIris><tt:ExposureTime>33.300000</tt:ExposureTime><tt:Gain>12.000000"
             "</tt:Gain><tt:Iris>-1.000000</tt:Iris></tt:Exposure>"
             "<tt:Focus><tt:AutoFocusMode>MANUAL</tt:AutoFocusMode><tt:DefaultSpeed>1.000000</tt:DefaultSpeed>"
             "<tt:NearLimit>0.500000</tt:NearLimit><tt:FarLimit>100.000000</tt:FarLimit></tt:Focus>"
