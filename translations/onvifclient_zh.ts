@@ -5143,6 +5143,74 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>Device %1 took the hard factory reset.</source>
         <translation>设备 %1 已执行硬恢复出厂设置。</translation>
     </message>
+    <message>
+        <source>login</source>
+        <translation>登录信息</translation>
+    </message>
+    <message>
+        <source>event actions</source>
+        <translation>事件联动</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera(s) added.</source>
+        <translation>
+            <numerusform>已添加 %n 台摄像机。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Added:</source>
+        <translation>已添加：</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera(s) already in the list updated from the file.</source>
+        <translation>
+            <numerusform>已按文件更新 %n 台列表中已有的摄像机。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Updated:</source>
+        <translation>已更新：</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera(s) already in the list and left as they are.</source>
+        <translation>
+            <numerusform>%n 台摄像机已在列表中，保持不变。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Already in the list:</source>
+        <translation>已在列表中：</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n remote device(s) skipped: remote devices come from their agents.</source>
+        <translation>
+            <numerusform>已跳过 %n 台远程设备：远程设备由其代理提供。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Skipped:</source>
+        <translation>已跳过：</translation>
+    </message>
+    <message>
+        <source>Not added:</source>
+        <translation>未添加：</translation>
+    </message>
+    <message>
+        <source>The file lists no cameras.</source>
+        <translation>该文件中没有摄像机。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the login. Check the username, password and authentication method.</source>
+        <translation>摄像机拒绝了登录。请检查用户名、密码和认证方式。</translation>
+    </message>
 </context>
 <context>
     <name>PresetManager</name>

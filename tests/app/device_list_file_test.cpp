@@ -341,4 +341,60 @@ TEST(ListedDevice, KnownLeftAloneFullStoreWarnsPerCamera)
     EXPECT_TRUE(warnings[1].contains(QStringLiteral("203.0.113.2:80")));
 }
 
+// An imported entry for a camera already held: its login replaces only a refused
+// or empty one, its rules only fill an empty list, and the stored authentication
+// method and address never change.
+TEST(ListedDevice, ImportBringsWhatTheStoredCameraLacks)
+{
+    struct Case {
+        const char* what;
+        const char* storedUser;
+        bool refused;
+        bool storedRule;
+        const char* fileUser;
+        bool fileRule;
+        bool login;
+        bool rules;
+    };
+    const Case cases[] = {
+        {"the same login and rules: nothing", "admin", false, true, "admin", true, false, false},
+        {"a working login is kept", "admin", false, false, "other", false, false, false},
+        {"a refused login takes the file's", "admin", true, false, "other", false, true, false},
+        {"an empty login takes the file's", "", false, false, "admin", false, true, false},
+        {"a refused login and an empty file login: kept", "admin", true, false, "", false, false, false},
+        {"no rules take the file's", "admin", false, false, "admin", true, false, true},
+        {"own rules are kept", "admin", false, true, "admin", true, false, false},
+        {"refused login and no rules: both", "admin", true, false, "other", true, true, true},
+    };
+    for (const Case& c : cases) {
+        ONVIF_DEVICE_EX stored = camera("192.0.2.1", 80, QString::fromUtf8(c.storedUser), QStringLiteral("pw"), 1, 0);
+        stored.onvif_device.wsSecurity = 1;
+        stored.login_required = c.refused ? 1 : 0;
+        if (c.storedRule)
+            addRule(stored, 0, 1, 0, QStringLiteral("own"), QString(), "192.0.2.1", 80);
+        ONVIF_DEVICE_EX entry = camera("192.0.2.1", 80, QString::fromUtf8(c.fileUser), QStringLiteral("filepw"), 1, 1);
+        entry.onvif_device.wsSecurity = 0;
+        entry.onvif_device.binfo.XAddr.port = 8080;
+        if (c.fileRule)
+            addRule(entry, 0, 1, 1, QStringLiteral("file"), QString(), "192.0.2.9", 81);
+
+        const ListedDeviceUpdate update = updateListedDevice(stored, entry);
+        EXPECT_EQ(update.login, c.login) << c.what;
+        EXPECT_EQ(update.rules, c.rules) << c.what;
+        EXPECT_EQ(update.any(), c.login || c.rules) << c.what;
+        EXPECT_STREQ(stored.onvif_device.username, c.login ? c.fileUser : c.storedUser) << c.what;
+        EXPECT_STREQ(stored.onvif_device.password, c.login ? "filepw" : "pw") << c.what;
+        EXPECT_EQ(stored.login_required, c.login ? 0 : (c.refused ? 1 : 0)) << c.what;
+        EXPECT_EQ(stored.refresh_pending, c.login ? 1 : 0) << c.what;
+        EXPECT_EQ(stored.onvif_device.wsSecurity, 1) << c.what;
+        EXPECT_EQ(stored.onvif_device.binfo.XAddr.port, 80) << c.what;
+        EXPECT_EQ(stored.onvif_device.binfo.XAddr.https, 0) << c.what;
+        const bool anyRule = c.storedRule || c.fileRule;
+        EXPECT_EQ(stored.event_actions[0].used != 0, anyRule) << c.what;
+        if (anyRule) {
+            EXPECT_STREQ(stored.event_actions[0].name, c.storedRule ? "own" : "file") << c.what;
+        }
+    }
+}
+
 } // namespace

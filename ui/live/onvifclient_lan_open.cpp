@@ -129,9 +129,12 @@ void OnvifClient::advanceManualLanOpen()
     DeviceModel* model = *m_ppDeviceModel;
     if (open.source.isEmpty() && model->rowCount(open.index) > 0) {
         if (block == LiveDiagnostics::BlockNone || block == LiveDiagnostics::BlockNoStream) {
-            // A device with channels: the operator picks one.
+            // A device with channels: the operator picks one, unless a login was
+            // just entered to open its video: then its channels open.
             ui->devTree->setCurrentDeviceIndex(open.index);
             ui->devTree->expand(ui->devTree->currentIndex());
+            if (open.loggedIn)
+                showAllDeviceChannels(open.index);
             return;
         }
     }
@@ -231,6 +234,7 @@ void OnvifClient::finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok)
         } else if (ok) {
             SetLoginUser* dialog = m_manualLoginDialog;
             m_manualLoginDialog.clear(); // forgotten first: the open survives the accept
+            m_manualLanOpen->loggedIn = true;
             dialog->accept();
             advanceManualLanOpen();
         } else {

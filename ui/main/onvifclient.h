@@ -253,6 +253,7 @@ public:
         uint64_t tileGeneration = 0; // the tile's generation at request time; 0 without tile
         StreamKind kind = StreamKind::Main;
         bool tileRequired = false;   // void once its tile is gone, changed or recording
+        bool loggedIn = false;       // the camera just accepted a login entered for this open
     };
     // Starts an interactive open of a device or channel row of the device model.
     void requestManualLanOpen(const QModelIndex& index, VideoWidget* tile, bool useTileStream, bool tileRequired);
@@ -277,6 +278,9 @@ public:
     void updateDeviceState(ONVIF_DEVICE_EX* device, int state);
     // After every device read: resumes or ends the pending interactive open.
     void finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok);
+    // After every device read: ends the check of a login entered in "Set login
+    // user" (ui/main/onvifclient_login.cpp).
+    void finishSetLoginCheck(ONVIF_DEVICE_EX* device);
     // The window's settings snapshot.
     const SysConfig& sysConfig() const { return m_sysConfig; }
     // Ends the round a Discover click started: the status pill tells how many
@@ -700,6 +704,20 @@ private:
     std::optional<ManualLanOpen> m_manualLanOpen;
     QPointer<SetLoginUser> m_manualLoginDialog;
     bool m_manualLoginChecking = false;
+    // "Set login user" on an online LAN camera: the open dialog, its device row, the
+    // login it started with (restored when the dialog is left after a tried one)
+    // and whether a check of an entered login runs.
+    struct SetLoginCheck {
+        QPointer<SetLoginUser> dialog;
+        QPersistentModelIndex index;
+        QByteArray user;
+        QByteArray password;
+        uint8_t method = 0;
+        bool tried = false;
+        bool checking = false;
+    };
+    std::optional<SetLoginCheck> m_setLoginCheck;
+    void startSetLoginCheck();
     // Worker threads of the window; destroyed last.
     std::unique_ptr<WorkerRegistry> workers_;
     bool eventReceiverRunning_ = false;

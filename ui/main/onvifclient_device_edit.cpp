@@ -2,6 +2,7 @@
 // addresses, and the list file export and import.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_caption.h"
 #include "app/device_data.h"
 #include "app/device_list_file.h"
 #include "app/device_model.h"
@@ -248,22 +249,77 @@ void OnvifClient::finishDeviceListImport(const QString& path, DeviceListRead sta
     if (beyondCapacity > 0)
         log_ios_print(LL_WARN, "[DEVICE] the device list is full: %d more devices of %s are not added\n",
             beyondCapacity, path.toUtf8().constData());
-    for (const ONVIF_DEVICE_EX& entry : staged) {
+    // Every camera of the file is accounted for in the summary: the operator sees
+    // what the import did, also when it found everything already listed.
+    QStringList added;
+    QStringList updated;
+    QStringList unchanged;
+    QStringList remote;
+    QStringList full;
+    for (ONVIF_DEVICE_EX entry : staged) {
+        const QString address = QStringLiteral("%1:%2")
+                                    .arg(textField(entry.onvif_device.binfo.XAddr.host))
+                                    .arg(entry.onvif_device.binfo.XAddr.port);
         // Remote devices come from their agents; an exported one is not a LAN camera.
         if (strncasecmp(entry.onvif_device.binfo.XAddr.host, "p2p://", 6) == 0) {
             log_ios_print(LL_INFO, "[DEVICE] import skips the remote device %s\n", entry.onvif_device.binfo.XAddr.host);
+            remote << textField(entry.onvif_device.binfo.XAddr.host);
             continue;
         }
-        if (addListedDevice(*g_pDevData, entry, this, m_sysConfig.renewInterval) == ListedDeviceResult::StoreFull)
-            notAdded++;
+        if (ONVIF_DEVICE_EX* known = g_pDevData->findDevice(&entry)) {
+            const ListedDeviceUpdate update = updateListedDevice(*known, entry);
+            if (!update.any()) {
+                unchanged << deviceCaption(known);
+                continue;
+            }
+            QStringList what;
+            if (update.login)
+                what << tr("login");
+            if (update.rules)
+                what << tr("event actions");
+            updated << tr("%1 (%2)").arg(deviceCaption(known), what.join(tr(", ")));
+            continue;
+        }
+        // The file carries no authentication method: a new camera starts with the
+        // add dialog's default, which ONVIF cameras accept most widely.
+        entry.onvif_device.wsSecurity = 1;
+        ONVIF_DEVICE_EX* fresh = nullptr;
+        if (addListedDevice(*g_pDevData, entry, this, m_sysConfig.renewInterval, &fresh) == ListedDeviceResult::StoreFull)
+            full << address;
+        else if (fresh != nullptr)
+            added << deviceCaption(fresh);
     }
+    notAdded += int(full.size());
     saveChangedDeviceList();
     updateDevices(false);
     updateOperationalStatus();
-    if (notAdded > 0) {
-        request.icon = QMessageBox::Warning;
-        request.text = tr("%n camera(s) of the file were not added: the device list is full.", nullptr, notAdded);
-        Prompt::message(this, request);
-    }
+
+    QStringList lines;
+    QStringList details;
+    auto report = [&lines, &details](int count, const QString& line, const QString& heading, const QStringList& names) {
+        if (count <= 0)
+            return;
+        lines << line;
+        if (!names.isEmpty())
+            details << heading + QLatin1Char('\n') + names.join(QLatin1Char('\n'));
+    };
+    report(int(added.size()), tr("%n camera(s) added.", nullptr, int(added.size())), tr("Added:"), added);
+    report(int(updated.size()), tr("%n camera(s) already in the list updated from the file.", nullptr, int(updated.size())),
+        tr("Updated:"), updated);
+    report(int(unchanged.size()),
+        tr("%n camera(s) already in the list and left as they are.", nullptr, int(unchanged.size())),
+        tr("Already in the list:"), unchanged);
+    report(int(remote.size()),
+        tr("%n remote device(s) skipped: remote devices come from their agents.", nullptr, int(remote.size())),
+        tr("Skipped:"), remote);
+    report(notAdded, tr("%n camera(s) of the file were not added: the device list is full.", nullptr, notAdded),
+        tr("Not added:"), full);
+    if (lines.isEmpty())
+        lines << tr("The file lists no cameras.");
+    request.icon = notAdded > 0 ? QMessageBox::Warning : QMessageBox::Information;
+    request.text = lines.join(QLatin1Char('\n'));
+    request.textFormat = Qt::PlainText;
+    request.detailedText = details.join(QStringLiteral("\n\n"));
+    Prompt::message(this, request);
     emit deviceListImportFinished();
 }

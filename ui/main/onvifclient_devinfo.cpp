@@ -157,6 +157,7 @@ void OnvifClient::slotGetDevInfoFinished(void* devicePtr, bool ok)
         Subscribe(&device->onvif_device, g_pDevData->getDeviceIndex(device));
 
     device->fail_count = ok ? 0 : device->fail_count + 1;
+    finishSetLoginCheck(device);
     finishManualCameraCheck(device, ok);
     updateDevice(device);
 }

@@ -1,4 +1,4 @@
-// The camera login dialog in its plain and camera-login modes.
+// The camera login dialog in its plain, checked and camera-login modes.
 #include "ui/main/setloginuser.h"
 
 #include "app/device_text_check.h"
@@ -46,6 +46,21 @@ void SetLoginUser::enablePlaybackLogin(const QString& cameraName, const QString&
     setWindowTitle(cameraName.isEmpty() ? tr("Camera login") : tr("Camera login — %1").arg(cameraName));
     ui->btnConfirm->setText(tr("Connect"));
     ui->btnConfirm->setDefault(true);
+    m_playbackLogin = true;
+    addFeedbackLine();
+    setPlaybackFeedback(text, false, true);
+}
+
+void SetLoginUser::enableLoginCheck(const QString& text)
+{
+    addFeedbackLine();
+    setPlaybackFeedback(text, false, false);
+}
+
+void SetLoginUser::addFeedbackLine()
+{
+    if (m_feedback != nullptr)
+        return;
     if (QLayoutItem* stretch = ui->gridLayout->itemAtPosition(3, 1)) {
         ui->gridLayout->removeItem(stretch);
         delete stretch;
@@ -56,7 +71,6 @@ void SetLoginUser::enablePlaybackLogin(const QString& cameraName, const QString&
     m_feedback->setTextFormat(Qt::PlainText);
     m_feedback->setWordWrap(true);
     ui->gridLayout->addWidget(m_feedback, 3, 0, 1, 2);
-    setPlaybackFeedback(text, false, true);
 }
 
 void SetLoginUser::hideAuthMethod()
@@ -118,7 +132,7 @@ void SetLoginUser::slotConfirm()
     // The ONVIF layer would silently cut a longer entry to 31 bytes and store a
     // login the camera never accepts, so both modes refuse it; only the camera
     // login insists on a user name.
-    const QString error = validationError(ui->editUsername->text(), ui->editPassword->text(), m_feedback != nullptr);
+    const QString error = validationError(ui->editUsername->text(), ui->editPassword->text(), m_playbackLogin);
     if (!error.isEmpty()) {
         if (m_feedback != nullptr) {
             setPlaybackFeedback(error, false, false);
@@ -134,8 +148,10 @@ void SetLoginUser::slotConfirm()
     m_user = ui->editUsername->text();
     m_password = ui->editPassword->text();
     m_authMethod = static_cast<signed char>(ui->cmbAuthMethod->currentIndex());
-    if (m_feedback != nullptr)
+    if (m_playbackLogin)
         emit playbackLoginRequested();
+    else if (m_feedback != nullptr)
+        emit loginCheckRequested();
     else
         accept();
 }

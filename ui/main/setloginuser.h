@@ -3,6 +3,9 @@
 // acceptance. Camera-login mode (enablePlaybackLogin): a modeless prompt whose
 // "Connect" asks the owner to try the login (playbackLoginRequested) and stays open
 // until the owner accepts it; the owner reports progress in its feedback line.
+// Checked mode (enableLoginCheck): the plain box whose confirming button asks the
+// owner to check the login with the camera (loginCheckRequested), so a refused
+// login is told in the box and the box stays open for another try.
 #pragma once
 
 #include "ui/main/dialog_title_bar.h"
@@ -35,10 +38,14 @@ public:
     // Switches to camera-login mode: "Camera login — <cameraName>" title, a
     // "Connect" button and a feedback line showing text; the password starts empty.
     void enablePlaybackLogin(const QString& cameraName, const QString& text);
-    // Camera-login mode only: shows text; busy disables the inputs and "Connect";
+    // Camera-login and checked modes: shows text; busy disables the inputs and the
+    // confirming button;
     // clearPassword empties the password field and the stored password.
     void setPlaybackFeedback(const QString& text, bool busy, bool clearPassword);
-    bool isPlaybackLogin() const { return m_feedback != nullptr; }
+    bool isPlaybackLogin() const { return m_playbackLogin; }
+    // Switches to checked mode: title and buttons stay, a feedback line shows text;
+    // the password is kept. The feedback is set with setPlaybackFeedback.
+    void enableLoginCheck(const QString& text);
     // Hides the ONVIF authentication method: a stream's login has none to choose.
     void hideAuthMethod();
 
@@ -47,6 +54,8 @@ public:
 
 signals:
     void playbackLoginRequested();
+    // Checked mode: the entries passed the checks and wait for the camera's word.
+    void loginCheckRequested();
 
 public slots:
     void slotConfirm();
@@ -55,10 +64,12 @@ private:
     void initDialog();
     void connSignalSlot();
     void fitFeedback();
+    void addFeedbackLine();
 
     std::unique_ptr<Ui_SetLoginUser> ui;
     QString m_user;
     QString m_password;
     signed char m_authMethod = 0;
-    QLabel* m_feedback = nullptr; // present only in camera-login mode
+    QLabel* m_feedback = nullptr; // present only in camera-login and checked modes
+    bool m_playbackLogin = false;
 };

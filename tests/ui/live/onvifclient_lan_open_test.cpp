@@ -12,6 +12,7 @@
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,18 +67,21 @@ class LanOpen : public ::testing::Test {
 protected:
     // The RTSP server takes admin/rtspPassword; the camera admin/secret; the
     // camera record starts with admin/storedPassword.
-    void start(const char* rtspPassword, const char* storedPassword)
+    // auth and channels go to the camera simulator; method is the record's.
+    void start(const char* rtspPassword, const char* storedPassword, const char* auth = "digest",
+        const char* channels = "1", int method = 0)
     {
         OnvifClient::options().isLocalHost = [](const char*) { return true; };
         ASSERT_TRUE(rtsp.start("rtsp_server.py", {"--auth", "digest", "--user", "admin", "--password", rtspPassword}));
         const std::string url = "rtsp://127.0.0.1:" + std::to_string(rtsp.port()) + "/{profile}";
-        ASSERT_TRUE(camera.start("camera_sim.py", {"--auth", "digest", "--user", "admin", "--password", "secret",
-                                                      "--channels", "1", "--rtsp-url", url}));
+        ASSERT_TRUE(camera.start("camera_sim.py", {"--auth", auth, "--user", "admin", "--password", "secret",
+                                                      "--channels", channels, "--rtsp-url", url}));
         ONVIF_DEVICE_EX record = vxtest::makeDevice("127.0.0.1", camera.port(), "", 0);
         record.flag = 1;
         strcpy(record.onvif_device.username, "admin");
         snprintf(record.onvif_device.password, sizeof(record.onvif_device.password), "%s", storedPassword);
         record.onvif_device.timeout = 1500; // a stopped camera is given up quickly
+        record.onvif_device.wsSecurity = uint8_t(method);
         device = env.store.addDevice(&record);
         ASSERT_NE(device, nullptr);
         ToolTip::setHandler([this](const QPoint&, const QString& text, QWidget*) { toolTips.append(text); });
@@ -96,6 +100,15 @@ protected:
 
     // Waits for the read the window started for the stored camera to end.
     bool waitForRead() { return QTest::qWaitFor([this] { return device->info_thread == 0; }, kWaitMs); }
+
+    int liveTiles() const
+    {
+        WidgetManager* wall = window->widgetManager();
+        int live = 0;
+        for (int i = 0; i < wall->getWidgetNums(); i++)
+            live += wall->getWidget(i)->diagnosticState() == LiveDiagnostics::StateLive ? 1 : 0;
+        return live;
+    }
 
     VideoWidget* liveTile() const
     {
@@ -149,6 +162,29 @@ TEST_F(LanOpen, WrongThenRightLoginPlays)
     ASSERT_TRUE(QTest::qWaitFor([&] { return liveTile() != nullptr; }, kWaitMs));
     EXPECT_TRUE(liveTile()->isSelected());
     EXPECT_TRUE(QTest::qWaitFor([&] { return guarded.isNull(); }, kWaitMs)); // deleted once closed
+}
+
+// A two-channel camera that takes only WS-Security: the login dialog offers the
+// record's method, and the login entered to open the camera's video opens it.
+TEST_F(LanOpen, LoginOnAMultiChannelCameraOpensItsChannels)
+{
+    ASSERT_NO_FATAL_FAILURE(start("secret", "wrong", "wsse", "2", 1));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return device->login_required != 0 && device->info_thread == 0; }, kWaitMs));
+
+    window->slotDevDoubleClicked(deviceRow());
+    SetLoginUser* dialog = window->manualLoginDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(feedback(dialog), kSavedRejected);
+    EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("cmbAuthMethod"))->currentText(),
+        QStringLiteral("WS-Username Token"));
+
+    connectWith(dialog, QStringLiteral("secret"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->manualLoginDialog() == nullptr; }, kWaitMs));
+    EXPECT_EQ(device->login_required, 0);
+    EXPECT_EQ(device->onvif_device.wsSecurity, 1);
+    EXPECT_EQ(env.store.deviceModel->rowCount(deviceRow()), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return liveTiles() == 2; }, kWaitMs)) << liveTiles();
+    EXPECT_TRUE(env.prompts.isEmpty());
 }
 
 TEST_F(LanOpen, UnresponsiveCameraAndBusyCheckKeepTheDialog)

@@ -7,6 +7,7 @@
 #include "app/device_persistence.h"
 #include "app/text_field.h"
 #include "tests/app/device_test_util.h"
+#include "tests/common/peer_process.h"
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/add_device.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -393,7 +395,16 @@ TEST(OnvifClientDeviceEdit, ImportAddsNewCamerasAndLeavesListedOnes)
                      "<device host=\"p2p://agent-1/cam\" port=\"80\" flag=\"1\"/>\n")));
     importAndWait(window);
 
-    EXPECT_TRUE(env.prompts.isEmpty());
+    // The summary accounts for every camera of the file.
+    ASSERT_EQ(env.prompts.size(), 1);
+    EXPECT_EQ(env.prompts[0].title, QStringLiteral("Import device list"));
+    EXPECT_EQ(env.prompts[0].text,
+        QStringLiteral("1 camera(s) added.\n1 camera(s) already in the list and left as they are.\n"
+                       "1 remote device(s) skipped: remote devices come from their agents."));
+    EXPECT_EQ(env.prompts[0].detailedText,
+        QStringLiteral("Added:\n192.0.2.7:8080 \u00b7 192.0.2.7\n\nAlready in the list:\n192.0.2.1:80 \u00b7 "
+                       "192.0.2.1\n\nSkipped:\np2p://agent-1/cam"))
+        << env.prompts[0].detailedText.toStdString();
     ASSERT_EQ(env.store.getDeviceNums(), 2) << "an exported remote device is not imported as a LAN camera";
     EXPECT_STREQ(listed->onvif_device.username, "kept");
     EXPECT_STREQ(listed->event_actions[0].name, "kept rule");
@@ -405,6 +416,60 @@ TEST(OnvifClientDeviceEdit, ImportAddsNewCamerasAndLeavesListedOnes)
     EXPECT_STREQ(fresh->onvif_device.binfo.XAddr.path, "/onvif/device_service");
     EXPECT_EQ(fresh->owner, &window);
     EXPECT_STREQ(fresh->event_actions[0].device, "192.0.2.8");
+    EXPECT_EQ(fresh->onvif_device.wsSecurity, 1) << "a new camera starts with the add dialog's method";
+}
+
+// Two cameras that take only WS-Security with admin/secret. The list holds the
+// first with a refused password; a file exported with the right login (the format
+// has no method) mends it without touching the method it answers to, and brings
+// the second in with a method it answers to.
+TEST(OnvifClientDeviceEdit, ImportMendsARefusedLoginAndKeepsTheMethod)
+{
+    vxtest::WindowTestEnv env;
+    DialogHandlerReset reset;
+    OnvifClient::options().isLocalHost = [](const char*) { return true; };
+    vxtest::PeerProcess knownCamera;
+    vxtest::PeerProcess newCamera;
+    const std::vector<std::string> wsseOnly {"--auth", "wsse", "--user", "admin", "--password", "secret"};
+    ASSERT_TRUE(knownCamera.start("camera_sim.py", wsseOnly));
+    ASSERT_TRUE(newCamera.start("camera_sim.py", wsseOnly));
+    ONVIF_DEVICE_EX* listed = addStored(env.store, "127.0.0.1", knownCamera.port(), "admin");
+    copyTextField(listed->onvif_device.password, QStringLiteral("wrong"));
+    listed->onvif_device.wsSecurity = 1;
+    OnvifClient window;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed->login_required != 0 && listed->info_thread == 0; }, 30000));
+
+    const QByteArray file = listDocument(
+        "<device ip=\"127.0.0.1\" port=\"" + QByteArray::number(knownCamera.port())
+        + "\" type=\"1\" host=\"127.0.0.1\" user=\"admin\" pass=\"secret\" flag=\"1\" https=\"0\"/>\n"
+        + "<device ip=\"127.0.0.1\" port=\"" + QByteArray::number(newCamera.port())
+        + "\" type=\"1\" host=\"127.0.0.1\" user=\"admin\" pass=\"secret\" flag=\"1\" https=\"0\"/>\n");
+    answerFile(writeFile(env, QStringLiteral("exported.xml"), file));
+    importAndWait(window);
+
+    ASSERT_EQ(env.prompts.size(), 1);
+    EXPECT_EQ(env.prompts[0].icon, QMessageBox::Information);
+    EXPECT_EQ(env.prompts[0].text,
+        QStringLiteral("1 camera(s) added.\n1 camera(s) already in the list updated from the file."));
+    EXPECT_TRUE(env.prompts[0].detailedText.contains(QStringLiteral("(login)"))) << env.prompts[0].detailedText.toStdString();
+    ASSERT_EQ(env.store.getDeviceNums(), 2);
+    ONVIF_DEVICE_EX* added = env.store.getDeviceByUIIndex(1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(listed->onvif_device.password, "secret");
+    EXPECT_EQ(listed->onvif_device.wsSecurity, 1);
+
+    // Both are read with what they now hold, and both cameras accept it.
+    for (ONVIF_DEVICE_EX* device : {listed, added}) {
+        ASSERT_TRUE(QTest::qWaitFor([device] { return device->info_thread == 0 && device->refresh_pending == 0; }, 30000));
+        EXPECT_EQ(device->login_required, 0) << device->onvif_device.binfo.XAddr.port;
+        EXPECT_EQ(device->state, 1u) << device->onvif_device.binfo.XAddr.port;
+    }
+
+    // The same file again: nothing left to bring, and the summary says so.
+    importAndWait(window);
+    ASSERT_EQ(env.prompts.size(), 2);
+    EXPECT_EQ(env.prompts[1].text, QStringLiteral("2 camera(s) already in the list and left as they are."));
+    EXPECT_EQ(env.store.getDeviceNums(), 2);
 }
 
 TEST(OnvifClientDeviceEdit, HostileImportIsRefusedWithTheListUnchanged)
@@ -458,7 +523,9 @@ TEST(OnvifClientDeviceEdit, ImportSaysHowManyDidNotFit)
     importAndWait(window);
     EXPECT_EQ(env.store.getDeviceNums(), DeviceData::kCapacity);
     ASSERT_EQ(env.prompts.size(), 1);
-    EXPECT_EQ(env.prompts[0].text, QStringLiteral("3 camera(s) of the file were not added: the device list is full."));
+    EXPECT_EQ(env.prompts[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(env.prompts[0].text, QStringLiteral("2 camera(s) added.\n"
+                                                  "3 camera(s) of the file were not added: the device list is full."));
     EXPECT_EQ(env.app.logLines().filter(QStringLiteral("device list is full")).size(), 3);
 }
 
@@ -481,7 +548,8 @@ TEST(OnvifClientDeviceEdit, ImportReadsOnAWorkerAndTellsWhatDidNotFit)
     EXPECT_NE(readThread, window.thread()) << "the file is not read on the UI thread";
     EXPECT_EQ(env.store.getDeviceNums(), DeviceData::kCapacity);
     ASSERT_EQ(env.prompts.size(), 1);
-    EXPECT_EQ(env.prompts[0].text, QStringLiteral("30 camera(s) of the file were not added: the device list is full."));
+    EXPECT_EQ(env.prompts[0].text, QStringLiteral("100 camera(s) added.\n"
+                                                  "30 camera(s) of the file were not added: the device list is full."));
     EXPECT_EQ(QSettings().value(QStringLiteral("devices/size")).toInt(), DeviceData::kCapacity)
         << "an import saves the list at once";
 

@@ -1,17 +1,20 @@
 // The "Set login user" device command: what the operator confirms lands on the
 // device record, an over-long entry is refused and changes nothing, Cancel keeps
-// the old login.
+// the old login; against a camera that answers, a refused login is told in the
+// box, which stays open.
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
 #include "app/device_persistence.h"
 #include "tests/app/device_test_util.h"
+#include "tests/common/peer_process.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/setloginuser.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -111,6 +114,92 @@ TEST_F(SetLoginInfo, RefusedOrCancelledChangesNothing)
     EXPECT_STREQ(device->onvif_device.username, "old");
     EXPECT_STREQ(device->onvif_device.password, "oldpw");
     EXPECT_EQ(device->onvif_device.wsSecurity, 0);
+    EXPECT_EQ(device->login_required, 1);
+}
+
+// A camera simulator that takes only WS-Security with admin/secret; the record
+// starts with the refused admin/wrong and the WS-Security method.
+class SetLoginChecked : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OnvifClient::options().isLocalHost = [](const char*) { return true; };
+        ASSERT_TRUE(camera.start("camera_sim.py", {"--auth", "wsse", "--user", "admin", "--password", "secret"}));
+        ONVIF_DEVICE_EX record = vxtest::makeDevice("127.0.0.1", camera.port(), "", 0);
+        record.flag = 1;
+        strcpy(record.onvif_device.username, "admin");
+        strcpy(record.onvif_device.password, "wrong");
+        record.onvif_device.wsSecurity = 1;
+        device = env.store.addDevice(&record);
+        ASSERT_NE(device, nullptr);
+        window = std::make_unique<OnvifClient>();
+        window->deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return device->login_required != 0 && device->state == 1 && device->info_thread == 0; }, 30000));
+    }
+    void TearDown() override { window.reset(); }
+
+    vxtest::WindowTestEnv env;
+    vxtest::PeerProcess camera;
+    ONVIF_DEVICE_EX* device = nullptr;
+    std::unique_ptr<OnvifClient> window;
+};
+
+const QString kRefused =
+    QStringLiteral("The camera rejected the login. Check the username, password and authentication method.");
+
+// Works the modal box through the tries, then leaves it with Cancel when it is
+// still open (a test that failed halfway never hangs in exec()).
+void workLoginBox(const QStringList& passwords, QStringList* seen)
+{
+    QTimer::singleShot(0, [passwords, seen]() {
+        auto* dialog = qobject_cast<SetLoginUser*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const QPointer<SetLoginUser> guarded(dialog);
+        auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("btnConfirm"));
+        seen->append(dialog->findChild<QComboBox*>(QStringLiteral("cmbAuthMethod"))->currentText());
+        for (const QString& password : passwords) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("editPassword"))->setText(password);
+            confirm->click();
+            const bool settled = QTest::qWaitFor(
+                [&] { return guarded.isNull() || !guarded->isVisible() || confirm->isEnabled(); }, 30000);
+            seen->append(QStringLiteral("%1 settled=%2 open=%3").arg(password).arg(settled).arg(
+                !guarded.isNull() && guarded->isVisible()));
+            if (guarded.isNull() || !guarded->isVisible())
+                return;
+            seen->append(dialog->findChild<QLabel*>(QStringLiteral("playbackLoginFeedback"))->text());
+        }
+        if (!guarded.isNull() && guarded->isVisible())
+            dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    });
+}
+
+TEST_F(SetLoginChecked, RefusedLoginIsToldAndTheBoxStaysOpen)
+{
+    QStringList seen;
+    workLoginBox({QStringLiteral("nope"), QStringLiteral("secret")}, &seen);
+    window->slotSetLoginInfo();
+    const QStringList expected = {QStringLiteral("WS-Username Token"), QStringLiteral("nope settled=1 open=1"),
+        kRefused, QStringLiteral("secret settled=1 open=0")};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(env.prompts.isEmpty());
+    EXPECT_STREQ(device->onvif_device.password, "secret");
+    EXPECT_EQ(device->onvif_device.wsSecurity, 1);
+    EXPECT_EQ(device->login_required, 0);
+}
+
+TEST_F(SetLoginChecked, LeavingAfterARefusedTryPutsTheOldLoginBack)
+{
+    QStringList seen;
+    workLoginBox({QStringLiteral("nope")}, &seen);
+    window->slotSetLoginInfo();
+    const QStringList expected = {
+        QStringLiteral("WS-Username Token"), QStringLiteral("nope settled=1 open=1"), kRefused};
+    EXPECT_EQ(seen, expected);
+    EXPECT_STREQ(device->onvif_device.password, "wrong");
+    EXPECT_EQ(device->onvif_device.wsSecurity, 1);
+    // Read again with the login it had: refused as before.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return device->info_thread == 0 && device->refresh_pending == 0; }, 30000));
     EXPECT_EQ(device->login_required, 1);
 }
 

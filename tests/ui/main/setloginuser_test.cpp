@@ -179,6 +179,42 @@ TEST(SetLoginUser, PlainModeForm)
     EXPECT_EQ(dialog.user(), QStringLiteral("admin"));
 }
 
+// Checked mode keeps the plain box's title, button, password and its acceptance
+// of an empty user name, but hands a confirmed login to its owner, stays open, and
+// tells what the owner reports.
+TEST(SetLoginUser, CheckedModeAsksTheOwner)
+{
+    SetLoginUser dialog(QStringLiteral("admin"), QStringLiteral("pw"), QStringLiteral("192.0.2.7"), 1, nullptr,
+        Qt::WindowCloseButtonHint);
+    dialog.enableLoginCheck(QString());
+    EXPECT_FALSE(dialog.isPlaybackLogin());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Set login user - 192.0.2.7"));
+    EXPECT_EQ(confirmButton(dialog)->text(), QStringLiteral("Confirm"));
+    EXPECT_EQ(passwordEdit(dialog)->text(), QStringLiteral("pw"));
+    ASSERT_NE(feedbackLabel(dialog), nullptr);
+    QSignalSpy checks(&dialog, &SetLoginUser::loginCheckRequested);
+    QSignalSpy cameraLogins(&dialog, &SetLoginUser::playbackLoginRequested);
+    dialog.show();
+
+    userEdit(dialog)->clear();
+    passwordEdit(dialog)->setText(QStringLiteral("new"));
+    confirmButton(dialog)->click();
+    EXPECT_EQ(checks.count(), 1);
+    EXPECT_EQ(cameraLogins.count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.user(), QString());
+    EXPECT_EQ(dialog.password(), QStringLiteral("new"));
+
+    dialog.setPlaybackFeedback(QStringLiteral("Checking camera login\u2026"), true, false);
+    EXPECT_FALSE(confirmButton(dialog)->isEnabled());
+    confirmButton(dialog)->click(); // disabled while the check runs
+    EXPECT_EQ(checks.count(), 1);
+    dialog.setPlaybackFeedback(QStringLiteral("refused"), false, false);
+    EXPECT_EQ(feedbackLabel(dialog)->text(), QStringLiteral("refused"));
+    EXPECT_EQ(passwordEdit(dialog)->text(), QStringLiteral("new")); // kept for the next try
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST(SetLoginUser, MethodBox)
 {
     struct Row {
