@@ -271,7 +271,8 @@ std::optional<QString> text(QWidget* parent, const TextRequest& request)
     dialog.setLabelText(request.label);
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(request.text);
-    widenToTitle(dialog);
+    // Widened once shown: the dialog lays itself out when it is first shown.
+    keepTitleWhole(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -293,6 +294,7 @@ int exec(QDialog& dialog)
         appendLine(logPath, QStringLiteral("dialog\t%1\n").arg(flat(dialog.windowTitle())));
         return QDialog::Rejected;
     }
+    keepTitleWhole(dialog);
     return dialog.exec();
 }
 

@@ -18,7 +18,11 @@ constexpr int kTitleBarReserve = 160;
 
 class TitleFitFilter : public QObject {
 public:
-    explicit TitleFitFilter(QWidget& window) : QObject(&window), window_(window) {}
+    explicit TitleFitFilter(QWidget& window) : QObject(&window), window_(window)
+    {
+        setObjectName(QLatin1String(kFilterName));
+    }
+    static constexpr const char* kFilterName = "vxTitleFit";
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -69,5 +73,8 @@ void widenToTitle(QWidget& window)
 
 void keepTitleWhole(QWidget& window)
 {
+    // Once per window, however often it is run.
+    if (window.findChild<QObject*>(QLatin1String(TitleFitFilter::kFilterName), Qt::FindDirectChildrenOnly) != nullptr)
+        return;
     window.installEventFilter(new TitleFitFilter(window));
 }

@@ -13,5 +13,6 @@ int titleFitWidth(const QWidget& window);
 // opens at that width.
 void widenToTitle(QWidget& window);
 
-// Widens window whenever it is shown or its title changes while shown.
+// Widens window whenever it is shown or its title changes while shown (once per
+// window however often it is called). Prompt::exec() does it for every dialog.
 void keepTitleWhole(QWidget& window);

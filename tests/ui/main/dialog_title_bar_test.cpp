@@ -1,9 +1,11 @@
 // The dialog base: Escape neither closes nor rejects; Return clicks the default button.
 #include "ui/main/dialog_title_bar.h"
+#include "ui/main/title_fit.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -68,8 +70,20 @@ TEST(DialogTitleBar, OpensWideEnoughForTheWholeTitle)
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         EXPECT_GT(dialog.width(), shownWidth(dialog.windowTitle())) << c.title;
-        if (c.fixedWidth > 0)
+        if (c.fixedWidth > 0) {
             EXPECT_EQ(dialog.width(), c.fixedWidth);
+        }
+    }
+
+    // The text prompt ("Save view"), which lays itself out when first shown.
+    {
+        QInputDialog prompt;
+        prompt.setWindowTitle(QStringLiteral("Save view"));
+        prompt.setLabelText(QStringLiteral("Name:"));
+        keepTitleWhole(prompt);
+        prompt.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+        EXPECT_GT(prompt.width(), shownWidth(prompt.windowTitle())) << "the text prompt";
     }
 
     DialogTitleBar dialog(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint);
