@@ -41,7 +41,7 @@ const char kPanelStyle[] =
     "#cameraControlsPanel QTabBar::tab { background: #263142; color: #D5DCE6; border: 1px solid #3E4C61;"
     " border-bottom-color: #2A3544; padding: 5px 14px; }\n"
     "#cameraControlsPanel QTabBar::tab:!selected:hover { background: #2F3C50; color: #FFFFFF; }\n"
-    "#cameraControlsPanel QTabBar::tab:selected { background: #1E3A5C; color: #FFFFFF;"
+    "#cameraControlsPanel QTabBar::tab:selected { background: #2E3B4D; color: #FFFFFF;"
     " border-color: #6AA6E8; border-bottom: 2px solid #6AA6E8; }\n"
     "#cameraControlsPanel QToolButton#btnCloseCameraControls { background: #263142; color: #F2F5F9;"
     " border: 1px solid #4A586C; border-radius: 4px; font-size: 16px; font-weight: 600; padding: 0 6px;"
