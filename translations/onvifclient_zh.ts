@@ -2024,14 +2024,6 @@
         <translation>白平衡 Cr</translation>
     </message>
     <message>
-        <source>Backlight compesation mode</source>
-        <translation>背光补偿模式</translation>
-    </message>
-    <message>
-        <source>Backlight compesation level</source>
-        <translation>背光补偿级别</translation>
-    </message>
-    <message>
         <source>Wide dynamic range mode</source>
         <translation>宽动态模式</translation>
     </message>
@@ -2150,6 +2142,14 @@ Reason: %2</source>
     <message>
         <source>Set imaging settings failed! reason : %1</source>
         <translation>设置图像参数失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Backlight compensation mode</source>
+        <translation>背光补偿模式</translation>
+    </message>
+    <message>
+        <source>Backlight compensation level</source>
+        <translation>背光补偿级别</translation>
     </message>
 </context>
 <context>
@@ -3357,10 +3357,6 @@ Reason: %2</source>
         <translation>主机名</translation>
     </message>
     <message>
-        <source>FromDHCP</source>
-        <translation>来自DHCP</translation>
-    </message>
-    <message>
         <source>Name</source>
         <translation>名称</translation>
     </message>
@@ -3369,24 +3365,8 @@ Reason: %2</source>
         <translation>DNS</translation>
     </message>
     <message>
-        <source>SearchDomain</source>
-        <translation>搜索域</translation>
-    </message>
-    <message>
-        <source>DNSServer</source>
-        <translation>DNS服务器</translation>
-    </message>
-    <message>
         <source>NTP</source>
         <translation>NTP</translation>
-    </message>
-    <message>
-        <source>NTPServer</source>
-        <translation>NTP服务器</translation>
-    </message>
-    <message>
-        <source>DynamicDNS</source>
-        <translation>动态DNS</translation>
     </message>
     <message>
         <source>Type</source>
@@ -3411,22 +3391,6 @@ Reason: %2</source>
     <message>
         <source>RTSP ports</source>
         <translation>RTSP 端口</translation>
-    </message>
-    <message>
-        <source>ZeroConfiguration</source>
-        <translation>零配置</translation>
-    </message>
-    <message>
-        <source>Enable zero config</source>
-        <translation>启用零配置</translation>
-    </message>
-    <message>
-        <source>None</source>
-        <translation>无</translation>
-    </message>
-    <message>
-        <source>DiscoveryMode</source>
-        <translation>发现模式</translation>
     </message>
     <message>
         <source>Discovery mode</source>
@@ -3532,6 +3496,46 @@ Reason: %2</source>
         <source>Discovery mode settings failed! reason : %1</source>
         <translation>发现模式设置失败！原因：%1</translation>
     </message>
+    <message>
+        <source>Obtain automatically</source>
+        <translation>自动获取</translation>
+    </message>
+    <message>
+        <source>Search domain</source>
+        <translation>搜索域</translation>
+    </message>
+    <message>
+        <source>DNS server</source>
+        <translation>DNS 服务器</translation>
+    </message>
+    <message>
+        <source>NTP server</source>
+        <translation>NTP 服务器</translation>
+    </message>
+    <message>
+        <source>Dynamic DNS</source>
+        <translation>动态 DNS</translation>
+    </message>
+    <message>
+        <source>Zero configuration</source>
+        <translation>零配置</translation>
+    </message>
+    <message>
+        <source>Link-local address (zero configuration)</source>
+        <translation>链路本地地址（零配置）</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>已启用</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>禁用</translation>
+    </message>
+    <message>
+        <source>No address</source>
+        <translation>无地址</translation>
+    </message>
 </context>
 <context>
     <name>OSDSetting</name>
@@ -3560,10 +3564,6 @@ Reason: %2</source>
         <translation>类型</translation>
     </message>
     <message>
-        <source>Postion</source>
-        <translation>位置</translation>
-    </message>
-    <message>
         <source>Content</source>
         <translation>内容</translation>
     </message>
@@ -3578,6 +3578,10 @@ Reason: %2</source>
     <message>
         <source>Get OSD configurations failed! reason : %1</source>
         <translation>获取 OSD 配置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>位置</translation>
     </message>
 </context>
 <context>
@@ -3591,10 +3595,6 @@ Reason: %2</source>
         <translation>类型</translation>
     </message>
     <message>
-        <source>Postion</source>
-        <translation>位置</translation>
-    </message>
-    <message>
         <source>Content</source>
         <translation>内容</translation>
     </message>
@@ -3609,6 +3609,10 @@ Reason: %2</source>
     <message>
         <source>Get OSD configurations failed! reason : %1</source>
         <translation>获取 OSD 配置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>位置</translation>
     </message>
 </context>
 <context>
@@ -5213,6 +5217,57 @@ Only recordings found in the folders below are affected. Active recordings, expo
     </message>
 </context>
 <context>
+    <name>OnvifValueLabel</name>
+    <message>
+        <source>Automatic</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Low noise</source>
+        <translation>低噪声</translation>
+    </message>
+    <message>
+        <source>Frame rate</source>
+        <translation>帧率优先</translation>
+    </message>
+    <message>
+        <source>No update</source>
+        <translation>不更新</translation>
+    </message>
+    <message>
+        <source>Updated by the camera</source>
+        <translation>由摄像机更新</translation>
+    </message>
+    <message>
+        <source>Updated by the DHCP server</source>
+        <translation>由 DHCP 服务器更新</translation>
+    </message>
+    <message>
+        <source>Discoverable</source>
+        <translation>可被发现</translation>
+    </message>
+    <message>
+        <source>Not discoverable</source>
+        <translation>不可被发现</translation>
+    </message>
+</context>
+<context>
     <name>PresetManager</name>
     <message>
         <source>Preset manager</source>
@@ -5956,10 +6011,6 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <translation>Vextora / ONVIF VMS 源检查</translation>
     </message>
     <message>
-        <source>Check an Vextora or other LAN ONVIF source using a temporary preview. The check uses this client’s connection and does not change the live grid or test a third-party VMS.</source>
-        <translation>使用临时预览检查 Vextora 或其他局域网 ONVIF 源。检查使用本客户端的连接，不会改变实时画面，也不测试第三方 VMS。</translation>
-    </message>
-    <message>
         <source>Channel:</source>
         <translation>通道：</translation>
     </message>
@@ -6106,6 +6157,10 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>Video could not be confirmed within %1 seconds. Last status: %2.</source>
         <translation>%1 秒内无法确认视频。最后状态：%2。</translation>
+    </message>
+    <message>
+        <source>Check a Vextora or other LAN ONVIF source using a temporary preview. The check uses this client’s connection and does not change the live grid or test a third-party VMS.</source>
+        <translation>使用临时预览检查 Vextora 或其他局域网 ONVIF 源。检查使用本客户端的连接，不会改变实时画面，也不测试第三方 VMS。</translation>
     </message>
 </context>
 <context>
@@ -6727,16 +6782,8 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <translation>视频轮巡设置</translation>
     </message>
     <message>
-        <source>The number of polling window</source>
-        <translation>轮巡窗口数</translation>
-    </message>
-    <message>
         <source>Polling Interval (second)</source>
         <translation>轮巡间隔（秒）</translation>
-    </message>
-    <message>
-        <source>Start video polling automatically when system startup</source>
-        <translation>系统启动时自动开始视频轮巡</translation>
     </message>
     <message>
         <source>Confirm</source>
@@ -6745,6 +6792,14 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>Number of polling windows</source>
+        <translation>轮巡窗口数</translation>
+    </message>
+    <message>
+        <source>Start video polling automatically at system startup</source>
+        <translation>系统启动时自动开始视频轮巡</translation>
     </message>
 </context>
 <context>

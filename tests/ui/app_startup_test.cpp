@@ -83,7 +83,9 @@ TEST(Prompt, FileAndModalDialogsGoThroughTheSeam)
     qunsetenv("VX_PROMPT_LOG");
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("file\tsave\tExport list\ndialog\tSome dialog\n"));
+    // No Documents folder in the private home: the dialog starts at home.
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+        QStringLiteral("file\tsave\tExport list\t%1\ndialog\tSome dialog\n").arg(QDir::homePath()));
 }
 
 TEST(StartUp, FirstRunMark)

@@ -245,6 +245,7 @@ const char* const kFixedContexts[] = {
     "LayoutFileLogin",
     "LiveVideoSecurity",
     "LocalClipExport",
+    "OnvifValueLabel",
     "QCoreApplication",
     "QObject",
     "RecorderEditor",

@@ -9,6 +9,7 @@
 #include "onvif/model/onvif_enums.h"
 #include "ui/config/device_call.h"
 #include "ui/config/imaging_elements.h"
+#include "ui/config/onvif_value_labels.h"
 #include "ui/main/prompt.h"
 #include "ui_ImageSetting.h"
 
@@ -216,10 +217,7 @@ bool ImageSetting::selectByValue(QComboBox* box, int value)
 
 void ImageSetting::addComboBoxItem(QComboBox* box, const char* text, int value)
 {
-    char lower[100];
-    snprintf(lower, sizeof(lower), "%s", text);
-    lowercase(lower);
-    box->addItem(QString::fromUtf8(lower), value);
+    box->addItem(onvifValueLabel(text), value);
 }
 
 void ImageSetting::initModeBox(QComboBox* box, const QList<QPair<const char*, int>>& offered, bool present, int value,

@@ -5,6 +5,7 @@
 #include "app/text_field.h"
 #include "onvif/discovery/onvif_probe_cb.h"
 #include "ui/config/device_call.h"
+#include "ui/config/onvif_value_labels.h"
 #include "ui/main/prompt.h"
 #include "ui_NetworkSetting.h"
 
@@ -50,15 +51,15 @@ NetworkSetting::~NetworkSetting()
 void NetworkSetting::initDialog()
 {
     setWindowTitle(tr("Network settings - ") + call_->host().left(128));
-    ui->cmbDynamicDNSType->addItem(QStringLiteral("NoUpdate"), 0);
-    ui->cmbDynamicDNSType->addItem(QStringLiteral("ClientUpdates"), 1);
-    ui->cmbDynamicDNSType->addItem(QStringLiteral("ServerUpdates"), 2);
+    ui->cmbDynamicDNSType->addItem(onvifValueLabel("NoUpdate"), 0);
+    ui->cmbDynamicDNSType->addItem(onvifValueLabel("ClientUpdates"), 1);
+    ui->cmbDynamicDNSType->addItem(onvifValueLabel("ServerUpdates"), 2);
     for (QComboBox* box : {ui->cmbHttpPort, ui->cmbHttpsPort, ui->cmbRtspPort}) {
-        box->addItem(QStringLiteral("Enable"));
-        box->addItem(QStringLiteral("Disable"));
+        box->addItem(tr("Enable"));
+        box->addItem(tr("Disable"));
     }
-    ui->cmbDiscoveryMode->addItem(QStringLiteral("Discoverable"), 0);
-    ui->cmbDiscoveryMode->addItem(QStringLiteral("Non-discoverable"), 1);
+    ui->cmbDiscoveryMode->addItem(onvifValueLabel("Discoverable"), 0);
+    ui->cmbDiscoveryMode->addItem(onvifValueLabel("NonDiscoverable"), 1);
     ui->tabWidget->setCurrentIndex(0);
 
     const onvif_DevicesCapabilities& caps = call_->snapshot().onvif_device.Capabilities.Device;
@@ -228,12 +229,12 @@ void NetworkSetting::initZeroConfiguration(const onvif_NetworkZeroConfiguration&
 {
     if (!ok) {
         memset(&readZeroConfiguration, 0, sizeof(readZeroConfiguration));
-        ui->chkZeroEnable->setText(QStringLiteral("none"));
+        ui->chkZeroEnable->setText(tr("No address"));
         return;
     }
     readZeroConfiguration = zero;
     ui->chkZeroEnable->setChecked(zero.Enabled != 0);
-    ui->chkZeroEnable->setText(zero.AddressCount > 0 ? textField(zero.Addresses[0]) : QStringLiteral("none"));
+    ui->chkZeroEnable->setText(zero.AddressCount > 0 ? textField(zero.Addresses[0]) : tr("No address"));
 }
 
 void NetworkSetting::initDiscoveryMode(int mode)

@@ -8,6 +8,7 @@
 #include "onvif/services/ptz/ptz_req.h"
 #include "onvif/services/ptz/ptz_res.h"
 #include "ui/main/prompt.h"
+#include "ui/main/prompt_start_folder.h"
 
 #include "ui_AddEventAction.h"
 
@@ -102,7 +103,7 @@ void AddEventAction::slotBrowse()
 {
     FileRequest request;
     request.caption = tr("Please select external program");
-    request.directory = QStringLiteral(".");
+    request.directory = Prompt::startFolder(QStandardPaths::HomeLocation, QString(), request.kind);
     request.filter = tr("Execute Files (*.*)");
     const QString path = Prompt::fileName(this, request);
     if (!path.isEmpty())

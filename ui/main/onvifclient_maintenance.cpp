@@ -15,6 +15,7 @@
 #include "ui/config/current_device.h"
 #include "ui/config/device_call.h"
 #include "ui/main/prompt.h"
+#include "ui/main/prompt_start_folder.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -150,7 +151,7 @@ void OnvifClient::slotGetSnapshot()
     FileRequest request;
     request.kind = FileRequest::Save;
     request.caption = tr("Save Snapshot");
-    request.directory = m_sysConfig.snapshotPath;
+    request.directory = Prompt::startFolder(QStandardPaths::PicturesLocation, m_sysConfig.snapshotPath, request.kind);
     request.filter = tr("All Files (*.jpg)");
     const QString path = Prompt::fileName(this, request);
     if (path.isEmpty())
@@ -167,6 +168,7 @@ void OnvifClient::slotFirmwareUpgrade()
         return;
     FileRequest request;
     request.caption = tr("Please select upgrade file");
+    request.directory = Prompt::startFolder(QStandardPaths::DownloadLocation, QString(), request.kind);
     request.filter = tr("All Files (*.*)");
     const QString path = Prompt::fileName(this, request);
     if (path.isEmpty())
@@ -191,7 +193,6 @@ void OnvifClient::slotSystemBackup()
     FileRequest request;
     request.kind = FileRequest::Save;
     request.caption = tr("System backup file");
-    request.directory = QCoreApplication::applicationDirPath();
     request.filter = tr("All Files (*.*)");
     const QString path = Prompt::fileName(this, request);
     if (path.isEmpty())
@@ -212,7 +213,6 @@ void OnvifClient::slotSystemRestore()
         return;
     FileRequest request;
     request.caption = tr("System backup file");
-    request.directory = QCoreApplication::applicationDirPath();
     request.filter = tr("All Files (*.*)");
     const QString path = Prompt::fileName(this, request);
     if (path.isEmpty())

@@ -3,11 +3,20 @@
 #include "ui/main/prompt_new_file.h"
 
 #include "ui/main/message_box_glyph.h"
+#include "ui/main/prompt_start_folder.h"
+#include "ui/main/title_fit.h"
 
 #include <QDialog>
 #include <QDesktopServices>
 #include <QFile>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMutex>
@@ -161,34 +170,84 @@ bool confirmDestructive(QWidget* parent, const QString& title, const QString& te
     return message(parent, request) == QMessageBox::Yes;
 }
 
-// A logged file dialog ("file", open or save, caption) is cancelled.
-QString fileName(QWidget* parent, const FileRequest& request)
+QString startFolder(QStandardPaths::StandardLocation place, const QString& asked, FileRequest::Kind kind)
 {
-    if (const FileHandler handler = currentHandler(g_fileHandler))
+    QString start = QStandardPaths::writableLocation(place);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    const QString trimmed = asked.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("."))
+        return start;
+    if (QDir::isRelativePath(trimmed))
+        return QDir(start).filePath(trimmed);
+    const QFileInfo info(trimmed);
+    const bool isFolder = kind == FileRequest::Folder || info.isDir();
+    const QString folder = QDir::cleanPath(isFolder ? info.absoluteFilePath() : info.absolutePath());
+    const QString own = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    const bool inOwnFolder = !own.isEmpty() && (folder == own || folder.startsWith(own + QLatin1Char('/')));
+    if (!inOwnFolder && QFileInfo(folder).isDir())
+        return trimmed;
+    return isFolder ? start : QDir(start).filePath(info.fileName());
+}
+
+} // namespace Prompt
+
+namespace {
+
+// The dialog itself, sized so that its name, size, type and date columns show whole.
+QString runFileDialog(QWidget* parent, const FileRequest& request, QFileDialog::Options options)
+{
+    QFileDialog dialog(parent, request.caption, request.directory, request.filter);
+    if (request.kind == FileRequest::Folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        options |= QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
+    } else {
+        dialog.setFileMode(request.kind == FileRequest::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    }
+    dialog.setAcceptMode(request.kind == FileRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setOptions(dialog.options() | options);
+    QSize size(960, 600);
+    if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        details->header()->resizeSection(0, size.width() * 2 / 5);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+QString fileNameWith(QWidget* parent, const FileRequest& asked, QFileDialog::Options options)
+{
+    FileRequest request = asked;
+    request.directory = Prompt::startFolder(QStandardPaths::DocumentsLocation, asked.directory, asked.kind);
+    if (const Prompt::FileHandler handler = currentHandler(g_fileHandler))
         return handler(request);
     const QString logPath = qEnvironmentVariable("VX_PROMPT_LOG");
     if (!logPath.isEmpty()) {
-        appendLine(logPath, QStringLiteral("file\t%1\t%2\n")
+        appendLine(logPath, QStringLiteral("file\t%1\t%2\t%3\n")
                                 .arg(request.kind == FileRequest::Save     ? QStringLiteral("save")
                                          : request.kind == FileRequest::Folder ? QStringLiteral("folder")
                                                                                : QStringLiteral("open"),
-                                    flat(request.caption)));
+                                    flat(request.caption), flat(request.directory)));
         return QString();
     }
-    if (request.kind == FileRequest::Folder)
-        return QFileDialog::getExistingDirectory(parent, request.caption, request.directory,
-            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (request.kind == FileRequest::Save)
-        return QFileDialog::getSaveFileName(parent, request.caption, request.directory, request.filter);
-    return QFileDialog::getOpenFileName(parent, request.caption, request.directory, request.filter);
+    return runFileDialog(parent, request, options);
+}
+
+} // namespace
+
+namespace Prompt {
+
+// A logged file dialog is cancelled.
+QString fileName(QWidget* parent, const FileRequest& request)
+{
+    return fileNameWith(parent, request, {});
 }
 
 QString newFileName(QWidget* parent, const FileRequest& request)
 {
-    if (request.kind != FileRequest::Save || currentHandler(g_fileHandler) || qEnvironmentVariableIsSet("VX_PROMPT_LOG"))
-        return fileName(parent, request);
-    return QFileDialog::getSaveFileName(parent, request.caption, request.directory, request.filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return fileNameWith(parent, request, QFileDialog::DontConfirmOverwrite);
 }
 
 void setTextHandler(TextHandler handler)
@@ -207,11 +266,16 @@ std::optional<QString> text(QWidget* parent, const TextRequest& request)
         appendLine(logPath, QStringLiteral("text\t%1\n").arg(flat(request.label)));
         return std::nullopt;
     }
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parent, request.title, request.label, QLineEdit::Normal, request.text, &ok);
-    if (!ok)
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(request.title);
+    dialog.setLabelText(request.label);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(request.text);
+    // Widened once shown: the dialog lays itself out when it is first shown.
+    keepTitleWhole(dialog);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer;
+    return dialog.textValue();
 }
 
 void setDialogHandler(DialogHandler handler)
@@ -230,6 +294,7 @@ int exec(QDialog& dialog)
         appendLine(logPath, QStringLiteral("dialog\t%1\n").arg(flat(dialog.windowTitle())));
         return QDialog::Rejected;
     }
+    keepTitleWhole(dialog);
     return dialog.exec();
 }
 

@@ -2,6 +2,7 @@
 #include "ui/main/system_setting.h"
 
 #include "ui/main/prompt.h"
+#include "ui/main/prompt_start_folder.h"
 #include "ui_SystemSetting.h"
 
 #include "app/app_settings.h"
@@ -411,7 +412,9 @@ void SystemSetting::browseFolder(QLineEdit* field, const QString& caption)
     FileRequest request;
     request.kind = FileRequest::Folder;
     request.caption = caption;
-    request.directory = field->text();
+    request.directory = Prompt::startFolder(
+        field == ui->editRecordPath ? QStandardPaths::MoviesLocation : QStandardPaths::PicturesLocation, field->text(),
+        request.kind);
     const QString chosen = Prompt::fileName(this, request);
     if (!chosen.isEmpty())
         field->setText(chosen);

@@ -351,7 +351,7 @@ void EncodingSetting::setEncoderProfile(int encoding)
         if (o.H264.H264Profile_Main)
             ui->cmbEncoderProfile->addItem(QStringLiteral("Main"), 1);
         if (o.H264.H264Profile_Extended)
-            ui->cmbEncoderProfile->addItem(QStringLiteral("Externed"), 2);
+            ui->cmbEncoderProfile->addItem(QStringLiteral("Extended"), 2);
         if (o.H264.H264Profile_High)
             ui->cmbEncoderProfile->addItem(QStringLiteral("High"), 3);
         if (config_ && config_->Encoding == VideoEncoding_H264)

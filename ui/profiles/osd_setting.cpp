@@ -25,14 +25,14 @@ namespace {
 [[maybe_unused]] const char* const kMessages[] = {
     QT_TRANSLATE_NOOP("OSDSetting", "OSD Setting"),
     QT_TRANSLATE_NOOP("OSDSetting", "Type"),
-    QT_TRANSLATE_NOOP("OSDSetting", "Postion"),
+    QT_TRANSLATE_NOOP("OSDSetting", "Position"),
     QT_TRANSLATE_NOOP("OSDSetting", "Content"),
     QT_TRANSLATE_NOOP("OSDSetting", "Token"),
     QT_TRANSLATE_NOOP("OSDSetting", "Error"),
     QT_TRANSLATE_NOOP("OSDSetting", "Get OSD configurations failed! reason : %1"),
     QT_TRANSLATE_NOOP("OSDSetting2", "OSD Setting"),
     QT_TRANSLATE_NOOP("OSDSetting2", "Type"),
-    QT_TRANSLATE_NOOP("OSDSetting2", "Postion"),
+    QT_TRANSLATE_NOOP("OSDSetting2", "Position"),
     QT_TRANSLATE_NOOP("OSDSetting2", "Content"),
     QT_TRANSLATE_NOOP("OSDSetting2", "Token"),
     QT_TRANSLATE_NOOP("OSDSetting2", "Error"),
@@ -84,7 +84,7 @@ void OSDSetting::initDialog()
 void OSDSetting::initOSDTable()
 {
     ui->tableOSDs->setColumnCount(4);
-    const char* headers[] = {"Type", "Postion", "Content", "Token"};
+    const char* headers[] = {"Type", "Position", "Content", "Token"};
     for (int column = 0; column < 4; column++)
         ui->tableOSDs->setHorizontalHeaderItem(column, new QTableWidgetItem(text(headers[column])));
     ui->tableOSDs->setColumnHidden(kTokenColumn, true);

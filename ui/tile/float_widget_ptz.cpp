@@ -36,9 +36,18 @@ const char kPanelStyle[] =
     "#cameraControlsPanel QLabel#cameraControlsStatus { color: #F2B45C; }\n"
     "#cameraControlsPanel QLabel:disabled, #cameraControlsPanel QRadioButton:disabled { color: #6E7C90; }\n"
     "#cameraControlsPanel QTabWidget::pane { border: 1px solid #2A3544; background: #19212C; }\n"
-    "#cameraControlsPanel QTabBar::tab { background: #222C39; color: #B8C3D1; border: 1px solid #2A3544;"
-    " padding: 4px 14px; }\n"
-    "#cameraControlsPanel QTabBar::tab:selected { background: #2E3B4D; color: #FFFFFF; }\n"
+    // An inactive tab reads as clearly as the panel's labels; the chosen one carries
+    // the accent line.
+    "#cameraControlsPanel QTabBar::tab { background: #263142; color: #D5DCE6; border: 1px solid #3E4C61;"
+    " border-bottom-color: #2A3544; padding: 5px 14px; }\n"
+    "#cameraControlsPanel QTabBar::tab:!selected:hover { background: #2F3C50; color: #FFFFFF; }\n"
+    "#cameraControlsPanel QTabBar::tab:selected { background: #2E3B4D; color: #FFFFFF;"
+    " border-color: #6AA6E8; border-bottom: 2px solid #6AA6E8; }\n"
+    "#cameraControlsPanel QToolButton#btnCloseCameraControls { background: #263142; color: #F2F5F9;"
+    " border: 1px solid #4A586C; border-radius: 4px; font-size: 16px; font-weight: 600; padding: 0 6px;"
+    " min-width: 14px; min-height: 22px; }\n"
+    "#cameraControlsPanel QToolButton#btnCloseCameraControls:hover { background: #8A2E35; border-color: #C9545E; }\n"
+    "#cameraControlsPanel QPushButton { padding: 4px 6px; min-height: 18px; }\n"
     "#cameraControlsPanel QGroupBox { color: #B8C3D1; border: 1px solid #2A3544; border-radius: 4px;"
     " margin-top: 10px; padding-top: 6px; }\n"
     "#cameraControlsPanel QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }\n"
@@ -132,6 +141,9 @@ void FloatWidget::buildCameraControlsPanel()
 
     ui->labInfo->hide();
     ui->tabWidget->tabBar()->setObjectName(QStringLiteral("cameraControlsTabs"));
+    // Style sheets draw rounded tabs only: a triangular tab not chosen kept the
+    // platform's light face under the panel's light text.
+    ui->tabWidget->setTabShape(QTabWidget::Rounded);
     ui->tabWidget->setTabBarAutoHide(false);
     ui->listPreset->setEditTriggers(QAbstractItemView::NoEditTriggers);
     panel->hide();

@@ -18,8 +18,14 @@
 
 namespace {
 
-const QColor kZoneFill(0, 0, 32);
-const QColor kGridColour(64, 64, 64);
+// The console's colours: zones stand out from the empty grid by their fill and a
+// bright edge, and their addresses read in light text.
+const QColor kBackground(0x10, 0x16, 0x1E);
+const QColor kGridColour(0x4A, 0x58, 0x6C);
+const QColor kZoneFill(0x1E, 0x3A, 0x5C);
+const QColor kZoneEdge(0x6A, 0xA6, 0xE8);
+const QColor kZoneText(0xE6, 0xEB, 0xF2);
+const QColor kDragFill(0x6A, 0xA6, 0xE8, 110);
 
 // Halves away from zero, as the press and move positions are kept.
 QPoint rounded(const QPointF& point)
@@ -163,7 +169,7 @@ void ZoneConfig::slotClearZone()
 void ZoneConfig::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect(), kBackground);
 
     QPen grid(kGridColour, 1, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin);
     painter.setPen(grid);
@@ -183,13 +189,19 @@ void ZoneConfig::paintEvent(QPaintEvent*)
     for (const LayoutZone& zone : std::as_const(m_zones)) {
         const QRect area = drawnRect(CellRange {zone.left, zone.right, zone.top, zone.bottom});
         painter.fillRect(area, kZoneFill);
+        painter.setPen(QPen(kZoneEdge, 2));
+        painter.drawRect(area.adjusted(1, 1, -1, -1));
         if (!zone.url.isEmpty()) {
-            painter.setPen(kGridColour);
-            painter.drawText(area, Qt::AlignCenter, zone.url);
+            painter.setPen(kZoneText);
+            painter.drawText(area.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWrapAnywhere, zone.url);
         }
     }
-    if (m_dragging)
-        painter.fillRect(drawnRect(cellRange(m_dragStart, m_dragEnd)), kZoneFill);
+    if (m_dragging) {
+        const QRect area = drawnRect(cellRange(m_dragStart, m_dragEnd));
+        painter.fillRect(area, kDragFill);
+        painter.setPen(QPen(kZoneEdge, 1, Qt::DashLine));
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+    }
 }
 
 void ZoneConfig::mousePressEvent(QMouseEvent* event)

@@ -12,11 +12,14 @@
 #include "ui/config/user_manager.h"
 #include "ui/devices/device_tree.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -228,11 +231,18 @@ TEST_F(DeviceCommands, FirmwareAndRestoreAskOnceChosenThenUploadTheFile)
 TEST_F(DeviceCommands, BackupIsSavedAsTheCameraSendsIt)
 {
     const std::string path = dir.file("backup.bin");
+    QString startedAt;
     Prompt::setFileHandler([&](const FileRequest& request) {
         sim.env.files.append(request.caption);
+        startedAt = request.directory;
         return QString::fromStdString(path);
     });
     window->slotSystemBackup();
+    // The save dialog starts in the user's folder, never beside the executable.
+    EXPECT_FALSE(startedAt.startsWith(QCoreApplication::applicationDirPath())) << startedAt.toStdString();
+    EXPECT_TRUE(startedAt == QDir::homePath() ||
+        startedAt == QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        << startedAt.toStdString();
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("System backup successful"));
     auto [status, body] = sim.sim.raw("GET /snapshot?profile=backup HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");

@@ -120,11 +120,11 @@ TEST_F(ImageSettingSim, RowsRangesLabelsAndModeSlotsFollowTheCamera)
     // Mode items in their order, the reported one current.
     auto* ircut = get<QComboBox>(*dialog, "cmbIrCutFilterMode");
     ASSERT_EQ(ircut->count(), 3);
-    EXPECT_EQ(ircut->itemText(0), QStringLiteral("auto"));
+    EXPECT_EQ(ircut->itemText(0), QStringLiteral("Automatic"));
     EXPECT_EQ(ircut->itemData(1).toInt(), 0);
-    EXPECT_EQ(ircut->currentText(), QStringLiteral("auto"));
-    EXPECT_EQ(get<QComboBox>(*dialog, "cmbExposurePriority")->currentText(), QStringLiteral("framerate"));
-    EXPECT_EQ(get<QComboBox>(*dialog, "cmbWhiteBalanceMode")->currentText(), QStringLiteral("manual"));
+    EXPECT_EQ(ircut->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(get<QComboBox>(*dialog, "cmbExposurePriority")->currentText(), QStringLiteral("Frame rate"));
+    EXPECT_EQ(get<QComboBox>(*dialog, "cmbWhiteBalanceMode")->currentText(), QStringLiteral("Manual"));
     // Exposure AUTO: the manual sliders hidden, the limits shown; WB manual: gains shown.
     EXPECT_TRUE(hidden(*dialog, "sliderExposureGain"));
     EXPECT_TRUE(hidden(*dialog, "sliderExposureIris"));
@@ -218,13 +218,42 @@ TEST_F(ImageSettingSim, AModeTheOptionsOmitIsAddedMadeCurrentAndSentBack)
     ASSERT_TRUE(dialog->settingsLoaded());
     auto* box = get<QComboBox>(*dialog, "cmbWhiteBalanceMode");
     ASSERT_EQ(box->count(), 2);
-    EXPECT_EQ(box->itemText(1), QStringLiteral("manual"));
+    EXPECT_EQ(box->itemText(1), QStringLiteral("Manual"));
     EXPECT_EQ(box->itemData(1).toInt(), 1);
     EXPECT_EQ(box->currentIndex(), 1);
     EXPECT_FALSE(hidden(*dialog, "sliderWhiteBalanceCr")); // its slot ran for manual
     get<QSlider>(*dialog, "sliderContrast")->setValue(3100);
     const std::string body = apply(*dialog);
     EXPECT_TRUE(has(body, "<tt:WhiteBalance><tt:Mode>MANUAL</tt:Mode>")) << body;
+}
+
+// Modes are listed in operator words; choosing one by its word sends the camera's
+// own value.
+TEST_F(ImageSettingSim, ModesShowOperatorWordsAndSendTheCameraValues)
+{
+    ASSERT_TRUE(camera(""));
+    auto dialog = open();
+    ASSERT_TRUE(dialog->settingsLoaded());
+    const struct {
+        const char* box;
+        const char* label;
+        const char* sent;
+    } cases[] = {
+        {"cmbIrCutFilterMode", "Off", "<tt:IrCutFilter>OFF</tt:IrCutFilter>"},
+        {"cmbBacklightMode", "On", "<tt:BacklightCompensation><tt:Mode>ON</tt:Mode>"},
+        {"cmbWideDynamicRangeMode", "Off", "<tt:WideDynamicRange><tt:Mode>OFF</tt:Mode>"},
+        {"cmbFocusMode", "Manual", "<tt:AutoFocusMode>MANUAL</tt:AutoFocusMode>"},
+        {"cmbExposurePriority", "Low noise", "<tt:Priority>LowNoise</tt:Priority>"},
+    };
+    for (const auto& c : cases) {
+        auto* box = get<QComboBox>(*dialog, c.box);
+        const int index = box->findText(QString::fromUtf8(c.label));
+        ASSERT_GE(index, 0) << c.box << " has no " << c.label;
+        box->setCurrentIndex(index);
+    }
+    const std::string body = apply(*dialog);
+    for (const auto& c : cases)
+        EXPECT_TRUE(has(body, c.sent)) << c.sent << "\n" << body;
 }
 
 TEST_F(ImageSettingSim, ApplySendsOnlyChangesAndKeepsTwoDecimalValuesAsRead)

@@ -374,12 +374,12 @@ TEST_F(NetworkSettingSim, OpensWithEveryTabFilledFromTheCamera)
     EXPECT_EQ(w<QLineEdit>(dialog, "editSearchDomain1")->text(), QStringLiteral("example.org"));
     EXPECT_EQ(w<QLineEdit>(dialog, "editDNSServer1")->text(), QStringLiteral("192.0.2.53"));
     EXPECT_EQ(w<QLineEdit>(dialog, "editNTPServer1")->text(), QStringLiteral("pool.ntp.invalid"));
-    EXPECT_EQ(w<QComboBox>(dialog, "cmbDynamicDNSType")->currentText(), QStringLiteral("NoUpdate"));
+    EXPECT_EQ(w<QComboBox>(dialog, "cmbDynamicDNSType")->currentText(), QStringLiteral("No update"));
     EXPECT_EQ(w<QLineEdit>(dialog, "editHttpPort")->text(), QString::number(sim.sim.port()));
     EXPECT_EQ(w<QComboBox>(dialog, "cmbHttpsPort")->currentIndex(), 1);
     EXPECT_FALSE(w<QLineEdit>(dialog, "editHttpsPort")->isEnabled());
     EXPECT_EQ(w<QLineEdit>(dialog, "editRtspPort")->text(), QStringLiteral("554"));
-    EXPECT_EQ(w<QCheckBox>(dialog, "chkZeroEnable")->text(), QStringLiteral("none"));
+    EXPECT_EQ(w<QCheckBox>(dialog, "chkZeroEnable")->text(), QStringLiteral("No address"));
     EXPECT_EQ(w<QComboBox>(dialog, "cmbDiscoveryMode")->currentIndex(), 0);
     EXPECT_TRUE(sim.env.prompts.isEmpty());
 }

@@ -5,6 +5,8 @@
 #include "tests/ui/config/config_sim_env.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -58,7 +60,9 @@ TEST_F(SystemLogSim, ReadsOnOpeningAndSavesWhatIsShown)
     // The type box moved on without a read: the name still says System.
     dialog.findChild<QComboBox*>(QStringLiteral("cmbLogType"))->setCurrentIndex(1);
     dialog.slotSave();
-    EXPECT_TRUE(suggested.startsWith(QStringLiteral("127.0.0.1-"))) << suggested.toStdString();
+    // The proposed name in the user's folder (home here: no Documents folder).
+    EXPECT_EQ(QFileInfo(suggested).absolutePath(), QDir::homePath()) << suggested.toStdString();
+    EXPECT_TRUE(QFileInfo(suggested).fileName().startsWith(QStringLiteral("127.0.0.1-"))) << suggested.toStdString();
     EXPECT_TRUE(suggested.endsWith(QStringLiteral("-System.txt"))) << suggested.toStdString();
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

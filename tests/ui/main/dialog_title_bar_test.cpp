@@ -1,7 +1,13 @@
 // The dialog base: Escape neither closes nor rejects; Return clicks the default button.
 #include "ui/main/dialog_title_bar.h"
+#include "ui/main/title_fit.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QInputDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -29,4 +35,65 @@ TEST(DialogTitleBar, EscapeIsSwallowedReturnClicksDefault)
 
     QTest::keyClick(&dialog, Qt::Key_Return);
     EXPECT_EQ(clicked.count(), 1);
+}
+
+// A short title ("Save view" beside the application's name) is drawn whole: the
+// dialog opens wider than its title in the title font; a title changed while shown
+// widens it, a wide dialog keeps its width, and no title makes it wider than the screen.
+TEST(DialogTitleBar, OpensWideEnoughForTheWholeTitle)
+{
+    const QString savedName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vextora Client \u00B7 v14.3.0"));
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const auto shownWidth = [&](const QString& title) {
+        return QFontMetrics(titleFont).horizontalAdvance(title + QStringLiteral(" \u2014 Vextora Client \u00B7 v14.3.0"));
+    };
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+
+    const struct {
+        const char* title;
+        int fixedWidth; // 0: the dialog's own size
+    } cases[] = {
+        {"Save view", 0},
+        {"OSD Setting - 127.0.0.1", 0},
+        {"Save view", 900},
+    };
+    for (const auto& c : cases) {
+        DialogTitleBar dialog(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
+        dialog.setWindowTitle(QString::fromUtf8(c.title));
+        if (c.fixedWidth > 0)
+            dialog.resize(c.fixedWidth, 100);
+        ASSERT_LT(dialog.sizeHint().width(), shownWidth(dialog.windowTitle())) << c.title;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_GT(dialog.width(), shownWidth(dialog.windowTitle())) << c.title;
+        if (c.fixedWidth > 0) {
+            EXPECT_EQ(dialog.width(), c.fixedWidth);
+        }
+    }
+
+    // The text prompt ("Save view"), which lays itself out when first shown.
+    {
+        QInputDialog prompt;
+        prompt.setWindowTitle(QStringLiteral("Save view"));
+        prompt.setLabelText(QStringLiteral("Name:"));
+        keepTitleWhole(prompt);
+        prompt.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+        EXPECT_GT(prompt.width(), shownWidth(prompt.windowTitle())) << "the text prompt";
+    }
+
+    DialogTitleBar dialog(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint);
+    dialog.setWindowTitle(QStringLiteral("Save view"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QString longer = QStringLiteral("Network settings - vx-sim (LAN) \u00B7 127.0.0.1");
+    dialog.setWindowTitle(longer);
+    EXPECT_GT(dialog.width(), std::min(shownWidth(longer), screenWidth - 160));
+    dialog.setWindowTitle(QString(400, QLatin1Char('W')));
+    EXPECT_LE(dialog.width(), screenWidth);
+    QGuiApplication::setApplicationDisplayName(savedName);
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A 160 x 90 editor of 9 rows and 16 columns: cells of 10 x 10 pixels.
@@ -235,20 +237,38 @@ TEST(ZoneConfig, GridSizesOutsideOneToSixtyFourChangeNothing)
     }
 }
 
-TEST(ZoneConfig, PaintsZonesOnBlackWithTheirAddress)
+// Relative luminance contrast of two colours (1 = none, 21 = black on white).
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
+// Zones stand out from the free grid: a fill of their own and an edge an operator
+// sees at a glance; the address reads in light text inside the zone.
+TEST(ZoneConfig, PaintsZonesThatStandOutWithTheirAddress)
 {
     Editor e;
     e.zones.resize(320, 180); // cells of 20 x 20
     QApplication::processEvents();
     e.drag({30, 30}, {{150, 110}}); // cells 1..7 x 1..5
     const QImage before = e.zones.grab().toImage();
-    EXPECT_EQ(before.pixelColor(90, 70), QColor(0, 0, 32)) << "zone fill";
-    EXPECT_EQ(before.pixelColor(250, 150), QColor(Qt::black)) << "free cell";
-    auto textPixels = [](const QImage& image) {
+    const QColor fill = before.pixelColor(90, 70);
+    const QColor free = before.pixelColor(250, 150);
+    const QColor edge = before.pixelColor(22, 70);
+    EXPECT_GE(contrast(fill, free), 1.4) << "zone fill against a free cell";
+    EXPECT_GE(contrast(edge, free), 4.5) << "zone edge against a free cell";
+    EXPECT_GE(contrast(edge, fill), 3.0) << "zone edge against its fill";
+    auto textPixels = [&fill](const QImage& image) {
         int n = 0;
         for (int y = 25; y < 115; y++)
             for (int x = 25; x < 150; x++)
-                n += image.pixelColor(x, y) != QColor(0, 0, 32);
+                n += contrast(image.pixelColor(x, y), fill) >= 4.5;
         return n;
     };
     EXPECT_EQ(textPixels(before), 0);
