@@ -1,8 +1,6 @@
 // Cleanup lock of an archive folder.
 #include "archive/local_recording_cleanup_lock.h"
 
-#include "archive/local_recording_reclaim.h"
-
 #include <QDir>
 
 namespace LocalRecordingStorage {

@@ -8,6 +8,9 @@
 
 namespace LocalRecordingStorage {
 
+// The cleanup lock's file name, in the folder being cleaned.
+inline constexpr const char* cleanupLockName = ".vextora-fifo.lock";
+
 class CleanupLock {
 public:
     explicit CleanupLock(const QString& folder);

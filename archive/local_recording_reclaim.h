@@ -24,9 +24,6 @@ enum class ReclaimStatus {
 // Most recordings one pass deletes; the caller repeats passes.
 inline constexpr int reclaimPassLimit = 16;
 
-// The cleanup lock's file name, in the folder being cleaned.
-inline constexpr const char* cleanupLockName = ".vextora-fifo.lock";
-
 // Reads the volume holding a folder; tests hand in made-up volumes.
 using VolumeReader = std::function<LocalRecordingStartCheck::Volume(const QString& folder)>;
 

@@ -5,7 +5,7 @@
 // restart is kept as "<file>.1".
 #include "base/sys_log.h"
 
-#include "base/sys_os.h"
+#include "base/sys_sem.h"
 
 #include <atomic>
 #include <cerrno>
@@ -23,7 +23,7 @@ namespace {
 // is there, and the file itself is only touched under the mutex.
 struct LogContext {
     FILE* fp = nullptr;
-    SYS_MUTEX mutex = nullptr;
+    void* mutex = nullptr; // a sys_sem semaphore
     std::atomic<bool> open{false};
     int level = LL_ERROR;
     std::atomic<uint32_t> cur_size{0}; // read by log_switch outside the mutex
@@ -37,9 +37,11 @@ struct LogContext {
 
 LogContext g_log_ctx;
 
-SYS_MUTEX log_mutex()
+// The semaphore itself, not the kit mutex: making a kit mutex logs its failure,
+// and the log cannot log through itself.
+void* log_mutex()
 {
-    static SYS_MUTEX mutex = g_log_ctx.mutex = sys_os_create_mutex();
+    static void* mutex = g_log_ctx.mutex = sys_sem_create();
     return mutex;
 }
 
@@ -137,14 +139,14 @@ int log_init(const char* path)
 {
     if (path == nullptr)
         return -1;
-    SYS_MUTEX mutex = log_mutex();
+    void* mutex = log_mutex();
     if (mutex == nullptr) {
         printf("log init mutex failed[%s]\r\n", strerror(errno));
         return -1;
     }
-    sys_os_mutex_enter(mutex);
+    sys_sem_wait(mutex);
     int ret = open_locked(path);
-    sys_os_mutex_leave(mutex);
+    sys_sem_post(mutex);
     return ret;
 }
 
@@ -152,17 +154,17 @@ int log_time_init(const char* base_path)
 {
     if (base_path == nullptr)
         return -1;
-    SYS_MUTEX mutex = log_mutex();
+    void* mutex = log_mutex();
     if (mutex == nullptr)
         return -1;
     char name[256];
     snprintf(name, sizeof(name), "%s.log", base_path);
-    sys_os_mutex_enter(mutex);
+    sys_sem_wait(mutex);
     g_log_ctx.rewind = 0;
     g_log_ctx.time_init = 1;
     copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), base_path);
     int ret = open_locked(name);
-    sys_os_mutex_leave(mutex);
+    sys_sem_post(mutex);
     return ret;
 }
 
@@ -200,9 +202,9 @@ int log_reinit(const char* path)
 {
     if (path == nullptr || !g_log_ctx.open.load(std::memory_order_acquire))
         return -1;
-    sys_os_mutex_enter(log_mutex());
+    sys_sem_wait(log_mutex());
     int ret = reopen_locked(path);
-    sys_os_mutex_leave(log_mutex());
+    sys_sem_post(log_mutex());
     return ret;
 }
 
@@ -214,12 +216,12 @@ int log_time_reinit(const char* base_path)
         return -1;
     char name[256];
     snprintf(name, sizeof(name), "%s.log", base_path);
-    sys_os_mutex_enter(log_mutex());
+    sys_sem_wait(log_mutex());
     g_log_ctx.rewind = 0;
     g_log_ctx.time_init = 1;
     copy_path(g_log_ctx.log_path, sizeof(g_log_ctx.log_path), base_path);
     int ret = reopen_locked(name);
-    sys_os_mutex_leave(log_mutex());
+    sys_sem_post(log_mutex());
     return ret;
 }
 
@@ -229,7 +231,7 @@ void log_switch()
         return;
     // Check again under the mutex, so that threads crossing the limit together
     // restart the file once and no line written in between is lost.
-    sys_os_mutex_enter(log_mutex());
+    sys_sem_wait(log_mutex());
     if (g_log_ctx.fp != nullptr && g_log_ctx.cur_size >= g_log_ctx.max_size * 1024u) {
         if (g_log_ctx.time_init) {
             char name[sizeof(g_log_ctx.log_path) + 4];
@@ -239,21 +241,21 @@ void log_switch()
             reopen_locked(g_log_ctx.log_path);
         }
     }
-    sys_os_mutex_leave(log_mutex());
+    sys_sem_post(log_mutex());
 }
 
 void log_close()
 {
-    SYS_MUTEX mutex = log_mutex();
+    void* mutex = log_mutex();
     if (mutex == nullptr)
         return;
-    sys_os_mutex_enter(mutex);
+    sys_sem_wait(mutex);
     g_log_ctx.open.store(false, std::memory_order_release);
     if (g_log_ctx.fp != nullptr) {
         fclose(g_log_ctx.fp);
         g_log_ctx.fp = nullptr;
     }
-    sys_os_mutex_leave(mutex);
+    sys_sem_post(mutex);
 }
 
 int log_print_ex(int level, const char* format, va_list args)
@@ -268,7 +270,7 @@ int log_print_ex(int level, const char* format, va_list args)
     localtime_r(&now, &local);
 
     int len = 0;
-    sys_os_mutex_enter(log_mutex());
+    sys_sem_wait(log_mutex());
     if (g_log_ctx.fp != nullptr) { // closed meanwhile, or a failed reopen
         int head = fprintf(g_log_ctx.fp, "[%04d-%02d-%02d %02d:%02d:%02d] : [%s] ", local.tm_year + 1900,
                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
@@ -277,7 +279,7 @@ int log_print_ex(int level, const char* format, va_list args)
             g_log_ctx.cur_size += static_cast<uint32_t>(head);
         len = write_locked(format, args);
     }
-    sys_os_mutex_leave(log_mutex());
+    sys_sem_post(log_mutex());
     log_switch();
     return len < 0 ? 0 : len;
 }
@@ -307,7 +309,7 @@ int log_lock_start(const char* format, ...)
 {
     if (!g_log_ctx.open.load(std::memory_order_acquire))
         return 0;
-    sys_os_mutex_enter(log_mutex());
+    sys_sem_wait(log_mutex());
     t_lock_held = true;
     if (g_log_ctx.fp == nullptr)
         return 0; // the mutex stays held until log_lock_end
@@ -341,7 +343,7 @@ int log_lock_end(const char* format, ...)
         len = write_locked(format, args);
         va_end(args);
     }
-    sys_os_mutex_leave(log_mutex());
+    sys_sem_post(log_mutex());
     log_switch();
     return len < 0 ? 0 : len;
 }

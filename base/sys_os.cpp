@@ -1,41 +1,26 @@
-// Operating-system wrappers. The kit mutex and signal are unnamed POSIX
-// semaphores (sem_init) so that nothing is left behind in /dev/shm.
+// Operating-system wrappers. The kit mutex and signal are the semaphores of
+// sys_sem; here their failures are logged.
 #include "base/sys_os.h"
 
 #include "base/sys_log.h"
+#include "base/sys_sem.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <semaphore.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace {
 
-sem_t* create_semaphore(const char* func_name)
+void* create_semaphore(const char* func_name)
 {
-    sem_t* sem = static_cast<sem_t*>(malloc(sizeof(sem_t)));
-    if (sem == nullptr || sem_init(sem, 0, 1) != 0) {
-        free(sem);
+    void* sem = sys_sem_create();
+    if (sem == nullptr)
         log_ios_print(LL_ERROR, "%s, sem_init failed. err=%s\r\n", func_name, strerror(errno));
-        return nullptr;
-    }
     return sem;
-}
-
-int wait_semaphore(void* handle)
-{
-    if (handle == nullptr)
-        return -1;
-    sem_t* sem = static_cast<sem_t*>(handle);
-    int ret;
-    do {
-        ret = sem_wait(sem);
-    } while (ret != 0 && errno == EINTR);
-    return ret == 0 ? 0 : -1;
 }
 
 } // namespace
@@ -52,42 +37,35 @@ SYS_SIG sys_os_create_sig()
 
 void sys_os_destroy_sig_mutex(void* handle)
 {
-    if (handle == nullptr)
-        return;
-    sem_t* sem = static_cast<sem_t*>(handle);
-    sem_destroy(sem);
-    free(sem);
+    sys_sem_destroy(handle);
 }
 
 int sys_os_mutex_enter(SYS_MUTEX handle)
 {
-    return wait_semaphore(handle);
+    return sys_sem_wait(handle);
 }
 
 void sys_os_mutex_leave(SYS_MUTEX handle)
 {
-    if (handle != nullptr)
-        sem_post(static_cast<sem_t*>(handle));
+    sys_sem_post(handle);
 }
 
 int sys_os_sig_wait(SYS_SIG handle)
 {
-    return wait_semaphore(handle);
+    return sys_sem_wait(handle);
 }
 
 void sys_os_sig_sign(SYS_SIG handle)
 {
-    if (handle != nullptr)
-        sem_post(static_cast<sem_t*>(handle));
+    sys_sem_post(handle);
 }
 
 int sys_os_sig_wait_timeout(SYS_SIG handle, uint32_t ms)
 {
     if (handle == nullptr)
         return -1;
-    sem_t* sem = static_cast<sem_t*>(handle);
     for (uint32_t i = 0; i < ms; i++) {
-        if (sem_trywait(sem) == 0)
+        if (sys_sem_try_wait(handle) == 0)
             return 0;
         usleep(1000);
     }

@@ -6650,6 +6650,85 @@ Only recordings found in the folders below are affected. Active recordings, expo
     </message>
 </context>
 <context>
+    <name>TileRecording</name>
+    <message>
+        <source>Recording on motion</source>
+        <translation>移动侦测录像中</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>录像中</translation>
+    </message>
+    <message>
+        <source>Recording stopped: could not write to disk.</source>
+        <translation>录像已停止：无法写入磁盘。</translation>
+    </message>
+    <message>
+        <source>Waiting for live video to resume</source>
+        <translation>等待实时视频恢复</translation>
+    </message>
+    <message>
+        <source>Starting — waiting for first video write</source>
+        <translation>正在启动 — 等待首次写入视频</translation>
+    </message>
+    <message>
+        <source>Waiting for video to resume</source>
+        <translation>等待视频恢复</translation>
+    </message>
+    <message>
+        <source>Live video not ready</source>
+        <translation>实时视频未就绪</translation>
+    </message>
+    <message>
+        <source>Ready — record on motion</source>
+        <translation>就绪 — 移动侦测录像</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>就绪</translation>
+    </message>
+    <message>
+        <source>Stop video record</source>
+        <translation>停止录像</translation>
+    </message>
+    <message>
+        <source>Video record</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Recording folder unavailable. Check the folder in System settings.</source>
+        <translation>录像文件夹不可用。请在系统设置中检查该文件夹。</translation>
+    </message>
+    <message>
+        <source>Not enough disk space to start recording (minimum 512 MiB free).</source>
+        <translation>磁盘空间不足，无法开始录像（至少需要 512 MiB 可用空间）。</translation>
+    </message>
+    <message>
+        <source>Disk usage is above the recording limit. Check FIFO and free space in Recordings.</source>
+        <translation>磁盘使用量超过录像限制。请在录像中检查循环覆盖和可用空间。</translation>
+    </message>
+    <message>
+        <source>Direct source %1</source>
+        <translation>直连源 %1</translation>
+    </message>
+    <message>
+        <source>Could not start recording. Check the recording folder and video stream.</source>
+        <translation>无法开始录像。请检查录像文件夹和视频流。</translation>
+    </message>
+    <message>
+        <source>Stop local recording</source>
+        <translation>停止本地录像</translation>
+    </message>
+    <message>
+        <source>Waiting for video. Click to stop local recording.</source>
+        <translation>等待视频。点击停止本地录像。</translation>
+    </message>
+    <message>
+        <source>Start local recording</source>
+        <translation>开始本地录像</translation>
+    </message>
+</context>
+<context>
     <name>TimeSetting</name>
     <message>
         <source>Time settings</source>
@@ -7020,10 +7099,6 @@ Save path:
         <translation>摄像机的证书自首次信任以来已更改</translation>
     </message>
     <message>
-        <source>Recording stopped: could not write to disk.</source>
-        <translation>录像已停止：无法写入磁盘。</translation>
-    </message>
-    <message>
         <source>Stream details</source>
         <translation>码流详情</translation>
     </message>
@@ -7076,76 +7151,12 @@ Save path:
         <translation>未收到</translation>
     </message>
     <message>
-        <source>Recording on motion</source>
-        <translation>移动侦测录像中</translation>
-    </message>
-    <message>
-        <source>Recording</source>
-        <translation>录像中</translation>
-    </message>
-    <message>
-        <source>Waiting for live video to resume</source>
-        <translation>等待实时视频恢复</translation>
-    </message>
-    <message>
-        <source>Starting — waiting for first video write</source>
-        <translation>正在启动 — 等待首次写入视频</translation>
-    </message>
-    <message>
-        <source>Waiting for video to resume</source>
-        <translation>等待视频恢复</translation>
-    </message>
-    <message>
-        <source>Live video not ready</source>
-        <translation>实时视频未就绪</translation>
-    </message>
-    <message>
-        <source>Ready — record on motion</source>
-        <translation>就绪 — 移动侦测录像</translation>
-    </message>
-    <message>
-        <source>Ready</source>
-        <translation>就绪</translation>
-    </message>
-    <message>
         <source>Local recordings</source>
         <translation>本地录像</translation>
     </message>
     <message>
-        <source>Stop video record</source>
-        <translation>停止录像</translation>
-    </message>
-    <message>
-        <source>Video record</source>
-        <translation>录像</translation>
-    </message>
-    <message>
-        <source>Recording folder unavailable. Check the folder in System settings.</source>
-        <translation>录像文件夹不可用。请在系统设置中检查该文件夹。</translation>
-    </message>
-    <message>
-        <source>Not enough disk space to start recording (minimum 512 MiB free).</source>
-        <translation>磁盘空间不足，无法开始录像（至少需要 512 MiB 可用空间）。</translation>
-    </message>
-    <message>
-        <source>Disk usage is above the recording limit. Check FIFO and free space in Recordings.</source>
-        <translation>磁盘使用量超过录像限制。请在录像中检查循环覆盖和可用空间。</translation>
-    </message>
-    <message>
-        <source>Direct source %1</source>
-        <translation>直连源 %1</translation>
-    </message>
-    <message>
-        <source>Could not start recording. Check the recording folder and video stream.</source>
-        <translation>无法开始录像。请检查录像文件夹和视频流。</translation>
-    </message>
-    <message>
         <source>Stop local recording</source>
         <translation>停止本地录像</translation>
-    </message>
-    <message>
-        <source>Waiting for video. Click to stop local recording.</source>
-        <translation>等待视频。点击停止本地录像。</translation>
     </message>
     <message>
         <source>Start local recording</source>

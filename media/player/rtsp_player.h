@@ -55,8 +55,8 @@ public:
     void setRtpOverUdp(signed char on) override;
     void setMetadataChannel(signed char on) override;
     bool canStartRecording() const override;
-    // The AVI header set-up of a new recording file (rtsp_player_record.cpp).
-    bool onRecord() override;
+    // Its stream as a new recording file's header needs it (rtsp_player_record.cpp).
+    bool recordFormat(RecordStreamFormat& format) override;
     void setRtspOverHttp(int on, int port) override;
     void setRtspOverWs(int on, int port) override;
     int getBCFlag() override;

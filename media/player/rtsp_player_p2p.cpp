@@ -77,9 +77,9 @@ void CRtspPlayer::onP2PConfig(int codec, const unsigned char* extradata, int len
     }
     if (m_p2pRecordPending.load() && !isRecording()) {
         log_ios_print(LL_INFO, "[CRtspPlayer] P2P CONFIG ready → retry record('%s')\n",
-                      m_recordBaseName.toUtf8().constData());
+                      m_recorder.baseName().toUtf8().constData());
         m_p2pRecordPending.store(false);
-        record(m_recordBaseName);
+        record(m_recorder.baseName());
     }
 }
 

@@ -35,8 +35,7 @@ void CVideoPlayer::close()
     av_frame_free(&m_snapshot.frame);
     m_snapshot.requested.store(false);
     m_snapshot.pending.store(false);
-    stopRecord();
-    m_recordWriter.stop();
+    m_recorder.shutdown();
     // A next stream starts with no stream parameters and unanchored clocks: the
     // audio clock's rate is unknown again until its audio opens.
     m_videoCodec.store(0);
@@ -80,6 +79,7 @@ void CVideoPlayer::setRtpMulticast(signed char) {}
 void CVideoPlayer::setRtpOverUdp(signed char) {}
 void CVideoPlayer::setMetadataChannel(signed char) {}
 bool CVideoPlayer::canStartRecording() const { return true; }
+bool CVideoPlayer::recordFormat(RecordStreamFormat&) { return false; }
 void CVideoPlayer::setRtspOverHttp(int, int) {}
 void CVideoPlayer::setRtspOverWs(int, int) {}
 int CVideoPlayer::getBCFlag() { return 0; }

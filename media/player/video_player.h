@@ -7,12 +7,11 @@
 #include "media/player/latest_video_frame.h"
 #include "media/player/mac_video_presentation.h"
 #include "media/player/param_set_carry.h"
+#include "media/player/player_recorder.h"
 #include "media/player/player_wake.h"
-#include "media/player/record_writer.h"
 #include "media/player/video_player_clock.h"
 #include "media/player/video_player_pacing.h"
 #include "media/player/video_player_queue.h"
-#include "media/player/video_player_record.h"
 #include "media/player/video_player_snapshot.h"
 #include "media/player/video_player_stats.h"
 
@@ -77,27 +76,29 @@ public:
     virtual void setVolume(int volume);
     // Converts the next decoded frame to a kit pixel-format code and emits snapshoted.
     virtual void snapshot(int format);
-    // Recording into AVI segments (video_player_record.cpp). record: a plain
-    // recording named after baseName in the recording folder; true when it runs or
-    // waits for the stream's configuration.
-    virtual bool record(QString baseName);
+    // Recording: the player feeds what it receives to its recorder; these forward
+    // to it. record: a plain recording named after baseName in the recording
+    // folder; true when it runs or waits for the stream's configuration.
+    virtual bool record(QString baseName) { return m_recorder.record(baseName); }
     // Stops after writing what was received before the call.
-    virtual void stopRecord();
-    virtual bool isRecording();
+    virtual void stopRecord() { m_recorder.stop(); }
+    virtual bool isRecording() { return m_recorder.isRecording(); }
     // Waits until what was received before the call is written: the file writes
     // run on the recorder's writer thread.
-    void recordFlush() { m_recordWriter.drain(); }
-    // The stream's header set-up of a new file; false in the base player.
-    virtual bool onRecord();
+    void recordFlush() { m_recorder.flush(); }
     // A local archive recording of a camera (key, display name): true only when
     // it runs afterwards.
-    bool recordLocal(QString baseName, const QString& cameraKey, const QString& displayName);
-    bool isLocalRecording() const { return m_record.local.load(); }
+    bool recordLocal(QString baseName, const QString& cameraKey, const QString& displayName)
+    {
+        return m_recorder.recordLocal(baseName, cameraKey, displayName);
+    }
+    bool isLocalRecording() const { return m_recorder.isLocal(); }
     // The local recording wrote video into its current segment.
-    bool localRecordingHasVideo() const { return m_record.localHasVideo.load(); }
+    bool localRecordingHasVideo() const { return m_recorder.hasVideo(); }
     // The recording stopped on a failure; taking it clears it.
-    bool localRecordingFailed() const { return m_record.localFailed.load(); }
-    bool takeLocalRecordingFailed() { return m_record.localFailed.exchange(false); }
+    bool localRecordingFailed() const { return m_recorder.failed(); }
+    bool takeLocalRecordingFailed() { return m_recorder.takeFailed(); }
+    PlayerRecorder& recorder() { return m_recorder; }
     // RTP clock rates used to turn timestamps into time.
     virtual int getVideoClock();
     virtual int getAudioClock();
@@ -207,31 +208,16 @@ protected:
     bool initFrame(AVFrame*& frame, int width, int height, AVPixelFormat format);
     AVFrame* convertFrame(AVFrame* source, AVFrame* target, signed char flip);
     void doSnapshot(AVFrame* frame);
-    // ---- recording (record mutex held unless said otherwise) ----
-    bool recordLocked(QString baseName, bool local);
-    bool openRecordingSegment(const QString& path);
-    void closeRecordingSegment(avi_file_context* file);
-    void recordVideo(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
-    void recordVideoEx(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
-    void recordAudio(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence);
-    void recordFileSwitch();
-    bool recordSwitchCheck();
-    // After a write: past a limit, rotate now (every frame a key picture, or the
-    // hard size cap) or mark the rotation due for the next key picture.
-    void recordRotationCheck();
-    void failLocalRecordingLocked(const char* why);
-    void stopRecordLocked();
-    // From playVideo/playAudio (receive thread): takes the record mutex itself.
-    void recordIncoming(bool video, unsigned char* data, int len, unsigned int rtpTimestamp);
-    // The writer thread's side of recordIncoming.
-    void recordQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp, int64_t arrivalUtcMs);
+    // ---- recording ----
+    // Describes the stream for a new recording file's header; false in the base
+    // player, which has no stream of its own.
+    virtual bool recordFormat(RecordStreamFormat& format);
     // A plain recording asked for before the stream's configuration arrived.
     virtual void deferRecording() {}
-    PlayerRecordState m_record;
-    // Writes what recordIncoming queues, under m_record.mutex; after m_record, so
-    // its thread ends before the state it writes goes.
-    RecordWriter m_recordWriter{[this](bool video, uint8_t* data, int len, uint32_t ts, int64_t arrival) {
-        recordQueued(video, data, len, ts, arrival);
+    PlayerRecorder m_recorder{PlayerRecorder::Stream{
+        [this] { return canStartRecording(); },
+        [this](RecordStreamFormat& format) { return recordFormat(format); },
+        [this] { deferRecording(); },
     }};
 
     // Re-anchors the video (channel 0) or audio (1) clock from an RTCP sender report.
@@ -274,7 +260,6 @@ protected:
     QString m_user;
     QString m_password;
     QString m_url;
-    QString m_recordBaseName;
     unsigned long long m_window = 0;
     int m_renderMode = 0;
     std::atomic<int> m_hwKind{-1};

@@ -41,8 +41,7 @@ void CVideoPlayer::playVideo(unsigned char* data, int len, unsigned int rtpTimes
     if (isClosing())
         return;
     player_stats_add_payload(&m_stats, &s_payloadBytes, len);
-    if (m_record.recording.load())
-        recordIncoming(true, data, len, rtpTimestamp);
+    m_recorder.feed(true, data, len, rtpTimestamp);
     int rate = getVideoClock();
     int64_t pts;
     {
@@ -74,8 +73,7 @@ void CVideoPlayer::playAudio(unsigned char* data, int len, unsigned int rtpTimes
     if (isClosing())
         return;
     player_stats_add_payload(&m_stats, &s_payloadBytes, len);
-    if (m_record.recording.load())
-        recordIncoming(false, data, len, rtpTimestamp);
+    m_recorder.feed(false, data, len, rtpTimestamp);
     int rate = getAudioClock();
     int64_t pts;
     {

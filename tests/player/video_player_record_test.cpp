@@ -8,6 +8,7 @@
 #include "archive/local_recording_storage.h"
 #include "archive/recording_env_archive.h"
 #include "media/avi/avi_write.h"
+#include "media/codec/media_format.h"
 #include "media/player/recording_env.h"
 #include "media/player/video_player.h"
 #include "tests/archive/archive_settings_helper.h"
@@ -57,22 +58,23 @@ qint64 fake_utc()
     return kStartUtcMs + g_now_ms + (std::this_thread::get_id() == g_feeder ? 0 : g_writer_lag_ms.load());
 }
 
-// A player whose stream is whatever the test feeds: onRecord sets the header the
-// way the RTSP player does for the chosen codec.
+// A player whose stream is whatever the test feeds: it describes the chosen codec
+// for the file's header the way the RTSP player does.
 class FedPlayer : public CVideoPlayer {
 public:
     bool play() override { return true; }
     bool stop() override { return true; }
     bool pause() override { return false; }
 
-    bool onRecord() override
+    bool recordFormat(RecordStreamFormat& format) override
     {
-        avi_set_video_info(m_record.avi, 0, 0, 0, fcc);
-        if (audioTag != 0)
-            avi_set_audio_info(m_record.avi, 1, audioRate, audioTag);
-        avi_update_header(m_record.avi);
-        if (!extra.empty())
-            recordVideo(extra.data(), int(extra.size()), 0, 0);
+        format.videoCodec = videoCodec;
+        if (audioCodec != AUDIO_CODEC_NONE) {
+            format.audioCodec = audioCodec;
+            format.audioChannels = 1;
+            format.audioSampleRate = audioRate;
+        }
+        format.videoExtra = extra;
         return true;
     }
     // Fed and written: the writes themselves run on the recorder's writer thread.
@@ -86,15 +88,11 @@ public:
         playAudio(const_cast<uint8_t*>(payload.data()), int(payload.size()), 1, 0);
         recordFlush();
     }
-    bool switchCheck()
-    {
-        std::lock_guard<std::mutex> lock(m_record.mutex);
-        return recordSwitchCheck();
-    }
-    avi_file_context* file() { return m_record.avi; }
+    bool switchCheck() { return recorder().pastLimits(); }
+    avi_file_context* file() { return recorder().file(); }
 
-    const char* fcc = "H264";
-    uint16_t audioTag = 0;
+    int videoCodec = VIDEO_CODEC_H264;
+    int audioCodec = AUDIO_CODEC_NONE;
     int audioRate = 8000;
     Bytes extra;
 };
@@ -187,7 +185,7 @@ TEST_F(VideoPlayerRecord, FileNamesAreMadeSafe)
     for (const Row& row : rows) {
         const QString base = QString::fromUtf8(row.base);
         FedPlayer player;
-        player.fcc = "JPEG";
+        player.videoCodec = VIDEO_CODEC_JPEG;
         ASSERT_TRUE(player.record(base));
         player.video(mjpeg_stream().units[0]);
         player.stopRecord();
@@ -204,7 +202,7 @@ TEST_F(VideoPlayerRecord, PlainH264RecordingStartsWithParameterSetsAndPlays)
     const vxtest::EncodedVideo& video = h264_stream();
     ASSERT_FALSE(video.units.empty());
     FedPlayer player;
-    player.audioTag = AVI_WAVE_ALAW;
+    player.audioCodec = AUDIO_CODEC_G711A;
     // Audio and pictures before the first key picture are not written.
     ASSERT_TRUE(player.record("cam"));
     EXPECT_TRUE(player.isRecording());
@@ -329,7 +327,7 @@ TEST_F(VideoPlayerRecord, RotatesBySizeWithTheLocalMinimum)
         QSettings().setValue("recordSize", row.recordSize);
         QSettings().setValue("localArchive/fifo", false); // local recordings in the recording folder
         FedPlayer player;
-        player.fcc = "JPEG";
+        player.videoCodec = VIDEO_CODEC_JPEG;
         ASSERT_TRUE(row.local ? player.recordLocal("cam", kCamera, "Yard") : player.record("cam"));
         uint64_t fed = 0;
         for (size_t i = 0; fed < 3 * row.limit; i++) {
@@ -359,7 +357,7 @@ TEST_F(VideoPlayerRecord, ASegmentWithoutVideoIsNeitherPublishedNorCatalogued)
 {
     QSettings().setValue("localArchive/fifo", true);
     FedPlayer player;
-    player.audioTag = AVI_WAVE_AAC;
+    player.audioCodec = AUDIO_CODEC_AAC;
     ASSERT_TRUE(player.recordLocal("cam", kCamera, "Door"));
     player.video(h264_stream().units[1]); // no parameter sets, no key picture
     EXPECT_FALSE(player.localRecordingHasVideo());
@@ -372,8 +370,8 @@ TEST_F(VideoPlayerRecord, AnAdtsHeaderAloneIsNotRecorded)
 {
     QSettings().setValue("localArchive/fifo", false);
     FedPlayer player;
-    player.fcc = "JPEG";
-    player.audioTag = AVI_WAVE_AAC;
+    player.videoCodec = VIDEO_CODEC_JPEG;
+    player.audioCodec = AUDIO_CODEC_AAC;
     player.audioRate = 16000;
     ASSERT_TRUE(player.recordLocal("cam", kCamera, "Door"));
     player.video(mjpeg_stream().units[0]);
@@ -431,7 +429,7 @@ TEST_F(VideoPlayerRecord, ADiskThatFillsStopsTheRecordingNotThePlayer)
             struct rlimit limit = {300000, 300000};
             setrlimit(RLIMIT_FSIZE, &limit);
             FedPlayer player;
-            player.fcc = "JPEG";
+            player.videoCodec = VIDEO_CODEC_JPEG;
             bool started = local ? player.recordLocal("cam", kCamera, "Door") : player.record("cam");
             if (!started)
                 _exit(2);
@@ -480,7 +478,7 @@ TEST_F(VideoPlayerRecord, SegmentsStayBelowTwoGigabytes)
         QSettings().setValue("recordSize", row.recordSize);
         QSettings().setValue("localArchive/fifo", false);
         FedPlayer player;
-        player.fcc = "JPEG";
+        player.videoCodec = VIDEO_CODEC_JPEG;
         ASSERT_TRUE(row.local ? player.recordLocal("cam", kCamera, "Door") : player.record("cam"));
         FILE* file = player.file()->file;
         ASSERT_EQ(fseek(file, long(row.limit) - 1, SEEK_SET), 0);
@@ -524,7 +522,7 @@ TEST_F(VideoPlayerRecord, TheRecordingFolderIsMadeAtTheFirstWrite)
         QSettings().setValue("recordPath", folder);
         ASSERT_FALSE(QFileInfo::exists(folder));
         FedPlayer player;
-        player.fcc = "JPEG";
+        player.videoCodec = VIDEO_CODEC_JPEG;
         ASSERT_TRUE(row.local ? player.recordLocal("cam", kCamera, "Door") : player.record("cam"));
         player.video(mjpeg_stream().units[0]);
         player.stopRecord();
@@ -621,7 +619,7 @@ TEST_F(VideoPlayerRecord, MjpegRotatesAtTheLimitWithoutWaiting)
     QSettings().setValue("recordTime", 30);
     QSettings().setValue("localArchive/fifo", true);
     FedPlayer player;
-    player.fcc = "JPEG";
+    player.videoCodec = VIDEO_CODEC_JPEG;
     ASSERT_TRUE(player.recordLocal("cam", kCamera, "Gate"));
     for (int i = 0; i < 130; i++) {
         g_now_ms += 500;

@@ -170,7 +170,8 @@ TEST_F(VideoPlayerTest, NotRecordingUntilAsked)
     EXPECT_FALSE(player.isRecording());
     EXPECT_FALSE(player.isLocalRecording());
     EXPECT_FALSE(player.localRecordingFailed());
-    EXPECT_FALSE(player.onRecord());
+    RecordStreamFormat format;
+    EXPECT_FALSE(player.recordFormat(format));
 }
 
 TEST(PlayerSnapshotFrame, InitKeepsOrRenewsTheFrame)

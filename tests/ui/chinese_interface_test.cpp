@@ -58,6 +58,7 @@
 #include "ui/recordings/recording_replay.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/media_info.h"
+#include "ui/tile/tile_recording.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/custom_layout_widget.h"
@@ -227,6 +228,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(SourceCheck),
     VX_CLASS_CONTEXT(SystemLog),
     VX_CLASS_CONTEXT(SystemSetting),
+    VX_CLASS_CONTEXT(TileRecording),
     VX_CLASS_CONTEXT(TimeSetting),
     VX_CLASS_CONTEXT(UserManager),
     VX_CLASS_CONTEXT(VideoPollSetting),

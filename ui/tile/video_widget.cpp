@@ -40,13 +40,11 @@ VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
     qRegisterMetaType<LiveDiagnostics::Issue>();
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("VideoWidget"));
+    initRecording();
     ui->setupUi(this);
     initVideoWidget();
     initActions();
 
-    m_motionTimer.setSingleShot(true);
-    m_motionTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_motionTimer, &QTimer::timeout, this, &VideoWidget::finishMotionRecording);
     m_countingTimer.setInterval(100);
     m_countingTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_countingTimer, &QTimer::timeout, this, &VideoWidget::updateCountingPreview);
@@ -76,6 +74,7 @@ VideoWidget::~VideoWidget()
 void VideoWidget::setTiming(const Timing& timing)
 {
     m_timing = timing;
+    m_recording->setTiming({timing.motionCapMs, timing.motionTailUnitMs, timing.recordingVolume});
     m_talkbackWatchdog.setInterval(timing.talkbackWatchdogMs);
 }
 
@@ -399,10 +398,7 @@ void VideoWidget::closePlayer()
     CVideoPlayer* player = m_player;
     if (!isRemoteStream() && !m_url.isEmpty()) {
         m_player = nullptr;
-        if (m_directLive && !m_inspectionPreview && player->takeLocalRecordingFailed()) {
-            m_localRecordingError = tr("Recording stopped: could not write to disk.");
-            m_recordRequested = false;
-        }
+        m_recording->playerLeaving(player);
         s->setRecordingBadge(false);
         player->setClosing();
         if (auto* rtsp = qobject_cast<CRtspPlayer*>(player))
@@ -425,10 +421,7 @@ void VideoWidget::closePlayer()
         if (auto* rtsp = qobject_cast<CRtspPlayer*>(player))
             rtsp->retireP2PDelivery();
     stopRecord();
-    if (m_directLive && !m_inspectionPreview && player->takeLocalRecordingFailed()) {
-        m_localRecordingError = tr("Recording stopped: could not write to disk.");
-        m_recordRequested = false;
-    }
+    m_recording->playerLeaving(player);
     delete player;
     m_player = nullptr;
 }
@@ -462,8 +455,7 @@ void VideoWidget::closeVideo()
     m_deferredOpenRequested = false;
     ++m_generation;
 
-    clearMotionRecordingState();
-    m_localRecordingError.clear();
+    m_recording->streamClosed();
     s->setRecordingBadge(false);
 
     clearPlaybackHelp();
@@ -510,7 +502,7 @@ void VideoWidget::closeVideo()
     m_password.clear();
     m_host.clear();
     m_port = 0;
-    m_recordRequested = false;
+    m_recording->setRequested(false);
     s->setTips(QString());
     if (m_hoverTimer)
         m_hoverTimer->stop();

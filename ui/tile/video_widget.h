@@ -13,8 +13,9 @@
 //   video_widget_input.cpp        keyboard PTZ, opening the camera controls, full screen
 //   video_widget_menu.cpp         the context menu
 //   video_widget_replay.cpp       a new range on an open replay
-//   video_widget_recording.cpp    recording; _talkback.cpp talk-back; _dialogs.cpp the
-//                                 information windows; _motion_alert.cpp the motion button
+//   video_widget_recording.cpp    recording (forwards to TileRecording, tile_recording.cpp);
+//                                 _talkback.cpp talk-back; _dialogs.cpp the information
+//                                 windows; _motion_alert.cpp the motion button
 //   video_widget_unbuilt.cpp      remote playback and counting analytics: each fails cleanly
 // User interface thread only; player events and frames arrive queued.
 #pragma once
@@ -26,6 +27,7 @@
 #include "app/onvif_device_ex.h"
 #include "app/p2p_advertised.h"
 #include "archive/local_recording_start_check.h"
+#include "ui/tile/tile_recording.h"
 
 #include <QDialog>
 #include <QLineF>
@@ -223,7 +225,9 @@ public:
     void requestMotionAlert();
     void finishMotionRecording();
 
-    // ---- local recording and motion recording (video_widget_recording.cpp) ----
+    // ---- local recording and motion recording (TileRecording; forwards in
+    // video_widget_recording.cpp) ----
+    TileRecording& recording() const { return *m_recording; }
     // Starts or stops a local recording of a direct live tile; false when refused.
     bool setLocalRecording(bool start, bool automatic = false);
     QString localRecordingStatus() const;
@@ -240,16 +244,16 @@ public:
     void setMotionRecordingEnabled(bool on);
     void observeMotionRecording(bool motion, bool allowStart);
     void configureMotionRecordingTail();
-    bool localRecordingStoppedByUser() const { return m_recordStoppedByUser; }
-    bool isAutomaticRecording() const { return m_recordAutomatic; }
-    QString localRecordingError() const { return m_localRecordingError; }
-    bool isRecordRequested() const { return m_recordRequested; }
-    bool motionRecordingRunning() const { return m_motionRecordingRunning; }
-    bool motionTailArmed() const { return m_motionTailArmed; }
-    bool motionRestartBlocked() const { return m_motionRestartBlocked; }
+    bool localRecordingStoppedByUser() const { return m_recording->stoppedByUser(); }
+    bool isAutomaticRecording() const { return m_recording->isAutomatic(); }
+    QString localRecordingError() const { return m_recording->error(); }
+    bool isRecordRequested() const { return m_recording->isRequested(); }
+    bool motionRecordingRunning() const { return m_recording->motionRunning(); }
+    bool motionTailArmed() const { return m_recording->motionTailArmed(); }
+    bool motionRestartBlocked() const { return m_recording->motionRestartBlocked(); }
     // The motion timer's remaining run (-1 when stopped), for the owner's views.
-    int motionTimerRemainingMs() const { return m_motionTimer.isActive() ? m_motionTimer.remainingTime() : -1; }
-    int motionTimerIntervalMs() const { return m_motionTimer.isActive() ? m_motionTimer.interval() : -1; }
+    int motionTimerRemainingMs() const { return m_recording->motionTimerRemainingMs(); }
+    int motionTimerIntervalMs() const { return m_recording->motionTimerIntervalMs(); }
 
     // ---- talk-back (video_widget_talkback.cpp) ----
     int talkbackFlag() const { return m_talkback; }
@@ -404,7 +408,6 @@ private:
     QAction* m_actFill = nullptr;
     QAction* m_actKeepAspect = nullptr;
     QAction* m_actMediaInfo = nullptr;
-    QTimer m_motionTimer;
     QTimer m_countingTimer;
     QTimer m_talkbackWatchdog;
     QTimer m_reconnectTimer;
@@ -452,23 +455,12 @@ private:
     bool m_mute = false;
     bool m_wallMute = false;
     int m_talkback = 0;
-    bool m_recordRequested = false;
-    QString m_localRecordingError;
 
     // local recording and motion recording
-    void endMotionRecording();
-    void clearMotionRecordingState();
-    void armMotionTail();
-    bool canStartLocalRecordingNow() const;
-    bool recordingBadgeOn() const;
-    bool m_recordStoppedByUser = false;
-    bool m_recordAutomatic = false;
-    QString m_motionRecordingKey;
+    class RecordingTile; // the recording's view of this tile
+    void initRecording();
+    TileRecording* m_recording = nullptr; // a child
     QString m_motionAlertKey; // channel key the motion notification button is armed for
-    bool m_motionActive = false;
-    bool m_motionRecordingRunning = false;
-    bool m_motionTailArmed = false;
-    bool m_motionRestartBlocked = false;
 
     // media dialogs
     QPointer<QDialog> m_mediaInfo; // a MediaInfo

@@ -212,7 +212,7 @@ void VideoWidget::slotSnapshoted(AVFrame* frame)
 
 bool VideoWidget::hasRecordingInProgress() const
 {
-    return m_recordRequested || (m_player && m_player->isRecording());
+    return m_recording->inProgress();
 }
 
 bool VideoWidget::canRequestMotionAlert() const

@@ -1,8 +1,6 @@
-// The tile's recording: the record button, plain recording of replay and remote
-// streams, local recording of direct live streams into the archive (started by
-// hand, by the window's automatic recording or by motion), its status and REC
-// badge, the hand-over of running recordings, and motion recording with its time
-// after motion.
+// The tile's side of its recording: what TileRecording reads of the tile and
+// shows on it, the record button's prompt, local playback of the recordings and
+// the time after motion; the rest forwards to TileRecording.
 #include "ui/tile/video_widget.h"
 
 #include "ui/main/prompt.h"
@@ -10,44 +8,76 @@
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
-#include "app/app_settings.h"
 #include "app/motion_recording_tail.h"
-#include "archive/local_recording_storage.h"
-#include "base/sys_log.h"
-#include "media/player/video_player.h"
 
 #include <QInputDialog>
 #include <QSettings>
 #include <QUrl>
-#include <QUuid>
+
+class VideoWidget::RecordingTile : public TileRecording::Tile {
+public:
+    explicit RecordingTile(VideoWidget& tile) : m_tile(tile) {}
+
+    CVideoPlayer* recordingPlayer() const override { return m_tile.m_player; }
+    bool recordsLocally() const override { return m_tile.m_directLive && !m_tile.m_inspectionPreview; }
+    bool liveVideo() const override { return m_tile.m_diagState == LiveDiagnostics::StateLive; }
+    QString recordingCameraKey() const override { return m_tile.localRecordingCameraKey(); }
+    QString recordingCaption() const override { return m_tile.m_channelCaption; }
+    QString plainRecordingName() const override { return m_tile.m_host; }
+    QString motionChannelKey() const override
+    {
+        return m_tile.canRequestMotionAlert() ? m_tile.tileChannel().key() : QString();
+    }
+    void showRecordingBadge(bool on) override { m_tile.surface()->setRecordingBadge(on); }
+    void showRecordingControl(int state, const QString& tip) override
+    {
+        if (m_tile.m_floatWidget)
+            m_tile.m_floatWidget->setRecordingControl(state, tip);
+    }
+    void showLocalRecordingControl(int state, const QString& tip, bool running, bool enabled) override
+    {
+        FloatWidget* toolbar = m_tile.m_floatWidget;
+        if (!toolbar)
+            return;
+        QPushButton* button = toolbar->form()->btnRecord;
+        const QVariant stored = button->property("recordingControlState");
+        if (!stored.isValid() || stored.toInt() != state) {
+            button->setProperty("recordingControlState", state);
+            toolbar->setRecordingControl(state, tip);
+        }
+        const QVariant wasRunning = button->property("localRecordingRunning");
+        if (!wasRunning.isValid() || wasRunning.toBool() != running) {
+            button->setProperty("localRecordingRunning", running);
+            m_tile.updateStreamSwitchButton();
+        }
+        button->setEnabled(enabled);
+    }
+
+private:
+    VideoWidget& m_tile;
+};
+
+void VideoWidget::initRecording()
+{
+    m_recording = new TileRecording(std::make_unique<RecordingTile>(*this), this);
+    m_recording->setTiming({m_timing.motionCapMs, m_timing.motionTailUnitMs, m_timing.recordingVolume});
+}
 
 // ---- questions the window and the live workspace ask ----
 
-bool VideoWidget::canStartLocalRecordingNow() const
-{
-    return m_directLive && !m_inspectionPreview && m_player && m_diagState == LiveDiagnostics::StateLive
-        && m_player->canStartRecording() && !m_recordRequested && !m_player->isRecording();
-}
-
-bool VideoWidget::recordingBadgeOn() const
-{
-    return m_directLive && !m_inspectionPreview && m_player && m_diagState == LiveDiagnostics::StateLive
-        && m_player->isRecording() && m_player->localRecordingHasVideo();
-}
-
 bool VideoWidget::isRecordingLocally() const
 {
-    return recordingBadgeOn();
+    return m_recording->badgeOn();
 }
 
 bool VideoWidget::canStartLocalRecording() const
 {
-    return canStartLocalRecordingNow();
+    return m_recording->canStartNow();
 }
 
 bool VideoWidget::localRecordingHasError() const
 {
-    return !m_localRecordingError.isEmpty() || (m_player && m_player->localRecordingFailed());
+    return m_recording->hasError();
 }
 
 QString VideoWidget::localRecordingCameraKey() const
@@ -61,39 +91,14 @@ QString VideoWidget::localRecordingCameraKey() const
 
 QString VideoWidget::localRecordingStatus() const
 {
-    if (recordingBadgeOn())
-        return m_motionRecordingRunning ? tr("Recording on motion") : tr("Recording");
-    if (!m_localRecordingError.isEmpty())
-        return m_localRecordingError;
-    if (m_player && m_player->localRecordingFailed())
-        return tr("Recording stopped: could not write to disk.");
-    if (m_player && m_player->isRecording())
-        return m_player->localRecordingHasVideo() ? tr("Waiting for live video to resume")
-                                                  : tr("Starting — waiting for first video write");
-    if (m_recordRequested)
-        return tr("Waiting for video to resume");
-    if (!(m_directLive && !m_inspectionPreview && m_player && m_diagState == LiveDiagnostics::StateLive
-            && m_player->canStartRecording()))
-        return tr("Live video not ready");
-    return motionRecordingEnabled() ? tr("Ready — record on motion") : tr("Ready");
+    return m_recording->status();
 }
 
 // ---- the record button and plain recording ----
 
 void VideoWidget::slotRecord()
 {
-    if (!m_directLive || m_inspectionPreview) {
-        if (!m_player)
-            return;
-        if (m_player->isRecording())
-            stopRecord();
-        else
-            startRecord();
-        m_recordRequested = m_player && m_player->isRecording();
-        return;
-    }
-    const bool start = !m_recordRequested && !(m_player && m_player->isRecording());
-    if (setLocalRecording(start, false))
+    if (m_recording->toggle())
         return;
     PromptRequest request;
     request.icon = QMessageBox::Warning;
@@ -104,150 +109,51 @@ void VideoWidget::slotRecord()
 
 bool VideoWidget::startRecord()
 {
-    if (!m_player || m_player->isRecording())
-        return m_player && m_player->isRecording();
-    m_player->record(m_host);
-    if (!m_player->isRecording())
-        return false;
-    if (m_floatWidget)
-        m_floatWidget->setRecordingControl(FloatWidget::RecordingOn, tr("Stop video record"));
-    return true;
+    return m_recording->startPlain();
 }
 
 void VideoWidget::stopRecord()
 {
-    surface()->setRecordingBadge(false);
-    if (!m_player || !m_player->isRecording())
-        return;
-    m_player->stopRecord();
-    if (m_floatWidget)
-        m_floatWidget->setRecordingControl(FloatWidget::RecordingOff, tr("Video record"));
+    m_recording->stop();
 }
 
 // ---- local recording ----
 
 bool VideoWidget::setLocalRecording(bool start, bool automatic)
 {
-    if (!m_directLive || m_inspectionPreview)
-        return false;
-    if (!start) {
-        m_motionTimer.stop();
-        m_motionRestartBlocked = m_motionRestartBlocked || m_motionActive || m_motionRecordingRunning;
-        m_motionRecordingRunning = false;
-        m_motionTailArmed = false;
-        m_recordAutomatic = false;
-        m_recordRequested = false;
-        m_recordStoppedByUser = true;
-        stopRecord();
-        syncLocalRecordingUi();
-        return true;
-    }
-    if (!m_player || m_diagState != LiveDiagnostics::StateLive || !m_player->canStartRecording() || m_recordRequested
-        || m_player->isRecording())
-        return false;
-    m_recordStoppedByUser = false;
-    m_localRecordingError.clear();
-    m_recordRequested = startLocalRecording();
-    m_recordAutomatic = automatic && m_recordRequested;
-    syncLocalRecordingUi();
-    return m_recordRequested;
+    return m_recording->setLocal(start, automatic);
 }
 
 bool VideoWidget::startLocalRecording()
 {
-    using namespace LocalRecordingStartCheck;
-    const LocalRecordingStorage::Policy policy = LocalRecordingStorage::policy(QSettings());
-    const QString root = policy.fifo ? LocalRecordingStorage::recordingRoot() : getRecordPath();
-    LocalRecordingStorage::prepareDefaultRecordingFolder(root);
-    const Volume volume = m_timing.recordingVolume ? m_timing.recordingVolume(root) : readVolume(root);
-    switch (check(root, volume, policy)) {
-    case Result::FolderUnavailable:
-        m_localRecordingError = tr("Recording folder unavailable. Check the folder in System settings.");
-        return false;
-    case Result::NotEnoughSpace:
-        m_localRecordingError = tr("Not enough disk space to start recording (minimum 512 MiB free).");
-        return false;
-    case Result::AboveArchiveLimit:
-        m_localRecordingError =
-            tr("Disk usage is above the recording limit. Check FIFO and free space in Recordings.");
-        return false;
-    case Result::Ok:
-        break;
-    }
-    if (!m_player)
-        return false;
-    const QString key = localRecordingCameraKey();
-    const QString name = !m_channelCaption.isEmpty() ? m_channelCaption : tr("Direct source %1").arg(key.left(8));
-    const QString unique = QUuid::createUuid().toString(QUuid::Id128).left(16);
-    const QString base = QStringLiteral("cam-%1-%2").arg(key.left(8), unique);
-    if (m_player->recordLocal(base, key, name) && m_player->isRecording())
-        return true;
-    m_localRecordingError = tr("Could not start recording. Check the recording folder and video stream.");
-    return false;
+    return m_recording->startLocal();
 }
 
 void VideoWidget::syncLocalRecordingUi()
 {
-    if (m_player && m_player->takeLocalRecordingFailed()) {
-        m_localRecordingError = tr("Recording stopped: could not write to disk.");
-        m_recordRequested = false;
-        m_recordAutomatic = false;
-        log_ios_print(LL_WARN, "[VideoWidget] Local recording stopped: could not write to disk.\r\n");
-    }
-    const bool badge = recordingBadgeOn();
-    surface()->setRecordingBadge(badge);
-    if (!m_floatWidget)
-        return;
-    QPushButton* button = m_floatWidget->form()->btnRecord;
-    const bool running = m_recordRequested || (m_player && m_player->isRecording());
-    const int state = badge ? FloatWidget::RecordingOn : running ? FloatWidget::RecordingPending : FloatWidget::RecordingOff;
-    const QVariant stored = button->property("recordingControlState");
-    if (!stored.isValid() || stored.toInt() != state) {
-        button->setProperty("recordingControlState", state);
-        const QString tip = state == FloatWidget::RecordingOn ? tr("Stop local recording")
-            : state == FloatWidget::RecordingPending          ? tr("Waiting for video. Click to stop local recording.")
-                                                              : tr("Start local recording");
-        m_floatWidget->setRecordingControl(state, tip);
-    }
-    const QVariant wasRunning = button->property("localRecordingRunning");
-    if (!wasRunning.isValid() || wasRunning.toBool() != running) {
-        button->setProperty("localRecordingRunning", running);
-        updateStreamSwitchButton();
-    }
-    button->setEnabled(running || canStartLocalRecordingNow());
+    m_recording->syncUi();
 }
 
 // ---- hand-over of running recordings ----
 
 void VideoWidget::adoptLocalRecording(bool motion)
 {
-    if (!m_directLive || m_inspectionPreview || !hasRecordingInProgress())
-        return;
-    if (motion && !m_motionRecordingRunning)
-        return;
-    m_motionTimer.stop();
-    m_motionRecordingRunning = false;
-    m_motionTailArmed = false;
-    m_recordAutomatic = motion;
+    m_recording->adopt(motion);
 }
 
 void VideoWidget::keepMotionRecording()
 {
-    m_motionTimer.stop();
-    m_motionRecordingRunning = false;
-    m_motionTailArmed = false;
+    m_recording->keepMotion();
 }
 
 void VideoWidget::stopAutoLocalRecording()
 {
-    if (m_recordAutomatic && m_directLive && !m_inspectionPreview)
-        setLocalRecording(false);
+    m_recording->stopAutomatic();
 }
 
 void VideoWidget::clearLocalRecordingMarks()
 {
-    m_recordStoppedByUser = false;
-    m_localRecordingError.clear();
+    m_recording->clearMarks();
 }
 
 void VideoWidget::requestLocalPlayback()
@@ -266,95 +172,22 @@ void VideoWidget::requestLocalPlayback()
 
 bool VideoWidget::motionRecordingEnabled() const
 {
-    return canRequestMotionAlert() && !m_motionRecordingKey.isEmpty() && m_motionRecordingKey == tileChannel().key();
-}
-
-// Ends a motion recording at once: timer, flags, request, file.
-void VideoWidget::endMotionRecording()
-{
-    m_motionTimer.stop();
-    m_motionRecordingRunning = false;
-    m_motionTailArmed = false;
-    m_recordRequested = false;
-    stopRecord();
-    syncLocalRecordingUi();
-}
-
-void VideoWidget::clearMotionRecordingState()
-{
-    m_motionTimer.stop();
-    m_motionActive = false;
-    m_motionRecordingRunning = false;
-    m_motionTailArmed = false;
-    m_motionRestartBlocked = false;
-    m_motionRecordingKey.clear();
-    m_recordStoppedByUser = false;
-    m_recordAutomatic = false;
+    return m_recording->motionEnabled();
 }
 
 void VideoWidget::setMotionRecordingEnabled(bool on)
 {
-    const QString key = on && canRequestMotionAlert() ? tileChannel().key() : QString();
-    if (key == m_motionRecordingKey)
-        return;
-    if (m_motionRecordingRunning)
-        endMotionRecording();
-    m_motionActive = false;
-    m_motionRecordingRunning = false;
-    m_motionTailArmed = false;
-    m_motionRestartBlocked = false;
-    m_motionRecordingKey = key;
-    if (!key.isEmpty())
-        m_localRecordingError.clear();
+    m_recording->setMotionEnabled(on);
 }
 
 void VideoWidget::observeMotionRecording(bool motion, bool allowStart)
 {
-    if (!motionRecordingEnabled())
-        return;
-    if (m_motionRecordingRunning && !m_recordRequested && !(m_player && m_player->isRecording())) {
-        // The recording ended elsewhere (stopped, failed, stream closed).
-        m_motionTimer.stop();
-        m_motionRecordingRunning = false;
-        m_motionTailArmed = false;
-    }
-    const bool canStart = allowStart && canStartLocalRecordingNow() && m_localRecordingError.isEmpty()
-        && !m_player->localRecordingFailed();
-    m_motionActive = motion;
-    if (motion) {
-        if (m_motionRecordingRunning) {
-            m_motionTailArmed = false;
-            m_motionTimer.start(m_timing.motionCapMs);
-        } else if (!m_motionRestartBlocked && canStart && setLocalRecording(true, false)) {
-            m_motionRecordingRunning = true;
-            m_motionTailArmed = false;
-            m_motionTimer.start(m_timing.motionCapMs);
-        }
-        return;
-    }
-    m_motionRestartBlocked = false;
-    if (m_motionRecordingRunning && !m_motionTailArmed)
-        armMotionTail();
-}
-
-void VideoWidget::armMotionTail()
-{
-    m_motionTailArmed = true;
-    const int seconds =
-        LiveCameraEvents::readMotionRecordingTail(QSettings(), LiveDiagnostics::cameraKey(m_motionRecordingKey));
-    const int ms = seconds >= 0 && seconds <= LiveCameraEvents::maximumMotionRecordingTailSeconds
-        ? seconds * m_timing.motionTailUnitMs
-        : LiveCameraEvents::defaultMotionRecordingTailSeconds * m_timing.motionTailUnitMs;
-    if (ms > 0)
-        m_motionTimer.start(ms);
-    else
-        endMotionRecording();
+    m_recording->observeMotion(motion, allowStart);
 }
 
 void VideoWidget::finishMotionRecording()
 {
-    if (m_motionRecordingRunning)
-        endMotionRecording();
+    m_recording->finishMotion();
 }
 
 void VideoWidget::configureMotionRecordingTail()

@@ -482,7 +482,7 @@ void VideoWidget::slotPlayerNotify(int code)
             log_ios_print(LL_DEBUG, "Talkback: continuing ordinary video; no return audio track.\r\n");
             showPlaybackMessage(tr("Camera talkback is unavailable on this stream. Video continues without the microphone."));
         }
-        if (m_recordRequested && (!m_directLive || m_inspectionPreview))
+        if (m_recording->isRequested() && (!m_directLive || m_inspectionPreview))
             startRecord();
     } else if (code == 5) {
         setsTip = true;
@@ -596,11 +596,9 @@ void VideoWidget::slotProgress()
     updateDecodedVideoStatus();
     if (m_directLive && !m_inspectionPreview) {
         // A recording the disk stopped is not restarted: syncLocalRecordingUi reports it.
-        if (m_recordRequested && m_player && !m_player->isRecording() && !m_player->localRecordingFailed()
-            && m_player->canStartRecording() && m_diagState == LiveDiagnostics::StateLive)
-            m_recordRequested = startLocalRecording();
+        m_recording->resumeRequested();
         syncLocalRecordingUi();
-        if (m_refreshPending && !m_recordRequested && (!m_player || !m_player->isRecording()))
+        if (m_refreshPending && !m_recording->isRequested() && (!m_player || !m_player->isRecording()))
             refreshLiveStream();
     }
     // A replay shows where it stands in its range also while paused.
@@ -621,7 +619,7 @@ void VideoWidget::slotProgress()
 void VideoWidget::suspendHiddenLocalStream()
 {
     if (m_suspended || m_url.isEmpty() || !m_directLive || m_inspectionPreview || isRemoteStream()
-        || m_recordRequested || (m_player && m_player->isRecording()))
+        || m_recording->isRequested() || (m_player && m_player->isRecording()))
         return;
     m_suspended = true;
     m_talkback = 0;
@@ -650,7 +648,7 @@ void VideoWidget::refreshLiveStream()
 {
     if (!canRefreshLiveStream())
         return;
-    if (m_recordRequested || (m_player && m_player->isRecording())) {
+    if (m_recording->isRequested() || (m_player && m_player->isRecording())) {
         m_refreshPending = true;
         return;
     }
@@ -775,7 +773,7 @@ void VideoWidget::slotSwitchStream()
 {
     if (m_url.isEmpty())
         return;
-    if (m_directLive && !m_inspectionPreview && (m_recordRequested || (m_player && m_player->isRecording())))
+    if (m_directLive && !m_inspectionPreview && (m_recording->isRequested() || (m_player && m_player->isRecording())))
         return;
     resetPTZUI();
     if (static_cast<int>(m_streamKind) > 1) {

@@ -1,8 +1,4 @@
-// CVideoPlayer's recording: plain and local archive recordings of the compressed
-// stream into AVI segments, rotated by size and duration, managed ".part" segments
-// published as ".avi" with their catalogue record. Runs under the record mutex on
-// the tile's thread (start, stop) and the receive thread (writes).
-#include "media/player/video_player.h"
+#include "media/player/player_recorder.h"
 
 #include "base/sys_log.h"
 #include "media/avi/avi_write.h"
@@ -124,164 +120,238 @@ QString record_file_path(const RecordingEnv& env, const QString& baseName)
                        env.tempFile(record_safe_name(baseName), QStringLiteral(".avi")));
 }
 
+const char* fcc_of_codec(int codec)
+{
+    switch (codec) {
+    case VIDEO_CODEC_H264: return "H264";
+    case VIDEO_CODEC_MP4: return "MP4V";
+    case VIDEO_CODEC_JPEG: return "JPEG";
+    case VIDEO_CODEC_H265: return "H265";
+    default: return nullptr;
+    }
+}
+
+struct AudioTrack {
+    int audio_codec;
+    uint16_t wave_tag;
+};
+
+const AudioTrack kAudioTracks[] = {
+    {AUDIO_CODEC_G711A, AVI_WAVE_ALAW}, {AUDIO_CODEC_G711U, AVI_WAVE_MULAW}, {AUDIO_CODEC_G726, AVI_WAVE_G726},
+    {AUDIO_CODEC_AAC, AVI_WAVE_AAC},    {AUDIO_CODEC_G722, AVI_WAVE_G722},
+};
+
 } // namespace
 
-bool CVideoPlayer::record(QString baseName)
+PlayerRecorder::PlayerRecorder(Stream stream) : m_stream(std::move(stream)) {}
+
+PlayerRecorder::~PlayerRecorder()
 {
-    std::lock_guard<std::mutex> lock(m_record.mutex);
-    return recordLocked(baseName, false);
+    shutdown();
 }
 
-bool CVideoPlayer::recordLocal(QString baseName, const QString& cameraKey, const QString& displayName)
+bool PlayerRecorder::record(const QString& baseName)
 {
-    std::lock_guard<std::mutex> lock(m_record.mutex);
-    if (!m_record.recording.load()) {
-        m_record.cameraKey = cameraKey;
-        m_record.cameraName = displayName;
-        recordLocked(baseName, true);
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    return startLocked(baseName, false);
+}
+
+bool PlayerRecorder::recordLocal(const QString& baseName, const QString& cameraKey, const QString& displayName)
+{
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    if (!m_state.recording.load()) {
+        m_state.cameraKey = cameraKey;
+        m_state.cameraName = displayName;
+        startLocked(baseName, true);
     }
-    return m_record.recording.load();
+    return m_state.recording.load();
 }
 
-void CVideoPlayer::stopRecord()
+void PlayerRecorder::stop()
 {
-    m_recordWriter.drain(); // what came before the stop belongs in the file
-    std::lock_guard<std::mutex> lock(m_record.mutex);
-    stopRecordLocked();
+    m_writer.drain(); // what came before the stop belongs in the file
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    stopLocked();
 }
 
-bool CVideoPlayer::isRecording()
+void PlayerRecorder::shutdown()
 {
-    return m_record.recording.load();
+    stop();
+    m_writer.stop();
 }
 
-bool CVideoPlayer::onRecord()
+QString PlayerRecorder::baseName()
 {
-    return false;
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    return m_baseName;
 }
 
-void CVideoPlayer::stopRecordLocked()
+bool PlayerRecorder::pastLimits()
 {
-    m_record.recording.store(false);
-    m_record.rotationDue = false;
-    m_record.localHasVideo.store(false);
-    m_record.local.store(false);
-    m_record.paramSetsWritten = false;
-    m_record.paramSets = h26x_param_sets{};
-    if (m_record.avi != nullptr) {
-        avi_file_context* file = m_record.avi;
-        m_record.avi = nullptr;
-        closeRecordingSegment(file);
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    return switchDue();
+}
+
+void PlayerRecorder::stopLocked()
+{
+    m_state.recording.store(false);
+    m_state.rotationDue = false;
+    m_state.localHasVideo.store(false);
+    m_state.local.store(false);
+    m_state.paramSetsWritten = false;
+    m_state.paramSets = h26x_param_sets{};
+    if (m_state.avi != nullptr) {
+        avi_file_context* file = m_state.avi;
+        m_state.avi = nullptr;
+        closeSegment(file);
     }
 }
 
-void CVideoPlayer::failLocalRecordingLocked(const char* why)
+void PlayerRecorder::failLocked(const char* why)
 {
     log_ios_print(LL_ERROR, "[RECORD] recording stopped: %s (%s)\n", why,
-                  m_record.avi != nullptr ? m_record.avi->path : "no file");
-    m_record.localFailed.store(true);
-    stopRecordLocked();
+                  m_state.avi != nullptr ? m_state.avi->path : "no file");
+    m_state.localFailed.store(true);
+    stopLocked();
 }
 
-bool CVideoPlayer::recordLocked(QString baseName, bool local)
+bool PlayerRecorder::startLocked(const QString& baseName, bool local)
 {
-    if (m_record.recording.load())
+    if (m_state.recording.load())
         return true;
     const RecordingEnv env = recording_env();
+    const bool can_start = m_stream.canStart && m_stream.canStart();
     if (local) {
-        if (!canStartRecording())
+        if (!can_start)
             return false;
-        m_record.local.store(true);
-        m_record.localFailed.store(false);
-        m_record.localHasVideo.store(false);
+        m_state.local.store(true);
+        m_state.localFailed.store(false);
+        m_state.localHasVideo.store(false);
         const int size_kb = env.recordSizeKb();
         uint64_t size = size_kb > 0 ? std::max<uint64_t>(uint64_t(size_kb) * 1024ull, RECORD_LOCAL_MIN_SEGMENT_BYTES)
                                     : RECORD_DEFAULT_SEGMENT_BYTES;
-        m_record.sizeLimitBytes = clamp_segment(size);
+        m_state.sizeLimitBytes = clamp_segment(size);
         const int seconds = env.recordTimeSeconds();
-        m_record.durationLimitMs =
+        m_state.durationLimitMs =
             seconds > 0 ? std::max<uint64_t>(uint64_t(seconds) * 1000ull, RECORD_LOCAL_MIN_SEGMENT_MS) : 0;
     } else {
-        m_record.local.store(false);
-        m_record.cameraKey.clear();
-        m_record.cameraName.clear();
-        m_record.localFailed.store(false);
-        m_record.localHasVideo.store(false);
+        m_state.local.store(false);
+        m_state.cameraKey.clear();
+        m_state.cameraName.clear();
+        m_state.localFailed.store(false);
+        m_state.localHasVideo.store(false);
     }
-    m_record.managedDirectory.clear();
-    m_record.segmentPath.clear();
+    m_state.managedDirectory.clear();
+    m_state.segmentPath.clear();
 
     if (local && env.fifoPolicy()) {
         const QString root = env.recordingRoot();
         make_folder_for_write(root);
-        m_record.managedDirectory = env.managedDirectory(root, true);
-        if (m_record.managedDirectory.isEmpty()) {
+        m_state.managedDirectory = env.managedDirectory(root, true);
+        if (m_state.managedDirectory.isEmpty()) {
             log_ios_print(LL_ERROR, "[RECORD] the managed archive folder is not usable; not recording\n");
-            m_record.local.store(false);
+            m_state.local.store(false);
             return false;
         }
     }
 
     log_ios_print(LL_INFO, "[RECORD] record() called baseName='%s' recording=%d\n", baseName.toUtf8().constData(),
-                  int(m_record.recording.load()));
+                  int(m_state.recording.load()));
 
-    if (!canStartRecording()) {
+    if (!can_start) {
         log_ios_print(LL_WARN, "[RECORD] Deferred: codec/config not ready\n");
-        m_recordBaseName = baseName;
-        deferRecording();
+        m_baseName = baseName;
+        if (m_stream.defer)
+            m_stream.defer();
         return true;
     }
 
     const QString path = record_file_path(env, baseName);
-    m_recordBaseName = baseName;
-    if (!openRecordingSegment(path)) {
-        log_ios_print(LL_ERROR, "%s, avi_write_open failed. %s\r\n", "recordLocked",
-                      (m_record.managedDirectory.isEmpty() ? path : m_record.segmentPath).toLocal8Bit().constData());
-        m_record.local.store(false);
+    m_baseName = baseName;
+    if (!openSegment(path)) {
+        log_ios_print(LL_ERROR, "%s, avi_write_open failed. %s\r\n", "startLocked",
+                      (m_state.managedDirectory.isEmpty() ? path : m_state.segmentPath).toLocal8Bit().constData());
+        m_state.local.store(false);
         return false;
     }
-    log_ios_print(LL_INFO, "[RECORD] avi_write_open OK ctx=%p\n", static_cast<void*>(m_record.avi));
+    log_ios_print(LL_INFO, "[RECORD] avi_write_open OK ctx=%p\n", static_cast<void*>(m_state.avi));
 
-    // onRecord writes the stream's extra data through recordVideo, which fails a
+    // The set-up writes the stream's extra data through writeVideo, which fails a
     // local recording on a bad file: the file may be gone afterwards.
-    const bool set_up = onRecord();
-    if (!set_up || m_record.avi == nullptr || (local && avi_file_failed(m_record.avi))) {
-        log_ios_print(LL_WARN, "[RECORD] onRecord() returned FALSE\n");
-        if (m_record.avi != nullptr) {
-            avi_file_context* file = m_record.avi;
-            m_record.avi = nullptr;
-            closeRecordingSegment(file);
+    const bool set_up = setUpFile();
+    if (!set_up || m_state.avi == nullptr || (local && avi_file_failed(m_state.avi))) {
+        log_ios_print(LL_WARN, "[RECORD] the file set-up failed\n");
+        if (m_state.avi != nullptr) {
+            avi_file_context* file = m_state.avi;
+            m_state.avi = nullptr;
+            closeSegment(file);
         }
-        m_record.local.store(false);
-        m_record.paramSetsWritten = false;
-        m_record.paramSets = h26x_param_sets{};
+        m_state.local.store(false);
+        m_state.paramSetsWritten = false;
+        m_state.paramSets = h26x_param_sets{};
         return false;
     }
-    m_record.recording.store(true);
+    m_state.recording.store(true);
     return true;
 }
 
-bool CVideoPlayer::openRecordingSegment(const QString& path)
+bool PlayerRecorder::setUpFile()
+{
+    avi_file_context* file = m_state.avi;
+    log_ios_print(LL_INFO, "[onRecord] ENTER pAviCtx=%p isRecording=%d\n", static_cast<void*>(file),
+                  int(m_state.recording.load()));
+    if (file == nullptr)
+        return false;
+    RecordStreamFormat format;
+    if (!m_stream.format || !m_stream.format(format))
+        return false;
+
+    const char* fcc = fcc_of_codec(format.videoCodec);
+    if (fcc != nullptr)
+        avi_set_video_info(file, 0, 0, 0, fcc);
+    std::vector<uint8_t>& extra = format.videoExtra;
+    if (!extra.empty())
+        avi_set_video_extra_info(file, extra.data(), int(extra.size()));
+
+    for (const AudioTrack& track : kAudioTracks) {
+        if (track.audio_codec != format.audioCodec)
+            continue;
+        avi_set_audio_info(file, format.audioChannels, format.audioSampleRate, track.wave_tag);
+        if (track.wave_tag == AVI_WAVE_AAC && !format.audioConfig.empty())
+            avi_set_audio_extra_info(file, format.audioConfig.data(), int(format.audioConfig.size()));
+    }
+    if (format.audioCodec == AUDIO_CODEC_OPUS)
+        log_ios_print(LL_WARN, "[onRecord] Opus audio is not recorded; the recording keeps video only\n");
+
+    log_ios_print(LL_INFO, "[onRecord] FINALIZE codec=%d extra=%d ctxf_video=%p\n", format.videoCodec,
+                  int(extra.size()), (file->flags & AVI_FLAG_VIDEO) ? static_cast<void*>(file) : nullptr);
+    avi_update_header(file);
+    if (!extra.empty() && (file->flags & AVI_FLAG_VIDEO))
+        writeVideo(extra.data(), int(extra.size()), 0);
+    return true;
+}
+
+bool PlayerRecorder::openSegment(const QString& path)
 {
     const RecordingEnv env = recording_env();
-    m_record.segmentStartUtcMs = m_record.cameraKey.isEmpty() ? 0 : env.nowUtcMs();
-    if (!m_record.managedDirectory.isEmpty()) {
-        m_record.segmentPath = env.newSegment(m_record.managedDirectory);
-        const QByteArray local8 = m_record.segmentPath.toLocal8Bit();
-        m_record.avi = nullptr;
+    m_state.segmentStartUtcMs = m_state.cameraKey.isEmpty() ? 0 : env.nowUtcMs();
+    if (!m_state.managedDirectory.isEmpty()) {
+        m_state.segmentPath = env.newSegment(m_state.managedDirectory);
+        const QByteArray local8 = m_state.segmentPath.toLocal8Bit();
+        m_state.avi = nullptr;
         if (!local8.isEmpty() && local8.size() <= 250) {
-            m_record.avi = avi_write_open(local8.constData());
-            if (m_record.avi != nullptr)
-                m_record.avi->flags |= AVI_FLAG_MANAGED;
+            m_state.avi = avi_write_open(local8.constData());
+            if (m_state.avi != nullptr)
+                m_state.avi->flags |= AVI_FLAG_MANAGED;
         }
     } else {
         make_folder_for_write(QFileInfo(path).absolutePath());
-        m_record.avi = avi_write_open(path.toLocal8Bit().constData());
+        m_state.avi = avi_write_open(path.toLocal8Bit().constData());
     }
-    return m_record.avi != nullptr;
+    return m_state.avi != nullptr;
 }
 
-void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
+void PlayerRecorder::closeSegment(avi_file_context* file)
 {
     if (file == nullptr)
         return;
@@ -294,28 +364,28 @@ void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
 
     bool catalogue = false;
     RecordedSegment record;
-    if (!m_record.cameraKey.isEmpty() && healthy && has_video) {
+    if (!m_state.cameraKey.isEmpty() && healthy && has_video) {
         catalogue = true;
-        record.path = managed ? m_record.segmentPath.left(m_record.segmentPath.size() - 5) + QStringLiteral(".avi")
+        record.path = managed ? m_state.segmentPath.left(m_state.segmentPath.size() - 5) + QStringLiteral(".avi")
                               : QString::fromLocal8Bit(file->path);
-        record.camera = m_record.cameraKey;
-        record.name = m_record.cameraName;
+        record.camera = m_state.cameraKey;
+        record.name = m_state.cameraName;
         avi_calc_fps(file);
         // The rate the file's header carries, in frames per 1000 s.
         const qint64 fps_milli = avi_video_rate_milli(file);
         // The record spans the file's timeline, where the parameter sets written
         // ahead of the first picture take their frame slots: the first picture,
         // which arrived at segmentStartUtcMs, sits that far into the file.
-        record.startUtcMs = m_record.segmentStartUtcMs - qint64(file->i_chunk_video_lead) * 1000000 / fps_milli;
+        record.startUtcMs = m_state.segmentStartUtcMs - qint64(file->i_chunk_video_lead) * 1000000 / fps_milli;
         record.durationMs = std::max<qint64>(1, qint64(file->i_chunk_video) * 1000000 / fps_milli);
         record.audio = file->i_audio_len > 0;
     }
     const QString written = QString::fromLocal8Bit(file->path);
-    const bool was_local = m_record.local.load();
+    const bool was_local = m_state.local.load();
 
     const int finished = avi_write_close(file);
     if (finished != 0 && has_video && was_local)
-        m_record.localFailed.store(true); // the segment stays marked unfinished
+        m_state.localFailed.store(true); // the segment stays marked unfinished
 
     // The closed file on disk: not empty and no longer marked unfinished.
     auto closed = [](const QString& path) {
@@ -326,15 +396,15 @@ void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
         // The record goes first: it names the ".avi" and stays inert until the
         // rename, so a crash in between loses no finished recording from the
         // catalogue (the next start publishes a closed ".part").
-        const bool indexed = catalogue && closed(m_record.segmentPath) && env.writeCatalog(record);
+        const bool indexed = catalogue && closed(m_state.segmentPath) && env.writeCatalog(record);
         const QString final_path =
-            m_record.segmentPath.left(m_record.segmentPath.size() - 5) + QStringLiteral(".avi");
+            m_state.segmentPath.left(m_state.segmentPath.size() - 5) + QStringLiteral(".avi");
         // Published by someone else (start-up recovery in another process) counts as published.
-        const bool published = env.publishSegment(m_record.segmentPath)
-            || (QFileInfo::exists(final_path) && !QFileInfo::exists(m_record.segmentPath));
+        const bool published = env.publishSegment(m_state.segmentPath)
+            || (QFileInfo::exists(final_path) && !QFileInfo::exists(m_state.segmentPath));
         if (!published) {
-            log_ios_print(LL_ERROR, "[RECORD] publishing %s failed\n", m_record.segmentPath.toLocal8Bit().constData());
-            m_record.localFailed.store(true);
+            log_ios_print(LL_ERROR, "[RECORD] publishing %s failed\n", m_state.segmentPath.toLocal8Bit().constData());
+            m_state.localFailed.store(true);
             if (indexed)
                 env.removeCatalog(final_path);
         }
@@ -348,71 +418,71 @@ void CVideoPlayer::closeRecordingSegment(avi_file_context* file)
         if (catalogue && !managed && closed(record.path))
             env.writeCatalog(record);
     }
-    m_record.segmentPath.clear();
+    m_state.segmentPath.clear();
 }
 
-void CVideoPlayer::recordIncoming(bool video, unsigned char* data, int len, unsigned int rtpTimestamp)
+void PlayerRecorder::feed(bool video, unsigned char* data, int len, unsigned int rtpTimestamp)
 {
-    if (!m_record.recording.load())
+    if (!m_state.recording.load())
         return;
     // A segment's start is when its first picture arrived, not when the writer got
     // to it: a rotation or a slow disk between the two would put it late.
     const int64_t arrival = video ? recording_env().nowUtcMs() : 0;
-    if (m_recordWriter.push(video, data, len, rtpTimestamp, arrival))
+    if (m_writer.push(video, data, len, rtpTimestamp, arrival))
         return;
     // The disk is behind by the whole queue: fail the recording rather than lose units.
-    std::lock_guard<std::mutex> lock(m_record.mutex);
-    if (m_record.recording.load())
-        failLocalRecordingLocked("the write queue is full");
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    if (m_state.recording.load())
+        failLocked("the write queue is full");
 }
 
-void CVideoPlayer::recordQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp,
+void PlayerRecorder::writeQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp,
                                 int64_t arrivalUtcMs)
 {
-    std::lock_guard<std::mutex> lock(m_record.mutex);
-    if (!m_record.recording.load() || m_record.avi == nullptr)
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    if (!m_state.recording.load() || m_state.avi == nullptr)
         return;
     if (video) {
-        m_record.unitArrivalUtcMs = arrivalUtcMs;
-        recordVideo(data, len, rtpTimestamp, 0);
-        m_record.unitArrivalUtcMs = 0;
+        m_state.unitArrivalUtcMs = arrivalUtcMs;
+        writeVideo(data, len, rtpTimestamp);
+        m_state.unitArrivalUtcMs = 0;
     } else {
-        recordAudio(data, len, rtpTimestamp, 0);
+        writeAudio(data, len);
     }
 }
 
-void CVideoPlayer::recordVideo(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short sequence)
+void PlayerRecorder::writeVideo(unsigned char* data, int len, unsigned int rtpTimestamp)
 {
-    if (data == nullptr || len <= 0 || m_record.avi == nullptr)
+    if (data == nullptr || len <= 0 || m_state.avi == nullptr)
         return;
     // A due rotation waits for a key picture, so the new file starts with one and
     // the writer drops nothing while it waits for it.
-    if (m_record.rotationDue && is_key_frame(codec_of_fcc(m_record.avi->v_fcc), data, len)) {
-        recordFileSwitch();
-        if (m_record.avi == nullptr)
+    if (m_state.rotationDue && is_key_frame(codec_of_fcc(m_state.avi->v_fcc), data, len)) {
+        switchFile();
+        if (m_state.avi == nullptr)
             return;
     }
-    avi_file_context* file = m_record.avi;
-    if (is_h26x_file(file) && !m_record.paramSetsWritten) {
+    avi_file_context* file = m_state.avi;
+    if (is_h26x_file(file) && !m_state.paramSetsWritten) {
         const int codec = codec_of_fcc(file->v_fcc);
-        if (avc_get_h26x_paramsets(data, len, codec, &m_record.paramSets) == 1) {
-            const h26x_param_sets& ps = m_record.paramSets;
+        if (avc_get_h26x_paramsets(data, len, codec, &m_state.paramSets) == 1) {
+            const h26x_param_sets& ps = m_state.paramSets;
             avi_write_nalu(file, ps.vps, int(ps.vps_len), ps.sps, int(ps.sps_len), ps.pps, int(ps.pps_len));
-            m_record.paramSetsWritten = true;
+            m_state.paramSetsWritten = true;
         }
     }
     if (avi_file_failed(file)) {
-        failLocalRecordingLocked("the file failed");
+        failLocked("the file failed");
         return;
     }
-    recordVideoEx(data, len, rtpTimestamp, sequence);
-    if (m_record.avi != nullptr)
-        recordRotationCheck();
+    writeVideoUnit(data, len, rtpTimestamp);
+    if (m_state.avi != nullptr)
+        rotationCheck();
 }
 
-void CVideoPlayer::recordVideoEx(unsigned char* data, int len, unsigned int rtpTimestamp, unsigned short)
+void PlayerRecorder::writeVideoUnit(unsigned char* data, int len, unsigned int rtpTimestamp)
 {
-    avi_file_context* file = m_record.avi;
+    avi_file_context* file = m_state.avi;
     const int codec = codec_of_fcc(file->v_fcc);
     if ((codec == VIDEO_CODEC_H264 || codec == VIDEO_CODEC_H265) && len <= 4)
         return;
@@ -428,57 +498,57 @@ void CVideoPlayer::recordVideoEx(unsigned char* data, int len, unsigned int rtpT
     const uint32_t pictures_before = file->i_frame_video;
     const int result = avi_write_video(file, data, len, rtpTimestamp, key);
     if (result < 0 || avi_file_failed(file)) {
-        failLocalRecordingLocked("a video write failed");
+        failLocked("a video write failed");
         return;
     }
     // The file's time starts at its first picture (the writer drops what comes
     // before a key picture), so the record starts when that picture arrived, not
     // when the file was opened.
-    if (pictures_before == 0 && file->i_frame_video >= 1 && !m_record.cameraKey.isEmpty())
-        m_record.segmentStartUtcMs =
-            m_record.unitArrivalUtcMs > 0 ? m_record.unitArrivalUtcMs : recording_env().nowUtcMs();
-    if (m_record.local.load() && m_record.recording.load() && file->i_frame_video >= 1)
-        m_record.localHasVideo.store(true);
+    if (pictures_before == 0 && file->i_frame_video >= 1 && !m_state.cameraKey.isEmpty())
+        m_state.segmentStartUtcMs =
+            m_state.unitArrivalUtcMs > 0 ? m_state.unitArrivalUtcMs : recording_env().nowUtcMs();
+    if (m_state.local.load() && m_state.recording.load() && file->i_frame_video >= 1)
+        m_state.localHasVideo.store(true);
 }
 
-void CVideoPlayer::recordAudio(unsigned char* data, int len, unsigned int, unsigned short)
+void PlayerRecorder::writeAudio(unsigned char* data, int len)
 {
-    avi_file_context* file = m_record.avi;
+    avi_file_context* file = m_state.avi;
     if (file == nullptr || data == nullptr || len <= 0 || !(file->flags & AVI_FLAG_AUDIO))
         return;
     // An ADTS header without data (or a lone 0xFF) is not a frame.
     if (file->a_fmt == AVI_WAVE_AAC && data[0] == 0xFF && (len == 1 || (len <= 7 && data[1] >= 0xF0)))
         return;
     if (avi_write_audio(file, data, len) < 0 || avi_file_failed(file)) {
-        failLocalRecordingLocked("an audio write failed");
+        failLocked("an audio write failed");
         return;
     }
-    if (m_record.avi != nullptr)
-        recordRotationCheck();
+    if (m_state.avi != nullptr)
+        rotationCheck();
 }
 
-void CVideoPlayer::recordRotationCheck()
+void PlayerRecorder::rotationCheck()
 {
-    if (m_record.rotationDue && avi_get_file_length(m_record.avi) <= RECORD_MAX_SEGMENT_BYTES)
+    if (m_state.rotationDue && avi_get_file_length(m_state.avi) <= RECORD_MAX_SEGMENT_BYTES)
         return;
-    if (!recordSwitchCheck())
+    if (!switchDue())
         return;
     // H.264/H.265 wait for the next key picture; other codecs have one in every frame.
-    if (is_h26x_file(m_record.avi) && avi_get_file_length(m_record.avi) <= RECORD_MAX_SEGMENT_BYTES)
-        m_record.rotationDue = true;
+    if (is_h26x_file(m_state.avi) && avi_get_file_length(m_state.avi) <= RECORD_MAX_SEGMENT_BYTES)
+        m_state.rotationDue = true;
     else
-        recordFileSwitch();
+        switchFile();
 }
 
-bool CVideoPlayer::recordSwitchCheck()
+bool PlayerRecorder::switchDue()
 {
-    avi_file_context* file = m_record.avi;
+    avi_file_context* file = m_state.avi;
     if (file == nullptr)
         return false;
     const uint64_t length = avi_get_file_length(file);
     const uint64_t media_ms = avi_get_media_time(file);
-    if (m_record.local.load())
-        return length > m_record.sizeLimitBytes || (m_record.durationLimitMs != 0 && media_ms > m_record.durationLimitMs);
+    if (m_state.local.load())
+        return length > m_state.sizeLimitBytes || (m_state.durationLimitMs != 0 && media_ms > m_state.durationLimitMs);
     // Plain recordings follow the settings as they are now, within the AVI limit.
     const RecordingEnv env = recording_env();
     const int size_kb = env.recordSizeKb();
@@ -488,27 +558,27 @@ bool CVideoPlayer::recordSwitchCheck()
     return length > size_limit || (seconds > 0 && media_ms > uint64_t(seconds) * 1000ull);
 }
 
-void CVideoPlayer::recordFileSwitch()
+void PlayerRecorder::switchFile()
 {
     const RecordingEnv env = recording_env();
-    const QString path = record_file_path(env, m_recordBaseName);
-    const QString old_segment = m_record.segmentPath;
-    const int64_t old_start = m_record.segmentStartUtcMs;
-    avi_file_context* old_file = m_record.avi;
+    const QString path = record_file_path(env, m_baseName);
+    const QString old_segment = m_state.segmentPath;
+    const int64_t old_start = m_state.segmentStartUtcMs;
+    avi_file_context* old_file = m_state.avi;
 
-    if (!openRecordingSegment(path)) {
-        m_record.segmentPath = old_segment;
-        m_record.segmentStartUtcMs = old_start;
-        m_record.avi = old_file;
-        log_ios_print(LL_ERROR, "%s, avi_write_open failed. %s\r\n", "recordFileSwitch", path.toLocal8Bit().constData());
-        if (m_record.local.load())
-            failLocalRecordingLocked("the next segment could not be opened");
+    if (!openSegment(path)) {
+        m_state.segmentPath = old_segment;
+        m_state.segmentStartUtcMs = old_start;
+        m_state.avi = old_file;
+        log_ios_print(LL_ERROR, "%s, avi_write_open failed. %s\r\n", "switchFile", path.toLocal8Bit().constData());
+        if (m_state.local.load())
+            failLocked("the next segment could not be opened");
         return; // a plain recording writes on into the old file
     }
-    m_record.rotationDue = false;
-    avi_file_context* new_file = m_record.avi;
-    const QString new_segment = m_record.segmentPath;
-    const int64_t new_start = m_record.segmentStartUtcMs;
+    m_state.rotationDue = false;
+    avi_file_context* new_file = m_state.avi;
+    const QString new_segment = m_state.segmentPath;
+    const int64_t new_start = m_state.segmentStartUtcMs;
 
     if (old_file->flags & AVI_FLAG_VIDEO) {
         avi_calc_fps(old_file);
@@ -521,20 +591,20 @@ void CVideoPlayer::recordFileSwitch()
         avi_set_audio_extra_info(new_file, old_file->a_extra, old_file->a_extra_len);
     }
 
-    m_record.segmentPath = old_segment;
-    m_record.segmentStartUtcMs = old_start;
-    closeRecordingSegment(old_file);
-    m_record.segmentPath = new_segment;
-    m_record.segmentStartUtcMs = new_start;
-    m_record.avi = new_file;
-    m_record.localHasVideo.store(false);
+    m_state.segmentPath = old_segment;
+    m_state.segmentStartUtcMs = old_start;
+    closeSegment(old_file);
+    m_state.segmentPath = new_segment;
+    m_state.segmentStartUtcMs = new_start;
+    m_state.avi = new_file;
+    m_state.localHasVideo.store(false);
     avi_update_header(new_file);
 
-    if (m_record.local.load() && m_record.localFailed.load()) {
-        failLocalRecordingLocked("the finished segment could not be published");
+    if (m_state.local.load() && m_state.localFailed.load()) {
+        failLocked("the finished segment could not be published");
         return;
     }
-    const h26x_param_sets& ps = m_record.paramSets;
+    const h26x_param_sets& ps = m_state.paramSets;
     if (ps.vps_len > 0 || ps.sps_len > 0 || ps.pps_len > 0)
         avi_write_nalu(new_file, ps.vps, int(ps.vps_len), ps.sps, int(ps.sps_len), ps.pps, int(ps.pps_len));
 }
