@@ -26,7 +26,11 @@ bool PeerProcess::start(const std::string& script, const std::vector<std::string
     if (pipe2(out, O_CLOEXEC) != 0)
         return false;
     std::string path = source_dir() + "/tests/peers/" + script;
-    std::vector<std::string> argv_text = {"/usr/bin/python3", "-u", path};
+    // Node scripts (the WebRTC peers, with their packages beside them) run on the
+    // node found on PATH; the rest on Debian's Python, which sees python3-gi.
+    const bool is_node = path.size() > 4 && (path.ends_with(".mjs") || path.ends_with(".js"));
+    std::vector<std::string> argv_text = is_node ? std::vector<std::string>{"node", path}
+                                                 : std::vector<std::string>{"/usr/bin/python3", "-u", path};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
 
     const pid_t parent = getpid();
@@ -51,7 +55,10 @@ bool PeerProcess::start(const std::string& script, const std::vector<std::string
         for (auto& a : argv_text)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        if (is_node)
+            execvp(argv[0], argv.data());
+        else
+            execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
