@@ -24,7 +24,8 @@ struct RtcPeerConfig {
     bool loopback_only = false;
     // Gather no IPv6 candidates.
     bool prefer_ipv4 = false;
-    // Where callbacks run; empty: a thread of the peer's own.
+    // Where callbacks run: queues fn on a thread of the caller's and returns at once
+    // (never runs it inline; false when it will not run). Empty: a thread of the peer's own.
     std::function<bool(std::function<void()>)> post;
 };
 

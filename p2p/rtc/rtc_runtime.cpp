@@ -231,6 +231,9 @@ struct EventSink {
             }
             fn();
         };
+        // Under the lock: the peer takes its own queue away under it when it goes.
+        // Posting only queues; no library call and no callback runs under it.
+        std::lock_guard<std::mutex> lock(mutex);
         if (own_queue)
             own_queue->post(std::move(run));
         else if (post)

@@ -84,6 +84,19 @@ public:
             pending_.append(buffer, static_cast<size_t>(n));
         }
     }
+    // The agent's offer, passing over events (its state may come first); empty when none.
+    std::string offer()
+    {
+        for (;;) {
+            nlohmann::json j = next();
+            if (j.is_null())
+                return {};
+            if (j.value("type", "") == "offer")
+                return j.value("sdp", "");
+            if (j.value("type", "") == "event")
+                events.push_back(j.value("event", ""));
+        }
+    }
     // The next reply (a "status" line), passing over events; events seen are kept.
     nlohmann::json nextStatus()
     {
@@ -222,12 +235,11 @@ struct Session {
             ADD_FAILURE() << "no hand-over link to the agent";
             return false;
         }
-        nlohmann::json o = link.next();
-        if (o.is_null() || o.value("type", "") != "offer") {
+        offer = link.offer();
+        if (offer.empty()) {
             ADD_FAILURE() << "no offer from the agent";
             return false;
         }
-        offer = o.value("sdp", "");
         rec.queue = &queue;
         RtcPeerConfig config;
         config.loopback_only = true;
@@ -390,9 +402,8 @@ TEST(RtcPeer, HostileOffersGetAClearErrorAndNoAnswer)
     ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback"}));
     AgentLink link;
     ASSERT_TRUE(link.connectTo(agent.port()));
-    nlohmann::json o = link.next();
-    ASSERT_EQ(o.value("type", ""), "offer");
-    const std::string good = o.value("sdp", "");
+    const std::string good = link.offer();
+    ASSERT_FALSE(good.empty());
     auto without = [&](const std::string& prefix) {
         std::string out;
         size_t at = 0;
