@@ -50,11 +50,18 @@ public:
 private:
     static void write(const std::string& message, rtc::LoggingSeverity severity)
     {
-        size_t n = message.size();
-        while (n > 0 && (message[n - 1] == '\n' || message[n - 1] == '\r'))
-            --n;
-        log_ios_print(severity >= rtc::LS_ERROR ? LL_ERROR : LL_WARN, "[RTC] %.*s\n", static_cast<int>(n),
-                      message.data());
+        // One line each: control characters (a quoted SDP line) become spaces.
+        std::string line = message.substr(0, 2048);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        // The library times every call it makes across its threads and warns about
+        // each one (closing a peer makes several); they say nothing to an operator.
+        const bool timing_note = line.find("): Blocking ") != std::string::npos;
+        const int level = timing_note ? LL_DEBUG : severity >= rtc::LS_ERROR ? LL_ERROR : LL_WARN;
+        log_ios_print(level, "[RTC] %s\n", line.c_str());
     }
 };
 

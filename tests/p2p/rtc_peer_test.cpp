@@ -5,7 +5,9 @@
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/rtc/rtc_runtime.h"
 
+#include "base/sys_log.h"
 #include "tests/common/peer_process.h"
+#include "tests/common/test_util.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -434,6 +436,11 @@ TEST(RtcPeer, HostileOffersGetAClearErrorAndNoAnswer)
         {"NUL inside", nul_inside},
         {"absurd message size", without("a=max-message-size:") + "a=max-message-size:999999999999999999999\r\n"},
     };
+    // The library's own complaints land in the kit's log.
+    const std::string log_path = ::testing::TempDir() + "rtc_hostile_offers.log";
+    ASSERT_EQ(log_init(log_path.c_str()), 0);
+    const int level = log_get_level();
+    log_set_level(LL_WARN);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder rec;
@@ -456,6 +463,11 @@ TEST(RtcPeer, HostileOffersGetAClearErrorAndNoAnswer)
         }
         peer->close();
     }
+    log_close();
+    log_set_level(level);
+    const std::string log_text = vxtest::read_file(log_path);
+    EXPECT_NE(log_text.find("[RTC] "), std::string::npos) << log_text;
+    EXPECT_EQ(log_text.find("Blocking "), std::string::npos) << log_text;
 }
 
 TEST(RtcRuntime, ShutdownClosesLivePeersAndALaterPeerMakesItAgain)
