@@ -10,6 +10,9 @@
 //   agent -> client  {"status":"ok"} or {"status":"error","message":"Invalid verify code"}
 //   agent -> client  {"type":"event","event":"open"|"ping"|"closed"|"state","value":...}
 //
+// Through a signalling server (signal.mjs): --signal ws://HOST:PORT/ --id ID; the agent
+// announces itself under ID and publishes a fresh offer on each "requestOffer".
+//
 // Options: --code CODE (the verification code; default "123456"), --loopback (ICE on
 // 127.0.0.1 only).
 import net from 'node:net';
@@ -18,8 +21,12 @@ import nodeDataChannel from 'node-datachannel';
 const args = process.argv.slice(2);
 let code = '123456';
 let loopback = false;
+let signalUrl = null;
+let agentId = 'AGENT1';
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--code' && i + 1 < args.length) code = args[++i];
+  else if (args[i] === '--signal' && i + 1 < args.length) signalUrl = args[++i];
+  else if (args[i] === '--id' && i + 1 < args.length) agentId = args[++i];
   else if (args[i] === '--loopback') loopback = true;
   else {
     process.stderr.write(`agent: unknown option ${args[i]}\n`);
@@ -31,31 +38,30 @@ function send(socket, object) {
   if (!socket.destroyed) socket.write(JSON.stringify(object) + '\n');
 }
 
-function session(socket) {
+// One fresh peer connection with its control channel. onOffer gets the whole offer
+// once gathering completes; onEvent(name, value) tells the channel's life.
+function makeSession(onOffer, onEvent) {
   const config = { iceServers: [], enableIceTcp: false };
   if (loopback) config.bindAddress = '127.0.0.1';
   const pc = new nodeDataChannel.PeerConnection('agent', config);
   let offered = false;
   let answered = false;
-  const offer = () => {
-    if (offered) return;
+  pc.onGatheringStateChange((state) => {
+    if (state !== 'complete' || offered) return;
     const d = pc.localDescription();
     if (!d || !d.sdp) return;
     offered = true;
-    send(socket, { type: 'offer', sdp: d.sdp });
-  };
-  pc.onGatheringStateChange((state) => {
-    if (state === 'complete') offer();
+    onOffer(d.sdp);
   });
-  pc.onStateChange((state) => send(socket, { type: 'event', event: 'state', value: state }));
+  pc.onStateChange((state) => onEvent('state', state));
 
   const dc = pc.createDataChannel('onvifch', { ordered: true });
-  dc.onOpen(() => send(socket, { type: 'event', event: 'open' }));
-  dc.onClosed(() => send(socket, { type: 'event', event: 'closed' }));
+  dc.onOpen(() => onEvent('open'));
+  dc.onClosed(() => onEvent('closed'));
   let received = 0;
   dc.onMessage((msg) => {
     if (msg === 'PING') {
-      send(socket, { type: 'event', event: 'ping' });
+      onEvent('ping');
       try {
         dc.sendMessage('PONG');
       } catch (e) {
@@ -66,6 +72,38 @@ function session(socket) {
     }
   });
 
+  return {
+    // The answer object ({sdp, v_code, ...}); the reply for the client.
+    applyAnswer(answer) {
+      if (answered) return { status: 'error', message: 'Already answered' };
+      if (!answer || answer.v_code !== code) return { status: 'error', message: 'Invalid verify code' };
+      if (typeof answer.sdp !== 'string') return { status: 'error', message: 'No answer' };
+      try {
+        pc.setRemoteDescription(answer.sdp, 'answer');
+        answered = true;
+        return { status: 'ok' };
+      } catch (e) {
+        return { status: 'error', message: String(e.message || e) };
+      }
+    },
+    received: () => received,
+    close() {
+      try {
+        dc.close();
+        pc.close();
+      } catch (e) {
+        // already closed
+      }
+    },
+  };
+}
+
+// The direct hand-over: one session per TCP client.
+function session(socket) {
+  const s = makeSession(
+    (sdp) => send(socket, { type: 'offer', sdp }),
+    (event, value) => send(socket, value === undefined ? { type: 'event', event } : { type: 'event', event, value }),
+  );
   let pending = '';
   socket.setEncoding('utf8');
   socket.on('data', (chunk) => {
@@ -85,41 +123,56 @@ function session(socket) {
         send(socket, { status: 'error', message: 'Bad request' });
         continue;
       }
-      if (request.type === 'answer') {
-        if (answered) {
-          send(socket, { status: 'error', message: 'Already answered' });
-        } else if (request.v_code !== code) {
-          send(socket, { status: 'error', message: 'Invalid verify code' });
-        } else if (typeof request.sdp !== 'string') {
-          send(socket, { status: 'error', message: 'No answer' });
-        } else {
-          try {
-            pc.setRemoteDescription(request.sdp, 'answer');
-            answered = true;
-            send(socket, { status: 'ok' });
-          } catch (e) {
-            send(socket, { status: 'error', message: String(e.message || e) });
-          }
-        }
-      } else if (request.type === 'received') {
-        send(socket, { type: 'event', event: 'received', value: received });
-      }
+      if (request.type === 'answer') send(socket, s.applyAnswer(request));
+      else if (request.type === 'received') send(socket, { type: 'event', event: 'received', value: s.received() });
     }
   });
-  const end = () => {
+  socket.on('close', () => s.close());
+  socket.on('error', () => s.close());
+}
+
+// Through the signalling server: a fresh offer on each "requestOffer", published
+// as the JSON text {"type":"offer","sdp":...}; answers come back by request id.
+function serveSignal(url, id) {
+  let current = null;
+  const ws = new nodeDataChannel.WebSocket();
+  ws.onOpen(() => ws.sendMessage(JSON.stringify({ action: 'agent', id })));
+  ws.onError((err) => process.stderr.write(`agent: signalling: ${err}\n`));
+  ws.onClosed(() => process.stderr.write('agent: signalling closed\n'));
+  ws.onMessage((msg) => {
+    let m;
     try {
-      dc.close();
-      pc.close();
+      m = JSON.parse(typeof msg === 'string' ? msg : msg.toString('utf8'));
     } catch (e) {
-      // already closed
+      return;
     }
-  };
-  socket.on('close', end);
-  socket.on('error', end);
+    if (!m || typeof m !== 'object') return;
+    if (m.event === 'requestOffer') {
+      if (current) current.close();
+      const s = makeSession(
+        (sdp) => {
+          if (current === s) ws.sendMessage(JSON.stringify({ action: 'publishOffer', id, offer: JSON.stringify({ type: 'offer', sdp }) }));
+        },
+        (event, value) => process.stderr.write(`agent: ${event}${value === undefined ? '' : ' ' + value}\n`),
+      );
+      current = s;
+    } else if (m.event === 'answer') {
+      let answer = null;
+      try {
+        answer = JSON.parse(m.data);
+      } catch (e) {
+        // refused below
+      }
+      const result = current ? current.applyAnswer(answer) : { status: 'error', message: 'No offer found' };
+      ws.sendMessage(JSON.stringify({ action: 'answerResult', rid: m.rid, ...result }));
+    }
+  });
+  ws.open(url);
 }
 
 const server = net.createServer(session);
 server.listen(0, '127.0.0.1', () => {
+  if (signalUrl !== null) serveSignal(signalUrl, agentId);
   process.stdout.write(`${server.address().port}\n`);
 });
 process.on('SIGTERM', () => {
