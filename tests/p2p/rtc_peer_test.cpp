@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -366,25 +367,34 @@ TEST(RtcPeer, ClosingThePeerWhileASendRunsEndsClean)
     std::atomic<int> sent{0};
     std::atomic<int> refused_full{0};
     std::atomic<int> last{static_cast<int>(RtcSendResult::Sent)};
+    std::promise<void> going;
     std::thread sender([&] {
+        bool told = false;
+        auto tell = [&] {
+            if (!told)
+                going.set_value();
+            told = true;
+        };
         std::vector<uint8_t> chunk(16384, 0x42);
         // Bounded: the close below ends it long before.
         for (int i = 0; i < 2000000; ++i) {
             RtcSendResult r = ch->sendBinary(chunk.data(), chunk.size());
             if (r == RtcSendResult::Sent) {
-                ++sent;
+                if (++sent == 50)
+                    tell();
             } else if (r == RtcSendResult::QueueFull) {
                 ++refused_full;
                 std::this_thread::yield();
             } else {
                 last = static_cast<int>(r);
+                tell();
                 return;
             }
         }
+        tell();
     });
     // Close while messages are going out.
-    for (int i = 0; i < 100000 && sent.load() < 50; ++i)
-        std::this_thread::yield();
+    going.get_future().wait_for(std::chrono::milliseconds(kWaitMs));
     EXPECT_GE(sent.load(), 50);
     s.peer->close();
     sender.join();
@@ -437,7 +447,7 @@ TEST(RtcPeer, HostileOffersGetAClearErrorAndNoAnswer)
         {"absurd message size", without("a=max-message-size:") + "a=max-message-size:999999999999999999999\r\n"},
     };
     // The library's own complaints land in the kit's log.
-    const std::string log_path = ::testing::TempDir() + "rtc_hostile_offers.log";
+    const std::string log_path = ::testing::TempDir() + "rtc_hostile_offers." + std::to_string(getpid()) + ".log";
     ASSERT_EQ(log_init(log_path.c_str()), 0);
     const int level = log_get_level();
     log_set_level(LL_WARN);
@@ -466,6 +476,7 @@ TEST(RtcPeer, HostileOffersGetAClearErrorAndNoAnswer)
     log_close();
     log_set_level(level);
     const std::string log_text = vxtest::read_file(log_path);
+    unlink(log_path.c_str());
     EXPECT_NE(log_text.find("[RTC] "), std::string::npos) << log_text;
     EXPECT_EQ(log_text.find("Blocking "), std::string::npos) << log_text;
 }

@@ -175,7 +175,6 @@ server.listen(0, '127.0.0.1', () => {
   if (signalUrl !== null) serveSignal(signalUrl, agentId);
   process.stdout.write(`${server.address().port}\n`);
 });
-process.on('SIGTERM', () => {
-  nodeDataChannel.cleanup();
-  process.exit(0);
-});
+// The library's cleanup waits for its sockets to time out; a stand-in that is told
+// to stop just goes.
+process.on('SIGTERM', () => process.exit(0));

@@ -68,10 +68,9 @@ function logRequest(request, vCodeCame) {
   fs.appendFileSync(logFile, line + '\n');
 }
 
-process.on('SIGTERM', () => {
-  nodeDataChannel.cleanup();
-  process.exit(0);
-});
+// The library's cleanup waits for its sockets to time out; a stand-in that is told
+// to stop just goes.
+process.on('SIGTERM', () => process.exit(0));
 
 if (mode === 'silent') {
   // Accepts and stays silent: the client's connect must end by its own bound.
