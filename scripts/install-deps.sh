@@ -13,6 +13,8 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libssl-dev libsrtp2-dev libsdl2-dev libeigen3-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  # WebRTC for the remote-access layer (its CMake package pulls abseil)
+  libtgowt-dev
   # the desktop's secret store (QtKeychain loads libsecret at run time)
   qtkeychain-qt6-dev libsecret-1-0
   # test peers and tools
@@ -37,14 +39,42 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all packages present"
-  exit 0
+# The WebRTC test peers run on Node. Debian's nodejs comes without npm, which is its
+# own package; a nodejs from elsewhere brings its own npm, beside which apt refuses
+# Debian's.
+if ! command -v node >/dev/null 2>&1; then
+  missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+elif ! command -v npm >/dev/null 2>&1; then
+  if dpkg-query -W -f='${Version}' nodejs 2>/dev/null | grep -qv nodesource; then
+    missing+=(npm)
+  fi
 fi
 
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+else
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The node peers of the WebRTC tests, exactly as locked. Installed again only when the
+# lock file changed since the last install (npm ci starts from an empty folder).
+peers="$(cd "$(dirname "$0")/.." && pwd)/tests/peers/p2p"
+stamp="$peers/node_modules/.vx-lock.sha256"
+want=$(sha256sum "$peers/package-lock.json" | cut -d' ' -f1)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+  echo "install-deps: node peers present"
+else
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "install-deps: npm is missing; install the npm that belongs to this node" >&2
+    exit 1
+  fi
+  echo "install-deps: installing the node peers"
+  npm ci --prefix "$peers" --no-audit --no-fund
+  echo "$want" >"$stamp"
+fi

@@ -12,7 +12,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace vxtest {
+
+namespace {
+
+// The first executable PROGRAM in $PATH; empty when none.
+std::string find_on_path(const char* program)
+{
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = (end > at ? dirs.substr(at, end - at) : std::string(".")) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return {};
+}
+
+} // namespace
 
 PeerProcess::~PeerProcess()
 {
@@ -26,9 +50,41 @@ bool PeerProcess::start(const std::string& script, const std::vector<std::string
     if (pipe2(out, O_CLOEXEC) != 0)
         return false;
     std::string path = source_dir() + "/tests/peers/" + script;
-    std::vector<std::string> argv_text = {"/usr/bin/python3", "-u", path};
+    // Node scripts (the WebRTC peers, with their packages beside them) run on the
+    // node found on PATH; the rest on Debian's Python, which sees python3-gi.
+    const bool is_node = path.ends_with(".mjs") || path.ends_with(".js");
+    std::string program = is_node ? find_on_path("node") : "/usr/bin/python3";
+    if (program.empty()) {
+        close(out[0]);
+        close(out[1]);
+        return false;
+    }
+    std::vector<std::string> argv_text = is_node ? std::vector<std::string>{program, path}
+                                                 : std::vector<std::string>{program, "-u", path};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Tests give each case a private HOME, so GStreamer would rebuild its plugin
+    // registry at every peer start; one registry for the build serves them all
+    // (GStreamer replaces the file atomically).
+    std::vector<std::string> env_text;
+    bool has_registry = false;
+    for (char** e = environ; *e; ++e) {
+        env_text.emplace_back(*e);
+        has_registry = has_registry || env_text.back().starts_with("GST_REGISTRY_1_0=");
+    }
+    if (!has_registry)
+        env_text.emplace_back("GST_REGISTRY_1_0=" VX_TEST_BINARY_DIR "/gst-registry.bin");
+    std::vector<char*> envp;
+    for (auto& e : env_text)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
+    // Everything is made before the fork: the test process has other threads (the
+    // WebRTC runtime's among them), and the child may only make calls that take no
+    // lock one of them could have held at the fork, until exec.
     const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
@@ -43,15 +99,7 @@ bool PeerProcess::start(const std::string& script, const std::vector<std::string
         if (getppid() != parent)
             _exit(127);
         dup2(out[1], 1);
-        // Tests give each case a private HOME, so GStreamer would rebuild its plugin
-        // registry at every peer start; one registry for the build serves them all
-        // (GStreamer replaces the file atomically).
-        setenv("GST_REGISTRY_1_0", VX_TEST_BINARY_DIR "/gst-registry.bin", 0);
-        std::vector<char*> argv;
-        for (auto& a : argv_text)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);

@@ -1,4 +1,4 @@
-// Starts a test peer (a Python script under tests/peers/) that binds a free
+// Starts a test peer (a Python script under tests/peers/, or a Node one: .mjs/.js) that binds a free
 // loopback port and prints it on its first line of output; stops it on scope exit.
 #pragma once
 
@@ -15,7 +15,7 @@ public:
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
 
-    // Runs /usr/bin/python3 tests/peers/<script> with args and waits (at most
+    // Runs /usr/bin/python3 tests/peers/<script> (node for .mjs and .js) with args and waits (at most
     // wait_ms) for the port line. False when the peer did not come up. The bound
     // is generous: a loaded machine can take many seconds to start Python and
     // GStreamer, and the wait ends as soon as the line comes.

@@ -1,0 +1,180 @@
+// The remote agent stand-in, the offering side of a WebRTC session. Each client that
+// connects gets a fresh peer connection and its whole offer (the candidates gathered,
+// no trickle); the answer must carry the agent's verification code. The agent opens
+// the control channel "onvifch" (ordered, reliable) and answers "PING" with "PONG".
+//
+// Hand-over without signalling: the agent listens on a free loopback TCP port and
+// prints it as its first line. One JSON object a line each way:
+//   agent -> client  {"type":"offer","sdp":"..."}
+//   client -> agent  {"type":"answer","sdp":"...","v_code":"..."}
+//   agent -> client  {"status":"ok"} or {"status":"error","message":"Invalid verify code"}
+//   agent -> client  {"type":"event","event":"open"|"ping"|"closed"|"state","value":...}
+//
+// Through a signalling server (signal.mjs): --signal ws://HOST:PORT/ --id ID; the agent
+// announces itself under ID and publishes a fresh offer on each "requestOffer".
+//
+// Options: --code CODE (the verification code; default "123456"), --loopback (ICE on
+// 127.0.0.1 only).
+import net from 'node:net';
+import nodeDataChannel from 'node-datachannel';
+
+const args = process.argv.slice(2);
+let code = '123456';
+let loopback = false;
+let signalUrl = null;
+let agentId = 'AGENT1';
+for (let i = 0; i < args.length; i++) {
+  if (args[i] === '--code' && i + 1 < args.length) code = args[++i];
+  else if (args[i] === '--signal' && i + 1 < args.length) signalUrl = args[++i];
+  else if (args[i] === '--id' && i + 1 < args.length) agentId = args[++i];
+  else if (args[i] === '--loopback') loopback = true;
+  else {
+    process.stderr.write(`agent: unknown option ${args[i]}\n`);
+    process.exit(2);
+  }
+}
+
+function send(socket, object) {
+  if (!socket.destroyed) socket.write(JSON.stringify(object) + '\n');
+}
+
+// One fresh peer connection with its control channel. onOffer gets the whole offer
+// once gathering completes; onEvent(name, value) tells the channel's life.
+function makeSession(onOffer, onEvent) {
+  const config = { iceServers: [], enableIceTcp: false };
+  if (loopback) config.bindAddress = '127.0.0.1';
+  const pc = new nodeDataChannel.PeerConnection('agent', config);
+  let offered = false;
+  let answered = false;
+  pc.onGatheringStateChange((state) => {
+    if (state !== 'complete' || offered) return;
+    const d = pc.localDescription();
+    if (!d || !d.sdp) return;
+    offered = true;
+    onOffer(d.sdp);
+  });
+  pc.onStateChange((state) => onEvent('state', state));
+
+  const dc = pc.createDataChannel('onvifch', { ordered: true });
+  dc.onOpen(() => onEvent('open'));
+  dc.onClosed(() => onEvent('closed'));
+  let received = 0;
+  dc.onMessage((msg) => {
+    if (msg === 'PING') {
+      onEvent('ping');
+      try {
+        dc.sendMessage('PONG');
+      } catch (e) {
+        // the channel closed under us: nothing to answer
+      }
+    } else {
+      received += typeof msg === 'string' ? Buffer.byteLength(msg) : msg.byteLength;
+    }
+  });
+
+  return {
+    // The answer object ({sdp, v_code, ...}); the reply for the client.
+    applyAnswer(answer) {
+      if (answered) return { status: 'error', message: 'Already answered' };
+      if (!answer || answer.v_code !== code) return { status: 'error', message: 'Invalid verify code' };
+      if (typeof answer.sdp !== 'string') return { status: 'error', message: 'No answer' };
+      try {
+        pc.setRemoteDescription(answer.sdp, 'answer');
+        answered = true;
+        return { status: 'ok' };
+      } catch (e) {
+        return { status: 'error', message: String(e.message || e) };
+      }
+    },
+    received: () => received,
+    close() {
+      try {
+        dc.close();
+        pc.close();
+      } catch (e) {
+        // already closed
+      }
+    },
+  };
+}
+
+// The direct hand-over: one session per TCP client.
+function session(socket) {
+  const s = makeSession(
+    (sdp) => send(socket, { type: 'offer', sdp }),
+    (event, value) => send(socket, value === undefined ? { type: 'event', event } : { type: 'event', event, value }),
+  );
+  let pending = '';
+  socket.setEncoding('utf8');
+  socket.on('data', (chunk) => {
+    pending += chunk;
+    if (pending.length > 4 * 1024 * 1024) {
+      socket.destroy();
+      return;
+    }
+    let at;
+    while ((at = pending.indexOf('\n')) >= 0) {
+      const line = pending.slice(0, at);
+      pending = pending.slice(at + 1);
+      let request;
+      try {
+        request = JSON.parse(line);
+      } catch (e) {
+        send(socket, { status: 'error', message: 'Bad request' });
+        continue;
+      }
+      if (request.type === 'answer') send(socket, s.applyAnswer(request));
+      else if (request.type === 'received') send(socket, { type: 'event', event: 'received', value: s.received() });
+    }
+  });
+  socket.on('close', () => s.close());
+  socket.on('error', () => s.close());
+}
+
+// Through the signalling server: a fresh offer on each "requestOffer", published
+// as the JSON text {"type":"offer","sdp":...}; answers come back by request id.
+function serveSignal(url, id) {
+  let current = null;
+  const ws = new nodeDataChannel.WebSocket();
+  ws.onOpen(() => ws.sendMessage(JSON.stringify({ action: 'agent', id })));
+  ws.onError((err) => process.stderr.write(`agent: signalling: ${err}\n`));
+  ws.onClosed(() => process.stderr.write('agent: signalling closed\n'));
+  ws.onMessage((msg) => {
+    let m;
+    try {
+      m = JSON.parse(typeof msg === 'string' ? msg : msg.toString('utf8'));
+    } catch (e) {
+      return;
+    }
+    if (!m || typeof m !== 'object') return;
+    if (m.event === 'requestOffer') {
+      if (current) current.close();
+      const s = makeSession(
+        (sdp) => {
+          if (current === s) ws.sendMessage(JSON.stringify({ action: 'publishOffer', id, offer: JSON.stringify({ type: 'offer', sdp }) }));
+        },
+        (event, value) => process.stderr.write(`agent: ${event}${value === undefined ? '' : ' ' + value}\n`),
+      );
+      current = s;
+    } else if (m.event === 'answer') {
+      let answer = null;
+      try {
+        answer = JSON.parse(m.data);
+      } catch (e) {
+        // refused below
+      }
+      const result = current ? current.applyAnswer(answer) : { status: 'error', message: 'No offer found' };
+      ws.sendMessage(JSON.stringify({ action: 'answerResult', rid: m.rid, ...result }));
+    }
+  });
+  ws.open(url);
+}
+
+const server = net.createServer(session);
+server.listen(0, '127.0.0.1', () => {
+  if (signalUrl !== null) serveSignal(signalUrl, agentId);
+  process.stdout.write(`${server.address().port}\n`);
+});
+// The library's cleanup waits for its sockets to time out; a stand-in that is told
+// to stop just goes.
+process.on('SIGTERM', () => process.exit(0));
