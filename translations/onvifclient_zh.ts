@@ -1972,6 +1972,14 @@
         <source>The camera did not store the home position: %1</source>
         <translation>摄像机未保存原点位置：%1</translation>
     </message>
+    <message>
+        <source>Remove preset</source>
+        <translation>删除预置位</translation>
+    </message>
+    <message>
+        <source>Remove preset %1 from %2?</source>
+        <translation>从 %2 删除预置位 %1？</translation>
+    </message>
 </context>
 <context>
     <name>ImageSetting</name>
@@ -3579,6 +3587,14 @@ Reason: %2</source>
         <source>Get OSD configurations failed! reason : %1</source>
         <translation>获取 OSD 配置失败！原因：%1</translation>
     </message>
+    <message>
+        <source>Delete OSD</source>
+        <translation>删除 OSD</translation>
+    </message>
+    <message>
+        <source>Delete OSD %1 from %2?</source>
+        <translation>从 %2 删除 OSD %1？</translation>
+    </message>
 </context>
 <context>
     <name>OSDSetting2</name>
@@ -3609,6 +3625,14 @@ Reason: %2</source>
     <message>
         <source>Get OSD configurations failed! reason : %1</source>
         <translation>获取 OSD 配置失败！原因：%1</translation>
+    </message>
+    <message>
+        <source>Delete OSD</source>
+        <translation>删除 OSD</translation>
+    </message>
+    <message>
+        <source>Delete OSD %1 from %2?</source>
+        <translation>从 %2 删除 OSD %1？</translation>
     </message>
 </context>
 <context>
@@ -5143,6 +5167,14 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>Device %1 took the hard factory reset.</source>
         <translation>设备 %1 已执行硬恢复出厂设置。</translation>
     </message>
+    <message>
+        <source>Remove %1 from the device list?</source>
+        <translation>从设备列表中移除 %1？</translation>
+    </message>
+    <message>
+        <source>Remove all cameras from the device list (%1)?</source>
+        <translation>从设备列表中移除全部摄像机（%1 台）？</translation>
+    </message>
 </context>
 <context>
     <name>PresetManager</name>
@@ -5185,6 +5217,14 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>Could not move to the preset. Reason: %1</source>
         <translation>无法转到该预置位。原因：%1</translation>
+    </message>
+    <message>
+        <source>Remove preset</source>
+        <translation>删除预置位</translation>
+    </message>
+    <message>
+        <source>Remove preset %1 from %2?</source>
+        <translation>从 %2 删除预置位 %1？</translation>
     </message>
 </context>
 <context>
@@ -5394,6 +5434,14 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>Delete receiver %1 failed! reason : %2</source>
         <translation>删除接收器 %1 失败！原因：%2</translation>
     </message>
+    <message>
+        <source>Delete receiver</source>
+        <translation>删除接收器</translation>
+    </message>
+    <message>
+        <source>Delete receiver %1 on %2?</source>
+        <translation>删除 %2 上的接收器 %1？</translation>
+    </message>
 </context>
 <context>
     <name>RecorderEditor</name>
@@ -5548,12 +5596,16 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <translation>警告</translation>
     </message>
     <message>
-        <source>Delete recording %1 and everything recorded in it?</source>
-        <translation>删除录像 %1 及其中录制的全部内容？</translation>
+        <source>Delete recording %1 on %2 and everything recorded in it?</source>
+        <translation>删除 %2 上的录像 %1 及其中录制的全部内容？</translation>
     </message>
     <message>
-        <source>Delete track %1 of recording %2 and its recorded data?</source>
-        <translation>删除录像 %2 的轨道 %1 及其录制数据？</translation>
+        <source>Delete track %1 of recording %2 on %3 and its recorded data?</source>
+        <translation>删除 %3 上录像 %2 的轨道 %1 及其录制数据？</translation>
+    </message>
+    <message>
+        <source>Delete recording job %1 on %2?</source>
+        <translation>删除 %2 上的录像任务 %1？</translation>
     </message>
 </context>
 <context>
@@ -6628,12 +6680,16 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <translation>修改用户 %1 失败。原因：%2</translation>
     </message>
     <message>
-        <source>%1 is the account this client logs in to the camera with. Delete it?</source>
-        <translation>%1 是本客户端登录该摄像机所用的账户。确定删除？</translation>
-    </message>
-    <message>
         <source>Delete user %1 failed! reason : %2</source>
         <translation>删除用户 %1 失败！原因：%2</translation>
+    </message>
+    <message>
+        <source>%1 is the account this client logs in to %2 with. Delete it?</source>
+        <translation>%1 是本客户端登录 %2 所用的账户。确定删除？</translation>
+    </message>
+    <message>
+        <source>Delete user %1 from %2?</source>
+        <translation>从 %2 删除用户 %1？</translation>
     </message>
 </context>
 <context>
