@@ -1972,6 +1972,14 @@
         <source>The camera did not store the home position: %1</source>
         <translation>摄像机未保存原点位置：%1</translation>
     </message>
+    <message>
+        <source>Remove preset</source>
+        <translation>删除预置位</translation>
+    </message>
+    <message>
+        <source>Remove preset %1 from %2?</source>
+        <translation>从 %2 删除预置位 %1？</translation>
+    </message>
 </context>
 <context>
     <name>ImageSetting</name>
@@ -3583,6 +3591,14 @@ Reason: %2</source>
         <source>Position</source>
         <translation>位置</translation>
     </message>
+    <message>
+        <source>Delete OSD</source>
+        <translation>删除 OSD</translation>
+    </message>
+    <message>
+        <source>Delete OSD %1 from %2?</source>
+        <translation>从 %2 删除 OSD %1？</translation>
+    </message>
 </context>
 <context>
     <name>OSDSetting2</name>
@@ -3613,6 +3629,14 @@ Reason: %2</source>
     <message>
         <source>Position</source>
         <translation>位置</translation>
+    </message>
+    <message>
+        <source>Delete OSD</source>
+        <translation>删除 OSD</translation>
+    </message>
+    <message>
+        <source>Delete OSD %1 from %2?</source>
+        <translation>从 %2 删除 OSD %1？</translation>
     </message>
 </context>
 <context>
@@ -5215,6 +5239,14 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>The camera rejected the login. Check the username, password and authentication method.</source>
         <translation>摄像机拒绝了登录。请检查用户名、密码和认证方式。</translation>
     </message>
+    <message>
+        <source>Remove %1 from the device list?</source>
+        <translation>从设备列表中移除 %1？</translation>
+    </message>
+    <message>
+        <source>Remove all cameras from the device list (%1)?</source>
+        <translation>从设备列表中移除全部摄像机（%1 台）？</translation>
+    </message>
 </context>
 <context>
     <name>OnvifValueLabel</name>
@@ -5324,6 +5356,14 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>A preset needs a name; nothing was added.</source>
         <translation>预置位需要名称，未添加任何预置位。</translation>
+    </message>
+    <message>
+        <source>Remove preset</source>
+        <translation>删除预置位</translation>
+    </message>
+    <message>
+        <source>Remove preset %1 from %2?</source>
+        <translation>从 %2 删除预置位 %1？</translation>
     </message>
 </context>
 <context>
@@ -5533,6 +5573,14 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>Delete receiver %1 failed! reason : %2</source>
         <translation>删除接收器 %1 失败！原因：%2</translation>
     </message>
+    <message>
+        <source>Delete receiver</source>
+        <translation>删除接收器</translation>
+    </message>
+    <message>
+        <source>Delete receiver %1 on %2?</source>
+        <translation>删除 %2 上的接收器 %1？</translation>
+    </message>
 </context>
 <context>
     <name>RecorderEditor</name>
@@ -5687,12 +5735,16 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <translation>警告</translation>
     </message>
     <message>
-        <source>Delete recording %1 and everything recorded in it?</source>
-        <translation>删除录像 %1 及其中录制的全部内容？</translation>
+        <source>Delete recording %1 on %2 and everything recorded in it?</source>
+        <translation>删除 %2 上的录像 %1 及其中录制的全部内容？</translation>
     </message>
     <message>
-        <source>Delete track %1 of recording %2 and its recorded data?</source>
-        <translation>删除录像 %2 的轨道 %1 及其录制数据？</translation>
+        <source>Delete track %1 of recording %2 on %3 and its recorded data?</source>
+        <translation>删除 %3 上录像 %2 的轨道 %1 及其录制数据？</translation>
+    </message>
+    <message>
+        <source>Delete recording job %1 on %2?</source>
+        <translation>删除 %2 上的录像任务 %1？</translation>
     </message>
 </context>
 <context>
@@ -6846,12 +6898,16 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <translation>修改用户 %1 失败。原因：%2</translation>
     </message>
     <message>
-        <source>%1 is the account this client logs in to the camera with. Delete it?</source>
-        <translation>%1 是本客户端登录该摄像机所用的账户。确定删除？</translation>
-    </message>
-    <message>
         <source>Delete user %1 failed! reason : %2</source>
         <translation>删除用户 %1 失败！原因：%2</translation>
+    </message>
+    <message>
+        <source>%1 is the account this client logs in to %2 with. Delete it?</source>
+        <translation>%1 是本客户端登录 %2 所用的账户。确定删除？</translation>
+    </message>
+    <message>
+        <source>Delete user %1 from %2?</source>
+        <translation>从 %2 删除用户 %1？</translation>
     </message>
 </context>
 <context>

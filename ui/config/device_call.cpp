@@ -1,6 +1,7 @@
 // Camera traffic of the device dialogs and commands on the window's workers.
 #include "ui/config/device_call.h"
 
+#include "app/device_caption.h"
 #include "app/device_data.h"
 #include "app/text_field.h"
 #include "app/thread_hand_off.h"
@@ -92,6 +93,12 @@ ONVIF_DEVICE_EX* DeviceCall::storedIdle() const
 ONVIF_DEVICE_EX* DeviceCall::record() const
 {
     return slot_ < 0 ? device_ : stored();
+}
+
+QString DeviceCall::caption() const
+{
+    const QString caption = deviceCaption(record());
+    return caption.isEmpty() ? host_ : caption;
 }
 
 DeviceCall::Kind DeviceCall::runningKind() const

@@ -63,6 +63,9 @@ public:
     ONVIF_DEVICE_EX* record() const;
     // The host of the device service address, as the dialogs' titles show it.
     QString host() const { return host_; }
+    // The camera as questions name it (its tree name and address), the host once
+    // the record is gone.
+    QString caption() const;
     const ONVIF_DEVICE_EX& snapshot() const { return copy_; }
 
     // Workers of dialogs with no main window above them (tests, tools).

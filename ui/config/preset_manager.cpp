@@ -154,11 +154,14 @@ void PresetManager::slotRemovePreset()
     QListWidgetItem* item = ui->listPreset->currentItem();
     if (item == nullptr || profileToken.isEmpty() || call_->busy())
         return;
+    const QByteArray token = item->data(Qt::UserRole).toString().toUtf8();
+    if (!Prompt::confirmDestructive(this, tr("Remove preset"),
+            tr("Remove preset %1 from %2?").arg(item->text(), call_->caption())))
+        return;
     auto request = std::make_shared<ptz_RemovePreset_REQ>();
     memset(request.get(), 0, sizeof(*request));
     snprintf(request->ProfileToken, sizeof(request->ProfileToken), "%s", profileToken.constData());
-    snprintf(request->PresetToken, sizeof(request->PresetToken), "%s",
-        item->data(Qt::UserRole).toString().toUtf8().constData());
+    snprintf(request->PresetToken, sizeof(request->PresetToken), "%s", token.constData());
     setButtonsEnabled(false);
     call_->start(DeviceCall::Write,
         [request](ONVIF_DEVICE_EX& working) {

@@ -156,16 +156,12 @@ void UserManager::slotDeleteUser()
     if (nameItem == nullptr)
         return;
     const QString name = nameItem->text();
-    if (name == loginName_) {
-        PromptRequest request;
-        request.icon = QMessageBox::Question;
-        request.title = tr("Delete User");
-        request.text = tr("%1 is the account this client logs in to the camera with. Delete it?").arg(name);
-        request.buttons = QMessageBox::Yes | QMessageBox::No;
-        request.defaultButton = QMessageBox::No;
-        if (Prompt::message(this, request) != QMessageBox::Yes)
-            return;
-    }
+    const QString camera = call_->caption();
+    const QString question = name == loginName_
+        ? tr("%1 is the account this client logs in to %2 with. Delete it?").arg(name, camera)
+        : tr("Delete user %1 from %2?").arg(name, camera);
+    if (!Prompt::confirmDestructive(this, tr("Delete User"), question))
+        return;
     auto userName = std::make_shared<QByteArray>(name.toUtf8().left(AddUser::kMaxUserBytes));
     call_->start(DeviceCall::Write,
         [userName](ONVIF_DEVICE_EX& working) {

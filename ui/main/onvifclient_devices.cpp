@@ -3,6 +3,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "app/app_settings.h"
+#include "app/device_caption.h"
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "app/device_persistence.h"
@@ -215,6 +216,13 @@ void OnvifClient::slotDelDevice()
         emit model->dataChanged(model->index(index.row(), 0), model->index(index.row(), model->columnCount() - 1));
         return;
     }
+    if (!Prompt::confirmDestructive(this, tr("Remove device"),
+            tr("Remove %1 from the device list?").arg(deviceCaption(device))))
+        return;
+    // The question ran an event loop: the row may have moved or gone meanwhile.
+    index = ui->devTree->currentDeviceIndex();
+    if (!index.isValid() || index.parent().isValid() || model->getOrgData(index) != device)
+        return;
     // The store stops and joins the device's read before its slot is freed; the
     // read's queued result then finds another serial in the slot and is dropped.
     closeReplayWindowFor(device);
@@ -226,7 +234,10 @@ void OnvifClient::slotDelDevice()
 
 void OnvifClient::slotClearDevices()
 {
-    if (g_pDevData == nullptr)
+    if (g_pDevData == nullptr || g_pDevData->getDeviceNums() == 0)
+        return;
+    if (!Prompt::confirmDestructive(this, tr("Clear devices"),
+            tr("Remove all cameras from the device list (%1)?").arg(g_pDevData->getDeviceNums())))
         return;
     closeReplayWindowFor(nullptr);
     g_pDevData->clearDevices();

@@ -167,6 +167,8 @@ bool confirmDestructive(QWidget* parent, const QString& title, const QString& te
     request.text = text;
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;
+    // The question carries names the camera chose (users, presets, recordings).
+    request.textFormat = Qt::PlainText;
     return message(parent, request) == QMessageBox::Yes;
 }
 

@@ -30,6 +30,8 @@ namespace {
     QT_TRANSLATE_NOOP("OSDSetting", "Token"),
     QT_TRANSLATE_NOOP("OSDSetting", "Error"),
     QT_TRANSLATE_NOOP("OSDSetting", "Get OSD configurations failed! reason : %1"),
+    QT_TRANSLATE_NOOP("OSDSetting", "Delete OSD"),
+    QT_TRANSLATE_NOOP("OSDSetting", "Delete OSD %1 from %2?"),
     QT_TRANSLATE_NOOP("OSDSetting2", "OSD Setting"),
     QT_TRANSLATE_NOOP("OSDSetting2", "Type"),
     QT_TRANSLATE_NOOP("OSDSetting2", "Position"),
@@ -37,6 +39,8 @@ namespace {
     QT_TRANSLATE_NOOP("OSDSetting2", "Token"),
     QT_TRANSLATE_NOOP("OSDSetting2", "Error"),
     QT_TRANSLATE_NOOP("OSDSetting2", "Get OSD configurations failed! reason : %1"),
+    QT_TRANSLATE_NOOP("OSDSetting2", "Delete OSD"),
+    QT_TRANSLATE_NOOP("OSDSetting2", "Delete OSD %1 from %2?"),
 };
 
 constexpr int kTokenColumn = 3;
@@ -218,9 +222,17 @@ void OSDSetting::slotModify()
 
 void OSDSetting::slotDelete()
 {
-    if (busy() || ui->tableOSDs->currentRow() < 0)
+    const int row = ui->tableOSDs->currentRow();
+    if (busy() || row < 0)
         return;
-    auto token = std::make_shared<QByteArray>(currentToken().toUtf8());
+    const QString selected = currentToken();
+    // Named by its token and, when it has one, what it shows.
+    const QTableWidgetItem* content = ui->tableOSDs->item(row, 2);
+    const QString shown = content != nullptr ? content->text() : QString();
+    const QString osd = shown.isEmpty() ? selected : QStringLiteral("%1 (%2)").arg(selected, shown);
+    if (!Prompt::confirmDestructive(this, text("Delete OSD"), text("Delete OSD %1 from %2?").arg(osd, call_->caption())))
+        return;
+    auto token = std::make_shared<QByteArray>(selected.toUtf8());
     const bool media2 = media2_;
     ui->btnDelete->setEnabled(false);
     const bool started = call_->start(DeviceCall::Write,

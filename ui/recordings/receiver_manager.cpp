@@ -192,6 +192,9 @@ void ReceiverManager::slotDelete()
     if (tokenItem == nullptr)
         return;
     const QByteArray token = tokenItem->data(kTokenRole).toByteArray();
+    if (!Prompt::confirmDestructive(this, tr("Delete receiver"),
+            tr("Delete receiver %1 on %2?").arg(tokenItem->text(), call_->caption())))
+        return;
     for (QPushButton* button : {ui->btnCreate, ui->btnModify, ui->btnDelete})
         button->setEnabled(false);
     const bool started = call_->start(DeviceCall::Write,

@@ -255,18 +255,6 @@ void RecordingControl::sendChange(const char* what, const QByteArray& token,
     updateButtons();
 }
 
-bool RecordingControl::confirmDelete(const QString& text)
-{
-    PromptRequest request;
-    request.icon = QMessageBox::Warning;
-    request.title = tr("Warning");
-    request.text = text;
-    request.textFormat = Qt::PlainText;
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.defaultButton = QMessageBox::No;
-    return Prompt::message(this, request) == QMessageBox::Yes;
-}
-
 void RecordingControl::slotRefreshRecording()
 {
     refreshRecordings();
@@ -308,7 +296,8 @@ void RecordingControl::slotDeleteRecording()
     if (row < 0 || call_->busy())
         return;
     const QByteArray token = rowToken(ui->tableRecording, row);
-    if (!confirmDelete(tr("Delete recording %1 and everything recorded in it?").arg(cellText(ui->tableRecording, row, 0))))
+    if (!Prompt::confirmDestructive(this, tr("Warning"),
+            tr("Delete recording %1 on %2 and everything recorded in it?").arg(cellText(ui->tableRecording, row, 0), call_->caption())))
         return;
     sendChange("DeleteRecording", token,
         [token](ONVIF_DEVICE& device) {
@@ -362,8 +351,9 @@ void RecordingControl::slotDeleteTrack()
         return;
     const QByteArray recording = rowToken(ui->tableRecording, row);
     const QByteArray track = rowToken(ui->tableTrack, trackRow);
-    if (!confirmDelete(tr("Delete track %1 of recording %2 and its recorded data?")
-                           .arg(cellText(ui->tableTrack, trackRow, 0), cellText(ui->tableRecording, row, 0))))
+    if (!Prompt::confirmDestructive(this, tr("Warning"),
+            tr("Delete track %1 of recording %2 on %3 and its recorded data?")
+                .arg(cellText(ui->tableTrack, trackRow, 0), cellText(ui->tableRecording, row, 0), call_->caption())))
         return;
     sendChange("DeleteTrack", recording + '/' + track,
         [recording, track](ONVIF_DEVICE& device) {
@@ -422,6 +412,10 @@ void RecordingControl::slotDeleteRecordingJob()
     if (row < 0 || call_->busy())
         return;
     const QByteArray token = rowToken(ui->tableRecordingJob, row);
+    // The camera stops recording for the job.
+    if (!Prompt::confirmDestructive(this, tr("Warning"),
+            tr("Delete recording job %1 on %2?").arg(cellText(ui->tableRecordingJob, row, 0), call_->caption())))
+        return;
     sendChange("DeleteRecordingJob", token,
         [token](ONVIF_DEVICE& device) {
             trc_DeleteRecordingJob_REQ request;

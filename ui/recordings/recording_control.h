@@ -75,7 +75,6 @@ private:
     // Sends one change; on success then() runs, on failure one WARN line names what.
     void sendChange(const char* what, const QByteArray& token, std::function<bool(ONVIF_DEVICE&)> step,
         std::function<void()> then);
-    bool confirmDelete(const QString& text);
     void updateButtons();
     int currentRow(const QTableWidget* table) const;
 

@@ -7,6 +7,7 @@
 #include "ui/tile/ptz_slider_range.h"
 #include "ui_FloatWidget.h"
 
+#include "app/device_caption.h"
 #include "app/device_data.h"
 #include "app/text_field.h"
 #include "base/sys_os.h"
@@ -786,9 +787,15 @@ void FloatWidget::slotDeletePreset()
     ONVIF_PROFILE* profile = nullptr;
     if (item == nullptr || !lookUp(device, profile, true))
         return;
+    const QString token = item->data(Qt::UserRole).toString();
+    if (!Prompt::confirmDestructive(this, tr("Remove preset"),
+            tr("Remove preset %1 from %2?").arg(item->text(), deviceCaption(device))))
+        return;
+    // The question ran an event loop: the camera may have gone meanwhile.
+    if (!lookUp(device, profile, true))
+        return;
     auto req = newRequest<ptz_RemovePreset_REQ>();
     copyTextField(req->ProfileToken, QByteArray(profile->token));
-    const QString token = item->data(Qt::UserRole).toString();
     copyTextField(req->PresetToken, token);
     sendCameraCommand(
         QString(), device,

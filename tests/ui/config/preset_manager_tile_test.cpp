@@ -145,6 +145,7 @@ TEST_F(PresetManagerTile, ThePanelListFollowsTheDialog)
             {"Parking", "Gate"}, false},
         {"nothing done", [](PresetManager&) {}, {"Parking", "Gate"}, false},
     };
+    env.answerQuestionsYes(); // the remove's question
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const int readsBefore = presetReads();
@@ -153,6 +154,7 @@ TEST_F(PresetManagerTile, ThePanelListFollowsTheDialog)
         EXPECT_EQ(presetReads() - readsBefore, step.reread ? 2 : 1);
         EXPECT_EQ(listed(panel), step.panel);
     }
+    EXPECT_EQ(env.questions.size(), 1);
     EXPECT_TRUE(env.prompts.isEmpty());
 }
 

@@ -101,13 +101,15 @@ TEST_F(PresetManagerSim, ListsAddsRemovesAndGoesTo)
     const QString token = list(*dialog)->item(2)->data(Qt::UserRole).toString();
     EXPECT_TRUE(has(sim.sim.state(), "{\"name\": \"Loading bay\", \"token\": \"" + token.toStdString() + "\"}"));
 
-    // Remove exactly the selected one.
+    // Remove exactly the selected one, asked first.
+    sim.env.answerQuestionsYes();
     list(*dialog)->setCurrentRow(1);
     press(*dialog, "btnRemovePreset");
     EXPECT_EQ(names(*dialog), QStringList({"Entrance", "Loading bay"}));
     const std::string state = sim.sim.state();
     EXPECT_FALSE(has(state, "\"Parking\"")) << state;
     EXPECT_TRUE(has(state, "\"Entrance\"")) << state;
+    EXPECT_EQ(sim.env.questions.size(), 1);
     EXPECT_TRUE(sim.env.prompts.isEmpty());
 }
 
@@ -167,6 +169,7 @@ TEST_F(PresetManagerSim, RefusalsShowTheirBoxes)
     const QString token = list(*dialog)->item(0)->data(Qt::UserRole).toString();
     ASSERT_TRUE(sim.sim.control("{\"refuse\": [[\"GotoPreset\", \"" + token.toStdString() + "\"], [\"RemovePreset\", \"" +
         token.toStdString() + "\"], [\"SetPreset\", \"Profile_1\"]]}"));
+    sim.env.answerQuestionsYes();
     const struct {
         const char* button;
         const char* title;

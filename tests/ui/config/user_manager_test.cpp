@@ -1,6 +1,5 @@
 // The users dialogs on the camera simulator: the table, add, change (an empty
-// password keeps the camera's, every level is kept), delete (the client's own
-// account only after a question), the length limit, and no typed password in
+// password keeps the camera's, every level is kept), delete (after a question), the length limit, and no typed password in
 // the log.
 #include "ui/config/user_manager.h"
 
@@ -150,7 +149,7 @@ TEST_F(UserManagerSim, AddChecksTheInputThenCreates)
     EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("Add new user failed! reason : ")));
 }
 
-TEST_F(UserManagerSim, DeletingTheOwnAccountAsksAndANewOwnPasswordIsKept)
+TEST_F(UserManagerSim, DeletingAsksAndANewOwnPasswordIsKept)
 {
     vxtest::KitLogCapture log(LL_DEBUG);
     ASSERT_TRUE(log.ok());
@@ -168,11 +167,13 @@ TEST_F(UserManagerSim, DeletingTheOwnAccountAsksAndANewOwnPasswordIsKept)
     EXPECT_EQ(sim.env.prompts[0].defaultButton, QMessageBox::No);
     EXPECT_EQ(sim.count("DeleteUsers"), 0);
 
-    // Another account goes at once.
+    // Another account goes on Yes.
     sim.env.prompts.clear();
+    sim.env.answerQuestionsYes();
     select(dialog, 1);
     dialog.slotDeleteUser();
     ASSERT_TRUE(waitRows(dialog, 1));
+    EXPECT_EQ(sim.env.questions.size(), 1);
     EXPECT_TRUE(sim.env.prompts.isEmpty());
     EXPECT_EQ(sim.count("DeleteUsers"), 1);
 

@@ -547,6 +547,7 @@ TEST(DeviceContextMenu, RecordingReplayKeepsOneWindowPerDevice)
     // Removed while its loading may still run: the window goes first.
     const QPointer<RecordingReplay> replaced = windows[0];
     w.tree()->setCurrentIndex(w.row(1));
+    w.env.answerQuestionsYes();
     w.window->slotDelDevice();
     EXPECT_TRUE(replaced.isNull());
     EXPECT_TRUE(w.window->findChildren<RecordingReplay*>().isEmpty());

@@ -213,6 +213,7 @@ TEST(DeviceReadLifetime, RemoveAndClearDuringARead)
         ASSERT_TRUE(processUntil([&] { return !sim.requests().empty(); }));
         const int slot = env.store.getDeviceIndex(device);
 
+        env.answerQuestionsYes();
         if (clear) {
             QMetaObject::invokeMethod(&window, "slotClearDevices");
         } else {

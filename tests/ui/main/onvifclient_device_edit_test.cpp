@@ -592,7 +592,9 @@ TEST(OnvifClientDeviceEdit, EditsAreSavedAtOnceAndExitAsksTheVaultNothing)
     window->slotAddDevice();
     ASSERT_EQ(env.store.getDeviceNums(), 2);
     window->deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(1, 0));
+    env.answerQuestionsYes();
     window->slotDelDevice();
+    EXPECT_EQ(env.questions.size(), 1);
     EXPECT_EQ(QSettings().value(QStringLiteral("devices/size")).toInt(), 1);
     EXPECT_FALSE(QSettings().contains(QStringLiteral("devices/2/ip")));
 

@@ -82,9 +82,24 @@ public:
         OnvifClient::options() = OnvifClient::Options();
     }
 
+    // Yes/No questions (before a deletion) are answered Yes and kept apart in
+    // questions; every other box is still recorded in prompts.
+    void answerQuestionsYes()
+    {
+        Prompt::setHandler([this](const PromptRequest& request) {
+            if (!request.buttons.testFlag(QMessageBox::Yes)) {
+                prompts.append(request);
+                return QMessageBox::Ok;
+            }
+            questions.append(request);
+            return QMessageBox::Yes;
+        });
+    }
+
     AppTestEnv app;
     DeviceData store;
     QList<PromptRequest> prompts;
+    QList<PromptRequest> questions; // answered by answerQuestionsYes()
     QStringList files;   // captions of the file dialogs asked for
     QStringList dialogs; // titles of the modal dialogs asked for
     QList<TextRequest> texts;                  // the text prompts asked

@@ -131,7 +131,9 @@ TEST(OsdSettingSim, ListsAddsAndDeletes)
         list->slotAdd();
         EXPECT_EQ(sim.count("GetOSDs"), 1);
 
-        // Delete the selected row; a refused delete changes nothing and says nothing.
+        // Delete the selected row, asked first; a refused delete changes nothing and
+        // says nothing.
+        sim.env.answerQuestionsYes();
         table->setCurrentCell(1, 0);
         list->slotDelete();
         ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == 2 && list->isIdle(); }, 30000));
@@ -142,6 +144,8 @@ TEST(OsdSettingSim, ListsAddsAndDeletes)
         list->slotDelete();
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->isIdle(); }, 30000));
         EXPECT_EQ(table->rowCount(), 2);
+        EXPECT_EQ(sim.env.questions.size(), 2);
+        sim.env.questions.clear();
         EXPECT_TRUE(sim.env.prompts.isEmpty());
         Prompt::setDialogHandler(nullptr);
     }

@@ -179,8 +179,10 @@ TEST_F(ReceiverManagerSim, AReceiverInUseShowsTheDevicesReason)
     ASSERT_TRUE(onvif_trc_CreateRecordingJob(&device, &request, nullptr));
     QTableWidget* receivers = vxtest::table(dialog, "tableReceiver");
     receivers->setCurrentCell(0, 1);
+    sim.env.answerQuestionsYes();
     dialog.slotDelete();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.env.prompts.isEmpty(); }, 30000));
+    EXPECT_EQ(sim.env.questions.size(), 1);
     EXPECT_EQ(sim.env.prompts[0].text.toStdString(),
         "Delete receiver R1 failed! reason : receiver R1 is used by a recording job");
     EXPECT_EQ(sim.env.prompts[0].textFormat, Qt::PlainText);

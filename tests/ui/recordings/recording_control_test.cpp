@@ -3,6 +3,7 @@
 // commands and the questions before recorded video is deleted.
 #include "ui/recordings/recording_control.h"
 
+#include "app/device_caption.h"
 #include "base/sys_log.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/recording/trc_req.h"
@@ -281,9 +282,13 @@ TEST_F(RecordingControlSim, DeletingRecordedVideoAsksFirst)
     dialog.slotDeleteRecording();
     ASSERT_EQ(sim.env.prompts.size(), 2);
     EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Warning"));
-    EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("Delete track META001 of recording Recording_2 and its recorded data?"));
+    // The camera is named as everywhere else in questions.
+    const QString camera = deviceCaption(sim.device);
+    EXPECT_EQ(sim.env.prompts[0].text,
+        QStringLiteral("Delete track META001 of recording Recording_2 on %1 and its recorded data?").arg(camera));
     EXPECT_EQ(sim.env.prompts[0].defaultButton, QMessageBox::No);
-    EXPECT_EQ(sim.env.prompts[1].text, QStringLiteral("Delete recording Recording_2 and everything recorded in it?"));
+    EXPECT_EQ(sim.env.prompts[1].text,
+        QStringLiteral("Delete recording Recording_2 on %1 and everything recorded in it?").arg(camera));
     EXPECT_EQ(sim.env.prompts[1].defaultButton, QMessageBox::No);
     QTest::qWait(100);
     EXPECT_EQ(sim.count("DeleteTrack"), 0);

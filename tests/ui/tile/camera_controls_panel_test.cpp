@@ -1,5 +1,6 @@
 // The camera-controls panel against the camera simulator: what each button sends in
 // each mode, the probe of what the camera offers, presets and the focus tab.
+#include "app/device_caption.h"
 #include "tests/ui/tile/camera_controls_fixture.h"
 
 #include <QLabel>
@@ -267,12 +268,38 @@ TEST(CameraControlsPanel, Presets)
     EXPECT_EQ(QString::fromUtf8(sent), QString(33, QChar(0x6444)));
     EXPECT_EQ(f->listPreset->item(4)->text(), QString(33, QChar(0x6444)));
 
-    // Go to and Delete the selected one.
+    // Delete asks first, naming the preset and the camera; No (the default) sends nothing.
     f->listPreset->setCurrentRow(0);
+    QList<PromptRequest> questions;
+    // Questions get button; every other box is recorded as before.
+    auto answer = [&](QMessageBox::StandardButton button) {
+        Prompt::setHandler([&questions, &c, button](const PromptRequest& r) {
+            if (!r.buttons.testFlag(QMessageBox::Yes)) {
+                c.prompts << r;
+                return QMessageBox::Ok;
+            }
+            questions << r;
+            return button;
+        });
+    };
+    answer(QMessageBox::No);
+    f->btnDeletePreset->click();
+    ASSERT_TRUE(c.settle());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Remove preset"));
+    EXPECT_EQ(questions[0].text, QStringLiteral("Remove preset %1 from %2?").arg(f->listPreset->item(0)->text(), deviceCaption(c.device)));
+    EXPECT_EQ(questions[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(c.moves().size(), 3);
+    EXPECT_EQ(f->listPreset->count(), 5);
+
+    // Go to and Delete (answered Yes) the selected one.
+    questions.clear();
+    answer(QMessageBox::Yes);
     const QString token = f->listPreset->item(0)->data(Qt::UserRole).toString();
     f->btnGotoPreset->click();
     f->btnDeletePreset->click();
     ASSERT_TRUE(c.settle());
+    EXPECT_EQ(questions.size(), 1);
     moves = c.moves();
     ASSERT_EQ(moves.size(), 5);
     EXPECT_EQ(moves[3].toObject().value("op").toString(), "GotoPreset");
