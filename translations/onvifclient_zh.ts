@@ -5734,6 +5734,10 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>Could not load recordings. Check the camera or NVR and try Refresh.</source>
         <translation>无法加载录像。请检查摄像机或 NVR 后点击刷新重试。</translation>
     </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
 </context>
 <context>
     <name>RelayOutputSetting</name>
