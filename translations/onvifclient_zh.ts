@@ -5143,6 +5143,16 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>Device %1 took the hard factory reset.</source>
         <translation>设备 %1 已执行硬恢复出厂设置。</translation>
     </message>
+    <message>
+        <source>Motion detected: %1</source>
+        <translation>检测到移动：%1</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened for the online help. Open this address by hand:
+%1</source>
+        <translation>无法打开网页浏览器显示在线帮助。请手动打开以下地址：
+%1</translation>
+    </message>
 </context>
 <context>
     <name>PresetManager</name>
