@@ -5247,6 +5247,16 @@ Only recordings found in the folders below are affected. Active recordings, expo
         <source>Remove all cameras from the device list (%1)?</source>
         <translation>从设备列表中移除全部摄像机（%1 台）？</translation>
     </message>
+    <message>
+        <source>Motion detected: %1</source>
+        <translation>检测到移动：%1</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened for the online help. Open this address by hand:
+%1</source>
+        <translation>无法打开网页浏览器显示在线帮助。请手动打开以下地址：
+%1</translation>
+    </message>
 </context>
 <context>
     <name>OnvifValueLabel</name>
@@ -5924,6 +5934,10 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>Could not load recordings. Check the camera or NVR and try Refresh.</source>
         <translation>无法加载录像。请检查摄像机或 NVR 后点击刷新重试。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>

@@ -380,8 +380,12 @@ void OnvifClient::slotEventNotify()
         if (device->is_p2p != 0)
             slotEventNotifyEx(device, k);
     }
-    if (!alertTexts.isEmpty())
+    if (!alertTexts.isEmpty()) {
         showTrayMessage(tr("Motion detected"), alertTexts.join(QLatin1Char('\n')), 5000);
+        // Without a tray host the balloon reaches nobody: the status bar says it.
+        if (!TrayMessage::available())
+            showStatusNotice(tr("Motion detected: %1").arg(alertTexts.join(QStringLiteral("; "))), "warning", 15000);
+    }
     applyMotionRecordingChanges(recordingChanges);
     if (changed)
         emit liveCameraEventsChanged();

@@ -1,9 +1,12 @@
-// The dialog base: swallows Escape and opens wide enough for its title.
+// The dialog base: Escape handling, a width for the whole title and where a
+// window opens.
 #include "ui/main/dialog_title_bar.h"
 
 #include "ui/main/title_fit.h"
+#include "ui/main/window_placement.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 
 DialogTitleBar::DialogTitleBar(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
@@ -12,7 +15,18 @@ DialogTitleBar::DialogTitleBar(QWidget* parent, Qt::WindowFlags flags) : QDialog
 
 void DialogTitleBar::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape) {
+        if (closesOnEscape_ && event->modifiers() == Qt::NoModifier)
+            close();
         return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+void DialogTitleBar::showEvent(QShowEvent* event)
+{
+    // A window the operator restores keeps the place they gave it.
+    if (!event->spontaneous() && !placesItself_)
+        WindowPlacement::fitOnShow(this);
+    QDialog::showEvent(event);
 }

@@ -173,6 +173,7 @@ void OnvifClient::initDialog()
     // The platform adds a differing display name to every title; keep them one.
     QGuiApplication::setApplicationDisplayName(windowTitle());
     setProperty("isTopWindow", 1);
+    setPlacesItself(true);
 
     // The device panel and the video area share the workspace row through the
     // splitter, which takes both widgets over from the row's layout.

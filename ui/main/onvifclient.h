@@ -553,6 +553,8 @@ private:
     void refreshStatusTexts();
     // Sets the pill's text and state; re-polishes only when the state changes.
     void setStatusPill(const QString& text, const char* state);
+    // Shows text in the pill for durationMs (a running Discover round ends it sooner).
+    void showStatusNotice(const QString& text, const char* state, int durationMs);
     // The Discover button's round: the pill says discovery runs, counts the cameras
     // that answer, then says how many did.
     void beginDiscoveryRound();

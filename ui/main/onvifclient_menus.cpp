@@ -309,8 +309,18 @@ void OnvifClient::slotAbout()
 void OnvifClient::slotOnlineHelp()
 {
     const QUrl address(QString::fromLatin1(kOnlineHelpAddress));
-    if (!Prompt::openUrl(address))
-        log_ios_print(LL_WARN, "[MAIN] no browser opened %s\n", kOnlineHelpAddress);
+    if (Prompt::openUrl(address))
+        return;
+    log_ios_print(LL_WARN, "[MAIN] no browser opened %s\n", kOnlineHelpAddress);
+    // The log alone leaves the menu entry looking dead: say it, with the address
+    // to open by hand.
+    PromptRequest request;
+    request.icon = QMessageBox::Warning;
+    request.title = tr("Online help");
+    request.text = tr("No web browser could be opened for the online help. Open this address by hand:\n%1")
+                       .arg(address.toString());
+    request.textFormat = Qt::PlainText;
+    Prompt::message(this, request);
 }
 
 void OnvifClient::slotP2PConnect()

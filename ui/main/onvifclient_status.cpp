@@ -173,6 +173,18 @@ void OnvifClient::setStatusPill(const QString& text, const char* state)
     }
 }
 
+void OnvifClient::showStatusNotice(const QString& text, const char* state, int durationMs)
+{
+    if (!status_)
+        return;
+    status_->noticeText = text;
+    status_->noticeState = state;
+    setStatusPill(text, state);
+    // A running round keeps its own timer and says its result when it ends.
+    if (!status_->roundAnswers)
+        status_->noticeTimer.start(durationMs);
+}
+
 // ---- the Discover round ----
 
 void OnvifClient::beginDiscoveryRound()

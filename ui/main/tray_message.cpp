@@ -8,6 +8,7 @@ namespace {
 
 QMutex g_trayMutex;
 TrayMessage::Handler g_trayHandler;
+TrayMessage::AvailabilityHandler g_availabilityHandler;
 
 QString flat(QString text)
 {
@@ -50,6 +51,22 @@ void show(QSystemTrayIcon* tray, const TrayMessageRequest& request)
     }
     if (tray != nullptr && tray->isVisible())
         tray->showMessage(request.title, request.text, request.icon, request.durationMs);
+}
+
+void setAvailabilityHandler(AvailabilityHandler handler)
+{
+    QMutexLocker lock(&g_trayMutex);
+    g_availabilityHandler = std::move(handler);
+}
+
+bool available()
+{
+    AvailabilityHandler handler;
+    {
+        QMutexLocker lock(&g_trayMutex);
+        handler = g_availabilityHandler;
+    }
+    return handler ? handler() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 } // namespace TrayMessage

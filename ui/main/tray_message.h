@@ -24,4 +24,11 @@ void setHandler(Handler handler);
 // Shows the message on tray (may be null: then only the seam and the log see it).
 void show(QSystemTrayIcon* tray, const TrayMessageRequest& request);
 
+// Whether a tray host shows balloons on this desktop (many have none: the icon
+// stays "visible" and its messages reach nobody). The handler replaces the
+// desktop's answer; null restores it.
+using AvailabilityHandler = std::function<bool()>;
+void setAvailabilityHandler(AvailabilityHandler handler);
+bool available();
+
 } // namespace TrayMessage

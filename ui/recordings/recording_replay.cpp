@@ -90,6 +90,8 @@ void RecordingReplay::initDialog()
     setWindowFlags(flags);
     const QString host = m_device != nullptr ? textField(m_device->binfo.XAddr.host).left(128) : QString();
     setWindowTitle(tr("Recording replay - ") + host);
+    // It edits nothing: Escape and its Close button end it like the title bar's.
+    setClosesOnEscape(true);
 
     m_tile = new ReplayVideoWidget(ui->VideoWidget);
     m_tile->setGeometry(0, 0, ui->VideoWidget->width(), ui->VideoWidget->height());
@@ -112,6 +114,7 @@ void RecordingReplay::initDialog()
 void RecordingReplay::connSignalSlot()
 {
     connect(ui->btnRefresh, &QPushButton::clicked, this, &RecordingReplay::slotRefresh);
+    connect(ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(&m_pollTimer, &QTimer::timeout, this, &RecordingReplay::slotTimeout);
     connect(ui->tableRecordings, &QTableWidget::itemDoubleClicked, this, &RecordingReplay::slotItemDoubleClicked);
     connect(ui->btnPlayRange, &QPushButton::clicked, this, &RecordingReplay::slotPlaySelectedRange);

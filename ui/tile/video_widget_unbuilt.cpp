@@ -1,9 +1,10 @@
 // Tile members whose concerns are not built yet: remote playback and
 // counting analytics. Each one fails cleanly: it does nothing the
 // caller could mistake for success and says so in the log; the toolbar's buttons of
-// these features also tell the user, with a playback message on the tile.
+// these features also tell the user, in a box.
 #include "ui/tile/video_widget.h"
 
+#include "ui/main/prompt.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include "base/sys_log.h"
@@ -19,10 +20,17 @@ void notAvailable(const char* what)
 
 } // namespace
 
+// A box that stays: a tool tip over a playing tile closes with the menu that
+// led here, before it can be read.
 void VideoWidget::showNotAvailableYet(const QString& message)
 {
     log_ios_print(LL_INFO, "[VideoWidget] %s\r\n", message.toUtf8().constData());
-    showPlaybackMessage(message);
+    PromptRequest request;
+    request.icon = QMessageBox::Information;
+    request.title = tr("Tips");
+    request.text = message;
+    request.textFormat = Qt::PlainText;
+    Prompt::message(this, request);
 }
 
 // ---- dialogs ----

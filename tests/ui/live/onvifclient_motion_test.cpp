@@ -11,6 +11,7 @@
 #include "ui/devices/device_tree.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -90,6 +91,39 @@ TEST(OnvifClientMotion, ToolbarButtonArmsNotificationsOncePerEpisode)
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
     EXPECT_EQ(motionTrays(f).size(), 2) << "disarmed";
     EXPECT_EQ(f.requests(*f.sims[0], "Subscribe"), 1) << "disarming leaves the subscription";
+}
+
+// Armed motion tells the operator where they can see it: with a tray host the
+// balloon alone; without one (many desktops) the status bar's pill says it too.
+TEST(OnvifClientMotion, WithoutATrayTheStatusBarTellsTheMotion)
+{
+    LiveWindowFixture f;
+    ASSERT_TRUE(f.startServer());
+    ONVIF_DEVICE_EX* device = f.addCamera();
+    ASSERT_NE(device, nullptr);
+    const QString source = f.token(device);
+    VideoWidget* tile = f.play(0, device, source);
+    ASSERT_NE(tile, nullptr);
+    tile->requestMotionAlert();
+    ASSERT_TRUE(f.window->motionAlertArmed(f.key(device, source)));
+    auto* pill = f.window->findChild<QLabel*>(QStringLiteral("labelConnectionStatus"));
+    ASSERT_NE(pill, nullptr);
+    const QString name = f.model()->deviceRowName(f.model()->index(0, 0));
+
+    for (const bool trayHost : {true, false}) {
+        TrayMessage::setAvailabilityHandler([trayHost] { return trayHost; });
+        f.trays.clear();
+        ASSERT_TRUE(sendMotion(f, *f.sims[0], source, false));
+        ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
+        ASSERT_EQ(motionTrays(f).size(), 1) << trayHost;
+        EXPECT_TRUE(motionTrays(f)[0].startsWith(name)) << motionTrays(f)[0].toStdString();
+        const QString told = QStringLiteral("Motion detected: ") + motionTrays(f)[0];
+        if (trayHost)
+            EXPECT_NE(pill->text(), told);
+        else
+            EXPECT_EQ(pill->text(), told);
+    }
+    TrayMessage::setAvailabilityHandler(nullptr);
 }
 
 // A polled camera is armed at once without a subscription; a camera without events

@@ -587,15 +587,30 @@ TEST(OnvifClientMenus, Tray)
     EXPECT_EQ(menu->actions()[1], help->actions()[0]) << "the Help menu's own About";
     EXPECT_EQ(menu->actions()[2], help->actions()[1]) << "the Help menu's own Online help";
 
-    QList<QUrl> opened;
-    Prompt::setUrlHandler([&opened](const QUrl& url) {
-        opened << url;
-        return true;
-    });
-    menu->actions()[2]->trigger();
-    Prompt::setUrlHandler(nullptr);
-    EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://www.example.com/vextora-client/help/"))}));
-    EXPECT_TRUE(env.prompts.isEmpty());
+    // Online help opens the address; where no browser opens, a box says so and
+    // gives the address (the log alone left the entry looking dead).
+    const QUrl helpAddress(QStringLiteral("https://www.example.com/vextora-client/help/"));
+    for (const bool browserOpens : {true, false}) {
+        QList<QUrl> opened;
+        Prompt::setUrlHandler([&opened, browserOpens](const QUrl& url) {
+            opened << url;
+            return browserOpens;
+        });
+        env.prompts.clear();
+        menu->actions()[2]->trigger();
+        Prompt::setUrlHandler(nullptr);
+        EXPECT_EQ(opened, QList<QUrl>({helpAddress})) << browserOpens;
+        if (browserOpens) {
+            EXPECT_TRUE(env.prompts.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(env.prompts.size(), 1);
+        EXPECT_EQ(env.prompts[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(env.prompts[0].title, QStringLiteral("Online help"));
+        EXPECT_EQ(env.prompts[0].text,
+            QStringLiteral("No web browser could be opened for the online help. Open this address by hand:\n") +
+                helpAddress.toString());
+    }
 
     window.show();
     const struct {

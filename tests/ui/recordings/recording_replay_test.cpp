@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -339,6 +341,51 @@ TEST_F(RecordingReplaySim, PlayWithoutARowOrWithAnEmptyRangeAsks)
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Select a recording source"));
     EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("Select a recording source before starting playback."));
+}
+
+// Opened from the main window at its form's size on a smaller screen, the window
+// shrinks to the screen (down to its minimum) with its title bar in reach, and
+// closes with Escape or its own Close button.
+TEST_F(RecordingReplaySim, OpensInsideTheScreenAndClosesWithEscapeOrClose)
+{
+    ASSERT_TRUE(sim.sim.control(R"({"search_script": [{"tokens": ["R1"], "state": "Completed"}]})"));
+    QWidget owner;
+    ASSERT_NE(owner.screen(), nullptr);
+    const QRect available = owner.screen()->availableGeometry();
+    owner.setGeometry(available.adjusted(40, 40, -40, -40));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const struct {
+        const char* name;
+        std::function<void(RecordingReplay&)> close;
+    } closers[] = {
+        {"Escape", [](RecordingReplay& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"Close button",
+            [](RecordingReplay& d) {
+                auto* button = d.findChild<QPushButton*>(QStringLiteral("btnClose"));
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->text(), QStringLiteral("Close"));
+                button->click();
+            }},
+    };
+    for (const auto& c : closers) {
+        QPointer<RecordingReplay> dialog(
+            new RecordingReplay(&sim.device->onvif_device, sim.device, &owner, Qt::WindowFlags(), fastTiming()));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->resize(1120, 780);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data())) << c.name;
+        const QRect frame = dialog->frameGeometry();
+        EXPECT_GE(frame.top(), available.top()) << c.name;
+        EXPECT_GE(frame.left(), available.left()) << c.name;
+        EXPECT_EQ(dialog->size(), QSize(1120, 780).boundedTo(available.size()).expandedTo(dialog->minimumSize()))
+            << c.name;
+        ASSERT_TRUE(waitLoaded(*dialog)) << c.name;
+        c.close(*dialog);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000)) << c.name;
+        if (!dialog.isNull())
+            delete dialog.data();
+    }
 }
 
 // A device behind a remote agent while no agent bridge is registered: every

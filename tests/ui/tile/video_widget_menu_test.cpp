@@ -105,12 +105,28 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
     EXPECT_EQ(names, (QStringList{"faceMaskedSnapshot", "countingAiStart", "countingAiOptions",
                          "countingPreviewDrawLine", "countingPreviewDrawZone", "countingAiModel",
                          "countingPreviewStart"}));
-    // Start counting is not built: the tile says so and nothing else happens.
-    QToolTip::hideText();
-    for (QAction* a : ai->actions())
-        if (a->objectName() == "countingAiStart")
-            a->trigger();
-    EXPECT_EQ(QToolTip::text(), "AI counting is not available yet.");
+    // Entries not built yet say so in a box that stays once the menu has closed
+    // (a tool tip over the playing tile went with the menu), and do nothing else.
+    const struct {
+        const char* entry;
+        const char* text;
+    } unbuilt[] = {
+        {"countingAiStart", "AI counting is not available yet."},
+        {"faceMaskedSnapshot", "The face-masked snapshot is not available yet."},
+        {"countingAiModel", "Choosing a counting model is not available yet."},
+    };
+    for (const auto& u : unbuilt) {
+        QToolTip::hideText();
+        c.prompts.clear();
+        for (QAction* a : ai->actions())
+            if (a->objectName() == QLatin1String(u.entry))
+                a->trigger();
+        ASSERT_EQ(c.prompts.size(), 1) << u.entry;
+        EXPECT_EQ(c.prompts[0].title, "Tips") << u.entry;
+        EXPECT_EQ(c.prompts[0].text, QString::fromUtf8(u.text)) << u.entry;
+        EXPECT_EQ(c.prompts[0].icon, QMessageBox::Information) << u.entry;
+        EXPECT_TRUE(QToolTip::text().isEmpty()) << u.entry;
+    }
 
     // Full screen offers the way back.
     t->slotFullscreen();
