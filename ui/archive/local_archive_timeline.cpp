@@ -6,10 +6,12 @@
 #include "ui/archive/local_archive_playback.h"
 #include "ui/archive/local_archive_ruler.h"
 #include "ui/main/prompt_new_file.h"
+#include "ui/main/window_placement.h"
 
 #include "ui_LocalArchiveTimeline.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -386,6 +388,15 @@ void LocalArchiveTimeline::finishExport(const LocalClipExport::Result& result)
     ui->cancelExportButton->setEnabled(false);
     updateSelection();
     ui->statusLabel->setText(LocalClipExport::statusText(result));
+}
+
+// Opens inside the screen like the console's dialogs: the form's size may not fit a
+// small screen, and a title bar above the screen's top cannot be reached.
+void LocalArchiveTimeline::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        WindowPlacement::fitOnShow(this);
+    QDialog::showEvent(event);
 }
 
 void LocalArchiveTimeline::closeEvent(QCloseEvent* event)

@@ -51,6 +51,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyScan(const QString& rememberedKey, const QList<LocalRecordingCatalog::Segment>& list);

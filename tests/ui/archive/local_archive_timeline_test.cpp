@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QThreadPool>
 
@@ -98,6 +99,31 @@ TEST_F(ArchiveTimeline, LayoutAndStartState)
     EXPECT_FALSE(w->ui->cancelExportButton->isEnabled());
     EXPECT_EQ(w->ui->statusLabel->text(), QStringLiteral("No indexed finished recordings on this date."));
     EXPECT_EQ(w->ui->cameraCombo->currentIndex(), -1);
+}
+
+// The form asks for 1030x690; on a smaller screen the window shrinks into the
+// available area with its title bar on the screen, centred on the console.
+TEST_F(ArchiveTimeline, OpensInsideTheScreen)
+{
+    QWidget owner;
+    ASSERT_NE(owner.screen(), nullptr);
+    const QRect available = owner.screen()->availableGeometry();
+    owner.setGeometry(available.adjusted(available.width() / 4, available.height() / 4, -available.width() / 4,
+        -available.height() / 4));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+    LocalArchiveTimeline w(&owner, {});
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.setWindowFlag(Qt::Window);
+    w.resize(available.size() + QSize(300, 200));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QRect frame = w.frameGeometry();
+    EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                           << frame.height();
+    w.close();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST_F(ArchiveTimeline, PreferredKeysChooseTheCamera)
