@@ -1,6 +1,7 @@
 // Camera traffic of the device dialogs and commands on the window's workers.
 #include "ui/config/device_call.h"
 
+#include "app/device_caption.h"
 #include "app/device_data.h"
 #include "app/text_field.h"
 #include "app/thread_hand_off.h"
@@ -67,6 +68,7 @@ DeviceCall::DeviceCall(ONVIF_DEVICE_EX* device, QWidget* owner, QLabel* status)
         return;
     copy_ = device_ex_plain_copy(*device_);
     host_ = textField(device_->onvif_device.binfo.XAddr.host);
+    caption_ = deviceCaption(device_).left(160);
     serial_ = device_->store_serial;
     slot_ = g_pDevData != nullptr ? g_pDevData->getDeviceIndex(device_) : -1;
 }

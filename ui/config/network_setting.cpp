@@ -49,7 +49,7 @@ NetworkSetting::~NetworkSetting()
 
 void NetworkSetting::initDialog()
 {
-    setWindowTitle(tr("Network settings - ") + call_->host().left(128));
+    setWindowTitle(tr("Network settings - ") + call_->caption());
     ui->cmbDynamicDNSType->addItem(QStringLiteral("NoUpdate"), 0);
     ui->cmbDynamicDNSType->addItem(QStringLiteral("ClientUpdates"), 1);
     ui->cmbDynamicDNSType->addItem(QStringLiteral("ServerUpdates"), 2);

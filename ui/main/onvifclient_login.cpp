@@ -2,6 +2,7 @@
 // stores it on the record and reads the device again with it.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_caption.h"
 #include "app/device_model.h"
 #include "onvif/core/onvif_transport.h"
 #include "ui/devices/device_tree.h"
@@ -19,7 +20,7 @@ void OnvifClient::slotSetLoginInfo()
         return;
     const ONVIF_DEVICE& onvif = device->onvif_device;
     SetLoginUser dialog(QString::fromUtf8(onvif.username), QString::fromUtf8(onvif.password),
-        QString::fromUtf8(onvif.binfo.XAddr.host), static_cast<signed char>(onvif.wsSecurity), this,
+        deviceCaption(device), static_cast<signed char>(onvif.wsSecurity), this,
         Qt::WindowCloseButtonHint);
     if (dialog.exec() != QDialog::Accepted)
         return;
