@@ -776,12 +776,15 @@ TEST_F(NetworkSettingCutOff, AChangedClientPortMovesTheRecordToIt)
     answer(QMessageBox::Yes);
     ASSERT_TRUE(sim.sim.control("{\"net_move\": \"answer\"}"));
     const int newPort = vxtest::freeLoopbackPort();
+    // The dialog names the camera as the tree named it when it opened.
+    const QString camera = deviceCaption(sim.device);
     NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     w<QLineEdit>(dialog, "editHttpPort")->setText(QString::number(newPort));
     confirm(dialog, NetTabProtocols);
     ASSERT_EQ(sim.env.prompts.size(), 1);
-    EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("This change moves %1 away").arg(deviceCaption(sim.device))));
+    EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("This change moves %1 away").arg(camera)))
+        << sim.env.prompts[0].text.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(dialog) && sim.device->onvif_device.binfo.XAddr.port == newPort; },
         30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return net()["moved"].toObject()["requests"].toInt() >= 1; }, 30000));
