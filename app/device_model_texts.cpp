@@ -5,6 +5,7 @@
 #include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/device_labels.h"
+#include "app/device_row_roles.h"
 #include "app/live_workspace.h"
 #include "app/p2p_registry_hook.h"
 #include "app/text_field.h"
@@ -135,6 +136,11 @@ QVariant DeviceModel::data(const QModelIndex& index, int role) const
     if (role == Qt::ForegroundRole && compactRows && (column == 0 || column == 9))
         return foregroundData(index);
 
+    if (compactRows && column == 0 && (role == DeviceRowRole::Name || role == DeviceRowRole::Location)) {
+        if (role == DeviceRowRole::Location)
+            return channelLocation(LiveWorkspace::channelFor(item->device, item->sourceToken), true);
+        return item->sourceToken.isEmpty() ? getDisplayData(index, false) : QVariant(deviceRowName(index));
+    }
     if (item->sourceToken.isEmpty()) {
         switch (role) {
         case Qt::DisplayRole:

@@ -1,5 +1,6 @@
 // Main and sub stream choice for the channels of LAN cameras and recorders.
 #include "app/live_stream_select.h"
+#include "app/live_stream_record.h"
 
 #include "app/app_settings.h"
 #include "app/text_field.h"
@@ -161,6 +162,13 @@ LiveProfileQuality profileQuality(const ONVIF_DEVICE* device, const ONVIF_PROFIL
     if (enc == nullptr)
         return {};
     return qualityOf(0, 0, enc->RateControlFlag, enc->RateControl.BitrateLimit);
+}
+
+OnvifLiveStream onvifLiveStreamForProfile(const DeviceFacts& device, const ONVIF_PROFILE* profile)
+{
+    if (!lanOnly(device) || profile == nullptr || profile->StreamUri[0] == '\0')
+        return {};
+    return buildRecord(device.onvif, profile, sourceTokenOf(profile));
 }
 
 OnvifLiveStream selectOnvifLiveStream(const DeviceFacts& device, const QString& videoSourceToken, StreamKind kind)

@@ -24,6 +24,8 @@ AnalyticsSetting::AnalyticsSetting(ONVIF_DEVICE_EX* device_, QWidget* parent, Qt
 {
     ui->setupUi(this);
     call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    // Titled at once: the settings are read a moment later.
+    setWindowTitle(tr("Analytics settings - ") + call_->caption());
     connect(ui->btnCancel, &QPushButton::clicked, this, &AnalyticsSetting::close);
     connect(ui->btnConfirm, &QPushButton::clicked, this, &AnalyticsSetting::slotConfirm);
     readTimer.setSingleShot(true);
@@ -45,7 +47,6 @@ void AnalyticsSetting::slotTimeout()
 
 void AnalyticsSetting::initDialog()
 {
-    setWindowTitle(tr("Analytics settings - ") + call_->host().left(128));
     ONVIF_DEVICE_EX* stored = call_->record();
     ONVIF_PROFILE* profile = stored != nullptr ? stored->onvif_device.curProfile : nullptr;
     if (profile == nullptr) {

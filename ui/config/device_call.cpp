@@ -68,6 +68,7 @@ DeviceCall::DeviceCall(ONVIF_DEVICE_EX* device, QWidget* owner, QLabel* status)
         return;
     copy_ = device_ex_plain_copy(*device_);
     host_ = textField(device_->onvif_device.binfo.XAddr.host);
+    caption_ = deviceCaption(device_).left(160);
     serial_ = device_->store_serial;
     slot_ = g_pDevData != nullptr ? g_pDevData->getDeviceIndex(device_) : -1;
 }
@@ -93,12 +94,6 @@ ONVIF_DEVICE_EX* DeviceCall::storedIdle() const
 ONVIF_DEVICE_EX* DeviceCall::record() const
 {
     return slot_ < 0 ? device_ : stored();
-}
-
-QString DeviceCall::caption() const
-{
-    const QString caption = deviceCaption(record());
-    return caption.isEmpty() ? host_ : caption;
 }
 
 DeviceCall::Kind DeviceCall::runningKind() const

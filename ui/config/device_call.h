@@ -61,11 +61,10 @@ public:
     // The record to read from on the UI thread: stored() for a record of the store
     // (null once it is removed), else the record the call was made for.
     ONVIF_DEVICE_EX* record() const;
-    // The host of the device service address, as the dialogs' titles show it.
+    // The host of the device service address.
     QString host() const { return host_; }
-    // The camera as questions name it (its tree name and address), the host once
-    // the record is gone.
-    QString caption() const;
+    // The camera as the dialogs' titles name it: its tree name and address.
+    QString caption() const { return caption_; }
     const ONVIF_DEVICE_EX& snapshot() const { return copy_; }
 
     // Workers of dialogs with no main window above them (tests, tools).
@@ -91,6 +90,7 @@ private:
     int slot_ = -1;
     uint64_t serial_ = 0;
     QString host_;
+    QString caption_;
     QPointer<QWidget> owner_;
     QPointer<QLabel> status_;
     WorkerRegistry* workers_ = nullptr;

@@ -1,6 +1,7 @@
 // The device information dialog and its one read of the camera.
 #include "ui/config/device_info.h"
 
+#include "app/device_caption.h"
 #include "app/device_data.h"
 #include "app/text_field.h"
 #include "base/net_addr.h"
@@ -48,6 +49,7 @@ DeviceInfo::DeviceInfo(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags
     : DialogTitleBar(parent, flags), ui(new Ui_DeviceInfo), device_(device)
 {
     ui->setupUi(this);
+    setWindowTitle(tr("Device Information") + QStringLiteral(" - %1").arg(deviceCaption(device_).left(160)));
     initDialog();
     connSignalSlot();
 }

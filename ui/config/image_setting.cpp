@@ -101,7 +101,7 @@ bool ImageSetting::getVideoSourceToken(char* buffer, int size) const
 
 void ImageSetting::initDialog()
 {
-    setWindowTitle(tr("Image settings - ") + call_->host().left(128));
+    setWindowTitle(tr("Image settings - ") + call_->caption());
     char token[kTokenSize];
     if (!getVideoSourceToken(token, kTokenSize)) {
         information(remoteDevice ? tr("The selected remote channel did not provide an ONVIF video source token.")

@@ -50,7 +50,7 @@ NetworkSetting::~NetworkSetting()
 
 void NetworkSetting::initDialog()
 {
-    setWindowTitle(tr("Network settings - ") + call_->host().left(128));
+    setWindowTitle(tr("Network settings - ") + call_->caption());
     ui->cmbDynamicDNSType->addItem(onvifValueLabel("NoUpdate"), 0);
     ui->cmbDynamicDNSType->addItem(onvifValueLabel("ClientUpdates"), 1);
     ui->cmbDynamicDNSType->addItem(onvifValueLabel("ServerUpdates"), 2);

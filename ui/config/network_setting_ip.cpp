@@ -264,7 +264,7 @@ bool NetworkSetting::askCutOff()
     request.icon = QMessageBox::Warning;
     request.title = tr("Warning");
     request.text = tr("This change moves %1 away from the address the client uses. Continue?")
-                       .arg(call_->host().left(128));
+                       .arg(call_->caption());
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::No;
     return Prompt::message(this, request) == QMessageBox::Yes;

@@ -77,7 +77,7 @@ void PresetManager::addPreset(const char* name, const char* token)
 
 void PresetManager::initDialog()
 {
-    setWindowTitle(tr("Preset manager") + QStringLiteral(" - %1").arg(call_->host().left(128)));
+    setWindowTitle(tr("Preset manager") + QStringLiteral(" - %1").arg(call_->caption()));
     if (profileToken.isEmpty())
         return;
     using Preset = QPair<QByteArray, QByteArray>;

@@ -30,7 +30,7 @@ RelayOutputSetting::RelayOutputSetting(ONVIF_DEVICE_EX* device, QWidget* parent,
 {
     ui->setupUi(this);
     call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
-    setWindowTitle(tr("Relay Output Setting") + QStringLiteral(" - %1").arg(call_->host().left(128)));
+    setWindowTitle(tr("Relay Output Setting") + QStringLiteral(" - %1").arg(call_->caption()));
     initRelays();
     connSignalSlot();
 }

@@ -64,7 +64,7 @@ SystemLog::~SystemLog() = default;
 
 void SystemLog::initDialog()
 {
-    setWindowTitle(tr("System Log") + QStringLiteral(" - %1").arg(call_->host().left(128)));
+    setWindowTitle(tr("System Log") + QStringLiteral(" - %1").arg(call_->caption()));
     ui->cmbLogType->addItem(QStringLiteral("System"), 0);
     ui->cmbLogType->addItem(QStringLiteral("Access"), 1);
 }

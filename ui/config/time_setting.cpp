@@ -88,7 +88,7 @@ TimeSetting::~TimeSetting()
 
 void TimeSetting::initDialog()
 {
-    setWindowTitle(tr("Time settings - ") + call_->host().left(128));
+    setWindowTitle(tr("Time settings - ") + call_->caption());
     initOptions();
     timer.setInterval(1000);
     ui->dtSetting->setDateTime(now());

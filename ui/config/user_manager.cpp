@@ -54,7 +54,7 @@ UserManager::~UserManager() = default;
 
 void UserManager::initDialog()
 {
-    setWindowTitle(tr("User manager") + QStringLiteral(" - %1").arg(call_->host().left(128)));
+    setWindowTitle(tr("User manager") + QStringLiteral(" - %1").arg(call_->caption()));
     ui->tableUser->setColumnHidden(2, true);
     ui->tableUser->setColumnWidth(1, 200);
     refreshUserTable();

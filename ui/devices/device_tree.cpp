@@ -6,6 +6,7 @@
 #include "app/device_labels.h"
 #include "app/device_model.h"
 #include "app/live_workspace.h"
+#include "ui/devices/device_row_delegate.h"
 #include "ui/devices/live_drop_target.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 
 DeviceTree::DeviceTree(QWidget* parent) : QTreeView(parent)
 {
+    setItemDelegateForColumn(0, new DeviceRowDelegate(this));
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { onExpansionChanged(index, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) { onExpansionChanged(index, false); });
 }

@@ -1,6 +1,7 @@
 // The event action rules dialog of one device.
 #include "ui/live/event_action_setting.h"
 
+#include "app/device_caption.h"
 #include "app/event_action_texts.h"
 #include "app/text_field.h"
 #include "ui/live/add_event_action.h"
@@ -28,7 +29,7 @@ EventActionSetting::~EventActionSetting() = default;
 void EventActionSetting::initDialog()
 {
     setWindowTitle(tr("Event action setting") +
-        tr(" - %1").arg(textField(m_device->onvif_device.binfo.XAddr.host)));
+        tr(" - %1").arg(deviceCaption(m_device).left(160)));
     QTableWidget* table = ui->tableActions;
     table->setColumnCount(ColCount);
     table->setHorizontalHeaderLabels({tr("Event type"), tr("Action"), tr("Device"), tr("Data"), tr("Key"), tr("Port")});

@@ -89,6 +89,32 @@ VideoWidget* OnvifClient::findLiveChannelTile(const ONVIF_DEVICE_EX* device, con
     return nullptr;
 }
 
+// The tile showing what the device's own row opens (its first channel; any of its
+// channels when singleChannel), or none.
+static VideoWidget* findLiveDeviceTile(const OnvifClient& window, WidgetManager* wall, const ONVIF_DEVICE_EX* device,
+    bool singleChannel)
+{
+    if (device == nullptr)
+        return nullptr;
+    // A device row plays its first channel; look for that one when it is known.
+    if (device->is_p2p == 0 && device->info_thread == 0) {
+        const QString source =
+            selectOnvifLiveStream(DeviceFacts(device), QString(), window.preferredLiveStreamKind()).videoSourceToken;
+        if (!source.isEmpty())
+            return window.findLiveChannelTile(device, source);
+    }
+    if (!singleChannel)
+        return nullptr;
+    // One channel only: any tile of the device shows it.
+    for (int i = 0; i < wall->getWidgetNums(); ++i) {
+        VideoWidget* tile = wall->getWidget(i);
+        const LiveWorkspace::Channel shown = tile != nullptr ? tile->displayChannel() : LiveWorkspace::Channel();
+        if (shown.isValid() && shown.key() == LiveWorkspace::channelFor(device, shown.source).key())
+            return tile;
+    }
+    return nullptr;
+}
+
 bool OnvifClient::playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, const QString& source)
 {
     if (tile == nullptr || device == nullptr || device->state != 1)
@@ -222,9 +248,19 @@ void OnvifClient::slotDevDoubleClicked(QModelIndex index)
     }
 
     stopStartupViewRetries();
-    VideoWidget* target = wall->getSelectedWidget();
+    // The camera already on a tile keeps that tile: a second copy would cost a stream
+    // and replacing another camera would lose it. Else a free tile, else the selected one.
+    if (VideoWidget* shown = findLiveDeviceTile(*this, wall, device, model->rowCount(row) == 0)) {
+        const bool rejected = shown->diagnosticState() == LiveDiagnostics::StateAuthenticationRejected;
+        if (!isRemoteLiveDevice(device) && (device->login_required != 0 || rejected))
+            requestManualLanOpen(deviceIndex, shown, rejected, false);
+        else
+            wall->slotWidgetSelecting(shown);
+        return;
+    }
+    VideoWidget* target = wall->getIdleWidget();
     if (target == nullptr)
-        target = wall->getIdleWidget();
+        target = wall->getSelectedWidget();
     if (device == nullptr || !isRemoteLiveDevice(device)) {
         requestManualLanOpen(deviceIndex, target, device != nullptr && tileRejectedChannel(target, device), false);
         return;

@@ -3,6 +3,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "app/device_data.h"
+#include "app/live_stream_record.h"
 #include "app/text_field.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/prompt.h"
@@ -25,6 +26,7 @@ struct TourEntry {
     QString password;
     QString host;
     int port = 0;
+    OnvifLiveStream stream; // names the tile's channel, so the tile can say which camera it shows
 };
 
 TourEntry tourEntry(const ONVIF_DEVICE_EX* device)
@@ -35,8 +37,10 @@ TourEntry tourEntry(const ONVIF_DEVICE_EX* device)
     const QString explicitAddress = textField(device->rtsp);
     if (device->is_p2p != 0 || explicitAddress.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive))
         entry.address = explicitAddress;
-    else if (device->onvif_device.curProfile != nullptr)
+    else if (device->onvif_device.curProfile != nullptr) {
         entry.address = textField(device->onvif_device.curProfile->StreamUri);
+        entry.stream = onvifLiveStreamForProfile(DeviceFacts(device), device->onvif_device.curProfile);
+    }
     entry.user = textField(device->onvif_device.username);
     entry.password = textField(device->onvif_device.password);
     entry.host = textField(device->onvif_device.binfo.XAddr.host);
@@ -164,6 +168,7 @@ void OnvifClient::doVideoPoll()
         const TourEntry& entry = entries.at(i);
         tile->setRenderMode(m_sysConfig.videoRenderMode);
         tile->setMediaInfo(entry.address, entry.user, entry.password, entry.host, entry.port, 0, 0, 0, false,
-            OnvifLiveStream(), nullptr);
+            entry.stream, nullptr);
+        tile->refreshLiveChannelName();
     }
 }

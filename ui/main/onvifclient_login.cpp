@@ -5,6 +5,7 @@
 // it started with back.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_caption.h"
 #include "app/device_model.h"
 #include "onvif/core/onvif_transport.h"
 #include "ui/devices/device_tree.h"
@@ -24,7 +25,7 @@ void OnvifClient::slotSetLoginInfo()
         return;
     const ONVIF_DEVICE& onvif = device->onvif_device;
     SetLoginUser dialog(QString::fromUtf8(onvif.username), QString::fromUtf8(onvif.password),
-        QString::fromUtf8(onvif.binfo.XAddr.host), static_cast<signed char>(onvif.wsSecurity), this,
+        deviceCaption(device), static_cast<signed char>(onvif.wsSecurity), this,
         Qt::WindowCloseButtonHint);
     // A camera that is offline or did not answer its last call cannot judge a login:
     // then the login is kept untried, as entered.

@@ -119,7 +119,7 @@ void AudioEncodingSetting::warn(const QString& title, const QString& message)
 
 void AudioEncodingSetting::initDialog()
 {
-    setWindowTitle(text("Audio Encoding settings - %1").arg(call_->host().left(128)));
+    setWindowTitle(text("Audio Encoding settings - %1").arg(call_->caption()));
     if (!tokens_.hasProfile) {
         readDone_ = true;
         return;

@@ -200,7 +200,7 @@ void ChannelManager::warn(const QString& title, const QString& message)
 void ChannelManager::initDialog()
 {
     ui->stackedWidget->setCurrentIndex(0);
-    setWindowTitle(text("Channel Manager") + QStringLiteral(" - %1").arg(call_->host().left(128)));
+    setWindowTitle(text("Channel Manager") + QStringLiteral(" - %1").arg(call_->caption()));
     ui->treeWidget->setColumnCount(2);
     ui->treeWidget->setHeaderLabels({text("Key"), text("Details")});
     ui->treeWidget->setColumnWidth(0, 300);

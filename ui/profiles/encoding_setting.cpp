@@ -105,7 +105,7 @@ void EncodingSetting::warn(const QString& title, const QString& message)
 
 void EncodingSetting::initDialog()
 {
-    setWindowTitle(text("Video Encoding settings - %1").arg(call_->host().left(128)));
+    setWindowTitle(text("Video Encoding settings - %1").arg(call_->caption()));
     if (media2_) {
         ui->labFramerate->hide();
         ui->spinFramerate->hide();

@@ -81,7 +81,7 @@ bool OSDSetting::busy() const
 
 void OSDSetting::initDialog()
 {
-    setWindowTitle(text("OSD Setting") + QStringLiteral(" - %1").arg(call_->host().left(128)));
+    setWindowTitle(text("OSD Setting") + QStringLiteral(" - %1").arg(call_->caption()));
     initOSDTable();
 }
 

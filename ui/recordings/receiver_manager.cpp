@@ -53,7 +53,7 @@ bool ReceiverManager::busy() const
 
 void ReceiverManager::initDialog()
 {
-    setWindowTitle(tr("Receiver manager") + QStringLiteral(" - %1").arg(call_->host().left(128)));
+    setWindowTitle(tr("Receiver manager") + QStringLiteral(" - %1").arg(call_->caption()));
     ui->tableReceiver->setColumnHidden(0, true);
     // Wide enough for a whole camera address.
     ui->tableReceiver->setColumnWidth(1, 280);

@@ -70,7 +70,7 @@ bool RecordingControl::busy() const
 
 void RecordingControl::initDialog()
 {
-    setWindowTitle(tr("Recording control - ") + call_->host().left(128));
+    setWindowTitle(tr("Recording control - ") + call_->caption());
     initTableWidget();
     readTables(true, true);
 }

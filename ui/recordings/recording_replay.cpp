@@ -2,6 +2,7 @@
 // (fields, calendar highlight, timeline, quick ranges), busy state and resizing.
 #include "ui/recordings/recording_replay.h"
 
+#include "app/device_caption.h"
 #include "app/play_stream_url.h"
 #include "app/text_field.h"
 #include "onvif/model/onvif_util.h"
@@ -88,7 +89,9 @@ void RecordingReplay::initDialog()
     if (!m_remote)
         flags |= Qt::Window;
     setWindowFlags(flags);
-    const QString host = m_device != nullptr ? textField(m_device->binfo.XAddr.host).left(128) : QString();
+    QString host = m_deviceEx != nullptr ? deviceCaption(m_deviceEx).left(160) : QString();
+    if (host.isEmpty() && m_device != nullptr)
+        host = textField(m_device->binfo.XAddr.host).left(128);
     setWindowTitle(tr("Recording replay - ") + host);
     // It edits nothing: Escape and its Close button end it like the title bar's.
     setClosesOnEscape(true);

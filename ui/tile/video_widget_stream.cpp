@@ -762,7 +762,8 @@ void VideoWidget::refreshLiveChannelName()
         if (!deviceName.isEmpty() && deviceName != name)
             m_channelCaption = tr("%1 / %2").arg(deviceName, name);
     }
-    surface()->setLiveChannelName(name);
+    // The badge names the camera too: "Channel 1" alone does not say which camera.
+    surface()->setLiveChannelName(m_channelCaption);
     if (m_floatWidget)
         m_floatWidget->setCameraControlsSource(name.isEmpty() ? m_host : name);
 }

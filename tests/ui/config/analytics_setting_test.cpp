@@ -5,6 +5,7 @@
 // finds the rule in another configuration, and the parameter text in any locale.
 #include "ui/config/analytics_setting.h"
 
+#include "app/device_caption.h"
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/config/motion_region_rule.h"
 #include "ui/config/motion_region_widget.h"
@@ -150,7 +151,7 @@ TEST_F(AnalyticsSettingSim, TheTriangleRoundTripsAndAResizeChangesNothing)
     ASSERT_TRUE(camera("{\"token\": \"VAC_1\", \"rules\": [" + kOtherRule + ", " +
         motionRule("Zone", "tt:MotionRegionDetector") + "]}", "VAC_1"));
     auto dialog = open();
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Analytics settings - 127.0.0.1"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Analytics settings - ") + deviceCaption(sim.device));
     EXPECT_TRUE(enable(*dialog)->isChecked());
     EXPECT_EQ(dialog->findChild<QSpinBox*>(QStringLiteral("spinSensitivity"))->value(), 50);
     const QPolygonF shown = region(*dialog)->getPolygon();

@@ -5,6 +5,7 @@
 // and no dialog.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_caption.h"
 #include "app/device_model.h"
 #include "onvif/core/onvif_p2p_bridge.h"
 #include "tests/ui/config/config_sim_env.h"
@@ -112,7 +113,7 @@ TEST_F(ImageSettingOpener, ALanCameraOpensAtOnceAndFillsWhenTheReadsReturn)
     window->slotImageSetting();
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(remoteWhenOpened);
-    EXPECT_EQ(title, QStringLiteral("Image settings - 127.0.0.1"));
+    EXPECT_EQ(title, QStringLiteral("Image settings - ") + deviceCaption(sim.device));
     EXPECT_EQ(brightnessLabel, QStringLiteral("50"));
     EXPECT_TRUE(sim.lastBody("GetImagingSettings").find(">VideoSource_1<") != std::string::npos);
 }

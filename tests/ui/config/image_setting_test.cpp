@@ -4,6 +4,7 @@
 // after a successful Apply), the read and write failures, and the source choice.
 #include "ui/config/image_setting.h"
 
+#include "app/device_caption.h"
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/config/imaging_elements.h"
 
@@ -101,7 +102,7 @@ TEST_F(ImageSettingSim, RowsRangesLabelsAndModeSlotsFollowTheCamera)
     auto dialog = open();
     ASSERT_TRUE(dialog->settingsLoaded());
     EXPECT_TRUE(sim.env.prompts.isEmpty());
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Image settings - 127.0.0.1"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Image settings - ") + deviceCaption(sim.device));
     // Every row the camera reported is there, with its range and value.
     for (const ImagingValueElement& e : imagingValueElements()) {
         EXPECT_FALSE(hidden(*dialog, e.nameLabel)) << e.name;

@@ -3,6 +3,7 @@
 // record following a camera that a change moved away from the client's address).
 #include "ui/config/network_setting.h"
 
+#include "app/device_caption.h"
 #include "app/text_field.h"
 #include "onvif/discovery/onvif_probe_cb.h"
 #include "ui/config/network_requests.h"
@@ -354,7 +355,7 @@ TEST_F(NetworkSettingSim, OpensWithEveryTabFilledFromTheCamera)
         " {\"token\": \"if3\", \"name\": \"\", \"enabled\": false, \"hw\": \"02:00:00:00:00:03\", \"mtu\": 1500,"
         " \"ipv4\": null, \"ipv6\": null}]}"));
     NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
-    EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("Network settings - 127.0.0.1")));
+    EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("Network settings - ") + deviceCaption(sim.device)));
     ASSERT_TRUE(waitIdle(dialog));
     auto* names = w<QComboBox>(dialog, "cmbInterfaceName");
     ASSERT_EQ(names->count(), 3);
@@ -673,7 +674,7 @@ TEST_F(NetworkSettingCutOff, NoToTheQuestionSendsNothing)
     confirm(dialog, NetTabIP);
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_EQ(sim.env.prompts[0].text,
-        QStringLiteral("This change moves 127.0.0.1 away from the address the client uses. Continue?"));
+        QStringLiteral("This change moves %1 away from the address the client uses. Continue?").arg(deviceCaption(sim.device)));
     EXPECT_EQ(sim.env.prompts[0].defaultButton, QMessageBox::No);
     EXPECT_EQ(sim.count("SetNetworkInterfaces"), 0);
     EXPECT_EQ(sim.count("SetNetworkDefaultGateway"), 0);
@@ -775,12 +776,15 @@ TEST_F(NetworkSettingCutOff, AChangedClientPortMovesTheRecordToIt)
     answer(QMessageBox::Yes);
     ASSERT_TRUE(sim.sim.control("{\"net_move\": \"answer\"}"));
     const int newPort = vxtest::freeLoopbackPort();
+    // The dialog names the camera as the tree named it when it opened.
+    const QString camera = deviceCaption(sim.device);
     NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     w<QLineEdit>(dialog, "editHttpPort")->setText(QString::number(newPort));
     confirm(dialog, NetTabProtocols);
     ASSERT_EQ(sim.env.prompts.size(), 1);
-    EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("This change moves 127.0.0.1 away")));
+    EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("This change moves %1 away").arg(camera)))
+        << sim.env.prompts[0].text.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(dialog) && sim.device->onvif_device.binfo.XAddr.port == newPort; },
         30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return net()["moved"].toObject()["requests"].toInt() >= 1; }, 30000));

@@ -6,6 +6,7 @@
 #include "ui/config/preset_manager.h"
 #include "ui/config/relay_output_setting.h"
 
+#include "app/device_caption.h"
 #include "tests/ui/config/config_sim_env.h"
 
 #include <QComboBox>
@@ -76,7 +77,7 @@ TEST(PresetManagerName, OffersTheNextFreeNumber)
 TEST_F(PresetManagerSim, ListsAddsRemovesAndGoesTo)
 {
     auto dialog = open();
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Preset manager - 127.0.0.1"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Preset manager - ") + deviceCaption(sim.device));
     EXPECT_EQ(names(*dialog), QStringList({"Entrance", "Parking"}));
     EXPECT_FALSE(dialog->changed);
 

@@ -5,6 +5,7 @@
 // placeholders' boxes, opening a channel on the RTSP server).
 #include "ui/devices/device_context_menu.h"
 
+#include "app/device_caption.h"
 #include "app/camera_location_model.h"
 #include "app/device_model.h"
 #include "app/live_workspace.h"
@@ -490,13 +491,14 @@ TEST(DeviceContextMenu, LocalPlaybackOpensItsWindow)
 TEST(DeviceContextMenu, RecorderEntriesOpenTheirDialogs)
 {
     MenuWindow w;
-    ASSERT_NE(w.addCamera({"--with", "recording,search,replay,receiver"}), nullptr);
+    ONVIF_DEVICE_EX* device = w.addCamera({"--with", "recording,search,replay,receiver"});
+    ASSERT_NE(device, nullptr);
     const struct {
         const char* entry;
-        const char* dialog;
+        const char* dialog; // followed by the camera
     } cases[] = {
-        {"Recording control", "Recording control - 127.0.0.1"},
-        {"Receiver manager", "Receiver manager - 127.0.0.1"},
+        {"Recording control", "Recording control - "},
+        {"Receiver manager", "Receiver manager - "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -506,7 +508,7 @@ TEST(DeviceContextMenu, RecorderEntriesOpenTheirDialogs)
         QAction* entry = MenuWindow::find(*menu, QString::fromUtf8(c.entry));
         ASSERT_NE(entry, nullptr);
         entry->trigger();
-        EXPECT_EQ(w.env.dialogs, QStringList(QString::fromUtf8(c.dialog)));
+        EXPECT_EQ(w.env.dialogs, QStringList(QString::fromUtf8(c.dialog) + deviceCaption(device)));
         EXPECT_TRUE(w.promptTexts().isEmpty());
     }
 }

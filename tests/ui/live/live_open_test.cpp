@@ -9,6 +9,7 @@
 #include "ui/live/remote_stream_choice.h"
 
 #include "app/device_model.h"
+#include "app/live_workspace.h"
 #include "tests/app/store_sim_util.h"
 #include "tests/common/peer_process.h"
 #include "tests/ui/main/window_test_env.h"
@@ -165,6 +166,105 @@ TEST(LiveOpen, MainOnFourTilesSubOnSixAndReselect)
     f.window->slotDevDoubleClicked(f.deviceRow(0));
     EXPECT_NE(f.window->deviceTree()->isExpanded(f.deviceRow(0)), expanded);
     EXPECT_EQ(f.tilesInUse(), used);
+}
+
+// A one-channel camera (a device row without channel rows) goes to the tile that
+// already shows it, else to a free tile, else to the selected tile; another
+// camera's tile is never taken while a free one exists.
+TEST(LiveOpen, CameraRowOpensOnItsTileElseFreeElseSelected)
+{
+    LiveFixture f;
+    ASSERT_TRUE(f.startServer());
+    ONVIF_DEVICE_EX* first = f.addCamera(0);
+    ONVIF_DEVICE_EX* other = f.addCamera(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(f.treeModel()->rowCount(f.deviceRow(0)), 0);
+    ASSERT_EQ(f.wall()->getWidgetNums(), 4);
+    auto shows = [](const VideoWidget* tile, const ONVIF_DEVICE_EX* device) {
+        const LiveWorkspace::Channel channel = tile->workspaceChannel();
+        return channel.isValid() && channel.key() == LiveWorkspace::channelFor(device, channel.source).key();
+    };
+
+    struct Case {
+        const char* name;
+        int firstOn;   // tile already showing the camera, or -1
+        int otherOn;   // tile showing the other camera
+        int busy;      // further tiles put in use
+        int selected;
+        int expected;  // tile showing the camera afterwards
+        int newTiles;  // tiles that came into use
+    };
+    const Case cases[] = {
+        {"already shown", 3, 0, 0, 0, 3, 0},
+        {"free tile", -1, 0, 0, 0, 1, 1},
+        {"wall full", -1, 0, 3, 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.window->slotStopAll();
+        ASSERT_EQ(f.tilesInUse(), 0);
+        ASSERT_TRUE(f.window->playDeviceOnWidget(f.wall()->getWidget(c.otherOn), other, QString()));
+        if (c.firstOn >= 0) {
+            ASSERT_TRUE(f.window->playDeviceOnWidget(f.wall()->getWidget(c.firstOn), first, QString()));
+        }
+        f.occupy(c.busy);
+        f.wall()->slotWidgetSelecting(f.wall()->getWidget(c.selected));
+        const int before = f.tilesInUse();
+        const QString otherAddress = f.wall()->getWidget(c.otherOn)->streamAddress();
+
+        f.window->slotDevDoubleClicked(f.deviceRow(0));
+
+        EXPECT_EQ(f.tilesInUse(), before + c.newTiles);
+        int showing = 0;
+        for (int i = 0; i < f.wall()->getWidgetNums(); ++i)
+            showing += shows(f.wall()->getWidget(i), first) ? 1 : 0;
+        EXPECT_EQ(showing, 1) << "the camera shows on exactly one tile";
+        EXPECT_TRUE(shows(f.wall()->getWidget(c.expected), first));
+        EXPECT_EQ(f.wall()->getSelectedWidget(), f.wall()->getWidget(c.expected));
+        if (c.expected != c.otherOn) {
+            EXPECT_TRUE(shows(f.wall()->getWidget(c.otherOn), other));
+            EXPECT_EQ(f.wall()->getWidget(c.otherOn)->streamAddress(), otherAddress);
+        }
+    }
+}
+
+// A tile's badge names the camera and the channel, as the device tree does; a
+// one-channel camera is named once.
+TEST(LiveOpen, BadgeNamesCameraAndChannel)
+{
+    LiveFixture f;
+    ASSERT_TRUE(f.startServer());
+    ASSERT_NE(f.addCamera(2), nullptr);
+    ASSERT_NE(f.addCamera(0), nullptr);
+    DeviceModel* model = f.env.store.deviceModel;
+    auto name = [&](const QModelIndex& row) { return model->deviceRowName(f.window->deviceTree()->deviceIndex(row)); };
+    const QString recorder = name(f.deviceRow(0));
+    const QString camera = name(f.deviceRow(1));
+    ASSERT_FALSE(recorder.isEmpty());
+    ASSERT_FALSE(camera.isEmpty());
+
+    struct Case {
+        const char* name;
+        QModelIndex row;
+        QString badge;
+    };
+    const Case cases[] = {
+        {"first channel", f.channelRow(0, 0), recorder + QStringLiteral(" / ") + name(f.channelRow(0, 0))},
+        {"second channel", f.channelRow(0, 1), recorder + QStringLiteral(" / ") + name(f.channelRow(0, 1))},
+        {"one-channel camera", f.deviceRow(1), camera},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = f.tilesInUse();
+        f.window->slotDevDoubleClicked(c.row);
+        ASSERT_EQ(f.tilesInUse(), before + 1);
+        VideoWidget* tile = f.wall()->getSelectedWidget();
+        ASSERT_NE(tile, nullptr);
+        const QWidget* badge = tile->surface()->findChild<QWidget*>(QStringLiteral("liveChannelName"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->accessibleName(), c.badge);
+    }
 }
 
 TEST(LiveOpen, FullWallAsksForMoreTilesAndStopsAtSixtyFour)

@@ -10,6 +10,9 @@
 #include "tests/ui/players_drain.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/main/setloginuser.h"
+#include "app/device_model.h"
+#include "app/live_workspace.h"
+#include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/custom_layout_widget.h"
 #include "ui/wall/widget_manager.h"
@@ -529,6 +532,28 @@ TEST(VideoTour, FourWindowsOverSixDevices)
     action->trigger();
     EXPECT_FALSE(f.window->videoPollRunning());
     EXPECT_EQ(action->text(), QStringLiteral("Start video poll"));
+}
+
+// Each tour tile names the camera it shows, as the device tree names it.
+TEST(VideoTour, TilesNameTheirCamera)
+{
+    LayoutFixture f;
+    f.addTourDevices(4);
+    DeviceModel* model = f.env.store.deviceModel;
+    for (int k = 0; k < 4; ++k) {
+        ONVIF_DEVICE_EX* device = f.env.store.getDeviceByUIIndex(k);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(model->setChannelAlias(LiveWorkspace::channelFor(device, QString()), QStringLiteral("Gate %1").arg(k + 1)));
+    }
+    f.window->videoPollAction()->trigger();
+    ASSERT_TRUE(f.window->videoPollRunning());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QWidget* badge = f.wall()->getWidget(i)->surface()->findChild<QWidget*>(QStringLiteral("liveChannelName"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->accessibleName(), QStringLiteral("Gate %1").arg(i + 1));
+    }
+    f.window->videoPollAction()->trigger();
 }
 
 // Stored settings an edited store may hold: an interval outside 10..10000 s and a

@@ -3,6 +3,7 @@
 // keeps, and the failure texts of each variant.
 #include "ui/profiles/audio_encoding_setting.h"
 
+#include "app/device_caption.h"
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/profiles/profile_sim_env.h"
 
@@ -60,7 +61,7 @@ TEST(AudioEncodingSettingSim, ListsChangesAndKeepsUnofferedValues)
                                     "\"samplerates\": [16, 32, 48]}]}}"));
         sim.sim.clear_log();
         auto dialog = openDialog(sim, media2);
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Audio Encoding settings - 127.0.0.1"));
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Audio Encoding settings - ") + deviceCaption(sim.device));
         EXPECT_EQ(items(box(*dialog, "cmbEncoder")), QStringList({"G711", "AAC"}));
         EXPECT_EQ(box(*dialog, "cmbSamplerate")->currentText(), QStringLiteral("8"));
         EXPECT_EQ(apply(*dialog), int(AudioEncodingSetting::NothingToSend));

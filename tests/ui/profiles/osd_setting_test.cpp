@@ -4,6 +4,7 @@
 #include "ui/profiles/add_osd.h"
 #include "ui/profiles/osd_setting.h"
 
+#include "app/device_caption.h"
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/profiles/profile_sim_env.h"
 
@@ -100,7 +101,7 @@ TEST(OsdSettingSim, ListsAddsAndDeletes)
                                     "\"VSC_1\", \"type\": \"Image\", \"pos_type\": \"LowerRight\", \"img\": "
                                     "\"/osd/logo.png\"}]}"));
         auto list = openList(sim, media2);
-        EXPECT_EQ(list->windowTitle(), QStringLiteral("OSD Setting - 127.0.0.1"));
+        EXPECT_EQ(list->windowTitle(), QStringLiteral("OSD Setting - ") + deviceCaption(sim.device));
         auto* table = child<QTableWidget>(*list, "tableOSDs");
         ASSERT_EQ(table->rowCount(), 2);
         EXPECT_EQ(row(*list, 0), QStringList({"Text", "UpperLeft", "yyyy-MM-dd HH:mm:ss", "OSD_1"}));

@@ -5,6 +5,7 @@
 
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/recording/trc_req.h"
+#include "app/device_caption.h"
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/recordings/recorder_sim_env.h"
 #include "ui/recordings/add_receiver.h"
@@ -76,7 +77,7 @@ TEST_F(ReceiverManagerSim, EmptyTableAndNothingToChange)
     QTableWidget* receivers = vxtest::table(dialog, "tableReceiver");
     EXPECT_EQ(receivers->rowCount(), 0);
     EXPECT_TRUE(receivers->isColumnHidden(0));
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Receiver manager - 127.0.0.1"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Receiver manager - ") + deviceCaption(sim.device));
     const size_t before = sim.ops().size();
     dialog.slotModify();
     dialog.slotDelete();

@@ -3,6 +3,7 @@
 // "not available yet" box instead of a dialog.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_caption.h"
 #include "app/device_model.h"
 #include "tests/ui/recordings/recorder_sim_env.h"
 #include "ui/devices/device_tree.h"
@@ -34,16 +35,16 @@ TEST_F(RecorderCommands, EachCommandOpensItsDialogForTheCurrentDevice)
 {
     const struct {
         void (OnvifClient::*slot)();
-        const char* title;
+        const char* title; // followed by the camera
     } cases[] = {
-        {&OnvifClient::slotRecordingControl, "Recording control - 127.0.0.1"},
-        {&OnvifClient::slotReceiverManager, "Receiver manager - 127.0.0.1"},
+        {&OnvifClient::slotRecordingControl, "Recording control - "},
+        {&OnvifClient::slotReceiverManager, "Receiver manager - "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         sim.env.dialogs.clear();
         (window.get()->*c.slot)();
-        EXPECT_EQ(sim.env.dialogs, QStringList {QString::fromLatin1(c.title)});
+        EXPECT_EQ(sim.env.dialogs, QStringList {QString::fromLatin1(c.title) + deviceCaption(sim.device)});
         EXPECT_TRUE(sim.env.prompts.isEmpty());
     }
 }

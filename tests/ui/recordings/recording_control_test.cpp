@@ -8,6 +8,7 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/recording/trc_req.h"
 #include "onvif/services/recording/trc_res.h"
+#include "app/device_caption.h"
 #include "tests/base/kit_log_capture.h"
 #include "tests/ui/recordings/recorder_sim_env.h"
 #include "ui/recordings/add_recording_job.h"
@@ -69,7 +70,7 @@ TEST_F(RecordingControlSim, OpensAtOnceAndFillsTheTables)
     EXPECT_EQ(vxtest::cell(recordings, 0, 10), QStringLiteral("00:00:00"));
     EXPECT_EQ(vxtest::table(dialog, "tableRecordingJob")->rowCount(), 0);
     EXPECT_EQ(vxtest::table(dialog, "tableTrack")->rowCount(), 0);
-    EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("Recording control - 127.0.0.1")));
+    EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("Recording control - ") + deviceCaption(sim.device)));
     EXPECT_EQ(sim.count("GetRecordingInformation"), 2);
     EXPECT_TRUE(sim.env.prompts.isEmpty());
 }
