@@ -4082,14 +4082,6 @@ Reason: %2</source>
         <translation>请输入摄像机登录信息以打开其视频。</translation>
     </message>
     <message>
-        <source>The camera is no longer available.</source>
-        <translation>该摄像机已不可用。</translation>
-    </message>
-    <message>
-        <source>The camera is still being checked. Try again in a moment.</source>
-        <translation>仍在检查该摄像机，请稍后再试。</translation>
-    </message>
-    <message>
         <source>Checking camera login…</source>
         <translation>正在检查摄像机登录…</translation>
     </message>
@@ -6068,6 +6060,14 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>The camera username and password cannot contain line breaks, tabs or other control characters.</source>
         <translation>摄像机用户名和密码不能包含换行符、制表符或其他控制字符。</translation>
+    </message>
+    <message>
+        <source>The camera is no longer available.</source>
+        <translation>该摄像机已不可用。</translation>
+    </message>
+    <message>
+        <source>The camera is still being checked. Try again in a moment.</source>
+        <translation>仍在检查该摄像机，请稍后再试。</translation>
     </message>
 </context>
 <context>

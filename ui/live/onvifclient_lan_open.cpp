@@ -196,17 +196,8 @@ void OnvifClient::connectManualCameraLogin(SetLoginUser* dialog)
     if (m_manualLoginDialog != dialog || !m_manualLanOpen || m_manualLoginChecking)
         return;
     ONVIF_DEVICE_EX* device = manualLanOpenDevice();
-    if (device == nullptr || device->is_p2p != 0) {
-        dialog->setPlaybackFeedback(tr("The camera is no longer available."), false, false);
+    if (!dialog->applyLoginTo(device))
         return;
-    }
-    if (device->info_thread != 0) {
-        dialog->setPlaybackFeedback(tr("The camera is still being checked. Try again in a moment."), false, false);
-        return;
-    }
-    onvif_SetAuthInfo(&device->onvif_device, dialog->user().toUtf8().constData(),
-        dialog->password().toUtf8().constData());
-    onvif_SetAuthMethod(&device->onvif_device, dialog->authMethod() != 0 ? 1 : 0);
     saveChangedDeviceList(); // the password goes to the vault now, not at exit
     device->refresh_pending = 1;
     device->login_required = 0;

@@ -2,6 +2,8 @@
 #include "ui/main/setloginuser.h"
 
 #include "app/device_text_check.h"
+#include "app/onvif_device_ex.h"
+#include "onvif/core/onvif_transport.h"
 
 #include "ui/main/prompt.h"
 #include "ui_setloginuser.h"
@@ -154,4 +156,19 @@ void SetLoginUser::slotConfirm()
         emit loginCheckRequested();
     else
         accept();
+}
+
+bool SetLoginUser::applyLoginTo(ONVIF_DEVICE_EX* device)
+{
+    if (device == nullptr || device->is_p2p != 0) {
+        setPlaybackFeedback(tr("The camera is no longer available."), false, false);
+        return false;
+    }
+    if (device->info_thread != 0) {
+        setPlaybackFeedback(tr("The camera is still being checked. Try again in a moment."), false, false);
+        return false;
+    }
+    onvif_SetAuthInfo(&device->onvif_device, user().toUtf8().constData(), password().toUtf8().constData());
+    onvif_SetAuthMethod(&device->onvif_device, authMethod() != 0 ? 1 : 0);
+    return true;
 }

@@ -8,6 +8,7 @@
 // login is told in the box and the box stays open for another try.
 #pragma once
 
+#include "app/onvif_device_ex.h"
 #include "ui/main/dialog_title_bar.h"
 
 #include <QString>
@@ -46,6 +47,10 @@ public:
     // Switches to checked mode: title and buttons stay, a feedback line shows text;
     // the password is kept. The feedback is set with setPlaybackFeedback.
     void enableLoginCheck(const QString& text);
+    // Gives the login entered to a LAN camera that can take it now. When the camera
+    // is gone, remote or still being read, says so on the feedback line and returns
+    // false; the camera keeps its login.
+    bool applyLoginTo(ONVIF_DEVICE_EX* device);
     // Hides the ONVIF authentication method: a stream's login has none to choose.
     void hideAuthMethod();
 

@@ -6,6 +6,7 @@
 // changes nothing.
 #include "ui/config/network_setting.h"
 
+#include "app/device_caption.h"
 #include "app/device_data.h"
 #include "app/text_field.h"
 #include "tests/common/netns.h"
@@ -145,6 +146,9 @@ TEST_P(NetworkCutOffNetns, TheRecordFollowsTheCameraToItsNewAddress)
     ASSERT_TRUE(peers.control("{\"net_move\": \"" + mode + "\"}"));
 
     NetworkSetting dialog(device, &window, Qt::WindowFlags());
+    // The question names the camera as the tree does, with the address it is leaving.
+    const QString camera = deviceCaption(device);
+    ASSERT_TRUE(camera.endsWith(QStringLiteral("192.0.2.1"))) << camera.toStdString();
     dialog.setAddressMover([&](ONVIF_DEVICE_EX* moved, const QString& host, int port) {
         window.moveDeviceAddress(moved, host, port);
     });
@@ -156,7 +160,8 @@ TEST_P(NetworkCutOffNetns, TheRecordFollowsTheCameraToItsNewAddress)
     confirm->click();
     ASSERT_TRUE(processUntil([&] { return confirm->isEnabled(); }));
     ASSERT_EQ(env.prompts.size(), 1);
-    EXPECT_TRUE(env.prompts[0].text.startsWith(QStringLiteral("This change moves 192.0.2.1 away")));
+    EXPECT_TRUE(env.prompts[0].text.startsWith(QStringLiteral("This change moves %1 away").arg(camera)))
+        << env.prompts[0].text.toStdString();
 
     if (mode == "silent") {
         const QString waiting = QStringLiteral("%1:%2").arg(kMovedIPv4).arg(peers.port);

@@ -57,7 +57,7 @@ TEST(DialogTitleBar, OpensWideEnoughForTheWholeTitle)
     } cases[] = {
         {"Save view", 0},
         {"OSD Setting - 127.0.0.1", 0},
-        {"Save view", 900},
+        {"Save view", 600}, // within the 800-wide test screen
     };
     for (const auto& c : cases) {
         DialogTitleBar dialog(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint);

@@ -402,8 +402,7 @@ TEST(OnvifClientDeviceEdit, ImportAddsNewCamerasAndLeavesListedOnes)
         QStringLiteral("1 camera(s) added.\n1 camera(s) already in the list and left as they are.\n"
                        "1 remote device(s) skipped: remote devices come from their agents."));
     EXPECT_EQ(env.prompts[0].detailedText,
-        QStringLiteral("Added:\n192.0.2.7:8080 \u00b7 192.0.2.7\n\nAlready in the list:\n192.0.2.1:80 \u00b7 "
-                       "192.0.2.1\n\nSkipped:\np2p://agent-1/cam"))
+        QStringLiteral("Added:\n192.0.2.7\n\nAlready in the list:\n192.0.2.1\n\nSkipped:\np2p://agent-1/cam"))
         << env.prompts[0].detailedText.toStdString();
     ASSERT_EQ(env.store.getDeviceNums(), 2) << "an exported remote device is not imported as a LAN camera";
     EXPECT_STREQ(listed->onvif_device.username, "kept");

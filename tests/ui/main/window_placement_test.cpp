@@ -62,7 +62,7 @@ TEST(WindowPlacement, ADialogOpensInsideTheScreen)
     } cases[] = {
         {"larger than the screen", available.size() + QSize(320, 180)},
         {"taller than the screen", QSize(available.width() / 2, available.height() + 100)},
-        {"small", available.size() / 3},
+        {"small", available.size() / 2}, // wide enough for its title, which would widen it
     };
     for (const auto& c : cases) {
         DialogTitleBar dialog(&owner, Qt::Dialog);

@@ -3,6 +3,7 @@
 // a camera that stops answering.
 #include "ui/profiles/channel_manager.h"
 
+#include "app/device_caption.h"
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/profiles/profile_sim_env.h"
 #include "ui/profiles/profile_tree_text.h"
@@ -97,7 +98,9 @@ protected:
 TEST_P(ChannelManagerSim, TreeListsEveryProfileWithItsConfigurations)
 {
     auto d = openDialog(sim, media2());
-    EXPECT_EQ(d->windowTitle(), QStringLiteral("Channel Manager - 127.0.0.1"));
+    // Titled with the camera as the tree names it, and its address.
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Channel Manager - ") + deviceCaption(sim.device));
+    EXPECT_TRUE(d->windowTitle().endsWith(QStringLiteral(" \u00b7 127.0.0.1"))) << d->windowTitle().toStdString();
     EXPECT_EQ(topNames(*d), QStringList({"mainStream", "subStream"}));
     EXPECT_EQ(tree(*d)->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("Profile_1"));
     EXPECT_EQ(tree(*d)->currentItem(), nullptr);
