@@ -4,8 +4,8 @@
 // of it down in order.
 //
 // One header for the whole window, grouped by concern. Each concern keeps its state
-// in a helper object defined in the concern's own file (onvifclient_<concern>.cpp,
-// ui/live/onvifclient_live.cpp), so this header only names their types.
+// in a helper object defined in the concern's own file, so this header only names
+// their types.
 #pragma once
 
 #include "app/live_camera_events.h"
@@ -146,13 +146,13 @@ public:
     OnvifClient(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~OnvifClient() override;
 
-    // Device list (onvifclient_devices.cpp). The shutdown save writes the file
+    // Device list. The shutdown save writes the file
     // only; a change saves at once, its new passwords into the vault.
     void loadDeviceConfig();
     void saveDeviceConfig();
     void saveChangedDeviceList();
 
-    // Device tree and camera filter (onvifclient_devtree.cpp).
+    // Device tree and camera filter.
     void configureDeviceTreeColumns();
     void updateCameraFilterHint(int count);
     bool ensureDeviceSelected(const QString& name);
@@ -176,14 +176,14 @@ public:
     // worker of the window's registry, with the device marked as being read before
     // the thread starts. Returns false when no read started.
     bool startDeviceRead(ONVIF_DEVICE_EX* device);
-    // Moves a LAN device to a new address as Modify device does, and reads it
-    // (onvifclient_network.cpp): the network dialog follows a camera it moved.
+    // Moves a LAN device to a new address as Modify device does, and reads it:
+    // the network dialog follows a camera it moved.
     void moveDeviceAddress(ONVIF_DEVICE_EX* device, const QString& host, int port);
 
-    // The network addresses dialog of the LAN device of index
-    // (onvifclient_device_edit.cpp); nothing for a remote device.
+    // The network addresses dialog of the LAN device of index; nothing for a
+    // remote device.
     void showLanAddresses(const QModelIndex& index);
-    // Live streams on tiles (ui/live/onvifclient_live.cpp).
+    // Live streams on tiles.
     bool playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, const QString& source);
     VideoWidget* findLiveChannelTile(const ONVIF_DEVICE_EX* device, const QString& source) const;
     StreamKind preferredLiveStreamKind() const;
@@ -206,18 +206,16 @@ public:
     // asks for them (LiveOpenPacing::recordSteps).
     QList<LivePacingStep> livePacingSteps() const;
 
-    // ---- Wall layouts, full screen and the video tour (ui/live/onvifclient_layouts.cpp,
-    // ui/live/onvifclient_tour.cpp) ----
+    // ---- Wall layouts, full screen and the video tour ----
     bool wallFullScreen() const;
     void resumeVideoWidget();
     void doVideoPoll();
     bool videoPollRunning() const;
     int videoPollIntervalMs() const;
-    // The checkable tour entry of the System menu (onvifclient_menus.cpp).
+    // The checkable tour entry of the System menu.
     QAction* videoPollAction() const;
 
-    // ---- Saved views, camera groups and the workspace panel (ui/live/onvifclient_views.cpp,
-    // ui/live/onvifclient_workspace.cpp, ui/live/live_group_editor.cpp) ----
+    // ---- Saved views, camera groups and the workspace panel ----
     void saveLiveView(const QString& name);
     void duplicateLiveView(const QString& name);
     void openLiveView(const LiveWorkspace::View& view, bool automatic);
@@ -244,7 +242,7 @@ public:
     void renameLiveChannel(const QPersistentModelIndex& row);
     void editLiveLocation(const QPersistentModelIndex& row);
 
-    // ---- Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp) ----
+    // ---- Interactive LAN open and camera login ----
     // The one pending interactive open of a LAN camera or channel.
     struct ManualLanOpen {
         QPersistentModelIndex index; // device row, column 0
@@ -265,8 +263,7 @@ public:
     bool hasPendingManualLanOpen() const { return m_manualLanOpen.has_value(); }
     SetLoginUser* manualLoginDialog() const;
 
-    // Device list, discovery and reachability (onvifclient_devices.cpp,
-    // onvifclient_discovery.cpp, onvifclient_reachability.cpp).
+    // Device list, discovery and reachability.
     // The discovery thread's intake of one answer (kind 0 ProbeMatch, 1 Hello, 2 Bye).
     void onProbeRes(DEVICE_BINFO* binfo, int kind);
     // The read-start rule of one device (UI thread).
@@ -279,18 +276,17 @@ public:
     // After every device read: resumes or ends the pending interactive open.
     void finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok);
     // After every device read: ends the check of a login entered in "Set login
-    // user" (ui/main/onvifclient_login.cpp).
+    // user".
     void finishSetLoginCheck(ONVIF_DEVICE_EX* device);
     // The window's settings snapshot.
     const SysConfig& sysConfig() const { return m_sysConfig; }
     // Ends the round a Discover click started: the status pill tells how many
     // cameras answered it. The round's timer calls it; nothing without a round.
     void finishDiscoveryRound();
-    // The device actions of the device context menu, in creation order
-    // (onvifclient_menus.cpp).
+    // The device actions of the device context menu, in creation order.
     QList<QAction*> deviceActions() const;
 
-    // ---- Camera events (ui/live/onvifclient_events.cpp) ----
+    // ---- Camera events ----
     // The receiver's and the poll workers' intake: appends a copy of the entry
     // (which takes over its message list) and emits eventNotify.
     void onEventNotify(Notify_REQ* notify);
@@ -307,9 +303,7 @@ public:
     // The tray icon of the window; null before the tray is set up.
     QSystemTrayIcon* trayIcon() const;
 
-    // ---- Motion arming, the live event centre, stream usage and the source check
-    // (ui/live/onvifclient_motion.cpp, ui/live/live_event_center.cpp,
-    // ui/live/live_media_usage.cpp, ui/live/source_check.cpp) ----
+    // ---- Motion arming, the live event centre, stream usage and the source check ----
     // The recording strip's switches as the window reads them; present is false
     // until a strip hands its buttons in.
     struct RecordingSwitches {
@@ -330,7 +324,7 @@ public:
     // Camera key -> status text of the last bulk motion recording refresh.
     const QHash<QString, QString>& motionRecordingStatus() const;
 
-    // ---- Local recording controls (ui/main/onvifclient_recording.cpp) ----
+    // ---- Local recording controls ----
     // A tile waiting for its recording start; stale once the tile is gone, has
     // changed its stream (generation) or left the grid.
     struct RecordingJob {
@@ -371,13 +365,13 @@ public:
     RecordingStripButtons recordingStripButtons() const;
     // The intervals and the volume seam the window was built with.
     const RecordingControlsTiming& recordingTiming() const;
-    // The Local recordings dialog (ui/archive/local_recordings_dialog.cpp): opens it,
+    // The Local recordings dialog: opens it,
     // or raises the open one; null while it is closed.
     void showLocalRecordings();
     QDialog* localRecordingsDialog() const;
-    // The Local Playback window (ui/archive/onvifclient_archive.cpp).
+    // The Local Playback window.
     void showLocalArchiveTimeline();
-    // Deletion of finished local recordings (ui/archive/onvifclient_local_cleanup.cpp):
+    // Deletion of finished local recordings:
     // plans on the pool, asks once in a box over dialog, removes on the pool and
     // reports. deleteButton is disabled while it runs, refreshButton clicked after
     // the removal; all three may disappear meanwhile. Returns at once.
@@ -395,20 +389,20 @@ public:
     // The modal source check of a device or channel row.
     void inspectVmsSource(const QPersistentModelIndex& index);
 
-    // ---- Device tree context menu (onvifclient_context_menu.cpp) ----
+    // ---- Device tree context menu ----
     // The menu slotDevContextMenu runs for a click on clicked (a row of the tree's
     // model; invalid: empty space), built but not run; null without a device model.
     std::unique_ptr<QMenu> buildDeviceContextMenu(const QModelIndex& clicked);
     // The shared device actions as the window makes them, unconnected, owned by
     // parent (vx-devices lists the menu with them).
     static QList<QAction*> makeDeviceActions(QObject* parent);
-    // Local Playback of the row's direct camera (ui/archive/onvifclient_archive.cpp),
-    // and the imaging dialog of the row's channel (onvifclient_device_dialogs.cpp).
+    // Local Playback of the row's direct camera, and the imaging dialog of the
+    // row's channel.
     void openCameraArchive(const QPersistentModelIndex& row);
     void openImageSettings(const QPersistentModelIndex& row);
-    // "Play stream URL…" of a direct device row (ui/live/onvifclient_stream_url.cpp).
+    // "Play stream URL…" of a direct device row.
     void playStreamUrl(const QPersistentModelIndex& row);
-    // Remote reads (onvifclient_remote.cpp): none starts until remote access exists.
+    // Remote reads: none starts until remote access exists.
     void readRemoteOnvif(const QPersistentModelIndex& row, bool automatic);
     bool remoteReadInFlight(const QModelIndex& row) const;
     // Test hook: marks a device row's remote read as running, or not.
@@ -502,7 +496,7 @@ public slots:
     void slotDeviceFilterChanged(QString filterText);
     void updateOperationalStatus();
     // Tells once in the status bar that passwords stay in the settings file
-    // because no secret store answers (onvifclient_status.cpp).
+    // because no secret store answers.
     void showSecretStoreNotice();
     void slotPlayAll();
 
@@ -513,7 +507,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Life cycle (onvifclient.cpp).
+    // Life cycle.
     void loadSystemConfig();
     void setLanguage(int language);
     void initDialog();
@@ -523,28 +517,28 @@ private:
     void startDiscovery();
     void stopDiscovery();
 
-    // Features not built yet (onvifclient_unavailable.cpp): one "Tips" box naming
+    // Features not built yet: one "Tips" box naming
     // the feature and one INFO line; a checked control is put back.
     void reportNotAvailable(const QString& feature, QAbstractButton* checked = nullptr);
     // Internal calls of concerns not built yet: one INFO line per name, once.
     static void logNotAvailableOnce(const char* name);
 
-    // Encoder and OSD commands (onvifclient_profile_commands.cpp): whether the
+    // Encoder and OSD commands: whether the
     // Media2 dialog opens for device, and what follows an encoder dialog.
     bool profileDialogUsesMedia2(const ONVIF_DEVICE_EX* device) const;
     void refreshAppliedEncoder(int slot, uint64_t serial, const QString& encoderToken, bool media2);
     void rereadAfterEncoderDialog(int slot, uint64_t serial, bool changed);
 
-    // The context menu's view of the window (onvifclient_context_menu.cpp).
+    // The context menu's view of the window.
     friend class WindowDeviceMenuHost;
 
-    // Device tree (onvifclient_devtree.cpp).
+    // Device tree.
     void initDevTree();
-    // The UI thread's side of an import (onvifclient_device_edit.cpp).
+    // The UI thread's side of an import.
     void finishDeviceListImport(const QString& path, DeviceListRead status, const QList<ONVIF_DEVICE_EX>& staged,
         const DeviceListFileError& error, int beyondCapacity);
 
-    // Status bar (onvifclient_status.cpp). The store's model and the wall announce
+    // Status bar. The store's model and the wall announce
     // their changes; the counters and the pill follow on the next event-loop turn.
     void connectStatusSources();
     void disconnectStatusSources();
@@ -560,19 +554,19 @@ private:
     void beginDiscoveryRound();
     void noteProbeMatched(const QString& endpoint);
 
-    // Device list and reachability (onvifclient_devices.cpp).
+    // Device list and reachability.
     void stateDetect(MacOnvifIo::Gate& gate);
     // The UI thread's side of a reachability cycle: the list it checks, and one result.
     std::vector<ReachabilityTarget> reachabilityTargets() const;
     void applyReachability(const ReachabilityTarget& checked);
-    // Device information read (onvifclient_devinfo.cpp).
+    // Device information read.
     void finishDeviceRead(DeviceReadJob& job);
     void startReachability();
     // Stops the gate, clears the run flag under the mutex and wakes the thread;
     // join then stops and joins every worker of the window.
     void stopReachability(bool join);
 
-    // Menus, actions and tray (onvifclient_menus.cpp).
+    // Menus, actions and tray.
     void initMainMenu();
     void initActions();
     void initSystemTray();
@@ -581,7 +575,7 @@ private:
     // After a live transport change: every LAN device reads its information again.
     void rereadLanDevices();
 
-    // Live workspace (ui/live/onvifclient_live.cpp).
+    // Live workspace.
     void initVideoPoll();
     void initLiveWorkspace();
     void loadVideoWindowLayout();
@@ -614,13 +608,13 @@ private:
     void slotLiveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index);
     void closeLiveWindows();
     void clearMotionRecordingScope();
-    // The status bar's RX, FPS and REC figures (ui/live/onvifclient_media_stats.cpp).
+    // The status bar's RX, FPS and REC figures.
     void updateMediaStats();
     // Every tile's diagnostic change: motion flags and the connection history.
     void slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
         LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
     void initMotionArming();
-    // Interactive LAN open and camera login (ui/live/onvifclient_lan_open.cpp).
+    // Interactive LAN open and camera login.
     void initManualLanOpen();
     void advanceManualLanOpen();
     void showManualCameraLogin(bool streamRejected);
@@ -630,7 +624,7 @@ private:
     void slotLanStreamReconnected(const LiveWorkspace::Channel& channel);
     void slotManualLoginOffer(VideoWidget* tile, const QString& cameraKey, bool mainStream,
         LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
-    // Event intake (ui/live/onvifclient_events.cpp).
+    // Event intake.
     void createEventIntake();
     void registerEventCallbacks();
     void unregisterEventCallbacks();
@@ -645,23 +639,22 @@ private:
     ONVIF_DEVICE_EX* selectedEventDevice() const;
     QAction* deviceAction(const char* name) const;
     void showTrayMessage(const QString& title, const QString& text, int durationMs);
-    // Event actions (ui/live/onvifclient_event_actions.cpp).
+    // Event actions.
     void doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list);
     void doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message);
     void startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
     void startProgramAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
 
-    // Local recording (onvifclient_recording.cpp).
+    // Local recording.
     void initRecordingControls();
     void setRecordingCancelFlags();
-    // The steps of a deletion after its plan and after its removal, and its end
-    // (ui/archive/onvifclient_local_cleanup.cpp).
+    // The steps of a deletion after its plan and after its removal, and its end.
     struct LocalCleanupStep;
     void confirmLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step);
     void reportLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step);
     void endLocalCleanup(const LocalCleanupStep& step);
 
-    // Remote access (onvifclient_remote.cpp).
+    // Remote access.
     void loadP2PClientsFromDisk();
     void requestP2PSync(int reason);
     void stopRemoteAccess();
@@ -726,8 +719,8 @@ private:
     bool probeRegistered_ = false;
     // An imported file is being read on a worker.
     bool importRunning_ = false;
-    // The one LAN recording replay window and the store serial of its device
-    // (ui/recordings/onvifclient_recorder.cpp); null device: close any.
+    // The one LAN recording replay window and the store serial of its device;
+    // null device: close any.
     QPointer<RecordingReplay> m_replayWindow;
     uint64_t m_replaySerial = 0;
     void closeReplayWindowFor(const ONVIF_DEVICE_EX* device);

@@ -13,10 +13,13 @@
 //   video_widget_input.cpp        keyboard PTZ, opening the camera controls, full screen
 //   video_widget_menu.cpp         the context menu
 //   video_widget_replay.cpp       a new range on an open replay
-//   video_widget_recording.cpp    recording (forwards to TileRecording, tile_recording.cpp);
-//                                 _talkback.cpp talk-back; _dialogs.cpp the information
-//                                 windows; _motion_alert.cpp the motion button
-//   video_widget_unbuilt.cpp      remote playback and counting analytics: each fails cleanly
+//   video_widget_recording.cpp    local and motion recording, forwarded to TileRecording
+//                                 (tile_recording.cpp)
+//   video_widget_talkback.cpp     talk-back through the camera's back-channel
+//   video_widget_dialogs.cpp      the Media information and Stream details windows
+//   video_widget_motion_alert.cpp the motion notification button
+//   video_widget_unbuilt.cpp      remote playback and counting analytics, which are not
+//                                 available yet: each member fails cleanly
 // User interface thread only; player events and frames arrive queued.
 #pragma once
 
@@ -268,11 +271,11 @@ public:
     // The advertised streams of a remote tile's device; empty without an agent.
     P2PLiveProfiles remoteLiveProfiles() const;
 
-    // ---- remote playback (not built yet) ----
+    // ---- remote playback: fails cleanly (video_widget_unbuilt.cpp) ----
     void resolveP2PUrlAsync(const QString& address);
     void releaseP2PLivePlayback();
 
-    // ---- counting analytics (not built yet) ----
+    // ---- counting analytics: fails cleanly (video_widget_unbuilt.cpp) ----
     void stopCountingPreviewAt(unsigned long long steadyMicroseconds);
     void stopCountingPreview();
     void updateCountingPreview();
