@@ -168,6 +168,7 @@ void CRtspPlayer::close()
         std::lock_guard<std::mutex> lock(m_replayMutex);
         m_replayPosition.reset();
         m_replayAnswers = 0;
+        m_seekPending = false;
     }
     CVideoPlayer::close();
 }
@@ -181,8 +182,15 @@ bool CRtspPlayer::seek(int percent)
         // A replay seeks in wall-clock time inside its range, not from its start.
         const rtsp_replay& r = m_rtspClient.m_rua.replay;
         const int64_t at = r.range_start + static_cast<int64_t>(percent) * (duration / 1000) / 100;
+        const uint32_t answers = rcua_play_answers(&m_rtspClient.m_rua);
         if (!m_rtspClient.rtsp_replay_seek(r.range_start, r.range_end, at))
             return false;
+        {
+            std::lock_guard<std::mutex> lock(m_replayMutex);
+            m_seekPending = true;
+            m_seekSentAtAnswers = answers;
+            m_seekTargetMs = (at - r.range_start) * 1000;
+        }
         dropQueuedVideo();
         return true;
     }
@@ -213,6 +221,9 @@ long long CRtspPlayer::getElapse()
     if (m_rtspClient.get_replay_flag()) {
         std::lock_guard<std::mutex> lock(m_replayMutex);
         followReplayAnswerLocked();
+        if (m_seekPending && rcua_play_answers(&m_rtspClient.m_rua) == m_seekSentAtAnswers)
+            return m_seekTargetMs;
+        m_seekPending = false;
         return m_replayPosition.positionMs();
     }
     ZRCLOCK video = videoClock();

@@ -141,4 +141,9 @@ private:
     std::mutex m_replayMutex;
     ReplayPosition m_replayPosition;
     uint32_t m_replayAnswers = 0;       // the client's PLAY answers already followed
+    // A seek sent and not answered yet: the position shown is where it goes, not
+    // where the play stood before (a slider let go would jump back until then).
+    bool m_seekPending = false;
+    uint32_t m_seekSentAtAnswers = 0; // the answer count when the seek was sent
+    int64_t m_seekTargetMs = 0;       // from the range's start
 };
