@@ -159,8 +159,9 @@ int64_t WsClient::now() const
 
 bool WsClient::fail(WsFailure failure, const std::string& text, bool warn)
 {
-    // A stop wins over whatever error the shut-down socket produced.
-    if (gate_.isStopped()) {
+    // A stop wins over whatever error the shut-down socket produced; a deadline
+    // that passed first stays a time-out.
+    if (failure != WsFailure::Timeout && gate_.isStopped()) {
         failure = WsFailure::Stopped;
         warn = false;
     }

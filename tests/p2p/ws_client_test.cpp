@@ -440,7 +440,8 @@ TEST(WsClient, StopEndsAConnectOrARead)
         std::thread reader([&] {
             std::string message;
             reading = true;
-            result = client.read(&message, 60 * 60 * 1000);
+            // Without the stop this gives Nothing after the wait, not Closed.
+            result = client.read(&message, 20000);
         });
         while (!reading)
             std::this_thread::yield();
