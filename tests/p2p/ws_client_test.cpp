@@ -3,9 +3,11 @@
 // connections, and the bounded, stoppable connect.
 #include "p2p/signal/ws_client.h"
 
+#include "tests/common/peer_process.h"
 #include "tests/common/scripted_server.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstring>
@@ -451,6 +453,52 @@ TEST(WsClient, StopEndsAConnectOrARead)
         EXPECT_EQ(client.failure(), WsFailure::Stopped);
         EXPECT_FALSE(client.isOpen());
     }
+}
+
+// Against the node signalling stand-in: replies, a close after one request, a
+// frame over the bound and a server that never answers the handshake.
+TEST(WsClient, AgainstTheSignalStandIn)
+{
+    const std::string get = nlohmann::json{{"action", "getOffer"}, {"id", "NOBODY"}}.dump();
+    struct Case {
+        const char* mode;
+        int replies;       // "No offer found" replies before the end
+        WsFailure failure; // how the connection ends (None: still open)
+    };
+    const Case cases[] = {
+        {"ok", 2, WsFailure::None},
+        {"close-after:1", 1, WsFailure::Closed},
+        {"huge-frame", 0, WsFailure::Protocol},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        vxtest::PeerProcess signal;
+        ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--mode", c.mode}));
+        WsClient client;
+        ASSERT_TRUE(client.connect("ws://127.0.0.1:" + std::to_string(signal.port()) + "/")) << client.failureText();
+        int replies = 0;
+        for (int i = 0; i < 2 && client.isOpen(); i++) {
+            ASSERT_TRUE(client.sendText(get));
+            std::string text;
+            if (client.read(&text, 30000) != WsClient::Read::Message)
+                break;
+            auto reply = nlohmann::json::parse(text, nullptr, false);
+            EXPECT_EQ(reply.value("message", ""), "No offer found") << text;
+            replies++;
+        }
+        EXPECT_EQ(replies, c.replies);
+        EXPECT_EQ(client.failure(), c.failure) << client.failureText();
+        EXPECT_EQ(client.isOpen(), c.failure == WsFailure::None);
+    }
+
+    vxtest::PeerProcess silent;
+    ASSERT_TRUE(silent.start("p2p/signal.mjs", {"--mode", "silent"}));
+    auto clock = std::make_shared<std::atomic<int64_t>>(0);
+    WsClient::Options options;
+    options.nowMs = [clock] { return clock->fetch_add(250); };
+    WsClient client(options);
+    EXPECT_FALSE(client.connect("ws://127.0.0.1:" + std::to_string(silent.port()) + "/"));
+    EXPECT_EQ(client.failure(), WsFailure::Timeout);
 }
 
 } // namespace
