@@ -5,11 +5,21 @@
 
 #include "tests/common/peer_process.h"
 #include "tests/common/scripted_server.h"
+#include "tests/common/test_cert.h"
+
+#include "base/tls_client.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -499,6 +509,88 @@ TEST(WsClient, AgainstTheSignalStandIn)
     WsClient client(options);
     EXPECT_FALSE(client.connect("ws://127.0.0.1:" + std::to_string(silent.port()) + "/"));
     EXPECT_EQ(client.failure(), WsFailure::Timeout);
+}
+
+// "wss://": the handshake and both directions of frames inside TLS, against a
+// one-connection TLS server with a self-signed certificate (pinned on first use).
+TEST(WsClient, SecureUrlRunsOverTls)
+{
+    char dirTemplate[] = "/tmp/vx_ws_tls_XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    vxtest::TestCert cert;
+    ASSERT_TRUE(vxtest::make_test_cert(dir, "sig", "localhost", "DNS:localhost,IP:127.0.0.1", &cert));
+    tls_set_pin_folder(nullptr);
+
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(SSL_CTX_use_certificate_file(ctx, cert.cert_path.c_str(), SSL_FILETYPE_PEM), 1);
+    ASSERT_EQ(SSL_CTX_use_PrivateKey_file(ctx, cert.key_path.c_str(), SSL_FILETYPE_PEM), 1);
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+    const int port = ntohs(addr.sin_port);
+
+    std::string head;
+    std::string received;
+    std::thread server([&] {
+        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        char buffer[4096];
+        if (SSL_accept(ssl) == 1) {
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                int n = SSL_read(ssl, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                head.append(buffer, static_cast<size_t>(n));
+            }
+            const std::string reply = upgradeReply() + serverFrame(0x1, "over tls");
+            SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+            while (clientFrames(received).empty()) {
+                int n = SSL_read(ssl, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                received.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        SSL_free(ssl);
+        close(fd);
+    });
+
+    WsClient client(sampleKeyOptions());
+    const bool connected = client.connect("wss://127.0.0.1:" + std::to_string(port) + "/secure");
+    std::string message;
+    WsClient::Read read = WsClient::Read::Closed;
+    if (connected) {
+        read = client.read(&message, kReadMs);
+        client.sendText("hi");
+        // Closing also ends the server's read should nothing have been sent.
+        client.close();
+    } else {
+        shutdown(listener, SHUT_RDWR);
+    }
+    server.join();
+    close(listener);
+    SSL_CTX_free(ctx);
+    std::system(("rm -rf " + dir).c_str());
+
+    ASSERT_TRUE(connected) << client.failureText();
+    EXPECT_EQ(head.rfind("GET /secure HTTP/1.1\r\n", 0), 0u) << head;
+    EXPECT_EQ(read, WsClient::Read::Message);
+    EXPECT_EQ(message, "over tls");
+    auto frames = clientFrames(received);
+    ASSERT_GE(frames.size(), 1u);
+    EXPECT_EQ(frames[0].first, 0x81);
+    EXPECT_TRUE(frames[0].masked);
+    EXPECT_EQ(frames[0].payload, "hi");
 }
 
 } // namespace
