@@ -40,6 +40,12 @@ std::vector<std::string> ScriptedServer::requests()
     return requests_;
 }
 
+std::string ScriptedServer::received()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
 void ScriptedServer::serve()
 {
     while (!stopping_) {
@@ -74,8 +80,18 @@ void ScriptedServer::serve()
             if (stopping_)
                 break;
         }
-        while (hold_open_ && !stopping_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A held connection keeps what the client sends after the script.
+        while (hold_open_ && !stopping_) {
+            pollfd q = {fd, POLLIN, 0};
+            if (poll(&q, 1, 10) <= 0)
+                continue;
+            char buffer[4096];
+            ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                break;
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.append(buffer, static_cast<size_t>(n));
+        }
         close(fd);
     }
 }

@@ -28,6 +28,8 @@ public:
     int port() const { return port_; }
     // Request heads received so far, in order.
     std::vector<std::string> requests();
+    // Bytes the client sent on held connections after the script, in order.
+    std::string received();
 
 private:
     void serve();
@@ -39,6 +41,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::thread thread_;
     std::vector<std::string> requests_;
+    std::string received_;
     std::mutex mutex_;
 };
 
