@@ -401,6 +401,10 @@ TEST(RecordingReplayPlay, ADragOfTheProgressSliderSeeksWhereItIsLetGo)
         const int steps = drag(*slider, d.to, now, d.stepMs);
         ASSERT_GE(steps, 30);
         EXPECT_EQ(slider->sliderPosition(), d.to);
+        // The tile's progress tick right after the release, answered or not: the
+        // slider stays where it was let go, not where the play stood before.
+        tile.slotProgress();
+        EXPECT_NEAR(slider->sliderPosition(), d.to, 1);
         const int seeks = pacing.seeks() - seeksBefore;
         if (d.stepMs == 0) {
             EXPECT_EQ(seeks, 1);
