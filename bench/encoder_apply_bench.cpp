@@ -16,7 +16,7 @@
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/profiles/encoding_setting.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"

@@ -20,7 +20,7 @@
 #include "onvif/services/media/trt_res.h"
 #include "onvif/services/media2/tr2_req.h"
 #include "onvif/services/media2/tr2_res.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/profiles/channel_manager.h"
 
 #include <QApplication>

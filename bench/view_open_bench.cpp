@@ -17,7 +17,7 @@
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "ui/live/live_open_pacing.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"

@@ -4,7 +4,7 @@
 
 #include "app/app_state.h"
 #include "tests/app/app_test_env.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QApplication>
 #include <QDialog>

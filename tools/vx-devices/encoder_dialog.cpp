@@ -2,7 +2,7 @@
 // printed and set as an operator would.
 #include "tools/vx-devices/encoder_dialog.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/profiles/add_osd.h"
 #include "ui/profiles/audio_encoding_setting.h"
 #include "ui/profiles/encoding_setting.h"

@@ -1,7 +1,7 @@
 // The channel manager run by vx-devices.
 #include "tools/vx-devices/profiles_dialog.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/profiles/channel_manager.h"
 #include "ui/profiles/profile_tree_text.h"
 

@@ -1,7 +1,7 @@
 #include "ui/archive/local_archive_playback.h"
 
 #include "ui/archive/local_archive_preview.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include "ui_LocalArchivePlayback.h"
 

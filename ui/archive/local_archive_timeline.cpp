@@ -5,7 +5,7 @@
 #include "archive/local_recording_roots.h"
 #include "ui/archive/local_archive_playback.h"
 #include "ui/archive/local_archive_ruler.h"
-#include "ui/main/prompt_new_file.h"
+#include "ui/kit/prompt_new_file.h"
 #include "ui/main/window_placement.h"
 
 #include "ui_LocalArchiveTimeline.h"

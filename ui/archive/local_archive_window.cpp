@@ -1,7 +1,7 @@
 #include "ui/archive/local_archive_window.h"
 
 #include "ui/archive/local_archive_timeline.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "app/live_workspace.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/onvifclient_recording_state.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 

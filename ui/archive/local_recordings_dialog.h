@@ -6,7 +6,7 @@
 #pragma once
 
 #include "archive/local_recording_volume.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QList>
 #include <QPointer>

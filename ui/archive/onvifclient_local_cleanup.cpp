@@ -9,7 +9,7 @@
 #include "base/sys_log.h"
 #include "ui/archive/local_archive_window.h"
 #include "ui/main/onvifclient_recording_state.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "app/text_field.h"
 #include "onvif/model/onvif_enums.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_AddUser.h"
 
 AddUser::AddUser(onvif_User* user, QWidget* parent, Qt::WindowFlags flags)

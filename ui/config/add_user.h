@@ -2,7 +2,7 @@
 #pragma once
 
 #include "onvif/model/onvif_device_types.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 
 #include "app/text_field.h"
 #include "base/sys_log.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui/config/motion_region_rule.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_AnalyticsSetting.h"
 
 #include <QImage>

@@ -8,7 +8,7 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/device_state/onvif_device_reads.h"
 #include "onvif/services/device/tds_res.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui_DeviceInfo.h"
 
 #include <algorithm>

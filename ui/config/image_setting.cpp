@@ -7,10 +7,10 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/model/onvif_enums.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui/config/imaging_elements.h"
 #include "ui/config/onvif_value_labels.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_ImageSetting.h"
 
 #include <QEventLoop>

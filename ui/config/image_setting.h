@@ -7,7 +7,7 @@
 #include "app/onvif_device_ex.h"
 #include "onvif/services/imaging/img_req.h"
 #include "onvif/services/imaging/img_res.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QByteArray>
 #include <QHash>

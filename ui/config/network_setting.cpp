@@ -4,9 +4,9 @@
 
 #include "app/text_field.h"
 #include "onvif/discovery/onvif_probe_cb.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui/config/onvif_value_labels.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_NetworkSetting.h"
 
 #include <QSignalBlocker>

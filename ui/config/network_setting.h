@@ -11,7 +11,7 @@
 
 #include "app/onvif_device_ex.h"
 #include "ui/config/network_read.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <functional>
 #include <memory>

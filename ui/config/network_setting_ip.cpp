@@ -8,9 +8,9 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/discovery/onvif_probe_cb.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui/config/network_requests.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_NetworkSetting.h"
 
 #include <QCoreApplication>

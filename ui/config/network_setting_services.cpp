@@ -5,7 +5,7 @@
 #include "app/text_field.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui/config/network_requests.h"
 #include "ui_NetworkSetting.h"
 

@@ -6,8 +6,8 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/services/ptz/ptz_req.h"
 #include "onvif/services/ptz/ptz_res.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
 #include "ui_PresetManager.h"
 
 #include <QList>

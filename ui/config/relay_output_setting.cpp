@@ -5,8 +5,8 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/services/device/tds_req.h"
 #include "onvif/services/device/tds_res.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
 #include "ui_RelayOutputSetting.h"
 
 #include <QList>

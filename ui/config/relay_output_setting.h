@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <memory>
 

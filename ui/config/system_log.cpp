@@ -6,8 +6,8 @@
 #include "onvif/model/onvif_enums.h"
 #include "onvif/services/device/tds_res.h"
 #include "onvif/device_state/onvif_transfer_reads.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
 #include "ui_SystemLog.h"
 
 #include <QSaveFile>

@@ -7,8 +7,8 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_clock_set.h"
 #include "onvif/model/onvif_util.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
 #include "ui_TimeSetting.h"
 
 #include <cstring>

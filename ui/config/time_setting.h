@@ -5,7 +5,7 @@
 
 #include "app/onvif_device_ex.h"
 #include "onvif/services/device/tds_req.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QDateTime>
 #include <QTimer>

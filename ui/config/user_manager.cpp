@@ -9,8 +9,8 @@
 #include "onvif/model/onvif_list.h"
 #include "onvif/services/device/tds_res.h"
 #include "ui/config/add_user.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
 #include "ui_UserManager.h"
 
 #include <QTableWidgetItem>

@@ -5,7 +5,7 @@
 #include "app/text_field.h"
 #include "base/net_addr.h"
 #include "base/net_conn.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_adddevice.h"
 
 #include <QIntValidator>

@@ -7,8 +7,8 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/ptz/ptz_req.h"
 #include "onvif/services/ptz/ptz_res.h"
-#include "ui/main/prompt.h"
-#include "ui/main/prompt_start_folder.h"
+#include "ui/kit/prompt.h"
+#include "ui/kit/prompt_start_folder.h"
 
 #include "ui_AddEventAction.h"
 

@@ -5,7 +5,7 @@
 #include "app/event_action_texts.h"
 #include "app/text_field.h"
 #include "ui/live/add_event_action.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include "ui_EventActionSetting.h"
 

@@ -4,7 +4,7 @@
 #include "app/device_data.h"
 #include "app/layout_login.h"
 #include "base/url_util.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/main/setloginuser.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 
 #include "app/device_model.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include "ui_livegroupeditor.h"
 

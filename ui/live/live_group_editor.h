@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/live_workspace.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,7 +3,7 @@
 // second from the growth of the tiles' counters.
 #pragma once
 
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QHash>
 #include <QList>

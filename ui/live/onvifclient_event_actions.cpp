@@ -14,8 +14,8 @@
 #include "ui/live/event_action_setting.h"
 #include "ui/live/event_intake_timing.h"
 #include "ui/live/event_worker_wait.h"
-#include "ui/main/prompt.h"
-#include "ui/main/worker_registry.h"
+#include "ui/kit/prompt.h"
+#include "app/worker_registry.h"
 
 #include <QProcess>
 

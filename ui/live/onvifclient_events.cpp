@@ -18,9 +18,9 @@
 #include "ui/live/event_worker_wait.h"
 #include "ui/live/md_popup_window.h"
 #include "ui/live/onvifclient_live_state.h"
-#include "ui/main/prompt.h"
-#include "ui/main/tray_message.h"
-#include "ui/main/worker_registry.h"
+#include "ui/kit/prompt.h"
+#include "ui/kit/tray_message.h"
+#include "app/worker_registry.h"
 
 #include "ui_OnvifClient.h"
 

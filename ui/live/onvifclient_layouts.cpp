@@ -8,7 +8,7 @@
 #include "ui/live/layout_file_login.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/app_dialogs.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 

@@ -10,7 +10,7 @@
 #include "ui/live/live_device_kind.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/live/remote_stream_choice.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/wall/widget_manager.h"
 
 #include "ui_OnvifClient.h"

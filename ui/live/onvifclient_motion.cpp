@@ -8,7 +8,7 @@
 #include "base/sys_log.h"
 #include "onvif/events/onvif_event_subscribe.h"
 #include "ui/live/onvifclient_live_state.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 

@@ -7,7 +7,7 @@
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "app/play_stream_url.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 

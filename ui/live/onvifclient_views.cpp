@@ -7,7 +7,7 @@
 #include "app/device_model.h"
 #include "app/lan_playback_block.h"
 #include "ui/live/onvifclient_live_state.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 

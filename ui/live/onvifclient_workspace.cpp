@@ -10,7 +10,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/live/live_group_editor.h"
 #include "ui/live/onvifclient_live_state.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 

@@ -9,7 +9,7 @@
 #include "app/text_field.h"
 #include "ui/live/live_window_timing.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 
 #include "ui_SourceCheck.h"

@@ -3,7 +3,7 @@
 // and carries an audio track. The video test runs on a private preview tile.
 #pragma once
 
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QElapsedTimer>
 #include <QPersistentModelIndex>

@@ -1,7 +1,7 @@
 // The About dialog.
 #include "ui/main/about.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_About.h"
 
 #include <QPushButton>

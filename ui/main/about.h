@@ -2,7 +2,7 @@
 // site; the link opens through the prompt seam.
 #pragma once
 
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <memory>
 

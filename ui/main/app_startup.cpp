@@ -5,7 +5,7 @@
 #include "app/app_state.h"
 #include "archive/local_recording_storage.h"
 #include "base/tls_client.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 
 #include <QApplication>

@@ -13,8 +13,8 @@
 #include "onvif/events/onvif_event.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/device_panel_splitter.h"
-#include "ui/main/layout_minimum_size.h"
-#include "ui/main/worker_registry.h"
+#include "ui/kit/layout_minimum_size.h"
+#include "app/worker_registry.h"
 #include "ui/wall/widget_manager.h"
 
 #include "ui_OnvifClient.h"

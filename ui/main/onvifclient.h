@@ -15,7 +15,7 @@
 #include "app/onvif_device_ex.h"
 #include "archive/local_recording_storage.h"
 #include "onvif/events/onvif_event.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QElapsedTimer>
 #include <QLocale>

@@ -10,7 +10,7 @@
 #include "ui/config/system_log.h"
 #include "ui/config/time_setting.h"
 #include "ui/config/user_manager.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 void OnvifClient::slotDevInfo()
 {

@@ -11,7 +11,7 @@
 #include "ui/config/preset_manager.h"
 #include "ui/config/relay_output_setting.h"
 #include "ui/devices/device_tree.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 

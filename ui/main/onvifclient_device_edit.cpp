@@ -14,8 +14,8 @@
 #include "ui/devices/add_device.h"
 #include "ui/devices/device_tree.h"
 #include "ui/devices/lan_addresses_dialog.h"
-#include "ui/main/prompt.h"
-#include "ui/main/worker_registry.h"
+#include "ui/kit/prompt.h"
+#include "app/worker_registry.h"
 
 #include "ui_OnvifClient.h"
 

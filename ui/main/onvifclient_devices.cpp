@@ -13,14 +13,14 @@
 #include "onvif/discovery/onvif_probe.h"
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "ui/devices/device_tree.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_OnvifClient.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QThread>
-#include "ui/main/worker_registry.h"
+#include "app/worker_registry.h"
 
 #include <cstdio>
 

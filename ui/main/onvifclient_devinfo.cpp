@@ -9,8 +9,8 @@
 #include "base/sys_log.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/events/onvif_event_subscribe.h"
-#include "ui/main/device_read_job.h"
-#include "ui/main/worker_registry.h"
+#include "app/device_read_job.h"
+#include "app/worker_registry.h"
 #include "ui_OnvifClient.h"
 
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "app/device_model.h"
 #include "ui/devices/device_tree.h"
 #include "ui/devices/device_tree_columns.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/wall/widget_manager.h"
 
 #include "ui_OnvifClient.h"

@@ -13,9 +13,9 @@
 #include "onvif/device_state/onvif_transfer_reads.h"
 #include "onvif/services/device/tds_req.h"
 #include "ui/config/current_device.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
-#include "ui/main/prompt_start_folder.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
+#include "ui/kit/prompt_start_folder.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

@@ -9,7 +9,7 @@
 #include "onvif/discovery/onvif_probe.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/app_dialogs.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/main/vms_command_bar.h"
 #include "ui/wall/widget_manager.h"
 

@@ -8,7 +8,7 @@
 #include "base/sys_log.h"
 #include "ui/config/current_device.h"
 #include "ui/config/network_setting.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QTimer>
 

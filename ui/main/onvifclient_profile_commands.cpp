@@ -7,7 +7,7 @@
 #include "app/live_stream_select.h"
 #include "ui/config/current_device.h"
 #include "ui/devices/device_tree.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/profiles/audio_encoding_setting.h"
 #include "ui/profiles/channel_manager.h"
 #include "ui/profiles/encoding_setting.h"

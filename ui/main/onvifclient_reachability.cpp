@@ -9,7 +9,7 @@
 #include "app/thread_hand_off.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_device_reads.h"
-#include "ui/main/worker_registry.h"
+#include "app/worker_registry.h"
 
 #include <atomic>
 #include <chrono>

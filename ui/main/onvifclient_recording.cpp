@@ -9,7 +9,7 @@
 #include "ui/archive/local_archive_window.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/onvifclient_recording_state.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/main/recording_controls_timing.h"
 #include "ui/main/recording_strip.h"
 #include "ui/tile/video_widget.h"

@@ -4,7 +4,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "base/sys_log.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QAbstractButton>
 #include <QAction>

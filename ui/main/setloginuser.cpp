@@ -5,7 +5,7 @@
 #include "app/onvif_device_ex.h"
 #include "onvif/core/onvif_transport.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_setloginuser.h"
 
 #include <QLabel>

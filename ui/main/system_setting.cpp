@@ -1,8 +1,8 @@
 // The application settings dialog.
 #include "ui/main/system_setting.h"
 
-#include "ui/main/prompt.h"
-#include "ui/main/prompt_start_folder.h"
+#include "ui/kit/prompt.h"
+#include "ui/kit/prompt_start_folder.h"
 #include "ui_SystemSetting.h"
 
 #include "app/app_settings.h"

@@ -4,7 +4,7 @@
 // copies the record back after exec() returned Accepted.
 #pragma once
 
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <memory>
 

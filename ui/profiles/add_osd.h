@@ -9,7 +9,7 @@
 #include "app/onvif_device_ex.h"
 #include "onvif/model/media_options_types.h"
 #include "onvif/model/onvif_osd_types.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QString>
 #include <QVariant>

@@ -11,8 +11,8 @@
 #include "onvif/services/media/trt_res.h"
 #include "onvif/services/media2/tr2_req.h"
 #include "onvif/services/media2/tr2_res.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
 #include "ui_AudioEncodingSetting.h"
 
 #include <QComboBox>

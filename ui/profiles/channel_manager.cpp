@@ -3,8 +3,8 @@
 #include "ui/profiles/channel_manager.h"
 
 #include "app/text_field.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
 #include "ui_ChannelManager.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 #include "ui/profiles/channel_manager_calls.h"
 #include "ui/profiles/profile_tree_entries.h"
 

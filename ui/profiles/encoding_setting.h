@@ -9,7 +9,7 @@
 #include "app/onvif_device_ex.h"
 #include "onvif/services/media/trt_res.h"
 #include "onvif/model/onvif_media2_types.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QString>
 #include <QVariant>

@@ -10,8 +10,8 @@
 #include "onvif/services/media/trt_req.h"
 #include "onvif/services/media/trt_res.h"
 #include "onvif/services/media2/tr2_res.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
 #include "ui/profiles/add_osd.h"
 #include "ui_OSDSetting.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/onvif_device_ex.h"
 #include "onvif/model/onvif_osd_types.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "onvif/model/onvif_access_types.h"
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/services/recording/trc_req.h"
 #include "onvif/services/recording/trc_res.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui/recordings/editor_checks.h"
 #include "ui_AddRecordingJob.h"
 

@@ -8,7 +8,7 @@
 #include "onvif/model/onvif_enums.h"
 #include "onvif/services/recording/trc_req.h"
 #include "onvif/services/recording/trc_res.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui/recordings/editor_checks.h"
 #include "ui_AddTrack.h"
 

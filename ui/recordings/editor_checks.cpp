@@ -3,8 +3,8 @@
 
 #include "app/text_field.h"
 #include "onvif/core/onvif_transport.h"
-#include "ui/config/device_call.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "ui/kit/prompt.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "app/device_data.h"
 #include "app/play_stream_url.h"
 #include "ui/config/current_device.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/recordings/recording_replay.h"
 
 void OnvifClient::slotRecordingReplay()

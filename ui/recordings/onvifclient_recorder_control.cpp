@@ -4,7 +4,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "ui/config/current_device.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/recordings/receiver_manager.h"
 #include "ui/recordings/recording_control.h"
 

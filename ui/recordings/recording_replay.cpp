@@ -6,9 +6,9 @@
 #include "app/play_stream_url.h"
 #include "app/text_field.h"
 #include "onvif/model/onvif_util.h"
-#include "ui/config/device_call.h"
-#include "ui/main/device_read_routes.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/device_call.h"
+#include "app/device_read_routes.h"
+#include "ui/kit/prompt.h"
 #include "ui/recordings/replay_video_widget.h"
 #include "ui_RecordingReplay.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/onvif_device_ex.h"
 #include "onvif/services/search/tse_res.h"
-#include "ui/main/dialog_title_bar.h"
-#include "ui/recordings/replay_address.h"
+#include "ui/kit/dialog_title_bar.h"
+#include "app/replay_address.h"
 #include "ui/recordings/replay_timing.h"
 
 #include <QDate>

@@ -10,7 +10,7 @@
 #include "onvif/services/replay/trp_res.h"
 #include "onvif/services/search/tse_req.h"
 #include "onvif/services/search/tse_res.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui/recordings/replay_video_widget.h"
 #include "ui_RecordingReplay.h"
 

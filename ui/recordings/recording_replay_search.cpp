@@ -9,7 +9,7 @@
 #include "onvif/device_state/onvif_recording_search.h"
 #include "onvif/model/onvif_util.h"
 #include "onvif/services/search/tse_req.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "ui_RecordingReplay.h"
 
 #include <cstring>

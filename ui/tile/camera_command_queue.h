@@ -12,7 +12,7 @@
 // User interface thread only.
 #pragma once
 
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // arrow, zoom and absolute moves, presets and the home position (see float_widget.h).
 #include "ui/tile/float_widget.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/ptz_slider_range.h"
 #include "ui_FloatWidget.h"
 

@@ -3,7 +3,7 @@
 // while it can reconnect. The tile creates, fills and refreshes it.
 #pragma once
 
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // back.
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/tool_tip.h"
+#include "ui/kit/tool_tip.h"
 #include "ui/tile/camera_command_queue.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"

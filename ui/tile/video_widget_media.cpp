@@ -3,7 +3,7 @@
 // motion alerts.
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/progress_seek.h"
 #include "ui/tile/video_sub_widget.h"

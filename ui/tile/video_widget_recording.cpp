@@ -3,7 +3,7 @@
 // the time after motion; the rest forwards to TileRecording.
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"

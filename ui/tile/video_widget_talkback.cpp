@@ -3,7 +3,7 @@
 // camera's back channel, and choosing the capture device of the settings.
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/tool_tip.h"
+#include "ui/kit/tool_tip.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 

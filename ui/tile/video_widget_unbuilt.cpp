@@ -4,7 +4,7 @@
 // these features also tell the user, in a box.
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include "base/sys_log.h"

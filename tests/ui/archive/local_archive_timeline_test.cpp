@@ -11,7 +11,7 @@
 #include "ui/archive/local_archive_preview.h"
 #include "ui/archive/local_archive_ruler.h"
 #include "ui/archive/local_archive_window.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include "ui_LocalArchiveTimeline.h"
 

@@ -17,7 +17,7 @@
 #include "ui/archive/local_archive_ruler.h"
 #include "ui/archive/local_archive_timeline.h"
 #include "ui/archive/local_archive_window.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/main/recording_controls_timing.h"
 
 #include "ui_LocalArchiveTimeline.h"

@@ -1,12 +1,12 @@
 // The camera-call seam on a frozen camera simulator: a read is cut when the call
 // ends and its result dropped; a write is waited for, so the camera gets the
 // whole change; results go only to a living owner, on the UI thread.
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/device/tds_res.h"
 #include "tests/ui/config/config_sim_env.h"
-#include "ui/main/worker_registry.h"
+#include "app/worker_registry.h"
 
 #include <QLabel>
 #include <QThread>

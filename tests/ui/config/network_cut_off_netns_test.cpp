@@ -14,7 +14,7 @@
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QComboBox>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 #include "app/text_field.h"
 #include "tests/app/app_test_env.h"
 #include "tests/app/device_test_util.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,7 +11,7 @@
 #include "tests/ui/main/window_test_env.h"
 #include "tests/ui/players_drain.h"
 #include "ui/live/live_window_timing.h"
-#include "ui/main/tray_message.h"
+#include "ui/kit/tray_message.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"

@@ -10,7 +10,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/live/event_intake_timing.h"
 #include "ui/live/md_popup_window.h"
-#include "ui/main/worker_registry.h"
+#include "app/worker_registry.h"
 
 #include <QAction>
 #include <QDialog>

@@ -15,8 +15,8 @@
 #include "ui/live/event_intake_timing.h"
 #include "ui/live/event_viewer.h"
 #include "ui/live/md_popup_window.h"
-#include "ui/main/tray_message.h"
-#include "ui/main/worker_registry.h"
+#include "ui/kit/tray_message.h"
+#include "app/worker_registry.h"
 #include "ui/wall/widget_manager.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // Stream addresses fitted to the address a camera is reached by, with the
 // is-local question answered by the test.
-#include "ui/main/device_read_routes.h"
+#include "app/device_read_routes.h"
 
 #include "onvif/model/onvif_list.h"
 #include "tests/app/device_test_util.h"

@@ -9,7 +9,7 @@
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
-#include "ui/main/worker_registry.h"
+#include "app/worker_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "tests/app/device_test_util.h"
 #include "tests/common/netns.h"
 #include "tests/ui/main/window_test_env.h"
-#include "ui/main/worker_registry.h"
+#include "app/worker_registry.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 // camera-login layout and feedback line, busy state, focus and the method box.
 #include "ui/main/setloginuser.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 // device list from a fake audio backend.
 #include "ui/main/system_setting.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_SystemSetting.h"
 
 #include "app/app_settings.h"

@@ -2,7 +2,7 @@
 // a dialog larger than the (offscreen) screen shown from its owner.
 #include "ui/main/window_placement.h"
 
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include <QScreen>
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "tests/app/app_test_env.h"
 #include "tests/common/free_port.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QDialog>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "ui/profiles/encoding_setting.h"
 
 #include "tests/onvif/onvif_schema_check.h"
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 #include "tests/ui/profiles/profile_sim_env.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/ui/config/config_sim_env.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QDialog>
 #include <QTableWidget>

@@ -1,7 +1,7 @@
 // Replay addresses: the relay form of a remote device's address, the move onto
 // the device host outside the local networks (credentials kept inside the user
 // information, a user name also without its password, IPv6 bracketed, nothing cut) and which hosts get the login.
-#include "ui/recordings/replay_address.h"
+#include "app/replay_address.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // The simulator's /sim/state tells which PTZ and focus commands the camera got.
 #pragma once
 
-#include "ui/main/prompt.h"
-#include "ui/main/tool_tip.h"
+#include "ui/kit/prompt.h"
+#include "ui/kit/tool_tip.h"
 #include "ui/tile/camera_command_queue.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_widget.h"

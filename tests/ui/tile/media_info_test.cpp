@@ -3,7 +3,7 @@
 #include "ui/tile/media_info.h"
 
 #include "ui/main/about.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui_About.h"
 #include "ui_MediaInfo.h"
 

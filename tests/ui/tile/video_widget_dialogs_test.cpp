@@ -3,7 +3,7 @@
 // recording, and the stream-details rows over the tile's states.
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/media_info.h"
 #include "ui_MediaInfo.h"
 

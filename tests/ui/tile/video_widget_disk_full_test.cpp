@@ -5,7 +5,7 @@
 // tile stays live, and the part written decodes up to the cut last picture.
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/float_widget.h"
 #include "ui_FloatWidget.h"
 

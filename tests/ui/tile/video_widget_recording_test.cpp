@@ -5,7 +5,7 @@
 // preview tile, and motion recording with an injected cap and time unit.
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"

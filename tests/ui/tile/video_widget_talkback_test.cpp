@@ -6,8 +6,8 @@
 // settings name.
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/prompt.h"
-#include "ui/main/tool_tip.h"
+#include "ui/kit/prompt.h"
+#include "ui/kit/tool_tip.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"

@@ -4,7 +4,7 @@
 // that are not available yet (motion alerts, camera controls).
 #include "ui/tile/video_widget.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"

@@ -16,7 +16,7 @@
 #include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/profiles/add_osd.h"
 #include "ui/profiles/audio_encoding_setting.h"
 #include "ui/profiles/encoding_setting.h"

@@ -15,7 +15,7 @@
 #include "ui/config/motion_region_widget.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QApplication>
 #include <QCheckBox>

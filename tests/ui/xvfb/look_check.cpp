@@ -12,7 +12,7 @@
 #include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/devices/add_device.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QApplication>
 #include <QDir>

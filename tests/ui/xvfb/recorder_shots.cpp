@@ -15,7 +15,7 @@
 #include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/recordings/add_receiver.h"
 #include "ui/recordings/add_recording.h"
 #include "ui/recordings/add_recording_job.h"

@@ -14,7 +14,7 @@
 #include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 #include "ui/recordings/recording_replay.h"
 #include "ui/recordings/replay_video_widget.h"
 

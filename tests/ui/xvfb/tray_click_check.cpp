@@ -9,7 +9,7 @@
 #include "base/kit_startup.h"
 #include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // The colour combo box: swatches, the standard colours, "More..." with the colour
 // dialog, and the colour signals.
-#include "ui/main/color_combo_box.h"
+#include "ui/kit/color_combo_box.h"
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QColorDialog>
 #include <QEvent>

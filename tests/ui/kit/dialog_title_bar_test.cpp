@@ -1,5 +1,5 @@
 // The dialog base: Escape neither closes nor rejects; Return clicks the default button.
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 #include "ui/main/title_fit.h"
 
 #include <QFontDatabase>

@@ -1,9 +1,9 @@
 // Message boxes, file dialogs and modal dialogs through the replaceable prompt seam.
-#include "ui/main/prompt.h"
-#include "ui/main/prompt_new_file.h"
+#include "ui/kit/prompt.h"
+#include "ui/kit/prompt_new_file.h"
 
-#include "ui/main/message_box_glyph.h"
-#include "ui/main/prompt_start_folder.h"
+#include "ui/kit/message_box_glyph.h"
+#include "ui/kit/prompt_start_folder.h"
 #include "ui/main/title_fit.h"
 
 #include <QDialog>

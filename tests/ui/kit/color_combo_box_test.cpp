@@ -1,10 +1,10 @@
 // The colour combo box offscreen: its entries, "More..." with the colour dialog
 // answered through the prompt seam (accepted twice, cancelled with and without a
 // colour to go back to), look-ups, the signals, its size and popup width.
-#include "ui/main/color_combo_box.h"
+#include "ui/kit/color_combo_box.h"
 
 #include "tests/app/app_test_env.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

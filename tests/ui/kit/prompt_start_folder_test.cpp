@@ -2,9 +2,9 @@
 // folder as the request asks, never the application's own (build) folder or the
 // working folder; a folder the request names and that exists is kept, with the
 // file name it proposes.
-#include "ui/main/prompt.h"
-#include "ui/main/prompt_new_file.h"
-#include "ui/main/prompt_start_folder.h"
+#include "ui/kit/prompt.h"
+#include "ui/kit/prompt_new_file.h"
+#include "ui/kit/prompt_start_folder.h"
 
 #include "tests/app/app_test_env.h"
 

@@ -1,5 +1,5 @@
 // A window's minimum size kept at its layout's minimum (see layout_minimum_size.h).
-#include "ui/main/layout_minimum_size.h"
+#include "ui/kit/layout_minimum_size.h"
 
 #include <QEvent>
 #include <QLayout>

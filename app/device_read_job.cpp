@@ -1,6 +1,6 @@
 // The device information read on its working record, and the hand-over of its
 // results to the stored record.
-#include "ui/main/device_read_job.h"
+#include "app/device_read_job.h"
 
 #include "app/device_labels.h"
 #include "onvif/device_state/onvif_transfer_reads.h"

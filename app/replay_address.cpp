@@ -1,4 +1,4 @@
-#include "ui/recordings/replay_address.h"
+#include "app/replay_address.h"
 
 #include "app/play_stream_url.h"
 

@@ -1,6 +1,6 @@
 // The dialog base: Escape handling, a width for the whole title and where a
 // window opens.
-#include "ui/main/dialog_title_bar.h"
+#include "ui/kit/dialog_title_bar.h"
 
 #include "ui/main/title_fit.h"
 #include "ui/main/window_placement.h"

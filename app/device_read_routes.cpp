@@ -1,5 +1,5 @@
 // Stream address fitting and secure live route discovery of a device read.
-#include "ui/main/device_read_routes.h"
+#include "app/device_read_routes.h"
 
 #include "base/net_addr.h"
 #include "base/net_if.h"
@@ -10,7 +10,7 @@
 #include "onvif/services/media/trt_res.h"
 #include "onvif/services/media2/tr2_req.h"
 #include "onvif/services/media2/tr2_res.h"
-#include "ui/recordings/replay_address.h"
+#include "app/replay_address.h"
 
 #include <QSet>
 #include <QUrl>

@@ -1,11 +1,11 @@
 // The console's message boxes offscreen under the real style sheet: the painted
 // icon of each kind at ratios 1 and 2, the frame that sets a box apart from a
 // dialog of the same colour, and the combo box's drop-down arrow.
-#include "ui/main/message_box_glyph.h"
+#include "ui/kit/message_box_glyph.h"
 
 #include "tests/app/app_test_env.h"
 #include "tests/ui/console_look.h"
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QApplication>
 #include <QComboBox>

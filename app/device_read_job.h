@@ -8,7 +8,7 @@
 #include "app/app_settings.h"
 #include "app/onvif_device_ex.h"
 #include "onvif/device_state/onvif_read_sequence.h"
-#include "ui/main/device_read_routes.h"
+#include "app/device_read_routes.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // Camera traffic of the device dialogs and commands on the window's workers.
-#include "ui/config/device_call.h"
+#include "ui/kit/device_call.h"
 
 #include "app/device_caption.h"
 #include "app/device_data.h"
@@ -7,7 +7,7 @@
 #include "app/thread_hand_off.h"
 #include "base/sys_log.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/worker_registry.h"
+#include "app/worker_registry.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

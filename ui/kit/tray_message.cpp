@@ -1,5 +1,5 @@
 // Tray balloon messages through the replaceable seam.
-#include "ui/main/tray_message.h"
+#include "ui/kit/tray_message.h"
 
 #include <QFile>
 #include <QMutex>

@@ -5,7 +5,7 @@
 // open, save or folder, the caption, the start folder) or the dialog sees it.
 #pragma once
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,6 @@
 // The main window's workers: each with a gate of its own, run on kept threads,
 // waited for on stop.
-#include "ui/main/worker_registry.h"
+#include "app/worker_registry.h"
 
 #include "base/sys_log.h"
 

@@ -1,5 +1,5 @@
 // Cursor tool tips through a replaceable handler.
-#include "ui/main/tool_tip.h"
+#include "ui/kit/tool_tip.h"
 
 #include <QToolTip>
 

@@ -1,7 +1,7 @@
 // Message boxes with buttons of their own text: the box made with them, the
 // answer of the default and escape buttons, the logged child's default, and the
 // answer of the button a user clicks.
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 #include "tests/app/app_test_env.h"
 

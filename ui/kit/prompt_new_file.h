@@ -2,7 +2,7 @@
 // refuse an existing name themselves. Goes through the same file-dialog seam.
 #pragma once
 
-#include "ui/main/prompt.h"
+#include "ui/kit/prompt.h"
 
 namespace Prompt {
 

@@ -1,5 +1,5 @@
 // Message box icons painted from vector shapes (see message_box_glyph.h).
-#include "ui/main/message_box_glyph.h"
+#include "ui/kit/message_box_glyph.h"
 
 #include <QPainter>
 #include <QPainterPath>
