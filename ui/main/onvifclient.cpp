@@ -75,6 +75,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     loadSystemConfig();
     setLanguage(m_sysConfig.sysLang);
     ui->setupUi(this);
+    makeControllers();
     initDialog();
     // The vault may already have failed (or fail on the device list read below).
     PasswordVault::setUnavailableListener([this] {

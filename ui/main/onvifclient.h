@@ -146,6 +146,21 @@ public:
     OnvifClient(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~OnvifClient() override;
 
+    // ---- Concern controllers, made by makeControllers() ----
+    // Camera events: intake, actions, motion arming (CameraEventIntake).
+
+    // Live opening: double-click, drop, queue, Play all, LAN open (LiveOpener).
+
+    // Views, groups and the workspace panel (LiveWorkspacePanel).
+
+    // Wall layouts, layout files and the tour (WallLayoutControls).
+
+    // Local recording controls (LiveRecordingControls).
+
+    // Status bar, reachability and discovery (StatusBar).
+
+    // Device list, tree, edit and read (DeviceListController).
+
     // Device list. The shutdown save writes the file
     // only; a change saves at once, its new passwords into the vault.
     void loadDeviceConfig();
@@ -508,6 +523,8 @@ protected:
 
 private:
     // Life cycle.
+    // Makes the concern controllers and wires them to each other and to the window.
+    void makeControllers();
     void loadSystemConfig();
     void setLanguage(int language);
     void initDialog();
@@ -661,6 +678,21 @@ private:
 
     // The form.
     std::unique_ptr<Ui_OnvifClient> ui;
+    // The concern controllers (children of the window).
+    // events
+
+    // opener
+
+    // workspace
+
+    // layouts
+
+    // recording
+
+    // status
+
+    // devices
+
     // The store's device-model pointer.
     DeviceModel** m_ppDeviceModel = nullptr;
     // Event notification intake.
