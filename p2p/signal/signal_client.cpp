@@ -190,7 +190,8 @@ bool P2PSignalClient::socketUsable(const std::shared_ptr<vxp2p::WsClient>& ws)
     if (ws && webSocketOpen_.exchange(false)) {
         // The server closed it (or a frame broke the bounds): a dead socket is not connected.
         connected_.store(false);
-        log_ios_print(LL_WARN, "[Signal-CLIENT] WebSocket lost (%s)\r\n", vxp2p::wsFailureName(ws->failure()));
+        // The socket wrote its own warning when a frame broke the bounds.
+        log_ios_print(LL_INFO, "[Signal-CLIENT] WebSocket lost (%s)\r\n", vxp2p::wsFailureName(ws->failure()));
     }
     return false;
 }

@@ -237,6 +237,63 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
     EXPECT_EQ(vxtest::read_file(requests), before);
 }
 
+TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
+{
+    const std::string requests = dir_.file("requests.log");
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests}));
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+    auto clock = std::make_shared<P2PManualClock>();
+    ClockDriver driver(clock);
+    driver.fast(true); // the "No offer found" waits pass quickly
+
+    constexpr int kRuns = 50;
+    constexpr int kRacers = 3;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Events events;
+        auto holder = std::make_shared<std::weak_ptr<P2PRtcPeer>>();
+        std::mutex racersMutex;
+        std::vector<std::thread> racers;
+        P2PSessionConfig c = config(signal.port(), &events, clock);
+        // When the offer is applied, three threads race the session's own triggers
+        // (the set-up, the answer and gathering hooks) with the call the supervisor
+        // makes at its deadline.
+        c.observer = [&events, holder, &racersMutex, &racers](const P2PSessionEvent& e) {
+            events.add(e);
+            if (e.kind != P2PSessionEvent::OfferApplied)
+                return;
+            std::lock_guard<std::mutex> lock(racersMutex);
+            for (int i = 0; i < kRacers; ++i) {
+                racers.emplace_back([holder] {
+                    for (int spin = 0; spin < 20000; ++spin) {
+                        std::shared_ptr<P2PRtcPeer> peer = holder->lock();
+                        std::shared_ptr<RtcPeer> pc = peer ? peer->getPeerConnection() : nullptr;
+                        if (!pc || peer->trySendLocalAnswer(pc, "candidate collection deadline"))
+                            return;
+                        usleep(100);
+                    }
+                });
+            }
+        };
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+        *holder = peer;
+        peer->start();
+        ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::AnswerSent) >= 1; })) << logText();
+        {
+            std::lock_guard<std::mutex> lock(racersMutex);
+            for (std::thread& t : racers)
+                t.join();
+            racers.clear();
+        }
+        peer->stopP2PSession();
+        EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
+        EXPECT_EQ(peer->answerRequests(), 1);
+        EXPECT_EQ(countLines(vxtest::read_file(requests), "\"action\":\"answer\""), run + 1);
+    }
+}
+
 TEST_F(P2PRtcPeerTest, AStopCutsTheConnectToASilentServer)
 {
     vxtest::PeerProcess silent;

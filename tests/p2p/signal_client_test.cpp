@@ -158,6 +158,13 @@ TEST_F(SignalClientTest, SignallingEdges)
              EXPECT_TRUE(client.reconnect());
              EXPECT_TRUE(client.isConnected());
          }},
+        {"a frame over 1 MiB closes the socket instead of growing", "huge-frame", true,
+         [](P2PSignalClient& client, RecordedWaits&, int) {
+             EXPECT_FALSE(client.requestOffer(kAgent));
+             EXPECT_FALSE(client.isConnected());
+             EXPECT_FALSE(client.isOpen());
+             EXPECT_EQ(client.getOffer(kAgent), "");
+         }},
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
