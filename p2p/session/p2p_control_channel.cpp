@@ -20,10 +20,12 @@ void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::sh
     if (label.rfind(kStreamPrefix, 0) == 0) {
         // No stream is asked for yet: a stream channel matches nothing and is closed.
         log_ios_print(LL_WARN, "[P2P] Stream channel '%.64s' matches no pending stream; closed\r\n", label.c_str());
+        refusedStreamChannels_.fetch_add(1);
         channel->close();
         return;
     }
     if (label != kControlLabel) {
+        unknownChannels_.fetch_add(1);
         log_ios_print(LL_ERROR, "[P2P] Unknown DataChannel received: '%.64s'\r\n", label.c_str());
         return;
     }

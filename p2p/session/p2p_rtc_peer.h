@@ -132,6 +132,10 @@ public:
     int pingsSent() const { return pingsSent_.load(); }
     int pongOksSent() const { return pongOksSent_.load(); }
     int answerRequests() const { return answerRequests_.load(); }
+    // Channels the agent opened that were refused: "rtspch…" with no stream asked
+    // for (closed), and labels of no known kind (left alone).
+    int refusedStreamChannels() const { return refusedStreamChannels_.load(); }
+    int unknownChannels() const { return unknownChannels_.load(); }
     // Clock times of the PINGs sent, in order.
     std::vector<int64_t> pingTimesMs() const;
     bool statsMonitorRunning() const { return statsRunning_.load(); }
@@ -229,6 +233,8 @@ private:
     std::atomic<int> pingsSent_{0};
     std::atomic<int> pongOksSent_{0};
     std::atomic<int> answerRequests_{0};
+    std::atomic<int> refusedStreamChannels_{0};
+    std::atomic<int> unknownChannels_{0};
     mutable std::mutex seamMutex_;
     std::vector<int64_t> pingTimesMs_;
 };

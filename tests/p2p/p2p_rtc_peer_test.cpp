@@ -294,6 +294,59 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
     }
 }
 
+TEST_F(P2PRtcPeerTest, ChannelsAndHeartbeatRepliesTheAgentMaySend)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> agent_args;
+        std::function<void(P2PRtcPeer& peer)> check;
+    };
+    const Case cases[] = {
+        {"a stream channel nobody asked for is closed; other labels are left alone",
+         {"--extra-channels", "rtspch0123abcd,RTSPCH1,onvifchX,mystery"},
+         [](P2PRtcPeer& peer) {
+             ASSERT_TRUE(waitUntil([&] { return peer.refusedStreamChannels() + peer.unknownChannels() == 4; }));
+             EXPECT_EQ(peer.refusedStreamChannels(), 1);
+             EXPECT_EQ(peer.unknownChannels(), 3);
+             ASSERT_NE(peer.getCtlChannel(), nullptr);
+             EXPECT_EQ(peer.getCtlChannel()->label(), "onvifch");
+             EXPECT_EQ(peer.overallSessionState(), P2PSessionConnected);
+         }},
+        {"\"PONG\" in small letters is not answered", {"--pong", "pong"},
+         [](P2PRtcPeer& peer) {
+             ASSERT_TRUE(waitUntil([&] { return peer.pingsSent() >= 3; }));
+             EXPECT_EQ(peer.pongOksSent(), 0);
+         }},
+        {"\"PONG\" with a space after it is not answered", {"--pong", "PONG "},
+         [](P2PRtcPeer& peer) {
+             ASSERT_TRUE(waitUntil([&] { return peer.pingsSent() >= 3; }));
+             EXPECT_EQ(peer.pongOksSent(), 0);
+         }},
+        {"\"PONG\" is answered", {},
+         [](P2PRtcPeer& peer) {
+             ASSERT_TRUE(waitUntil([&] { return peer.pongOksSent() >= 2; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::PeerProcess signal;
+        ASSERT_TRUE(signal.start("p2p/signal.mjs"));
+        std::vector<std::string> args = {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent};
+        args.insert(args.end(), c.agent_args.begin(), c.agent_args.end());
+        vxtest::PeerProcess agent;
+        ASSERT_TRUE(agent.start("p2p/agent.mjs", args));
+        auto clock = std::make_shared<P2PManualClock>();
+        ClockDriver driver(clock);
+        Events events;
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+        peer->start();
+        ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; })) << logText();
+        driver.fast(true); // heartbeats come quickly now
+        c.check(*peer);
+        peer->stopP2PSession();
+    }
+}
+
 TEST_F(P2PRtcPeerTest, AStopCutsTheConnectToASilentServer)
 {
     vxtest::PeerProcess silent;
