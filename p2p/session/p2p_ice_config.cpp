@@ -105,3 +105,11 @@ RtcPeerConfig p2pIceConfiguration(const P2PIceSettings& settings, std::vector<st
     config.prefer_ipv4 = settings.preferIpv4;
     return config;
 }
+
+P2PSessionConfig p2pSessionConfigFromApp()
+{
+    P2PSessionConfig config;
+    config.signalServer = getP2PSignalServer().toStdString();
+    config.ice = p2pIceConfiguration(p2pIceSettingsFromApp());
+    return config;
+}

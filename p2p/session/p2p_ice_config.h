@@ -3,6 +3,7 @@
 #pragma once
 
 #include "p2p/rtc/rtc_peer.h"
+#include "p2p/session/p2p_rtc_peer.h"
 
 #include <string>
 #include <vector>
@@ -27,3 +28,7 @@ RtcPeerConfig p2pIceConfiguration(const P2PIceSettings& settings, std::vector<st
 
 // "host:port" checked and brought to the form ICE server URIs take; empty when bad.
 std::string p2pIceHostPort(const std::string& text);
+
+// A session's configuration from the settings: the signalling server (empty: the
+// session stays "Idle") and the ICE configuration. Same thread rule as above.
+P2PSessionConfig p2pSessionConfigFromApp();

@@ -72,6 +72,11 @@ TEST_F(P2PSettingsTest, NothingIsSetByDefaultSoNoOutsideHostIsNamed)
     EXPECT_TRUE(config.ice_servers.empty());
     EXPECT_FALSE(config.loopback_only);
     EXPECT_FALSE(config.prefer_ipv4);
+    // A session made from these settings stays idle.
+    auto peer = std::make_shared<P2PRtcPeer>("AGENT1", "123456", p2pSessionConfigFromApp());
+    peer->start();
+    EXPECT_EQ(peer->overallSessionState(), P2PSessionIdle);
+    EXPECT_EQ(peer->getPeerConnection(), nullptr);
 }
 
 TEST_F(P2PSettingsTest, SavedSettingsAndTheVaultMakeTheConfiguration)
@@ -98,6 +103,10 @@ TEST_F(P2PSettingsTest, SavedSettingsAndTheVaultMakeTheConfiguration)
     EXPECT_EQ(config.ice_servers[2].password, "relay-secret");
     EXPECT_TRUE(config.loopback_only);
     EXPECT_TRUE(config.prefer_ipv4);
+    P2PSessionConfig session = p2pSessionConfigFromApp();
+    EXPECT_EQ(session.signalServer, "wss://signal.example.net/");
+    EXPECT_EQ(session.ice.ice_servers.size(), 3u);
+    EXPECT_TRUE(session.ice.loopback_only);
 }
 
 TEST(P2PIceConfig, HostPortForms)
