@@ -34,6 +34,19 @@ bool isUsableRemoteOffer(const nlohmann::json& description, std::string* sdp)
     return true;
 }
 
+} // namespace
+
+bool p2pUsableOfferText(const std::string& text, std::string* sdp)
+{
+    sdp->clear();
+    if (text.empty() || text[0] != '{')
+        return false;
+    nlohmann::json description = nlohmann::json::parse(text, nullptr, false);
+    return !description.is_discarded() && isUsableRemoteOffer(description, sdp);
+}
+
+namespace {
+
 int countCandidates(const std::string& sdp)
 {
     int count = 0;

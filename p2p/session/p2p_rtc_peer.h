@@ -239,6 +239,11 @@ private:
     std::vector<int64_t> pingTimesMs_;
 };
 
+// An offer text as getOffer hands it over: true when it is a JSON object whose
+// "type" is "offer" and whose "sdp" holds setup, ICE credentials and a fingerprint
+// (*sdp then holds the SDP). Anything else, hostile or merely stale, is false.
+bool p2pUsableOfferText(const std::string& text, std::string* sdp);
+
 // Starts (or restarts) and stops a session's statistics monitor; nothing for null.
 void p2p_start_stats_monitor(P2PRtcPeer* peer);
 void p2p_stop_stats_monitor(P2PRtcPeer* peer);
