@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kSliceMs = 50;
 constexpr int kDrainMs = 10;
+constexpr int kDrainMaxMessages = 256;
 
 bool isLoopbackHost(const std::string& host)
 {
@@ -201,9 +202,14 @@ void P2PSignalClient::drain()
     std::shared_ptr<vxp2p::WsClient> ws = currentSocket();
     if (stopping_.load() || !socketUsable(ws))
         return;
+    // Bounded: a server that never stops pushing cannot hold a request here.
     std::string dropped;
-    while (ws->read(&dropped, kDrainMs) == vxp2p::WsClient::Read::Message) {
-    }
+    int n = 0;
+    while (n < kDrainMaxMessages && !stopping_.load() &&
+           ws->read(&dropped, kDrainMs) == vxp2p::WsClient::Read::Message)
+        ++n;
+    if (n > longestDrain_.load())
+        longestDrain_.store(n);
     socketUsable(ws);
 }
 

@@ -69,6 +69,8 @@ public:
     int noOfferBackoffMs() const { return noOfferBackoffMs_.load(); }
     int noOfferWarnings() const { return noOfferWarnings_.load(); }
     int repliesAwaited() const { return repliesAwaited_.load(); }
+    // The most messages one drain dropped before a request.
+    int longestDrain() const { return longestDrain_.load(); }
     // Why the last reconnect failed (None after a success).
     vxp2p::WsFailure lastFailure() const { return lastFailure_.load(); }
 
@@ -102,5 +104,6 @@ private:
     static constexpr int kNoOfferBackoffMaxMs = 5000;
     std::atomic<int> noOfferWarnings_{0};
     std::atomic<int> repliesAwaited_{0};
+    std::atomic<int> longestDrain_{0};
     std::atomic<vxp2p::WsFailure> lastFailure_{vxp2p::WsFailure::None};
 };

@@ -165,6 +165,17 @@ TEST_F(SignalClientTest, SignallingEdges)
              EXPECT_FALSE(client.isOpen());
              EXPECT_EQ(client.getOffer(kAgent), "");
          }},
+        {"a server that never stops pushing cannot hold a request in its drain", "flood", false,
+         [](P2PSignalClient& client, RecordedWaits&, int) {
+             // Nobody is online under the id: the reply, among the noise, says so.
+             EXPECT_FALSE(client.requestOffer(kAgent));
+             EXPECT_EQ(client.getOffer(kAgent), "");
+             EXPECT_GE(client.repliesAwaited(), 2);
+             EXPECT_TRUE(client.isConnected());
+             // The noise was dropped, but never more than the bound at once.
+             EXPECT_GT(client.longestDrain(), 0);
+             EXPECT_LE(client.longestDrain(), 256);
+         }},
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
