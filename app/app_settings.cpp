@@ -25,6 +25,12 @@ constexpr const char* kRequireSrtpKey = "requireVextoraSrtp";
 constexpr const char* kLiveTransportModeKey = "liveTransportMode";
 constexpr const char* kInfoBadgesOnHoverKey = "liveWorkspace/v1/infoBadgesOnHover";
 constexpr const char* kDevicePanelWidthKey = "liveWorkspace/v1/devicePanelWidth";
+constexpr const char* kP2PSignalServerKey = "p2p/signalServer";
+constexpr const char* kP2PStunServersKey = "p2p/stunServers";
+constexpr const char* kP2PTurnServerKey = "p2p/turnServer";
+constexpr const char* kP2PTurnUserKey = "p2p/turnUser";
+constexpr const char* kP2PLoopbackOnlyKey = "p2p/loopbackOnly";
+constexpr const char* kP2PPreferIpv4Key = "p2p/preferIpv4";
 // A bad value is shown in its WARN line cut to this length.
 constexpr int kShownValueChars = 24;
 
@@ -145,6 +151,79 @@ QString getAudioDevice()
 void saveAudioDevice(const QString& name)
 {
     writeValue(kAudioDeviceKey, name);
+}
+
+QString getP2PSignalServer()
+{
+    return readValue(kP2PSignalServerKey, QString()).toString().trimmed();
+}
+
+void saveP2PSignalServer(const QString& url)
+{
+    writeValue(kP2PSignalServerKey, url);
+}
+
+QStringList getP2PStunServers()
+{
+    QStringList servers;
+    // A hand-edited file may hold one text with commas instead of a list.
+    for (const QString& entry : readValue(kP2PStunServersKey, QStringList()).toStringList()) {
+        for (const QString& part : entry.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (!part.trimmed().isEmpty())
+                servers.append(part.trimmed());
+        }
+    }
+    return servers;
+}
+
+void saveP2PStunServers(const QStringList& servers)
+{
+    writeValue(kP2PStunServersKey, servers);
+}
+
+QString getP2PTurnServer()
+{
+    return readValue(kP2PTurnServerKey, QString()).toString().trimmed();
+}
+
+void saveP2PTurnServer(const QString& server)
+{
+    writeValue(kP2PTurnServerKey, server);
+}
+
+QString getP2PTurnUser()
+{
+    return readValue(kP2PTurnUserKey, QString()).toString();
+}
+
+void saveP2PTurnUser(const QString& user)
+{
+    writeValue(kP2PTurnUserKey, user);
+}
+
+QString p2pTurnPasswordKey()
+{
+    return QStringLiteral("p2p/turnPassword");
+}
+
+bool getP2PLoopbackOnly()
+{
+    return readValue(kP2PLoopbackOnlyKey, false).toBool();
+}
+
+void saveP2PLoopbackOnly(bool loopbackOnly)
+{
+    writeValue(kP2PLoopbackOnlyKey, loopbackOnly);
+}
+
+bool getP2PPreferIpv4()
+{
+    return readValue(kP2PPreferIpv4Key, false).toBool();
+}
+
+void saveP2PPreferIpv4(bool preferIpv4)
+{
+    writeValue(kP2PPreferIpv4Key, preferIpv4);
 }
 
 bool getRequireVextoraSrtp()

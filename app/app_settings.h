@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Live transport choice, stored as its int value.
 enum LiveTransportMode : int {
@@ -93,6 +94,28 @@ void saveInfoBadgesOnHover(bool onHover);
 // that is not a number reads as 0.
 int getDevicePanelWidth(int fallback);
 void saveDevicePanelWidth(int width);
+
+// Remote access. The signalling server's URL ("ws://host:8080/" or "wss://..."):
+// empty by default, and then no session leaves "Idle". No outside host is contacted
+// unless the operator names it here.
+QString getP2PSignalServer();
+void saveP2PSignalServer(const QString& url);
+// STUN servers, "host:port" each ("[v6]:port" for an IPv6 address); none by default.
+QStringList getP2PStunServers();
+void saveP2PStunServers(const QStringList& servers);
+// One TURN server over UDP, "host:port", and its user; empty by default. Its
+// password lives in the password vault under p2pTurnPasswordKey().
+QString getP2PTurnServer();
+void saveP2PTurnServer(const QString& server);
+QString getP2PTurnUser();
+void saveP2PTurnUser(const QString& user);
+QString p2pTurnPasswordKey();
+// ICE on loopback addresses only (tests and hand runs on one machine); off by default.
+bool getP2PLoopbackOnly();
+void saveP2PLoopbackOnly(bool loopbackOnly);
+// Gather no IPv6 candidates; off by default.
+bool getP2PPreferIpv4();
+void saveP2PPreferIpv4(bool preferIpv4);
 
 // "rtsps\://" (any case) loses its backslash; anything else comes back unchanged.
 QString normalizeLiveStreamUrl(const QString& url);

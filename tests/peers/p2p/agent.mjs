@@ -14,7 +14,9 @@
 // announces itself under ID and publishes a fresh offer on each "requestOffer".
 //
 // Options: --code CODE (the verification code; default "123456"), --loopback (ICE on
-// 127.0.0.1 only).
+// 127.0.0.1 only), --extra-channels LABEL,... (further channels opened after
+// "onvifch"; each one's close is written to stderr), --pong TEXT (the answer to
+// "PING" instead of "PONG").
 import net from 'node:net';
 import nodeDataChannel from 'node-datachannel';
 
@@ -23,11 +25,15 @@ let code = '123456';
 let loopback = false;
 let signalUrl = null;
 let agentId = 'AGENT1';
+let extraChannels = [];
+let pongText = 'PONG';
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--code' && i + 1 < args.length) code = args[++i];
   else if (args[i] === '--signal' && i + 1 < args.length) signalUrl = args[++i];
   else if (args[i] === '--id' && i + 1 < args.length) agentId = args[++i];
   else if (args[i] === '--loopback') loopback = true;
+  else if (args[i] === '--extra-channels' && i + 1 < args.length) extraChannels = args[++i].split(',').filter((l) => l.length > 0);
+  else if (args[i] === '--pong' && i + 1 < args.length) pongText = args[++i];
   else {
     process.stderr.write(`agent: unknown option ${args[i]}\n`);
     process.exit(2);
@@ -58,12 +64,17 @@ function makeSession(onOffer, onEvent) {
   const dc = pc.createDataChannel('onvifch', { ordered: true });
   dc.onOpen(() => onEvent('open'));
   dc.onClosed(() => onEvent('closed'));
+  const extras = extraChannels.map((label) => {
+    const extra = pc.createDataChannel(label, { ordered: true });
+    extra.onClosed(() => onEvent('extra-closed', label));
+    return extra;
+  });
   let received = 0;
   dc.onMessage((msg) => {
     if (msg === 'PING') {
       onEvent('ping');
       try {
-        dc.sendMessage('PONG');
+        dc.sendMessage(pongText);
       } catch (e) {
         // the channel closed under us: nothing to answer
       }
@@ -89,6 +100,7 @@ function makeSession(onOffer, onEvent) {
     received: () => received,
     close() {
       try {
+        for (const extra of extras) extra.close();
         dc.close();
         pc.close();
       } catch (e) {

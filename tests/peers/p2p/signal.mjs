@@ -18,6 +18,8 @@
 //          close-after:N the client's socket is closed after its N-th request
 //          silent        accept TCP connections and never answer (no handshake)
 //          huge-frame    every reply is padded past 1 MiB
+//          odd-status    every reply's "status" is the number 1 (its "message" says "ok")
+//          flood         every client is sent 50 {"event":"noise"} objects every millisecond
 //   --log FILE           one JSON line per client request: action, id, whether a
 //                        v_code came
 import fs from 'node:fs';
@@ -44,7 +46,7 @@ for (let i = 0; i < args.length; i++) {
   } else if (a === '--mode') {
     const m = value();
     const [name, n] = m.split(':');
-    if (!['ok', 'no-offer', 'late', 'event-first', 'close-after', 'silent', 'huge-frame'].includes(name)) usage(`bad mode ${m}`);
+    if (!['ok', 'no-offer', 'late', 'event-first', 'close-after', 'silent', 'huge-frame', 'odd-status', 'flood'].includes(name)) usage(`bad mode ${m}`);
     if (['no-offer', 'late', 'close-after'].includes(name)) {
       modeArg = Number.parseInt(n, 10);
       if (!Number.isFinite(modeArg) || modeArg < 0) usage(`bad mode ${m}`);
@@ -94,6 +96,7 @@ if (mode === 'silent') {
       if (!ws.isOpen()) return;
       if (mode === 'event-first') ws.sendMessage(JSON.stringify({ event: 'notice', text: 'before the reply' }));
       if (mode === 'huge-frame') object = { ...object, pad: 'x'.repeat(1024 * 1024 + 16) };
+      if (mode === 'odd-status') object = { ...object, status: 1, message: 'ok' };
       ws.sendMessage(JSON.stringify(object));
     };
     if (mode === 'late') setTimeout(out, modeArg);
@@ -103,7 +106,14 @@ if (mode === 'silent') {
   server.onClient((ws) => {
     let requests = 0;
     let agentId = null;
+    let noise = null;
+    if (mode === 'flood') {
+      noise = setInterval(() => {
+        for (let i = 0; i < 50 && ws.isOpen(); i++) ws.sendMessage(JSON.stringify({ event: 'noise' }));
+      }, 1);
+    }
     ws.onClosed(() => {
+      if (noise !== null) clearInterval(noise);
       if (agentId !== null && agents.get(agentId) === ws) agents.delete(agentId);
     });
     ws.onError(() => {});

@@ -1,0 +1,219 @@
+// Answer delivery and the connection hooks: the answer leaves whole once its SDP
+// holds a candidate line, once per connection however many triggers race; the
+// connection's state changes drive the statistics monitor and the supervisor.
+#include "p2p/session/p2p_rtc_peer.h"
+
+#include "base/sys_log.h"
+#include "p2p/session/p2p_stats_monitor.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The numbering the session keeps: 0 New, 1 Checking, 2 Connected,
+// 3 Completed, 4 Failed, 5 Disconnected, 6 Closed.
+int iceStateNumber(RtcIceState state)
+{
+    switch (state) {
+    case RtcIceState::New: return 0;
+    case RtcIceState::Checking: return 1;
+    case RtcIceState::Connected: return 2;
+    case RtcIceState::Completed: return 3;
+    case RtcIceState::Failed: return 4;
+    case RtcIceState::Disconnected: return 5;
+    case RtcIceState::Closed: return 6;
+    }
+    return 0;
+}
+
+} // namespace
+
+void P2PRtcPeer::resetAnswerStateFor(const std::shared_ptr<RtcPeer>& pc)
+{
+    std::lock_guard<std::mutex> lock(answerMutex_);
+    if (answerConnection_.lock() == pc)
+        return;
+    answerConnection_ = pc;
+    answerSending_ = false;
+    answerSent_ = false;
+    localDescriptionAtMs_ = 0;
+    answerSentAtMs_ = 0;
+}
+
+bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const char* reason)
+{
+    if (!pc || !running_.load() || !offerApplied_.load() || !isCurrentConnection(pc))
+        return false;
+    std::string sdp = pc->localDescription();
+    if (sdp.empty() || sdp.find("a=candidate:") == std::string::npos)
+        return false; // it waits for its first candidate
+    {
+        std::lock_guard<std::mutex> lock(answerMutex_);
+        if (answerConnection_.lock() != pc) {
+            answerConnection_ = pc;
+            answerSending_ = false;
+            answerSent_ = false;
+            localDescriptionAtMs_ = 0;
+            answerSentAtMs_ = 0;
+        }
+        if (answerSent_ || answerSending_)
+            return answerSent_;
+        answerSending_ = true;
+    }
+    bool sent = false;
+    auto finish = [&] {
+        std::lock_guard<std::mutex> lock(answerMutex_);
+        if (answerConnection_.lock() != pc)
+            return;
+        if (sent) {
+            answerSent_ = true;
+            answerSentAtMs_ = clock_->nowMs();
+        }
+        answerSending_ = false;
+    };
+    if (!running_.load() || !offerApplied_.load() || !isCurrentConnection(pc)) {
+        finish();
+        return false;
+    }
+    const size_t setup = sdp.find("a=setup:actpass");
+    if (setup != std::string::npos)
+        sdp.replace(setup, 15, "a=setup:active");
+    answerRequests_.fetch_add(1);
+    const std::string reply = signal_.sendAnswer(deviceId_, sdp, verificationCode());
+    nlohmann::json r = nlohmann::json::parse(reply, nullptr, false);
+    const bool statusText = r.is_object() && r.contains("status") && r["status"].is_string();
+    const std::string status = statusText ? r["status"].get<std::string>() : std::string();
+    std::string message;
+    if (r.is_object() && r.contains("message") && r["message"].is_string())
+        message = r["message"].get<std::string>();
+    if (!statusText) {
+        finish();
+        log_ios_print(LL_ERROR, "[P2P] Signal server returned no valid response to the SDP answer.\r\n");
+        return false;
+    }
+    if (status == "error" && message == "Invalid verify code") {
+        finish();
+        log_ios_print(LL_ERROR, "[P2P] Invalid verification code.\r\n");
+        verifyCodeRejected_.store(true);
+        emit(P2PSessionEvent::AnswerRefused, message);
+        // The stop joins threads: it runs on the supervisor, never here.
+        stopAsync();
+        return false;
+    }
+    if (status == "ok") {
+        sent = true;
+        finish();
+        log_ios_print(LL_INFO, "[Client] ANSWER sent successfully (%s).\r\n", reason ? reason : "ICE");
+        emit(P2PSessionEvent::AnswerSent, reason ? reason : "ICE");
+        return true;
+    }
+    finish();
+    log_ios_print(LL_ERROR, "[P2P] Signal server did not accept the SDP answer.\r\n");
+    return false;
+}
+
+RtcPeerCallbacks P2PRtcPeer::makeHooks(const std::shared_ptr<std::weak_ptr<RtcPeer>>& pcSlot)
+{
+    std::weak_ptr<P2PRtcPeer> weak = weak_from_this();
+    // Each hook runs on the event thread; it finds its session and connection, and
+    // does nothing for a session that stopped or a connection that was replaced.
+    auto guarded = [weak, pcSlot](auto fn) {
+        return [weak, pcSlot, fn](auto... args) {
+            std::shared_ptr<P2PRtcPeer> self = weak.lock();
+            std::shared_ptr<RtcPeer> pc = pcSlot->lock();
+            if (!self || !pc || !self->running_.load() || !self->isCurrentConnection(pc))
+                return;
+            fn(self.get(), pc, args...);
+        };
+    };
+    RtcPeerCallbacks hooks;
+    hooks.on_state = guarded([](P2PRtcPeer* self, const std::shared_ptr<RtcPeer>& pc, RtcPeerState state) {
+        self->onConnectionState(pc, state);
+    });
+    hooks.on_ice_state = guarded([](P2PRtcPeer* self, const std::shared_ptr<RtcPeer>& pc, RtcIceState state) {
+        self->onIceState(pc, state);
+    });
+    hooks.on_gathering = guarded([](P2PRtcPeer* self, const std::shared_ptr<RtcPeer>& pc, RtcGatheringState state) {
+        self->onGathering(pc, state);
+    });
+    hooks.on_answer = guarded([](P2PRtcPeer* self, const std::shared_ptr<RtcPeer>& pc, bool ok,
+                                 const std::string& error) { self->onLocalAnswer(pc, ok, error); });
+    hooks.on_data_channel = guarded([](P2PRtcPeer* self, const std::shared_ptr<RtcPeer>& pc,
+                                       std::shared_ptr<RtcChannel> channel) {
+        self->bindIncomingChannel(pc, std::move(channel));
+    });
+    return hooks;
+}
+
+void P2PRtcPeer::onLocalAnswer(const std::shared_ptr<RtcPeer>& pc, bool ok, const std::string& error)
+{
+    if (!ok) {
+        log_ios_print(LL_ERROR, "[Client] The offer was not answered: %s\r\n", error.c_str());
+        return;
+    }
+    log_ios_print(LL_INFO, "[Client] LocalDescription set, type=answer\r\n");
+    {
+        std::lock_guard<std::mutex> lock(answerMutex_);
+        if (answerConnection_.lock() != pc) {
+            answerConnection_ = pc;
+            answerSending_ = false;
+            answerSent_ = false;
+            localDescriptionAtMs_ = 0;
+            answerSentAtMs_ = 0;
+        }
+        if (localDescriptionAtMs_ == 0)
+            localDescriptionAtMs_ = clock_->nowMs();
+    }
+    // Whole descriptions: with loopback-only or host candidates the answer may
+    // already hold its first candidate.
+    trySendLocalAnswer(pc, "local ANSWER with candidates");
+}
+
+void P2PRtcPeer::onGathering(const std::shared_ptr<RtcPeer>& pc, RtcGatheringState state)
+{
+    if (state != RtcGatheringState::Complete)
+        return;
+    log_ios_print(LL_INFO, "[Client] ICE gathering complete; ensuring ANSWER is sent.\r\n");
+    trySendLocalAnswer(pc, "ICE gathering complete");
+}
+
+void P2PRtcPeer::onConnectionState(const std::shared_ptr<RtcPeer>& pc, RtcPeerState state)
+{
+    (void)pc;
+    log_ios_print(LL_INFO, "[RTC-CLIENT] State -> %s\r\n", rtcPeerStateText(state));
+    if (state == RtcPeerState::Connected) {
+        hadConnection_.store(true);
+        log_ios_print(LL_INFO, "[P2P] CONNECTED -> starting RTT monitor\r\n");
+        p2p_start_stats_monitor(this);
+        if (supervisor_)
+            supervisor_->resetBackoff();
+        return;
+    }
+    if (state == RtcPeerState::Disconnected || state == RtcPeerState::Failed || state == RtcPeerState::Closed) {
+        offerApplied_.store(false);
+        dcOpened_.store(false);
+        log_ios_print(LL_WARN, "[P2P] RTC-State DOWN (%s) -> resetting offer + dcOpened\r\n", rtcPeerStateText(state));
+        emit(P2PSessionEvent::ConnectionDown, rtcPeerStateText(state));
+        if (supervisor_) {
+            log_ios_print(LL_WARN, "[P2P] FAST-RESTART triggered\r\n");
+            supervisor_->forceImmediateReconnect();
+        }
+        p2p_stop_stats_monitor(this);
+    }
+}
+
+void P2PRtcPeer::onIceState(const std::shared_ptr<RtcPeer>& pc, RtcIceState state)
+{
+    const int number = iceStateNumber(state);
+    iceState_.store(number);
+    log_ios_print(LL_INFO, "[ICE-CLIENT] State -> %s\r\n", rtcIceStateText(state));
+    if (number == 4 || number == 5 || number == 6) {
+        offerApplied_.store(false);
+        dcOpened_.store(false);
+        log_ios_print(LL_WARN, "[P2P] ICE-State DOWN (%s) -> resetting offer + dcOpened\r\n", rtcIceStateText(state));
+    } else if (number == 2 || number == 3) {
+        hadConnection_.store(true);
+        emit(P2PSessionEvent::IceConnected);
+        trySendLocalAnswer(pc, "direct ICE connected");
+    }
+}

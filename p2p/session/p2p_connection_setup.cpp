@@ -1,0 +1,187 @@
+// Connection set-up: fetch a usable fresh offer through signalling, make the peer
+// connection with its hooks and apply the offer; the facade answers it by itself.
+#include "p2p/session/p2p_rtc_peer.h"
+
+#include "base/sys_log.h"
+#include "p2p/rtc/rtc_event_queue.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int64_t kOfferDeadlineMs = 6000;
+constexpr int kOfferRounds = 50;
+constexpr int kRoundSleepMs = 100;
+
+// The description's "sdp" (empty when absent) into *sdp; true for a usable offer:
+// type "offer" and the attributes a DTLS answer needs. Members of the wrong type
+// make it unusable.
+bool isUsableRemoteOffer(const nlohmann::json& description, std::string* sdp)
+{
+    sdp->clear();
+    if (!description.is_object())
+        return false;
+    const auto sdpMember = description.find("sdp");
+    if (sdpMember != description.end() && sdpMember->is_string())
+        *sdp = sdpMember->get<std::string>();
+    const auto type = description.find("type");
+    if (type == description.end() || !type->is_string() || *type != "offer")
+        return false;
+    for (const char* needed : {"a=setup:actpass", "a=ice-ufrag:", "a=ice-pwd:", "a=fingerprint:"}) {
+        if (sdp->find(needed) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool p2pUsableOfferText(const std::string& text, std::string* sdp)
+{
+    sdp->clear();
+    if (text.empty() || text[0] != '{')
+        return false;
+    nlohmann::json description = nlohmann::json::parse(text, nullptr, false);
+    return !description.is_discarded() && isUsableRemoteOffer(description, sdp);
+}
+
+namespace {
+
+int countCandidates(const std::string& sdp)
+{
+    int count = 0;
+    for (size_t at = sdp.find("a=candidate:"); at != std::string::npos; at = sdp.find("a=candidate:", at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+bool P2PRtcPeer::isPreviouslyAcceptedOffer(const std::string& sdp) const
+{
+    if (sdp.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(answerMutex_);
+    return !acceptedOfferSdp_.empty() && acceptedOfferSdp_ == sdp;
+}
+
+void P2PRtcPeer::rememberAcceptedOffer(const std::string& sdp)
+{
+    std::lock_guard<std::mutex> lock(answerMutex_);
+    acceptedOfferSdp_ = sdp;
+}
+
+void P2PRtcPeer::setupClientSignalling()
+{
+    signallingActive_.store(true);
+    struct Clear {
+        std::atomic<bool>& flag;
+        ~Clear() { flag.store(false); }
+    } clearOnExit{signallingActive_};
+
+    // The socket is opened here, on the worker, where a stop cuts the connect.
+    if (!signal_.isConnected() && !signal_.isConnecting()) {
+        if (!signal_.reconnect()) {
+            emit(P2PSessionEvent::SignalFailed, vxp2p::wsFailureName(signal_.lastFailure()));
+            return;
+        }
+        emit(P2PSessionEvent::SignalConnected, signal_.serverUrl());
+    }
+    log_ios_print(LL_INFO, "[Client] Fetching offer from signal server...\r\n");
+    offerApplied_.store(false);
+    std::string offerText;
+    signal_.requestOffer(deviceId_);
+
+    const int64_t deadline = clock_->nowMs() + kOfferDeadlineMs;
+    bool repeatedOfferIgnored = false;
+    bool staleDescriptionSeen = false;
+    std::string sdp;
+    bool usable = false;
+    for (int round = 0; running_.load() && !offerApplied_.load() && clock_->nowMs() < deadline; ++round) {
+        signal_.pump();
+        offerText = signal_.getOffer(deviceId_);
+        if (!offerText.empty() && offerText[0] == '{') {
+            nlohmann::json description = nlohmann::json::parse(offerText, nullptr, false);
+            if (description.is_discarded()) {
+                offerText.clear();
+            } else {
+                usable = isUsableRemoteOffer(description, &sdp);
+                if (usable && !isPreviouslyAcceptedOffer(sdp))
+                    break;
+                usable = false;
+                if (!sdp.empty()) {
+                    if (isPreviouslyAcceptedOffer(sdp)) {
+                        repeatedOfferIgnored = true;
+                    } else if (!staleDescriptionSeen) {
+                        log_ios_print(LL_WARN,
+                                      "[Client] Ignoring stale non-offer signaling description; requesting a fresh offer.\r\n");
+                        staleDescriptionSeen = true;
+                    }
+                    offerText.clear();
+                }
+                if (round % 10 == 9 && staleDescriptionSeen)
+                    signal_.requestOffer(deviceId_);
+            }
+        }
+        if (round + 1 >= kOfferRounds)
+            break;
+        clock_->sleepFor(kRoundSleepMs, [this] { return !running_.load(); });
+    }
+    if (!usable) {
+        if (offerText.empty() || offerText[0] != '{') {
+            if (staleDescriptionSeen)
+                log_ios_print(LL_ERROR, "[Client] No valid remote offer received; a stale signaling description was ignored.\r\n");
+            else if (repeatedOfferIgnored)
+                log_ios_print(LL_ERROR, "[Client] No fresh offer received; stale offer was ignored.\r\n");
+            else
+                log_ios_print(LL_ERROR, "[Client] No valid offer received.\r\n");
+        } else {
+            log_ios_print(LL_ERROR, "[Client] Signaling description is not a valid remote offer.\r\n");
+        }
+        return;
+    }
+    if (sdp.empty()) {
+        log_ios_print(LL_ERROR, "[Client] Offer SDP empty\r\n");
+        return;
+    }
+    if (!running_.load())
+        return;
+
+    // Every facade callback is posted to this session's event thread.
+    RtcPeerConfig rtcConfig = config_.ice;
+    std::weak_ptr<RtcEventQueue> queue = events_;
+    rtcConfig.post = [queue](std::function<void()> fn) {
+        std::shared_ptr<RtcEventQueue> q = queue.lock();
+        return q && q->post(std::move(fn));
+    };
+    auto pcSlot = std::make_shared<std::weak_ptr<RtcPeer>>();
+    std::string error;
+    std::shared_ptr<RtcPeer> pc = RtcPeer::create(rtcConfig, makeHooks(pcSlot), &error);
+    if (!pc) {
+        log_ios_print(LL_ERROR, "[Client] Exception creating PeerConnection: %s\r\n", error.c_str());
+        return;
+    }
+    *pcSlot = pc;
+    std::shared_ptr<RtcPeer> previous;
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        previous = std::move(peerConnection_);
+        peerConnection_ = pc;
+    }
+    if (previous)
+        previous->close();
+    resetAnswerStateFor(pc);
+    if (!pc->setRemoteOffer(sdp, &error)) {
+        log_ios_print(LL_ERROR, "[Client] setRemoteDescription error: %s\r\n", error.c_str());
+        return;
+    }
+    log_ios_print(LL_INFO, "[Client] Parsed offer type=offer, sdp-len=%zu\r\n", sdp.size());
+    offerApplied_.store(true);
+    rememberAcceptedOffer(sdp);
+    emit(P2PSessionEvent::OfferApplied, std::string(), static_cast<int64_t>(offerText.size()), countCandidates(sdp));
+    // The facade may have answered and gathered before the offer counted as applied:
+    // an answer that already holds a candidate leaves now.
+    const int ice = iceState_.load();
+    trySendLocalAnswer(pc, ice == 2 || ice == 3 ? "remote offer accepted on direct ICE" : "remote offer accepted");
+    log_ios_print(LL_INFO, "[Client] Waiting for a viable ICE path and local ANSWER...\r\n");
+}

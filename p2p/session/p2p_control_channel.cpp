@@ -1,0 +1,126 @@
+// The control channel "onvifch": binding of the channels the agent opens, the open
+// and close handlers, and the heartbeat's messages (PING out, PONG in, PONG_OK out).
+#include "p2p/session/p2p_rtc_peer.h"
+
+#include "base/sys_log.h"
+
+namespace {
+
+constexpr const char* kControlLabel = "onvifch";
+constexpr const char* kStreamPrefix = "rtspch";
+
+} // namespace
+
+void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::shared_ptr<RtcChannel> channel)
+{
+    (void)pc;
+    if (!channel)
+        return;
+    const std::string label = channel->label();
+    if (label.rfind(kStreamPrefix, 0) == 0) {
+        // No stream is asked for yet: a stream channel matches nothing and is closed.
+        log_ios_print(LL_WARN, "[P2P] Stream channel '%.64s' matches no pending stream; closed\r\n", label.c_str());
+        refusedStreamChannels_.fetch_add(1);
+        channel->close();
+        return;
+    }
+    if (label != kControlLabel) {
+        unknownChannels_.fetch_add(1);
+        log_ios_print(LL_ERROR, "[P2P] Unknown DataChannel received: '%.64s'\r\n", label.c_str());
+        return;
+    }
+    std::shared_ptr<RtcChannel> previous;
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        previous = std::move(onvifChannel_);
+        onvifChannel_ = channel;
+    }
+    previous.reset();
+    setupClientOnvifChannel(channel);
+}
+
+void P2PRtcPeer::setupClientOnvifChannel(const std::shared_ptr<RtcChannel>& channel)
+{
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        ctlChannel_ = channel;
+    }
+    std::weak_ptr<P2PRtcPeer> weakSelf = weak_from_this();
+    std::weak_ptr<RtcChannel> weakChannel = channel;
+    RtcChannel::Callbacks callbacks;
+    callbacks.on_open = [weakSelf, weakChannel] {
+        auto self = weakSelf.lock();
+        auto ch = weakChannel.lock();
+        if (self && ch)
+            self->onControlOpen(ch);
+    };
+    callbacks.on_closed = [weakSelf, weakChannel] {
+        auto self = weakSelf.lock();
+        auto ch = weakChannel.lock();
+        if (self && ch)
+            self->onControlClosed(ch);
+    };
+    callbacks.on_message = [weakSelf, weakChannel](const std::string& data, bool binary) {
+        auto self = weakSelf.lock();
+        auto ch = weakChannel.lock();
+        if (self && ch)
+            self->onControlMessage(ch, data, binary);
+    };
+    channel->setCallbacks(std::move(callbacks));
+    // Open before its callbacks were set: the open event was dropped.
+    if (channel->isOpen())
+        onControlOpen(channel);
+}
+
+void P2PRtcPeer::onControlOpen(const std::shared_ptr<RtcChannel>& channel)
+{
+    {
+        std::lock_guard<std::mutex> lock(lifecycleMutex_);
+        if (!running_.load() || getCtlChannel() != channel)
+            return;
+        if (dcOpened_.exchange(true))
+            return; // this channel's open was handled already
+    }
+    log_ios_print(LL_INFO, "[Client] ONVIF DataChannel open\r\n");
+    emit(P2PSessionEvent::ChannelOpen);
+    // The session runs over the channel now; signalling is done with.
+    signal_.closeWebSocket();
+    startHeartbeat();
+}
+
+void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
+{
+    if (getCtlChannel() != channel)
+        return;
+    dcOpened_.store(false);
+    stopHeartbeat();
+    log_ios_print(LL_INFO, "[Client] ONVIF DataChannel closed\r\n");
+    emit(P2PSessionEvent::ChannelClosed);
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        if (onvifChannel_ == channel)
+            onvifChannel_.reset();
+        if (ctlChannel_ == channel)
+            ctlChannel_.reset();
+    }
+    channel->setCallbacks({});
+}
+
+void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary)
+{
+    if (getCtlChannel() != channel)
+        return;
+    if (binary) {
+        log_ios_print(LL_INFO, "[Client] Binary on onvifch (%zu bytes)\r\n", data.size());
+        return;
+    }
+    if (data == "PONG") {
+        log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
+        emit(P2PSessionEvent::Pong);
+        if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
+            pongOksSent_.fetch_add(1);
+        return;
+    }
+    // Device lists, SOAP replies and stream notices are read by the remote-camera
+    // layer; anything else is dropped here.
+}

@@ -1,0 +1,327 @@
+// Remote agent session: life cycle, background workers, heartbeat and state.
+#include "p2p/session/p2p_rtc_peer.h"
+
+#include "base/sys_log.h"
+#include "p2p/rtc/rtc_event_queue.h"
+
+namespace {
+
+constexpr int kPingIntervalMs = 2000;
+constexpr int kPingRetryMs = 500;
+constexpr int kChannelPollMs = 200;
+
+} // namespace
+
+P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificationCode, P2PSessionConfig config)
+    : deviceId_(deviceId),
+      config_(std::move(config)),
+      clock_(config_.clock ? config_.clock : P2PClock::system()),
+      events_(std::make_shared<RtcEventQueue>()),
+      supervisor_(std::make_unique<P2PClientSupervisor>(this, clock_.get())),
+      verifyCode_(verificationCode),
+      signal_(deviceId, [this] {
+          P2PSignalClient::Options options;
+          options.replyWaitMs = config_.replyWaitMs;
+          options.connectTimeoutMs = config_.connectTimeoutMs;
+          std::shared_ptr<P2PClock> clock = clock_;
+          options.backoffSleep = [this, clock](int ms) { clock->sleepFor(ms, [this] { return signal_.stopping(); }); };
+          return options;
+      }())
+{
+    signal_.setServerUrl(config_.signalServer);
+}
+
+P2PRtcPeer::~P2PRtcPeer()
+{
+    p2p_stop_stats_monitor(this);
+    stopHeartbeat();
+    if (supervisor_) {
+        supervisor_->clearTasks();
+        supervisor_->stop();
+    }
+    stopP2PSessionInternal(false);
+    // Work still queued finds the session gone; the queue's thread ends (or, when
+    // this runs on it, is let go).
+    events_.reset();
+}
+
+void P2PRtcPeer::emit(P2PSessionEvent::Kind kind, const std::string& text, int64_t value, int64_t value2)
+{
+    if (config_.observer)
+        config_.observer(P2PSessionEvent{kind, text, value, value2});
+}
+
+void P2PRtcPeer::start()
+{
+    {
+        std::lock_guard<std::mutex> lock(lifecycleMutex_);
+        if (terminated_.load())
+            return;
+        if (config_.signalServer.empty()) {
+            if (!warnedNoServer_.exchange(true)) {
+                log_ios_print(LL_INFO, "[P2P] %s: no signalling server is configured\r\n", deviceId_.c_str());
+                emit(P2PSessionEvent::NoServer);
+            }
+            return;
+        }
+        if (running_.exchange(true))
+            return;
+    }
+    offerApplied_.store(false);
+    dcOpened_.store(false);
+    verifyCodeRejected_.store(false);
+    iceState_.store(0);
+    {
+        std::lock_guard<std::mutex> lock(answerMutex_);
+        answerConnection_.reset();
+        answerSending_ = false;
+        answerSent_ = false;
+        localDescriptionAtMs_ = 0;
+        answerSentAtMs_ = 0;
+    }
+    signal_.setStopping(false);
+    std::shared_ptr<P2PRtcPeer> self = shared_from_this();
+    launchBackgroundWorker([self] { self->setupClientSignalling(); });
+}
+
+void P2PRtcPeer::startSupervised()
+{
+    if (!supervisor_ || !supervisor_->start())
+        return;
+    supervisor_->resetBackoff();
+    startAsync();
+}
+
+void P2PRtcPeer::startAsync()
+{
+    if (!supervisor_)
+        return;
+    std::weak_ptr<P2PRtcPeer> weak = weak_from_this();
+    supervisor_->enqueueTask([weak] {
+        if (auto self = weak.lock())
+            self->start();
+    });
+}
+
+void P2PRtcPeer::stopAsync()
+{
+    if (!supervisor_)
+        return;
+    std::weak_ptr<P2PRtcPeer> weak = weak_from_this();
+    supervisor_->enqueueTask([weak] {
+        if (auto self = weak.lock())
+            self->stopP2PSessionInternal(true);
+    });
+}
+
+void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
+{
+    bool wasRunning;
+    {
+        std::lock_guard<std::mutex> lock(lifecycleMutex_);
+        if (permanent)
+            terminated_.store(true);
+        wasRunning = running_.exchange(false);
+    }
+    stopHeartbeat();
+    p2p_stop_stats_monitor(this);
+    // Cuts a connect or a reply wait of the signalling worker at once.
+    signal_.setStopping(true);
+    signal_.closeWebSocket();
+    if (permanent && supervisor_)
+        supervisor_->stop();
+    joinBackgroundWorkers();
+    if (!wasRunning)
+        return;
+
+    std::shared_ptr<RtcChannel> channel;
+    std::shared_ptr<RtcPeer> pc;
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        channel = std::move(ctlChannel_);
+        ctlChannel_.reset();
+        onvifChannel_.reset();
+        pc = std::move(peerConnection_);
+        peerConnection_.reset();
+    }
+    // Outside every lock: the facade's calls go to the library's threads.
+    if (channel) {
+        channel->setCallbacks({});
+        if (channel->isOpen())
+            channel->close();
+    }
+    if (pc)
+        pc->close();
+    dcOpened_.store(false);
+    log_ios_print(LL_INFO, "[P2P] Session stopped successfully.\r\n");
+}
+
+void P2PRtcPeer::forceFullReset()
+{
+    if (terminated_.load())
+        return;
+    stopP2PSessionInternal(false);
+    if (terminated_.load())
+        return;
+    offerApplied_.store(false);
+    dcOpened_.store(false);
+    hadConnection_.store(false);
+    iceState_.store(0);
+    // The new socket is opened by the signalling worker, where a stop can cut it.
+    signal_.closeWebSocket();
+    start();
+}
+
+void P2PRtcPeer::launchBackgroundWorker(std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lock(workersMutex_);
+    if (!fn || !running_.load())
+        return;
+    workers_.emplace_back(std::move(fn));
+}
+
+void P2PRtcPeer::joinBackgroundWorkers()
+{
+    {
+        std::lock_guard<std::mutex> lock(workerWaitMutex_);
+    }
+    workerWake_.notify_all();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(workersMutex_);
+        workers.swap(workers_);
+    }
+    for (std::thread& worker : workers) {
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else if (worker.joinable())
+            worker.join();
+    }
+}
+
+std::shared_ptr<RtcPeer> P2PRtcPeer::getPeerConnection() const
+{
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    return peerConnection_;
+}
+
+std::shared_ptr<RtcChannel> P2PRtcPeer::getCtlChannel() const
+{
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    return ctlChannel_;
+}
+
+std::shared_ptr<RtcChannel> P2PRtcPeer::getOnvifChannel() const
+{
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    return onvifChannel_;
+}
+
+bool P2PRtcPeer::isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const
+{
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    return pc && peerConnection_ == pc;
+}
+
+std::string P2PRtcPeer::verificationCode() const
+{
+    std::lock_guard<std::mutex> lock(verifyCodeMutex_);
+    return verifyCode_;
+}
+
+void P2PRtcPeer::updateVerifyCode(const std::string& code)
+{
+    std::lock_guard<std::mutex> lock(verifyCodeMutex_);
+    verifyCode_ = code;
+}
+
+int P2PRtcPeer::overallState() const
+{
+    std::shared_ptr<RtcChannel> channel = getCtlChannel();
+    if (!channel)
+        return 0;
+    return channel->isOpen() ? 2 : 1;
+}
+
+int P2PRtcPeer::overallSessionState() const
+{
+    if (verifyCodeRejected_.load())
+        return P2PSessionVerifyCodeError;
+    if (!running_.load() || !getPeerConnection())
+        return P2PSessionIdle;
+    if (!offerApplied_.load())
+        return P2PSessionNoOffer;
+    const int ice = iceState_.load();
+    if (ice == 4)
+        return P2PSessionFailed;
+    if (dcOpened_.load())
+        return P2PSessionConnected;
+    if (ice == 2 || ice == 3)
+        return P2PSessionWaitingChannel;
+    return P2PSessionConnecting;
+}
+
+void P2PRtcPeer::startHeartbeat()
+{
+    std::lock_guard<std::mutex> lock(heartbeatMutex_);
+    if (!running_.load() || heartbeatRunning_.exchange(true))
+        return;
+    if (heartbeatThread_.joinable()) {
+        if (heartbeatThread_.get_id() == std::this_thread::get_id())
+            heartbeatThread_.detach();
+        else
+            heartbeatThread_.join();
+    }
+    std::shared_ptr<P2PRtcPeer> self = shared_from_this();
+    heartbeatThread_ = std::thread([self] { self->heartbeatLoop(); });
+}
+
+void P2PRtcPeer::stopHeartbeat()
+{
+    std::lock_guard<std::mutex> lock(heartbeatMutex_);
+    heartbeatRunning_.store(false);
+    {
+        std::lock_guard<std::mutex> wait(heartbeatWaitMutex_);
+    }
+    heartbeatWake_.notify_all();
+    if (!heartbeatThread_.joinable())
+        return;
+    if (heartbeatThread_.get_id() == std::this_thread::get_id())
+        heartbeatThread_.detach();
+    else
+        heartbeatThread_.join();
+}
+
+void P2PRtcPeer::heartbeatLoop()
+{
+    log_ios_print(LL_INFO, "[P2P-CLIENT][HEALTH] Heartbeat STARTED\r\n");
+    auto keepGoing = [this] { return heartbeatRunning_.load() && running_.load(); };
+    while (keepGoing()) {
+        int waitMs = kChannelPollMs;
+        std::shared_ptr<RtcChannel> channel = getCtlChannel();
+        if (channel && channel->isOpen()) {
+            if (rtcSent(channel->sendText("PING"))) {
+                pingsSent_.fetch_add(1);
+                {
+                    std::lock_guard<std::mutex> lock(seamMutex_);
+                    pingTimesMs_.push_back(clock_->nowMs());
+                }
+                log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PING TX\r\n");
+                waitMs = kPingIntervalMs;
+            } else {
+                log_ios_print(LL_WARN, "[P2P-CLIENT][HEALTH] PING send failed\r\n");
+                waitMs = kPingRetryMs;
+            }
+        }
+        channel.reset();
+        std::unique_lock<std::mutex> lock(heartbeatWaitMutex_);
+        clock_->waitFor(lock, heartbeatWake_, waitMs, [&] { return !keepGoing(); });
+    }
+    log_ios_print(LL_INFO, "[P2P-CLIENT][HEALTH] Heartbeat EXIT\r\n");
+}
+
+std::vector<int64_t> P2PRtcPeer::pingTimesMs() const
+{
+    std::lock_guard<std::mutex> lock(seamMutex_);
+    return pingTimesMs_;
+}

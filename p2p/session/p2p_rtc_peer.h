@@ -1,0 +1,249 @@
+// A WebRTC session with one remote agent, named by its device id and guarded by
+// its verification code: the offer is fetched through signalling and answered, the
+// agent's control channel "onvifch" is bound and kept alive by a heartbeat, and the
+// supervisor restarts a broken session with back-off.
+//
+// Threads: every WebRTC callback is posted to the session's own event thread (first
+// in, first out); the signalling attempt runs on a background worker; the supervisor,
+// the heartbeat and the statistics monitor have a thread each. The session must be
+// owned by a std::shared_ptr (those threads hold strong references); the last
+// reference may go on any of them, and no thread ever joins itself.
+#pragma once
+
+#include "app/p2p_registry_hook.h"
+#include "p2p/rtc/rtc_peer.h"
+#include "p2p/session/p2p_clock.h"
+#include "p2p/session/p2p_supervisor.h"
+#include "p2p/signal/signal_client.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RtcEventQueue;
+
+enum P2PSessionState : int {
+    P2PSessionIdle = 0,
+    P2PSessionNoOffer = 1,
+    P2PSessionConnecting = 2,
+    P2PSessionWaitingChannel = 3,
+    P2PSessionConnected = 4,
+    P2PSessionFailed = 5,
+    P2PSessionVerifyCodeError = 6,
+};
+
+// What a session went through, for a shell tool or a test to follow. Delivered on
+// the session's threads; the observer must not block.
+struct P2PSessionEvent {
+    enum Kind {
+        SignalConnected, // text: the server's URL
+        SignalFailed,    // text: why
+        OfferApplied,    // value: offer bytes, value2: its candidate lines
+        AnswerSent,      // text: the reason that sent it
+        AnswerRefused,   // text: the server's message
+        IceConnected,
+        ChannelOpen,
+        ChannelClosed,
+        Pong,
+        ConnectionDown, // text: the state
+        NoServer,
+    };
+    Kind kind;
+    std::string text;
+    int64_t value = 0;
+    int64_t value2 = 0;
+};
+
+struct P2PSessionConfig {
+    // The signalling server's URL; empty: the session stays "Idle".
+    std::string signalServer;
+    // ICE servers and address choices (p2pIceConfiguration); its post is the session's.
+    RtcPeerConfig ice;
+    // Null: the system's steady clock.
+    std::shared_ptr<P2PClock> clock;
+    // How long a signalling request waits for its reply (real time).
+    int replyWaitMs = 350;
+    int connectTimeoutMs = 5000;
+    std::function<void(const P2PSessionEvent&)> observer;
+};
+
+class P2PRtcPeer : public std::enable_shared_from_this<P2PRtcPeer>, public P2PPeerLink {
+public:
+    P2PRtcPeer(const std::string& deviceId, const std::string& verificationCode, P2PSessionConfig config = {});
+    ~P2PRtcPeer() override;
+    P2PRtcPeer(const P2PRtcPeer&) = delete;
+    P2PRtcPeer& operator=(const P2PRtcPeer&) = delete;
+
+    // Starts the session: a background worker fetches and answers the offer.
+    // Nothing when running, stopped for good, or no signalling server is set.
+    void start();
+    // Starts the supervisor and queues start on it (how an agent is started).
+    void startSupervised();
+    void startAsync();
+    void stop() { stopP2PSessionInternal(false); }
+    // Stops for good.
+    void stopP2PSession() { stopP2PSessionInternal(true); }
+    // Queues the permanent stop on the supervisor: what the event thread and the
+    // hooks use, since a stop joins threads.
+    void stopAsync();
+    void stopP2PSessionInternal(bool permanent);
+    // The supervisor's restart: stop, reopen signalling, start.
+    void forceFullReset();
+
+    void launchBackgroundWorker(std::function<void()> fn);
+    void joinBackgroundWorkers();
+
+    std::shared_ptr<RtcPeer> getPeerConnection() const;
+    std::shared_ptr<RtcChannel> getCtlChannel() const;
+    std::shared_ptr<RtcChannel> getOnvifChannel() const;
+
+    std::string verificationCode() const;
+    void updateVerifyCode(const std::string& code);
+    const std::string& deviceId() const { return deviceId_; }
+
+    // 0 no control channel, 1 bound but not open, 2 open.
+    int overallState() const;
+    int overallSessionState() const override;
+    bool controlChannelOpen() const override { return overallState() == 2; }
+
+    void startHeartbeat();
+    void stopHeartbeat();
+
+    // Sends the answer of pc once its SDP holds a candidate line; one answer per
+    // connection however many triggers race. True once the server accepted it.
+    bool trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const char* reason);
+
+    P2PClientSupervisor* supervisor() { return supervisor_.get(); }
+    P2PSignalClient& signal() { return signal_; }
+    P2PClock& clock() { return *clock_; }
+
+    // Statistics of the link (0 while nothing was measured).
+    double rttMs() const { return rttMs_.load(); }
+    double rxKbps() const { return rxKbps_.load(); }
+    double txKbps() const { return txKbps_.load(); }
+
+    // Test seams.
+    int pingsSent() const { return pingsSent_.load(); }
+    int pongOksSent() const { return pongOksSent_.load(); }
+    int answerRequests() const { return answerRequests_.load(); }
+    // Channels the agent opened that were refused: "rtspch…" with no stream asked
+    // for (closed), and labels of no known kind (left alone).
+    int refusedStreamChannels() const { return refusedStreamChannels_.load(); }
+    int unknownChannels() const { return unknownChannels_.load(); }
+    // Clock times of the PINGs sent, in order.
+    std::vector<int64_t> pingTimesMs() const;
+    bool statsMonitorRunning() const { return statsRunning_.load(); }
+
+    // Used by the statistics monitor.
+    friend void p2p_start_stats_monitor(P2PRtcPeer* peer);
+    friend void p2p_stop_stats_monitor(P2PRtcPeer* peer);
+
+private:
+    friend class P2PClientSupervisor;
+
+    void emit(P2PSessionEvent::Kind kind, const std::string& text = std::string(), int64_t value = 0,
+              int64_t value2 = 0);
+    bool isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const;
+    void resetAnswerStateFor(const std::shared_ptr<RtcPeer>& pc);
+
+    // Connection set-up (p2p_connection_setup.cpp).
+    void setupClientSignalling();
+    bool isPreviouslyAcceptedOffer(const std::string& sdp) const;
+    void rememberAcceptedOffer(const std::string& sdp);
+
+    // Hooks (p2p_answer_hooks.cpp); each runs on the event thread.
+    RtcPeerCallbacks makeHooks(const std::shared_ptr<std::weak_ptr<RtcPeer>>& pcSlot);
+    void onConnectionState(const std::shared_ptr<RtcPeer>& pc, RtcPeerState state);
+    void onIceState(const std::shared_ptr<RtcPeer>& pc, RtcIceState state);
+    void onGathering(const std::shared_ptr<RtcPeer>& pc, RtcGatheringState state);
+    void onLocalAnswer(const std::shared_ptr<RtcPeer>& pc, bool ok, const std::string& error);
+
+    // Control channel (p2p_control_channel.cpp).
+    void bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::shared_ptr<RtcChannel> channel);
+    void setupClientOnvifChannel(const std::shared_ptr<RtcChannel>& channel);
+    void onControlOpen(const std::shared_ptr<RtcChannel>& channel);
+    void onControlClosed(const std::shared_ptr<RtcChannel>& channel);
+    void onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary);
+    void heartbeatLoop();
+
+    // Statistics monitor (p2p_stats_monitor.cpp).
+    void statsLoop();
+
+    const std::string deviceId_;
+    P2PSessionConfig config_;
+    std::shared_ptr<P2PClock> clock_;
+    std::shared_ptr<RtcEventQueue> events_;
+    std::unique_ptr<P2PClientSupervisor> supervisor_;
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> terminated_{false};
+    std::mutex lifecycleMutex_;
+    std::atomic<bool> warnedNoServer_{false};
+
+    mutable std::mutex verifyCodeMutex_;
+    std::string verifyCode_;
+
+    P2PSignalClient signal_;
+
+    mutable std::mutex connectionMutex_;
+    std::shared_ptr<RtcPeer> peerConnection_;
+    std::shared_ptr<RtcChannel> ctlChannel_;
+    std::shared_ptr<RtcChannel> onvifChannel_;
+
+    mutable std::mutex answerMutex_;
+    std::string acceptedOfferSdp_;
+    std::weak_ptr<RtcPeer> answerConnection_;
+    bool answerSending_ = false;
+    bool answerSent_ = false;
+    int64_t localDescriptionAtMs_ = 0;
+    int64_t answerSentAtMs_ = 0;
+
+    std::atomic<bool> verifyCodeRejected_{false};
+    std::atomic<bool> offerApplied_{false};
+    std::atomic<bool> dcOpened_{false};
+    std::atomic<bool> signallingActive_{false};
+    // 0 New, 1 Checking, 2 Connected, 3 Completed, 4 Failed, 5 Disconnected, 6 Closed.
+    std::atomic<int> iceState_{0};
+    std::atomic<bool> hadConnection_{false};
+
+    std::mutex statsMutex_;
+    std::thread statsThread_;
+    std::atomic<bool> statsRunning_{false};
+    std::atomic<double> rttMs_{0};
+    std::atomic<double> rxKbps_{0};
+    std::atomic<double> txKbps_{0};
+
+    std::mutex workersMutex_;
+    std::mutex workerWaitMutex_;
+    std::condition_variable workerWake_;
+    std::vector<std::thread> workers_;
+
+    std::mutex heartbeatMutex_;
+    std::mutex heartbeatWaitMutex_;
+    std::condition_variable heartbeatWake_;
+    std::thread heartbeatThread_;
+    std::atomic<bool> heartbeatRunning_{false};
+
+    std::atomic<int> pingsSent_{0};
+    std::atomic<int> pongOksSent_{0};
+    std::atomic<int> answerRequests_{0};
+    std::atomic<int> refusedStreamChannels_{0};
+    std::atomic<int> unknownChannels_{0};
+    mutable std::mutex seamMutex_;
+    std::vector<int64_t> pingTimesMs_;
+};
+
+// An offer text as getOffer hands it over: true when it is a JSON object whose
+// "type" is "offer" and whose "sdp" holds setup, ICE credentials and a fingerprint
+// (*sdp then holds the SDP). Anything else, hostile or merely stale, is false.
+bool p2pUsableOfferText(const std::string& text, std::string* sdp);
+
+// Starts (or restarts) and stops a session's statistics monitor; nothing for null.
+void p2p_start_stats_monitor(P2PRtcPeer* peer);
+void p2p_stop_stats_monitor(P2PRtcPeer* peer);

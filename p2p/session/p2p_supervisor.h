@@ -1,0 +1,65 @@
+// Keeps one remote agent session alive: runs the tasks queued for it one at a time,
+// and between them, at least once a second of the session's clock, checks the
+// session's health and restarts it with a growing back-off (1, 2, 4, 8, then 15 s).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class P2PRtcPeer;
+class P2PClock;
+
+class P2PClientSupervisor {
+public:
+    // peer owns the supervisor; clock is the session's.
+    P2PClientSupervisor(P2PRtcPeer* peer, P2PClock* clock);
+    ~P2PClientSupervisor();
+    P2PClientSupervisor(const P2PClientSupervisor&) = delete;
+    P2PClientSupervisor& operator=(const P2PClientSupervisor&) = delete;
+
+    // Starts the thread, which holds a strong reference to the peer. A second
+    // start while running does nothing; false when the peer is not owned by a
+    // shared pointer.
+    bool start();
+    void stop() { requestExitAndWait(); }
+    // Drops queued tasks unrun and ends the thread: joined, or let go when called
+    // on the supervisor's own thread.
+    void requestExitAndWait();
+    // Dropped when the supervisor is exiting.
+    void enqueueTask(std::function<void()> task);
+    void clearTasks();
+    void resetBackoff();
+    void forceImmediateReconnect();
+    bool isCurrentThread() const;
+
+    // Test seam: the back-off (ms) that was in force at each restart, in order.
+    std::vector<int> restartBackoffs() const;
+
+private:
+    void loop();
+    void healthCheck();
+
+    P2PRtcPeer* peer_;
+    P2PClock* clock_;
+    std::thread thread_;
+    std::atomic<bool> exitRequested_{false};
+    std::atomic<bool> started_{false};
+    std::atomic<bool> restartInProgress_{false};
+    std::atomic<bool> forceImmediate_{false};
+    std::atomic<std::thread::id> threadId_{};
+
+    mutable std::mutex backoffMutex_;
+    int backoffMs_ = 1000;
+    int64_t lastRestartMs_ = 0;
+    std::vector<int> restartBackoffs_;
+
+    std::mutex queueMutex_;
+    std::condition_variable queueWake_;
+    std::deque<std::function<void()>> tasks_;
+};

@@ -1,0 +1,109 @@
+// The signalling client of one remote agent session: one WebSocket to the
+// signalling server, one JSON request at a time, the reply being the first object
+// that carries "status". Requests: "listen", "requestOffer", "getOffer", "answer".
+#pragma once
+
+#include "p2p/signal/ws_client.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class P2PSignalClient {
+public:
+    struct Options {
+        // How long a request waits for its reply.
+        int replyWaitMs = 350;
+        // Connect and handshake together.
+        int connectTimeoutMs = 5000;
+        // The wait after a "No offer found" reply; empty: sleeps in 50 ms slices and
+        // leaves early once the client is stopping.
+        std::function<void(int ms)> backoffSleep;
+        // Handshake keys of the WebSocket; empty: RAND_bytes.
+        std::function<bool(uint8_t*, size_t)> keySource;
+    };
+
+    // listenId: the remote device id announced with "listen" after each connect.
+    explicit P2PSignalClient(std::string listenId);
+    P2PSignalClient(std::string listenId, Options options);
+    // Stops and closes the WebSocket.
+    ~P2PSignalClient();
+    P2PSignalClient(const P2PSignalClient&) = delete;
+    P2PSignalClient& operator=(const P2PSignalClient&) = delete;
+
+    // The server's URL ("ws://..." or "wss://..."); taken by the next reconnect.
+    void setServerUrl(const std::string& url);
+    std::string serverUrl() const;
+
+    // Opens a new WebSocket (when not connected) and announces the listen id. True
+    // when connected. A second caller while one connects returns false at once.
+    bool reconnect();
+    // Closes the WebSocket; the client stays closed until reconnect.
+    void closeWebSocket();
+    // Reads and drops what the server pushed meanwhile.
+    void pump();
+
+    // True only for a reply whose "status" is the string "ok".
+    bool requestOffer(const std::string& id);
+    // The agent's offer text, or empty (no reply, "No offer found" after its
+    // growing wait, an error status, a member of the wrong type).
+    std::string getOffer(const std::string& id);
+    // The server's reply to "answer" as it came (empty when none). The answer text
+    // carries the verification code and is never logged.
+    std::string sendAnswer(const std::string& id, const std::string& sdp, const std::string& verifyCode);
+
+    // Set while the owning session is stopped: requests do not wait, a running
+    // connect or request ends at once, the back-off ends within a slice.
+    void setStopping(bool stopping);
+    bool stopping() const { return stopping_.load(); }
+
+    bool isConnected() const { return connected_.load(); }
+    bool isConnecting() const { return connecting_.load(); }
+    bool isOpen() const { return webSocketOpen_.load(); }
+
+    // Test seams: the wait the next "No offer found" reply brings; how many
+    // "camera not ready" warnings were written; how many requests waited for a reply.
+    int noOfferBackoffMs() const { return noOfferBackoffMs_.load(); }
+    int noOfferWarnings() const { return noOfferWarnings_.load(); }
+    int repliesAwaited() const { return repliesAwaited_.load(); }
+    // The most messages one drain dropped before a request.
+    int longestDrain() const { return longestDrain_.load(); }
+    // Why the last reconnect failed (None after a success).
+    vxp2p::WsFailure lastFailure() const { return lastFailure_.load(); }
+
+private:
+    std::shared_ptr<vxp2p::WsClient> currentSocket() const;
+    // Drops the socket's flags when the server closed it; true while it is usable.
+    bool socketUsable(const std::shared_ptr<vxp2p::WsClient>& ws);
+    void drain();
+    std::string request(const std::string& action, const std::string& id, const std::string& data);
+    void backoffSleep(int ms);
+
+    const std::string listenId_;
+    Options options_;
+
+    std::atomic<bool> stopping_{true};
+    std::atomic<bool> connecting_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> closed_{true};
+    std::atomic<bool> webSocketOpen_{false};
+    std::atomic<bool> warnedPlainText_{false};
+
+    // ioMutex_ serialises every use of the socket; socketMutex_ only guards the
+    // pointer, so stop() can reach a socket that a request or connect holds.
+    std::mutex ioMutex_;
+    mutable std::mutex socketMutex_;
+    std::shared_ptr<vxp2p::WsClient> socket_;
+    std::string url_;
+
+    std::atomic<bool> warnNoOffer_{true};
+    std::atomic<int> noOfferBackoffMs_{1000};
+    static constexpr int kNoOfferBackoffMaxMs = 5000;
+    std::atomic<int> noOfferWarnings_{0};
+    std::atomic<int> repliesAwaited_{0};
+    std::atomic<int> longestDrain_{0};
+    std::atomic<vxp2p::WsFailure> lastFailure_{vxp2p::WsFailure::None};
+};

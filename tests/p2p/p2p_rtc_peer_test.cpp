@@ -1,0 +1,397 @@
+// A remote agent session against the node agent behind the signalling stand-in, on
+// loopback: the road from the offer to "Connected" with its heartbeat, the restarts
+// with back-off while the agent is gone and the way back, a refused code, a stop
+// during a silent connect, and the last reference going on a session thread.
+#include "p2p/session/p2p_rtc_peer.h"
+
+#include "base/sys_log.h"
+#include "tests/common/peer_process.h"
+#include "tests/common/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kAgent = "AGENT1";
+constexpr const char* kCode = "123456";
+// Real time allowed for peers to act (a loaded machine is slow); not a measure.
+constexpr int kPeerWaitMs = 60000;
+
+std::string urlFor(int port)
+{
+    return "ws://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+bool waitUntil(const std::function<bool()>& done, int wait_ms = kPeerWaitMs)
+{
+    for (int waited = 0; waited < wait_ms; waited += 5) {
+        if (done())
+            return true;
+        usleep(5000);
+    }
+    return done();
+}
+
+// What the session reported, in order.
+struct Events {
+    std::mutex mutex;
+    std::vector<P2PSessionEvent> list;
+    void add(const P2PSessionEvent& e)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        list.push_back(e);
+    }
+    std::vector<P2PSessionEvent::Kind> kinds()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<P2PSessionEvent::Kind> out;
+        for (const auto& e : list)
+            out.push_back(e.kind);
+        return out;
+    }
+    int count(P2PSessionEvent::Kind kind)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const auto& e : list)
+            n += e.kind == kind;
+        return n;
+    }
+    std::vector<P2PSessionEvent> of(P2PSessionEvent::Kind kind)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<P2PSessionEvent> out;
+        for (const auto& e : list)
+            if (e.kind == kind)
+                out.push_back(e);
+        return out;
+    }
+};
+
+// Moves the session's clock: at about real pace, or fast (50 times).
+class ClockDriver {
+public:
+    explicit ClockDriver(std::shared_ptr<P2PManualClock> clock) : clock_(std::move(clock))
+    {
+        thread_ = std::thread([this] {
+            while (!stop_.load()) {
+                clock_->advance(fast_.load() ? 100 : 5);
+                usleep(fast_.load() ? 2000 : 5000);
+            }
+        });
+    }
+    ~ClockDriver()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+    void fast(bool on) { fast_.store(on); }
+
+private:
+    std::shared_ptr<P2PManualClock> clock_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> fast_{false};
+    std::thread thread_;
+};
+
+int countLines(const std::string& text, const std::string& needle)
+{
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        n += line.find(needle) != std::string::npos;
+    return n;
+}
+
+class P2PRtcPeerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        log_set_level(LL_TRACE);
+        log_init(dir_.file("client.log").c_str());
+    }
+    void TearDown() override { log_close(); }
+    std::string logText() const { return vxtest::read_file(dir_.file("client.log")); }
+
+    P2PSessionConfig config(int signal_port, Events* events, std::shared_ptr<P2PClock> clock)
+    {
+        P2PSessionConfig c;
+        c.signalServer = urlFor(signal_port);
+        c.ice.loopback_only = true;
+        c.clock = std::move(clock);
+        c.replyWaitMs = 2000;
+        c.observer = [events](const P2PSessionEvent& e) { events->add(e); };
+        return c;
+    }
+
+    vxtest::TempDir dir_;
+};
+
+TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
+{
+    const std::string requests = dir_.file("requests.log");
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests}));
+    auto agent = std::make_unique<vxtest::PeerProcess>();
+    ASSERT_TRUE(agent->start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+
+    auto clock = std::make_shared<P2PManualClock>();
+    ClockDriver driver(clock);
+    Events events;
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+    EXPECT_EQ(peer->overallSessionState(), P2PSessionIdle);
+    peer->startSupervised();
+
+    ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
+        << "state " << peer->overallSessionState() << "\n" << logText();
+    EXPECT_TRUE(peer->controlChannelOpen());
+    // In order: signalling, the offer, the answer (with a candidate), the channel.
+    std::vector<P2PSessionEvent::Kind> road;
+    for (P2PSessionEvent::Kind k : events.kinds()) {
+        if (k == P2PSessionEvent::SignalConnected || k == P2PSessionEvent::OfferApplied ||
+            k == P2PSessionEvent::AnswerSent || k == P2PSessionEvent::ChannelOpen)
+            road.push_back(k);
+    }
+    const std::vector<P2PSessionEvent::Kind> expected = {P2PSessionEvent::SignalConnected,
+        P2PSessionEvent::OfferApplied, P2PSessionEvent::AnswerSent, P2PSessionEvent::ChannelOpen};
+    ASSERT_GE(road.size(), expected.size());
+    EXPECT_EQ(std::vector<P2PSessionEvent::Kind>(road.begin(), road.begin() + 4), expected);
+    ASSERT_FALSE(events.of(P2PSessionEvent::OfferApplied).empty());
+    EXPECT_GT(events.of(P2PSessionEvent::OfferApplied)[0].value2, 0); // candidates in the offer
+    EXPECT_EQ(peer->answerRequests(), 1);
+    EXPECT_EQ(countLines(vxtest::read_file(requests), "\"action\":\"answer\""), 1);
+
+    // The heartbeat: a PING every 2 s of the clock, each PONG answered by PONG_OK.
+    ASSERT_TRUE(waitUntil([&] { return peer->pongOksSent() >= 3; }));
+    std::vector<int64_t> pings = peer->pingTimesMs();
+    ASSERT_GE(pings.size(), 3u);
+    for (size_t i = 1; i < pings.size(); ++i)
+        EXPECT_GE(pings[i] - pings[i - 1], 2000) << "ping " << i;
+    EXPECT_GE(peer->pingsSent(), peer->pongOksSent());
+
+    // The agent goes: the session falls back and restarts with a growing back-off.
+    agent->stop();
+    driver.fast(true);
+    ASSERT_TRUE(waitUntil([&] { return peer->supervisor()->restartBackoffs().size() >= 5; }))
+        << "state " << peer->overallSessionState();
+    EXPECT_NE(peer->overallSessionState(), P2PSessionConnected);
+    std::vector<int> backoffs = peer->supervisor()->restartBackoffs();
+    // The connection's fall asks for an immediate restart (0); without it, 1 s.
+    EXPECT_TRUE(backoffs[0] == 0 || backoffs[0] == 1000) << backoffs[0];
+    EXPECT_EQ(std::vector<int>(backoffs.begin() + 1, backoffs.begin() + 5), (std::vector<int>{2000, 4000, 8000, 15000}));
+
+    // The agent comes back: once a new offer is applied the clock goes at real pace.
+    const int offersBefore = events.count(P2PSessionEvent::OfferApplied);
+    agent = std::make_unique<vxtest::PeerProcess>();
+    ASSERT_TRUE(agent->start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::OfferApplied) > offersBefore; }));
+    driver.fast(false);
+    ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
+        << "state " << peer->overallSessionState() << "\n" << logText();
+
+    peer->stopP2PSession();
+    EXPECT_EQ(peer->overallSessionState(), P2PSessionIdle);
+    EXPECT_FALSE(peer->controlChannelOpen());
+}
+
+TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
+{
+    const std::string requests = dir_.file("requests.log");
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests}));
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+
+    auto clock = std::make_shared<P2PManualClock>();
+    ClockDriver driver(clock);
+    Events events;
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, "000000", config(signal.port(), &events, clock));
+    peer->startSupervised();
+    ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionVerifyCodeError; }))
+        << logText();
+    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::AnswerRefused) == 1; }));
+    EXPECT_EQ(events.of(P2PSessionEvent::AnswerRefused)[0].text, "Invalid verify code");
+
+    // 20 s of the clock: no restart, no further signalling request.
+    const std::string before = vxtest::read_file(requests);
+    const int64_t start = clock->nowMs();
+    driver.fast(true);
+    ASSERT_TRUE(waitUntil([&] { return clock->nowMs() - start >= 20000; }));
+    EXPECT_EQ(vxtest::read_file(requests), before);
+    EXPECT_EQ(countLines(before, "\"action\":\"answer\""), 1);
+    EXPECT_EQ(peer->answerRequests(), 1);
+    EXPECT_TRUE(peer->supervisor()->restartBackoffs().empty());
+    EXPECT_EQ(peer->overallSessionState(), P2PSessionVerifyCodeError);
+    // Stopped for good: a start does nothing.
+    peer->start();
+    EXPECT_EQ(peer->overallSessionState(), P2PSessionVerifyCodeError);
+    EXPECT_EQ(vxtest::read_file(requests), before);
+}
+
+TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
+{
+    const std::string requests = dir_.file("requests.log");
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests}));
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+    auto clock = std::make_shared<P2PManualClock>();
+    ClockDriver driver(clock);
+    driver.fast(true); // the "No offer found" waits pass quickly
+
+    constexpr int kRuns = 50;
+    constexpr int kRacers = 3;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Events events;
+        auto holder = std::make_shared<std::weak_ptr<P2PRtcPeer>>();
+        std::mutex racersMutex;
+        std::vector<std::thread> racers;
+        P2PSessionConfig c = config(signal.port(), &events, clock);
+        // When the offer is applied, three threads race the session's own triggers
+        // (the set-up, the answer and gathering hooks) with the call the supervisor
+        // makes at its deadline.
+        c.observer = [&events, holder, &racersMutex, &racers](const P2PSessionEvent& e) {
+            events.add(e);
+            if (e.kind != P2PSessionEvent::OfferApplied)
+                return;
+            std::lock_guard<std::mutex> lock(racersMutex);
+            for (int i = 0; i < kRacers; ++i) {
+                racers.emplace_back([holder] {
+                    for (int spin = 0; spin < 20000; ++spin) {
+                        std::shared_ptr<P2PRtcPeer> peer = holder->lock();
+                        std::shared_ptr<RtcPeer> pc = peer ? peer->getPeerConnection() : nullptr;
+                        if (!pc || peer->trySendLocalAnswer(pc, "candidate collection deadline"))
+                            return;
+                        usleep(100);
+                    }
+                });
+            }
+        };
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+        *holder = peer;
+        peer->start();
+        ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::AnswerSent) >= 1; })) << logText();
+        {
+            std::lock_guard<std::mutex> lock(racersMutex);
+            for (std::thread& t : racers)
+                t.join();
+            racers.clear();
+        }
+        peer->stopP2PSession();
+        EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
+        EXPECT_EQ(peer->answerRequests(), 1);
+        EXPECT_EQ(countLines(vxtest::read_file(requests), "\"action\":\"answer\""), run + 1);
+    }
+}
+
+TEST_F(P2PRtcPeerTest, ChannelsAndHeartbeatRepliesTheAgentMaySend)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> agent_args;
+        std::function<void(P2PRtcPeer& peer)> check;
+    };
+    const Case cases[] = {
+        {"a stream channel nobody asked for is closed; other labels are left alone",
+         {"--extra-channels", "rtspch0123abcd,RTSPCH1,onvifchX,mystery"},
+         [](P2PRtcPeer& peer) {
+             ASSERT_TRUE(waitUntil([&] { return peer.refusedStreamChannels() + peer.unknownChannels() == 4; }));
+             EXPECT_EQ(peer.refusedStreamChannels(), 1);
+             EXPECT_EQ(peer.unknownChannels(), 3);
+             ASSERT_NE(peer.getCtlChannel(), nullptr);
+             EXPECT_EQ(peer.getCtlChannel()->label(), "onvifch");
+             EXPECT_EQ(peer.overallSessionState(), P2PSessionConnected);
+         }},
+        {"\"PONG\" in small letters is not answered", {"--pong", "pong"},
+         [](P2PRtcPeer& peer) {
+             ASSERT_TRUE(waitUntil([&] { return peer.pingsSent() >= 3; }));
+             EXPECT_EQ(peer.pongOksSent(), 0);
+         }},
+        {"\"PONG\" with a space after it is not answered", {"--pong", "PONG "},
+         [](P2PRtcPeer& peer) {
+             ASSERT_TRUE(waitUntil([&] { return peer.pingsSent() >= 3; }));
+             EXPECT_EQ(peer.pongOksSent(), 0);
+         }},
+        {"\"PONG\" is answered", {},
+         [](P2PRtcPeer& peer) {
+             ASSERT_TRUE(waitUntil([&] { return peer.pongOksSent() >= 2; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::PeerProcess signal;
+        ASSERT_TRUE(signal.start("p2p/signal.mjs"));
+        std::vector<std::string> args = {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent};
+        args.insert(args.end(), c.agent_args.begin(), c.agent_args.end());
+        vxtest::PeerProcess agent;
+        ASSERT_TRUE(agent.start("p2p/agent.mjs", args));
+        auto clock = std::make_shared<P2PManualClock>();
+        ClockDriver driver(clock);
+        Events events;
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+        peer->start();
+        ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; })) << logText();
+        driver.fast(true); // heartbeats come quickly now
+        c.check(*peer);
+        peer->stopP2PSession();
+    }
+}
+
+TEST_F(P2PRtcPeerTest, AStopCutsTheConnectToASilentServer)
+{
+    vxtest::PeerProcess silent;
+    ASSERT_TRUE(silent.start("p2p/signal.mjs", {"--mode", "silent"}));
+    Events events;
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(silent.port(), &events, nullptr));
+    peer->start();
+    ASSERT_TRUE(waitUntil([&] { return peer->signal().isConnecting(); }));
+    peer->stopP2PSession();
+    // Cut by the stop, not ended by the 5 s bound.
+    EXPECT_EQ(peer->signal().lastFailure(), vxp2p::WsFailure::Stopped);
+    EXPECT_FALSE(peer->signal().isConnecting());
+    EXPECT_EQ(peer->overallSessionState(), P2PSessionIdle);
+    EXPECT_EQ(events.count(P2PSessionEvent::SignalFailed), 1);
+}
+
+TEST_F(P2PRtcPeerTest, WithoutASignallingServerTheSessionStaysIdleAndSaysSoOnce)
+{
+    Events events;
+    P2PSessionConfig c;
+    c.observer = [&events](const P2PSessionEvent& e) { events.add(e); };
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+    peer->start();
+    peer->start();
+    EXPECT_EQ(peer->overallSessionState(), P2PSessionIdle);
+    EXPECT_EQ(events.count(P2PSessionEvent::NoServer), 1);
+    EXPECT_EQ(countLines(logText(), "no signalling server is configured"), 1);
+}
+
+TEST_F(P2PRtcPeerTest, TheLastReferenceMayGoOnTheSupervisorThread)
+{
+    Events events;
+    P2PSessionConfig c;
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+    peer->startSupervised();
+    std::weak_ptr<P2PRtcPeer> weak = peer;
+    std::atomic<bool> ranOnSupervisor{false};
+    // A task holds the last reference: it goes when the task is done, on that thread.
+    peer->supervisor()->enqueueTask([peer, &ranOnSupervisor]() mutable {
+        ranOnSupervisor.store(peer->supervisor()->isCurrentThread());
+        peer->stopP2PSessionInternal(true);
+    });
+    peer.reset();
+    ASSERT_TRUE(waitUntil([&] { return weak.expired(); }));
+    EXPECT_TRUE(ranOnSupervisor.load());
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// vx-p2p connect against the signalling stand-in and the agent: the lines it prints
+// and its exit status with the right code, a wrong code, no server and bad options.
+#include "tools/vx-p2p/cmd_connect.h"
+
+#include "tests/common/child_run.h"
+#include "tests/common/peer_process.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+struct CommandRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandRun connect(const std::vector<std::string>& args, const std::string& code)
+{
+    std::istringstream in(code + "\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = p2pConnectCommand(args, in, out, err);
+    return CommandRun{status, out.str(), err.str()};
+}
+
+class VxP2PConnect : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(signal_.start("p2p/signal.mjs"));
+        url_ = "ws://127.0.0.1:" + std::to_string(signal_.port()) + "/";
+        ASSERT_TRUE(agent_.start("p2p/agent.mjs", {"--loopback", "--code", "424242", "--signal", url_, "--id", "AGENT1"}));
+    }
+    vxtest::PeerProcess signal_;
+    vxtest::PeerProcess agent_;
+    std::string url_;
+};
+
+TEST_F(VxP2PConnect, TheRightCodePrintsEachStepAndStopsCleanly)
+{
+    CommandRun r = connect({"--signal", url_, "--id", "AGENT1", "--code-stdin", "--loopback", "--seconds", "5"}, "424242");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> got = lines(r.out);
+    const std::vector<std::regex> expected = {
+        std::regex("signal: connected " + std::regex_replace(url_, std::regex(R"([.\/])"), R"(\$&)")),
+        std::regex(R"(offer: [1-9][0-9]* bytes, [1-9][0-9]* candidates)"),
+        std::regex(R"(answer: sent \(.+\))"),
+        std::regex(R"(ice: connected after [0-9]+ ms)"),
+        std::regex(R"(channel: onvifch open after [0-9]+ ms)"),
+        std::regex(R"(heartbeat: PONG after [0-9]+ ms)"),
+        std::regex(R"(state: Connected)"),
+    };
+    ASSERT_GE(got.size(), expected.size() + 1) << r.out;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(std::regex_match(got[i], expected[i])) << "line " << i << ": " << got[i];
+    // Then the figures every 2 s, and the end.
+    for (size_t i = expected.size(); i + 1 < got.size(); ++i)
+        EXPECT_TRUE(std::regex_match(got[i], std::regex(R"(rtt: -?[0-9]+ ms, rx [0-9]+ kbps)"))) << got[i];
+    EXPECT_EQ(got.back(), "stopped: clean");
+}
+
+TEST_F(VxP2PConnect, AWrongCodeIsRefusedWithStatus3)
+{
+    CommandRun r = connect({"--signal", url_, "--id", "AGENT1", "--code-stdin", "--loopback", "--seconds", "20"}, "000000");
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    std::vector<std::string> got = lines(r.out);
+    ASSERT_GE(got.size(), 4u) << r.out;
+    EXPECT_EQ(got[got.size() - 2], "answer: refused: Invalid verify code");
+    EXPECT_EQ(got.back(), "state: Verify code error");
+}
+
+TEST(VxP2PConnectFailures, NoServerAndBadOptions)
+{
+    // A port nothing listens on: the connect is refused at once.
+    CommandRun none = connect({"--signal", "ws://127.0.0.1:1/", "--id", "AGENT1", "--seconds", "5"}, "");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(lines(none.out).back().rfind("error: no signalling server at ws://127.0.0.1:1/", 0), 0u) << none.out;
+
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"--id", "AGENT1"},
+        {"--signal", "ws://127.0.0.1:9/"},
+        {"--signal", "http://127.0.0.1:9/", "--id", "A"},
+        {"--signal", "ws://127.0.0.1:9/", "--id", "A", "--seconds", "0"},
+        {"--signal", "ws://127.0.0.1:9/", "--id", "A", "--seconds", "ten"},
+        {"--signal", "ws://127.0.0.1:9/", "--id", "A", "--stun", "stun.example.net"},
+        {"--signal", "ws://127.0.0.1:9/", "--id", "A", "--stun"},
+        {"--signal", "ws://127.0.0.1:9/", "--id", "A", "--what"},
+    };
+    for (const auto& args : bad) {
+        std::string joined;
+        for (const auto& a : args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        CommandRun r = connect(args, "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("usage: vx-p2p connect"), std::string::npos);
+    }
+#ifdef VX_P2P_TOOL
+    // The program itself: no command, and a bad option.
+    EXPECT_EQ(vxtest::run_child({VX_P2P_TOOL}, 30000).status, 2);
+    EXPECT_EQ(vxtest::run_child({VX_P2P_TOOL, "connect", "--id"}, 30000).status, 2);
+#endif
+}
+
+} // namespace
