@@ -11,6 +11,7 @@
 #include "bench/bench_process.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_read_sequence.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
 #include "ui/tile/video_sub_widget.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
             return 1;
         QElapsedTimer clock;
         clock.start();
-        window.startDeviceRead(added);
+        window.deviceList()->startDeviceRead(added);
         const double ms = openOnce(window, rowOf(added));
         if (ms < 0) {
             std::fprintf(stderr, "live_open_bench: the added camera showed no frame\n");

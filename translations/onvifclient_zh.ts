@@ -1302,6 +1302,193 @@
     </message>
 </context>
 <context>
+    <name>DeviceListController</name>
+    <message numerus="yes">
+        <source>The saved device list was damaged and no copy of it could be kept; %n camera(s) could not be read.</source>
+        <translation>
+            <numerusform>保存的设备列表已损坏，且无法保留其副本；%n 台摄像机无法读取。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The saved device list was damaged: the file is kept as %1; %n camera(s) could not be read.</source>
+        <translation>
+            <numerusform>保存的设备列表已损坏：该文件已保留为 %1；%n 台摄像机无法读取。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n saved camera(s) were not loaded: the device list is full. They stay in the settings file.</source>
+        <translation>
+            <numerusform>%n 台已保存的摄像机未加载：设备列表已满。它们仍保留在设置文件中。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Remove device</source>
+        <translation>删除设备</translation>
+    </message>
+    <message>
+        <source>Select the parent device to remove it.</source>
+        <translation>请选择父设备后再删除。</translation>
+    </message>
+    <message>
+        <source>Remove %1 from the device list?</source>
+        <translation>从设备列表中移除 %1？</translation>
+    </message>
+    <message>
+        <source>Clear devices</source>
+        <translation>清空设备</translation>
+    </message>
+    <message>
+        <source>Remove all cameras from the device list (%1)?</source>
+        <translation>从设备列表中移除全部摄像机（%1 台）？</translation>
+    </message>
+    <message>
+        <source>No IPv6 cameras match the current filters. Click Discover or uncheck IPv6.</source>
+        <translation>没有符合当前筛选条件的 IPv6 摄像机。请单击“发现”或取消勾选 IPv6。</translation>
+    </message>
+    <message>
+        <source>No Vextora devices match your search.</source>
+        <translation>没有符合搜索条件的 Vextora 设备。</translation>
+    </message>
+    <message>
+        <source>No Vextora devices found. Uncheck Vextora to show all devices.</source>
+        <translation>未找到 Vextora 设备。取消勾选 Vextora 以显示所有设备。</translation>
+    </message>
+    <message>
+        <source>No cameras match your search. Clear the filter to show all devices.</source>
+        <translation>没有符合搜索条件的摄像机。清除筛选以显示所有设备。</translation>
+    </message>
+    <message>
+        <source>Expand a location to show its cameras. Edit locations from the camera or channel menu.</source>
+        <translation>展开位置以显示其摄像机。可在摄像机或通道菜单中编辑位置。</translation>
+    </message>
+    <message>
+        <source>Drag a camera or channel onto a live tile. For a multi-channel device, choose a channel after dropping.</source>
+        <translation>将摄像机或通道拖到实时画面上。多通道设备请在放下后选择通道。</translation>
+    </message>
+    <message>
+        <source>Select a camera</source>
+        <translation>选择摄像机</translation>
+    </message>
+    <message>
+        <source>Select a camera before opening %1.</source>
+        <translation>请先选择摄像机，再打开%1。</translation>
+    </message>
+    <message>
+        <source>Add camera</source>
+        <translation>添加摄像机</translation>
+    </message>
+    <message>
+        <source>The device list is full: remove a camera first.</source>
+        <translation>设备列表已满：请先删除一台摄像机。</translation>
+    </message>
+    <message>
+        <source>Export device list</source>
+        <translation>导出设备列表</translation>
+    </message>
+    <message>
+        <source>Export device list failed!</source>
+        <translation>导出设备列表失败！</translation>
+    </message>
+    <message>
+        <source>Import device list</source>
+        <translation>导入设备列表</translation>
+    </message>
+    <message>
+        <source>Import device list failed!</source>
+        <translation>导入设备列表失败！</translation>
+    </message>
+    <message>
+        <source>Invalid file format!</source>
+        <translation>文件格式无效！</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+    <message>
+        <source>login</source>
+        <translation>登录信息</translation>
+    </message>
+    <message>
+        <source>event actions</source>
+        <translation>事件联动</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera(s) added.</source>
+        <translation>
+            <numerusform>已添加 %n 台摄像机。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Added:</source>
+        <translation>已添加：</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera(s) already in the list updated from the file.</source>
+        <translation>
+            <numerusform>已按文件更新 %n 台列表中已有的摄像机。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Updated:</source>
+        <translation>已更新：</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera(s) already in the list and left as they are.</source>
+        <translation>
+            <numerusform>%n 台摄像机已在列表中，保持不变。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Already in the list:</source>
+        <translation>已在列表中：</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n remote device(s) skipped: remote devices come from their agents.</source>
+        <translation>
+            <numerusform>已跳过 %n 台远程设备：远程设备由其代理提供。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Skipped:</source>
+        <translation>已跳过：</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera(s) of the file were not added: the device list is full.</source>
+        <translation>
+            <numerusform>文件中有 %n 台摄像机未添加：设备列表已满。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Not added:</source>
+        <translation>未添加：</translation>
+    </message>
+    <message>
+        <source>The file lists no cameras.</source>
+        <translation>该文件中没有摄像机。</translation>
+    </message>
+    <message>
+        <source>Checking camera login…</source>
+        <translation>正在检查摄像机登录…</translation>
+    </message>
+    <message>
+        <source>Could not start the camera check. Try again.</source>
+        <translation>无法开始检查摄像机，请重试。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the login. Check the username, password and authentication method.</source>
+        <translation>摄像机拒绝了登录。请检查用户名、密码和认证方式。</translation>
+    </message>
+</context>
+<context>
     <name>DeviceListFile</name>
     <message>
         <source>&quot;%1&quot; is longer than %2 bytes</source>
@@ -3958,56 +4145,12 @@ Reason: %2</source>
         <translation>接收器管理</translation>
     </message>
     <message>
-        <source>Add camera</source>
-        <translation>添加摄像机</translation>
-    </message>
-    <message>
         <source>Modify device</source>
         <translation>修改设备</translation>
     </message>
     <message>
-        <source>Export device list</source>
-        <translation>导出设备列表</translation>
-    </message>
-    <message>
-        <source>Import device list</source>
-        <translation>导入设备列表</translation>
-    </message>
-    <message>
         <source>Set login user</source>
         <translation>设置登录用户</translation>
-    </message>
-    <message>
-        <source>No IPv6 cameras match the current filters. Click Discover or uncheck IPv6.</source>
-        <translation>没有符合当前筛选条件的 IPv6 摄像机。请单击“发现”或取消勾选 IPv6。</translation>
-    </message>
-    <message>
-        <source>No Vextora devices match your search.</source>
-        <translation>没有符合搜索条件的 Vextora 设备。</translation>
-    </message>
-    <message>
-        <source>No Vextora devices found. Uncheck Vextora to show all devices.</source>
-        <translation>未找到 Vextora 设备。取消勾选 Vextora 以显示所有设备。</translation>
-    </message>
-    <message>
-        <source>No cameras match your search. Clear the filter to show all devices.</source>
-        <translation>没有符合搜索条件的摄像机。清除筛选以显示所有设备。</translation>
-    </message>
-    <message>
-        <source>Expand a location to show its cameras. Edit locations from the camera or channel menu.</source>
-        <translation>展开位置以显示其摄像机。可在摄像机或通道菜单中编辑位置。</translation>
-    </message>
-    <message>
-        <source>Drag a camera or channel onto a live tile. For a multi-channel device, choose a channel after dropping.</source>
-        <translation>将摄像机或通道拖到实时画面上。多通道设备请在放下后选择通道。</translation>
-    </message>
-    <message>
-        <source>Select a camera</source>
-        <translation>选择摄像机</translation>
-    </message>
-    <message>
-        <source>Select a camera before opening %1.</source>
-        <translation>请先选择摄像机，再打开%1。</translation>
     </message>
     <message>
         <source>Online help</source>
@@ -4056,14 +4199,6 @@ Reason: %2</source>
     <message>
         <source>Discovering and refreshing cameras...</source>
         <translation>正在发现并刷新摄像机...</translation>
-    </message>
-    <message>
-        <source>Remove device</source>
-        <translation>删除设备</translation>
-    </message>
-    <message>
-        <source>Select the parent device to remove it.</source>
-        <translation>请选择父设备后再删除。</translation>
     </message>
     <message>
         <source>Checking camera information…</source>
@@ -4182,30 +4317,8 @@ Reason: %2</source>
         <translation>显示设备面板</translation>
     </message>
     <message>
-        <source>The device list is full: remove a camera first.</source>
-        <translation>设备列表已满：请先删除一台摄像机。</translation>
-    </message>
-    <message>
-        <source>Export device list failed!</source>
-        <translation>导出设备列表失败！</translation>
-    </message>
-    <message>
-        <source>Import device list failed!</source>
-        <translation>导入设备列表失败！</translation>
-    </message>
-    <message>
         <source>Invalid file format!</source>
         <translation>文件格式无效！</translation>
-    </message>
-    <message>
-        <source>Line %1: %2</source>
-        <translation>第 %1 行：%2</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n camera(s) of the file were not added: the device list is full.</source>
-        <translation>
-            <numerusform>文件中有 %n 台摄像机未添加：设备列表已满。</numerusform>
-        </translation>
     </message>
     <message>
         <source>Event action settings ...</source>
@@ -4326,24 +4439,6 @@ Reason: %2</source>
     <message>
         <source>%1 FPS dec. · REC %2</source>
         <translation>%1 FPS 解码 · 录像 %2</translation>
-    </message>
-    <message numerus="yes">
-        <source>The saved device list was damaged and no copy of it could be kept; %n camera(s) could not be read.</source>
-        <translation>
-            <numerusform>保存的设备列表已损坏，且无法保留其副本；%n 台摄像机无法读取。</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>The saved device list was damaged: the file is kept as %1; %n camera(s) could not be read.</source>
-        <translation>
-            <numerusform>保存的设备列表已损坏：该文件已保留为 %1；%n 台摄像机无法读取。</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n saved camera(s) were not loaded: the device list is full. They stay in the settings file.</source>
-        <translation>
-            <numerusform>%n 台已保存的摄像机未加载：设备列表已满。它们仍保留在设置文件中。</numerusform>
-        </translation>
     </message>
     <message numerus="yes">
         <source>%n camera needs a login</source>
@@ -5162,82 +5257,6 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>Device %1 took the hard factory reset.</source>
         <translation>设备 %1 已执行硬恢复出厂设置。</translation>
-    </message>
-    <message>
-        <source>login</source>
-        <translation>登录信息</translation>
-    </message>
-    <message>
-        <source>event actions</source>
-        <translation>事件联动</translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <translation>%1（%2）</translation>
-    </message>
-    <message>
-        <source>, </source>
-        <translation>、</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n camera(s) added.</source>
-        <translation>
-            <numerusform>已添加 %n 台摄像机。</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Added:</source>
-        <translation>已添加：</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n camera(s) already in the list updated from the file.</source>
-        <translation>
-            <numerusform>已按文件更新 %n 台列表中已有的摄像机。</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Updated:</source>
-        <translation>已更新：</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n camera(s) already in the list and left as they are.</source>
-        <translation>
-            <numerusform>%n 台摄像机已在列表中，保持不变。</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Already in the list:</source>
-        <translation>已在列表中：</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n remote device(s) skipped: remote devices come from their agents.</source>
-        <translation>
-            <numerusform>已跳过 %n 台远程设备：远程设备由其代理提供。</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Skipped:</source>
-        <translation>已跳过：</translation>
-    </message>
-    <message>
-        <source>Not added:</source>
-        <translation>未添加：</translation>
-    </message>
-    <message>
-        <source>The file lists no cameras.</source>
-        <translation>该文件中没有摄像机。</translation>
-    </message>
-    <message>
-        <source>The camera rejected the login. Check the username, password and authentication method.</source>
-        <translation>摄像机拒绝了登录。请检查用户名、密码和认证方式。</translation>
-    </message>
-    <message>
-        <source>Remove %1 from the device list?</source>
-        <translation>从设备列表中移除 %1？</translation>
-    </message>
-    <message>
-        <source>Remove all cameras from the device list (%1)?</source>
-        <translation>从设备列表中移除全部摄像机（%1 台）？</translation>
     </message>
     <message>
         <source>Motion detected: %1</source>

@@ -28,6 +28,7 @@
 #include "ui/config/time_setting.h"
 #include "ui/config/user_manager.h"
 #include "ui/devices/add_device.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/tile/camera_command_queue.h"
 #include "ui/devices/lan_addresses_dialog.h"
 #include "ui/live/add_event_action.h"
@@ -195,6 +196,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(CustomLayoutWidget),
     VX_CLASS_CONTEXT(DeviceCall),
     VX_CLASS_CONTEXT(DeviceInfo),
+    VX_CLASS_CONTEXT(DeviceListController),
     VX_CLASS_CONTEXT(DeviceModel),
     VX_CLASS_CONTEXT(EncodingSetting),
     VX_CLASS_CONTEXT(EncodingSetting2),

@@ -16,6 +16,7 @@
 #include "ui/live/event_worker_wait.h"
 #include "ui/kit/prompt.h"
 #include "app/worker_registry.h"
+#include "ui/devices/device_list_controller.h"
 
 #include <QProcess>
 
@@ -127,5 +128,5 @@ void OnvifClient::slotEventActionSetting()
         return;
     EventActionSetting dialog(g_pDevData->deviceModel, device, this, Qt::Dialog | Qt::WindowCloseButtonHint);
     if (Prompt::exec(dialog) == QDialog::Accepted)
-        saveChangedDeviceList();
+        deviceList_->saveChangedDeviceList();
 }

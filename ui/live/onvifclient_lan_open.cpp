@@ -11,6 +11,7 @@
 #include "app/device_model.h"
 #include "app/lan_playback_block.h"
 #include "onvif/core/onvif_transport.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/setloginuser.h"
 #include "ui/kit/tool_tip.h"
@@ -198,12 +199,12 @@ void OnvifClient::connectManualCameraLogin(SetLoginUser* dialog)
     ONVIF_DEVICE_EX* device = manualLanOpenDevice();
     if (!dialog->applyLoginTo(device))
         return;
-    saveChangedDeviceList(); // the password goes to the vault now, not at exit
+    deviceList_->saveChangedDeviceList(); // the password goes to the vault now, not at exit
     device->refresh_pending = 1;
     device->login_required = 0;
     m_manualLoginChecking = true;
     dialog->setPlaybackFeedback(tr("Checking camera login…"), true, false);
-    updateDevice(device);
+    deviceList_->updateDevice(device);
     if (device->info_thread == 0) {
         m_manualLoginChecking = false;
         dialog->setPlaybackFeedback(tr("Could not start the camera check. Try again."), false, false);
@@ -279,7 +280,7 @@ void OnvifClient::slotLanStreamReconnected(const LiveWorkspace::Channel& channel
     if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
         return;
     device->refresh_pending = 0;
-    startDeviceRead(device); // marks an offline device offline again when it cannot start
+    deviceList_->startDeviceRead(device); // marks an offline device offline again when it cannot start
 }
 
 void OnvifClient::slotManualLoginOffer(VideoWidget* tile, const QString&, bool, LiveDiagnostics::State state,

@@ -7,6 +7,7 @@
 
 #include "app/device_model.h"
 #include "ui/devices/camera_filter_row.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/live_group_editor.h"
 #include "ui/live/onvifclient_live_state.h"
@@ -135,11 +136,11 @@ void OnvifClient::initWorkspacePanel()
     setCameraFilterControls(maker, ipv6, tabs);
     connect(maker, &QCheckBox::toggled, this, [this] { slotDeviceFilterChanged(ui->editDeviceFilter->text()); });
     connect(ipv6, &QCheckBox::toggled, this, [this] { slotDeviceFilterChanged(ui->editDeviceFilter->text()); });
-    connect(ui->devTree, &DeviceTree::cameraFilterResultsChanged, this, &OnvifClient::updateCameraFilterHint);
+    connect(ui->devTree, &DeviceTree::cameraFilterResultsChanged, deviceList_, &DeviceListController::updateCameraFilterHint);
     connect(grouping, &QCheckBox::toggled, this, [this](bool on) {
         if (!ui->devTree->setLocationGrouping(on))
             return;
-        configureDeviceTreeColumns();
+        deviceList_->configureDeviceTreeColumns();
         QSettings().setValue(QLatin1String(kGroupByLocationKey), on);
         slotDeviceFilterChanged(ui->editDeviceFilter->text());
     });

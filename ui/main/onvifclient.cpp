@@ -15,6 +15,7 @@
 #include "ui/main/device_panel_splitter.h"
 #include "ui/kit/layout_minimum_size.h"
 #include "app/worker_registry.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/wall/widget_manager.h"
 
 #include "ui_OnvifClient.h"
@@ -82,9 +83,9 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
         QMetaObject::invokeMethod(this, &OnvifClient::showSecretStoreNotice, Qt::QueuedConnection);
     });
     connSignalSlot();
-    loadDeviceConfig();
-    startDiscovery();
-    updateDevices(false);
+    deviceList_->loadDeviceConfig();
+    deviceList_->startDiscovery();
+    deviceList_->updateDevices(false);
     startReachability();
     initVideoPoll();
     startStartupViewRetries();
@@ -190,7 +191,8 @@ void OnvifClient::initDialog()
     controlsHost->hide();
     ui->widgetManager->setCameraControlsHost(controlsHost);
 
-    initDevTree();
+    deviceList_->initDevTree();
+    initLiveWorkspace();
 
     m_btnLayout64 = new QPushButton(tr("64"), ui->mainWidget);
     m_btnLayout64->setObjectName(QStringLiteral("btnLayout64"));
@@ -318,7 +320,7 @@ void OnvifClient::closeEvent(QCloseEvent* event)
 {
     resumeVideoWidget();
     stopReachability(false);
-    stopDiscovery();
+    deviceList_->stopDiscovery();
     cancelManualLanOpen();
     cancelPlayAll();
     stopLiveTimers();
@@ -337,7 +339,7 @@ OnvifClient::~OnvifClient()
 {
     PasswordVault::setUnavailableListener({});
     stopReachability(false);
-    stopDiscovery();
+    deviceList_->stopDiscovery();
     setRecordingCancelFlags();
     stopLiveTimers();
     stopRemoteAccess();
@@ -350,7 +352,7 @@ OnvifClient::~OnvifClient()
     if (g_pDevData != nullptr)
         g_pDevData->setWorkerStopHook({});
     disconnectStatusSources();
-    saveDeviceConfig();
+    deviceList_->saveDeviceConfig();
     if (g_pDevData != nullptr)
         g_pDevData->clearDevices();
     events_.reset();

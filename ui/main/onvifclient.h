@@ -31,12 +31,10 @@
 #include <optional>
 #include <vector>
 
+class DeviceListController;
 class DeviceModel;
 class EventWorkerWait;
 class MDPopupWindow;
-enum class DeviceListRead;
-struct DeviceListFileError;
-struct DeviceReadJob;
 struct LivePacingStep;
 struct ReachabilityTarget;
 class DeviceTree;
@@ -160,18 +158,10 @@ public:
     // Status bar, reachability and discovery (StatusBar).
 
     // Device list, tree, edit and read (DeviceListController).
+    DeviceListController* deviceList() const { return deviceList_; }
 
-    // Device list. The shutdown save writes the file
-    // only; a change saves at once, its new passwords into the vault.
-    void loadDeviceConfig();
-    void saveDeviceConfig();
-    void saveChangedDeviceList();
-
-    // Device tree and camera filter.
-    void configureDeviceTreeColumns();
-    void updateCameraFilterHint(int count);
-    bool ensureDeviceSelected(const QString& name);
-    // The live workspace hands its filter boxes and tab bar in (any may be null).
+    // The live workspace hands its filter boxes and tab bar in (any may be null);
+    // the device list takes the boxes.
     void setCameraFilterControls(QCheckBox* makerBox, QCheckBox* ipv6Box, QTabBar* workspaceTabs);
     DeviceTree* deviceTree() const;
     WidgetManager* widgetManager() const;
@@ -187,17 +177,6 @@ public:
     // the given locale.
     static bool wantsChinese(int language, const QLocale& system);
 
-    // The one place a LAN device's information read starts: on the UI thread, on a
-    // worker of the window's registry, with the device marked as being read before
-    // the thread starts. Returns false when no read started.
-    bool startDeviceRead(ONVIF_DEVICE_EX* device);
-    // Moves a LAN device to a new address as Modify device does, and reads it:
-    // the network dialog follows a camera it moved.
-    void moveDeviceAddress(ONVIF_DEVICE_EX* device, const QString& host, int port);
-
-    // The network addresses dialog of the LAN device of index; nothing for a
-    // remote device.
-    void showLanAddresses(const QModelIndex& index);
     // Live streams on tiles.
     bool playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, const QString& source);
     VideoWidget* findLiveChannelTile(const ONVIF_DEVICE_EX* device, const QString& source) const;
@@ -279,20 +258,8 @@ public:
     SetLoginUser* manualLoginDialog() const;
 
     // Device list, discovery and reachability.
-    // The discovery thread's intake of one answer (kind 0 ProbeMatch, 1 Hello, 2 Bye).
-    void onProbeRes(DEVICE_BINFO* binfo, int kind);
-    // The read-start rule of one device (UI thread).
-    void updateDevice(ONVIF_DEVICE_EX* device);
-    // Every top-level device through the read-start rule; refresh marks them due.
-    void updateDevices(bool refresh);
-    // Stores state and repaints the device's row; from another thread it is
-    // re-posted to the UI thread for the same record only.
-    void updateDeviceState(ONVIF_DEVICE_EX* device, int state);
     // After every device read: resumes or ends the pending interactive open.
     void finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok);
-    // After every device read: ends the check of a login entered in "Set login
-    // user".
-    void finishSetLoginCheck(ONVIF_DEVICE_EX* device);
     // The window's settings snapshot.
     const SysConfig& sysConfig() const { return m_sysConfig; }
     // Ends the round a Discover click started: the status pill tells how many
@@ -531,8 +498,6 @@ private:
     void connSignalSlot();
     void startEventReceiver();
     void stopEventReceiver();
-    void startDiscovery();
-    void stopDiscovery();
 
     // Features not built yet: one "Tips" box naming
     // the feature and one INFO line; a checked control is put back.
@@ -548,12 +513,6 @@ private:
 
     // The context menu's view of the window.
     friend class WindowDeviceMenuHost;
-
-    // Device tree.
-    void initDevTree();
-    // The UI thread's side of an import.
-    void finishDeviceListImport(const QString& path, DeviceListRead status, const QList<ONVIF_DEVICE_EX>& staged,
-        const DeviceListFileError& error, int beyondCapacity);
 
     // Status bar. The store's model and the wall announce
     // their changes; the counters and the pill follow on the next event-loop turn.
@@ -576,8 +535,6 @@ private:
     // The UI thread's side of a reachability cycle: the list it checks, and one result.
     std::vector<ReachabilityTarget> reachabilityTargets() const;
     void applyReachability(const ReachabilityTarget& checked);
-    // Device information read.
-    void finishDeviceRead(DeviceReadJob& job);
     void startReachability();
     // Stops the gate, clears the run flag under the mutex and wakes the thread;
     // join then stops and joins every worker of the window.
@@ -692,6 +649,7 @@ private:
     // status
 
     // devices
+    DeviceListController* deviceList_ = nullptr;
 
     // The store's device-model pointer.
     DeviceModel** m_ppDeviceModel = nullptr;
@@ -701,10 +659,7 @@ private:
     OnvifClientMenusPtr menus_;
     // Live workspace: the channel queue, Play all and their pacing.
     OnvifClientLivePtr live_;
-    // The camera filter row (maker and IPv6 boxes) and the workspace tabs, handed in
-    // by setCameraFilterControls.
-    QPointer<QCheckBox> makerFilterBox_;
-    QPointer<QCheckBox> ipv6FilterBox_;
+    // The workspace tabs, handed in by setCameraFilterControls.
     QPointer<QTabBar> workspaceTabs_;
     // Layout buttons.
     QPushButton* m_btnLayout64 = nullptr;
@@ -731,26 +686,9 @@ private:
     std::optional<ManualLanOpen> m_manualLanOpen;
     QPointer<SetLoginUser> m_manualLoginDialog;
     bool m_manualLoginChecking = false;
-    // "Set login user" on an online LAN camera: the open dialog, its device row, the
-    // login it started with (restored when the dialog is left after a tried one)
-    // and whether a check of an entered login runs.
-    struct SetLoginCheck {
-        QPointer<SetLoginUser> dialog;
-        QPersistentModelIndex index;
-        QByteArray user;
-        QByteArray password;
-        uint8_t method = 0;
-        bool tried = false;
-        bool checking = false;
-    };
-    std::optional<SetLoginCheck> m_setLoginCheck;
-    void startSetLoginCheck();
     // Worker threads of the window; destroyed last.
     std::unique_ptr<WorkerRegistry> workers_;
     bool eventReceiverRunning_ = false;
-    bool probeRegistered_ = false;
-    // An imported file is being read on a worker.
-    bool importRunning_ = false;
     // The one LAN recording replay window and the store serial of its device;
     // null device: close any.
     QPointer<RecordingReplay> m_replayWindow;

@@ -10,6 +10,7 @@
 #include "ui/config/system_log.h"
 #include "ui/config/time_setting.h"
 #include "ui/config/user_manager.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/kit/prompt.h"
 
 void OnvifClient::slotDevInfo()
@@ -64,5 +65,5 @@ void OnvifClient::slotUserManager()
         return;
     }
     copyTextField(stored->onvif_device.password, *ownPassword);
-    saveChangedDeviceList();
+    deviceList_->saveChangedDeviceList();
 }

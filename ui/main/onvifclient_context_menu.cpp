@@ -5,6 +5,7 @@
 
 #include "app/device_model.h"
 #include "ui/devices/device_context_menu.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/wall/widget_manager.h"
 
@@ -63,7 +64,7 @@ public:
     void showLanAddresses(const QPersistentModelIndex& deviceRow) override
     {
         if (deviceRow.isValid())
-            window.showLanAddresses(deviceRow);
+            window.deviceList_->showLanAddresses(deviceRow);
     }
     void openImageSettings(const QPersistentModelIndex& row) override { window.openImageSettings(row); }
     void playStreamUrl(const QPersistentModelIndex& deviceRow) override { window.playStreamUrl(deviceRow); }

@@ -1,247 +1,90 @@
-// The main window's device list: loaded at start-up and saved at shutdown, the
-// read-start rule, the state of a row, refresh, remove and clear.
+// The window's device-list slots: each forwards to the device list, which owns
+// the list, the tree, the edits, the device read and discovery intake.
 #include "ui/main/onvifclient.h"
 
-#include "app/app_settings.h"
-#include "app/device_caption.h"
-#include "app/device_data.h"
-#include "app/device_model.h"
-#include "app/device_persistence.h"
-#include "app/thread_hand_off.h"
-#include "app/listed_device.h"
-#include "base/sys_log.h"
-#include "onvif/discovery/onvif_probe.h"
-#include "onvif/device_state/onvif_read_sequence.h"
-#include "ui/devices/device_tree.h"
-#include "ui/kit/prompt.h"
+#include "ui/devices/device_list_controller.h"
+
 #include "ui_OnvifClient.h"
 
-#include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QThread>
-#include "app/worker_registry.h"
+#include <QTabBar>
 
-#include <cstdio>
-
-namespace {
-
-// What the operator is told about a saved list that was not loaded whole; empty
-// when it was.
-QString savedListNotice(const SavedDeviceListLoad& load)
+DeviceTree* OnvifClient::deviceTree() const
 {
-    QStringList parts;
-    if (load.damaged && load.keptCopy.isEmpty())
-        parts << OnvifClient::tr("The saved device list was damaged and no copy of it could be kept; %n camera(s) "
-                                 "could not be read.", nullptr, load.unreadEntries);
-    else if (load.damaged)
-        parts << OnvifClient::tr("The saved device list was damaged: the file is kept as %1; %n camera(s) could not "
-                                 "be read.", nullptr, load.unreadEntries)
-                     .arg(QFileInfo(load.keptCopy).fileName());
-    if (load.notLoaded > 0)
-        parts << OnvifClient::tr("%n saved camera(s) were not loaded: the device list is full. They stay in the "
-                                 "settings file.", nullptr, load.notLoaded);
-    return parts.join(QLatin1Char(' '));
+    return ui->devTree;
 }
 
-} // namespace
-
-void OnvifClient::loadDeviceConfig()
+WidgetManager* OnvifClient::widgetManager() const
 {
-    if (g_pDevData == nullptr)
-        return;
-    QList<ONVIF_DEVICE_EX> saved;
-    const SavedDeviceListLoad load = loadSavedDevices(saved, DeviceData::kCapacity - g_pDevData->getDeviceNums());
-    const int renewInterval = getRenewInterval();
-    for (const ONVIF_DEVICE_EX& entry : saved) {
-        // Remote devices come from the agents' synchronisation.
-        if (entry.is_p2p == 0)
-            addListedDevice(*g_pDevData, entry, this, renewInterval);
-    }
-    const QString notice = savedListNotice(load);
-    if (notice.isEmpty())
-        return;
-    // One line in the status bar for the whole run; the copy's full path on hover.
-    auto* label = new QLabel(notice, ui->statusBarWidget);
-    label->setObjectName(QStringLiteral("labelDeviceListNotice"));
-    label->setToolTip(load.keptCopy);
-    ui->statusBarLayout->insertWidget(ui->statusBarLayout->indexOf(ui->labelConnectionStatus) + 1, label);
+    return ui->widgetManager;
 }
 
-namespace {
-
-QList<ONVIF_DEVICE_EX> listedDevices()
+void OnvifClient::setCameraFilterControls(QCheckBox* makerBox, QCheckBox* ipv6Box, QTabBar* workspaceTabs)
 {
-    QList<ONVIF_DEVICE_EX> devices;
-    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
-        return devices;
-    DeviceModel* model = g_pDevData->deviceModel;
-    for (int row = 0; row < model->rowCount(); row++) {
-        const ONVIF_DEVICE_EX* device = model->getOrgData(model->index(row, 0));
-        if (device != nullptr)
-            devices.append(device_ex_plain_copy(*device));
-    }
-    return devices;
-}
-
-} // namespace
-
-void OnvifClient::saveDeviceConfig()
-{
-    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
-        return;
-    // Passwords went to the vault when they were entered: closing never waits on it.
-    QList<ONVIF_DEVICE_EX> devices = listedDevices();
-    saveDevices(devices, DeviceSecrets::FileOnly);
-}
-
-void OnvifClient::saveChangedDeviceList()
-{
-    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
-        return;
-    QList<ONVIF_DEVICE_EX> devices = listedDevices();
-    saveDevices(devices, DeviceSecrets::Store);
-}
-
-namespace {
-
-bool hasStreamAddress(const ONVIF_DEVICE_EX* device)
-{
-    const ONVIF_PROFILE* current = device->onvif_device.curProfile;
-    if (current != nullptr && current->StreamUri[0] != '\0')
-        return true;
-    for (const ONVIF_PROFILE* p = device->onvif_device.profiles; p; p = p->next)
-        if (p->StreamUri[0] != '\0')
-            return true;
-    return false;
-}
-
-} // namespace
-
-void OnvifClient::updateDevice(ONVIF_DEVICE_EX* device)
-{
-    if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
-        return;
-    const bool due = device->refresh_pending != 0 ||
-                     (device->onvif_device.authFailed == 0 && device->fail_count <= 2 && !hasStreamAddress(device));
-    if (due)
-        startDeviceRead(device); // reports an offline device that could not be read
-}
-
-void OnvifClient::updateDevices(bool refresh)
-{
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-    if (model == nullptr)
-        return;
-    for (int row = model->rowCount() - 1; row >= 0; row--) {
-        const QModelIndex index = model->index(row, 0);
-        ONVIF_DEVICE_EX* device = model->getOrgData(index);
-        if (device == nullptr)
-            continue;
-        if (refresh && device->is_p2p == 0) {
-            const bool marksClear = device->login_required == 0 && device->onvif_device.authFailed == 0;
-            if (device->state == 0 && marksClear) {
-                model->setLanCheckPending(index, true);
-                if (device->info_thread == 0)
-                    device->refresh_pending = 1;
-            } else if (device->state != 0 && marksClear && device->info_thread == 0) {
-                device->refresh_pending = 1;
-            }
-        }
-        updateDevice(device);
-    }
-}
-
-void OnvifClient::updateDeviceState(ONVIF_DEVICE_EX* device, int state)
-{
-    if (device == nullptr || g_pDevData == nullptr)
-        return;
-    if (QThread::currentThread() != thread()) {
-        // Only the record that is still in the slot is updated, with its state then.
-        const int slot = g_pDevData->getDeviceIndex(device);
-        const uint64_t serial = device->store_serial;
-        handOffTo(this, [this, slot, serial] {
-            ONVIF_DEVICE_EX* current = g_pDevData != nullptr ? g_pDevData->deviceForSerial(slot, serial) : nullptr;
-            if (current != nullptr)
-                updateDeviceState(current, int(current->state));
-        });
-        return;
-    }
-    device->state = uint32_t(state);
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-    if (model == nullptr)
-        return;
-    for (int row = 0; row < model->rowCount(); row++) {
-        if (model->getOrgData(model->index(row, 0)) != device)
-            continue;
-        model->setData(model->index(row, 9), state, Qt::EditRole);
-        model->setData(model->index(row, 0), 0, Qt::DecorationRole);
-        return;
-    }
+    workspaceTabs_ = workspaceTabs;
+    deviceList_->setCameraFilterControls(makerBox, ipv6Box, workspaceTabs);
 }
 
 void OnvifClient::slotRefresh()
 {
-    beginDiscoveryRound();
-    if (probeRegistered_)
-        send_probe_req();
-    updateDevices(true);
-    logNotAvailableOnce("triggerP2PReconnect");
-    requestP2PSync(2);
+    deviceList_->refresh();
+}
+
+void OnvifClient::slotAddDevice()
+{
+    deviceList_->addDevice();
+}
+
+void OnvifClient::slotModDevice()
+{
+    deviceList_->modifyDevice();
 }
 
 void OnvifClient::slotDelDevice()
 {
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-    QModelIndex index = ui->devTree->currentDeviceIndex();
-    if (model == nullptr || g_pDevData == nullptr || !index.isValid())
-        return;
-    if (index.parent().isValid()) {
-        PromptRequest request;
-        request.title = tr("Remove device");
-        request.text = tr("Select the parent device to remove it.");
-        Prompt::message(this, request);
-        return;
-    }
-    ONVIF_DEVICE_EX* device = model->getOrgData(index);
-    if (device == nullptr)
-        return;
-    if (device->is_p2p != 0) {
-        printf("[P2P] slotDelDevice(): Marking device OFFLINE instead of delete\n");
-        fflush(stdout);
-        device->state = 0;
-        device->p2p_synced = 0;
-        device->refresh_pending = 0;
-        device->login_required = 0;
-        emit model->dataChanged(model->index(index.row(), 0), model->index(index.row(), model->columnCount() - 1));
-        return;
-    }
-    if (!Prompt::confirmDestructive(this, tr("Remove device"),
-            tr("Remove %1 from the device list?").arg(deviceCaption(device))))
-        return;
-    // The question ran an event loop: the row may have moved or gone meanwhile.
-    index = ui->devTree->currentDeviceIndex();
-    if (!index.isValid() || index.parent().isValid() || model->getOrgData(index) != device)
-        return;
-    // The store stops and joins the device's read before its slot is freed; the
-    // read's queued result then finds another serial in the slot and is dropped.
-    closeReplayWindowFor(device);
-    model->removeRows(index.row(), 1);
-    g_pDevData->removeDevice(device);
-    saveChangedDeviceList();
-    updateOperationalStatus();
+    deviceList_->removeDevice();
 }
 
 void OnvifClient::slotClearDevices()
 {
-    if (g_pDevData == nullptr || g_pDevData->getDeviceNums() == 0)
-        return;
-    if (!Prompt::confirmDestructive(this, tr("Clear devices"),
-            tr("Remove all cameras from the device list (%1)?").arg(g_pDevData->getDeviceNums())))
-        return;
-    closeReplayWindowFor(nullptr);
-    g_pDevData->clearDevices();
-    saveChangedDeviceList();
-    updateOperationalStatus();
+    deviceList_->clearDevices();
 }
 
+void OnvifClient::slotExportDevList()
+{
+    deviceList_->exportDeviceList();
+}
+
+void OnvifClient::slotImportDevList()
+{
+    deviceList_->importDeviceList();
+}
+
+void OnvifClient::slotSetLoginInfo()
+{
+    deviceList_->setLoginInfo();
+}
+
+void OnvifClient::slotDeviceProbed()
+{
+    deviceList_->mergeProbedDevices();
+}
+
+void OnvifClient::slotDeviceBye(QString EndpointReference)
+{
+    deviceList_->markDeviceGone(EndpointReference);
+}
+
+void OnvifClient::slotDeviceFilterChanged(QString filterText)
+{
+    deviceList_->applyDeviceFilter(filterText);
+}
+
+void OnvifClient::slotUpdateCurrentProfile(void* device, void* profile)
+{
+    deviceList_->updateCurrentProfile(device, profile);
+}
+
+void OnvifClient::slotGetDevInfoFinished(void* device, bool ok)
+{
+    deviceList_->getDevInfoFinished(device, ok);
+}

@@ -7,6 +7,7 @@
 #include "app/device_data.h"
 #include "base/sys_log.h"
 #include "onvif/discovery/onvif_probe.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/kit/prompt.h"
@@ -176,14 +177,14 @@ void OnvifClient::initMainMenu()
     connect(playback->addAction(tr("Local Playback\u2026")), &QAction::triggered, this,
         &OnvifClient::showLocalArchiveTimeline);
     connect(playback->addAction(tr("Camera / NVR Playback\u2026")), &QAction::triggered, this, [this] {
-        if (ensureDeviceSelected(tr("playback")))
+        if (deviceList_->ensureDeviceSelected(tr("playback")))
             slotRecordingReplay();
     });
     ui->btnNavPlayback->setMenu(playback);
     ui->btnNavPlayback->setToolTip(tr("Open local recordings or playback from the selected camera / NVR"));
 
     connect(ui->btnNavEvents, &QPushButton::clicked, this, [this] {
-        if (ensureDeviceSelected(tr("the event viewer")))
+        if (deviceList_->ensureDeviceSelected(tr("the event viewer")))
             slotEventViewer();
     });
     connect(ui->btnNavRemoteAccess, &QPushButton::clicked, this, &OnvifClient::slotP2PConnect);
@@ -296,7 +297,7 @@ void OnvifClient::rereadLanDevices()
         device->refresh_pending = 0;
         // A read that cannot start leaves an offline device marked offline
         // (startDeviceRead does that); an online one keeps its state, silently.
-        startDeviceRead(device);
+        deviceList_->startDeviceRead(device);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/device_data.h"
 #include "app/live_stream_select.h"
 #include "ui/config/current_device.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/kit/prompt.h"
 #include "ui/profiles/audio_encoding_setting.h"
@@ -53,8 +54,8 @@ void OnvifClient::rereadAfterEncoderDialog(int slot, uint64_t serial, bool chang
     if (device->info_thread != 0)
         return; // the mark stays: the running read's end starts the next one
     device->refresh_pending = 0;
-    if (!startDeviceRead(device) && device->state == 0)
-        updateDeviceState(device, 0);
+    if (!deviceList_->startDeviceRead(device) && device->state == 0)
+        deviceList_->updateDeviceState(device, 0);
 }
 
 void OnvifClient::slotVideoEncodingSetting()

@@ -10,6 +10,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_device_reads.h"
 #include "app/worker_registry.h"
+#include "ui/devices/device_list_controller.h"
 
 #include <atomic>
 #include <chrono>
@@ -151,7 +152,7 @@ void OnvifClient::applyReachability(const ReachabilityTarget& checked)
         device->refresh_pending = 1;
         device->state = online;
         if (device->info_thread == 0)
-            startDeviceRead(device);
+            deviceList_->startDeviceRead(device);
     }
-    updateDeviceState(device, int(online));
+    deviceList_->updateDeviceState(device, int(online));
 }

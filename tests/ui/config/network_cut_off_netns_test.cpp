@@ -13,6 +13,7 @@
 #include "tests/common/test_util.h"
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 #include "ui/kit/prompt.h"
 
@@ -150,7 +151,7 @@ TEST_P(NetworkCutOffNetns, TheRecordFollowsTheCameraToItsNewAddress)
     const QString camera = deviceCaption(device);
     ASSERT_TRUE(camera.endsWith(QStringLiteral("192.0.2.1"))) << camera.toStdString();
     dialog.setAddressMover([&](ONVIF_DEVICE_EX* moved, const QString& host, int port) {
-        window.moveDeviceAddress(moved, host, port);
+        window.deviceList()->moveDeviceAddress(moved, host, port);
     });
     auto* confirm = dialog.findChild<QPushButton*>(QStringLiteral("btnConfirm"));
     ASSERT_TRUE(processUntil([&] { return confirm->isEnabled(); }));

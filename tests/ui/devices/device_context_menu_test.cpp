@@ -13,6 +13,7 @@
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "tests/ui/players_drain.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
 #include "ui/recordings/recording_replay.h"
@@ -100,7 +101,7 @@ struct MenuWindow {
         record.owner = window.get();
         ONVIF_DEVICE_EX* device = env.store.addDevice(&record);
         sims.push_back(std::move(sim));
-        if (device == nullptr || !window->startDeviceRead(device))
+        if (device == nullptr || !window->deviceList()->startDeviceRead(device))
             return nullptr;
         if (!processUntil([device] { return device->info_thread == 0; }) || device->state != 1)
             return nullptr;

@@ -5,6 +5,7 @@
 // main or sub choice that Play all reopens, and a stale drop. Order and spacing are
 // read from the steps the pacing stamped itself. Tiles that only need to be in use
 // point at a closed loopback port.
+#include "ui/devices/device_list_controller.h"
 #include "ui/live/live_open_pacing.h"
 #include "ui/live/remote_stream_choice.h"
 
@@ -559,7 +560,7 @@ TEST(LiveOpen, OpenWaitsForTheRunningRead)
     ASSERT_NE(device, nullptr);
     sim.init_device(&device->onvif_device);
     QApplication::processEvents();
-    ASSERT_TRUE(f.window->startDeviceRead(device));
+    ASSERT_TRUE(f.window->deviceList()->startDeviceRead(device));
     f.window->slotDevDoubleClicked(f.deviceRow(0));
     EXPECT_EQ(f.tilesInUse(), 0); // the read runs: the open waits
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.tilesInUse() == 1; }, kWaitMs));

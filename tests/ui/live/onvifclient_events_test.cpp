@@ -1,6 +1,7 @@
 // Camera event intake of the main window against the camera simulator: push and
 // pull roads into the history and the viewer, the drain's bounds, the poll
 // back-off, event action rules and the motion pop-up.
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
@@ -52,7 +53,7 @@ struct EventsWindow {
         if (!window->eventReceiverRunning())
             return false;
         device = addSim(sim.port());
-        if (device == nullptr || !window->startDeviceRead(device))
+        if (device == nullptr || !window->deviceList()->startDeviceRead(device))
             return false;
         if (!processUntil([this] { return device->info_thread == 0; }))
             return false;
@@ -454,7 +455,7 @@ TEST(OnvifClientEvents, EventActionRules)
         vxtest::CameraSim second;
         ASSERT_TRUE(second.start("wsse", "admin", "admin"));
         ONVIF_DEVICE_EX* other = w.addSim(second.port());
-        ASSERT_TRUE(window.startDeviceRead(other));
+        ASSERT_TRUE(window.deviceList()->startDeviceRead(other));
         ASSERT_TRUE(processUntil([&] { return other->info_thread == 0 && other->onvif_device.curProfile; }));
         w.device->event_actions[0].port = second.port();
         const int before = w.requests("GotoPreset");

@@ -1,6 +1,7 @@
 // The interactive LAN open and camera login against real peers on loopback: a
 // one-channel camera simulator and an RTSP server, both with a digest login. The
 // camera is stored with a wrong password, so its first read is rejected.
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
@@ -205,7 +206,7 @@ TEST_F(LanOpen, UnresponsiveCameraAndBusyCheckKeepTheDialog)
     // Another read of the camera runs (the window's own retry, or one started
     // here): Connect waits for it.
     if (device->info_thread == 0) {
-        ASSERT_TRUE(window->startDeviceRead(device));
+        ASSERT_TRUE(window->deviceList()->startDeviceRead(device));
     }
     connectWith(dialog, QStringLiteral("secret"));
     EXPECT_EQ(feedback(dialog), kStillChecking);

@@ -6,6 +6,7 @@
 #include "app/device_model.h"
 #include "tests/app/store_sim_util.h"
 #include "tests/ui/main/window_test_env.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/live_open_pacing.h"
 #include "ui/tile/video_widget.h"
@@ -205,7 +206,7 @@ TEST(SavedViews, OpenWithOneCameraOfflineThenRetry)
         offline});
     // The single camera stops answering and is marked offline.
     ASSERT_TRUE(f.sims[1]->signal(SIGSTOP));
-    f.window->updateDeviceState(one, 0);
+    f.window->deviceList()->updateDeviceState(one, 0);
     EXPECT_EQ(f.window->availableViewChannels(LiveWorkspace::View::fromMap(viewMap)), 3);
 
     f.window->openLiveView(LiveWorkspace::View::fromMap(viewMap), false);
@@ -222,7 +223,7 @@ TEST(SavedViews, OpenWithOneCameraOfflineThenRetry)
 
     // Back online: the notice offers the retry, Retry opens it.
     ASSERT_TRUE(f.sims[1]->signal(SIGCONT));
-    f.window->updateDeviceState(one, 1);
+    f.window->deviceList()->updateDeviceState(one, 1);
     ASSERT_TRUE(waitFor([&] { return f.noticeText().contains(QStringLiteral("1 ready to retry")); }));
     EXPECT_EQ(f.noticeText(), QStringLiteral("Saved view \u00B7 1 channel(s) not opened \u00B7 1 ready to retry"));
     ASSERT_TRUE(f.retryButton()->isEnabled());
@@ -239,7 +240,7 @@ TEST(SavedViews, LayoutChangeHidesTheNoticeAndVoidsTheJobs)
     ONVIF_DEVICE_EX* one = f.addCamera(1);
     ONVIF_DEVICE_EX* two = f.addCamera(2);
     ASSERT_TRUE(one != nullptr && two != nullptr);
-    f.window->updateDeviceState(one, 0);
+    f.window->deviceList()->updateDeviceState(one, 0);
     ASSERT_TRUE(f.sims[0]->signal(SIGSTOP));
     f.window->openLiveView(
         LiveWorkspace::View::fromMap(ViewFixture::fourTileView({f.channel(one, 0), f.channel(two, 0), f.channel(two, 1)})),
@@ -249,7 +250,7 @@ TEST(SavedViews, LayoutChangeHidesTheNoticeAndVoidsTheJobs)
     EXPECT_TRUE(f.notice()->isHidden());
     QApplication::processEvents();
     ASSERT_TRUE(f.sims[0]->signal(SIGCONT));
-    f.window->updateDeviceState(one, 1);
+    f.window->deviceList()->updateDeviceState(one, 1);
     // Nothing of the old view comes back.
     QElapsedTimer clock;
     clock.start();
@@ -262,7 +263,7 @@ TEST(SavedViews, NoChannelAvailableLeavesTheWall)
     ViewFixture f;
     ONVIF_DEVICE_EX* one = f.addCamera(1);
     ASSERT_NE(one, nullptr);
-    f.window->updateDeviceState(one, 0);
+    f.window->deviceList()->updateDeviceState(one, 0);
     ASSERT_TRUE(f.sims[0]->signal(SIGSTOP));
     f.window->findChild<QAbstractButton*>(QStringLiteral("btnLayoutSix"))->click();
     f.window->openLiveView(LiveWorkspace::View::fromMap(ViewFixture::fourTileView({f.channel(one, 0)})), false);

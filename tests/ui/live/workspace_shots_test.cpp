@@ -6,6 +6,7 @@
 #include "tests/app/store_sim_util.h"
 #include "tests/ui/console_look.h"
 #include "tests/ui/main/window_test_env.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/live/live_group_editor.h"
 #include "ui/main/video_poll_setting.h"
 #include "ui/tile/video_widget.h"
@@ -122,7 +123,7 @@ TEST(WorkspaceShots, PanelNoticeDialogsAndFullScreen)
     // The view again with the single camera offline: the notice above the wall.
     window.slotStopAll();
     gate.signal(SIGSTOP);
-    window.updateDeviceState(one, 0);
+    window.deviceList()->updateDeviceState(one, 0);
     window.openLiveView(LiveWorkspace::View::fromMap(window.workspaceViews().value(QStringLiteral("Lobby wall")).toMap()),
         false);
     QWidget* notice = window.findChild<QWidget*>(QStringLiteral("savedViewSummary"));

@@ -1,6 +1,7 @@
 // The window's device information read against the camera simulator: what it
 // asks for under each setting, what it moves into the stored record, how it
 // judges failures, and what removal, clearing and closing do to a read in flight.
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 
 #include "app/app_settings.h"
@@ -28,7 +29,7 @@ ONVIF_DEVICE_EX* addSim(vxtest::WindowTestEnv& env, OnvifClient& window, int por
 
 bool readAndWait(OnvifClient& window, ONVIF_DEVICE_EX* device)
 {
-    if (!window.startDeviceRead(device))
+    if (!window.deviceList()->startDeviceRead(device))
         return false;
     return processUntil([device] { return device->info_thread == 0; });
 }
@@ -150,7 +151,7 @@ TEST(DeviceRead, JudgesRefusalsAndUnreachableCameras)
     slow->onvif_device.timeout = 300;
     slow->state = 1;
     ASSERT_TRUE(sim.control("{\"fault\": \"slow:1500\"}"));
-    ASSERT_TRUE(window.startDeviceRead(slow));
+    ASSERT_TRUE(window.deviceList()->startDeviceRead(slow));
     ASSERT_TRUE(processUntil([slow] { return slow->fail_count >= 1; }));
     EXPECT_EQ(slow->state, 0u);
     ASSERT_TRUE(processUntil([slow] { return slow->info_thread == 0; }));
@@ -162,7 +163,7 @@ TEST(DeviceRead, ThreeFailuresThenOnlyOnARefresh)
     const int closed = vxtest::freeLoopbackPort();
     OnvifClient window;
     ONVIF_DEVICE_EX* device = addSim(env, window, closed);
-    ASSERT_TRUE(window.startDeviceRead(device));
+    ASSERT_TRUE(window.deviceList()->startDeviceRead(device));
     ASSERT_TRUE(processUntil([device] { return device->fail_count == 3 && device->info_thread == 0; }));
     EXPECT_EQ(device->state, 0u);
     // The completion of the third failure starts nothing more.
@@ -170,7 +171,7 @@ TEST(DeviceRead, ThreeFailuresThenOnlyOnARefresh)
     EXPECT_EQ(device->info_thread, 0);
     EXPECT_EQ(device->fail_count, 3);
 
-    window.updateDevices(true);
+    window.deviceList()->updateDevices(true);
     EXPECT_NE(device->info_thread, 0) << "a refresh reads it again";
     EXPECT_TRUE(env.store.deviceModel->lanCheckPending(env.store.deviceModel->index(0, 0)));
     ASSERT_TRUE(processUntil([device] { return device->info_thread == 0; }));
@@ -209,7 +210,7 @@ TEST(DeviceReadLifetime, RemoveAndClearDuringARead)
         ONVIF_DEVICE_EX* device = addSim(env, window, sim.port());
         device->onvif_device.timeout = 60000;
         ASSERT_TRUE(sim.control("{\"fault\": \"slow:60000\"}"));
-        ASSERT_TRUE(window.startDeviceRead(device));
+        ASSERT_TRUE(window.deviceList()->startDeviceRead(device));
         ASSERT_TRUE(processUntil([&] { return !sim.requests().empty(); }));
         const int slot = env.store.getDeviceIndex(device);
 
@@ -247,7 +248,7 @@ TEST(DeviceReadLifetime, ClosingMidReadLeavesNoThread)
         OnvifClient window;
         ONVIF_DEVICE_EX* device = addSim(env, window, sim.port());
         device->onvif_device.timeout = 60000;
-        ASSERT_TRUE(window.startDeviceRead(device));
+        ASSERT_TRUE(window.deviceList()->startDeviceRead(device));
         ASSERT_TRUE(processUntil([&] { return !sim.requests().empty(); }));
         EXPECT_GT(window.workers().count(), 0);
         window.close();

@@ -1,6 +1,7 @@
 // Discovery answers merged into the device list through the window's intake
 // (onProbeRes, as the discovery thread calls it): one case per rule, with the
 // camera simulator telling whether a read was started.
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 
 #include "app/device_data.h"
@@ -79,7 +80,7 @@ TEST(DiscoveryMerge, RulesOfTheIntake)
             stored->owner = &window;
         }
         DEVICE_BINFO found = answer(c.answerHost, sim.port(), "urn:uuid:cam", c.metadata, "/onvif/device_service");
-        window.onProbeRes(&found, 0);
+        window.deviceList()->onProbeRes(&found, 0);
         ASSERT_TRUE(processUntil([&] { return env.store.getDeviceNums() == 1; }));
         QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
         ONVIF_DEVICE_EX* device = env.store.getDeviceByUIIndex(0);
@@ -120,11 +121,11 @@ TEST(DiscoveryMerge, ByeTurnsOfflineAndKeeps)
     ONVIF_DEVICE_EX record = vxtest::makeDevice("127.0.0.1", vxtest::freeLoopbackPort(), "urn:uuid:cam", 1);
     ONVIF_DEVICE_EX* device = env.store.addDevice(&record);
     DEVICE_BINFO bye = answer("", 0, "urn:uuid:cam");
-    window.onProbeRes(&bye, 2);
+    window.deviceList()->onProbeRes(&bye, 2);
     ASSERT_TRUE(processUntil([&] { return device->state == 0; }));
     EXPECT_EQ(env.store.getDeviceNums(), 1);
     DEVICE_BINFO unknown = answer("", 0, "urn:uuid:other");
-    window.onProbeRes(&unknown, 2);
+    window.deviceList()->onProbeRes(&unknown, 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(env.store.getDeviceNums(), 1);
 }
@@ -143,7 +144,7 @@ TEST(DiscoveryMerge, FullStoreWarnsOncePerEndpoint)
     }
     DEVICE_BINFO found = answer("127.0.0.1", port, "urn:uuid:late");
     for (int round = 0; round < 3; round++)
-        window.onProbeRes(&found, round % 2);
+        window.deviceList()->onProbeRes(&found, round % 2);
     for (int i = 0; i < 20; i++)
         QCoreApplication::processEvents();
     EXPECT_EQ(env.store.getDeviceNums(), DeviceData::kCapacity);

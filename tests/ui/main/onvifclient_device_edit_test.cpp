@@ -1,5 +1,6 @@
 // The operator's edits of the device list in the main window: add and modify a
 // camera, its network addresses, and the list file export and import.
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 
 #include "app/device_list_file.h"
@@ -324,7 +325,7 @@ TEST(OnvifClientDeviceEdit, AddressesDialogStoresTheFamily)
     };
 
     choose(4, true);
-    window.showLanAddresses(row);
+    window.deviceList()->showLanAddresses(row);
     EXPECT_EQ(items, 2) << "Automatic and IPv4";
     EXPECT_TRUE(shown.contains(QStringLiteral("192.0.2.1:80")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Not discovered")));
@@ -332,16 +333,16 @@ TEST(OnvifClientDeviceEdit, AddressesDialogStoresTheFamily)
 
     ASSERT_TRUE(env.store.rememberLanAddress(device, v6));
     choose(6, true);
-    window.showLanAddresses(row);
+    window.deviceList()->showLanAddresses(row);
     EXPECT_EQ(items, 3);
     EXPECT_TRUE(shown.contains(QStringLiteral("[2001:db8::7]:8080")));
     EXPECT_EQ(env.store.lanAddresses(device).liveFamily, 6);
 
     choose(0, false);
-    window.showLanAddresses(row);
+    window.deviceList()->showLanAddresses(row);
     EXPECT_EQ(env.store.lanAddresses(device).liveFamily, 6) << "Cancel keeps the family";
     choose(0, true);
-    window.showLanAddresses(row);
+    window.deviceList()->showLanAddresses(row);
     EXPECT_EQ(env.store.lanAddresses(device).liveFamily, 0);
 }
 

@@ -1,5 +1,6 @@
 // The camera panel: tree set-up and columns, the hint line, the check that a
 // camera is selected, and the filter row's layout, sheet and check mark.
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
@@ -95,7 +96,7 @@ TEST(OnvifClientDevTree, HintLine)
         window.deviceTree()->setLocationGrouping(c.grouping);
         const QSignalBlocker blocker(search);
         search->setText(QString::fromLatin1(c.search));
-        window.updateCameraFilterHint(c.count);
+        window.deviceList()->updateCameraFilterHint(c.count);
         EXPECT_EQ(hint->text(), c.expected) << c.count << c.ipv6 << c.maker << c.search << c.grouping;
     }
     window.deviceTree()->setLocationGrouping(false);
@@ -112,7 +113,7 @@ TEST(OnvifClientDevTree, HintLine)
     tabs.setCurrentIndex(1);
     search->setText(QStringLiteral("no-such-camera"));
     EXPECT_EQ(hint->text(), QStringLiteral("No items match your search."));
-    window.updateCameraFilterHint(0);
+    window.deviceList()->updateCameraFilterHint(0);
     EXPECT_EQ(hint->text(), QStringLiteral("No items match your search."));
     EXPECT_FALSE(window.deviceTree()->isRowHidden(0, QModelIndex()));
 }
@@ -136,7 +137,7 @@ TEST(OnvifClientDevTree, EnsureDeviceSelected)
         OnvifClient window;
         if (c.selectFirst)
             window.deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
-        EXPECT_EQ(window.ensureDeviceSelected(QStringLiteral("Reboot")), c.expected) << c.hosts.size();
+        EXPECT_EQ(window.deviceList()->ensureDeviceSelected(QStringLiteral("Reboot")), c.expected) << c.hosts.size();
         if (c.expected) {
             EXPECT_TRUE(env.prompts.isEmpty());
             EXPECT_TRUE(window.deviceTree()->currentDeviceIndex().isValid());

@@ -2,6 +2,7 @@
 // pill are right on the event-loop turn after a change (the periodic tick is stopped
 // here), a camera that wants a login is worded as such, playing tiles are counted
 // with live RX and FPS figures, and a Discover click says how many cameras answered.
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
@@ -81,14 +82,14 @@ TEST_F(StatusBar, ACameraListedAfterStartIsCountedAtOnce)
 
     QSignalSpy inserted(env.store.deviceModel, &QAbstractItemModel::rowsInserted);
     DEVICE_BINFO answer = probeAnswer("urn:uuid:listed", vxtest::freeLoopbackPort());
-    window.onProbeRes(&answer, 0);
+    window.deviceList()->onProbeRes(&answer, 0);
     ASSERT_TRUE(inserted.wait(10000));
     QCoreApplication::processEvents(); // the refresh the store's signal queued
     EXPECT_EQ(labels.summary->text(), QStringLiteral("1 / 1 reachable"));
     EXPECT_EQ(labels.pill->text(), QStringLiteral("All devices reachable \u2014 see the tiles for video status"));
     EXPECT_EQ(labels.state(), QStringLiteral("ok"));
 
-    window.onProbeRes(&answer, 2); // Bye: the row goes offline
+    window.deviceList()->onProbeRes(&answer, 2); // Bye: the row goes offline
     QCoreApplication::processEvents();
     EXPECT_EQ(labels.summary->text(), QStringLiteral("0 / 1 reachable"));
     EXPECT_EQ(labels.pill->text(), QStringLiteral("No cameras are currently online"));
@@ -113,7 +114,7 @@ TEST_F(StatusBar, ACameraRefusingTheLoginIsNeverAllReachable)
         record.owner = &window;
         ONVIF_DEVICE_EX* device = env.store.addDevice(&record);
         ASSERT_NE(device, nullptr);
-        ASSERT_TRUE(window.startDeviceRead(device));
+        ASSERT_TRUE(window.deviceList()->startDeviceRead(device));
         ASSERT_TRUE(processUntil([&] { return device->info_thread == 0; }));
         ASSERT_EQ(device->login_required, 1);
         ASSERT_EQ(device->state, 1u) << "the camera answers; it only wants a login";
@@ -259,7 +260,7 @@ TEST_F(StatusBar, DiscoverSaysHowManyCamerasAnswered)
             // One address per camera: the store would merge cameras sharing one.
             const int offset = reply.endpoint[strlen(reply.endpoint) - 1] - 'a';
             DEVICE_BINFO answer = probeAnswer(reply.endpoint, port + offset);
-            window.onProbeRes(&answer, reply.kind);
+            window.deviceList()->onProbeRes(&answer, reply.kind);
         }
         ASSERT_TRUE(processUntil([&] { return env.store.getDeviceNums() == c.listed; }));
         QCoreApplication::processEvents();

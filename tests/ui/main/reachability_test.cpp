@@ -1,6 +1,7 @@
 // The window's reachability check with a short interval against the camera
 // simulator: what counts as reachable, a camera going away and coming back, and a
 // device removed while it is being checked.
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 
 #include "app/device_data.h"
@@ -69,7 +70,7 @@ TEST(Reachability, FollowsACameraOfflineAndBackWithARead)
     const int port = sim->port();
     OnvifClient window;
     ONVIF_DEVICE_EX* device = addSim(env, window, port, 1);
-    ASSERT_TRUE(window.startDeviceRead(device));
+    ASSERT_TRUE(window.deviceList()->startDeviceRead(device));
     ASSERT_TRUE(processUntil([&] { return device->info_thread == 0 && device->onvif_device.profiles != nullptr; }));
 
     sim->stop();

@@ -1,6 +1,7 @@
 // The window's Channel manager command: the variant by setting and announced
 // service (remote devices alike), and after a change one device read on a worker
 // that keeps the current profile by token.
+#include "ui/devices/device_list_controller.h"
 #include "ui/main/onvifclient.h"
 
 #include "onvif/device_state/onvif_media2_reads.h"
@@ -147,7 +148,7 @@ TEST(ChannelManagerCommand, ReadAfterAChangeKeepsTheCurrentProfile)
         ASSERT_TRUE(w.start(false, false));
         ASSERT_TRUE(w.sim.control("{\"profiles\": [{\"token\": \"Profile_1\", \"name\": \"main\"}, {\"token\": "
                                   "\"Profile_2\", \"name\": \"sub\", \"fixed\": false}]}"));
-        ASSERT_TRUE(w.window->startDeviceRead(w.device));
+        ASSERT_TRUE(w.window->deviceList()->startDeviceRead(w.device));
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.device->info_thread == 0 && w.device->onvif_device.profiles; }, kWaitMs));
         ONVIF_DEVICE& d = w.device->onvif_device;
         d.curProfile = onvif_find_profile(d.profiles, "Profile_2");

@@ -14,6 +14,7 @@
 #include "base/kit_startup.h"
 #include "media/player/video_player.h"
 #include "tests/ui/xvfb/xvfb_check.h"
+#include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
 #include "ui/kit/prompt.h"
@@ -195,7 +196,7 @@ int main(int argc, char* argv[])
             }))
             fail(QStringLiteral("the camera was not read"));
         // A read that began before the window owned the device used Media only.
-        if (device->onvif_device.MediaProfiles == nullptr && window.startDeviceRead(device) &&
+        if (device->onvif_device.MediaProfiles == nullptr && window.deviceList()->startDeviceRead(device) &&
             !settleUntil([&] { return device->info_thread == 0 && device->onvif_device.MediaProfiles != nullptr; }))
             fail(QStringLiteral("the camera's Media2 profiles were not read"));
 

@@ -1,6 +1,6 @@
 // Discovery intake: answers come in on the discovery thread, are queued in the
 // store and merged into the device list on the UI thread.
-#include "ui/main/onvifclient.h"
+#include "ui/devices/device_list_controller.h"
 
 #include "app/app_settings.h"
 #include "app/device_data.h"
@@ -8,7 +8,6 @@
 #include "base/sys_log.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/discovery/onvif_probe.h"
-#include "ui_OnvifClient.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,7 +20,7 @@ namespace {
 void probeCallback(DEVICE_BINFO* binfo, int kind, void* user)
 {
     if (user != nullptr && binfo != nullptr)
-        static_cast<OnvifClient*>(user)->onProbeRes(binfo, kind);
+        static_cast<DeviceListController*>(user)->onProbeRes(binfo, kind);
 }
 
 // Whether the answer's IPv6 host brings a zone the stored IPv6 host lacks.
@@ -45,17 +44,17 @@ QString probeEndpoint(const DEVICE_BINFO& binfo)
 
 } // namespace
 
-void OnvifClient::startDiscovery()
+void DeviceListController::startDiscovery()
 {
-    if (!options().discovery)
+    if (!switches_().discovery)
         return;
     set_probe_cb(probeCallback, this);
     probeRegistered_ = true;
-    if (start_probe(nullptr, m_sysConfig.probeInterval) != 0)
+    if (start_probe(nullptr, settings_().probeInterval) != 0)
         log_ios_print(LL_ERROR, "[MAIN] discovery did not start\n");
 }
 
-void OnvifClient::stopDiscovery()
+void DeviceListController::stopDiscovery()
 {
     stop_probe();
     if (probeRegistered_) {
@@ -64,7 +63,7 @@ void OnvifClient::stopDiscovery()
     }
 }
 
-void OnvifClient::onProbeRes(DEVICE_BINFO* binfo, int kind)
+void DeviceListController::onProbeRes(DEVICE_BINFO* binfo, int kind)
 {
     if (binfo == nullptr || g_pDevData == nullptr)
         return;
@@ -82,7 +81,7 @@ void OnvifClient::onProbeRes(DEVICE_BINFO* binfo, int kind)
     }
 }
 
-void OnvifClient::slotDeviceProbed()
+void DeviceListController::mergeProbedDevices()
 {
     if (g_pDevData == nullptr)
         return;
@@ -105,8 +104,8 @@ void OnvifClient::slotDeviceProbed()
                 }
                 continue;
             }
-            added->owner = this;
-            added->onvif_device.terminationTime = m_sysConfig.renewInterval;
+            added->owner = owner_;
+            added->onvif_device.terminationTime = settings_().renewInterval;
             onvif_SetAuthMethod(&added->onvif_device, 1);
             updateDevice(added);
             continue;
@@ -151,12 +150,12 @@ void OnvifClient::slotDeviceProbed()
         updateDeviceState(stored, int(stored->state));
     }
 
-    const QString filterText = ui->editDeviceFilter->text();
+    const QString filterText = form_.filterEdit->text();
     if ((ipv6FilterBox_ && ipv6FilterBox_->isChecked()) || !filterText.trimmed().isEmpty())
-        slotDeviceFilterChanged(filterText);
+        applyDeviceFilter(filterText);
 }
 
-void OnvifClient::slotDeviceBye(QString endpointReference)
+void DeviceListController::markDeviceGone(const QString& endpointReference)
 {
     if (g_pDevData == nullptr)
         return;

@@ -3,7 +3,7 @@
 // camera the entered login is checked with the camera first: a refused one is told
 // in the box, which stays open; leaving the box after a refused try puts the login
 // it started with back.
-#include "ui/main/onvifclient.h"
+#include "ui/devices/device_list_controller.h"
 
 #include "app/device_caption.h"
 #include "app/device_model.h"
@@ -11,21 +11,19 @@
 #include "ui/devices/device_tree.h"
 #include "ui/main/setloginuser.h"
 
-#include "ui_OnvifClient.h"
-
 #include <cstring>
 
-void OnvifClient::slotSetLoginInfo()
+void DeviceListController::setLoginInfo()
 {
-    const QModelIndex index = ui->devTree->currentDeviceIndex();
-    if (!index.isValid() || m_ppDeviceModel == nullptr || *m_ppDeviceModel == nullptr || m_setLoginCheck)
+    const QModelIndex index = form_.tree->currentDeviceIndex();
+    if (!index.isValid() || ppDeviceModel_ == nullptr || *ppDeviceModel_ == nullptr || m_setLoginCheck)
         return;
-    ONVIF_DEVICE_EX* device = (*m_ppDeviceModel)->getOrgData(index);
+    ONVIF_DEVICE_EX* device = (*ppDeviceModel_)->getOrgData(index);
     if (device == nullptr)
         return;
     const ONVIF_DEVICE& onvif = device->onvif_device;
     SetLoginUser dialog(QString::fromUtf8(onvif.username), QString::fromUtf8(onvif.password),
-        deviceCaption(device), static_cast<signed char>(onvif.wsSecurity), this,
+        deviceCaption(device), static_cast<signed char>(onvif.wsSecurity), window_,
         Qt::WindowCloseButtonHint);
     // A camera that is offline or did not answer its last call cannot judge a login:
     // then the login is kept untried, as entered.
@@ -42,13 +40,13 @@ void OnvifClient::slotSetLoginInfo()
         check.method = onvif.wsSecurity;
         m_setLoginCheck = check;
         dialog.enableLoginCheck(QString());
-        connect(&dialog, &SetLoginUser::loginCheckRequested, this, &OnvifClient::startSetLoginCheck);
+        connect(&dialog, &SetLoginUser::loginCheckRequested, this, &DeviceListController::startSetLoginCheck);
     }
     const int result = dialog.exec();
     if (checked) {
         const SetLoginCheck check = *m_setLoginCheck;
         m_setLoginCheck.reset();
-        device = (*m_ppDeviceModel)->getOrgData(check.index);
+        device = (*ppDeviceModel_)->getOrgData(check.index);
         if (result == QDialog::Accepted || !check.tried || device == nullptr || device->is_p2p != 0)
             return;
         // Left after a try: the camera goes back to the login it had.
@@ -63,7 +61,7 @@ void OnvifClient::slotSetLoginInfo()
     if (result != QDialog::Accepted)
         return;
     // The dialog may have run an event loop: the device may have left the store.
-    device = (*m_ppDeviceModel)->getOrgData(index);
+    device = (*ppDeviceModel_)->getOrgData(index);
     if (device == nullptr)
         return;
     onvif_SetAuthInfo(&device->onvif_device, dialog.user().toUtf8().constData(),
@@ -72,7 +70,7 @@ void OnvifClient::slotSetLoginInfo()
     saveChangedDeviceList(); // the password goes to the vault now, not at exit
     if (device->is_p2p != 0) {
         device->login_required = 1;
-        logNotAvailableOnce("readRemoteOnvif");
+        calls_.notAvailable("readRemoteOnvif");
         return;
     }
     device->refresh_pending = 1;
@@ -83,12 +81,12 @@ void OnvifClient::slotSetLoginInfo()
     }
 }
 
-void OnvifClient::startSetLoginCheck()
+void DeviceListController::startSetLoginCheck()
 {
     if (!m_setLoginCheck || m_setLoginCheck->checking || m_setLoginCheck->dialog.isNull())
         return;
     SetLoginUser* dialog = m_setLoginCheck->dialog.data();
-    ONVIF_DEVICE_EX* device = (*m_ppDeviceModel)->getOrgData(m_setLoginCheck->index);
+    ONVIF_DEVICE_EX* device = (*ppDeviceModel_)->getOrgData(m_setLoginCheck->index);
     if (!dialog->applyLoginTo(device))
         return;
     saveChangedDeviceList(); // the password goes to the vault now, not at exit
@@ -103,11 +101,11 @@ void OnvifClient::startSetLoginCheck()
     }
 }
 
-void OnvifClient::finishSetLoginCheck(ONVIF_DEVICE_EX* device)
+void DeviceListController::finishSetLoginCheck(ONVIF_DEVICE_EX* device)
 {
     if (!m_setLoginCheck || !m_setLoginCheck->checking || device == nullptr || device->info_thread != 0
-        || m_ppDeviceModel == nullptr || *m_ppDeviceModel == nullptr
-        || device != (*m_ppDeviceModel)->getOrgData(m_setLoginCheck->index))
+        || ppDeviceModel_ == nullptr || *ppDeviceModel_ == nullptr
+        || device != (*ppDeviceModel_)->getOrgData(m_setLoginCheck->index))
         return;
     m_setLoginCheck->checking = false;
     SetLoginUser* dialog = m_setLoginCheck->dialog.data();

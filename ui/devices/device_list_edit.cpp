@@ -1,6 +1,7 @@
 // The operator's edits of the device list: add and modify a camera, its network
-// addresses, and the list file export and import.
-#include "ui/main/onvifclient.h"
+// addresses, a move to the address a network change gave it, and the list file
+// export and import.
+#include "ui/devices/device_list_controller.h"
 
 #include "app/device_caption.h"
 #include "app/device_data.h"
@@ -17,7 +18,8 @@
 #include "ui/kit/prompt.h"
 #include "app/worker_registry.h"
 
-#include "ui_OnvifClient.h"
+#include <QLineEdit>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -62,13 +64,52 @@ QModelIndex rowOfDevice(DeviceModel* model, const ONVIF_DEVICE_EX* device)
     return {};
 }
 
+constexpr int kMoveRetryMs = 200;
+constexpr int kMoveRetries = 100; // a device read ends within its time-outs long before
+
+void moveWhenIdle(DeviceListController* list, int slot, uint64_t serial, QString host, int port, int retries)
+{
+    ONVIF_DEVICE_EX* device = g_pDevData != nullptr ? g_pDevData->deviceForSerial(slot, serial) : nullptr;
+    if (device == nullptr)
+        return;
+    if (device->info_thread != 0) {
+        // A read works on a copy of the old address and stores it when it ends:
+        // the move waits for it.
+        if (retries <= 0) {
+            log_ios_print(LL_WARN, "[CONFIG] %s: the record could not follow the camera to its new address\n",
+                device->onvif_device.binfo.XAddr.host);
+            return;
+        }
+        QTimer::singleShot(kMoveRetryMs, list, [=] { moveWhenIdle(list, slot, serial, host, port, retries - 1); });
+        return;
+    }
+    onvif_XAddr& address = device->onvif_device.binfo.XAddr;
+    const bool hostChanged = host != textField(address.host);
+    g_pDevData->clearLanAddresses(device);
+    address.port = port;
+    if (hostChanged) {
+        copyTextField(address.host, host);
+        DeviceModel* model = g_pDevData->deviceModel;
+        for (int row = 0; model != nullptr && row < model->rowCount(); row++) {
+            const QModelIndex index = model->index(row, 0);
+            if (model->getOrgData(index) == device) {
+                model->setData(index.sibling(index.row(), 1), 0, Qt::EditRole);
+                break;
+            }
+        }
+    }
+    device->refresh_pending = 1;
+    list->updateDevice(device); // a LAN camera is read at once
+    list->saveChangedDeviceList();
+}
+
 } // namespace
 
-void OnvifClient::slotAddDevice()
+void DeviceListController::addDevice()
 {
     if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
         return;
-    AddDevice dialog(nullptr, this, Qt::WindowCloseButtonHint);
+    AddDevice dialog(nullptr, window_, Qt::WindowCloseButtonHint);
     if (Prompt::exec(dialog) != QDialog::Accepted)
         return;
 
@@ -98,10 +139,10 @@ void OnvifClient::slotAddDevice()
             updateDevice(known); // a LAN camera is read at once
             saveChangedDeviceList();
         }
-        deviceTree()->setCurrentDeviceIndex(rowOfDevice(model, known));
+        form_.tree->setCurrentDeviceIndex(rowOfDevice(model, known));
     } else if (ONVIF_DEVICE_EX* added = g_pDevData->addDevice(&entry)) {
-        added->owner = this;
-        added->onvif_device.terminationTime = m_sysConfig.renewInterval;
+        added->owner = owner_;
+        added->onvif_device.terminationTime = settings_().renewInterval;
         updateDevice(added);
         saveChangedDeviceList();
     } else {
@@ -111,22 +152,22 @@ void OnvifClient::slotAddDevice()
         request.icon = QMessageBox::Warning;
         request.title = tr("Add camera");
         request.text = tr("The device list is full: remove a camera first.");
-        Prompt::message(this, request);
+        Prompt::message(window_, request);
     }
-    updateOperationalStatus();
-    slotDeviceFilterChanged(ui->editDeviceFilter->text());
+    calls_.updateOperationalStatus();
+    applyDeviceFilter(form_.filterEdit->text());
 }
 
-void OnvifClient::slotModDevice()
+void DeviceListController::modifyDevice()
 {
     if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
         return;
-    const QModelIndex index = deviceRow(deviceTree()->currentDeviceIndex());
+    const QModelIndex index = deviceRow(form_.tree->currentDeviceIndex());
     DeviceModel* model = g_pDevData->deviceModel;
     ONVIF_DEVICE_EX* device = index.isValid() ? model->getOrgData(index) : nullptr;
     if (device == nullptr)
         return;
-    AddDevice dialog(&device->onvif_device, this, Qt::WindowFlags());
+    AddDevice dialog(&device->onvif_device, window_, Qt::WindowFlags());
     if (Prompt::exec(dialog) != QDialog::Accepted)
         return;
     if (device->is_p2p != 0) {
@@ -154,19 +195,28 @@ void OnvifClient::slotModDevice()
     saveChangedDeviceList();
 }
 
-void OnvifClient::showLanAddresses(const QModelIndex& index)
+void DeviceListController::moveDeviceAddress(ONVIF_DEVICE_EX* device, const QString& host, int port)
+{
+    if (device == nullptr || g_pDevData == nullptr || device->is_p2p != 0 || port <= 0 || port > 65535)
+        return;
+    const int slot = g_pDevData->getDeviceIndex(device);
+    if (slot >= 0)
+        moveWhenIdle(this, slot, device->store_serial, host, port, kMoveRetries);
+}
+
+void DeviceListController::showLanAddresses(const QModelIndex& index)
 {
     if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
         return;
     ONVIF_DEVICE_EX* device = g_pDevData->deviceModel->getOrgData(deviceRow(index));
     if (device == nullptr || device->is_p2p != 0)
         return;
-    LanAddressesDialog dialog(g_pDevData->lanAddresses(device), this);
+    LanAddressesDialog dialog(g_pDevData->lanAddresses(device), window_);
     if (Prompt::exec(dialog) == QDialog::Accepted)
         g_pDevData->setLanLiveFamily(device, dialog.liveFamily());
 }
 
-void OnvifClient::slotExportDevList()
+void DeviceListController::exportDeviceList()
 {
     if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
         return;
@@ -174,19 +224,19 @@ void OnvifClient::slotExportDevList()
     file.kind = FileRequest::Save;
     file.caption = tr("Export device list");
     file.filter = QStringLiteral("xml file (*.xml)");
-    const QString path = Prompt::fileName(this, file);
+    const QString path = Prompt::fileName(window_, file);
     if (path.isEmpty())
         return;
-    if (writeDeviceListFile(path, devicesToExport(*g_pDevData->deviceModel, m_sysConfig.saveDiscoveryDevice)))
+    if (writeDeviceListFile(path, devicesToExport(*g_pDevData->deviceModel, settings_().saveDiscoveryDevice)))
         return;
     log_ios_print(LL_ERROR, "[DEVICE] the device list could not be written to %s\n", path.toUtf8().constData());
     PromptRequest request;
     request.title = tr("Export device list");
     request.text = tr("Export device list failed!");
-    Prompt::message(this, request);
+    Prompt::message(window_, request);
 }
 
-void OnvifClient::slotImportDevList()
+void DeviceListController::importDeviceList()
 {
     // One import at a time: the one that runs reports its end.
     if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr || importRunning_)
@@ -195,7 +245,7 @@ void OnvifClient::slotImportDevList()
     file.kind = FileRequest::Open;
     file.caption = tr("Import device list");
     file.filter = QStringLiteral("xml file (*.xml)");
-    const QString path = Prompt::fileName(this, file);
+    const QString path = Prompt::fileName(window_, file);
     if (path.isEmpty())
         return;
 
@@ -208,9 +258,9 @@ void OnvifClient::slotImportDevList()
         int beyondCapacity = 0;
     };
     auto read = std::make_shared<ImportRead>();
-    const std::function<void()> hook = options().importReadHook;
+    const std::function<void()> hook = switches_().importReadHook;
     importRunning_ = true;
-    const int worker = workers_->start("device list import", nullptr, [this, read, path, hook](MacOnvifIo::Gate&) {
+    const int worker = workers_.start("device list import", nullptr, [this, read, path, hook](MacOnvifIo::Gate&) {
         if (hook)
             hook();
         read->status = readDeviceListFile(path, read->staged, read->error, DeviceData::kCapacity, &read->beyondCapacity);
@@ -222,7 +272,7 @@ void OnvifClient::slotImportDevList()
         finishDeviceListImport(path, DeviceListRead::OpenFailed, {}, {}, 0);
 }
 
-void OnvifClient::finishDeviceListImport(const QString& path, DeviceListRead status,
+void DeviceListController::finishDeviceListImport(const QString& path, DeviceListRead status,
     const QList<ONVIF_DEVICE_EX>& staged, const DeviceListFileError& error, int beyondCapacity)
 {
     importRunning_ = false;
@@ -231,7 +281,7 @@ void OnvifClient::finishDeviceListImport(const QString& path, DeviceListRead sta
     switch (status) {
     case DeviceListRead::OpenFailed:
         request.text = tr("Import device list failed!");
-        Prompt::message(this, request);
+        Prompt::message(window_, request);
         emit deviceListImportFinished();
         return;
     case DeviceListRead::Invalid:
@@ -239,7 +289,7 @@ void OnvifClient::finishDeviceListImport(const QString& path, DeviceListRead sta
             static_cast<long long>(error.line), error.reason.toUtf8().constData());
         request.text = tr("Invalid file format!") + QLatin1Char('\n') +
             (error.line > 0 ? tr("Line %1: %2").arg(error.line).arg(error.reason) : error.reason);
-        Prompt::message(this, request);
+        Prompt::message(window_, request);
         emit deviceListImportFinished();
         return;
     case DeviceListRead::Ok: break;
@@ -284,7 +334,7 @@ void OnvifClient::finishDeviceListImport(const QString& path, DeviceListRead sta
         // add dialog's default, which ONVIF cameras accept most widely.
         entry.onvif_device.wsSecurity = 1;
         ONVIF_DEVICE_EX* fresh = nullptr;
-        if (addListedDevice(*g_pDevData, entry, this, m_sysConfig.renewInterval, &fresh) == ListedDeviceResult::StoreFull)
+        if (addListedDevice(*g_pDevData, entry, owner_, settings_().renewInterval, &fresh) == ListedDeviceResult::StoreFull)
             full << address;
         else if (fresh != nullptr)
             added << deviceCaption(fresh);
@@ -292,7 +342,7 @@ void OnvifClient::finishDeviceListImport(const QString& path, DeviceListRead sta
     notAdded += int(full.size());
     saveChangedDeviceList();
     updateDevices(false);
-    updateOperationalStatus();
+    calls_.updateOperationalStatus();
 
     QStringList lines;
     QStringList details;
@@ -320,6 +370,6 @@ void OnvifClient::finishDeviceListImport(const QString& path, DeviceListRead sta
     request.text = lines.join(QLatin1Char('\n'));
     request.textFormat = Qt::PlainText;
     request.detailedText = details.join(QStringLiteral("\n\n"));
-    Prompt::message(this, request);
+    Prompt::message(window_, request);
     emit deviceListImportFinished();
 }

@@ -1,6 +1,6 @@
 // Device information read: its one start, on a worker of the window, and its
 // completion on the UI thread.
-#include "ui/main/onvifclient.h"
+#include "ui/devices/device_list_controller.h"
 
 #include "app/app_settings.h"
 #include "app/device_data.h"
@@ -11,7 +11,6 @@
 #include "onvif/events/onvif_event_subscribe.h"
 #include "app/device_read_job.h"
 #include "app/worker_registry.h"
-#include "ui_OnvifClient.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -33,7 +32,7 @@ bool anyStreamAddress(const ONVIF_DEVICE_EX* device)
 
 } // namespace
 
-bool OnvifClient::startDeviceRead(ONVIF_DEVICE_EX* device)
+bool DeviceListController::startDeviceRead(ONVIF_DEVICE_EX* device)
 {
     if (QThread::currentThread() != thread()) {
         log_ios_print(LL_ERROR, "[MAIN] a device read was asked for off the UI thread\n");
@@ -41,9 +40,9 @@ bool OnvifClient::startDeviceRead(ONVIF_DEVICE_EX* device)
     }
     if (device == nullptr || g_pDevData == nullptr || device->is_p2p != 0 || device->info_thread != 0)
         return false;
-    if (const auto& starter = options().deviceReadStarter)
+    if (const auto& starter = switches_().deviceReadStarter)
         return starter(device); // tests count the reads the window asks for
-    if (!options().deviceReads) {
+    if (!switches_().deviceReads) {
         // As a read that could not start: an offline device is shown offline.
         static std::atomic_bool logged {false};
         if (!logged.exchange(true))
@@ -59,18 +58,18 @@ bool OnvifClient::startDeviceRead(ONVIF_DEVICE_EX* device)
     device->refresh_pending = 0;
 
     DeviceReadSettings settings;
-    settings.media2 = m_sysConfig.media2;
-    settings.rtpOverUdp = m_sysConfig.rtpOverUdp;
-    settings.rtpMulticast = m_sysConfig.rtpMulticast;
-    settings.rtspOverHttp = m_sysConfig.rtspOverHttp;
+    settings.media2 = settings_().media2;
+    settings.rtpOverUdp = settings_().rtpOverUdp;
+    settings.rtpMulticast = settings_().rtpMulticast;
+    settings.rtspOverHttp = settings_().rtspOverHttp;
     settings.mode = getLiveTransportMode();
     settings.srtpRequired = getRequireVextoraSrtp();
-    std::shared_ptr<DeviceReadJob> job = makeDeviceReadJob(*device, slot, settings, options().isLocalHost);
+    std::shared_ptr<DeviceReadJob> job = makeDeviceReadJob(*device, slot, settings, switches_().isLocalHost);
 
     // Marked before the thread exists: the mark is cleared only by the completion
     // below, on this thread, so no early end can leave it behind.
     device->info_thread = kReadRunning;
-    const int worker = workers_->start("device read", device, [this, job](MacOnvifIo::Gate&) {
+    const int worker = workers_.start("device read", device, [this, job](MacOnvifIo::Gate&) {
         runDeviceReadJob(*job);
         handOffTo(this, [this, job] { finishDeviceRead(*job); });
     });
@@ -82,7 +81,7 @@ bool OnvifClient::startDeviceRead(ONVIF_DEVICE_EX* device)
     return false;
 }
 
-void OnvifClient::finishDeviceRead(DeviceReadJob& job)
+void DeviceListController::finishDeviceRead(DeviceReadJob& job)
 {
     ONVIF_DEVICE_EX* device = g_pDevData != nullptr ? g_pDevData->deviceForSerial(job.slot, job.serial) : nullptr;
     if (device == nullptr) {
@@ -99,10 +98,10 @@ void OnvifClient::finishDeviceRead(DeviceReadJob& job)
     if (job.hostnameRead && !job.hostname.isEmpty() && g_pDevData->beginOnvifHostnameLookup(device))
         g_pDevData->setOnvifHostname(device, job.hostname);
     device->info_thread = 0;
-    slotGetDevInfoFinished(device, job.ok);
+    getDevInfoFinished(device, job.ok);
 }
 
-void OnvifClient::slotUpdateCurrentProfile(void* devicePtr, void* profilePtr)
+void DeviceListController::updateCurrentProfile(void* devicePtr, void* profilePtr)
 {
     auto* device = static_cast<ONVIF_DEVICE_EX*>(devicePtr);
     if (device == nullptr || g_pDevData == nullptr || g_pDevData->getDeviceIndex(device) < 0)
@@ -118,19 +117,19 @@ void OnvifClient::slotUpdateCurrentProfile(void* devicePtr, void* profilePtr)
     device->onvif_device.curProfile = profile;
 }
 
-void OnvifClient::slotGetDevInfoFinished(void* devicePtr, bool ok)
+void DeviceListController::getDevInfoFinished(void* devicePtr, bool ok)
 {
     auto* device = static_cast<ONVIF_DEVICE_EX*>(devicePtr);
     if (device == nullptr || g_pDevData == nullptr || g_pDevData->getDeviceIndex(device) < 0)
         return;
     const bool remote = device->is_p2p != 0;
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    DeviceModel* model = this->model();
     if (ok && !remote && model != nullptr)
         model->syncVideoChannels(device);
-    const QString filterText = ui->editDeviceFilter->text();
+    const QString filterText = form_.filterEdit->text();
     if ((makerFilterBox_ && makerFilterBox_->isChecked()) || (ipv6FilterBox_ && ipv6FilterBox_->isChecked()) ||
         !filterText.trimmed().isEmpty())
-        slotDeviceFilterChanged(filterText);
+        applyDeviceFilter(filterText);
 
     const ONVIF_DEVICE& onvif = device->onvif_device;
     const int error = onvif.errCode;
@@ -152,13 +151,13 @@ void OnvifClient::slotGetDevInfoFinished(void* devicePtr, bool ok)
         state = 1;
     }
     updateDeviceState(device, state);
-    if (subscribeCheck && m_sysConfig.subscribeEvent && !onvif.subscribed && onvif.Capabilities.Events.support &&
+    if (subscribeCheck && settings_().subscribeEvent && !onvif.subscribed && onvif.Capabilities.Events.support &&
         (remote || (device->login_required == 0 && !onvif.pullPoint)))
         Subscribe(&device->onvif_device, g_pDevData->getDeviceIndex(device));
 
     device->fail_count = ok ? 0 : device->fail_count + 1;
     finishSetLoginCheck(device);
-    finishManualCameraCheck(device, ok);
+    calls_.finishManualCameraCheck(device, ok);
     updateDevice(device);
 }
 
