@@ -756,6 +756,97 @@
     </message>
 </context>
 <context>
+    <name>CameraEventIntake</name>
+    <message>
+        <source>Event unsubscribe</source>
+        <translation>取消事件订阅</translation>
+    </message>
+    <message>
+        <source>Event subscribe</source>
+        <translation>事件订阅</translation>
+    </message>
+    <message>
+        <source>Stop event poll</source>
+        <translation>停止事件轮询</translation>
+    </message>
+    <message>
+        <source>Event poll</source>
+        <translation>事件轮询</translation>
+    </message>
+    <message>
+        <source>Motion detected</source>
+        <translation>检测到移动</translation>
+    </message>
+    <message>
+        <source>Motion detected: %1</source>
+        <translation>检测到移动：%1</translation>
+    </message>
+    <message>
+        <source>Device %1 received %2 event alarm</source>
+        <translation>设备 %1 收到 %2 条事件报警</translation>
+    </message>
+    <message>
+        <source>Device %1 received %2 event alarms</source>
+        <translation>设备 %1 收到 %2 条事件报警</translation>
+    </message>
+    <message>
+        <source>Event alarm</source>
+        <translation>事件报警</translation>
+    </message>
+    <message>
+        <source>LAN camera</source>
+        <translation>局域网摄像机</translation>
+    </message>
+    <message>
+        <source>Could not start the camera&apos;s event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
+        <translation>无法启动摄像机的事件订阅。如果该摄像机支持事件轮询，可从摄像机菜单启动后重试。</translation>
+    </message>
+    <message>
+        <source>The camera is still updating. Try again when it is ready.</source>
+        <translation>摄像机仍在更新，请在就绪后重试。</translation>
+    </message>
+    <message>
+        <source>The camera did not report ONVIF event support.</source>
+        <translation>摄像机未报告支持 ONVIF 事件。</translation>
+    </message>
+    <message>
+        <source>Motion notifications</source>
+        <translation>移动侦测通知</translation>
+    </message>
+    <message>
+        <source>Record on motion</source>
+        <translation>移动侦测录像</translation>
+    </message>
+    <message>
+        <source>Turn off Auto REC first.</source>
+        <translation>请先关闭“自动录像”。</translation>
+    </message>
+    <message>
+        <source>Motion recording off for this channel</source>
+        <translation>此通道已关闭移动侦测录像</translation>
+    </message>
+    <message>
+        <source>ONVIF device is not available</source>
+        <translation>ONVIF 设备不可用</translation>
+    </message>
+    <message>
+        <source>Event subscription failed — try Event poll</source>
+        <translation>事件订阅失败 — 请尝试事件轮询</translation>
+    </message>
+    <message>
+        <source>Waiting for event subscription</source>
+        <translation>正在等待事件订阅</translation>
+    </message>
+    <message>
+        <source>Waiting for camera details</source>
+        <translation>正在等待摄像机信息</translation>
+    </message>
+    <message>
+        <source>ONVIF events not available</source>
+        <translation>ONVIF 事件不可用</translation>
+    </message>
+</context>
+<context>
     <name>CameraLocationModel</name>
     <message>
         <source>No location</source>
@@ -4386,34 +4477,6 @@ Reason: %2</source>
         <translation>请启动桌面密钥环（Secret Service），以便将设备密码保存在其中。</translation>
     </message>
     <message>
-        <source>Event unsubscribe</source>
-        <translation>取消事件订阅</translation>
-    </message>
-    <message>
-        <source>Stop event poll</source>
-        <translation>停止事件轮询</translation>
-    </message>
-    <message>
-        <source>Motion detected</source>
-        <translation>检测到移动</translation>
-    </message>
-    <message>
-        <source>Device %1 received %2 event alarm</source>
-        <translation>设备 %1 收到 %2 条事件报警</translation>
-    </message>
-    <message>
-        <source>Device %1 received %2 event alarms</source>
-        <translation>设备 %1 收到 %2 条事件报警</translation>
-    </message>
-    <message>
-        <source>Event alarm</source>
-        <translation>事件报警</translation>
-    </message>
-    <message>
-        <source>LAN camera</source>
-        <translation>局域网摄像机</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
@@ -4944,54 +5007,6 @@ Reason: %2</source>
         <translation> · 录像错误：%1</translation>
     </message>
     <message>
-        <source>Could not start the camera&apos;s event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
-        <translation>无法启动摄像机的事件订阅。如果该摄像机支持事件轮询，可从摄像机菜单启动后重试。</translation>
-    </message>
-    <message>
-        <source>The camera is still updating. Try again when it is ready.</source>
-        <translation>摄像机仍在更新，请在就绪后重试。</translation>
-    </message>
-    <message>
-        <source>The camera did not report ONVIF event support.</source>
-        <translation>摄像机未报告支持 ONVIF 事件。</translation>
-    </message>
-    <message>
-        <source>Motion notifications</source>
-        <translation>移动侦测通知</translation>
-    </message>
-    <message>
-        <source>Record on motion</source>
-        <translation>移动侦测录像</translation>
-    </message>
-    <message>
-        <source>Turn off Auto REC first.</source>
-        <translation>请先关闭“自动录像”。</translation>
-    </message>
-    <message>
-        <source>Motion recording off for this channel</source>
-        <translation>此通道已关闭移动侦测录像</translation>
-    </message>
-    <message>
-        <source>ONVIF device is not available</source>
-        <translation>ONVIF 设备不可用</translation>
-    </message>
-    <message>
-        <source>Event subscription failed — try Event poll</source>
-        <translation>事件订阅失败 — 请尝试事件轮询</translation>
-    </message>
-    <message>
-        <source>Waiting for event subscription</source>
-        <translation>正在等待事件订阅</translation>
-    </message>
-    <message>
-        <source>Waiting for camera details</source>
-        <translation>正在等待摄像机信息</translation>
-    </message>
-    <message>
-        <source>ONVIF events not available</source>
-        <translation>ONVIF 事件不可用</translation>
-    </message>
-    <message>
         <source>Wait for local recording cleanup to finish first.</source>
         <translation>请先等待本地录像清理完成。</translation>
     </message>
@@ -5238,10 +5253,6 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>Remove all cameras from the device list (%1)?</source>
         <translation>从设备列表中移除全部摄像机（%1 台）？</translation>
-    </message>
-    <message>
-        <source>Motion detected: %1</source>
-        <translation>检测到移动：%1</translation>
     </message>
     <message>
         <source>No web browser could be opened for the online help. Open this address by hand:
