@@ -1,8 +1,9 @@
 // Camera event intake: the receiver's callbacks and the pull-point poll workers
 // queue notifications; the user interface thread drains the queue into the
 // session's event history and each device's stored messages, runs the event
-// actions and raises the motion pop-up. The subscribe and poll commands of the
-// device menu start and stop the two roads.
+// actions and raises the motion pop-up. The poll command of the device menu
+// starts and stops the pull road here, the subscribe command in
+// camera_event_commands.cpp.
 #include "ui/live/camera_event_intake.h"
 
 #include "app/device_data.h"
@@ -15,9 +16,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/live/device_busy_mark.h"
 #include "ui/live/event_intake_timing.h"
-#include "ui/live/event_viewer.h"
 #include "ui/live/event_worker_wait.h"
-#include "ui/live/live_event_center.h"
 #include "ui/live/md_popup_window.h"
 #include "ui/kit/prompt.h"
 #include "ui/kit/tray_message.h"
@@ -204,44 +203,10 @@ void CameraEventIntake::closeMotionPopup()
         delete events_->popup.data();
 }
 
-ONVIF_DEVICE_EX* CameraEventIntake::selectedEventDevice() const
-{
-    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
-        return nullptr;
-    const QModelIndex index = tree_->currentDeviceIndex();
-    return index.isValid() ? g_pDevData->deviceModel->getOrgData(index) : nullptr;
-}
-
-QAction* CameraEventIntake::deviceAction(const char* name) const
-{
-    if (!hooks_.deviceActions)
-        return nullptr;
-    for (QAction* action : hooks_.deviceActions()) {
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    }
-    return nullptr;
-}
-
-void CameraEventIntake::syncEventActions(const ONVIF_DEVICE_EX* device)
-{
-    QAction* subscribe = deviceAction("Event subscribe");
-    QAction* poll = deviceAction("Event poll");
-    const bool subscribed = device != nullptr && device->onvif_device.subscribed != 0;
-    const bool polled = device != nullptr && device->onvif_device.pullPoint != 0;
-    if (subscribe != nullptr) {
-        subscribe->setChecked(subscribed);
-        subscribe->setText(subscribed ? tr("Event unsubscribe") : tr("Event subscribe"));
-    }
-    if (poll != nullptr) {
-        poll->setChecked(polled);
-        poll->setText(polled ? tr("Stop event poll") : tr("Event poll"));
-    }
-}
-
 void CameraEventIntake::showTrayMessage(const QString& title, const QString& text, int durationMs)
 {
-    TrayMessage::show(hooks_.trayIcon ? hooks_.trayIcon() : nullptr, TrayMessageRequest {title, text, QSystemTrayIcon::Information, durationMs});
+    QSystemTrayIcon* tray = hooks_.trayIcon ? hooks_.trayIcon() : nullptr;
+    TrayMessage::show(tray, TrayMessageRequest {title, text, QSystemTrayIcon::Information, durationMs});
 }
 
 // Stops the device's poll worker (its gate cuts a PullMessages in flight) and
@@ -251,34 +216,6 @@ void CameraEventIntake::stopEventPollWorker(ONVIF_DEVICE_EX* device)
     const int id = events_->pollWorkers.take(device);
     if (id > 0)
         workers_.stopAndJoin(id);
-}
-
-void CameraEventIntake::slotEventSubscribe()
-{
-    ONVIF_DEVICE_EX* device = selectedEventDevice();
-    QAction* subscribe = deviceAction("Event subscribe");
-    QAction* poll = deviceAction("Event poll");
-    if (device == nullptr || subscribe == nullptr || poll == nullptr)
-        return;
-    const bool on = subscribe->isChecked();
-    if (!on || poll->isChecked()) {
-        stopEventPollWorker(device);
-        Unsubscribe(&device->onvif_device);
-    }
-    if (poll->isChecked()) {
-        poll->setChecked(false);
-        poll->setText(tr("Event poll"));
-    }
-    if (!on) {
-        subscribe->setText(tr("Event subscribe"));
-        return;
-    }
-    if (!Subscribe(&device->onvif_device, g_pDevData->getDeviceIndex(device))) {
-        subscribe->setChecked(false);
-        subscribe->setText(tr("Event subscribe"));
-        return;
-    }
-    subscribe->setText(tr("Event unsubscribe"));
 }
 
 void CameraEventIntake::slotEventPoll()
@@ -518,41 +455,3 @@ void CameraEventIntake::doMDPopupWindow(ONVIF_DEVICE_EX* device, const onvif_Not
     popup->show();
 }
 
-void CameraEventIntake::slotEventViewer()
-{
-    ONVIF_DEVICE_EX* device = selectedEventDevice();
-    if (device == nullptr)
-        return;
-    EventViewer viewer(&device->onvif_device, nullptr,
-        Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-    connect(this, &CameraEventIntake::eventNotifyEx, &viewer, &EventViewer::slotEventNotifyEx);
-    Prompt::exec(viewer);
-}
-
-void CameraEventIntake::showLiveEventCenter()
-{
-    if (eventCenter_) {
-        eventCenter_->raise();
-        eventCenter_->activateWindow();
-        return;
-    }
-    auto* centre = new LiveEventCenter(this, host_);
-    eventCenter_ = centre;
-    centre->show();
-}
-
-QDialog* CameraEventIntake::liveEventCenterWindow() const
-{
-    return eventCenter_.data();
-}
-
-const LiveDiagnostics::History& CameraEventIntake::liveDiagnosticHistory() const
-{
-    static const LiveDiagnostics::History kNone;
-    return hooks_.diagnosticHistory ? hooks_.diagnosticHistory() : kNone;
-}
-
-QHash<QString, QString> CameraEventIntake::liveDiagnosticNames() const
-{
-    return hooks_.diagnosticNames ? hooks_.diagnosticNames() : QHash<QString, QString>();
-}
