@@ -12,6 +12,7 @@
 #include "onvif/events/onvif_event.h"
 #include "onvif/events/onvif_event_consumer.h"
 #include "ui/main/onvifclient.h"
+#include "ui/live/camera_event_intake.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -148,7 +149,7 @@ int main(int argc, char** argv)
         record.flag = 1;
         ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&record);
         char path[ONVIF_CONSUMER_PATH_MAX] = "";
-        if (device == nullptr || !window.eventReceiverRunning() ||
+        if (device == nullptr || !window.cameraEventIntake()->eventReceiverRunning() ||
             !onvif_consumer_issue(&device->onvif_device, g_pDevData->getDeviceIndex(device), time(nullptr), path,
                 sizeof(path))) {
             std::fprintf(stderr, "event_intake_bench: the window's receiver did not start\n");
@@ -172,7 +173,7 @@ int main(int argc, char** argv)
                     snprintf(node->NotificationMessage.Topic, sizeof(node->NotificationMessage.Topic),
                         "tns1:RuleEngine/CellMotionDetector/Motion");
                 }
-                window.onEventNotify(&req);
+                window.cameraEventIntake()->onEventNotify(&req);
                 std::this_thread::yield();
             }
         });
@@ -187,7 +188,7 @@ int main(int argc, char** argv)
         std::printf("  receiver into a freeing callback: %.0f messages/s (%ld requests)\n", bareRate, bareRequests);
         std::printf("  receiver into the window's history: %.0f messages/s (%ld requests; history %d, stored %u)\n",
             windowRate, windowRequests,
-            int(window.liveCameraEventHistory().events.size()), device->onvif_device.notifyCount);
+            int(window.cameraEventIntake()->liveCameraEventHistory().events.size()), device->onvif_device.notifyCount);
         std::printf("  ratio: %.2f (goal >= 0.80)\n", bareRate > 0 ? windowRate / bareRate : 0.0);
         std::printf("  intake alone (lists queued from a thread): %.0f messages/s\n", directRate);
         onvif_consumer_revoke(&device->onvif_device);

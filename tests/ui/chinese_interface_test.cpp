@@ -32,6 +32,7 @@
 #include "ui/tile/camera_command_queue.h"
 #include "ui/devices/lan_addresses_dialog.h"
 #include "ui/live/add_event_action.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/live/event_action_setting.h"
 #include "ui/live/event_viewer.h"
 #include "ui/live/live_event_center.h"
@@ -191,6 +192,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(AudioEncodingSetting),
     VX_CLASS_CONTEXT(AudioEncodingSetting2),
     VX_CLASS_CONTEXT(CameraCommandQueue),
+    VX_CLASS_CONTEXT(CameraEventIntake),
     VX_CLASS_CONTEXT(ChannelManager),
     VX_CLASS_CONTEXT(ChannelManager2),
     VX_CLASS_CONTEXT(CustomLayoutWidget),

@@ -3,6 +3,7 @@
 
 #include "app/live_diagnostics.h"
 #include "app/live_workspace.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/onvifclient_recording_state.h"
 #include "ui/kit/prompt.h"
@@ -259,7 +260,7 @@ void LocalRecordingsDialog::refreshTable()
             && !tile->motionRecordingEnabled()) {
             const LiveWorkspace::Channel channel = tile->workspaceChannel();
             if (channel.isValid()) {
-                status = window_->motionRecordingStatus().value(LiveDiagnostics::cameraKey(channel.key()),
+                status = window_->cameraEventIntake()->motionRecordingStatus().value(LiveDiagnostics::cameraKey(channel.key()),
                     tr("Waiting for motion setup"));
             } else {
                 status = tr("Motion recording requires an ONVIF channel");

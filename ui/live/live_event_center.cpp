@@ -6,6 +6,7 @@
 #include "app/device_model.h"
 #include "app/live_stream_select.h"
 #include "app/live_workspace.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/live/live_camera_events_panel.h"
 #include "ui/live/live_window_timing.h"
 #include "ui/live/onvifclient_live_state.h"
@@ -68,18 +69,18 @@ QStringList cameras(const LiveDiagnostics::History& history, QHash<QString, QStr
 
 } // namespace LiveEventCenterText
 
-LiveEventCenter::LiveEventCenter(OnvifClient* owner)
-    : DialogTitleBar(owner, Qt::Dialog), ui(new Ui_LiveEventCenter), window(owner)
+LiveEventCenter::LiveEventCenter(CameraEventIntake* owner, QWidget* parent)
+    : DialogTitleBar(parent, Qt::Dialog), ui(new Ui_LiveEventCenter), intake(owner)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(960, 540);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::close);
 
-    auto* panel = new LiveCameraEvents::Panel(window->liveCameraEventHistory(), ui->tabs);
+    auto* panel = new LiveCameraEvents::Panel(intake->liveCameraEventHistory(), ui->tabs);
     panel->setObjectName(QStringLiteral("liveCameraEventsPanel"));
     ui->cameraEventsLayout->addWidget(panel);
-    connect(window, &OnvifClient::liveCameraEventsChanged, panel, &LiveCameraEvents::Panel::scheduleUpdate);
+    connect(intake, &CameraEventIntake::liveCameraEventsChanged, panel, &LiveCameraEvents::Panel::scheduleUpdate);
 
     QTableWidget* table = ui->tableIncidents;
     table->setColumnCount(6);
@@ -90,7 +91,7 @@ LiveEventCenter::LiveEventCenter(OnvifClient* owner)
 
     connect(ui->comboCamera, &QComboBox::activated, this, &LiveEventCenter::refreshConnections);
     connect(ui->checkOngoing, &QCheckBox::toggled, this, &LiveEventCenter::refreshConnections);
-    connect(window, &OnvifClient::liveHistoryChanged, this, &LiveEventCenter::refreshConnections);
+    connect(intake, &CameraEventIntake::liveHistoryChanged, this, &LiveEventCenter::refreshConnections);
     connect(&refreshTimer, &QTimer::timeout, this, &LiveEventCenter::refreshConnections);
     refreshTimer.start(liveWindowTiming().eventCenterRefreshMs);
     refreshConnections();
@@ -100,8 +101,8 @@ LiveEventCenter::~LiveEventCenter() = default;
 
 void LiveEventCenter::refreshConnections()
 {
-    const LiveDiagnostics::History& history = window->liveDiagnosticHistory();
-    QHash<QString, QString> names = window->liveDiagnosticNames();
+    const LiveDiagnostics::History& history = intake->liveDiagnosticHistory();
+    QHash<QString, QString> names = intake->liveDiagnosticNames();
     const QStringList cameras = LiveEventCenterText::cameras(history, names);
 
     QComboBox* combo = ui->comboCamera;
@@ -160,23 +161,6 @@ void LiveEventCenter::refreshConnections()
 
 // ---- the window's side ----
 
-void OnvifClient::showLiveEventCenter()
-{
-    if (live_->eventCenter) {
-        live_->eventCenter->raise();
-        live_->eventCenter->activateWindow();
-        return;
-    }
-    auto* centre = new LiveEventCenter(this);
-    live_->eventCenter = centre;
-    centre->show();
-}
-
-QDialog* OnvifClient::liveEventCenterWindow() const
-{
-    return live_ ? live_->eventCenter.data() : nullptr;
-}
-
 const LiveDiagnostics::History& OnvifClient::liveDiagnosticHistory() const
 {
     return live_->history;
@@ -220,8 +204,8 @@ void OnvifClient::slotLiveDiagnosticChanged(VideoWidget* tile, const QString& ca
     LiveDiagnostics::State state, LiveDiagnostics::Issue issue)
 {
     if (tile != nullptr && tile->isDirectLive() && !tile->isInspectionPreview()) {
-        tile->setMotionAlertEnabled(live_->motionAlerts.isArmed(cameraKey));
-        tile->setMotionRecordingEnabled(motionRecordingArmed(LiveDiagnostics::cameraKey(tile->workspaceChannel().key())));
+        tile->setMotionAlertEnabled(cameraEventIntake()->motionAlertArmed(cameraKey));
+        tile->setMotionRecordingEnabled(cameraEventIntake()->motionRecordingArmed(LiveDiagnostics::cameraKey(tile->workspaceChannel().key())));
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const bool changed = live_->history.observe(quint64(quintptr(tile)), cameraKey, mainStream, state, issue, now);

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class OnvifClient;
+class CameraEventIntake;
 class Ui_LiveEventCenter;
 
 namespace LiveEventCenterText {
@@ -29,14 +29,14 @@ class LiveEventCenter : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    // window outlives the centre (it is the parent).
-    explicit LiveEventCenter(OnvifClient* window);
+    // intake outlives the centre; parent: the window it belongs to.
+    LiveEventCenter(CameraEventIntake* intake, QWidget* parent);
     ~LiveEventCenter() override;
 
     void refreshConnections();
 
 private:
     std::unique_ptr<Ui_LiveEventCenter> ui;
-    OnvifClient* window;
+    CameraEventIntake* intake;
     QTimer refreshTimer;
 };

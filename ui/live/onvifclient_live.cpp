@@ -7,6 +7,7 @@
 
 #include "base/sys_log.h"
 #include "ui/archive/local_archive_window.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/wall/widget_manager.h"
 
@@ -34,7 +35,8 @@ void OnvifClient::initLiveWorkspace()
         [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
     initManualLanOpen();
     initWorkspacePanel();
-    initMotionArming();
+    connect(wall, &WidgetManager::liveDiagnosticChanged, this, &OnvifClient::slotLiveDiagnosticChanged);
+    connect(wall, &WidgetManager::checkPlaybackSource, this, &OnvifClient::inspectVmsSource);
 }
 
 void OnvifClient::stopLiveTimers()
@@ -61,7 +63,7 @@ void OnvifClient::closeLiveWindows()
     LocalArchiveWindow::close();
     if (!live_)
         return;
-    for (QDialog* window : {live_->eventCenter.data(), live_->usageWindow.data()}) {
+    for (QDialog* window : {cameraEventIntake()->liveEventCenterWindow(), live_->usageWindow.data()}) {
         if (window != nullptr)
             window->close();
     }

@@ -96,17 +96,7 @@ struct OnvifClientLive {
     QPointer<QWidget> startupRow;
     QPointer<QComboBox> startupChoice;
 
-    // Motion arming (onvifclient_motion.cpp): the notified channels, the recording scope, devices whose quiet
-    // subscription failed in a bulk refresh, the refresh's status per channel, and
-    // the recording strip's toggles once a strip hands them in.
-    LiveCameraEvents::MotionAlerts motionAlerts;
-    LiveCameraEvents::MotionRecordingScope motionScope;
-    QSet<QString> subscribeFailed;
-    QHash<QString, QString> motionRecordingStatus;
-    QPointer<QAbstractButton> autoRecButton;
-    QPointer<QAbstractButton> recOnMotionButton;
-    // The live event centre and the stream usage window, at most one each.
-    QPointer<QDialog> eventCenter;
+    // The stream usage window, at most one.
     QPointer<QDialog> usageWindow;
 
     OnvifClientLive()

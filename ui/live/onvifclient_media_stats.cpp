@@ -6,6 +6,7 @@
 
 #include "app/media_rate.h"
 #include "media/player/video_player.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -19,11 +20,11 @@ void OnvifClient::updateMediaStats()
 {
     if (m_btnMediaRx == nullptr || m_labelMediaStats == nullptr)
         return;
-    const RecordingSwitches switches = recordingSwitches();
+    const CameraEventIntake::RecordingSwitches switches = cameraEventIntake()->recordingSwitches();
     if (switches.autoRec)
         enqueueLocalRecordings(true);
     else if (switches.recOnMotion)
-        refreshBulkMotionRecording();
+        cameraEventIntake()->refreshBulkMotionRecording();
     ui->widgetManager->suspendHiddenLocalStreams();
     refreshRecordingControls();
 

@@ -12,6 +12,7 @@
 #include "onvif/discovery/onvif_probe.h"
 #include "onvif/events/onvif_event.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/main/device_panel_splitter.h"
 #include "ui/kit/layout_minimum_size.h"
 #include "app/worker_registry.h"
@@ -252,8 +253,7 @@ void OnvifClient::initDialog()
     connect(mediaTimer, &QTimer::timeout, this, &OnvifClient::updateMediaStats);
     mediaTimer->start(1000);
 
-    createEventIntake();
-    startEventReceiver();
+    cameraEventIntake_->startReceiver(options().eventAddress, options().eventPort);
 
     // The form's minimum is a floor only: below what the layouts need in the
     // sheet's fonts and the language in use, the command bar and the wall bar clip.
@@ -288,26 +288,6 @@ void OnvifClient::connSignalSlot()
     ui->btnPlayAll->setToolTip(tr("Refresh the live tiles and reopen available cameras in order."));
 }
 
-void OnvifClient::startEventReceiver()
-{
-    const Options& opts = options();
-    const QByteArray address = opts.eventAddress.toLatin1();
-    const int ok = onvif_event_init(1, address.isEmpty() ? nullptr : address.constData(), opts.eventPort, 0, nullptr,
-        0, nullptr, nullptr, 1, 100);
-    // Without it the window runs on (the kit logged why); cameras cannot push
-    // events until the next start.
-    eventReceiverRunning_ = ok != 0;
-    registerEventCallbacks();
-}
-
-void OnvifClient::stopEventReceiver()
-{
-    if (eventReceiverRunning_)
-        onvif_event_deinit();
-    eventReceiverRunning_ = false;
-    unregisterEventCallbacks();
-}
-
 void OnvifClient::showEvent(QShowEvent* event)
 {
     DialogTitleBar::showEvent(event);
@@ -326,10 +306,10 @@ void OnvifClient::closeEvent(QCloseEvent* event)
     stopLiveTimers();
     setRecordingCancelFlags();
     closeLiveWindows();
-    closeMotionPopup();
+    cameraEventIntake_->closeMotionPopup();
     hideTrayIcon();
     saveVideoWindowLayout();
-    clearMotionRecordingScope();
+    cameraEventIntake_->clearMotionRecordingScope();
     stopAllLocalRecordings();
     ui->widgetManager->closeAll();
     event->accept();
@@ -345,7 +325,7 @@ OnvifClient::~OnvifClient()
     stopRemoteAccess();
     g_pMainOnvifClient.store(nullptr);
     stopReachability(true);
-    stopEventReceiver();
+    cameraEventIntake_->stopReceiver();
     closeReplayWindowFor(nullptr);
     // No worker of the window may still use a record when the store is cleared.
     workers_->stopAll();
@@ -355,6 +335,6 @@ OnvifClient::~OnvifClient()
     deviceList_->saveDeviceConfig();
     if (g_pDevData != nullptr)
         g_pDevData->clearDevices();
-    events_.reset();
+    cameraEventIntake_->releaseIntake();
     log_close();
 }

@@ -32,9 +32,8 @@
 #include <vector>
 
 class DeviceListController;
+class CameraEventIntake;
 class DeviceModel;
-class EventWorkerWait;
-class MDPopupWindow;
 struct LivePacingStep;
 struct ReachabilityTarget;
 class DeviceTree;
@@ -100,7 +99,6 @@ struct SysConfig {
         void operator()(Type* state) const;                                                        \
     };                                                                                             \
     using Type##Ptr = std::unique_ptr<Type, Type##Deleter>;
-VX_CONCERN_STATE(OnvifClientEvents)       // received notifications and their mutex
 VX_CONCERN_STATE(OnvifClientMenus)        // actions, menus and the tray
 VX_CONCERN_STATE(OnvifClientLive)         // queued opens, play all, views, tour, motion, diagnostics
 VX_CONCERN_STATE(OnvifClientRecording)    // local recording controls and cancel flags
@@ -146,6 +144,7 @@ public:
 
     // ---- Concern controllers, made by makeControllers() ----
     // Camera events: intake, actions, motion arming (CameraEventIntake).
+    CameraEventIntake* cameraEventIntake() const { return cameraEventIntake_; }
 
     // Live opening: double-click, drop, queue, Play all, LAN open (LiveOpener).
 
@@ -166,8 +165,6 @@ public:
     DeviceTree* deviceTree() const;
     WidgetManager* widgetManager() const;
 
-    // Whether the event notification receiver listens; subscriptions need it.
-    bool eventReceiverRunning() const { return eventReceiverRunning_; }
     WorkerRegistry& workers() { return *workers_; }
 
     // The size initDialog fits a window of size to on a screen with the available
@@ -268,43 +265,10 @@ public:
     // The device actions of the device context menu, in creation order.
     QList<QAction*> deviceActions() const;
 
-    // ---- Camera events ----
-    // The receiver's and the poll workers' intake: appends a copy of the entry
-    // (which takes over its message list) and emits eventNotify.
-    void onEventNotify(Notify_REQ* notify);
-    // The check states and texts of the subscribe and poll actions for device
-    // (the device menu calls it before showing).
-    void syncEventActions(const ONVIF_DEVICE_EX* device);
-    // The events received this session.
-    const LiveCameraEvents::History& liveCameraEventHistory() const;
-    static bool isMotionDetectEvent(const char* topic);
-    // Whether motion changes of the camera key start or end recordings.
-    bool motionRecordingArmed(const QString& key) const;
-    // The motion pop-up, once motion raised it; null before.
-    MDPopupWindow* motionPopup() const;
     // The tray icon of the window; null before the tray is set up.
     QSystemTrayIcon* trayIcon() const;
 
-    // ---- Motion arming, the live event centre, stream usage and the source check ----
-    // The recording strip's switches as the window reads them; present is false
-    // until a strip hands its buttons in.
-    struct RecordingSwitches {
-        bool present = false;
-        bool autoRec = false;
-        bool recOnMotion = false;
-    };
-    RecordingSwitches recordingSwitches() const;
-    // The strip's "Auto REC" and "REC on motion" toggles (null: no strip).
-    void setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion);
-    ONVIF_DEVICE_EX* motionEventDevice(LiveWorkspace::Channel channel) const;
-    bool ensureMotionEventReceiver(VideoWidget* tile, const QString& title, bool quiet);
-    void toggleMotionAlerts(VideoWidget* tile);
-    void toggleMotionRecording(VideoWidget* tile);
-    void syncMotionRecordingTiles();
-    void refreshBulkMotionRecording();
-    bool motionAlertArmed(const QString& key) const;
-    // Camera key -> status text of the last bulk motion recording refresh.
-    const QHash<QString, QString>& motionRecordingStatus() const;
+    // ---- The live event centre's diagnostics, stream usage and the source check ----
 
     // ---- Local recording controls ----
     // A tile waiting for its recording start; stale once the tile is gone, has
@@ -365,8 +329,6 @@ public:
     QHash<QString, QString> liveDiagnosticNames() const;
     const LiveDiagnostics::History& liveDiagnosticHistory() const;
     void showLiveMediaUsage();
-    void showLiveEventCenter();
-    QDialog* liveEventCenterWindow() const;
     QDialog* liveMediaUsageWindow() const;
     // The modal source check of a device or channel row.
     void inspectVmsSource(const QPersistentModelIndex& index);
@@ -496,8 +458,6 @@ private:
     void setLanguage(int language);
     void initDialog();
     void connSignalSlot();
-    void startEventReceiver();
-    void stopEventReceiver();
 
     // Features not built yet: one "Tips" box naming
     // the feature and one INFO line; a checked control is put back.
@@ -581,13 +541,11 @@ private:
     // Drop handler of the wall: checks the tile again after the drop has returned.
     void slotLiveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index);
     void closeLiveWindows();
-    void clearMotionRecordingScope();
     // The status bar's RX, FPS and REC figures.
     void updateMediaStats();
     // Every tile's diagnostic change: motion flags and the connection history.
     void slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
         LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
-    void initMotionArming();
     // Interactive LAN open and camera login.
     void initManualLanOpen();
     void advanceManualLanOpen();
@@ -598,26 +556,6 @@ private:
     void slotLanStreamReconnected(const LiveWorkspace::Channel& channel);
     void slotManualLoginOffer(VideoWidget* tile, const QString& cameraKey, bool mainStream,
         LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
-    // Event intake.
-    void createEventIntake();
-    void registerEventCallbacks();
-    void unregisterEventCallbacks();
-    void closeMotionPopup();
-    void stopEventPollWorker(ONVIF_DEVICE_EX* device);
-    void eventPoll(ONVIF_DEVICE_EX* device, int index, EventWorkerWait& wait);
-    bool collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _NotificationMessageList* list,
-        QList<QString>& alertTexts, QList<std::pair<QString, bool>>& recordingChanges);
-    void applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes);
-    // Adds the camera and channel of a motion message to the pop-up and shows it.
-    void doMDPopupWindow(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message);
-    ONVIF_DEVICE_EX* selectedEventDevice() const;
-    QAction* deviceAction(const char* name) const;
-    void showTrayMessage(const QString& title, const QString& text, int durationMs);
-    // Event actions.
-    void doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list);
-    void doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message);
-    void startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
-    void startProgramAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
 
     // Local recording.
     void initRecordingControls();
@@ -637,6 +575,7 @@ private:
     std::unique_ptr<Ui_OnvifClient> ui;
     // The concern controllers (children of the window).
     // events
+    CameraEventIntake* cameraEventIntake_ = nullptr;
 
     // opener
 
@@ -653,8 +592,6 @@ private:
 
     // The store's device-model pointer.
     DeviceModel** m_ppDeviceModel = nullptr;
-    // Event notification intake.
-    OnvifClientEventsPtr events_;
     // Actions, menus, tray.
     OnvifClientMenusPtr menus_;
     // Live workspace: the channel queue, Play all and their pacing.
@@ -688,7 +625,6 @@ private:
     bool m_manualLoginChecking = false;
     // Worker threads of the window; destroyed last.
     std::unique_ptr<WorkerRegistry> workers_;
-    bool eventReceiverRunning_ = false;
     // The one LAN recording replay window and the store serial of its device;
     // null device: close any.
     QPointer<RecordingReplay> m_replayWindow;

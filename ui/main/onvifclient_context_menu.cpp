@@ -7,6 +7,7 @@
 #include "ui/devices/device_context_menu.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/wall/widget_manager.h"
 
 #include "ui_OnvifClient.h"
@@ -70,7 +71,7 @@ public:
     void playStreamUrl(const QPersistentModelIndex& deviceRow) override { window.playStreamUrl(deviceRow); }
     void channelSelected(QAction* entry) override { window.slotChannelSelected(entry); }
 
-    void syncEventActions(ONVIF_DEVICE_EX* device) override { window.syncEventActions(device); }
+    void syncEventActions(ONVIF_DEVICE_EX* device) override { window.cameraEventIntake()->syncEventActions(device); }
 
     void renameRow(const QPersistentModelIndex& row) override { window.renameLiveChannel(row); }
     void editLocation(const QPersistentModelIndex& row) override { window.editLiveLocation(row); }

@@ -9,6 +9,7 @@
 #include "onvif/discovery/onvif_probe.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/kit/prompt.h"
 #include "ui/main/vms_command_bar.h"
@@ -143,8 +144,8 @@ void OnvifClient::initMainMenu()
     m.startVideoPollAction = m.systemMenu->addAction(tr("Start video poll"));
     m.startVideoPollAction->setCheckable(true);
     m.systemMenu->addSeparator();
-    connect(m.systemMenu->addAction(tr("Live event center\u2026")), &QAction::triggered, this,
-        &OnvifClient::showLiveEventCenter);
+    connect(m.systemMenu->addAction(tr("Live event center\u2026")), &QAction::triggered, cameraEventIntake(),
+        &CameraEventIntake::showLiveEventCenter);
     connect(m.systemMenu->addAction(tr("Local recordings\u2026")), &QAction::triggered, this,
         &OnvifClient::showLocalRecordings);
     connect(m.systemMenu->addAction(tr("Local recording timeline\u2026")), &QAction::triggered, this,

@@ -7,6 +7,7 @@
 #include "archive/local_recording_reclaim.h"
 #include "base/sys_log.h"
 #include "ui/archive/local_archive_window.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/onvifclient_recording_state.h"
 #include "ui/kit/prompt.h"
@@ -109,7 +110,7 @@ void OnvifClient::initRecordingControls()
         autoEntry->setChecked(recording_->autoRec->isChecked());
         motionEntry->setChecked(recording_->recOnMotion->isChecked());
     });
-    setRecordingStrip(rec.autoRec, rec.recOnMotion);
+    cameraEventIntake_->setRecordingStrip(rec.autoRec, rec.recOnMotion);
 
     // The Local Playback window stays closed while a deletion runs.
     const QPointer<OnvifClient> window(this);
@@ -142,12 +143,12 @@ void OnvifClient::setRecordingCancelFlags()
 
 bool OnvifClient::recordingActivity() const
 {
-    const RecordingSwitches switches = recordingSwitches();
+    const CameraEventIntake::RecordingSwitches switches = cameraEventIntake_->recordingSwitches();
     if (switches.autoRec || switches.recOnMotion)
         return true;
     if (recording_ && !recording_->queue.isEmpty())
         return true;
-    if (live_ && (!live_->motionScope.channels.isEmpty() || !live_->motionScope.bulk.isEmpty()))
+    if (cameraEventIntake_->motionRecordingScopeInUse())
         return true;
     for (const VideoWidget* tile : ui->widgetManager->localRecordingTiles()) {
         if (tile->hasRecordingInProgress())
@@ -192,7 +193,7 @@ void OnvifClient::enqueueLocalRecordings(bool automatic)
         return;
     OnvifClientRecording& rec = *recording_;
     if (automatic) {
-        if (!recordingSwitches().autoRec || !rec.queue.isEmpty())
+        if (!cameraEventIntake_->recordingSwitches().autoRec || !rec.queue.isEmpty())
             return;
     } else {
         rec.queue.clear();
@@ -236,7 +237,7 @@ void OnvifClient::startNextLocalRecording()
         const RecordingJob job = rec.queue.takeFirst();
         VideoWidget* tile = job.tile.data();
         if (tile == nullptr || qint64(tile->generation()) != job.generation
-            || (job.automatic && !recordingSwitches().autoRec) || !onGrid(tile))
+            || (job.automatic && !cameraEventIntake_->recordingSwitches().autoRec) || !onGrid(tile))
             continue;
         if (tile->hasRecordingInProgress()) {
             tile->adoptLocalRecording(job.automatic);
@@ -263,8 +264,7 @@ void OnvifClient::autoRecordingToggled(bool on)
         for (VideoWidget* tile : ui->widgetManager->localRecordingTiles())
             tile->clearLocalRecordingMarks();
         enqueueLocalRecordings(true);
-        if (live_->recOnMotionButton)
-            live_->recOnMotionButton->setChecked(false);
+        cameraEventIntake_->setRecOnMotionChecked(false);
     } else {
         QList<RecordingJob> manual;
         for (const RecordingJob& job : rec.queue) {
@@ -275,37 +275,29 @@ void OnvifClient::autoRecordingToggled(bool on)
         if (rec.queue.isEmpty())
             rec.queueTimer.stop();
     }
-    syncMotionRecordingTiles();
+    cameraEventIntake_->syncMotionRecordingTiles();
     refreshRecordingControls();
 }
 
 void OnvifClient::recordingOnMotionToggled(bool on)
 {
     if (on) {
-        if (live_->autoRecButton)
-            live_->autoRecButton->setChecked(false);
+        cameraEventIntake_->setAutoRecChecked(false);
         for (VideoWidget* tile : ui->widgetManager->localRecordingTiles())
             tile->stopAutoLocalRecording();
     } else {
-        live_->motionScope.clearBulk();
-        live_->subscribeFailed.clear();
-        live_->motionRecordingStatus.clear();
+        cameraEventIntake_->endBulkMotionRecording();
     }
-    syncMotionRecordingTiles();
+    cameraEventIntake_->syncMotionRecordingTiles();
     refreshRecordingControls();
 }
 
 void OnvifClient::stopAllLocalRecordings()
 {
-    if (live_) {
-        live_->motionScope.channels.clear();
-        live_->motionScope.clearBulk();
-        if (live_->recOnMotionButton)
-            live_->recOnMotionButton->setChecked(false);
-    }
+    cameraEventIntake_->clearMotionScope();
+    cameraEventIntake_->setRecOnMotionChecked(false);
     clearRecordingStartQueue();
-    if (live_ && live_->autoRecButton)
-        live_->autoRecButton->setChecked(false);
+    cameraEventIntake_->setAutoRecChecked(false);
     for (VideoWidget* tile : ui->widgetManager->localRecordingTiles()) {
         if (tile->hasRecordingInProgress())
             tile->setLocalRecording(false, false);

@@ -121,11 +121,11 @@ TEST(LiveEventCenter, WindowOverStoredHistory)
     EXPECT_EQ(names.value(k2), QStringLiteral("Back door"));
     EXPECT_EQ(names.value(LiveDiagnostics::cameraKey(LiveWorkspace::channelFor(device, QString()).key())), deviceName);
 
-    window.showLiveEventCenter();
-    QDialog* centre = window.liveEventCenterWindow();
+    window.cameraEventIntake()->showLiveEventCenter();
+    QDialog* centre = window.cameraEventIntake()->liveEventCenterWindow();
     ASSERT_NE(centre, nullptr);
-    window.showLiveEventCenter();
-    EXPECT_EQ(window.liveEventCenterWindow(), centre);
+    window.cameraEventIntake()->showLiveEventCenter();
+    EXPECT_EQ(window.cameraEventIntake()->liveEventCenterWindow(), centre);
     EXPECT_EQ(window.findChildren<LiveEventCenter*>().size(), 1);
     auto* tabs = centre->findChild<QTabWidget*>(QStringLiteral("tabs"));
     ASSERT_NE(tabs, nullptr);
@@ -170,10 +170,10 @@ TEST(LiveEventCenter, WindowOverStoredHistory)
     centre->close();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(window.liveEventCenterWindow(), nullptr) << "deleted on close";
+    EXPECT_EQ(window.cameraEventIntake()->liveEventCenterWindow(), nullptr) << "deleted on close";
     OnvifClient second;
-    second.showLiveEventCenter();
-    auto* centre2 = second.liveEventCenterWindow();
+    second.cameraEventIntake()->showLiveEventCenter();
+    auto* centre2 = second.cameraEventIntake()->liveEventCenterWindow();
     ASSERT_NE(centre2, nullptr);
     auto* table2 = centre2->findChild<QTableWidget*>(QStringLiteral("tableIncidents"));
     EXPECT_EQ(table2->rowCount(), 2);
@@ -197,8 +197,8 @@ TEST(LiveEventCenter, StoppedServerOpensAndRestoredVideoClosesAnIncident)
         t.noDataSeconds = 2;
         return t;
     }());
-    f.window->showLiveEventCenter();
-    auto* table = f.window->liveEventCenterWindow()->findChild<QTableWidget*>(QStringLiteral("tableIncidents"));
+    f.window->cameraEventIntake()->showLiveEventCenter();
+    auto* table = f.window->cameraEventIntake()->liveEventCenterWindow()->findChild<QTableWidget*>(QStringLiteral("tableIncidents"));
     const QString key = f.key(device, f.token(device));
     const auto& history = f.window->liveDiagnosticHistory();
 
@@ -229,11 +229,11 @@ TEST(LiveEventCenter, CameraEventsRedrawThePanel)
     ASSERT_NE(device, nullptr);
     VideoWidget* tile = f.play(0, device, f.token(device));
     ASSERT_NE(tile, nullptr);
-    f.window->toggleMotionAlerts(tile);
+    f.window->cameraEventIntake()->toggleMotionAlerts(tile);
     ASSERT_EQ(device->onvif_device.subscribed, 1);
-    f.window->showLiveEventCenter();
+    f.window->cameraEventIntake()->showLiveEventCenter();
     auto* panel = dynamic_cast<LiveCameraEvents::Panel*>(
-        f.window->liveEventCenterWindow()->findChild<QWidget*>(QStringLiteral("liveCameraEventsPanel")));
+        f.window->cameraEventIntake()->liveEventCenterWindow()->findChild<QWidget*>(QStringLiteral("liveCameraEventsPanel")));
     ASSERT_NE(panel, nullptr);
     const int before = panel->redrawCount();
     ASSERT_TRUE(f.sims[0]->control(motionJson(f.token(device), true)));
@@ -241,5 +241,5 @@ TEST(LiveEventCenter, CameraEventsRedrawThePanel)
     auto* table = panel->findChild<QTableWidget*>();
     ASSERT_NE(table, nullptr);
     EXPECT_GE(table->rowCount(), 1);
-    saveShot(f.window->liveEventCenterWindow(), "live-event-center-events");
+    saveShot(f.window->cameraEventIntake()->liveEventCenterWindow(), "live-event-center-events");
 }

@@ -10,6 +10,7 @@
 #include "tests/common/peer_process.h"
 #include "tests/ui/main/window_test_env.h"
 #include "tests/ui/players_drain.h"
+#include "ui/live/camera_event_intake.h"
 #include "ui/live/live_window_timing.h"
 #include "ui/kit/tray_message.h"
 #include "ui/tile/float_widget.h"
@@ -66,7 +67,7 @@ struct LiveWindowFixture {
         liveWindowTiming() = LiveWindowTiming();
     }
     bool startServer(const std::vector<std::string>& args = {}) { return server.start("rtsp_server.py", args); }
-    void useStrip() { window->setRecordingStrip(&autoRec, &recOnMotion); }
+    void useStrip() { window->cameraEventIntake()->setRecordingStrip(&autoRec, &recOnMotion); }
 
     // A camera of the simulator in the store, read; path: the stream's mount
     // ("{profile}" for the profile's own); control: posted before the read.

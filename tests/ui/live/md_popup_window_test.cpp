@@ -64,12 +64,12 @@ _NotificationMessageList* motionMessage(const Items& data, const QString& source
 // Queues a list for the camera as the receiver does and waits for the drain.
 bool deliver(LiveWindowFixture& f, ONVIF_DEVICE_EX* device, _NotificationMessageList* list)
 {
-    const int before = int(f.window->liveCameraEventHistory().events.size());
+    const int before = int(f.window->cameraEventIntake()->liveCameraEventHistory().events.size());
     Notify_REQ req {};
     snprintf(req.PostUri, sizeof(req.PostUri), "/subscription%d/1700000000", f.env.store.getDeviceIndex(device));
     req.MessageList = list;
-    f.window->onEventNotify(&req);
-    return processUntil([&] { return int(f.window->liveCameraEventHistory().events.size()) > before; });
+    f.window->cameraEventIntake()->onEventNotify(&req);
+    return processUntil([&] { return int(f.window->cameraEventIntake()->liveCameraEventHistory().events.size()) > before; });
 }
 
 int motionPopupWindows()
@@ -184,7 +184,7 @@ TEST(MotionPopup, KeepsTheKeyboardWhereItIsAndNamesTheChannel)
         ASSERT_EQ(QApplication::focusWidget(), focus);
 
         ASSERT_TRUE(deliver(f, device, motionMessage({{"IsMotion", "true"}}, second)));
-        MDPopupWindow* popup = f.window->motionPopup();
+        MDPopupWindow* popup = f.window->cameraEventIntake()->motionPopup();
         ASSERT_NE(popup, nullptr);
         ASSERT_TRUE(popup->isVisible());
         settle();
@@ -199,7 +199,7 @@ TEST(MotionPopup, KeepsTheKeyboardWhereItIsAndNamesTheChannel)
         ASSERT_TRUE(deliver(f, device, motionMessage({{"IsMotion", "true"}}, second)));
         settle();
         EXPECT_EQ(motionPopupWindows(), 1);
-        EXPECT_EQ(f.window->motionPopup(), popup);
+        EXPECT_EQ(f.window->cameraEventIntake()->motionPopup(), popup);
         EXPECT_EQ(tilesPlaying(popup), 1);
         EXPECT_EQ(QApplication::focusWidget(), focus);
 
@@ -245,12 +245,12 @@ TEST(MotionPopup, ClosingEndsItsStream)
     f.window->slotEventSubscribe();
     ASSERT_EQ(device->onvif_device.subscribed, 1);
     auto motion = [&](bool active) {
-        const int before = int(f.window->liveCameraEventHistory().events.size());
+        const int before = int(f.window->cameraEventIntake()->liveCameraEventHistory().events.size());
         return f.sims[0]->control(motionJson(f.token(device), active)) &&
-            processUntil([&] { return int(f.window->liveCameraEventHistory().events.size()) > before; });
+            processUntil([&] { return int(f.window->cameraEventIntake()->liveCameraEventHistory().events.size()) > before; });
     };
     auto playing = [&] {
-        MDPopupWindow* popup = f.window->motionPopup();
+        MDPopupWindow* popup = f.window->cameraEventIntake()->motionPopup();
         VideoWidget* tile = popup != nullptr ? popup->wall()->getWidget(0) : nullptr;
         return tile != nullptr && popup->isVisible() && tile->videoReceived();
     };
@@ -258,7 +258,7 @@ TEST(MotionPopup, ClosingEndsItsStream)
     ASSERT_TRUE(motion(true));
     ASSERT_TRUE(processUntil(playing, kLiveWaitMs));
     ASSERT_GE(rtspConnections(log).first, 1);
-    MDPopupWindow* popup = f.window->motionPopup();
+    MDPopupWindow* popup = f.window->cameraEventIntake()->motionPopup();
 
     popup->close();
     EXPECT_EQ(tilesPlaying(popup), 0) << "closing stops the player";
@@ -275,7 +275,7 @@ TEST(MotionPopup, ClosingEndsItsStream)
     clock.passHold();
     ASSERT_TRUE(motion(false));
     ASSERT_TRUE(motion(true));
-    EXPECT_EQ(f.window->motionPopup(), popup);
+    EXPECT_EQ(f.window->cameraEventIntake()->motionPopup(), popup);
     EXPECT_TRUE(processUntil(playing, kLiveWaitMs)) << "the next motion opens it again";
     popup->close();
 }
@@ -326,7 +326,7 @@ TEST(MotionPopup, MotionEndFiresNothing)
             const int gotos = f.requests(*f.sims[0], "GotoPreset");
             ASSERT_TRUE(deliver(f, device, motionMessage(row.data, source, row.deleted)));
             EXPECT_EQ(device->goto_preset_thread != 0, row.acts) << "the goto preset action started";
-            MDPopupWindow* popup = f.window->motionPopup();
+            MDPopupWindow* popup = f.window->cameraEventIntake()->motionPopup();
             EXPECT_EQ(popup != nullptr && popup->isVisible(), row.acts) << "the pop-up rose";
             if (row.acts) {
                 EXPECT_TRUE(processUntil([&] { return f.requests(*f.sims[0], "GotoPreset") == gotos + 1; }));

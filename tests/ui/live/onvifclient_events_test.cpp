@@ -9,6 +9,7 @@
 #include "app/live_diagnostics.h"
 #include "app/text_field.h"
 #include "tests/common/test_util.h"
+#include "ui/live/camera_event_intake.h"
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
@@ -50,7 +51,7 @@ struct EventsWindow {
         if (!sim.start("wsse", "admin", "admin", simArgs))
             return false;
         window = std::make_unique<OnvifClient>();
-        if (!window->eventReceiverRunning())
+        if (!window->cameraEventIntake()->eventReceiverRunning())
             return false;
         device = addSim(sim.port());
         if (device == nullptr || !window->deviceList()->startDeviceRead(device))
@@ -125,7 +126,7 @@ void enqueue(OnvifClient& window, const char* path, _NotificationMessageList* li
     Notify_REQ req {};
     snprintf(req.PostUri, sizeof(req.PostUri), "%s", path);
     req.MessageList = list;
-    window.onEventNotify(&req);
+    window.cameraEventIntake()->onEventNotify(&req);
     EXPECT_EQ(req.MessageList, nullptr) << "the queue takes the list over";
 }
 
@@ -142,7 +143,7 @@ TEST(OnvifClientEvents, PushAndPullRoadsReachTheHistoryAndTheViewer)
 {
     EventsWindow w;
     ASSERT_TRUE(w.start());
-    const auto& history = w.window->liveCameraEventHistory();
+    const auto& history = w.window->cameraEventIntake()->liveCameraEventHistory();
 
     w.toggle("Event subscribe", true);
     ASSERT_EQ(w.device->onvif_device.subscribed, 1);
@@ -192,7 +193,7 @@ TEST(OnvifClientEvents, PushAndPullRoadsReachTheHistoryAndTheViewer)
     w.action("Event poll")->setChecked(false);
     w.action("Event poll")->setText(QStringLiteral("Event poll"));
     w.action("Event subscribe")->setChecked(true);
-    w.window->syncEventActions(w.device);
+    w.window->cameraEventIntake()->syncEventActions(w.device);
     EXPECT_TRUE(w.action("Event poll")->isChecked());
     EXPECT_EQ(w.action("Event poll")->text(), QStringLiteral("Stop event poll"));
     EXPECT_FALSE(w.action("Event subscribe")->isChecked());
@@ -202,7 +203,7 @@ TEST(OnvifClientEvents, PushAndPullRoadsReachTheHistoryAndTheViewer)
     EXPECT_EQ(w.device->onvif_device.pullPoint, 0);
     EXPECT_EQ(w.device->event_poll_thread, pthread_t(0)) << "the worker ended and was joined";
     EXPECT_EQ(w.requests("Unsubscribe"), 2);
-    w.window->syncEventActions(w.device);
+    w.window->cameraEventIntake()->syncEventActions(w.device);
     EXPECT_FALSE(w.action("Event poll")->isChecked());
     EXPECT_EQ(w.action("Event poll")->text(), QStringLiteral("Event poll"));
 }
@@ -231,7 +232,7 @@ TEST(OnvifClientEvents, SubscriptionsNamedByQueryOrReferenceParameters)
         EventsWindow w;
         ASSERT_TRUE(w.start());
         ASSERT_TRUE(w.sim.control(std::string(R"({"events_address": ")") + mode + "\"}"));
-        const auto& history = w.window->liveCameraEventHistory();
+        const auto& history = w.window->cameraEventIntake()->liveCameraEventHistory();
 
         w.device->onvif_device.terminationTime = 2; // renewed every second
         w.toggle("Event subscribe", true);
@@ -272,25 +273,25 @@ TEST(OnvifClientEvents, MendsTable)
         enqueue(window, path.toUtf8().constData(), makeList(150, [](int i) { return i == 149; }));
         ASSERT_TRUE(processUntil([&] { return counts.size() == 1; }));
         EXPECT_EQ(counts.first().at(1).toInt(), 150);
-        EXPECT_EQ(window.liveCameraEventHistory().events.size(), 150);
+        EXPECT_EQ(window.cameraEventIntake()->liveCameraEventHistory().events.size(), 150);
         EXPECT_EQ(w.device->onvif_device.notifyCount, 100u);
         EXPECT_EQ(onvif_get_NotificationMessages_nums(w.device->onvif_device.NotificationMessages), 100);
         EXPECT_EQ(w.device->onvif_device.NotificationMessages->NotificationMessage.Message.UtcTime, 1700000050)
             << "the newest 100 stay";
-        ASSERT_NE(window.motionPopup(), nullptr) << "the motion message raised the pop-up";
-        EXPECT_TRUE(window.motionPopup()->isVisible());
+        ASSERT_NE(window.cameraEventIntake()->motionPopup(), nullptr) << "the motion message raised the pop-up";
+        EXPECT_TRUE(window.cameraEventIntake()->motionPopup()->isVisible());
         const_cast<SysConfig&>(window.sysConfig()).popupVideoWindow = false;
     }
     {
         SCOPED_TRACE("paths naming no device");
-        const int before = window.liveCameraEventHistory().events.size();
+        const int before = window.cameraEventIntake()->liveCameraEventHistory().events.size();
         QSignalSpy counts(&window, &OnvifClient::eventNotifyEx);
         for (const char* bad : {"/subscription7/1", "/subscription/1", "/subscriptionx", "/other/0", "",
                  "/subscription99999999999999999999/1"})
             enqueue(window, bad, makeList(3, [](int) { return true; }));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        EXPECT_EQ(window.liveCameraEventHistory().events.size(), before);
+        EXPECT_EQ(window.cameraEventIntake()->liveCameraEventHistory().events.size(), before);
         EXPECT_EQ(counts.size(), 0);
     }
     {
@@ -401,7 +402,7 @@ TEST(OnvifClientEvents, EventActionRules)
         copyTextField(rule.name, program);
         w.device->event_actions[4] = rule;
         enqueue(window, path.constData(), makeList(1, [](int) { return true; }));
-        ASSERT_TRUE(processUntil([&] { return window.liveCameraEventHistory().events.size() == 1; }));
+        ASSERT_TRUE(processUntil([&] { return window.cameraEventIntake()->liveCameraEventHistory().events.size() == 1; }));
         EXPECT_EQ(w.device->call_program_thread, pthread_t(0));
         EXPECT_FALSE(QFile::exists(out));
         w.device->event_actions[4] = EventAction {};
@@ -439,7 +440,7 @@ TEST(OnvifClientEvents, EventActionRules)
         enqueue(window, path.constData(), makeList(1, [](int) { return true; }));
         ASSERT_TRUE(processUntil([&] { return w.requests("GotoPreset") == 1; }));
         enqueue(window, path.constData(), makeList(1, [](int) { return true; }));
-        ASSERT_TRUE(processUntil([&] { return window.liveCameraEventHistory().events.size() >= 5; }));
+        ASSERT_TRUE(processUntil([&] { return window.cameraEventIntake()->liveCameraEventHistory().events.size() >= 5; }));
         EXPECT_NE(w.device->goto_preset_thread, pthread_t(0)) << "held";
         EXPECT_EQ(w.requests("GotoPreset"), 1);
         // Removing the device ends the hold at once (its workers are joined).
@@ -565,6 +566,6 @@ TEST(OnvifClientEvents, RemoteDeviceEventAlarm)
     }
     EXPECT_EQ(device->onvif_device.notifyCount, 4u);
     EXPECT_EQ(lanDevice->onvif_device.notifyCount, 2u);
-    EXPECT_EQ(window.liveCameraEventHistory().events.size(), 2) << "only the LAN device's messages";
+    EXPECT_EQ(window.cameraEventIntake()->liveCameraEventHistory().events.size(), 2) << "only the LAN device's messages";
     TrayMessage::setHandler(nullptr);
 }

@@ -22,11 +22,11 @@ namespace {
 // Sends one motion change and waits until the window has taken it in.
 bool sendMotion(LiveWindowFixture& f, CameraSim& sim, const QString& source, bool active)
 {
-    const int before = int(f.window->liveCameraEventHistory().events.size());
+    const int before = int(f.window->cameraEventIntake()->liveCameraEventHistory().events.size());
     if (!sim.control(motionJson(source, active)))
         return false;
     return QTest::qWaitFor(
-        [&] { return int(f.window->liveCameraEventHistory().events.size()) > before; }, kLiveWaitMs);
+        [&] { return int(f.window->cameraEventIntake()->liveCameraEventHistory().events.size()) > before; }, kLiveWaitMs);
 }
 
 QStringList motionTrays(const LiveWindowFixture& f)
@@ -60,7 +60,7 @@ TEST(OnvifClientMotion, ToolbarButtonArmsNotificationsOncePerEpisode)
     first->requestMotionAlert(); // what its toolbar button does
     EXPECT_EQ(f.requests(*f.sims[0], "Subscribe"), 1);
     EXPECT_EQ(device->onvif_device.subscribed, 1);
-    EXPECT_TRUE(f.window->motionAlertArmed(f.key(device, source)));
+    EXPECT_TRUE(f.window->cameraEventIntake()->motionAlertArmed(f.key(device, source)));
     EXPECT_TRUE(first->motionAlertEnabled());
     EXPECT_TRUE(second->motionAlertEnabled()) << "every tile of the channel follows";
     if (FloatWidget* bar = first->floatWidget()) {
@@ -86,7 +86,7 @@ TEST(OnvifClientMotion, ToolbarButtonArmsNotificationsOncePerEpisode)
     second->requestMotionAlert();
     EXPECT_FALSE(first->motionAlertEnabled());
     EXPECT_FALSE(second->motionAlertEnabled());
-    EXPECT_FALSE(f.window->motionAlertArmed(f.key(device, source)));
+    EXPECT_FALSE(f.window->cameraEventIntake()->motionAlertArmed(f.key(device, source)));
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, false));
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
     EXPECT_EQ(motionTrays(f).size(), 2) << "disarmed";
@@ -105,7 +105,7 @@ TEST(OnvifClientMotion, WithoutATrayTheStatusBarTellsTheMotion)
     VideoWidget* tile = f.play(0, device, source);
     ASSERT_NE(tile, nullptr);
     tile->requestMotionAlert();
-    ASSERT_TRUE(f.window->motionAlertArmed(f.key(device, source)));
+    ASSERT_TRUE(f.window->cameraEventIntake()->motionAlertArmed(f.key(device, source)));
     auto* pill = f.window->findChild<QLabel*>(QStringLiteral("labelConnectionStatus"));
     ASSERT_NE(pill, nullptr);
     const QString name = f.model()->deviceRowName(f.model()->index(0, 0));
@@ -157,12 +157,12 @@ TEST(OnvifClientMotion, ArmingRefusalsAndPolledCamera)
     ASSERT_NE(noEventsTile, nullptr);
     ASSERT_NE(refusingTile, nullptr);
 
-    f.window->toggleMotionAlerts(polledTile);
+    f.window->cameraEventIntake()->toggleMotionAlerts(polledTile);
     EXPECT_TRUE(polledTile->motionAlertEnabled());
     EXPECT_EQ(f.requests(*f.sims[0], "Subscribe"), 0);
     EXPECT_TRUE(f.env.prompts.isEmpty());
 
-    f.window->toggleMotionAlerts(noEventsTile);
+    f.window->cameraEventIntake()->toggleMotionAlerts(noEventsTile);
     EXPECT_FALSE(noEventsTile->motionAlertEnabled());
     ASSERT_EQ(f.env.prompts.size(), 1);
     EXPECT_EQ(f.env.prompts[0].title, QStringLiteral("Motion notifications"));
@@ -175,10 +175,10 @@ TEST(OnvifClientMotion, ArmingRefusalsAndPolledCamera)
     snprintf(onvif.fault.Reason, sizeof(onvif.fault.Reason), "%s", "kept reason");
     ASSERT_TRUE(f.sims[2]->control(R"({"fault": "fault:ter:ActionNotSupported"})"));
     f.env.prompts.clear();
-    f.window->toggleMotionAlerts(refusingTile);
+    f.window->cameraEventIntake()->toggleMotionAlerts(refusingTile);
     ASSERT_TRUE(f.sims[2]->control(R"({"fault": null})"));
     EXPECT_FALSE(refusingTile->motionAlertEnabled());
-    EXPECT_FALSE(f.window->motionAlertArmed(f.key(refusing, f.token(refusing))));
+    EXPECT_FALSE(f.window->cameraEventIntake()->motionAlertArmed(f.key(refusing, f.token(refusing))));
     EXPECT_EQ(f.requests(*f.sims[2], "Subscribe"), 1);
     ASSERT_EQ(f.env.prompts.size(), 1);
     EXPECT_EQ(f.env.prompts[0].text,
@@ -213,27 +213,27 @@ TEST(OnvifClientMotion, MotionRecordingArmedTable)
         const char* prompt; // null: none
     };
     const Step steps[] = {
-        {"Auto REC on refuses", [&] { f.autoRec.setChecked(true); f.window->toggleMotionRecording(tile); }, false,
+        {"Auto REC on refuses", [&] { f.autoRec.setChecked(true); f.window->cameraEventIntake()->toggleMotionRecording(tile); }, false,
             "Turn off Auto REC first."},
-        {"one channel", [&] { f.autoRec.setChecked(false); f.window->toggleMotionRecording(tile); }, true, nullptr},
+        {"one channel", [&] { f.autoRec.setChecked(false); f.window->cameraEventIntake()->toggleMotionRecording(tile); }, true, nullptr},
         {"Auto REC on disarms", [&] { f.autoRec.setChecked(true); }, false, nullptr},
         {"Auto REC off again", [&] { f.autoRec.setChecked(false); }, true, nullptr},
-        {"turned off", [&] { f.window->toggleMotionRecording(tile); }, false, nullptr},
-        {"bulk", [&] { f.recOnMotion.setChecked(true); f.window->refreshBulkMotionRecording(); }, true, nullptr},
-        {"excluded", [&] { f.window->toggleMotionRecording(tile); f.window->refreshBulkMotionRecording(); }, false,
+        {"turned off", [&] { f.window->cameraEventIntake()->toggleMotionRecording(tile); }, false, nullptr},
+        {"bulk", [&] { f.recOnMotion.setChecked(true); f.window->cameraEventIntake()->refreshBulkMotionRecording(); }, true, nullptr},
+        {"excluded", [&] { f.window->cameraEventIntake()->toggleMotionRecording(tile); f.window->cameraEventIntake()->refreshBulkMotionRecording(); }, false,
             nullptr},
-        {"exclusion lifted", [&] { f.window->toggleMotionRecording(tile); }, true, nullptr},
+        {"exclusion lifted", [&] { f.window->cameraEventIntake()->toggleMotionRecording(tile); }, true, nullptr},
         {"bulk off keeps the channel", [&] { f.recOnMotion.setChecked(false); }, true, nullptr},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         f.env.prompts.clear();
         s.act();
-        EXPECT_EQ(f.window->motionRecordingArmed(key), s.armed);
+        EXPECT_EQ(f.window->cameraEventIntake()->motionRecordingArmed(key), s.armed);
         EXPECT_EQ(tile->motionRecordingEnabled(), s.armed);
         EXPECT_EQ(f.promptTexts(), s.prompt ? QStringList {QString::fromUtf8(s.prompt)} : QStringList());
         if (QByteArray(s.what) == "excluded") {
-            EXPECT_EQ(f.window->motionRecordingStatus().value(key), QStringLiteral("Motion recording off for this channel"));
+            EXPECT_EQ(f.window->cameraEventIntake()->motionRecordingStatus().value(key), QStringLiteral("Motion recording off for this channel"));
         }
     }
     EXPECT_EQ(f.requests(*f.sims[0], "Subscribe"), 1) << "one subscription serves every arming";
@@ -258,7 +258,7 @@ TEST(OnvifClientMotion, BulkRefreshSubscribesOneCameraPerTick)
     ASSERT_TRUE(f.sims[1]->control(R"({"fault": "fault:ter:ActionNotSupported"})"));
     f.useStrip();
     f.recOnMotion.setChecked(true);
-    auto status = [&](int i) { return f.window->motionRecordingStatus().value(f.key(devices[i], f.token(devices[i]))); };
+    auto status = [&](int i) { return f.window->cameraEventIntake()->motionRecordingStatus().value(f.key(devices[i], f.token(devices[i]))); };
     auto subscribes = [&](int i) { return f.requests(*f.sims[i], "Subscribe"); };
     const QString waiting = QStringLiteral("Waiting for event subscription");
     const QString failed = QStringLiteral("Event subscription failed \u2014 try Event poll");
@@ -277,7 +277,7 @@ TEST(OnvifClientMotion, BulkRefreshSubscribesOneCameraPerTick)
     int n = 0;
     for (const Tick& t : ticks) {
         SCOPED_TRACE(n++);
-        f.window->refreshBulkMotionRecording();
+        f.window->cameraEventIntake()->refreshBulkMotionRecording();
         for (int i = 0; i < 3; i++) {
             EXPECT_EQ(subscribes(i), t.subscribes[i]) << i;
             EXPECT_EQ(status(i), t.status[i]) << i;
@@ -288,11 +288,11 @@ TEST(OnvifClientMotion, BulkRefreshSubscribesOneCameraPerTick)
 
     // Turning the switch off forgets the failure: the next bulk run tries again.
     f.recOnMotion.setChecked(false);
-    EXPECT_TRUE(f.window->motionRecordingStatus().isEmpty());
+    EXPECT_TRUE(f.window->cameraEventIntake()->motionRecordingStatus().isEmpty());
     EXPECT_FALSE(tiles[0]->motionRecordingEnabled());
     ASSERT_TRUE(f.sims[1]->control(R"({"fault": null})"));
     f.recOnMotion.setChecked(true);
-    f.window->refreshBulkMotionRecording();
+    f.window->cameraEventIntake()->refreshBulkMotionRecording();
     EXPECT_EQ(subscribes(1), 2);
     EXPECT_TRUE(tiles[1]->motionRecordingEnabled());
 }
@@ -318,8 +318,8 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     f.useStrip();
-    f.window->toggleMotionRecording(a);
-    ASSERT_TRUE(f.window->motionRecordingArmed(key));
+    f.window->cameraEventIntake()->toggleMotionRecording(a);
+    ASSERT_TRUE(f.window->cameraEventIntake()->motionRecordingArmed(key));
     ASSERT_TRUE(a->motionRecordingEnabled() && b->motionRecordingEnabled());
 
     auto recordingTiles = [&] { return int(a->hasRecordingInProgress()) + int(b->hasRecordingInProgress()); };
@@ -365,8 +365,8 @@ TEST(OnvifClientMotion, HiddenOnlyTileStartsNothing)
     ASSERT_NE(visible, nullptr);
     ASSERT_NE(hidden, nullptr);
     f.useStrip();
-    f.window->toggleMotionRecording(hidden);
-    ASSERT_TRUE(f.window->motionRecordingArmed(key));
+    f.window->cameraEventIntake()->toggleMotionRecording(hidden);
+    ASSERT_TRUE(f.window->cameraEventIntake()->motionRecordingArmed(key));
     ASSERT_TRUE(sendMotion(f, *f.sims[1], source, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return hidden->isRecordingLocally(); }, kLiveWaitMs));
 

@@ -6,6 +6,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "tests/app/device_test_util.h"
+#include "ui/live/camera_event_intake.h"
 #include "tests/common/netns.h"
 #include "tests/ui/main/window_test_env.h"
 #include "app/worker_registry.h"
@@ -42,7 +43,7 @@ void checkLifeCycleLeavesNothing(vxtest::WindowTestEnv& env)
     const int port = OnvifClient::options().eventPort;
     {
         OnvifClient window;
-        EXPECT_TRUE(window.eventReceiverRunning());
+        EXPECT_TRUE(window.cameraEventIntake()->eventReceiverRunning());
         EXPECT_FALSE(vxtest::loopbackPortBindable(port)) << "the receiver listens";
         EXPECT_GE(window.workers().count(), 1) << "the reachability thread runs";
         window.show();
@@ -83,7 +84,7 @@ TEST(OnvifClientLifeCycle, TakenPortLogsOneWarning)
     ASSERT_EQ(listen(fd, 1), 0);
     {
         OnvifClient window;
-        EXPECT_FALSE(window.eventReceiverRunning());
+        EXPECT_FALSE(window.cameraEventIntake()->eventReceiverRunning());
         EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("devTree")) != nullptr);
     }
     close(fd);

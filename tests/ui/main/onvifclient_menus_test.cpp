@@ -7,6 +7,7 @@
 
 #include "onvif/discovery/onvif_probe.h"
 #include "tests/app/device_test_util.h"
+#include "ui/live/camera_event_intake.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/app_dialogs.h"
@@ -214,9 +215,9 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
     entry(system, QStringLiteral("Live event center\u2026"))->trigger();
     entry(system, QStringLiteral("Live stream usage\u2026"))->trigger();
     EXPECT_TRUE(env.prompts.isEmpty());
-    ASSERT_NE(window.liveEventCenterWindow(), nullptr);
+    ASSERT_NE(window.cameraEventIntake()->liveEventCenterWindow(), nullptr);
     ASSERT_NE(window.liveMediaUsageWindow(), nullptr);
-    EXPECT_EQ(window.liveEventCenterWindow()->windowTitle(), QStringLiteral("Live event center"));
+    EXPECT_EQ(window.cameraEventIntake()->liveEventCenterWindow()->windowTitle(), QStringLiteral("Live event center"));
     EXPECT_EQ(window.liveMediaUsageWindow()->windowTitle(), QStringLiteral("Live stream usage"));
     // The tour entries work: the settings dialog opens, the tour starts and stops.
     env.prompts.clear();

@@ -1,11 +1,13 @@
-// Camera event intake of the main window: the receiver's callbacks and the
-// pull-point poll workers queue notifications; the user interface thread drains
-// the queue into the session's event history and each device's stored messages,
-// runs the event actions and raises the motion pop-up. The subscribe and poll
-// commands of the device menu start and stop the two roads.
-#include "ui/main/onvifclient.h"
+// Camera event intake: the receiver's callbacks and the pull-point poll workers
+// queue notifications; the user interface thread drains the queue into the
+// session's event history and each device's stored messages, runs the event
+// actions and raises the motion pop-up. The poll command of the device menu
+// starts and stops the pull road here, the subscribe command in
+// camera_event_commands.cpp.
+#include "ui/live/camera_event_intake.h"
 
 #include "app/device_data.h"
+#include "app/device_model.h"
 #include "app/live_motion_arming.h"
 #include "app/live_stream_select.h"
 #include "base/sys_log.h"
@@ -14,21 +16,18 @@
 #include "ui/devices/device_tree.h"
 #include "ui/live/device_busy_mark.h"
 #include "ui/live/event_intake_timing.h"
-#include "ui/live/event_viewer.h"
 #include "ui/live/event_worker_wait.h"
 #include "ui/live/md_popup_window.h"
-#include "ui/live/onvifclient_live_state.h"
 #include "ui/kit/prompt.h"
 #include "ui/kit/tray_message.h"
 #include "app/worker_registry.h"
-
-#include "ui_OnvifClient.h"
 
 #include <QAction>
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <cstdlib>
@@ -63,7 +62,7 @@ void eventNotifyCallback(Notify_REQ* notify, void* owner)
         onvif_free_NotificationMessages(&notify->MessageList);
         return;
     }
-    static_cast<OnvifClient*>(owner)->onEventNotify(notify);
+    static_cast<CameraEventIntake*>(owner)->onEventNotify(notify);
 }
 
 void subscribeDisconnectCallback(ONVIF_DEVICE* device, void*)
@@ -107,7 +106,7 @@ int nextPollRetryMs(int previousMs, const EventIntakeTiming& timing)
     return std::min(previousMs * 2, timing.retryMaxMs);
 }
 
-struct OnvifClientEvents {
+struct CameraEventIntake::State {
     QMutex mutex; // guards received
     QList<Notify_REQ> received;
     LiveCameraEvents::History history;
@@ -115,7 +114,7 @@ struct OnvifClientEvents {
     QHash<const ONVIF_DEVICE_EX*, int> pollWorkers; // UI thread: device -> worker id
 
     // Entries still queued at shutdown release their lists.
-    ~OnvifClientEvents()
+    ~State()
     {
         for (Notify_REQ& entry : received)
             onvif_free_NotificationMessages(&entry.MessageList);
@@ -123,30 +122,48 @@ struct OnvifClientEvents {
     }
 };
 
-void OnvifClientEventsDeleter::operator()(OnvifClientEvents* state) const
+CameraEventIntake::CameraEventIntake(DeviceModel** deviceModel, DeviceTree* tree, WidgetManager* wall,
+    WorkerRegistry& workers, QWidget* host, Hooks hooks, QObject* parent)
+    : QObject(parent), deviceModel_(deviceModel), tree_(tree), wall_(wall), workers_(workers), host_(host),
+      hooks_(std::move(hooks)), events_(std::make_unique<State>())
 {
-    delete state;
 }
 
-void OnvifClient::createEventIntake()
-{
-    events_.reset(new OnvifClientEvents);
-}
+CameraEventIntake::~CameraEventIntake() = default;
 
-void OnvifClient::registerEventCallbacks()
+void CameraEventIntake::startReceiver(const QString& eventAddress, int port)
 {
+    const QByteArray address = eventAddress.toLatin1();
+    const int ok = onvif_event_init(1, address.isEmpty() ? nullptr : address.constData(), port, 0, nullptr,
+        0, nullptr, nullptr, 1, 100);
+    // Without it the window runs on (the kit logged why); cameras cannot push
+    // events until the next start.
+    eventReceiverRunning_ = ok != 0;
     onvif_set_event_notify_cb(eventNotifyCallback, this);
     onvif_set_subscribe_disconnect_cb(subscribeDisconnectCallback, nullptr);
 }
 
-// Called once the receiver and the renew timer have stopped.
-void OnvifClient::unregisterEventCallbacks()
+void CameraEventIntake::stopReceiver()
 {
+    if (eventReceiverRunning_)
+        onvif_event_deinit();
+    eventReceiverRunning_ = false;
+    // The receiver and the renew timer have stopped.
     onvif_set_event_notify_cb(nullptr, nullptr);
     onvif_set_subscribe_disconnect_cb(nullptr, nullptr);
 }
 
-void OnvifClient::onEventNotify(Notify_REQ* notify)
+void CameraEventIntake::releaseIntake()
+{
+    events_.reset();
+}
+
+DeviceModel* CameraEventIntake::deviceModel() const
+{
+    return deviceModel_ != nullptr ? *deviceModel_ : nullptr;
+}
+
+void CameraEventIntake::onEventNotify(Notify_REQ* notify)
 {
     if (notify == nullptr)
         return;
@@ -162,17 +179,17 @@ void OnvifClient::onEventNotify(Notify_REQ* notify)
     emit eventNotify();
 }
 
-const LiveCameraEvents::History& OnvifClient::liveCameraEventHistory() const
+const LiveCameraEvents::History& CameraEventIntake::liveCameraEventHistory() const
 {
     return events_->history;
 }
 
-MDPopupWindow* OnvifClient::motionPopup() const
+MDPopupWindow* CameraEventIntake::motionPopup() const
 {
     return events_ ? events_->popup.data() : nullptr;
 }
 
-bool OnvifClient::isMotionDetectEvent(const char* topic)
+bool CameraEventIntake::isMotionDetectEvent(const char* topic)
 {
     if (topic == nullptr)
         return false;
@@ -180,88 +197,28 @@ bool OnvifClient::isMotionDetectEvent(const char* topic)
     return QByteArray(topic, qsizetype(length)).toLower().contains("motion");
 }
 
-void OnvifClient::closeMotionPopup()
+void CameraEventIntake::closeMotionPopup()
 {
     if (events_ && events_->popup)
         delete events_->popup.data();
 }
 
-ONVIF_DEVICE_EX* OnvifClient::selectedEventDevice() const
+void CameraEventIntake::showTrayMessage(const QString& title, const QString& text, int durationMs)
 {
-    if (g_pDevData == nullptr || g_pDevData->deviceModel == nullptr)
-        return nullptr;
-    const QModelIndex index = ui->devTree->currentDeviceIndex();
-    return index.isValid() ? g_pDevData->deviceModel->getOrgData(index) : nullptr;
-}
-
-QAction* OnvifClient::deviceAction(const char* name) const
-{
-    for (QAction* action : deviceActions()) {
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    }
-    return nullptr;
-}
-
-void OnvifClient::syncEventActions(const ONVIF_DEVICE_EX* device)
-{
-    QAction* subscribe = deviceAction("Event subscribe");
-    QAction* poll = deviceAction("Event poll");
-    const bool subscribed = device != nullptr && device->onvif_device.subscribed != 0;
-    const bool polled = device != nullptr && device->onvif_device.pullPoint != 0;
-    if (subscribe != nullptr) {
-        subscribe->setChecked(subscribed);
-        subscribe->setText(subscribed ? tr("Event unsubscribe") : tr("Event subscribe"));
-    }
-    if (poll != nullptr) {
-        poll->setChecked(polled);
-        poll->setText(polled ? tr("Stop event poll") : tr("Event poll"));
-    }
-}
-
-void OnvifClient::showTrayMessage(const QString& title, const QString& text, int durationMs)
-{
-    TrayMessage::show(trayIcon(), TrayMessageRequest {title, text, QSystemTrayIcon::Information, durationMs});
+    QSystemTrayIcon* tray = hooks_.trayIcon ? hooks_.trayIcon() : nullptr;
+    TrayMessage::show(tray, TrayMessageRequest {title, text, QSystemTrayIcon::Information, durationMs});
 }
 
 // Stops the device's poll worker (its gate cuts a PullMessages in flight) and
 // joins it.
-void OnvifClient::stopEventPollWorker(ONVIF_DEVICE_EX* device)
+void CameraEventIntake::stopEventPollWorker(ONVIF_DEVICE_EX* device)
 {
     const int id = events_->pollWorkers.take(device);
     if (id > 0)
-        workers_->stopAndJoin(id);
+        workers_.stopAndJoin(id);
 }
 
-void OnvifClient::slotEventSubscribe()
-{
-    ONVIF_DEVICE_EX* device = selectedEventDevice();
-    QAction* subscribe = deviceAction("Event subscribe");
-    QAction* poll = deviceAction("Event poll");
-    if (device == nullptr || subscribe == nullptr || poll == nullptr)
-        return;
-    const bool on = subscribe->isChecked();
-    if (!on || poll->isChecked()) {
-        stopEventPollWorker(device);
-        Unsubscribe(&device->onvif_device);
-    }
-    if (poll->isChecked()) {
-        poll->setChecked(false);
-        poll->setText(tr("Event poll"));
-    }
-    if (!on) {
-        subscribe->setText(tr("Event subscribe"));
-        return;
-    }
-    if (!Subscribe(&device->onvif_device, g_pDevData->getDeviceIndex(device))) {
-        subscribe->setChecked(false);
-        subscribe->setText(tr("Event subscribe"));
-        return;
-    }
-    subscribe->setText(tr("Event unsubscribe"));
-}
-
-void OnvifClient::slotEventPoll()
+void CameraEventIntake::slotEventPoll()
 {
     ONVIF_DEVICE_EX* device = selectedEventDevice();
     QAction* subscribe = deviceAction("Event subscribe");
@@ -290,7 +247,7 @@ void OnvifClient::slotEventPoll()
     const int index = g_pDevData->getDeviceIndex(device);
     auto wait = std::make_shared<EventWorkerWait>();
     setBusyMark(device->event_poll_thread, pthread_t(1));
-    const int id = workers_->start(
+    const int id = workers_.start(
         "event-poll", device,
         [this, device, index, wait](MacOnvifIo::Gate&) {
             eventPoll(device, index, *wait);
@@ -310,7 +267,7 @@ void OnvifClient::slotEventPoll()
 // The poll worker: pulls while polling stays on. A failed pull waits 1 s, doubling
 // up to 30 s while failures go on (one WARN per run of failures); stopping the
 // worker ends a pull or a wait at once.
-void OnvifClient::eventPoll(ONVIF_DEVICE_EX* device, int index, EventWorkerWait& wait)
+void CameraEventIntake::eventPoll(ONVIF_DEVICE_EX* device, int index, EventWorkerWait& wait)
 {
     const EventIntakeTiming timing = eventIntakeTiming();
     int retryMs = 0;
@@ -340,7 +297,7 @@ void OnvifClient::eventPoll(ONVIF_DEVICE_EX* device, int index, EventWorkerWait&
 // Drains the whole queue. Each entry's messages run the rules and the pop-up test
 // first; only then is the list stored with the device and the store capped to the
 // newest 100, so nothing walks a released message.
-void OnvifClient::slotEventNotify()
+void CameraEventIntake::slotEventNotify()
 {
     QList<Notify_REQ> entries;
     {
@@ -383,15 +340,15 @@ void OnvifClient::slotEventNotify()
     if (!alertTexts.isEmpty()) {
         showTrayMessage(tr("Motion detected"), alertTexts.join(QLatin1Char('\n')), 5000);
         // Without a tray host the balloon reaches nobody: the status bar says it.
-        if (!TrayMessage::available())
-            showStatusNotice(tr("Motion detected: %1").arg(alertTexts.join(QStringLiteral("; "))), "warning", 15000);
+        if (!TrayMessage::available() && hooks_.showStatusNotice)
+            hooks_.showStatusNotice(tr("Motion detected: %1").arg(alertTexts.join(QStringLiteral("; "))), "warning", 15000);
     }
     applyMotionRecordingChanges(recordingChanges);
     if (changed)
         emit liveCameraEventsChanged();
 }
 
-void OnvifClient::slotEventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nums)
+void CameraEventIntake::slotEventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nums)
 {
     if (device == nullptr)
         return;
@@ -401,7 +358,7 @@ void OnvifClient::slotEventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nums)
     showTrayMessage(tr("Event alarm"), text, 60000);
 }
 
-bool OnvifClient::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _NotificationMessageList* list,
+bool CameraEventIntake::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _NotificationMessageList* list,
     QList<QString>& alertTexts, QList<std::pair<QString, bool>>& recordingChanges)
 {
     using namespace LiveCameraEvents;
@@ -444,7 +401,7 @@ bool OnvifClient::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _
         }
         if (event.kind == Motion) {
             const QString fallback = hasChannelHint(message.Message) ? QString() : singleKey;
-            if (live_ && live_->motionAlerts.shouldNotify(event, fallback)) {
+            if (motionAlerts_.shouldNotify(event, fallback)) {
                 const QString text = event.channelName.isEmpty() || event.channelName == cameraName
                     ? cameraName
                     : QStringLiteral("%1 \u00B7 %2").arg(cameraName, event.channelName);
@@ -467,7 +424,7 @@ bool OnvifClient::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _
 // The pop-up shows the channel the message names (the only one of a one-channel
 // camera), else the camera's current profile. It stays non-modal and inactive;
 // while it is held closed nothing is added, so a hidden pop-up plays nothing.
-void OnvifClient::doMDPopupWindow(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message)
+void CameraEventIntake::doMDPopupWindow(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message)
 {
     using namespace LiveCameraEvents;
     if (device == nullptr)
@@ -498,13 +455,3 @@ void OnvifClient::doMDPopupWindow(ONVIF_DEVICE_EX* device, const onvif_Notificat
     popup->show();
 }
 
-void OnvifClient::slotEventViewer()
-{
-    ONVIF_DEVICE_EX* device = selectedEventDevice();
-    if (device == nullptr)
-        return;
-    EventViewer viewer(&device->onvif_device, nullptr,
-        Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-    connect(this, &OnvifClient::eventNotifyEx, &viewer, &EventViewer::slotEventNotifyEx);
-    Prompt::exec(viewer);
-}

@@ -1,18 +1,17 @@
-// Motion arming of the main window: per-channel motion notifications and record on
+// Motion arming of the camera events: per-channel motion notifications and record on
 // motion (one by one from the tile, or in bulk while the recording strip's
 // "REC on motion" is on). Arming makes sure the camera's events arrive.
-#include "ui/main/onvifclient.h"
+#include "ui/live/camera_event_intake.h"
 
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "base/sys_log.h"
 #include "onvif/events/onvif_event_subscribe.h"
-#include "ui/live/onvifclient_live_state.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
-#include "ui_OnvifClient.h"
+#include <QAbstractButton>
 
 namespace {
 
@@ -40,57 +39,95 @@ bool deviceBusy(const ONVIF_DEVICE_EX* device)
 
 } // namespace
 
-void OnvifClient::initMotionArming()
-{
-    WidgetManager* wall = ui->widgetManager;
-    connect(wall, &WidgetManager::motionAlertRequested, this, &OnvifClient::toggleMotionAlerts);
-    connect(wall, &WidgetManager::motionRecordingRequested, this, &OnvifClient::toggleMotionRecording);
-    connect(wall, &WidgetManager::liveDiagnosticChanged, this, &OnvifClient::slotLiveDiagnosticChanged);
-    connect(wall, &WidgetManager::checkPlaybackSource, this, &OnvifClient::inspectVmsSource);
-}
-
-OnvifClient::RecordingSwitches OnvifClient::recordingSwitches() const
+CameraEventIntake::RecordingSwitches CameraEventIntake::recordingSwitches() const
 {
     RecordingSwitches s;
-    if (!live_ || !live_->autoRecButton)
+    if (!autoRecButton_)
         return s;
     s.present = true;
-    s.autoRec = live_->autoRecButton->isChecked();
-    s.recOnMotion = live_->recOnMotionButton && live_->recOnMotionButton->isChecked();
+    s.autoRec = autoRecButton_->isChecked();
+    s.recOnMotion = recOnMotionButton_ && recOnMotionButton_->isChecked();
     return s;
 }
 
 // The strip's toggles exclude each other; turning "REC on motion" off ends the bulk
-// arming with everything it remembered (ui/main/onvifclient_recording.cpp).
-void OnvifClient::setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion)
+// arming with everything it remembered (the recording controls' handler).
+void CameraEventIntake::setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion)
 {
-    live_->autoRecButton = autoRec;
-    live_->recOnMotionButton = recOnMotion;
+    autoRecButton_ = autoRec;
+    recOnMotionButton_ = recOnMotion;
     if (autoRec == nullptr || recOnMotion == nullptr)
         return;
-    connect(autoRec, &QAbstractButton::toggled, this, &OnvifClient::autoRecordingToggled);
-    connect(recOnMotion, &QAbstractButton::toggled, this, &OnvifClient::recordingOnMotionToggled);
+    connect(autoRec, &QAbstractButton::toggled, this, [this](bool on) {
+        if (hooks_.autoRecordingToggled)
+            hooks_.autoRecordingToggled(on);
+    });
+    connect(recOnMotion, &QAbstractButton::toggled, this, [this](bool on) {
+        if (hooks_.recordingOnMotionToggled)
+            hooks_.recordingOnMotionToggled(on);
+    });
 }
 
-bool OnvifClient::motionAlertArmed(const QString& key) const
+void CameraEventIntake::setAutoRecChecked(bool on)
 {
-    return live_ && live_->motionAlerts.isArmed(key);
+    if (autoRecButton_)
+        autoRecButton_->setChecked(on);
 }
 
-const QHash<QString, QString>& OnvifClient::motionRecordingStatus() const
+void CameraEventIntake::setRecOnMotionChecked(bool on)
 {
-    return live_->motionRecordingStatus;
+    if (recOnMotionButton_)
+        recOnMotionButton_->setChecked(on);
 }
 
-bool OnvifClient::motionRecordingArmed(const QString& key) const
+bool CameraEventIntake::playAllRunning() const
+{
+    return hooks_.playAllRunning && hooks_.playAllRunning();
+}
+
+void CameraEventIntake::refreshRecordingControls()
+{
+    if (hooks_.refreshRecordingControls)
+        hooks_.refreshRecordingControls();
+}
+
+bool CameraEventIntake::motionRecordingScopeInUse() const
+{
+    return !motionScope_.channels.isEmpty() || !motionScope_.bulk.isEmpty();
+}
+
+void CameraEventIntake::clearMotionScope()
+{
+    motionScope_.channels.clear();
+    motionScope_.clearBulk();
+}
+
+void CameraEventIntake::endBulkMotionRecording()
+{
+    motionScope_.clearBulk();
+    subscribeFailed_.clear();
+    motionRecordingStatus_.clear();
+}
+
+bool CameraEventIntake::motionAlertArmed(const QString& key) const
+{
+    return motionAlerts_.isArmed(key);
+}
+
+const QHash<QString, QString>& CameraEventIntake::motionRecordingStatus() const
+{
+    return motionRecordingStatus_;
+}
+
+bool CameraEventIntake::motionRecordingArmed(const QString& key) const
 {
     const RecordingSwitches s = recordingSwitches();
     if (!s.present || s.autoRec)
         return false;
-    return live_->motionScope.contains(key);
+    return motionScope_.contains(key);
 }
 
-ONVIF_DEVICE_EX* OnvifClient::motionEventDevice(LiveWorkspace::Channel channel) const
+ONVIF_DEVICE_EX* CameraEventIntake::motionEventDevice(LiveWorkspace::Channel channel) const
 {
     if (!channel.isValid())
         return nullptr;
@@ -102,7 +139,7 @@ ONVIF_DEVICE_EX* OnvifClient::motionEventDevice(LiveWorkspace::Channel channel) 
     return device != nullptr && device->is_p2p == 0 ? device : nullptr;
 }
 
-bool OnvifClient::ensureMotionEventReceiver(VideoWidget* tile, const QString& title, bool quiet)
+bool CameraEventIntake::ensureMotionEventReceiver(VideoWidget* tile, const QString& title, bool quiet)
 {
     ONVIF_DEVICE_EX* device = tile != nullptr ? motionEventDevice(tile->workspaceChannel()) : nullptr;
     if (device == nullptr)
@@ -142,25 +179,25 @@ bool OnvifClient::ensureMotionEventReceiver(VideoWidget* tile, const QString& ti
     return false;
 }
 
-void OnvifClient::toggleMotionAlerts(VideoWidget* tile)
+void CameraEventIntake::toggleMotionAlerts(VideoWidget* tile)
 {
     if (!eligible(tile))
         return;
     const QString key = channelCameraKey(tile);
     bool armed = false;
-    if (!live_->motionAlerts.isArmed(key)) {
+    if (!motionAlerts_.isArmed(key)) {
         if (!ensureMotionEventReceiver(tile, tr("Motion notifications"), false))
             return;
         armed = true;
     }
-    live_->motionAlerts.setArmed(key, armed);
-    for (const auto& [number, other] : ui->widgetManager->liveMediaTiles()) {
+    motionAlerts_.setArmed(key, armed);
+    for (const auto& [number, other] : wall_->liveMediaTiles()) {
         if (other->isDirectLive() && channelCameraKey(other) == key)
             other->setMotionAlertEnabled(armed);
     }
 }
 
-void OnvifClient::toggleMotionRecording(VideoWidget* tile)
+void CameraEventIntake::toggleMotionRecording(VideoWidget* tile)
 {
     if (!eligible(tile))
         return;
@@ -180,14 +217,14 @@ void OnvifClient::toggleMotionRecording(VideoWidget* tile)
             return;
         enabled = true;
     }
-    live_->motionScope.setChannel(key, enabled, s.recOnMotion);
+    motionScope_.setChannel(key, enabled, s.recOnMotion);
     syncMotionRecordingTiles();
     refreshRecordingControls();
 }
 
-void OnvifClient::syncMotionRecordingTiles()
+void CameraEventIntake::syncMotionRecordingTiles()
 {
-    for (const auto& [number, tile] : ui->widgetManager->liveMediaTiles()) {
+    for (const auto& [number, tile] : wall_->liveMediaTiles()) {
         if (tile->isDirectLive())
             tile->setMotionRecordingEnabled(motionRecordingArmed(channelCameraKey(tile)));
     }
@@ -195,16 +232,15 @@ void OnvifClient::syncMotionRecordingTiles()
 
 // At most one quiet subscription per refresh: a wall of new cameras is subscribed
 // one camera per tick, the others wait their turn.
-void OnvifClient::refreshBulkMotionRecording()
+void CameraEventIntake::refreshBulkMotionRecording()
 {
     if (playAllRunning())
         return;
-    OnvifClientLive& live = *live_;
     QSet<QString> seen;
     QSet<QString> armedNow;
     QHash<QString, QString> status;
     bool attempted = false;
-    for (const auto& [number, tile] : ui->widgetManager->liveMediaTiles()) {
+    for (const auto& [number, tile] : wall_->liveMediaTiles()) {
         if (number == 0 || !eligible(tile))
             continue;
         LiveWorkspace::Channel channel = tile->workspaceChannel();
@@ -213,7 +249,7 @@ void OnvifClient::refreshBulkMotionRecording()
         channel.source.clear();
         const QString deviceKey = LiveDiagnostics::cameraKey(channel.key());
         seen.insert(deviceKey);
-        if (live.motionScope.excluded.contains(channelKey)) {
+        if (motionScope_.excluded.contains(channelKey)) {
             status.insert(channelKey, tr("Motion recording off for this channel"));
             continue;
         }
@@ -226,7 +262,7 @@ void OnvifClient::refreshBulkMotionRecording()
             continue;
         }
         if (device->onvif_device.Capabilities.Events.support && !deviceBusy(device)) {
-            if (live.subscribeFailed.contains(deviceKey)) {
+            if (subscribeFailed_.contains(deviceKey)) {
                 status.insert(channelKey, tr("Event subscription failed \u2014 try Event poll"));
             } else if (attempted) {
                 status.insert(channelKey, tr("Waiting for event subscription"));
@@ -235,7 +271,7 @@ void OnvifClient::refreshBulkMotionRecording()
                 if (ensureMotionEventReceiver(tile, QString(), true)) {
                     armedNow.insert(channelKey);
                 } else {
-                    live.subscribeFailed.insert(deviceKey);
+                    subscribeFailed_.insert(deviceKey);
                     status.insert(channelKey, tr("Event subscription failed \u2014 try Event poll"));
                 }
             }
@@ -244,24 +280,24 @@ void OnvifClient::refreshBulkMotionRecording()
         status.insert(channelKey,
             deviceBusy(device) ? tr("Waiting for camera details") : tr("ONVIF events not available"));
     }
-    for (auto it = live.subscribeFailed.begin(); it != live.subscribeFailed.end();) {
+    for (auto it = subscribeFailed_.begin(); it != subscribeFailed_.end();) {
         if (seen.contains(*it))
             ++it;
         else
-            it = live.subscribeFailed.erase(it);
+            it = subscribeFailed_.erase(it);
     }
-    live.motionRecordingStatus = status;
-    live.motionScope.bulk = armedNow;
+    motionRecordingStatus_ = status;
+    motionScope_.bulk = armedNow;
     syncMotionRecordingTiles();
 }
 
 // One channel shown on several tiles records once, on its first visible tile that
 // can record.
-void OnvifClient::applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes)
+void CameraEventIntake::applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes)
 {
     if (changes.isEmpty())
         return;
-    const QList<QPair<int, VideoWidget*>> tiles = ui->widgetManager->liveMediaTiles();
+    const QList<QPair<int, VideoWidget*>> tiles = wall_->liveMediaTiles();
     for (const auto& [key, active] : changes) {
         if (!motionRecordingArmed(key))
             continue;
@@ -283,15 +319,13 @@ void OnvifClient::applyMotionRecordingChanges(const QList<std::pair<QString, boo
     refreshRecordingControls();
 }
 
-void OnvifClient::clearMotionRecordingScope()
+void CameraEventIntake::clearMotionRecordingScope()
 {
-    if (!live_)
-        return;
-    live_->motionScope.channels.clear();
-    live_->motionScope.clearBulk();
-    if (live_->recOnMotionButton) {
-        const bool blocked = live_->recOnMotionButton->blockSignals(true);
-        live_->recOnMotionButton->setChecked(false);
-        live_->recOnMotionButton->blockSignals(blocked);
+    motionScope_.channels.clear();
+    motionScope_.clearBulk();
+    if (recOnMotionButton_) {
+        const bool blocked = recOnMotionButton_->blockSignals(true);
+        recOnMotionButton_->setChecked(false);
+        recOnMotionButton_->blockSignals(blocked);
     }
 }

@@ -3,7 +3,7 @@
 // per device (the record's handle is the busy mark); a match while one runs is
 // dropped, not queued. A motion acts when it begins: the message that reports its
 // end starts no rule and raises no pop-up.
-#include "ui/main/onvifclient.h"
+#include "ui/live/camera_event_intake.h"
 
 #include "app/device_data.h"
 #include "app/live_camera_events.h"
@@ -16,7 +16,6 @@
 #include "ui/live/event_worker_wait.h"
 #include "ui/kit/prompt.h"
 #include "app/worker_registry.h"
-#include "ui/devices/device_list_controller.h"
 
 #include <QProcess>
 
@@ -42,19 +41,19 @@ bool reportsMotionEnd(const onvif_NotificationMessage& message)
 
 } // namespace
 
-void OnvifClient::doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list)
+void CameraEventIntake::doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list)
 {
     for (_NotificationMessageList* node = list; node != nullptr; node = node->next) {
         const onvif_NotificationMessage& message = node->NotificationMessage;
         if (isMotionDetectEvent(message.Topic) && reportsMotionEnd(message))
             continue;
         doEventAction(device, message);
-        if (isMotionDetectEvent(message.Topic) && m_sysConfig.popupVideoWindow)
+        if (isMotionDetectEvent(message.Topic) && hooks_.popupVideoWindow && hooks_.popupVideoWindow())
             doMDPopupWindow(device, message);
     }
 }
 
-void OnvifClient::doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message)
+void CameraEventIntake::doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message)
 {
     const bool motion = isMotionDetectEvent(message.Topic);
     if (motion && reportsMotionEnd(message))
@@ -71,7 +70,7 @@ void OnvifClient::doEventAction(ONVIF_DEVICE_EX* device, const onvif_Notificatio
     }
 }
 
-void OnvifClient::startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventAction& rule)
+void CameraEventIntake::startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventAction& rule)
 {
     if (hasBusyMark(device->goto_preset_thread))
         return;
@@ -89,7 +88,7 @@ void OnvifClient::startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventActi
     auto wait = std::make_shared<EventWorkerWait>();
     const int holdMs = eventIntakeTiming().gotoHoldMs;
     setBusyMark(device->goto_preset_thread, pthread_t(1));
-    const int id = workers_->start(
+    const int id = workers_.start(
         "event-goto-preset", device,
         [device, job, wait, holdMs](MacOnvifIo::Gate&) {
             onvif_ptz_GotoPreset(&job->target.onvif_device, &job->request, nullptr);
@@ -103,7 +102,7 @@ void OnvifClient::startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventActi
 }
 
 // The rule's whole text is the program: no shell, no splitting, no arguments.
-void OnvifClient::startProgramAction(ONVIF_DEVICE_EX* device, const EventAction& rule)
+void CameraEventIntake::startProgramAction(ONVIF_DEVICE_EX* device, const EventAction& rule)
 {
     if (hasBusyMark(device->call_program_thread))
         return;
@@ -111,7 +110,7 @@ void OnvifClient::startProgramAction(ONVIF_DEVICE_EX* device, const EventAction&
     if (program.isEmpty())
         return;
     setBusyMark(device->call_program_thread, pthread_t(1));
-    const int id = workers_->start("event-program", device, [device, program](MacOnvifIo::Gate&) {
+    const int id = workers_.start("event-program", device, [device, program](MacOnvifIo::Gate&) {
         if (!QProcess::startDetached(program, {}))
             log_ios_print(LL_WARN, "[EVENT] could not start the event action program %s\n",
                 program.toUtf8().constData());
@@ -121,12 +120,13 @@ void OnvifClient::startProgramAction(ONVIF_DEVICE_EX* device, const EventAction&
         setBusyMark(device->call_program_thread, 0);
 }
 
-void OnvifClient::slotEventActionSetting()
+void CameraEventIntake::slotEventActionSetting()
 {
     ONVIF_DEVICE_EX* device = selectedEventDevice();
     if (device == nullptr || g_pDevData == nullptr)
         return;
-    EventActionSetting dialog(g_pDevData->deviceModel, device, this, Qt::Dialog | Qt::WindowCloseButtonHint);
+    EventActionSetting dialog(g_pDevData->deviceModel, device, host_, Qt::Dialog | Qt::WindowCloseButtonHint);
     if (Prompt::exec(dialog) == QDialog::Accepted)
-        deviceList_->saveChangedDeviceList();
+        if (hooks_.saveChangedDeviceList)
+            hooks_.saveChangedDeviceList();
 }

@@ -1,0 +1,198 @@
+// Camera events of the console: the receiver's callbacks and the pull-point poll
+// workers queue notifications; the user interface thread drains the queue into the
+// session's event history and each device's stored messages, runs the event
+// actions and raises the motion pop-up. Motion arming (notifications and record on
+// motion, one by one from a tile or in bulk from the recording strip) makes sure
+// the camera's events arrive. Made by the main window with its collaborators
+// handed in; what belongs to other concerns is reached through the hooks.
+#pragma once
+
+#include "app/live_camera_events.h"
+#include "app/live_diagnostics.h"
+#include "app/live_motion_arming.h"
+#include "app/live_workspace.h"
+#include "app/onvif_device_ex.h"
+#include "onvif/events/onvif_event.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class DeviceModel;
+class DeviceTree;
+class EventWorkerWait;
+class MDPopupWindow;
+class QAbstractButton;
+class QAction;
+class QDialog;
+class QSystemTrayIcon;
+class QWidget;
+class VideoWidget;
+class WidgetManager;
+class WorkerRegistry;
+
+class CameraEventIntake : public QObject {
+    Q_OBJECT
+
+public:
+    // What the intake asks of the other concerns; each may be empty.
+    struct Hooks {
+        // The device context menu's actions (subscribe and poll are among them).
+        std::function<QList<QAction*>()> deviceActions;
+        std::function<QSystemTrayIcon*()> trayIcon;
+        // The status pill's notice: text, state, duration.
+        std::function<void(const QString&, const char*, int)> showStatusNotice;
+        std::function<void()> saveChangedDeviceList;
+        std::function<bool()> playAllRunning;
+        std::function<void()> refreshRecordingControls;
+        // The recording strip's toggles, once a strip hands them in.
+        std::function<void(bool)> autoRecordingToggled;
+        std::function<void(bool)> recordingOnMotionToggled;
+        // Whether a motion message raises the pop-up (the settings snapshot).
+        std::function<bool()> popupVideoWindow;
+        // The connection incidents the event centre shows beside the events.
+        std::function<const LiveDiagnostics::History&()> diagnosticHistory;
+        std::function<QHash<QString, QString>()> diagnosticNames;
+    };
+
+    // deviceModel: the store's model pointer (may hold null); host: the window the
+    // dialogs and the event centre belong to; all outlive the intake.
+    CameraEventIntake(DeviceModel** deviceModel, DeviceTree* tree, WidgetManager* wall, WorkerRegistry& workers,
+        QWidget* host, Hooks hooks, QObject* parent = nullptr);
+    ~CameraEventIntake() override;
+
+    // ---- The receiver ----
+    // Starts the notification receiver on address (empty: the default interface)
+    // and port, and registers the callbacks whether it started or not.
+    void startReceiver(const QString& address, int port);
+    // Stops the receiver and drops the callbacks.
+    void stopReceiver();
+    // Whether the event notification receiver listens; subscriptions need it.
+    bool eventReceiverRunning() const { return eventReceiverRunning_; }
+    // Releases what is still queued and the pop-up (window shutdown); later
+    // notifications are freed on arrival.
+    void releaseIntake();
+
+    // ---- Intake ----
+    // The receiver's and the poll workers' intake: appends a copy of the entry
+    // (which takes over its message list) and emits eventNotify.
+    void onEventNotify(Notify_REQ* notify);
+    // Drains the whole queue.
+    void slotEventNotify();
+    // The tray balloon of notify_nums messages of device.
+    void slotEventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nums);
+    // The check states and texts of the subscribe and poll actions for device
+    // (the device menu calls it before showing).
+    void syncEventActions(const ONVIF_DEVICE_EX* device);
+    // The device menu's commands on the tree's current device.
+    void slotEventSubscribe();
+    void slotEventPoll();
+    void slotEventViewer();
+    void slotEventActionSetting();
+    // The events received this session.
+    const LiveCameraEvents::History& liveCameraEventHistory() const;
+    static bool isMotionDetectEvent(const char* topic);
+    // The motion pop-up, once motion raised it; null before.
+    MDPopupWindow* motionPopup() const;
+    void closeMotionPopup();
+
+    // ---- Motion arming ----
+    // The recording strip's switches as the intake reads them; present is false
+    // until a strip hands its buttons in.
+    struct RecordingSwitches {
+        bool present = false;
+        bool autoRec = false;
+        bool recOnMotion = false;
+    };
+    RecordingSwitches recordingSwitches() const;
+    // The strip's "Auto REC" and "REC on motion" toggles (null: no strip).
+    void setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion);
+    // Checks the strip's toggle (its toggled handler runs); nothing without a strip.
+    void setAutoRecChecked(bool on);
+    void setRecOnMotionChecked(bool on);
+    // Whether motion changes of the camera key start or end recordings.
+    bool motionRecordingArmed(const QString& key) const;
+    // Channels armed one by one or in bulk.
+    bool motionRecordingScopeInUse() const;
+    // Forgets the channels armed one by one and in bulk.
+    void clearMotionScope();
+    // Ends the bulk arming with everything it remembered.
+    void endBulkMotionRecording();
+    ONVIF_DEVICE_EX* motionEventDevice(LiveWorkspace::Channel channel) const;
+    bool ensureMotionEventReceiver(VideoWidget* tile, const QString& title, bool quiet);
+    void toggleMotionAlerts(VideoWidget* tile);
+    void toggleMotionRecording(VideoWidget* tile);
+    void syncMotionRecordingTiles();
+    void refreshBulkMotionRecording();
+    bool motionAlertArmed(const QString& key) const;
+    // Camera key -> status text of the last bulk motion recording refresh.
+    const QHash<QString, QString>& motionRecordingStatus() const;
+    // Forgets every armed channel and puts "REC on motion" back without its handler.
+    void clearMotionRecordingScope();
+
+    // ---- The live event centre ----
+    // Opens it, or raises the open one.
+    void showLiveEventCenter();
+    QDialog* liveEventCenterWindow() const;
+    const LiveDiagnostics::History& liveDiagnosticHistory() const;
+    QHash<QString, QString> liveDiagnosticNames() const;
+
+signals:
+    // Emitted on the thread that queued a notification.
+    void eventNotify();
+    void eventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nums);
+    void liveCameraEventsChanged();
+    // The connection history changed (the window relays it).
+    void liveHistoryChanged();
+
+private:
+    struct State;
+
+    void stopEventPollWorker(ONVIF_DEVICE_EX* device);
+    void eventPoll(ONVIF_DEVICE_EX* device, int index, EventWorkerWait& wait);
+    bool collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _NotificationMessageList* list,
+        QList<QString>& alertTexts, QList<std::pair<QString, bool>>& recordingChanges);
+    void applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes);
+    // Adds the camera and channel of a motion message to the pop-up and shows it.
+    void doMDPopupWindow(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message);
+    ONVIF_DEVICE_EX* selectedEventDevice() const;
+    QAction* deviceAction(const char* name) const;
+    void showTrayMessage(const QString& title, const QString& text, int durationMs);
+    DeviceModel* deviceModel() const;
+    bool playAllRunning() const;
+    void refreshRecordingControls();
+    // Event actions.
+    void doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list);
+    void doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message);
+    void startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
+    void startProgramAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
+
+    DeviceModel** deviceModel_;
+    DeviceTree* tree_;
+    WidgetManager* wall_;
+    WorkerRegistry& workers_;
+    QWidget* host_;
+    Hooks hooks_;
+    // Received notifications, their mutex, the history, the pop-up and the poll workers.
+    std::unique_ptr<State> events_;
+    bool eventReceiverRunning_ = false;
+
+    // Motion arming: the notified channels, the recording scope, devices whose quiet
+    // subscription failed in a bulk refresh, the refresh's status per channel, and
+    // the recording strip's toggles once a strip hands them in.
+    LiveCameraEvents::MotionAlerts motionAlerts_;
+    LiveCameraEvents::MotionRecordingScope motionScope_;
+    QSet<QString> subscribeFailed_;
+    QHash<QString, QString> motionRecordingStatus_;
+    QPointer<QAbstractButton> autoRecButton_;
+    QPointer<QAbstractButton> recOnMotionButton_;
+    // The live event centre, at most one.
+    QPointer<QDialog> eventCenter_;
+};
