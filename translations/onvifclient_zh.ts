@@ -2614,6 +2614,133 @@ Reason: %2</source>
     </message>
 </context>
 <context>
+    <name>LiveOpener</name>
+    <message>
+        <source>Not enough live tiles</source>
+        <translation>实时画面窗口不足</translation>
+    </message>
+    <message>
+        <source>A live layout can show up to 64 tiles. Open fewer channels at a time.</source>
+        <translation>实时布局最多显示 64 个画面。请一次打开更少的通道。</translation>
+    </message>
+    <message>
+        <source>Open more live channels</source>
+        <translation>打开更多实时通道</translation>
+    </message>
+    <message>
+        <source>There are not enough free tiles. Switch to a %1-tile layout without closing the current streams?</source>
+        <translation>空闲画面不足。是否切换到 %1 画面布局且不关闭当前码流？</translation>
+    </message>
+    <message>
+        <source>The device is offline or still loading.</source>
+        <translation>设备离线或仍在加载。</translation>
+    </message>
+    <message>
+        <source>This device has no available video stream.</source>
+        <translation>此设备没有可用的视频码流。</translation>
+    </message>
+    <message>
+        <source>The live view is changing. Wait a moment, then drop the camera again.</source>
+        <translation>实时画面正在变化。请稍候，然后再次拖放摄像机。</translation>
+    </message>
+    <message>
+        <source>This tile is recording. Drop the camera onto another tile.</source>
+        <translation>此画面正在录像。请将摄像机拖放到其他画面。</translation>
+    </message>
+    <message>
+        <source>Choose a channel</source>
+        <translation>选择通道</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>通道 %1</translation>
+    </message>
+    <message>
+        <source>No channels are available yet. Try again after the device loads.</source>
+        <translation>暂无可用通道。请在设备加载后重试。</translation>
+    </message>
+    <message>
+        <source>The remote device is offline or still connecting.</source>
+        <translation>远程设备离线或仍在连接。</translation>
+    </message>
+    <message>
+        <source>This channel has no available video stream.</source>
+        <translation>此通道没有可用的视频码流。</translation>
+    </message>
+    <message>
+        <source>Play stream URL</source>
+        <translation>播放码流地址</translation>
+    </message>
+    <message>
+        <source>Camera stream URL (RTSP, RTSPS or HTTP(S) tunnel):</source>
+        <translation>摄像机码流地址（RTSP、RTSPS 或 HTTP(S) 隧道）：</translation>
+    </message>
+    <message>
+        <source>Enter a valid camera stream URL without credentials. The player uses the camera login.</source>
+        <translation>请输入不含凭据的有效摄像机码流地址。播放器使用摄像机登录信息。</translation>
+    </message>
+    <message>
+        <source>Checking camera information…</source>
+        <translation>正在检查摄像机信息…</translation>
+    </message>
+    <message>
+        <source>The video stream rejected the login. Check the username, password and camera permissions.</source>
+        <translation>视频流拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the saved login. Check the username and password.</source>
+        <translation>摄像机拒绝了已保存的登录信息。请检查用户名和密码。</translation>
+    </message>
+    <message>
+        <source>Enter the camera login to open its video.</source>
+        <translation>请输入摄像机登录信息以打开其视频。</translation>
+    </message>
+    <message>
+        <source>Checking camera login…</source>
+        <translation>正在检查摄像机登录…</translation>
+    </message>
+    <message>
+        <source>Could not start the camera check. Try again.</source>
+        <translation>无法开始检查摄像机，请重试。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the login. Check the username, password and camera permissions.</source>
+        <translation>摄像机拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
+    </message>
+    <message>
+        <source>The camera did not respond. Check its network connection and try again.</source>
+        <translation>摄像机没有响应。请检查其网络连接后重试。</translation>
+    </message>
+    <message>
+        <source>Could not read camera information. Check the ONVIF address and try again.</source>
+        <translation>无法读取摄像机信息。请检查 ONVIF 地址后重试。</translation>
+    </message>
+    <message>
+        <source>Could not read camera information. Check the camera&apos;s ONVIF address.</source>
+        <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
+    </message>
+    <message>
+        <source>Live channels</source>
+        <translation>实时通道</translation>
+    </message>
+    <message>
+        <source>All channels are already open.</source>
+        <translation>所有通道均已打开。</translation>
+    </message>
+    <message>
+        <source>No additional channels are currently available.</source>
+        <translation>当前没有其他可用通道。</translation>
+    </message>
+    <message>
+        <source>Refreshing live tiles. Use Stop all to cancel.</source>
+        <translation>正在刷新实时画面。使用“全部停止”可取消。</translation>
+    </message>
+    <message>
+        <source>Refresh the live tiles and reopen available cameras in order.</source>
+        <translation>刷新实时画面并按顺序重新打开可用的摄像机。</translation>
+    </message>
+</context>
+<context>
     <name>LiveVideoSecurity</name>
     <message>
         <source>Not confirmed</source>
@@ -4066,112 +4193,12 @@ Reason: %2</source>
         <translation>请选择父设备后再删除。</translation>
     </message>
     <message>
-        <source>Checking camera information…</source>
-        <translation>正在检查摄像机信息…</translation>
-    </message>
-    <message>
-        <source>The video stream rejected the login. Check the username, password and camera permissions.</source>
-        <translation>视频流拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
-    </message>
-    <message>
-        <source>The camera rejected the saved login. Check the username and password.</source>
-        <translation>摄像机拒绝了已保存的登录信息。请检查用户名和密码。</translation>
-    </message>
-    <message>
-        <source>Enter the camera login to open its video.</source>
-        <translation>请输入摄像机登录信息以打开其视频。</translation>
-    </message>
-    <message>
         <source>Checking camera login…</source>
         <translation>正在检查摄像机登录…</translation>
     </message>
     <message>
         <source>Could not start the camera check. Try again.</source>
         <translation>无法开始检查摄像机，请重试。</translation>
-    </message>
-    <message>
-        <source>The camera rejected the login. Check the username, password and camera permissions.</source>
-        <translation>摄像机拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
-    </message>
-    <message>
-        <source>The camera did not respond. Check its network connection and try again.</source>
-        <translation>摄像机没有响应。请检查其网络连接后重试。</translation>
-    </message>
-    <message>
-        <source>Could not read camera information. Check the ONVIF address and try again.</source>
-        <translation>无法读取摄像机信息。请检查 ONVIF 地址后重试。</translation>
-    </message>
-    <message>
-        <source>Could not read camera information. Check the camera&apos;s ONVIF address.</source>
-        <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
-    </message>
-    <message>
-        <source>Not enough live tiles</source>
-        <translation>实时画面窗口不足</translation>
-    </message>
-    <message>
-        <source>A live layout can show up to 64 tiles. Open fewer channels at a time.</source>
-        <translation>实时布局最多显示 64 个画面。请一次打开更少的通道。</translation>
-    </message>
-    <message>
-        <source>Open more live channels</source>
-        <translation>打开更多实时通道</translation>
-    </message>
-    <message>
-        <source>There are not enough free tiles. Switch to a %1-tile layout without closing the current streams?</source>
-        <translation>空闲画面不足。是否切换到 %1 画面布局且不关闭当前码流？</translation>
-    </message>
-    <message>
-        <source>The device is offline or still loading.</source>
-        <translation>设备离线或仍在加载。</translation>
-    </message>
-    <message>
-        <source>This device has no available video stream.</source>
-        <translation>此设备没有可用的视频码流。</translation>
-    </message>
-    <message>
-        <source>The live view is changing. Wait a moment, then drop the camera again.</source>
-        <translation>实时画面正在变化。请稍候，然后再次拖放摄像机。</translation>
-    </message>
-    <message>
-        <source>This tile is recording. Drop the camera onto another tile.</source>
-        <translation>此画面正在录像。请将摄像机拖放到其他画面。</translation>
-    </message>
-    <message>
-        <source>Choose a channel</source>
-        <translation>选择通道</translation>
-    </message>
-    <message>
-        <source>Channel %1</source>
-        <translation>通道 %1</translation>
-    </message>
-    <message>
-        <source>No channels are available yet. Try again after the device loads.</source>
-        <translation>暂无可用通道。请在设备加载后重试。</translation>
-    </message>
-    <message>
-        <source>The remote device is offline or still connecting.</source>
-        <translation>远程设备离线或仍在连接。</translation>
-    </message>
-    <message>
-        <source>This channel has no available video stream.</source>
-        <translation>此通道没有可用的视频码流。</translation>
-    </message>
-    <message>
-        <source>Live channels</source>
-        <translation>实时通道</translation>
-    </message>
-    <message>
-        <source>All channels are already open.</source>
-        <translation>所有通道均已打开。</translation>
-    </message>
-    <message>
-        <source>No additional channels are currently available.</source>
-        <translation>当前没有其他可用通道。</translation>
-    </message>
-    <message>
-        <source>Refreshing live tiles. Use Stop all to cancel.</source>
-        <translation>正在刷新实时画面。使用“全部停止”可取消。</translation>
     </message>
     <message>
         <source>Drag to resize the device panel. Click to hide it.</source>
@@ -4632,18 +4659,6 @@ Reason: %2</source>
     <message>
         <source>Layout restored. Open a saved view or use Play all to start the camera streams.</source>
         <translation>布局已恢复。请打开已保存视图或使用“全部播放”启动摄像机视频流。</translation>
-    </message>
-    <message>
-        <source>Play stream URL</source>
-        <translation>播放码流地址</translation>
-    </message>
-    <message>
-        <source>Camera stream URL (RTSP, RTSPS or HTTP(S) tunnel):</source>
-        <translation>摄像机码流地址（RTSP、RTSPS 或 HTTP(S) 隧道）：</translation>
-    </message>
-    <message>
-        <source>Enter a valid camera stream URL without credentials. The player uses the camera login.</source>
-        <translation>请输入不含凭据的有效摄像机码流地址。播放器使用摄像机登录信息。</translation>
     </message>
     <message>
         <source>Stop video poll</source>

@@ -7,6 +7,7 @@
 #include "app/device_model.h"
 #include "base/sys_log.h"
 #include "onvif/events/onvif_event_subscribe.h"
+#include "ui/live/live_opener.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
@@ -46,7 +47,6 @@ void OnvifClient::initMotionArming()
     connect(wall, &WidgetManager::motionAlertRequested, this, &OnvifClient::toggleMotionAlerts);
     connect(wall, &WidgetManager::motionRecordingRequested, this, &OnvifClient::toggleMotionRecording);
     connect(wall, &WidgetManager::liveDiagnosticChanged, this, &OnvifClient::slotLiveDiagnosticChanged);
-    connect(wall, &WidgetManager::checkPlaybackSource, this, &OnvifClient::inspectVmsSource);
 }
 
 OnvifClient::RecordingSwitches OnvifClient::recordingSwitches() const
@@ -197,7 +197,7 @@ void OnvifClient::syncMotionRecordingTiles()
 // one camera per tick, the others wait their turn.
 void OnvifClient::refreshBulkMotionRecording()
 {
-    if (playAllRunning())
+    if (liveOpener_->playAllRunning())
         return;
     OnvifClientLive& live = *live_;
     QSet<QString> seen;
@@ -277,7 +277,7 @@ void OnvifClient::applyMotionRecordingChanges(const QList<std::pair<QString, boo
             if (candidate == nullptr && number > 0 && tile->canStartLocalRecording() && !tile->localRecordingHasError())
                 candidate = tile;
         }
-        if (active && !recording && candidate != nullptr && !playAllRunning())
+        if (active && !recording && candidate != nullptr && !liveOpener_->playAllRunning())
             candidate->observeMotionRecording(true, true);
     }
     refreshRecordingControls();

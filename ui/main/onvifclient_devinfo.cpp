@@ -11,6 +11,7 @@
 #include "onvif/events/onvif_event_subscribe.h"
 #include "app/device_read_job.h"
 #include "app/worker_registry.h"
+#include "ui/live/live_opener.h"
 #include "ui_OnvifClient.h"
 
 #include <QCheckBox>
@@ -158,7 +159,7 @@ void OnvifClient::slotGetDevInfoFinished(void* devicePtr, bool ok)
 
     device->fail_count = ok ? 0 : device->fail_count + 1;
     finishSetLoginCheck(device);
-    finishManualCameraCheck(device, ok);
+    liveOpener_->finishManualCameraCheck(device, ok);
     updateDevice(device);
 }
 

@@ -8,6 +8,7 @@
 #include "base/sys_log.h"
 #include "onvif/discovery/onvif_probe.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/live_opener.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/kit/prompt.h"
 #include "ui/main/vms_command_bar.h"
@@ -148,8 +149,8 @@ void OnvifClient::initMainMenu()
         &OnvifClient::showLocalRecordings);
     connect(m.systemMenu->addAction(tr("Local recording timeline\u2026")), &QAction::triggered, this,
         &OnvifClient::showLocalArchiveTimeline);
-    connect(m.systemMenu->addAction(tr("Live stream usage\u2026")), &QAction::triggered, this,
-        &OnvifClient::showLiveMediaUsage);
+    connect(m.systemMenu->addAction(tr("Live stream usage\u2026")), &QAction::triggered, liveOpener_,
+        &LiveOpener::showLiveMediaUsage);
     m.systemMenu->addSeparator();
     m.exitAction = m.systemMenu->addAction(tr("E&xit"));
     m.exitAction->setShortcut(QKeySequence::Quit);

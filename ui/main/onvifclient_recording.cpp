@@ -7,6 +7,7 @@
 #include "archive/local_recording_reclaim.h"
 #include "base/sys_log.h"
 #include "ui/archive/local_archive_window.h"
+#include "ui/live/live_opener.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/onvifclient_recording_state.h"
 #include "ui/kit/prompt.h"
@@ -161,7 +162,7 @@ void OnvifClient::refreshRecordingControls()
     if (!recording_ || recording_->recordAll == nullptr)
         return;
     bool startable = false;
-    if (!playAllRunning()) {
+    if (!liveOpener_->playAllRunning()) {
         WidgetManager* wall = ui->widgetManager;
         for (int i = 0; i < wall->getWidgetNums() && !startable; ++i) {
             const VideoWidget* tile = wall->getWidget(i);
@@ -188,7 +189,7 @@ const QList<OnvifClient::RecordingJob>& OnvifClient::recordingStartQueue() const
 
 void OnvifClient::enqueueLocalRecordings(bool automatic)
 {
-    if (!recording_ || playAllRunning())
+    if (!recording_ || liveOpener_->playAllRunning())
         return;
     OnvifClientRecording& rec = *recording_;
     if (automatic) {
