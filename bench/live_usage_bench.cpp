@@ -13,6 +13,7 @@
 #include "bench/bench_app_env.h"
 #include "bench/bench_peer.h"
 #include "bench/bench_process.h"
+#include "ui/live/live_opener.h"
 #include "ui/main/onvifclient.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
@@ -110,11 +111,11 @@ void setFigures(OnvifClient& window, QTimer* tick, bool on)
 {
     if (on) {
         tick->start(1000);
-        window.showLiveMediaUsage();
+        window.liveOpener()->showLiveMediaUsage();
         return;
     }
     tick->stop();
-    if (QDialog* usage = window.liveMediaUsageWindow())
+    if (QDialog* usage = window.liveOpener()->liveMediaUsageWindow())
         usage->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

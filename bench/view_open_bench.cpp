@@ -16,6 +16,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "ui/live/live_open_pacing.h"
+#include "ui/live/live_opener.h"
 #include "ui/main/onvifclient.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_sub_widget.h"
@@ -161,7 +162,7 @@ std::unique_ptr<OpenRun> openView(OnvifClient& window, const QString& name, int 
     if (items.isEmpty())
         return failed(name, "the view is not listed");
     list->setCurrentItem(items.first());
-    const qsizetype stepsBefore = window.livePacingSteps().size();
+    const qsizetype stepsBefore = window.liveOpener()->livePacingSteps().size();
 
     auto run = std::make_unique<OpenRun>();
     run->firstFrameMs.assign(size_t(tiles), -1.0);
@@ -186,7 +187,7 @@ std::unique_ptr<OpenRun> openView(OnvifClient& window, const QString& name, int 
     }
     if (!benchWaitFor([&] { return std::count(run->firstFrameMs.begin(), run->firstFrameMs.end(), -1.0) == 0; }))
         return failed(name, "a tile painted no frame within 30 s");
-    const QList<LivePacingStep> steps = window.livePacingSteps().mid(stepsBefore);
+    const QList<LivePacingStep> steps = window.liveOpener()->livePacingSteps().mid(stepsBefore);
     if (!steps.isEmpty())
         run->openSpanMs = double(steps.last().atMs - steps.first().atMs);
     return run;

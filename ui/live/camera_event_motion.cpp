@@ -234,7 +234,7 @@ void CameraEventIntake::syncMotionRecordingTiles()
 // one camera per tick, the others wait their turn.
 void CameraEventIntake::refreshBulkMotionRecording()
 {
-    if (playAllRunning())
+    if (liveOpener_->playAllRunning())
         return;
     QSet<QString> seen;
     QSet<QString> armedNow;
@@ -313,7 +313,7 @@ void CameraEventIntake::applyMotionRecordingChanges(const QList<std::pair<QStrin
             if (candidate == nullptr && number > 0 && tile->canStartLocalRecording() && !tile->localRecordingHasError())
                 candidate = tile;
         }
-        if (active && !recording && candidate != nullptr && !playAllRunning())
+        if (active && !recording && candidate != nullptr && !liveOpener_->playAllRunning())
             candidate->observeMotionRecording(true, true);
     }
     refreshRecordingControls();

@@ -8,6 +8,7 @@
 #include "app/live_workspace.h"
 #include "ui/live/camera_event_intake.h"
 #include "ui/live/live_camera_events_panel.h"
+#include "ui/live/live_opener.h"
 #include "ui/live/live_window_timing.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/onvifclient.h"
@@ -21,12 +22,6 @@
 #include <QSettings>
 
 #include <algorithm>
-
-namespace {
-
-const char* const kIncidentsKey = "liveDiagnostics/v1/incidents";
-
-} // namespace
 
 namespace LiveEventCenterText {
 
@@ -161,45 +156,6 @@ void LiveEventCenter::refreshConnections()
 
 // ---- the window's side ----
 
-const LiveDiagnostics::History& OnvifClient::liveDiagnosticHistory() const
-{
-    return live_->history;
-}
-
-QHash<QString, QString> OnvifClient::liveDiagnosticNames() const
-{
-    QHash<QString, QString> names;
-    DeviceModel* model = deviceModel();
-    if (model == nullptr)
-        return names;
-    for (int row = 0; row < model->rowCount(); row++) {
-        const QModelIndex deviceRow = model->index(row, 0);
-        const ONVIF_DEVICE_EX* device = model->getOrgData(deviceRow);
-        if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
-            continue;
-        const QString deviceName = deviceRow.data(Qt::DisplayRole).toString();
-        auto record = [&](const QString& source, const QString& text) {
-            const LiveWorkspace::Channel channel = LiveWorkspace::channelFor(device, source);
-            if (channel.id.isEmpty() && (channel.host.isEmpty() || channel.port < 1 || channel.port > 65535))
-                return;
-            const QString alias = model->channelAlias(channel);
-            names[LiveDiagnostics::cameraKey(channel.key())] = alias.isEmpty() ? text : alias;
-        };
-        record(QString(), deviceName);
-        const int children = model->rowCount(deviceRow);
-        if (children > 0) {
-            for (int c = 0; c < children; c++) {
-                const QModelIndex child = model->index(c, 0, deviceRow);
-                record(model->videoSourceToken(child),
-                    QStringLiteral("%1 \u00B7 %2").arg(deviceName, child.data(Qt::DisplayRole).toString()));
-            }
-        } else if (const QStringList tokens = onvifVideoSourceTokens(device); tokens.size() == 1) {
-            record(tokens.first(), deviceName);
-        }
-    }
-    return names;
-}
-
 void OnvifClient::slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
     LiveDiagnostics::State state, LiveDiagnostics::Issue issue)
 {
@@ -207,10 +163,5 @@ void OnvifClient::slotLiveDiagnosticChanged(VideoWidget* tile, const QString& ca
         tile->setMotionAlertEnabled(cameraEventIntake()->motionAlertArmed(cameraKey));
         tile->setMotionRecordingEnabled(cameraEventIntake()->motionRecordingArmed(LiveDiagnostics::cameraKey(tile->workspaceChannel().key())));
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const bool changed = live_->history.observe(quint64(quintptr(tile)), cameraKey, mainStream, state, issue, now);
-    if (!changed)
-        return;
-    QSettings().setValue(QLatin1String(kIncidentsKey), live_->history.toSettings());
-    emit liveHistoryChanged();
+    liveOpener_->noteLiveDiagnostic(tile, cameraKey, mainStream, state, issue);
 }

@@ -3,8 +3,7 @@
 
 #include "app/media_rate.h"
 #include "ui/live/live_window_timing.h"
-#include "ui/live/onvifclient_live_state.h"
-#include "ui/main/onvifclient.h"
+#include "ui/live/live_opener.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -46,8 +45,8 @@ void sortRows(QList<Row>& rows)
 
 } // namespace LiveMediaUsageRate
 
-LiveMediaUsage::LiveMediaUsage(OnvifClient* owner)
-    : DialogTitleBar(owner, Qt::Dialog), ui(new Ui_LiveMediaUsage), window(owner)
+LiveMediaUsage::LiveMediaUsage(LiveOpener* opener, QWidget* parent)
+    : DialogTitleBar(parent, Qt::Dialog), ui(new Ui_LiveMediaUsage), opener(opener)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -76,7 +75,7 @@ void LiveMediaUsage::refresh()
 
     QList<Row> rows;
     QHash<const VideoWidget*, Baseline> seen;
-    for (const auto& [number, tile] : window->widgetManager()->liveMediaTiles()) {
+    for (const auto& [number, tile] : opener->wall()->liveMediaTiles()) {
         const std::optional<LiveMediaSample> sample = tile->liveMediaSample();
         if (!sample)
             continue;
@@ -128,23 +127,4 @@ void LiveMediaUsage::refresh()
         }
     }
     table->setUpdatesEnabled(true);
-}
-
-// ---- the window's side ----
-
-void OnvifClient::showLiveMediaUsage()
-{
-    if (live_->usageWindow) {
-        live_->usageWindow->raise();
-        live_->usageWindow->activateWindow();
-        return;
-    }
-    auto* usage = new LiveMediaUsage(this);
-    live_->usageWindow = usage;
-    usage->show();
-}
-
-QDialog* OnvifClient::liveMediaUsageWindow() const
-{
-    return live_ ? live_->usageWindow.data() : nullptr;
 }

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-class OnvifClient;
+class LiveOpener;
 class VideoWidget;
 class Ui_LiveMediaUsage;
 
@@ -54,15 +54,15 @@ class LiveMediaUsage : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    // window outlives the usage window (it is the parent).
-    explicit LiveMediaUsage(OnvifClient* window);
+    // opener outlives the usage window; parent: the main window.
+    LiveMediaUsage(LiveOpener* opener, QWidget* parent);
     ~LiveMediaUsage() override;
 
     void refresh();
 
 private:
     std::unique_ptr<Ui_LiveMediaUsage> ui;
-    OnvifClient* window;
+    LiveOpener* opener;
     QHash<const VideoWidget*, LiveMediaUsageRate::Baseline> baselines;
     QElapsedTimer clock;
     QTimer refreshTimer;

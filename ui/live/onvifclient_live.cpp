@@ -1,13 +1,14 @@
 // The live workspace of the main window: its state, its timers and the wiring of the
-// wall's requests (Local Playback, dropped channels, layout changes). Streams on
-// tiles: onvifclient_live_open.cpp and onvifclient_live_queue.cpp; layouts and the
-// tour: onvifclient_layouts.cpp and onvifclient_tour.cpp; recording controls:
+// wall's requests (Local Playback, layout changes), and the live-opening slots,
+// which forward to the LiveOpener (ui/live/live_opener.h). Layouts and the tour:
+// onvifclient_layouts.cpp and onvifclient_tour.cpp; recording controls:
 // ui/main/onvifclient_recording.cpp.
 #include "ui/main/onvifclient.h"
 
 #include "base/sys_log.h"
 #include "ui/archive/local_archive_window.h"
 #include "ui/live/camera_event_intake.h"
+#include "ui/live/live_opener.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/wall/widget_manager.h"
 
@@ -23,17 +24,12 @@ void OnvifClientLiveDeleter::operator()(OnvifClientLive* state) const
 void OnvifClient::initLiveWorkspace()
 {
     live_.reset(new OnvifClientLive);
-    connect(&live_->pacingTimer, &QTimer::timeout, this, &OnvifClient::playNextQueuedChannel);
-    connect(&live_->playAllTimer, &QTimer::timeout, this, &OnvifClient::playAllNextBatch);
     WidgetManager* wall = ui->widgetManager;
     connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::syncLayoutButtonState);
-    connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::cancelPlayAll);
     connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::stopStartupViewRetries);
     connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::invalidateViewRetries);
-    connect(wall, &WidgetManager::liveChannelDropped, this, &OnvifClient::slotLiveChannelDropped);
     connect(wall, &WidgetManager::localPlaybackRequested, this,
         [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
-    initManualLanOpen();
     initWorkspacePanel();
     connect(wall, &WidgetManager::liveDiagnosticChanged, this, &OnvifClient::slotLiveDiagnosticChanged);
     connect(wall, &WidgetManager::checkPlaybackSource, this, &OnvifClient::inspectVmsSource);
@@ -41,10 +37,9 @@ void OnvifClient::initLiveWorkspace()
 
 void OnvifClient::stopLiveTimers()
 {
+    liveOpener_->stopTimers();
     if (!live_)
         return;
-    live_->pacingTimer.stop();
-    live_->playAllTimer.stop();
     live_->pollTimer.stop();
     live_->startupTimer.stop();
     live_->noticeTimer.stop();
@@ -61,10 +56,22 @@ void OnvifClient::syncLayoutButtonState()
 void OnvifClient::closeLiveWindows()
 {
     LocalArchiveWindow::close();
-    if (!live_)
-        return;
-    for (QDialog* window : {cameraEventIntake()->liveEventCenterWindow(), live_->usageWindow.data()}) {
-        if (window != nullptr)
-            window->close();
-    }
+    liveOpener_->closeLiveMediaUsage();
+    if (QDialog* centre = cameraEventIntake()->liveEventCenterWindow())
+        centre->close();
+}
+
+void OnvifClient::slotDevDoubleClicked(QModelIndex index)
+{
+    liveOpener_->openTreeRow(index);
+}
+
+void OnvifClient::slotPlayAll()
+{
+    liveOpener_->playAll();
+}
+
+void OnvifClient::slotStopAll()
+{
+    liveOpener_->stopAll();
 }

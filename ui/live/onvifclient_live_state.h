@@ -1,7 +1,6 @@
-// What the live workspace of the main window keeps between calls: the channel
-// queue and its pacing timer, the Play all run with its batch timer, the steps
-// the pacing took, and the pending direct open. Shared by the
-// ui/live/onvifclient_*.cpp files only.
+// What the live workspace of the main window keeps between calls: the tour,
+// views and groups, and motion arming. Shared by the ui/live/onvifclient_*.cpp
+// files only.
 #pragma once
 
 #include "app/live_motion_arming.h"
@@ -30,36 +29,6 @@
 #include <optional>
 
 struct OnvifClientLive {
-    // A tile of the wall to close in the reset phase of Play all, void once the
-    // tile is gone or its generation changed.
-    struct PlayAllResetJob {
-        QPointer<VideoWidget> tile;
-        uint64_t generation = 0;
-    };
-
-    LiveOpenPacing pacing = LiveOpenPacing::defaults();
-
-    // The operator's main or sub choice by channel key, kept across Stop all and the
-    // closes of Play all so that Play all reopens each channel as it was.
-    QHash<QString, StreamKind> streamChoices;
-
-    // Channel (or device) rows to open one after the other.
-    QQueue<QPersistentModelIndex> channelQueue;
-    QTimer pacingTimer;
-
-    // Play all.
-    bool playAllRunning = false;
-    bool playAllResetPhase = false;
-    QPersistentModelIndex playAllCursor;
-    int playAllRow = 0;
-    int playAllChild = 0;
-    QQueue<PlayAllResetJob> playAllResetQueue;
-    QTimer playAllTimer;
-
-    // The steps taken, when pacing.recordSteps asks for them.
-    QElapsedTimer clock;
-    QList<LivePacingStep> steps;
-
     // Full screen and the video tour (onvifclient_layouts.cpp, onvifclient_tour.cpp).
     bool wallFullScreen = false;
     PollConfig poll;
@@ -77,7 +46,6 @@ struct OnvifClientLive {
     };
     QVariantMap views;  // name -> view map, as stored
     QVariantMap groups; // name -> list of channel maps, as stored
-    LiveDiagnostics::History history;
     QQueue<WorkspaceJob> workspaceJobs;
     QList<WorkspaceJob> retryJobs;
     uint64_t retryGeneration = 1;
@@ -96,23 +64,4 @@ struct OnvifClientLive {
     QPointer<QWidget> startupRow;
     QPointer<QComboBox> startupChoice;
 
-    // The stream usage window, at most one.
-    QPointer<QDialog> usageWindow;
-
-    OnvifClientLive()
-    {
-        // Precise: a coarse timer may fire up to 5 % early, and the spacing is a floor.
-        pacingTimer.setSingleShot(true);
-        pacingTimer.setTimerType(Qt::PreciseTimer);
-        playAllTimer.setSingleShot(true);
-        playAllTimer.setTimerType(Qt::PreciseTimer);
-        clock.start();
-    }
-
-    // Stamps a step before the timer for the next one starts.
-    void noteStep(LivePacingStep::Kind kind, int tile, const QString& address)
-    {
-        if (pacing.recordSteps)
-            steps.append({kind, tile, address, clock.elapsed()});
-    }
 };

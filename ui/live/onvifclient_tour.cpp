@@ -5,6 +5,7 @@
 #include "app/device_data.h"
 #include "app/live_stream_record.h"
 #include "app/text_field.h"
+#include "ui/live/live_opener.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/kit/prompt.h"
 #include "ui/main/video_poll_setting.h"
@@ -84,7 +85,7 @@ void OnvifClient::initVideoPoll()
 
 void OnvifClient::startVideoPoll()
 {
-    cancelPlayAll();
+    liveOpener_->cancelPlayAll();
     live_->pollPage = 0;
     live_->pollTimer.start(live_->poll.pollInterval * 1000);
     doVideoPoll();

@@ -6,6 +6,7 @@
 
 #include "app/device_model.h"
 #include "app/lan_playback_block.h"
+#include "ui/live/live_opener.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
@@ -98,7 +99,7 @@ bool OnvifClient::isWorkspaceChannelOpen(const ONVIF_DEVICE_EX* device, const Li
 
 bool OnvifClient::workspaceBusy() const
 {
-    return playAllRunning() || !live_->channelQueue.isEmpty() || !live_->workspaceJobs.isEmpty();
+    return liveOpener_->playAllRunning() || liveOpener_->queuedChannelCount() > 0 || !live_->workspaceJobs.isEmpty();
 }
 
 void OnvifClient::saveLiveView(const QString& name)
@@ -197,7 +198,7 @@ void OnvifClient::openLiveView(const LiveWorkspace::View& view, bool automatic)
         return;
     }
     stopVideoPoll();
-    cancelPlayAll();
+    liveOpener_->cancelPlayAll();
     QList<LayoutZone> zones;
     for (const LiveWorkspace::ViewTile& tile : view.tiles)
         zones.append(tile.zone);
@@ -211,7 +212,7 @@ void OnvifClient::openLiveView(const LiveWorkspace::View& view, bool automatic)
             {tile.channel, j, viewTileKind(view, tile), QPointer<VideoWidget>(wall->getWidget(j)), live_->retryGeneration});
     }
     if (!live_->workspaceJobs.isEmpty())
-        live_->pacingTimer.start(0);
+        liveOpener_->pacingTimer().start(0);
 }
 
 void OnvifClient::openLiveGroup(const QList<QVariant>& channels)
@@ -235,13 +236,13 @@ void OnvifClient::openLiveGroup(const QList<QVariant>& channels)
         ask(this, QMessageBox::Information, tr("Open group"), tr("No additional channels in this group are available."));
         return;
     }
-    if (!ensureFreeLiveTiles(int(jobs.size()), true) || workspaceBusy())
+    if (!liveOpener_->ensureFreeLiveTiles(int(jobs.size()), true) || workspaceBusy())
         return;
     stopVideoPoll();
     live_->workspaceJobs.clear();
     for (const OnvifClientLive::WorkspaceJob& job : jobs)
         live_->workspaceJobs.enqueue(job);
-    live_->pacingTimer.start(0);
+    liveOpener_->pacingTimer().start(0);
 }
 
 bool OnvifClient::workspaceJobsPending() const
@@ -271,19 +272,20 @@ void OnvifClient::playNextWorkspaceChannel()
         if (!viewJob && isWorkspaceChannelOpen(device, job.channel))
             continue;
         tile->setRenderMode(m_sysConfig.videoRenderMode);
-        const StreamKind kind = viewJob ? job.kind : preferredLiveStreamKind();
+        const StreamKind kind = viewJob ? job.kind : liveOpener_->preferredLiveStreamKind();
         const LiveDiagnostics::PlaybackBlock block = lanPlaybackBlock(device, job.channel.source, kind);
         if (block == LiveDiagnostics::BlockNone && tile->setOnvifLiveChannel(device, job.channel.source, kind)) {
-            live_->noteStep(LivePacingStep::QueueOpen, job.zone >= 0 ? job.zone : wall->getWidgetNums(),
+            liveOpener_->noteStep(LivePacingStep::QueueOpen, job.zone >= 0 ? job.zone : wall->getWidgetNums(),
                 tile->streamAddress());
             if (!live_->workspaceJobs.isEmpty())
-                live_->pacingTimer.start(live_->pacing.startSpacingMs);
+                liveOpener_->pacingTimer().start(liveOpener_->pacing().startSpacingMs);
             return;
         }
         if (!viewJob)
             continue;
         const QPersistentModelIndex index(model != nullptr ? model->indexForChannel(job.channel, false) : QModelIndex());
-        showLanPlaybackHelp(tile, index, block != LiveDiagnostics::BlockNone ? block : LiveDiagnostics::BlockNoStream);
+        liveOpener_->showLanPlaybackHelp(tile, index,
+            block != LiveDiagnostics::BlockNone ? block : LiveDiagnostics::BlockNoStream);
         live_->retryJobs.append(job);
         refreshMissingViewChannels();
     }
@@ -319,7 +321,7 @@ void OnvifClient::refreshMissingViewChannels()
     live_->noticeRetry->setEnabled(ready >= 1 && !workspaceBusy() && !videoPollRunning());
     live_->noticeBar->show();
     if (!live_->noticeTimer.isActive())
-        live_->noticeTimer.start(live_->pacing.noticeRefreshMs);
+        live_->noticeTimer.start(liveOpener_->pacing().noticeRefreshMs);
 }
 
 void OnvifClient::showMissingViewChannels()
@@ -353,7 +355,7 @@ void OnvifClient::retryMissingViewChannels()
         }
     }
     if (!live_->workspaceJobs.isEmpty())
-        live_->pacingTimer.start(0);
+        liveOpener_->pacingTimer().start(0);
     refreshMissingViewChannels();
 }
 
@@ -373,7 +375,7 @@ void OnvifClient::startStartupViewRetries()
     if (videoPollRunning() || LiveWorkspace::startupViewName(live_->views).isEmpty())
         return;
     live_->startupClock.start();
-    live_->startupTimer.start(live_->pacing.startupRetryMs);
+    live_->startupTimer.start(liveOpener_->pacing().startupRetryMs);
 }
 
 void OnvifClient::stopStartupViewRetries()
@@ -403,7 +405,7 @@ void OnvifClient::tryOpenStartupView()
     for (const LiveWorkspace::ViewTile& tile : view.tiles)
         total += tile.channel.isValid() ? 1 : 0;
     const int available = availableViewChannels(view);
-    if (total >= 1 && available < total && live_->startupClock.elapsed() < live_->pacing.startupLimitMs)
+    if (total >= 1 && available < total && live_->startupClock.elapsed() < liveOpener_->pacing().startupLimitMs)
         return;
     stopStartupViewRetries();
     if (total >= 1 && available >= 1)

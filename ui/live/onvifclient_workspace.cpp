@@ -27,7 +27,6 @@
 namespace {
 
 const char* const kGroupByLocationKey = "liveWorkspace/v1/groupByLocation";
-const char* const kIncidentsKey = "liveDiagnostics/v1/incidents";
 constexpr int kMaxNameLength = 80;
 
 bool lessIgnoringCase(const QString& a, const QString& b)
@@ -77,7 +76,6 @@ void OnvifClient::initWorkspacePanel()
     OnvifClientLive& live = *live_;
     live.views = LiveWorkspace::read(QStringLiteral("views"));
     live.groups = LiveWorkspace::read(QStringLiteral("groups"));
-    live.history.load(QSettings().value(QLatin1String(kIncidentsKey)).toList());
 
     // The notice bar above the wall.
     auto* bar = new QWidget(ui->mainWidget);

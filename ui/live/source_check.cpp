@@ -1,4 +1,4 @@
-// The source check dialog and the window's command that runs it.
+// The source check dialog.
 #include "ui/live/source_check.h"
 
 #include "app/device_data.h"
@@ -8,7 +8,6 @@
 #include "app/live_workspace.h"
 #include "app/text_field.h"
 #include "ui/live/live_window_timing.h"
-#include "ui/main/onvifclient.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 
@@ -251,21 +250,4 @@ void SourceCheck::poll()
     } else {
         ui->labelDecoded->setText(SourceCheckText::status(s));
     }
-}
-
-// ---- the window's side ----
-
-void OnvifClient::inspectVmsSource(const QPersistentModelIndex& index)
-{
-    DeviceModel* model = deviceModel();
-    if (!index.isValid() || model == nullptr)
-        return;
-    const QString token0 = model->videoSourceToken(index);
-    const QModelIndex chosen = index;
-    const QModelIndex row = chosen.parent().isValid() ? chosen.parent().siblingAtColumn(0) : chosen.siblingAtColumn(0);
-    const ONVIF_DEVICE_EX* device = model->getOrgData(row);
-    if (device == nullptr || device->is_p2p != 0)
-        return;
-    SourceCheck check(model, QPersistentModelIndex(row), token0, m_sysConfig.videoRenderMode, this);
-    Prompt::exec(check);
 }

@@ -13,6 +13,7 @@
 #include "onvif/events/onvif_event.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/camera_event_intake.h"
+#include "ui/live/live_opener.h"
 #include "ui/main/device_panel_splitter.h"
 #include "ui/kit/layout_minimum_size.h"
 #include "app/worker_registry.h"
@@ -233,7 +234,7 @@ void OnvifClient::initDialog()
     m_btnMediaRx->setAccessibleName(tr("Received media: open usage by camera"));
     m_btnMediaRx->setToolTip(tr("Total received media payload. Click to see usage by LAN camera or channel."));
     ui->statusBarLayout->addWidget(m_btnMediaRx);
-    connect(m_btnMediaRx, &QToolButton::clicked, this, &OnvifClient::showLiveMediaUsage);
+    connect(m_btnMediaRx, &QToolButton::clicked, liveOpener_, &LiveOpener::showLiveMediaUsage);
 
     m_labelMediaStats = new QLabel(ui->statusBarWidget);
     m_labelMediaStats->setObjectName(QStringLiteral("labelMediaStats"));
@@ -301,8 +302,8 @@ void OnvifClient::closeEvent(QCloseEvent* event)
     resumeVideoWidget();
     stopReachability(false);
     deviceList_->stopDiscovery();
-    cancelManualLanOpen();
-    cancelPlayAll();
+    liveOpener_->cancelManualLanOpen();
+    liveOpener_->cancelPlayAll();
     stopLiveTimers();
     setRecordingCancelFlags();
     closeLiveWindows();

@@ -34,7 +34,7 @@
 class DeviceListController;
 class CameraEventIntake;
 class DeviceModel;
-struct LivePacingStep;
+class LiveOpener;
 struct ReachabilityTarget;
 class DeviceTree;
 class QAbstractButton;
@@ -147,6 +147,7 @@ public:
     CameraEventIntake* cameraEventIntake() const { return cameraEventIntake_; }
 
     // Live opening: double-click, drop, queue, Play all, LAN open (LiveOpener).
+    LiveOpener* liveOpener() const { return liveOpener_; }
 
     // Views, groups and the workspace panel (LiveWorkspacePanel).
 
@@ -174,28 +175,6 @@ public:
     // the given locale.
     static bool wantsChinese(int language, const QLocale& system);
 
-    // Live streams on tiles.
-    bool playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, const QString& source);
-    VideoWidget* findLiveChannelTile(const ONVIF_DEVICE_EX* device, const QString& source) const;
-    StreamKind preferredLiveStreamKind() const;
-    // Main or sub as the operator last chose it for the channel of device and source
-    // on a tile that Play all or Stop all closed; none when no choice is kept.
-    std::optional<StreamKind> chosenLiveStreamKind(const ONVIF_DEVICE_EX* device, const QString& source) const;
-    // Keeps the operator's main or sub choice of every channel on the wall (visible
-    // and parked tiles) before they close; a channel shown without one forgets its choice.
-    void rememberLiveStreamChoices();
-    void playDroppedChannel(VideoWidget* tile, const QPersistentModelIndex& index, const QPoint& globalPos);
-    bool ensureFreeLiveTiles(int count, bool ask);
-    void showAllDeviceChannels(const QPersistentModelIndex& deviceIndex);
-    void startLivePlaybackQueue();
-    void playNextQueuedChannel();
-    void playAllNextBatch();
-    void cancelPlayAll();
-    bool playAllRunning() const;
-    int queuedChannelCount() const;
-    // The paced steps of the channel queue and Play all, kept when the pacing
-    // asks for them (LiveOpenPacing::recordSteps).
-    QList<LivePacingStep> livePacingSteps() const;
 
     // ---- Wall layouts, full screen and the video tour ----
     bool wallFullScreen() const;
@@ -233,30 +212,7 @@ public:
     void renameLiveChannel(const QPersistentModelIndex& row);
     void editLiveLocation(const QPersistentModelIndex& row);
 
-    // ---- Interactive LAN open and camera login ----
-    // The one pending interactive open of a LAN camera or channel.
-    struct ManualLanOpen {
-        QPersistentModelIndex index; // device row, column 0
-        QString source;              // video source token; empty: the default source
-        QPointer<VideoWidget> tile;  // the tile to open on, or none
-        uint64_t tileGeneration = 0; // the tile's generation at request time; 0 without tile
-        StreamKind kind = StreamKind::Main;
-        bool tileRequired = false;   // void once its tile is gone, changed or recording
-        bool loggedIn = false;       // the camera just accepted a login entered for this open
-    };
-    // Starts an interactive open of a device or channel row of the device model.
-    void requestManualLanOpen(const QModelIndex& index, VideoWidget* tile, bool useTileStream, bool tileRequired);
-    // Drops the pending open and rejects an open login dialog.
-    void cancelManualLanOpen();
-    // The help of a playback block on tile, or at the cursor over the tree without one.
-    void showLanPlaybackHelp(VideoWidget* tile, const QPersistentModelIndex& index,
-        LiveDiagnostics::PlaybackBlock block);
-    bool hasPendingManualLanOpen() const { return m_manualLanOpen.has_value(); }
-    SetLoginUser* manualLoginDialog() const;
-
     // Device list, discovery and reachability.
-    // After every device read: resumes or ends the pending interactive open.
-    void finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok);
     // The window's settings snapshot.
     const SysConfig& sysConfig() const { return m_sysConfig; }
     // Ends the round a Discover click started: the status pill tells how many
@@ -325,13 +281,6 @@ public:
     // A deletion runs (from the click until it ends or reports).
     bool localCleanupRunning() const;
     void applyReclaimOutcome(const std::shared_ptr<std::atomic_bool>& cancel, int outcome);
-    // Camera key -> the name the operator knows the channel by.
-    QHash<QString, QString> liveDiagnosticNames() const;
-    const LiveDiagnostics::History& liveDiagnosticHistory() const;
-    void showLiveMediaUsage();
-    QDialog* liveMediaUsageWindow() const;
-    // The modal source check of a device or channel row.
-    void inspectVmsSource(const QPersistentModelIndex& index);
 
     // ---- Device tree context menu ----
     // The menu slotDevContextMenu runs for a click on clicked (a row of the tree's
@@ -344,8 +293,6 @@ public:
     // row's channel.
     void openCameraArchive(const QPersistentModelIndex& row);
     void openImageSettings(const QPersistentModelIndex& row);
-    // "Play stream URL…" of a direct device row.
-    void playStreamUrl(const QPersistentModelIndex& row);
     // Remote reads: none starts until remote access exists.
     void readRemoteOnvif(const QPersistentModelIndex& row, bool automatic);
     bool remoteReadInFlight(const QModelIndex& row) const;
@@ -538,23 +485,11 @@ private:
     void playNextWorkspaceChannel();
     void clearRecordingStartQueue();
     void openLocalArchiveTimeline(const QStringList& cameraKeys);
-    // Drop handler of the wall: checks the tile again after the drop has returned.
-    void slotLiveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index);
     void closeLiveWindows();
     // The status bar's RX, FPS and REC figures.
     void updateMediaStats();
     // Every tile's diagnostic change: motion flags and the connection history.
     void slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
-        LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
-    // Interactive LAN open and camera login.
-    void initManualLanOpen();
-    void advanceManualLanOpen();
-    void showManualCameraLogin(bool streamRejected);
-    void connectManualCameraLogin(SetLoginUser* dialog);
-    ONVIF_DEVICE_EX* manualLanOpenDevice() const;
-    void showDeviceTreeToolTip(const QString& text);
-    void slotLanStreamReconnected(const LiveWorkspace::Channel& channel);
-    void slotManualLoginOffer(VideoWidget* tile, const QString& cameraKey, bool mainStream,
         LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
 
     // Local recording.
@@ -578,6 +513,7 @@ private:
     CameraEventIntake* cameraEventIntake_ = nullptr;
 
     // opener
+    LiveOpener* liveOpener_ = nullptr;
 
     // workspace
 
@@ -618,11 +554,6 @@ private:
     SysConfig m_sysConfig;
     // Remote access.
     OnvifClientRemotePtr remote_;
-    // The interactive LAN open: the pending open, its login dialog, and whether
-    // a device check started from that dialog runs.
-    std::optional<ManualLanOpen> m_manualLanOpen;
-    QPointer<SetLoginUser> m_manualLoginDialog;
-    bool m_manualLoginChecking = false;
     // Worker threads of the window; destroyed last.
     std::unique_ptr<WorkerRegistry> workers_;
     // The one LAN recording replay window and the store serial of its device;

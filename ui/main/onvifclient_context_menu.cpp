@@ -8,6 +8,7 @@
 #include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/camera_event_intake.h"
+#include "ui/live/live_opener.h"
 #include "ui/wall/widget_manager.h"
 
 #include "ui_OnvifClient.h"
@@ -59,7 +60,7 @@ public:
     void showAllChannels(const QPersistentModelIndex& deviceRow) override
     {
         if (deviceRow.isValid())
-            window.showAllDeviceChannels(deviceRow);
+            window.liveOpener()->showAllDeviceChannels(deviceRow);
     }
     void openArchive(const QPersistentModelIndex& row) override { window.openCameraArchive(row); }
     void showLanAddresses(const QPersistentModelIndex& deviceRow) override
@@ -68,7 +69,10 @@ public:
             window.deviceList_->showLanAddresses(deviceRow);
     }
     void openImageSettings(const QPersistentModelIndex& row) override { window.openImageSettings(row); }
-    void playStreamUrl(const QPersistentModelIndex& deviceRow) override { window.playStreamUrl(deviceRow); }
+    void playStreamUrl(const QPersistentModelIndex& deviceRow) override
+    {
+        window.liveOpener()->playStreamUrl(deviceRow);
+    }
     void channelSelected(QAction* entry) override { window.slotChannelSelected(entry); }
 
     void syncEventActions(ONVIF_DEVICE_EX* device) override { window.cameraEventIntake()->syncEventActions(device); }
@@ -76,7 +80,7 @@ public:
     void renameRow(const QPersistentModelIndex& row) override { window.renameLiveChannel(row); }
     void editLocation(const QPersistentModelIndex& row) override { window.editLiveLocation(row); }
 
-    void inspectSource(const QPersistentModelIndex& row) override { window.inspectVmsSource(row); }
+    void inspectSource(const QPersistentModelIndex& row) override { window.liveOpener()->inspectVmsSource(row); }
 
 private:
     OnvifClient& window;
@@ -104,24 +108,5 @@ void OnvifClient::slotDevContextMenu(QPoint pos)
 
 void OnvifClient::slotChannelSelected(QAction* action)
 {
-    if (action == nullptr || m_ppDeviceModel == nullptr || *m_ppDeviceModel == nullptr)
-        return;
-    ONVIF_DEVICE_EX* device = (*m_ppDeviceModel)->getOrgData(ui->devTree->currentDeviceIndex());
-    if (device == nullptr || device->info_thread != 0)
-        return;
-    const QByteArray token = action->data().toString().toUtf8();
-    ONVIF_PROFILE* chosen = nullptr;
-    for (ONVIF_PROFILE* p = device->onvif_device.profiles; p != nullptr && chosen == nullptr; p = p->next)
-        if (QByteArray(p->token, int(strnlen(p->token, sizeof(p->token)))) == token)
-            chosen = p;
-    if (chosen == nullptr)
-        return;
-    // Only the profile the configuration dialogs work on changes; the tiles play on.
-    device->onvif_device.curProfile = chosen;
-    printf("\n------------------------------\n");
-    printf("[CH-SELECT] Action text : %s\n", action->text().toUtf8().constData());
-    printf("[CH-SELECT] Is P2P      : %s\n", "NO");
-    printf("------------------------------\n");
-    printf("[CH-SELECT] LAN device \u2013 no stream remap\n");
-    fflush(stdout);
+    liveOpener_->selectChannel(action);
 }

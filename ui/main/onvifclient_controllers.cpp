@@ -7,6 +7,7 @@
 #include "ui/live/camera_event_intake.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_opener.h"
 #include "ui_OnvifClient.h"
 
 void OnvifClient::makeControllers()
@@ -20,13 +21,13 @@ void OnvifClient::makeControllers()
             showStatusNotice(text, state, durationMs);
         };
         hooks.saveChangedDeviceList = [this] { deviceList_->saveChangedDeviceList(); };
-        hooks.playAllRunning = [this] { return playAllRunning(); };
+        hooks.playAllRunning = [this] { return liveOpener_->playAllRunning(); };
         hooks.refreshRecordingControls = [this] { refreshRecordingControls(); };
         hooks.autoRecordingToggled = [this](bool on) { autoRecordingToggled(on); };
         hooks.recordingOnMotionToggled = [this](bool on) { recordingOnMotionToggled(on); };
         hooks.popupVideoWindow = [this] { return m_sysConfig.popupVideoWindow; };
-        hooks.diagnosticHistory = [this]() -> const LiveDiagnostics::History& { return liveDiagnosticHistory(); };
-        hooks.diagnosticNames = [this] { return liveDiagnosticNames(); };
+        hooks.diagnosticHistory = [this]() -> const LiveDiagnostics::History& { return liveOpener_->liveDiagnosticHistory(); };
+        hooks.diagnosticNames = [this] { return liveOpener_->liveDiagnosticNames(); };
         cameraEventIntake_ = new CameraEventIntake(m_ppDeviceModel, ui->devTree, ui->widgetManager, *workers_, this,
             std::move(hooks), this);
         // The notification signal is relayed on the thread that queued it, so the
@@ -44,6 +45,30 @@ void OnvifClient::makeControllers()
     }
 
     // Live opening: double-click, drop, queue, Play all, LAN open (LiveOpener).
+    {
+        LiveOpener::Collaborators c;
+        c.window = this;
+        c.deviceModel = m_ppDeviceModel;
+        c.wall = ui->widgetManager;
+        c.tree = ui->devTree;
+        c.playAllButton = ui->btnPlayAll;
+        c.renderMode = [this] { return m_sysConfig.videoRenderMode; };
+        c.stopVideoPoll = [this] { stopVideoPoll(); };
+        c.syncLayoutButtonState = [this] { syncLayoutButtonState(); };
+        c.stopStartupViewRetries = [this] { stopStartupViewRetries(); };
+        c.invalidateViewRetries = [this] { invalidateViewRetries(); };
+        c.workspaceJobsPending = [this] { return workspaceJobsPending(); };
+        c.playNextWorkspaceChannel = [this] { playNextWorkspaceChannel(); };
+        c.clearWorkspaceJobs = [this] { clearWorkspaceJobs(); };
+        c.clearRecordingStartQueue = [this] { clearRecordingStartQueue(); };
+        c.refreshRecordingControls = [this] { refreshRecordingControls(); };
+        c.updateOperationalStatus = [this] { updateOperationalStatus(); };
+        c.saveChangedDeviceList = [this] { deviceList_->saveChangedDeviceList(); };
+        c.updateDevice = [this](ONVIF_DEVICE_EX* device) { deviceList_->updateDevice(device); };
+        c.startDeviceRead = [this](ONVIF_DEVICE_EX* device) { return deviceList_->startDeviceRead(device); };
+        liveOpener_ = new LiveOpener(std::move(c), this);
+        connect(liveOpener_, &LiveOpener::liveHistoryChanged, this, &OnvifClient::liveHistoryChanged);
+    }
 
     // Views, groups and the workspace panel (LiveWorkspacePanel).
 
@@ -93,7 +118,7 @@ void OnvifClient::makeControllers()
         calls.notAvailable = [](const char* name) { logNotAvailableOnce(name); };
         calls.closeReplayWindowFor = [this](const ONVIF_DEVICE_EX* device) { closeReplayWindowFor(device); };
         calls.refreshWorkspaceList = [this] { refreshWorkspaceList(QString()); };
-        calls.finishManualCameraCheck = [this](ONVIF_DEVICE_EX* device, bool ok) { finishManualCameraCheck(device, ok); };
+        calls.finishManualCameraCheck = [this](ONVIF_DEVICE_EX* device, bool ok) { liveOpener_->finishManualCameraCheck(device, ok); };
         deviceList_ = new DeviceListController(this, this, m_ppDeviceModel, *workers_, form, settings, switches, calls);
         // The discovery thread emits these: passed on in its thread, as before.
         connect(deviceList_, &DeviceListController::deviceProbed, this, &OnvifClient::deviceProbed,

@@ -10,6 +10,7 @@
 #include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/camera_event_intake.h"
+#include "ui/live/live_opener.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/kit/prompt.h"
 #include "ui/main/vms_command_bar.h"
@@ -150,8 +151,8 @@ void OnvifClient::initMainMenu()
         &OnvifClient::showLocalRecordings);
     connect(m.systemMenu->addAction(tr("Local recording timeline\u2026")), &QAction::triggered, this,
         &OnvifClient::showLocalArchiveTimeline);
-    connect(m.systemMenu->addAction(tr("Live stream usage\u2026")), &QAction::triggered, this,
-        &OnvifClient::showLiveMediaUsage);
+    connect(m.systemMenu->addAction(tr("Live stream usage\u2026")), &QAction::triggered, liveOpener_,
+        &LiveOpener::showLiveMediaUsage);
     m.systemMenu->addSeparator();
     m.exitAction = m.systemMenu->addAction(tr("E&xit"));
     m.exitAction->setShortcut(QKeySequence::Quit);

@@ -8,6 +8,7 @@
 #include "base/sys_log.h"
 #include "ui/archive/local_archive_window.h"
 #include "ui/live/camera_event_intake.h"
+#include "ui/live/live_opener.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/onvifclient_recording_state.h"
 #include "ui/kit/prompt.h"
@@ -162,7 +163,7 @@ void OnvifClient::refreshRecordingControls()
     if (!recording_ || recording_->recordAll == nullptr)
         return;
     bool startable = false;
-    if (!playAllRunning()) {
+    if (!liveOpener_->playAllRunning()) {
         WidgetManager* wall = ui->widgetManager;
         for (int i = 0; i < wall->getWidgetNums() && !startable; ++i) {
             const VideoWidget* tile = wall->getWidget(i);
@@ -189,7 +190,7 @@ const QList<OnvifClient::RecordingJob>& OnvifClient::recordingStartQueue() const
 
 void OnvifClient::enqueueLocalRecordings(bool automatic)
 {
-    if (!recording_ || playAllRunning())
+    if (!recording_ || liveOpener_->playAllRunning())
         return;
     OnvifClientRecording& rec = *recording_;
     if (automatic) {

@@ -15,6 +15,7 @@
 #include "tests/ui/players_drain.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/live_opener.h"
 #include "ui/main/onvifclient.h"
 #include "ui/recordings/recording_replay.h"
 #include "ui/tile/video_widget.h"
@@ -267,7 +268,7 @@ TEST(DeviceContextMenu, ProfileSubmenuChecksTheCurrentProfileAndMarksLive)
     // A tile plays the main stream: its entry is marked live.
     VideoWidget* tile = w.window->widgetManager()->getWidget(0);
     w.window->widgetManager()->slotWidgetSelecting(tile);
-    ASSERT_TRUE(w.window->playDeviceOnWidget(tile, device, QString()));
+    ASSERT_TRUE(w.window->liveOpener()->playDeviceOnWidget(tile, device, QString()));
     ASSERT_TRUE(processUntil([&] { return !tile->liveOnvifProfileToken(device).isEmpty(); }));
     const QString playing = tile->liveOnvifProfileToken(device);
     const QString address = tile->streamAddress();
@@ -679,7 +680,7 @@ TEST(DeviceContextMenu, OpenChannelPlaysTheChannel)
     const QString source = w.model()->videoSourceToken(w.model()->index(1, 0, w.model()->index(0, 0)));
     ASSERT_FALSE(source.isEmpty());
     EXPECT_TRUE(processUntil([&] {
-        VideoWidget* shown = w.window->findLiveChannelTile(device, source);
+        VideoWidget* shown = w.window->liveOpener()->findLiveChannelTile(device, source);
         return shown != nullptr && shown->diagnosticState() == LiveDiagnostics::StateLive;
     }));
 }

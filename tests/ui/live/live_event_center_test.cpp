@@ -6,6 +6,7 @@
 
 #include "ui/live/live_camera_events_panel.h"
 #include "tests/ui/live/live_window_fixture.h"
+#include "ui/live/live_opener.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,7 +115,7 @@ TEST(LiveEventCenter, WindowOverStoredHistory)
     QSettings().setValue(QStringLiteral("liveDiagnostics/v1/incidents"), stored);
 
     OnvifClient window;
-    const QHash<QString, QString> names = window.liveDiagnosticNames();
+    const QHash<QString, QString> names = window.liveOpener()->liveDiagnosticNames();
     const QString deviceName = model->index(0, 0).data().toString();
     const QString ch1Row = model->index(0, 0, model->index(0, 0)).data().toString();
     EXPECT_EQ(names.value(k1), QStringLiteral("%1 \u00B7 %2").arg(deviceName, ch1Row));
@@ -200,7 +201,7 @@ TEST(LiveEventCenter, StoppedServerOpensAndRestoredVideoClosesAnIncident)
     f.window->cameraEventIntake()->showLiveEventCenter();
     auto* table = f.window->cameraEventIntake()->liveEventCenterWindow()->findChild<QTableWidget*>(QStringLiteral("tableIncidents"));
     const QString key = f.key(device, f.token(device));
-    const auto& history = f.window->liveDiagnosticHistory();
+    const auto& history = f.window->liveOpener()->liveDiagnosticHistory();
 
     f.server.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] {

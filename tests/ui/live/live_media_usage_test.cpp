@@ -7,6 +7,7 @@
 #include "app/app_settings.h"
 #include "archive/recording_env_archive.h"
 #include "tests/ui/live/live_window_fixture.h"
+#include "ui/live/live_opener.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -28,12 +29,12 @@ struct LocaleGuard {
 
 LiveMediaUsage* usageOf(OnvifClient& window)
 {
-    return qobject_cast<LiveMediaUsage*>(window.liveMediaUsageWindow());
+    return qobject_cast<LiveMediaUsage*>(window.liveOpener()->liveMediaUsageWindow());
 }
 
 QTableWidget* tableOf(OnvifClient& window)
 {
-    return window.liveMediaUsageWindow()->findChild<QTableWidget*>(QStringLiteral("liveMediaUsageTable"));
+    return window.liveOpener()->liveMediaUsageWindow()->findChild<QTableWidget*>(QStringLiteral("liveMediaUsageTable"));
 }
 
 double number(const QString& text)
@@ -141,8 +142,8 @@ TEST(LiveMediaUsage, RowsFollowRealStreams)
     // No stream: the empty state, and a zero rate in the status bar.
     f.window->findChild<QToolButton*>(QStringLiteral("btnMediaRx"))->click();
     ASSERT_NE(usageOf(*f.window), nullptr);
-    EXPECT_TRUE(f.window->liveMediaUsageWindow()->findChild<QLabel*>(QStringLiteral("labelEmpty"))->isVisibleTo(
-        f.window->liveMediaUsageWindow()));
+    QDialog* usageWindow = f.window->liveOpener()->liveMediaUsageWindow();
+    EXPECT_TRUE(usageWindow->findChild<QLabel*>(QStringLiteral("labelEmpty"))->isVisibleTo(usageWindow));
     EXPECT_EQ(tableOf(*f.window)->rowCount(), 0);
 
     VideoWidget* a = f.play(0, audio, f.token(audio));
@@ -176,7 +177,7 @@ TEST(LiveMediaUsage, RowsFollowRealStreams)
     ASSERT_GT(barRx, 0);
     EXPECT_NEAR(rowsRx, barRx, barRx * 0.10) << "rows " << rowsRx << " bar " << barRx;
     EXPECT_EQ(table->item(audioRow, 2)->text(), a->liveMediaProfile());
-    saveShot(f.window->liveMediaUsageWindow(), "live-stream-usage");
+    saveShot(f.window->liveOpener()->liveMediaUsageWindow(), "live-stream-usage");
     // Highest bitrate first.
     EXPECT_GE(number(table->item(0, 3)->text()), number(table->item(1, 3)->text()));
 
@@ -197,10 +198,10 @@ TEST(LiveMediaUsage, RowsFollowRealStreams)
     EXPECT_GT(number(rxOfTile(QStringLiteral("1"))), 0.0);
 
     // Reopened: no baselines, no rates on the first refresh.
-    f.window->liveMediaUsageWindow()->close();
+    f.window->liveOpener()->liveMediaUsageWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(f.window->liveMediaUsageWindow(), nullptr);
-    f.window->showLiveMediaUsage();
+    EXPECT_EQ(f.window->liveOpener()->liveMediaUsageWindow(), nullptr);
+    f.window->liveOpener()->showLiveMediaUsage();
     EXPECT_EQ(tableOf(*f.window)->item(0, 3)->text(), QStringLiteral("\u2014"));
 }
 
@@ -214,7 +215,7 @@ TEST(LiveMediaUsage, GermanLocaleGivesDecimalCommas)
     ONVIF_DEVICE_EX* device = f.addCamera({}, "h264-pcma");
     ASSERT_NE(device, nullptr);
     ASSERT_NE(f.play(0, device, f.token(device)), nullptr);
-    f.window->showLiveMediaUsage();
+    f.window->liveOpener()->showLiveMediaUsage();
     LiveMediaUsage* usage = usageOf(*f.window);
     QTimer* tick = f.window->findChild<QTimer*>(QStringLiteral("mediaStatsTimer"));
     QMetaObject::invokeMethod(tick, "timeout");
@@ -255,7 +256,7 @@ TEST(LiveMediaUsage, ParkedTileNotYetSuspendedReadsHidden)
     ASSERT_EQ(f.wall()->getWidget(0), a);
     ASSERT_FALSE(b->isSuspended());
 
-    f.window->showLiveMediaUsage();
+    f.window->liveOpener()->showLiveMediaUsage();
     LiveMediaUsage* usage = usageOf(*f.window);
     QTableWidget* table = tableOf(*f.window);
     auto tileColumn = [&] {

@@ -20,6 +20,7 @@
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_opener.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,7 +145,7 @@ TEST(LiveOpen, MainOnFourTilesSubOnSixAndReselect)
         ASSERT_EQ(f.tilesInUse(), before + 1);
         const QString source = f.env.store.deviceModel->videoSourceToken(
             f.window->deviceTree()->deviceIndex(f.channelRow(0, c.channel)));
-        VideoWidget* tile = f.window->findLiveChannelTile(device, source);
+        VideoWidget* tile = f.window->liveOpener()->findLiveChannelTile(device, source);
         ASSERT_NE(tile, nullptr);
         EXPECT_EQ(f.wall()->getSelectedWidget(), tile);
         EXPECT_EQ(tile->streamKind(), c.kind);
@@ -205,9 +206,9 @@ TEST(LiveOpen, CameraRowOpensOnItsTileElseFreeElseSelected)
         SCOPED_TRACE(c.name);
         f.window->slotStopAll();
         ASSERT_EQ(f.tilesInUse(), 0);
-        ASSERT_TRUE(f.window->playDeviceOnWidget(f.wall()->getWidget(c.otherOn), other, QString()));
+        ASSERT_TRUE(f.window->liveOpener()->playDeviceOnWidget(f.wall()->getWidget(c.otherOn), other, QString()));
         if (c.firstOn >= 0) {
-            ASSERT_TRUE(f.window->playDeviceOnWidget(f.wall()->getWidget(c.firstOn), first, QString()));
+            ASSERT_TRUE(f.window->liveOpener()->playDeviceOnWidget(f.wall()->getWidget(c.firstOn), first, QString()));
         }
         f.occupy(c.busy);
         f.wall()->slotWidgetSelecting(f.wall()->getWidget(c.selected));
@@ -304,13 +305,13 @@ TEST(LiveOpen, FullWallAsksForMoreTilesAndStopsAtSixtyFour)
 
     // 10 in use + 55 = 65 tiles: the limit box, nothing changes.
     f.env.prompts.clear();
-    EXPECT_FALSE(f.window->ensureFreeLiveTiles(55, true));
+    EXPECT_FALSE(f.window->liveOpener()->ensureFreeLiveTiles(55, true));
     ASSERT_EQ(f.env.prompts.size(), 1);
     EXPECT_EQ(f.env.prompts[0].title, QStringLiteral("Not enough live tiles"));
     EXPECT_EQ(f.env.prompts[0].text, QStringLiteral("A live layout can show up to 64 tiles. Open fewer channels at a time."));
     EXPECT_EQ(f.wall()->getWidgetNums(), 16);
     // 54 more fit in 64 without a question when not asked.
-    EXPECT_TRUE(f.window->ensureFreeLiveTiles(54, false));
+    EXPECT_TRUE(f.window->liveOpener()->ensureFreeLiveTiles(54, false));
     EXPECT_EQ(f.wall()->getWidgetNums(), 64);
     EXPECT_EQ(f.tilesInUse(), 10);
 }
@@ -319,8 +320,8 @@ TEST(LiveOpen, FullWallAsksForMoreTilesAndStopsAtSixtyFour)
 QList<LivePacingStep> runPlayAll(LiveFixture& f)
 {
     f.window->slotPlayAll();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->playAllRunning(); }, kWaitMs));
-    return f.window->livePacingSteps();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->liveOpener()->playAllRunning(); }, kWaitMs));
+    return f.window->liveOpener()->livePacingSteps();
 }
 
 // Each start follows the one before by the spacing at least: the pacing timers
@@ -352,7 +353,7 @@ TEST(LiveOpen, PlayAllReopensInDeviceListOrder)
     f.occupy(2);
 
     const QList<LivePacingStep> steps = runPlayAll(f);
-    ASSERT_FALSE(f.window->playAllRunning());
+    ASSERT_FALSE(f.window->liveOpener()->playAllRunning());
     EXPECT_TRUE(f.window->findChild<QPushButton*>(QStringLiteral("btnPlayAll"))->isEnabled());
     // Two closes first, one at a time, then three opens in device-list order.
     ASSERT_EQ(steps.size(), 5);
@@ -401,21 +402,21 @@ TEST(LiveOpen, StopAllAndLayoutChangeEndPlayAll)
     f.occupy(3);
 
     f.window->slotPlayAll();
-    ASSERT_TRUE(f.window->playAllRunning());
+    ASSERT_TRUE(f.window->liveOpener()->playAllRunning());
     EXPECT_FALSE(f.window->findChild<QPushButton*>(QStringLiteral("btnPlayAll"))->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.tilesInUse() == 1 && !f.wall()->getWidget(0)->streamAddress().endsWith(
                                                                            QLatin1String("/idle")); },
         kWaitMs));
     f.window->slotStopAll();
-    EXPECT_FALSE(f.window->playAllRunning());
+    EXPECT_FALSE(f.window->liveOpener()->playAllRunning());
     EXPECT_EQ(f.tilesInUse(), 0);
     EXPECT_TRUE(f.window->findChild<QPushButton*>(QStringLiteral("btnPlayAll"))->isEnabled());
 
     f.occupy(1);
     f.window->slotPlayAll();
-    ASSERT_TRUE(f.window->playAllRunning());
+    ASSERT_TRUE(f.window->liveOpener()->playAllRunning());
     f.wall()->setLayoutMode(9);
-    EXPECT_FALSE(f.window->playAllRunning());
+    EXPECT_FALSE(f.window->liveOpener()->playAllRunning());
     // Nothing more happens after the change.
     QTest::qWait(50);
     EXPECT_LE(f.tilesInUse(), 1);
@@ -441,7 +442,7 @@ TEST(LiveOpen, PlayAllReopensTheStreamChoice)
     f.window->slotDevDoubleClicked(f.channelRow(0, 0));
     f.window->slotDevDoubleClicked(f.channelRow(0, 1));
     ASSERT_EQ(f.tilesInUse(), 2);
-    auto shown = [&](const QString& source) { return f.window->findLiveChannelTile(device, source); };
+    auto shown = [&](const QString& source) { return f.window->liveOpener()->findLiveChannelTile(device, source); };
     ASSERT_NE(shown(first), nullptr);
     ASSERT_EQ(shown(first)->streamKind(), StreamKind::Main);
     shown(first)->slotSwitchStream();
@@ -475,7 +476,7 @@ TEST(LiveOpen, PlayAllReopensTheStreamChoice)
             ASSERT_EQ(f.tilesInUse(), 0);
         }
         runPlayAll(f);
-        ASSERT_FALSE(f.window->playAllRunning());
+        ASSERT_FALSE(f.window->liveOpener()->playAllRunning());
         ASSERT_EQ(f.tilesInUse(), 2);
         ASSERT_NE(shown(first), nullptr);
         ASSERT_NE(shown(second), nullptr);
@@ -523,14 +524,14 @@ TEST(LiveOpen, OpenAllChannelsGrowsTheLayoutWithoutAsking)
     ASSERT_NE(f.addCamera(10), nullptr);
     f.occupy(2);
     const QPersistentModelIndex row(f.window->deviceTree()->deviceIndex(f.deviceRow(0)));
-    f.window->showAllDeviceChannels(row);
+    f.window->liveOpener()->showAllDeviceChannels(row);
     EXPECT_TRUE(f.env.prompts.isEmpty());
     EXPECT_EQ(f.wall()->getWidgetNums(), 16);
-    EXPECT_EQ(f.window->queuedChannelCount(), 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window->queuedChannelCount() == 0; }, kWaitMs));
+    EXPECT_EQ(f.window->liveOpener()->queuedChannelCount(), 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window->liveOpener()->queuedChannelCount() == 0; }, kWaitMs));
     EXPECT_EQ(f.tilesInUse(), 12);
     // One open per channel, in channel order on the idle tiles after the two in use.
-    const QList<LivePacingStep> steps = f.window->livePacingSteps();
+    const QList<LivePacingStep> steps = f.window->liveOpener()->livePacingSteps();
     ASSERT_EQ(steps.size(), 10);
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(steps[i].kind, LivePacingStep::QueueOpen);
@@ -539,7 +540,7 @@ TEST(LiveOpen, OpenAllChannelsGrowsTheLayoutWithoutAsking)
     }
     expectSpacedStarts(steps, LivePacingStep::QueueOpen, fast.startSpacingMs);
     // Every channel plays now: a second request says so and opens nothing.
-    f.window->showAllDeviceChannels(row);
+    f.window->liveOpener()->showAllDeviceChannels(row);
     ASSERT_EQ(f.env.prompts.size(), 1);
     EXPECT_EQ(f.env.prompts[0].title, QStringLiteral("Live channels"));
     EXPECT_EQ(f.env.prompts[0].text, QStringLiteral("All channels are already open."));

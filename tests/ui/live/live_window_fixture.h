@@ -16,6 +16,7 @@
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_opener.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -103,7 +104,7 @@ struct LiveWindowFixture {
     VideoWidget* play(int i, ONVIF_DEVICE_EX* device, const QString& source)
     {
         VideoWidget* tile = wall()->getWidget(i);
-        if (tile == nullptr || !window->playDeviceOnWidget(tile, device, source))
+        if (tile == nullptr || !window->liveOpener()->playDeviceOnWidget(tile, device, source))
             return nullptr;
         const bool live = QTest::qWaitFor([tile] { return tile->diagnosticState() == LiveDiagnostics::StateLive; },
             kLiveWaitMs);

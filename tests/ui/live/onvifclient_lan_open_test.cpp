@@ -2,6 +2,7 @@
 // one-channel camera simulator and an RTSP server, both with a digest login. The
 // camera is stored with a wrong password, so its first read is rejected.
 #include "ui/devices/device_list_controller.h"
+#include "ui/live/live_opener.h"
 #include "ui/main/onvifclient.h"
 
 #include "app/device_model.h"
@@ -134,15 +135,15 @@ TEST_F(LanOpen, WrongThenRightLoginPlays)
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->login_required != 0 && device->info_thread == 0; }, kWaitMs));
 
     window->slotDevDoubleClicked(deviceRow());
-    SetLoginUser* dialog = window->manualLoginDialog();
+    SetLoginUser* dialog = window->liveOpener()->manualLoginDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(feedback(dialog), kSavedRejected);
-    EXPECT_TRUE(window->hasPendingManualLanOpen());
+    EXPECT_TRUE(window->liveOpener()->hasPendingManualLanOpen());
 
     // A second open while the dialog is up only raises it.
     window->slotDevDoubleClicked(deviceRow());
-    EXPECT_EQ(window->manualLoginDialog(), dialog);
+    EXPECT_EQ(window->liveOpener()->manualLoginDialog(), dialog);
 
     connectWith(dialog, QStringLiteral("nope"));
     EXPECT_TRUE(busy(dialog));
@@ -150,14 +151,14 @@ TEST_F(LanOpen, WrongThenRightLoginPlays)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !busy(dialog); }, kWaitMs));
     EXPECT_EQ(feedback(dialog), kRejected);
     EXPECT_TRUE(passwordEdit(dialog)->text().isEmpty());
-    EXPECT_EQ(window->manualLoginDialog(), dialog);
+    EXPECT_EQ(window->liveOpener()->manualLoginDialog(), dialog);
     // The entered login stays on the record although it was rejected.
     EXPECT_STREQ(device->onvif_device.password, "nope");
 
     const QPointer<SetLoginUser> guarded(dialog);
     connectWith(dialog, QStringLiteral("secret"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->manualLoginDialog() == nullptr; }, kWaitMs));
-    EXPECT_FALSE(window->hasPendingManualLanOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->liveOpener()->manualLoginDialog() == nullptr; }, kWaitMs));
+    EXPECT_FALSE(window->liveOpener()->hasPendingManualLanOpen());
     EXPECT_STREQ(device->onvif_device.password, "secret");
     EXPECT_EQ(device->login_required, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return liveTile() != nullptr; }, kWaitMs));
@@ -173,14 +174,14 @@ TEST_F(LanOpen, LoginOnAMultiChannelCameraOpensItsChannels)
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->login_required != 0 && device->info_thread == 0; }, kWaitMs));
 
     window->slotDevDoubleClicked(deviceRow());
-    SetLoginUser* dialog = window->manualLoginDialog();
+    SetLoginUser* dialog = window->liveOpener()->manualLoginDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(feedback(dialog), kSavedRejected);
     EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("cmbAuthMethod"))->currentText(),
         QStringLiteral("WS-Username Token"));
 
     connectWith(dialog, QStringLiteral("secret"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->manualLoginDialog() == nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->liveOpener()->manualLoginDialog() == nullptr; }, kWaitMs));
     EXPECT_EQ(device->login_required, 0);
     EXPECT_EQ(device->onvif_device.wsSecurity, 1);
     EXPECT_EQ(env.store.deviceModel->rowCount(deviceRow()), 2);
@@ -193,15 +194,15 @@ TEST_F(LanOpen, UnresponsiveCameraAndBusyCheckKeepTheDialog)
     ASSERT_NO_FATAL_FAILURE(start("secret", "wrong"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->login_required != 0 && device->info_thread == 0; }, kWaitMs));
     window->slotDevDoubleClicked(deviceRow());
-    SetLoginUser* dialog = window->manualLoginDialog();
+    SetLoginUser* dialog = window->liveOpener()->manualLoginDialog();
     ASSERT_NE(dialog, nullptr);
 
     ASSERT_TRUE(camera.signal(SIGSTOP));
     connectWith(dialog, QStringLiteral("secret"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !busy(dialog); }, kWaitMs));
     EXPECT_EQ(feedback(dialog), kNoAnswer);
-    EXPECT_EQ(window->manualLoginDialog(), dialog);
-    EXPECT_TRUE(window->hasPendingManualLanOpen());
+    EXPECT_EQ(window->liveOpener()->manualLoginDialog(), dialog);
+    EXPECT_TRUE(window->liveOpener()->hasPendingManualLanOpen());
 
     // Another read of the camera runs (the window's own retry, or one started
     // here): Connect waits for it.
@@ -214,14 +215,14 @@ TEST_F(LanOpen, UnresponsiveCameraAndBusyCheckKeepTheDialog)
     ASSERT_TRUE(waitForRead());
     drainEvents();
     // That read's end is not the dialog's check: the dialog stays as it was.
-    EXPECT_EQ(window->manualLoginDialog(), dialog);
+    EXPECT_EQ(window->liveOpener()->manualLoginDialog(), dialog);
     EXPECT_EQ(feedback(dialog), kStillChecking);
 
     // Once the camera answers again, Connect goes through.
     ASSERT_TRUE(camera.signal(SIGCONT));
     ASSERT_TRUE(waitForRead());
     connectWith(dialog, QStringLiteral("secret"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->manualLoginDialog() == nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->liveOpener()->manualLoginDialog() == nullptr; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return liveTile() != nullptr; }, kWaitMs));
 }
 
@@ -230,21 +231,21 @@ TEST_F(LanOpen, ClosingDuringTheCheckDropsTheOpen)
     ASSERT_NO_FATAL_FAILURE(start("secret", "wrong"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return device->login_required != 0 && device->info_thread == 0; }, kWaitMs));
     window->slotDevDoubleClicked(deviceRow());
-    SetLoginUser* dialog = window->manualLoginDialog();
+    SetLoginUser* dialog = window->liveOpener()->manualLoginDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(camera.signal(SIGSTOP));
     connectWith(dialog, QStringLiteral("secret"));
     ASSERT_TRUE(busy(dialog));
     dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
-    EXPECT_EQ(window->manualLoginDialog(), nullptr);
-    EXPECT_FALSE(window->hasPendingManualLanOpen());
+    EXPECT_EQ(window->liveOpener()->manualLoginDialog(), nullptr);
+    EXPECT_FALSE(window->liveOpener()->hasPendingManualLanOpen());
 
     // The check ends (the camera answers again) and opens nothing.
     ASSERT_TRUE(camera.signal(SIGCONT));
     ASSERT_TRUE(waitForRead());
     drainEvents();
     EXPECT_EQ(device->login_required, 0);
-    EXPECT_EQ(window->manualLoginDialog(), nullptr);
+    EXPECT_EQ(window->liveOpener()->manualLoginDialog(), nullptr);
     WidgetManager* wall = window->widgetManager();
     for (int i = 0; i < wall->getWidgetNums(); i++)
         EXPECT_TRUE(wall->getWidget(i)->streamAddress().isEmpty()) << i;
@@ -261,18 +262,18 @@ TEST_F(LanOpen, RejectedStreamOffersTheLoginOnce)
     VideoWidget* tile = wall->getSelectedWidget();
     ASSERT_NE(tile, nullptr);
     ASSERT_FALSE(tile->streamAddress().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->manualLoginDialog() != nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->liveOpener()->manualLoginDialog() != nullptr; }, kWaitMs));
     EXPECT_EQ(tile->diagnosticState(), LiveDiagnostics::StateAuthenticationRejected);
-    SetLoginUser* dialog = window->manualLoginDialog();
+    SetLoginUser* dialog = window->liveOpener()->manualLoginDialog();
     EXPECT_EQ(feedback(dialog), kStreamRejected);
     dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
-    EXPECT_FALSE(window->hasPendingManualLanOpen());
+    EXPECT_FALSE(window->liveOpener()->hasPendingManualLanOpen());
 
     // The tile's request was taken: another rejection report offers nothing.
     emit wall->liveDiagnosticChanged(tile, tile->cameraKey(), tile->isMainStream(),
         LiveDiagnostics::StateAuthenticationRejected, LiveDiagnostics::IssueAuthenticationRejected);
     drainEvents();
-    EXPECT_EQ(window->manualLoginDialog(), nullptr);
+    EXPECT_EQ(window->liveOpener()->manualLoginDialog(), nullptr);
 }
 
 TEST_F(LanOpen, OpenWaitsForARunningReadAndReconnectReadsAgain)
@@ -294,11 +295,11 @@ TEST_F(LanOpen, OpenWaitsForARunningReadAndReconnectReadsAgain)
     // An open while that read runs waits for it and says so at the cursor.
     window->slotDevDoubleClicked(deviceRow());
     EXPECT_EQ(toolTips, QStringList {QStringLiteral("Checking camera information…")});
-    EXPECT_TRUE(window->hasPendingManualLanOpen());
-    EXPECT_EQ(window->manualLoginDialog(), nullptr);
+    EXPECT_TRUE(window->liveOpener()->hasPendingManualLanOpen());
+    EXPECT_EQ(window->liveOpener()->manualLoginDialog(), nullptr);
     ASSERT_TRUE(camera.signal(SIGCONT));
     ASSERT_TRUE(QTest::qWaitFor([&] { return liveTile() != nullptr; }, kWaitMs));
-    EXPECT_FALSE(window->hasPendingManualLanOpen());
+    EXPECT_FALSE(window->liveOpener()->hasPendingManualLanOpen());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/live/live_open_pacing.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_opener.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -163,9 +164,9 @@ TEST(SavedViews, SaveAsksAboutStreamsItCannotKeep)
     f.window->findChild<QAbstractButton*>(QStringLiteral("btnLayoutNine"))->click();
     int tile = 0;
     for (int c = 0; c < 3; ++c)
-        ASSERT_TRUE(f.window->playDeviceOnWidget(f.wall()->getWidget(tile++), three, f.source(three, c)));
+        ASSERT_TRUE(f.window->liveOpener()->playDeviceOnWidget(f.wall()->getWidget(tile++), three, f.source(three, c)));
     for (int c = 0; c < 2; ++c)
-        ASSERT_TRUE(f.window->playDeviceOnWidget(f.wall()->getWidget(tile++), two, f.source(two, c)));
+        ASSERT_TRUE(f.window->liveOpener()->playDeviceOnWidget(f.wall()->getWidget(tile++), two, f.source(two, c)));
     for (int i = 0; i < 2; ++i)
         f.wall()->getWidget(tile++)->setMediaInfo(QStringLiteral("rtsp://127.0.0.1:%1/by-address").arg(f.closedPort),
             QString(), QString(), QStringLiteral("127.0.0.1"), 80, 0, 0, 0, true, OnvifLiveStream(), nullptr);
@@ -216,7 +217,7 @@ TEST(SavedViews, OpenWithOneCameraOfflineThenRetry)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f.wall()->getWidget(i)->workspaceChannel().key(), f.channel(three, i).key()) << i;
     EXPECT_TRUE(f.wall()->getWidget(3)->streamAddress().isEmpty());
-    const QList<LivePacingStep> steps = f.window->livePacingSteps();
+    const QList<LivePacingStep> steps = f.window->liveOpener()->livePacingSteps();
     ASSERT_EQ(steps.size(), 3);
     for (int i = 1; i < steps.size(); ++i)
         EXPECT_GE(steps[i].atMs - steps[i - 1].atMs, 250) << i;
@@ -284,11 +285,14 @@ TEST(SavedGroups, EachChannelOnceAndNothingLeftToAdd)
     ASSERT_NE(two, nullptr);
     const QVariantList group {f.channel(two, 0).toMap(), f.channel(two, 1).toMap(), f.channel(two, 0).toMap()};
     f.window->openLiveGroup(group);
-    ASSERT_TRUE(waitFor([&] { return !f.window->livePacingSteps().isEmpty() && f.window->livePacingSteps().size() >= 2; }));
+    ASSERT_TRUE(waitFor([&] {
+        return !f.window->liveOpener()->livePacingSteps().isEmpty()
+            && f.window->liveOpener()->livePacingSteps().size() >= 2;
+    }));
     QElapsedTimer clock;
     clock.start();
     waitFor([&] { return clock.elapsed() > 600; });
-    EXPECT_EQ(f.window->livePacingSteps().size(), 2);
+    EXPECT_EQ(f.window->liveOpener()->livePacingSteps().size(), 2);
     int used = 0;
     for (int i = 0; i < f.wall()->getWidgetNums(); ++i)
         used += f.wall()->getWidget(i)->streamAddress().isEmpty() ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include "tests/ui/live/live_window_fixture.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/live_opener.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -44,7 +45,7 @@ bool runCheck(LiveWindowFixture& f, const QModelIndex& row, const std::function<
         }
         return int(QDialog::Rejected);
     });
-    f.window->inspectVmsSource(QPersistentModelIndex(row));
+    f.window->liveOpener()->inspectVmsSource(QPersistentModelIndex(row));
     return opened;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/main/video_poll_setting.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_opener.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,9 +96,11 @@ TEST(WorkspaceShots, PanelNoticeDialogsAndFullScreen)
     WidgetManager* wall = window.widgetManager();
     DeviceModel* model = env.store.deviceModel;
     const QModelIndex twoRow = model->index(0, 0);
-    ASSERT_TRUE(window.playDeviceOnWidget(wall->getWidget(0), two, model->videoSourceToken(model->index(0, 0, twoRow))));
-    ASSERT_TRUE(window.playDeviceOnWidget(wall->getWidget(1), two, model->videoSourceToken(model->index(1, 0, twoRow))));
-    ASSERT_TRUE(window.playDeviceOnWidget(wall->getWidget(2), one, QString()));
+    ASSERT_TRUE(window.liveOpener()->playDeviceOnWidget(wall->getWidget(0), two,
+        model->videoSourceToken(model->index(0, 0, twoRow))));
+    ASSERT_TRUE(window.liveOpener()->playDeviceOnWidget(wall->getWidget(1), two,
+        model->videoSourceToken(model->index(1, 0, twoRow))));
+    ASSERT_TRUE(window.liveOpener()->playDeviceOnWidget(wall->getWidget(2), one, QString()));
     window.saveLiveView(QString());
     ASSERT_TRUE(window.saveWorkspaceItems(false,
         LiveWorkspace::viewsWithStartup(window.workspaceViews(), QStringLiteral("Lobby wall"))));

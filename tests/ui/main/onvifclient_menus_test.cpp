@@ -1,6 +1,7 @@
 // The main window's commands: device actions, the System, Help and Playback menus,
 // the command bar, mute-all and the badge entry, the settings command over a test
 // dialog, the remote devices window, and the tray (offscreen: no tray host).
+#include "ui/live/live_opener.h"
 #include "ui/main/onvifclient.h"
 #include "ui/archive/local_archive_timeline.h"
 #include "ui/archive/local_archive_window.h"
@@ -216,9 +217,9 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
     entry(system, QStringLiteral("Live stream usage\u2026"))->trigger();
     EXPECT_TRUE(env.prompts.isEmpty());
     ASSERT_NE(window.cameraEventIntake()->liveEventCenterWindow(), nullptr);
-    ASSERT_NE(window.liveMediaUsageWindow(), nullptr);
+    ASSERT_NE(window.liveOpener()->liveMediaUsageWindow(), nullptr);
     EXPECT_EQ(window.cameraEventIntake()->liveEventCenterWindow()->windowTitle(), QStringLiteral("Live event center"));
-    EXPECT_EQ(window.liveMediaUsageWindow()->windowTitle(), QStringLiteral("Live stream usage"));
+    EXPECT_EQ(window.liveOpener()->liveMediaUsageWindow()->windowTitle(), QStringLiteral("Live stream usage"));
     // The tour entries work: the settings dialog opens, the tour starts and stops.
     env.prompts.clear();
     env.dialogs.clear();

@@ -14,6 +14,7 @@
 #include "base/kit_startup.h"
 #include "tests/ui/xvfb/xvfb_check.h"
 #include "ui/archive/local_recordings_dialog.h"
+#include "ui/live/live_opener.h"
 #include "ui/main/onvifclient.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
@@ -162,7 +163,7 @@ int main(int argc, char* argv[])
         wall->setLayoutMode(4);
         const QStringList sources = onvifVideoSourceTokens(device);
         for (int i = 0; i < 4 && sources.size() >= 2; i++) {
-            if (!window.playDeviceOnWidget(wall->getWidget(i), device, sources[i % 2]))
+            if (!window.liveOpener()->playDeviceOnWidget(wall->getWidget(i), device, sources[i % 2]))
                 fail(QStringLiteral("channel %1 did not open").arg(i + 1));
         }
         if (!settleUntil([&] {

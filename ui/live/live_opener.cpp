@@ -1,24 +1,31 @@
 // Putting one live stream on a tile: the double-click on a device-tree row, the
 // drop of a row on a tile, the choice of main or sub stream and of a remote
-// device's address, and growing the layout when no tile is free.
-#include "ui/main/onvifclient.h"
+// device's address, growing the layout when no tile is free, "Play stream URL…"
+// and the device menu's profile choice. The opener's making and wiring.
+#include "ui/live/live_opener.h"
 
+#include "app/device_data.h"
 #include "app/device_model.h"
 #include "app/live_workspace.h"
 #include "app/p2p_live_channels.h"
+#include "app/play_stream_url.h"
 #include "app/text_field.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/live_device_kind.h"
-#include "ui/live/onvifclient_live_state.h"
 #include "ui/live/remote_stream_choice.h"
 #include "ui/kit/prompt.h"
+#include "ui/main/setloginuser.h"
+#include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
-#include "ui_OnvifClient.h"
-
+#include <QAction>
 #include <QCursor>
+#include <QInputDialog>
 #include <QMenu>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -39,29 +46,72 @@ bool tileRejectedChannel(const VideoWidget* tile, const ONVIF_DEVICE_EX* device)
 
 } // namespace
 
-StreamKind OnvifClient::preferredLiveStreamKind() const
+LiveOpener::LiveOpener(Collaborators collaborators, QObject* parent) : QObject(parent), c_(std::move(collaborators))
 {
-    return ui->widgetManager->getWidgetNums() > 4 ? StreamKind::Sub : StreamKind::Main;
+    // Precise: a coarse timer may fire up to 5 % early, and the spacing is a floor.
+    pacingTimer_.setSingleShot(true);
+    pacingTimer_.setTimerType(Qt::PreciseTimer);
+    playAllTimer_.setSingleShot(true);
+    playAllTimer_.setTimerType(Qt::PreciseTimer);
+    clock_.start();
+    connect(&pacingTimer_, &QTimer::timeout, this, &LiveOpener::playNextQueuedChannel);
+    connect(&playAllTimer_, &QTimer::timeout, this, &LiveOpener::playAllNextBatch);
+    loadLiveDiagnosticHistory();
+    WidgetManager* wall = c_.wall;
+    connect(wall, &WidgetManager::layoutChanged, this, &LiveOpener::cancelPlayAll);
+    connect(wall, &WidgetManager::liveChannelDropped, this, &LiveOpener::liveChannelDropped);
+    connect(wall, &WidgetManager::lanStreamReconnected, this, &LiveOpener::lanStreamReconnected);
+    connect(wall, &WidgetManager::liveDiagnosticChanged, this, &LiveOpener::manualLoginOffer);
+    connect(wall, &WidgetManager::checkPlaybackSource, this, &LiveOpener::inspectVmsSource);
 }
 
-std::optional<StreamKind> OnvifClient::chosenLiveStreamKind(const ONVIF_DEVICE_EX* device,
+LiveOpener::~LiveOpener() = default;
+
+DeviceModel* LiveOpener::deviceModel() const
+{
+    return c_.deviceModel != nullptr ? *c_.deviceModel : nullptr;
+}
+
+int LiveOpener::renderMode() const
+{
+    return c_.renderMode ? c_.renderMode() : 0;
+}
+
+void LiveOpener::noteStep(LivePacingStep::Kind kind, int tile, const QString& address)
+{
+    if (pacing_.recordSteps)
+        steps_.append({kind, tile, address, clock_.elapsed()});
+}
+
+void LiveOpener::stopTimers()
+{
+    pacingTimer_.stop();
+    playAllTimer_.stop();
+}
+
+StreamKind LiveOpener::preferredLiveStreamKind() const
+{
+    return c_.wall->getWidgetNums() > 4 ? StreamKind::Sub : StreamKind::Main;
+}
+
+std::optional<StreamKind> LiveOpener::chosenLiveStreamKind(const ONVIF_DEVICE_EX* device,
     const QString& source) const
 {
-    if (device == nullptr || device->info_thread != 0 || live_->streamChoices.isEmpty())
+    if (device == nullptr || device->info_thread != 0 || streamChoices_.isEmpty())
         return std::nullopt;
     // A device row plays its default source, which is what the tile's channel names.
     const QString shown = source.isEmpty()
         ? selectOnvifLiveStream(DeviceFacts(device), source, preferredLiveStreamKind()).videoSourceToken
         : source;
-    const auto chosen = live_->streamChoices.constFind(LiveWorkspace::channelFor(device, shown).key());
-    if (chosen == live_->streamChoices.constEnd())
+    const auto chosen = streamChoices_.constFind(LiveWorkspace::channelFor(device, shown).key());
+    if (chosen == streamChoices_.constEnd())
         return std::nullopt;
     return *chosen;
 }
 
-void OnvifClient::rememberLiveStreamChoices()
+void LiveOpener::rememberLiveStreamChoices()
 {
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = c_.wall;
     QList<VideoWidget*> tiles = wall->parkedWidgets();
     for (int i = 0; i < wall->getWidgetNums(); ++i)
         tiles.append(wall->getWidget(i));
@@ -72,15 +122,15 @@ void OnvifClient::rememberLiveStreamChoices()
         if (key.isEmpty())
             continue;
         if (tile->streamKindChosen())
-            live_->streamChoices.insert(key, tile->streamKind());
+            streamChoices_.insert(key, tile->streamKind());
         else
-            live_->streamChoices.remove(key);
+            streamChoices_.remove(key);
     }
 }
 
-VideoWidget* OnvifClient::findLiveChannelTile(const ONVIF_DEVICE_EX* device, const QString& source) const
+VideoWidget* LiveOpener::findLiveChannelTile(const ONVIF_DEVICE_EX* device, const QString& source) const
 {
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = c_.wall;
     for (int i = 0; i < wall->getWidgetNums(); ++i) {
         VideoWidget* tile = wall->getWidget(i);
         if (tile != nullptr && tile->isShowingOnvifChannel(device, source))
@@ -91,7 +141,7 @@ VideoWidget* OnvifClient::findLiveChannelTile(const ONVIF_DEVICE_EX* device, con
 
 // The tile showing what the device's own row opens (its first channel; any of its
 // channels when singleChannel), or none.
-static VideoWidget* findLiveDeviceTile(const OnvifClient& window, WidgetManager* wall, const ONVIF_DEVICE_EX* device,
+static VideoWidget* findLiveDeviceTile(const LiveOpener& opener, WidgetManager* wall, const ONVIF_DEVICE_EX* device,
     bool singleChannel)
 {
     if (device == nullptr)
@@ -99,9 +149,9 @@ static VideoWidget* findLiveDeviceTile(const OnvifClient& window, WidgetManager*
     // A device row plays its first channel; look for that one when it is known.
     if (device->is_p2p == 0 && device->info_thread == 0) {
         const QString source =
-            selectOnvifLiveStream(DeviceFacts(device), QString(), window.preferredLiveStreamKind()).videoSourceToken;
+            selectOnvifLiveStream(DeviceFacts(device), QString(), opener.preferredLiveStreamKind()).videoSourceToken;
         if (!source.isEmpty())
-            return window.findLiveChannelTile(device, source);
+            return opener.findLiveChannelTile(device, source);
     }
     if (!singleChannel)
         return nullptr;
@@ -115,13 +165,13 @@ static VideoWidget* findLiveDeviceTile(const OnvifClient& window, WidgetManager*
     return nullptr;
 }
 
-bool OnvifClient::playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, const QString& source)
+bool LiveOpener::playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, const QString& source)
 {
     if (tile == nullptr || device == nullptr || device->state != 1)
         return false;
-    const int tiles = ui->widgetManager->getWidgetNums();
+    const int tiles = c_.wall->getWidgetNums();
     if (!isRemoteLiveDevice(device)) {
-        tile->setRenderMode(m_sysConfig.videoRenderMode);
+        tile->setRenderMode(renderMode());
         const std::optional<StreamKind> chosen = chosenLiveStreamKind(device, source);
         const StreamKind kind = chosen.value_or(tiles > 4 ? StreamKind::Sub : StreamKind::Main);
         if (!tile->setOnvifLiveChannel(device, source, kind))
@@ -135,7 +185,7 @@ bool OnvifClient::playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device,
     const RemoteStreamChoice choice = chooseRemoteStream(p2pLiveChannels(device), source, tiles);
     if (choice.uri.isEmpty())
         return false;
-    tile->setRenderMode(m_sysConfig.videoRenderMode);
+    tile->setRenderMode(renderMode());
     OnvifLiveStream record;
     record.endpointAddress = textField(device->onvif_device.binfo.EndpointReference);
     record.videoSourceToken =
@@ -146,11 +196,11 @@ bool OnvifClient::playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device,
     return true;
 }
 
-bool OnvifClient::ensureFreeLiveTiles(int count, bool ask)
+bool LiveOpener::ensureFreeLiveTiles(int count, bool ask)
 {
     if (count <= 0)
         return true;
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = c_.wall;
     auto tilesInUse = [wall] {
         int used = 0;
         for (int i = 0; i < wall->getWidgetNums(); ++i)
@@ -171,7 +221,7 @@ bool OnvifClient::ensureFreeLiveTiles(int count, bool ask)
         PromptRequest limit;
         limit.title = tr("Not enough live tiles");
         limit.text = tr("A live layout can show up to 64 tiles. Open fewer channels at a time.");
-        Prompt::message(this, limit);
+        Prompt::message(c_.window, limit);
         return false;
     }
     if (ask) {
@@ -183,7 +233,7 @@ bool OnvifClient::ensureFreeLiveTiles(int count, bool ask)
                             .arg(layout);
         question.buttons = QMessageBox::Yes | QMessageBox::Cancel;
         question.defaultButton = QMessageBox::Yes;
-        if (Prompt::message(this, question) != QMessageBox::Yes)
+        if (Prompt::message(c_.window, question) != QMessageBox::Yes)
             return false;
     }
     // The question ran an event loop: streams may have opened or closed meanwhile.
@@ -192,16 +242,16 @@ bool OnvifClient::ensureFreeLiveTiles(int count, bool ask)
         return true;
     if (need > layout)
         return false;
-    stopVideoPoll();
+    c_.stopVideoPoll();
     wall->setLayoutMode(layout);
-    syncLayoutButtonState();
+    c_.syncLayoutButtonState();
     return true;
 }
 
-void OnvifClient::slotDevDoubleClicked(QModelIndex index)
+void LiveOpener::openTreeRow(const QModelIndex& index)
 {
-    DeviceTree* tree = ui->devTree;
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    DeviceTree* tree = c_.tree;
+    DeviceModel* model = deviceModel();
     if (tree->isLocationFolder(index)) {
         tree->setExpanded(index, !tree->isExpanded(index));
         return;
@@ -211,10 +261,10 @@ void OnvifClient::slotDevDoubleClicked(QModelIndex index)
         return;
     const QString source = model->videoSourceToken(deviceIndex);
     ONVIF_DEVICE_EX* device = model->getOrgData(deviceIndex);
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = c_.wall;
 
     if (!source.isEmpty()) {
-        stopStartupViewRetries();
+        c_.stopStartupViewRetries();
         if (device == nullptr) {
             requestManualLanOpen(deviceIndex, wall->getIdleWidget(), false, false);
         } else if (isRemoteLiveDevice(device)) {
@@ -247,7 +297,7 @@ void OnvifClient::slotDevDoubleClicked(QModelIndex index)
         return;
     }
 
-    stopStartupViewRetries();
+    c_.stopStartupViewRetries();
     // The camera already on a tile keeps that tile: a second copy would cost a stream
     // and replacing another camera would lose it. Else a free tile, else the selected one.
     if (VideoWidget* shown = findLiveDeviceTile(*this, wall, device, model->rowCount(row) == 0)) {
@@ -273,7 +323,7 @@ void OnvifClient::slotDevDoubleClicked(QModelIndex index)
         target->showPlaybackMessage(tr("This device has no available video stream."));
 }
 
-void OnvifClient::slotLiveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index)
+void LiveOpener::liveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index)
 {
     if (tile == nullptr)
         return;
@@ -287,12 +337,12 @@ void OnvifClient::slotLiveChannelDropped(VideoWidget* tile, const QPersistentMod
     });
 }
 
-void OnvifClient::playDroppedChannel(VideoWidget* tile, const QPersistentModelIndex& index, const QPoint& globalPos)
+void LiveOpener::playDroppedChannel(VideoWidget* tile, const QPersistentModelIndex& index, const QPoint& globalPos)
 {
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    DeviceModel* model = deviceModel();
     if (tile == nullptr || !index.isValid() || model == nullptr || index.model() != model)
         return;
-    if (playAllRunning() || !live_->channelQueue.isEmpty() || workspaceJobsPending()) {
+    if (playAllRunning() || !channelQueue_.isEmpty() || c_.workspaceJobsPending()) {
         tile->showPlaybackMessage(tr("The live view is changing. Wait a moment, then drop the camera again."));
         return;
     }
@@ -305,7 +355,7 @@ void OnvifClient::playDroppedChannel(VideoWidget* tile, const QPersistentModelIn
     if (children >= 1) {
         QPointer<VideoWidget> guarded(tile);
         const uint64_t generation = tile->generation();
-        QMenu menu(this);
+        QMenu menu(c_.window);
         menu.addSection(tr("Choose a channel"));
         for (int i = 0; i < children; ++i) {
             const QModelIndex child = model->index(i, 0, row);
@@ -339,9 +389,9 @@ void OnvifClient::playDroppedChannel(VideoWidget* tile, const QPersistentModelIn
         if (device->state != 1) {
             tile->showPlaybackMessage(tr("The remote device is offline or still connecting."));
         } else if (playDeviceOnWidget(tile, device, source)) {
-            stopStartupViewRetries();
-            stopVideoPoll();
-            ui->widgetManager->slotWidgetSelecting(tile);
+            c_.stopStartupViewRetries();
+            c_.stopVideoPoll();
+            c_.wall->slotWidgetSelecting(tile);
         } else {
             tile->showPlaybackMessage(tr("This channel has no available video stream."));
         }
@@ -349,9 +399,82 @@ void OnvifClient::playDroppedChannel(VideoWidget* tile, const QPersistentModelIn
     }
     if (!isLanLiveDevice(device))
         return;
-    stopStartupViewRetries();
+    c_.stopStartupViewRetries();
     const LiveWorkspace::Channel shown = tile->workspaceChannel();
     const bool rejected = shown.isValid() && shown.key() == LiveWorkspace::channelFor(device, source).key()
         && tile->diagnosticState() == LiveDiagnostics::StateAuthenticationRejected;
     requestManualLanOpen(index, tile, rejected, true);
+}
+
+void LiveOpener::playStreamUrl(const QPersistentModelIndex& row)
+{
+    DeviceModel* model = deviceModel();
+    if (model == nullptr || g_pDevData == nullptr)
+        return;
+    const ONVIF_DEVICE_EX* known = row.isValid() ? model->getOrgData(row) : nullptr;
+
+    QInputDialog dialog(c_.window);
+    dialog.setWindowTitle(tr("Play stream URL"));
+    dialog.setLabelText(tr("Camera stream URL (RTSP, RTSPS or HTTP(S) tunnel):"));
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(PlayStreamUrl::defaultText(known, g_pDevData->lanAddresses(known)));
+    if (Prompt::exec(dialog) != QDialog::Accepted || !row.isValid())
+        return;
+    const QString answer = dialog.textValue().trimmed();
+
+    const std::optional<QUrl> url = PlayStreamUrl::parse(answer);
+    if (!url) {
+        PromptRequest warning;
+        warning.icon = QMessageBox::Warning;
+        warning.title = tr("Play stream URL");
+        warning.text = tr("Enter a valid camera stream URL without credentials. The player uses the camera login.");
+        Prompt::message(c_.window, warning);
+        return;
+    }
+    // The dialog ran an event loop: the device is looked up again.
+    const ONVIF_DEVICE_EX* device = model->getOrgData(row);
+    if (device == nullptr || device->is_p2p != 0)
+        return;
+    WidgetManager* wall = c_.wall;
+    VideoWidget* tile = wall->getSelectedWidget();
+    if (tile == nullptr)
+        tile = wall->getIdleWidget();
+    if (tile == nullptr)
+        return;
+
+    const ONVIF_DEVICE& onvif = device->onvif_device;
+    const bool login = PlayStreamUrl::getsLogin(*url, PlayStreamUrl::loginHosts(device, g_pDevData->lanAddresses(device)));
+    const QString user = login ? QString::fromUtf8(onvif.username, int(strnlen(onvif.username, sizeof(onvif.username))))
+                               : QString();
+    const QString password =
+        login ? QString::fromUtf8(onvif.password, int(strnlen(onvif.password, sizeof(onvif.password)))) : QString();
+    const QString host = QString::fromUtf8(onvif.binfo.XAddr.host, int(strnlen(onvif.binfo.XAddr.host,
+        sizeof(onvif.binfo.XAddr.host))));
+    tile->setRenderMode(renderMode());
+    tile->setMediaInfo(url->toString(QUrl::FullyEncoded), user, password, host, onvif.binfo.XAddr.port, 0, 0, 0,
+        true, OnvifLiveStream(), nullptr);
+}
+
+void LiveOpener::selectChannel(QAction* action)
+{
+    if (action == nullptr || deviceModel() == nullptr)
+        return;
+    ONVIF_DEVICE_EX* device = deviceModel()->getOrgData(c_.tree->currentDeviceIndex());
+    if (device == nullptr || device->info_thread != 0)
+        return;
+    const QByteArray token = action->data().toString().toUtf8();
+    ONVIF_PROFILE* chosen = nullptr;
+    for (ONVIF_PROFILE* p = device->onvif_device.profiles; p != nullptr && chosen == nullptr; p = p->next)
+        if (QByteArray(p->token, int(strnlen(p->token, sizeof(p->token)))) == token)
+            chosen = p;
+    if (chosen == nullptr)
+        return;
+    // Only the profile the configuration dialogs work on changes; the tiles play on.
+    device->onvif_device.curProfile = chosen;
+    printf("\n------------------------------\n");
+    printf("[CH-SELECT] Action text : %s\n", action->text().toUtf8().constData());
+    printf("[CH-SELECT] Is P2P      : %s\n", "NO");
+    printf("------------------------------\n");
+    printf("[CH-SELECT] LAN device \u2013 no stream remap\n");
+    fflush(stdout);
 }

@@ -1,21 +1,20 @@
 // Paced opens of many streams: "Open all channels" fills the channel queue, Play
 // all closes the tiles in use and reopens every available camera in device-list
 // order, Stop all ends both and closes every tile.
-#include "ui/main/onvifclient.h"
+#include "ui/live/live_opener.h"
 
 #include "app/device_model.h"
 #include "app/live_workspace.h"
 #include "app/p2p_live_channels.h"
 #include "app/text_field.h"
 #include "ui/live/live_device_kind.h"
-#include "ui/live/onvifclient_live_state.h"
 #include "ui/live/remote_stream_choice.h"
 #include "ui/kit/prompt.h"
+#include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
-#include "ui_OnvifClient.h"
-
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSet>
 
 namespace {
@@ -30,25 +29,10 @@ int wallIndex(const WidgetManager* wall, const VideoWidget* tile)
 
 } // namespace
 
-bool OnvifClient::playAllRunning() const
+void LiveOpener::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex)
 {
-    return live_ && live_->playAllRunning;
-}
-
-int OnvifClient::queuedChannelCount() const
-{
-    return live_ ? int(live_->channelQueue.size()) : 0;
-}
-
-QList<LivePacingStep> OnvifClient::livePacingSteps() const
-{
-    return live_ ? live_->steps : QList<LivePacingStep>();
-}
-
-void OnvifClient::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex)
-{
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-    auto busy = [this] { return playAllRunning() || !live_->channelQueue.isEmpty() || workspaceJobsPending(); };
+    DeviceModel* model = deviceModel();
+    auto busy = [this] { return playAllRunning() || !channelQueue_.isEmpty() || c_.workspaceJobsPending(); };
     if (model == nullptr || busy() || !deviceIndex.isValid())
         return;
     const QModelIndex row = QModelIndex(deviceIndex).siblingAtColumn(0);
@@ -57,11 +41,11 @@ void OnvifClient::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex
     info.title = tr("Live channels");
     if (device == nullptr || device->state != 1 || device->info_thread != 0) {
         info.text = tr("The device is offline or still loading.");
-        Prompt::message(this, info);
+        Prompt::message(c_.window, info);
         return;
     }
     const bool remote = isRemoteLiveDevice(device);
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = c_.wall;
     const int children = model->rowCount(row);
     int shown = 0;
     QList<QPersistentModelIndex> queued;
@@ -86,7 +70,7 @@ void OnvifClient::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex
     if (queued.isEmpty()) {
         info.text = children >= 1 && shown == children ? tr("All channels are already open.")
                                                        : tr("No additional channels are currently available.");
-        Prompt::message(this, info);
+        Prompt::message(c_.window, info);
         return;
     }
     int extra = 0;
@@ -114,35 +98,35 @@ void OnvifClient::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex
     if (!ensureFreeLiveTiles(int(queued.size()) + extra, remote) || !deviceIndex.isValid() || busy())
         return;
     if (!remote)
-        stopStartupViewRetries();
-    live_->channelQueue.clear();
+        c_.stopStartupViewRetries();
+    channelQueue_.clear();
     for (const QPersistentModelIndex& index : queued)
-        live_->channelQueue.enqueue(index);
+        channelQueue_.enqueue(index);
     startLivePlaybackQueue();
 }
 
-void OnvifClient::startLivePlaybackQueue()
+void LiveOpener::startLivePlaybackQueue()
 {
-    if (live_->channelQueue.isEmpty())
+    if (channelQueue_.isEmpty())
         return;
-    stopVideoPoll();
-    live_->pacingTimer.start(live_->pacing.queueStartMs);
+    c_.stopVideoPoll();
+    pacingTimer_.start(pacing_.queueStartMs);
 }
 
-void OnvifClient::playNextQueuedChannel()
+void LiveOpener::playNextQueuedChannel()
 {
-    if (workspaceJobsPending()) {
-        playNextWorkspaceChannel();
+    if (c_.workspaceJobsPending()) {
+        c_.playNextWorkspaceChannel();
         return;
     }
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-    VideoWidget* idle = ui->widgetManager->getIdleWidget();
+    DeviceModel* model = deviceModel();
+    VideoWidget* idle = c_.wall->getIdleWidget();
     if (idle == nullptr || model == nullptr) {
-        live_->channelQueue.clear();
+        channelQueue_.clear();
         return;
     }
-    while (!live_->channelQueue.isEmpty()) {
-        const QPersistentModelIndex index = live_->channelQueue.dequeue();
+    while (!channelQueue_.isEmpty()) {
+        const QPersistentModelIndex index = channelQueue_.dequeue();
         if (!index.isValid())
             continue;
         ONVIF_DEVICE_EX* device = model->getOrgData(index);
@@ -154,63 +138,62 @@ void OnvifClient::playNextQueuedChannel()
         if (!source.isEmpty() && findLiveChannelTile(device, source) != nullptr)
             continue;
         if (playDeviceOnWidget(idle, device, source)) {
-            live_->noteStep(LivePacingStep::QueueOpen, wallIndex(ui->widgetManager, idle), idle->streamAddress());
-            if (!live_->channelQueue.isEmpty())
-                live_->pacingTimer.start(live_->pacing.startSpacingMs);
+            noteStep(LivePacingStep::QueueOpen, wallIndex(c_.wall, idle), idle->streamAddress());
+            if (!channelQueue_.isEmpty())
+                pacingTimer_.start(pacing_.startSpacingMs);
             return;
         }
     }
 }
 
-void OnvifClient::slotPlayAll()
+void LiveOpener::playAll()
 {
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-    if (model == nullptr || playAllRunning() || !live_->channelQueue.isEmpty() || workspaceJobsPending())
+    DeviceModel* model = deviceModel();
+    if (model == nullptr || playAllRunning() || !channelQueue_.isEmpty() || c_.workspaceJobsPending())
         return;
-    stopStartupViewRetries();
-    invalidateViewRetries();
-    stopVideoPoll();
-    WidgetManager* wall = ui->widgetManager;
+    c_.stopStartupViewRetries();
+    c_.invalidateViewRetries();
+    c_.stopVideoPoll();
+    WidgetManager* wall = c_.wall;
     rememberLiveStreamChoices();
-    live_->playAllResetQueue.clear();
+    playAllResetQueue_.clear();
     for (int i = 0; i < wall->getWidgetNums(); ++i) {
         VideoWidget* tile = wall->getWidget(i);
         if (tile != nullptr && !tile->streamAddress().isEmpty())
-            live_->playAllResetQueue.enqueue({QPointer<VideoWidget>(tile), tile->generation()});
+            playAllResetQueue_.enqueue({QPointer<VideoWidget>(tile), tile->generation()});
     }
-    clearRecordingStartQueue();
-    live_->playAllCursor = QPersistentModelIndex();
-    live_->playAllRow = 0;
-    live_->playAllChild = 0;
-    live_->playAllRunning = true;
-    live_->playAllResetPhase = true;
-    ui->btnPlayAll->setEnabled(false);
-    ui->btnPlayAll->setToolTip(tr("Refreshing live tiles. Use Stop all to cancel."));
-    refreshRecordingControls();
-    live_->playAllTimer.start(0);
+    c_.clearRecordingStartQueue();
+    playAllCursor_ = QPersistentModelIndex();
+    playAllRow_ = 0;
+    playAllChild_ = 0;
+    playAllRunning_ = true;
+    playAllResetPhase_ = true;
+    c_.playAllButton->setEnabled(false);
+    c_.playAllButton->setToolTip(tr("Refreshing live tiles. Use Stop all to cancel."));
+    c_.refreshRecordingControls();
+    playAllTimer_.start(0);
 }
 
-void OnvifClient::playAllNextBatch()
+void LiveOpener::playAllNextBatch()
 {
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    DeviceModel* model = deviceModel();
     if (model == nullptr) {
         cancelPlayAll();
         return;
     }
-    WidgetManager* wall = ui->widgetManager;
-    OnvifClientLive& live = *live_;
-    if (live.playAllResetPhase) {
-        while (!live.playAllResetQueue.isEmpty()) {
-            const OnvifClientLive::PlayAllResetJob job = live.playAllResetQueue.dequeue();
+    WidgetManager* wall = c_.wall;
+    if (playAllResetPhase_) {
+        while (!playAllResetQueue_.isEmpty()) {
+            const PlayAllResetJob job = playAllResetQueue_.dequeue();
             if (job.tile.isNull() || job.tile->streamAddress().isEmpty() || job.tile->generation() != job.generation)
                 continue;
-            live.noteStep(LivePacingStep::PlayAllClose, wallIndex(wall, job.tile), job.tile->streamAddress());
+            noteStep(LivePacingStep::PlayAllClose, wallIndex(wall, job.tile), job.tile->streamAddress());
             job.tile->slotCloseVideo();
-            if (live.playAllRunning)
-                live.playAllTimer.start(live.pacing.resetCloseMs);
+            if (playAllRunning_)
+                playAllTimer_.start(pacing_.resetCloseMs);
             return;
         }
-        live.playAllResetPhase = false;
+        playAllResetPhase_ = false;
     } else if (wall->getIdleWidget() == nullptr) {
         cancelPlayAll();
         return;
@@ -218,30 +201,29 @@ void OnvifClient::playAllNextBatch()
 
     QElapsedTimer stopwatch;
     stopwatch.start();
-    for (int tried = 0; tried < live.pacing.batchCandidates && stopwatch.elapsed() < live.pacing.batchBudgetMs;
-         ++tried) {
-        if (!live.playAllCursor.isValid()) {
-            live.playAllCursor = QPersistentModelIndex(model->index(live.playAllRow, 0));
-            live.playAllChild = 0;
-            if (!live.playAllCursor.isValid()) {
+    for (int tried = 0; tried < pacing_.batchCandidates && stopwatch.elapsed() < pacing_.batchBudgetMs; ++tried) {
+        if (!playAllCursor_.isValid()) {
+            playAllCursor_ = QPersistentModelIndex(model->index(playAllRow_, 0));
+            playAllChild_ = 0;
+            if (!playAllCursor_.isValid()) {
                 cancelPlayAll();
                 return;
             }
         }
-        const QModelIndex deviceRow = live.playAllCursor;
+        const QModelIndex deviceRow = playAllCursor_;
         const int children = model->rowCount(deviceRow);
         QModelIndex candidate;
-        if (children == 0 && live.playAllChild == 0) {
+        if (children == 0 && playAllChild_ == 0) {
             candidate = deviceRow;
-        } else if (live.playAllChild < children) {
-            candidate = model->index(live.playAllChild, 0, deviceRow);
-            ++live.playAllChild;
+        } else if (playAllChild_ < children) {
+            candidate = model->index(playAllChild_, 0, deviceRow);
+            ++playAllChild_;
         }
-        if (live.playAllChild >= children) {
-            live.playAllRow = deviceRow.row() + 1;
-            live.playAllCursor = QPersistentModelIndex(model->index(live.playAllRow, 0));
-            live.playAllChild = 0;
-            live.playAllRunning = live.playAllCursor.isValid();
+        if (playAllChild_ >= children) {
+            playAllRow_ = deviceRow.row() + 1;
+            playAllCursor_ = QPersistentModelIndex(model->index(playAllRow_, 0));
+            playAllChild_ = 0;
+            playAllRunning_ = playAllCursor_.isValid();
         }
         VideoWidget* idle = wall->getIdleWidget();
         bool started = false;
@@ -255,48 +237,46 @@ void OnvifClient::playAllNextBatch()
             }
         }
         if (started) {
-            live.noteStep(LivePacingStep::PlayAllOpen, wallIndex(wall, idle), idle->streamAddress());
-            if (live.playAllRunning && wall->getIdleWidget() != nullptr)
-                live.playAllTimer.start(live.pacing.startSpacingMs);
+            noteStep(LivePacingStep::PlayAllOpen, wallIndex(wall, idle), idle->streamAddress());
+            if (playAllRunning_ && wall->getIdleWidget() != nullptr)
+                playAllTimer_.start(pacing_.startSpacingMs);
             else
                 cancelPlayAll();
             return;
         }
-        if (!live.playAllRunning)
+        if (!playAllRunning_)
             break;
     }
-    if (live.playAllRunning && wall->getIdleWidget() != nullptr)
-        live.playAllTimer.start(live.pacing.idleBatchMs);
+    if (playAllRunning_ && wall->getIdleWidget() != nullptr)
+        playAllTimer_.start(pacing_.idleBatchMs);
     else
         cancelPlayAll();
 }
 
-void OnvifClient::cancelPlayAll()
+void LiveOpener::cancelPlayAll()
 {
-    if (!live_)
-        return;
-    live_->playAllTimer.stop();
-    live_->playAllRunning = false;
-    live_->playAllResetPhase = false;
-    live_->playAllCursor = QPersistentModelIndex();
-    live_->playAllRow = 0;
-    live_->playAllChild = 0;
-    live_->playAllResetQueue.clear();
-    ui->btnPlayAll->setEnabled(true);
-    ui->btnPlayAll->setToolTip(tr("Refresh the live tiles and reopen available cameras in order."));
-    refreshRecordingControls();
+    playAllTimer_.stop();
+    playAllRunning_ = false;
+    playAllResetPhase_ = false;
+    playAllCursor_ = QPersistentModelIndex();
+    playAllRow_ = 0;
+    playAllChild_ = 0;
+    playAllResetQueue_.clear();
+    c_.playAllButton->setEnabled(true);
+    c_.playAllButton->setToolTip(tr("Refresh the live tiles and reopen available cameras in order."));
+    c_.refreshRecordingControls();
 }
 
-void OnvifClient::slotStopAll()
+void LiveOpener::stopAll()
 {
     cancelPlayAll();
     cancelManualLanOpen();
-    stopStartupViewRetries();
-    invalidateViewRetries();
-    live_->pacingTimer.stop();
-    live_->channelQueue.clear();
-    clearWorkspaceJobs();
+    c_.stopStartupViewRetries();
+    c_.invalidateViewRetries();
+    pacingTimer_.stop();
+    channelQueue_.clear();
+    c_.clearWorkspaceJobs();
     rememberLiveStreamChoices();
-    ui->widgetManager->closeAll();
-    updateOperationalStatus();
+    c_.wall->closeAll();
+    c_.updateOperationalStatus();
 }

@@ -4,8 +4,8 @@
 // stream on a tile. Also the reconnect handler (a LAN stream came back: read the
 // device again) and the login offer after a tile's stream was rejected.
 // User interface thread only; device checks run on workers and end in
-// finishManualCameraCheck through slotGetDevInfoFinished.
-#include "ui/main/onvifclient.h"
+// finishManualCameraCheck, which the window calls after every device read.
+#include "ui/live/live_opener.h"
 
 #include "app/device_data.h"
 #include "app/device_model.h"
@@ -17,8 +17,6 @@
 #include "ui/kit/tool_tip.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
-
-#include "ui_OnvifClient.h"
 
 #include <QCursor>
 #include <QTimer>
@@ -39,41 +37,34 @@ bool isLanDevice(const ONVIF_DEVICE_EX* device)
 
 } // namespace
 
-void OnvifClient::initManualLanOpen()
+SetLoginUser* LiveOpener::manualLoginDialog() const
 {
-    WidgetManager* wall = ui->widgetManager;
-    connect(wall, &WidgetManager::lanStreamReconnected, this, &OnvifClient::slotLanStreamReconnected);
-    connect(wall, &WidgetManager::liveDiagnosticChanged, this, &OnvifClient::slotManualLoginOffer);
+    return manualLoginDialog_.data();
 }
 
-SetLoginUser* OnvifClient::manualLoginDialog() const
+ONVIF_DEVICE_EX* LiveOpener::manualLanOpenDevice() const
 {
-    return m_manualLoginDialog.data();
-}
-
-ONVIF_DEVICE_EX* OnvifClient::manualLanOpenDevice() const
-{
-    if (!m_manualLanOpen || m_ppDeviceModel == nullptr || *m_ppDeviceModel == nullptr)
+    if (!manualLanOpen_ || deviceModel() == nullptr)
         return nullptr;
-    return (*m_ppDeviceModel)->getOrgData(m_manualLanOpen->index);
+    return deviceModel()->getOrgData(manualLanOpen_->index);
 }
 
-void OnvifClient::showDeviceTreeToolTip(const QString& text)
+void LiveOpener::showDeviceTreeToolTip(const QString& text)
 {
-    ToolTip::show(QCursor::pos(), text, ui->devTree);
+    ToolTip::show(QCursor::pos(), text, c_.tree);
 }
 
-void OnvifClient::requestManualLanOpen(const QModelIndex& index, VideoWidget* tile, bool useTileStream,
+void LiveOpener::requestManualLanOpen(const QModelIndex& index, VideoWidget* tile, bool useTileStream,
     bool tileRequired)
 {
-    if (!index.isValid() || m_ppDeviceModel == nullptr || index.model() != *m_ppDeviceModel)
+    if (!index.isValid() || deviceModel() == nullptr || index.model() != deviceModel())
         return;
-    if (m_manualLoginDialog) {
-        m_manualLoginDialog->raise();
-        m_manualLoginDialog->activateWindow();
+    if (manualLoginDialog_) {
+        manualLoginDialog_->raise();
+        manualLoginDialog_->activateWindow();
         return;
     }
-    DeviceModel* model = *m_ppDeviceModel;
+    DeviceModel* model = deviceModel();
     QString source = model->videoSourceToken(index);
     const QModelIndex deviceRow = source.isEmpty() ? index.siblingAtColumn(0) : index.parent().siblingAtColumn(0);
     StreamKind kind = preferredLiveStreamKind();
@@ -91,19 +82,19 @@ void OnvifClient::requestManualLanOpen(const QModelIndex& index, VideoWidget* ti
     open.tileGeneration = tile != nullptr ? tile->generation() : 0;
     open.kind = kind;
     open.tileRequired = tileRequired;
-    m_manualLanOpen = open;
+    manualLanOpen_ = open;
     if (useTileStream || device->login_required != 0)
         showManualCameraLogin(useTileStream);
     else
         advanceManualLanOpen();
 }
 
-void OnvifClient::advanceManualLanOpen()
+void LiveOpener::advanceManualLanOpen()
 {
-    if (!m_manualLanOpen)
+    if (!manualLanOpen_)
         return;
-    WidgetManager* wall = ui->widgetManager;
-    const ManualLanOpen open = *m_manualLanOpen;
+    WidgetManager* wall = c_.wall;
+    const ManualLanOpen open = *manualLanOpen_;
     VideoWidget* target = open.tile.data();
     if (target != nullptr) {
         bool onWall = false;
@@ -113,7 +104,7 @@ void OnvifClient::advanceManualLanOpen()
             target = nullptr;
     }
     if (target == nullptr && open.tileRequired) {
-        m_manualLanOpen.reset();
+        manualLanOpen_.reset();
         return;
     }
     ONVIF_DEVICE_EX* device = manualLanOpenDevice();
@@ -126,14 +117,14 @@ void OnvifClient::advanceManualLanOpen()
         showDeviceTreeToolTip(tr("Checking camera information…"));
         return;
     }
-    m_manualLanOpen.reset();
-    DeviceModel* model = *m_ppDeviceModel;
+    manualLanOpen_.reset();
+    DeviceModel* model = deviceModel();
     if (open.source.isEmpty() && model->rowCount(open.index) > 0) {
         if (block == LiveDiagnostics::BlockNone || block == LiveDiagnostics::BlockNoStream) {
             // A device with channels: the operator picks one, unless a login was
             // just entered to open its video: then its channels open.
-            ui->devTree->setCurrentDeviceIndex(open.index);
-            ui->devTree->expand(ui->devTree->currentIndex());
+            c_.tree->setCurrentDeviceIndex(open.index);
+            c_.tree->expand(c_.tree->currentIndex());
             if (open.loggedIn)
                 showAllDeviceChannels(open.index);
             return;
@@ -151,26 +142,26 @@ void OnvifClient::advanceManualLanOpen()
         if (target == nullptr)
             return;
     }
-    target->setRenderMode(m_sysConfig.videoRenderMode);
+    target->setRenderMode(renderMode());
     if (!target->setOnvifLiveChannel(device, open.source, open.kind)) {
         showLanPlaybackHelp(helpTile(), open.index, LiveDiagnostics::BlockNoStream);
         return;
     }
     target->setManualCameraLoginRequest(target->diagnosticState() != LiveDiagnostics::StateLive);
-    stopVideoPoll();
+    c_.stopVideoPoll();
     wall->slotWidgetSelecting(target);
 }
 
-void OnvifClient::showManualCameraLogin(bool streamRejected)
+void LiveOpener::showManualCameraLogin(bool streamRejected)
 {
-    if (m_manualLoginDialog || !m_manualLanOpen)
+    if (manualLoginDialog_ || !manualLanOpen_)
         return;
     ONVIF_DEVICE_EX* device = manualLanOpenDevice();
     if (device == nullptr || device->is_p2p != 0)
         return;
     const QString savedUser = QString::fromUtf8(device->onvif_device.username);
     auto* dialog = new SetLoginUser(savedUser, QString(), QString(),
-        static_cast<signed char>(device->onvif_device.wsSecurity), this, Qt::WindowCloseButtonHint);
+        static_cast<signed char>(device->onvif_device.wsSecurity), c_.window, Qt::WindowCloseButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QString text;
     if (streamRejected)
@@ -179,58 +170,58 @@ void OnvifClient::showManualCameraLogin(bool streamRejected)
         text = tr("The camera rejected the saved login. Check the username and password.");
     else
         text = tr("Enter the camera login to open its video.");
-    dialog->enablePlaybackLogin((*m_ppDeviceModel)->deviceRowName(m_manualLanOpen->index), text);
-    m_manualLoginDialog = dialog;
+    dialog->enablePlaybackLogin(deviceModel()->deviceRowName(manualLanOpen_->index), text);
+    manualLoginDialog_ = dialog;
     connect(dialog, &QDialog::finished, this, [this, dialog](int) {
-        if (m_manualLoginDialog != dialog)
+        if (manualLoginDialog_ != dialog)
             return;
-        m_manualLoginDialog.clear();
-        m_manualLanOpen.reset();
-        m_manualLoginChecking = false;
+        manualLoginDialog_.clear();
+        manualLanOpen_.reset();
+        manualLoginChecking_ = false;
     });
     connect(dialog, &SetLoginUser::playbackLoginRequested, this, [this, dialog]() { connectManualCameraLogin(dialog); });
     dialog->open();
 }
 
-void OnvifClient::connectManualCameraLogin(SetLoginUser* dialog)
+void LiveOpener::connectManualCameraLogin(SetLoginUser* dialog)
 {
-    if (m_manualLoginDialog != dialog || !m_manualLanOpen || m_manualLoginChecking)
+    if (manualLoginDialog_ != dialog || !manualLanOpen_ || manualLoginChecking_)
         return;
     ONVIF_DEVICE_EX* device = manualLanOpenDevice();
     if (!dialog->applyLoginTo(device))
         return;
-    deviceList_->saveChangedDeviceList(); // the password goes to the vault now, not at exit
+    c_.saveChangedDeviceList(); // the password goes to the vault now, not at exit
     device->refresh_pending = 1;
     device->login_required = 0;
-    m_manualLoginChecking = true;
+    manualLoginChecking_ = true;
     dialog->setPlaybackFeedback(tr("Checking camera login…"), true, false);
-    deviceList_->updateDevice(device);
+    c_.updateDevice(device);
     if (device->info_thread == 0) {
-        m_manualLoginChecking = false;
+        manualLoginChecking_ = false;
         dialog->setPlaybackFeedback(tr("Could not start the camera check. Try again."), false, false);
     }
 }
 
-void OnvifClient::finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok)
+void LiveOpener::finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok)
 {
-    if (!m_manualLanOpen || device == nullptr || device->info_thread != 0 || device != manualLanOpenDevice())
+    if (!manualLanOpen_ || device == nullptr || device->info_thread != 0 || device != manualLanOpenDevice())
         return;
-    if (m_manualLoginDialog) {
-        const bool checking = m_manualLoginChecking;
-        m_manualLoginChecking = false;
+    if (manualLoginDialog_) {
+        const bool checking = manualLoginChecking_;
+        manualLoginChecking_ = false;
         if (!checking)
             return;
         if (device->login_required != 0) {
-            m_manualLoginDialog->setPlaybackFeedback(
+            manualLoginDialog_->setPlaybackFeedback(
                 tr("The camera rejected the login. Check the username, password and camera permissions."), false, true);
         } else if (ok) {
-            SetLoginUser* dialog = m_manualLoginDialog;
-            m_manualLoginDialog.clear(); // forgotten first: the open survives the accept
-            m_manualLanOpen->loggedIn = true;
+            SetLoginUser* dialog = manualLoginDialog_;
+            manualLoginDialog_.clear(); // forgotten first: the open survives the accept
+            manualLanOpen_->loggedIn = true;
             dialog->accept();
             advanceManualLanOpen();
         } else {
-            m_manualLoginDialog->setPlaybackFeedback(isUnreachableError(device->onvif_device.errCode)
+            manualLoginDialog_->setPlaybackFeedback(isUnreachableError(device->onvif_device.errCode)
                     ? tr("The camera did not respond. Check its network connection and try again.")
                     : tr("Could not read camera information. Check the ONVIF address and try again."),
                 false, false);
@@ -241,26 +232,26 @@ void OnvifClient::finishManualCameraCheck(ONVIF_DEVICE_EX* device, bool ok)
         advanceManualLanOpen();
         return;
     }
-    const QPersistentModelIndex index = m_manualLanOpen->index;
-    m_manualLanOpen.reset();
+    const QPersistentModelIndex index = manualLanOpen_->index;
+    manualLanOpen_.reset();
     if (isUnreachableError(device->onvif_device.errCode))
         showLanPlaybackHelp(nullptr, index, LiveDiagnostics::BlockOffline);
     else
         showDeviceTreeToolTip(tr("Could not read camera information. Check the camera's ONVIF address."));
 }
 
-void OnvifClient::cancelManualLanOpen()
+void LiveOpener::cancelManualLanOpen()
 {
-    m_manualLanOpen.reset();
-    m_manualLoginChecking = false;
-    if (m_manualLoginDialog) {
-        SetLoginUser* dialog = m_manualLoginDialog;
-        m_manualLoginDialog.clear();
+    manualLanOpen_.reset();
+    manualLoginChecking_ = false;
+    if (manualLoginDialog_) {
+        SetLoginUser* dialog = manualLoginDialog_;
+        manualLoginDialog_.clear();
         dialog->reject();
     }
 }
 
-void OnvifClient::showLanPlaybackHelp(VideoWidget* tile, const QPersistentModelIndex& index,
+void LiveOpener::showLanPlaybackHelp(VideoWidget* tile, const QPersistentModelIndex& index,
     LiveDiagnostics::PlaybackBlock block)
 {
     const LiveDiagnostics::PlaybackHelp help = LiveDiagnostics::playbackHelp(block);
@@ -271,7 +262,7 @@ void OnvifClient::showLanPlaybackHelp(VideoWidget* tile, const QPersistentModelI
         showDeviceTreeToolTip(help.title + QLatin1Char('\n') + help.detail);
 }
 
-void OnvifClient::slotLanStreamReconnected(const LiveWorkspace::Channel& channel)
+void LiveOpener::lanStreamReconnected(const LiveWorkspace::Channel& channel)
 {
     if (g_pDevData == nullptr)
         return;
@@ -280,10 +271,10 @@ void OnvifClient::slotLanStreamReconnected(const LiveWorkspace::Channel& channel
     if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
         return;
     device->refresh_pending = 0;
-    deviceList_->startDeviceRead(device); // marks an offline device offline again when it cannot start
+    c_.startDeviceRead(device); // marks an offline device offline again when it cannot start
 }
 
-void OnvifClient::slotManualLoginOffer(VideoWidget* tile, const QString&, bool, LiveDiagnostics::State state,
+void LiveOpener::manualLoginOffer(VideoWidget* tile, const QString&, bool, LiveDiagnostics::State state,
     LiveDiagnostics::Issue)
 {
     if (tile == nullptr || state != LiveDiagnostics::StateAuthenticationRejected || !tile->takeManualCameraLoginRequest())
@@ -293,9 +284,9 @@ void OnvifClient::slotManualLoginOffer(VideoWidget* tile, const QString&, bool, 
     QTimer::singleShot(0, this, [this, guarded, generation]() {
         VideoWidget* tile = guarded.data();
         if (tile == nullptr || tile->generation() != generation
-            || tile->diagnosticState() != LiveDiagnostics::StateAuthenticationRejected || m_manualLoginDialog)
+            || tile->diagnosticState() != LiveDiagnostics::StateAuthenticationRejected || manualLoginDialog_)
             return;
-        DeviceModel* model = *m_ppDeviceModel;
+        DeviceModel* model = deviceModel();
         LiveWorkspace::Channel channel = tile->workspaceChannel();
         QModelIndex index = model->indexForChannel(channel, true);
         if (!index.isValid()) {
