@@ -3842,26 +3842,6 @@ Reason: %2</source>
         <translation>64</translation>
     </message>
     <message>
-        <source>RX —</source>
-        <translation>接收 —</translation>
-    </message>
-    <message>
-        <source>Received media: open usage by camera</source>
-        <translation>已接收媒体：按摄像机查看用量</translation>
-    </message>
-    <message>
-        <source>Total received media payload. Click to see usage by LAN camera or channel.</source>
-        <translation>已接收的媒体负载总量。单击查看各局域网摄像机或通道的用量。</translation>
-    </message>
-    <message>
-        <source>Totals for network media handled by this client. RX measures received video and audio payload, not network headers or other traffic. FPS is the sum of decoded video frames, not displayed frames. REC counts local LAN streams currently being written to disk.</source>
-        <translation>本客户端处理的网络媒体总量。接收量为收到的视频和音频负载，不含网络报头或其他流量。FPS 为解码视频帧之和，而非显示帧。REC 为当前正在写入磁盘的本地局域网视频流数。</translation>
-    </message>
-    <message>
-        <source>FPS — · REC —</source>
-        <translation>FPS — · 录像 —</translation>
-    </message>
-    <message>
         <source>Refresh the live tiles and reopen available cameras in order.</source>
         <translation>刷新实时画面并按顺序重新打开可用的摄像机。</translation>
     </message>
@@ -4014,48 +3994,12 @@ Reason: %2</source>
         <translation>在线帮助</translation>
     </message>
     <message>
-        <source>Checking…</source>
-        <translation>检测中…</translation>
-    </message>
-    <message>
-        <source>%1 / %2 reachable</source>
-        <translation>%1 / %2 可访问</translation>
-    </message>
-    <message>
-        <source>Last known status of all devices, including those hidden by filters. A reachable device may still require login or have no video stream.</source>
-        <translation>所有设备（包括被筛选隐藏的设备）的最近状态。可访问的设备仍可能需要登录或没有视频流。</translation>
-    </message>
-    <message>
-        <source>Tiles with a stream assigned: %1 / %2</source>
-        <translation>已分配视频流的画面：%1 / %2</translation>
-    </message>
-    <message>
-        <source>All devices reachable — see the tiles for video status</source>
-        <translation>所有设备均可访问 — 视频状态请查看各画面</translation>
-    </message>
-    <message>
-        <source>Checking camera availability…</source>
-        <translation>正在检测摄像机可用性…</translation>
-    </message>
-    <message>
-        <source>No cameras are currently online</source>
-        <translation>当前没有在线的摄像机</translation>
-    </message>
-    <message>
-        <source>Attention required — %1 camera(s) offline</source>
-        <translation>需要注意 — %1 台摄像机离线</translation>
-    </message>
-    <message>
         <source>Tips</source>
         <translation>提示</translation>
     </message>
     <message>
         <source>%1 is not available yet.</source>
         <translation>%1暂不可用。</translation>
-    </message>
-    <message>
-        <source>Discovering and refreshing cameras...</source>
-        <translation>正在发现并刷新摄像机...</translation>
     </message>
     <message>
         <source>Remove device</source>
@@ -4319,14 +4263,6 @@ Reason: %2</source>
         <source>Restore previous live audio</source>
         <translation>恢复之前的实时音频</translation>
     </message>
-    <message>
-        <source>RX %1 Mb/s</source>
-        <translation>接收 %1 Mb/s</translation>
-    </message>
-    <message>
-        <source>%1 FPS dec. · REC %2</source>
-        <translation>%1 FPS 解码 · 录像 %2</translation>
-    </message>
     <message numerus="yes">
         <source>The saved device list was damaged and no copy of it could be kept; %n camera(s) could not be read.</source>
         <translation>
@@ -4344,46 +4280,6 @@ Reason: %2</source>
         <translation>
             <numerusform>%n 台已保存的摄像机未加载：设备列表已满。它们仍保留在设置文件中。</numerusform>
         </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n camera needs a login</source>
-        <translation>
-            <numerusform>%n 台摄像机需要登录</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n cameras need a login</source>
-        <translation>
-            <numerusform>%n 台摄像机需要登录</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Attention required — %1 camera(s) offline · %2</source>
-        <translation>需要注意 — %1 台摄像机离线 · %2</translation>
-    </message>
-    <message>
-        <source>No camera answered discovery</source>
-        <translation>没有摄像机响应发现</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n camera answered discovery</source>
-        <translation>
-            <numerusform>%n 台摄像机响应了发现</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n cameras answered discovery</source>
-        <translation>
-            <numerusform>%n 台摄像机响应了发现</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>No secret store answered: passwords are kept in the settings file, readable by you only</source>
-        <translation>没有可用的密钥存储：密码保存在仅您可读的设置文件中</translation>
-    </message>
-    <message>
-        <source>Start a desktop keyring (Secret Service) so that device passwords are kept there.</source>
-        <translation>请启动桌面密钥环（Secret Service），以便将设备密码保存在其中。</translation>
     </message>
     <message>
         <source>Event unsubscribe</source>
@@ -4940,10 +4836,6 @@ Reason: %2</source>
         <translation>本地回放</translation>
     </message>
     <message>
-        <source> · REC errors: %1</source>
-        <translation> · 录像错误：%1</translation>
-    </message>
-    <message>
         <source>Could not start the camera&apos;s event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
         <translation>无法启动摄像机的事件订阅。如果该摄像机支持事件轮询，可从摄像机菜单启动后重试。</translation>
     </message>
@@ -4994,10 +4886,6 @@ Reason: %2</source>
     <message>
         <source>Wait for local recording cleanup to finish first.</source>
         <translation>请先等待本地录像清理完成。</translation>
-    </message>
-    <message>
-        <source> · Check recording storage</source>
-        <translation> · 请检查录像存储</translation>
     </message>
     <message>
         <source>Recordings</source>
@@ -6227,6 +6115,125 @@ Only recordings found in the folders below are affected. Active recordings, expo
     <message>
         <source>Check a Vextora or other LAN ONVIF source using a temporary preview. The check uses this client’s connection and does not change the live grid or test a third-party VMS.</source>
         <translation>使用临时预览检查 Vextora 或其他局域网 ONVIF 源。检查使用本客户端的连接，不会改变实时画面，也不测试第三方 VMS。</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBar</name>
+    <message>
+        <source>RX —</source>
+        <translation>接收 —</translation>
+    </message>
+    <message>
+        <source>Received media: open usage by camera</source>
+        <translation>已接收媒体：按摄像机查看用量</translation>
+    </message>
+    <message>
+        <source>Total received media payload. Click to see usage by LAN camera or channel.</source>
+        <translation>已接收的媒体负载总量。单击查看各局域网摄像机或通道的用量。</translation>
+    </message>
+    <message>
+        <source>Totals for network media handled by this client. RX measures received video and audio payload, not network headers or other traffic. FPS is the sum of decoded video frames, not displayed frames. REC counts local LAN streams currently being written to disk.</source>
+        <translation>本客户端处理的网络媒体总量。接收量为收到的视频和音频负载，不含网络报头或其他流量。FPS 为解码视频帧之和，而非显示帧。REC 为当前正在写入磁盘的本地局域网视频流数。</translation>
+    </message>
+    <message>
+        <source>FPS — · REC —</source>
+        <translation>FPS — · 录像 —</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>检测中…</translation>
+    </message>
+    <message>
+        <source>%1 / %2 reachable</source>
+        <translation>%1 / %2 可访问</translation>
+    </message>
+    <message>
+        <source>Last known status of all devices, including those hidden by filters. A reachable device may still require login or have no video stream.</source>
+        <translation>所有设备（包括被筛选隐藏的设备）的最近状态。可访问的设备仍可能需要登录或没有视频流。</translation>
+    </message>
+    <message>
+        <source>Tiles with a stream assigned: %1 / %2</source>
+        <translation>已分配视频流的画面：%1 / %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera needs a login</source>
+        <translation>
+            <numerusform>%n 台摄像机需要登录</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cameras need a login</source>
+        <translation>
+            <numerusform>%n 台摄像机需要登录</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Ready — add or discover a camera to begin</source>
+        <translation>就绪 — 添加或发现摄像机以开始</translation>
+    </message>
+    <message>
+        <source>All devices reachable — see the tiles for video status</source>
+        <translation>所有设备均可访问 — 视频状态请查看各画面</translation>
+    </message>
+    <message>
+        <source>Checking camera availability…</source>
+        <translation>正在检测摄像机可用性…</translation>
+    </message>
+    <message>
+        <source>No cameras are currently online</source>
+        <translation>当前没有在线的摄像机</translation>
+    </message>
+    <message>
+        <source>Attention required — %1 camera(s) offline</source>
+        <translation>需要注意 — %1 台摄像机离线</translation>
+    </message>
+    <message>
+        <source>Attention required — %1 camera(s) offline · %2</source>
+        <translation>需要注意 — %1 台摄像机离线 · %2</translation>
+    </message>
+    <message>
+        <source>Discovering and refreshing cameras...</source>
+        <translation>正在发现并刷新摄像机...</translation>
+    </message>
+    <message>
+        <source>No camera answered discovery</source>
+        <translation>没有摄像机响应发现</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera answered discovery</source>
+        <translation>
+            <numerusform>%n 台摄像机响应了发现</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cameras answered discovery</source>
+        <translation>
+            <numerusform>%n 台摄像机响应了发现</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No secret store answered: passwords are kept in the settings file, readable by you only</source>
+        <translation>没有可用的密钥存储：密码保存在仅您可读的设置文件中</translation>
+    </message>
+    <message>
+        <source>Start a desktop keyring (Secret Service) so that device passwords are kept there.</source>
+        <translation>请启动桌面密钥环（Secret Service），以便将设备密码保存在其中。</translation>
+    </message>
+    <message>
+        <source>RX %1 Mb/s</source>
+        <translation>接收 %1 Mb/s</translation>
+    </message>
+    <message>
+        <source>%1 FPS dec. · REC %2</source>
+        <translation>%1 FPS 解码 · 录像 %2</translation>
+    </message>
+    <message>
+        <source> · REC errors: %1</source>
+        <translation> · 录像错误：%1</translation>
+    </message>
+    <message>
+        <source> · Check recording storage</source>
+        <translation> · 请检查录像存储</translation>
     </message>
 </context>
 <context>

@@ -18,6 +18,7 @@
 #include "ui/live/event_worker_wait.h"
 #include "ui/live/md_popup_window.h"
 #include "ui/live/onvifclient_live_state.h"
+#include "ui/main/status_bar.h"
 #include "ui/kit/prompt.h"
 #include "ui/kit/tray_message.h"
 #include "app/worker_registry.h"
@@ -384,7 +385,8 @@ void OnvifClient::slotEventNotify()
         showTrayMessage(tr("Motion detected"), alertTexts.join(QLatin1Char('\n')), 5000);
         // Without a tray host the balloon reaches nobody: the status bar says it.
         if (!TrayMessage::available())
-            showStatusNotice(tr("Motion detected: %1").arg(alertTexts.join(QStringLiteral("; "))), "warning", 15000);
+            statusBar_->showStatusNotice(
+                tr("Motion detected: %1").arg(alertTexts.join(QStringLiteral("; "))), "warning", 15000);
     }
     applyMotionRecordingChanges(recordingChanges);
     if (changed)

@@ -2,7 +2,14 @@
 // wired to the window and to the others. The window keeps no concern's state.
 #include "ui/main/onvifclient.h"
 
+#include "ui/main/status_bar.h"
+#include "ui/wall/widget_manager.h"
+
 #include "ui_OnvifClient.h"
+
+#include <QTabBar>
+
+#include <utility>
 
 void OnvifClient::makeControllers()
 {
@@ -17,6 +24,33 @@ void OnvifClient::makeControllers()
     // Local recording controls (LiveRecordingControls).
 
     // Status bar, reachability and discovery (StatusBar).
+    StatusBar::Hooks statusHooks;
+    statusHooks.reapplyDeviceFilter = [this] {
+        if (workspaceTabs_ == nullptr || workspaceTabs_->currentIndex() <= 0)
+            slotDeviceFilterChanged(ui->editDeviceFilter->text());
+    };
+    statusHooks.recordingTick = [this] {
+        const RecordingSwitches switches = recordingSwitches();
+        if (switches.autoRec)
+            enqueueLocalRecordings(true);
+        else if (switches.recOnMotion)
+            refreshBulkMotionRecording();
+        ui->widgetManager->suspendHiddenLocalStreams();
+        refreshRecordingControls();
+    };
+    statusHooks.storageWarning = [this] { return storageWarning(); };
+    statusHooks.checkRecordingStorage = [this] { checkRecordingStorage(false); };
+    StatusBar::Labels statusLabels;
+    statusLabels.deviceSummary = ui->labelDeviceSummary;
+    statusLabels.operationalStatus = ui->labelOperationalStatus;
+    statusLabels.connectionStatus = ui->labelConnectionStatus;
+    statusLabels.secretStoreNotice = ui->labelSecretStoreNotice;
+    statusLabels.row = ui->statusBarWidget;
+    statusLabels.rowLayout = ui->statusBarLayout;
+    statusBar_ = new StatusBar(m_ppDeviceModel, ui->widgetManager, statusLabels, std::move(statusHooks),
+        {options().discoveryRoundMs, options().discoveryNoticeMs}, this);
+    connect(statusBar_, &StatusBar::mediaUsageRequested, this, &OnvifClient::showLiveMediaUsage);
+    connect(this, &OnvifClient::probeMatched, statusBar_, &StatusBar::noteProbeMatched, Qt::QueuedConnection);
 
     // Device list, tree, edit and read (DeviceListController).
 

@@ -13,6 +13,7 @@
 #include "onvif/discovery/onvif_probe.h"
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "ui/devices/device_tree.h"
+#include "ui/main/status_bar.h"
 #include "ui/kit/prompt.h"
 #include "ui_OnvifClient.h"
 
@@ -182,7 +183,7 @@ void OnvifClient::updateDeviceState(ONVIF_DEVICE_EX* device, int state)
 
 void OnvifClient::slotRefresh()
 {
-    beginDiscoveryRound();
+    statusBar_->beginDiscoveryRound();
     if (probeRegistered_)
         send_probe_req();
     updateDevices(true);
