@@ -45,6 +45,7 @@
 #include "ui/kit/color_combo_box.h"
 #include "ui/main/onvifclient.h"
 #include "ui/main/setloginuser.h"
+#include "ui/main/status_bar.h"
 #include "ui/main/system_setting.h"
 #include "ui/main/video_poll_setting.h"
 #include "ui/profiles/add_osd.h"
@@ -232,6 +233,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(RelayOutputSetting),
     VX_CLASS_CONTEXT(SetLoginUser),
     VX_CLASS_CONTEXT(SourceCheck),
+    VX_CLASS_CONTEXT(StatusBar),
     VX_CLASS_CONTEXT(SystemLog),
     VX_CLASS_CONTEXT(SystemSetting),
     VX_CLASS_CONTEXT(TileRecording),

@@ -8,13 +8,13 @@
 #include "app/device_data.h"
 #include "app/secret_store.h"
 #include "base/sys_log.h"
-#include "media/player/video_player.h"
 #include "onvif/discovery/onvif_probe.h"
 #include "onvif/events/onvif_event.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/camera_event_intake.h"
 #include "ui/live/live_opener.h"
 #include "ui/main/device_panel_splitter.h"
+#include "ui/main/status_bar.h"
 #include "ui/kit/layout_minimum_size.h"
 #include "app/worker_registry.h"
 #include "ui/devices/device_list_controller.h"
@@ -27,12 +27,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -218,41 +216,7 @@ void OnvifClient::initDialog()
     if (QAbstractButton* current = m_layoutGroup->button(ui->widgetManager->currentPresetLayout()))
         current->setChecked(true);
 
-    // The tick re-applies the device filter; the texts themselves follow the store's
-    // and the wall's signals (tests stop the named tick to see those alone).
-    auto* statusTimer = new QTimer(this);
-    statusTimer->setObjectName(QStringLiteral("statusTimer"));
-    statusTimer->setInterval(2000);
-    connect(statusTimer, &QTimer::timeout, this, &OnvifClient::updateOperationalStatus);
-    statusTimer->start();
-
-    m_btnMediaRx = new QToolButton(ui->statusBarWidget);
-    m_btnMediaRx->setObjectName(QStringLiteral("btnMediaRx"));
-    m_btnMediaRx->setAutoRaise(true);
-    m_btnMediaRx->setCursor(Qt::PointingHandCursor);
-    m_btnMediaRx->setText(tr("RX \u2014"));
-    m_btnMediaRx->setAccessibleName(tr("Received media: open usage by camera"));
-    m_btnMediaRx->setToolTip(tr("Total received media payload. Click to see usage by LAN camera or channel."));
-    ui->statusBarLayout->addWidget(m_btnMediaRx);
-    connect(m_btnMediaRx, &QToolButton::clicked, liveOpener_, &LiveOpener::showLiveMediaUsage);
-
-    m_labelMediaStats = new QLabel(ui->statusBarWidget);
-    m_labelMediaStats->setObjectName(QStringLiteral("labelMediaStats"));
-    m_labelMediaStats->setProperty("subtle", true);
-    m_labelMediaStats->setToolTip(tr("Totals for network media handled by this client. RX measures received video "
-                                     "and audio payload, not network headers or other traffic. FPS is the sum of "
-                                     "decoded video frames, not displayed frames. REC counts local LAN streams "
-                                     "currently being written to disk."));
-    m_labelMediaStats->setText(tr("FPS \u2014 \u00B7 REC \u2014"));
-    ui->statusBarLayout->addWidget(m_labelMediaStats);
-
-    m_lastPayloadBytes = CVideoPlayer::s_payloadBytes.load();
-    m_lastDecodedFrames = CVideoPlayer::s_networkDecodedFrames.load();
-    m_mediaStatsClock.start();
-    auto* mediaTimer = new QTimer(this);
-    mediaTimer->setObjectName(QStringLiteral("mediaStatsTimer"));
-    connect(mediaTimer, &QTimer::timeout, this, &OnvifClient::updateMediaStats);
-    mediaTimer->start(1000);
+    statusBar_->startTicks();
 
     cameraEventIntake_->startReceiver(options().eventAddress, options().eventPort);
 
@@ -278,7 +242,7 @@ void OnvifClient::connSignalSlot()
     connect(ui->editDeviceFilter, &QLineEdit::textChanged, this, &OnvifClient::slotDeviceFilterChanged);
     connect(this, &OnvifClient::deviceProbed, this, &OnvifClient::slotDeviceProbed, Qt::QueuedConnection);
     connect(this, &OnvifClient::deviceBye, this, &OnvifClient::slotDeviceBye);
-    connectStatusSources();
+    statusBar_->connectSources();
     connect(this, &OnvifClient::updateCurrentProfile, this, &OnvifClient::slotUpdateCurrentProfile,
         Qt::QueuedConnection);
     connect(this, &OnvifClient::getDevInfoFinished, this, &OnvifClient::slotGetDevInfoFinished, Qt::QueuedConnection);
@@ -332,7 +296,11 @@ OnvifClient::~OnvifClient()
     workers_->stopAll();
     if (g_pDevData != nullptr)
         g_pDevData->setWorkerStopHook({});
-    disconnectStatusSources();
+    statusBar_->disconnectSources();
+    // The store outlives the window: its model must not call into a window being torn down.
+    if (m_ppDeviceModel != nullptr && *m_ppDeviceModel != nullptr)
+        disconnect(*m_ppDeviceModel, nullptr, this, nullptr);
+    disconnect(ui->widgetManager, nullptr, this, nullptr);
     deviceList_->saveDeviceConfig();
     if (g_pDevData != nullptr)
         g_pDevData->clearDevices();

@@ -17,7 +17,6 @@
 #include "onvif/events/onvif_event.h"
 #include "ui/kit/dialog_title_bar.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
@@ -42,16 +41,15 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QDialog;
-class QLabel;
 class QMenu;
 class QPushButton;
 class QTabBar;
 class QTimer;
-class QToolButton;
 class QTranslator;
 class RecordingReplay;
 struct RecordingControlsTiming;
 class SetLoginUser;
+class StatusBar;
 class Ui_OnvifClient;
 class VideoWidget;
 class WidgetManager;
@@ -104,7 +102,6 @@ VX_CONCERN_STATE(OnvifClientLive)         // queued opens, play all, views, tour
 VX_CONCERN_STATE(OnvifClientRecording)    // local recording controls and cancel flags
 VX_CONCERN_STATE(OnvifClientReachability) // the reachability thread's flag, mutex and wake-up
 VX_CONCERN_STATE(OnvifClientRemote)       // remote agents, synchronisation, the read pool
-VX_CONCERN_STATE(OnvifClientStatus)       // the status bar's pending refresh, notice and Discover round
 #undef VX_CONCERN_STATE
 
 class OnvifClient : public DialogTitleBar {
@@ -156,6 +153,7 @@ public:
     // Local recording controls (LiveRecordingControls).
 
     // Status bar, reachability and discovery (StatusBar).
+    StatusBar* statusBar() const { return statusBar_; }
 
     // Device list, tree, edit and read (DeviceListController).
     DeviceListController* deviceList() const { return deviceList_; }
@@ -215,9 +213,6 @@ public:
     // Device list, discovery and reachability.
     // The window's settings snapshot.
     const SysConfig& sysConfig() const { return m_sysConfig; }
-    // Ends the round a Discover click started: the status pill tells how many
-    // cameras answered it. The round's timer calls it; nothing without a round.
-    void finishDiscoveryRound();
     // The device actions of the device context menu, in creation order.
     QList<QAction*> deviceActions() const;
 
@@ -421,21 +416,6 @@ private:
     // The context menu's view of the window.
     friend class WindowDeviceMenuHost;
 
-    // Status bar. The store's model and the wall announce
-    // their changes; the counters and the pill follow on the next event-loop turn.
-    void connectStatusSources();
-    void disconnectStatusSources();
-    void scheduleStatusTexts();
-    // The counters and the pill, without re-applying the device filter.
-    void refreshStatusTexts();
-    // Sets the pill's text and state; re-polishes only when the state changes.
-    void setStatusPill(const QString& text, const char* state);
-    // Shows text in the pill for durationMs (a running Discover round ends it sooner).
-    void showStatusNotice(const QString& text, const char* state, int durationMs);
-    // The Discover button's round: the pill says discovery runs, counts the cameras
-    // that answer, then says how many did.
-    void beginDiscoveryRound();
-    void noteProbeMatched(const QString& endpoint);
 
     // Device list and reachability.
     void stateDetect(MacOnvifIo::Gate& gate);
@@ -486,8 +466,6 @@ private:
     void clearRecordingStartQueue();
     void openLocalArchiveTimeline(const QStringList& cameraKeys);
     void closeLiveWindows();
-    // The status bar's RX, FPS and REC figures.
-    void updateMediaStats();
     // Every tile's diagnostic change: motion flags and the connection history.
     void slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
         LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
@@ -522,6 +500,7 @@ private:
     // recording
 
     // status
+    StatusBar* statusBar_ = nullptr;
 
     // devices
     DeviceListController* deviceList_ = nullptr;
@@ -539,17 +518,8 @@ private:
     QButtonGroup* m_layoutGroup = nullptr;
     // Local recording.
     OnvifClientRecordingPtr recording_;
-    // Status-bar media counters.
-    QToolButton* m_btnMediaRx = nullptr;
-    QLabel* m_labelMediaStats = nullptr;
-    QElapsedTimer m_mediaStatsClock;
-    uint64_t m_lastPayloadBytes = 0;
-    uint64_t m_lastDecodedFrames = 0;
     // Reachability.
     OnvifClientReachabilityPtr reachability_;
-    // Status bar: pending refresh, the notice shown in place of the pill's text and
-    // the Discover round.
-    OnvifClientStatusPtr status_;
     // Settings snapshot.
     SysConfig m_sysConfig;
     // Remote access.

@@ -8,7 +8,12 @@
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_opener.h"
+#include "ui/main/status_bar.h"
 #include "ui_OnvifClient.h"
+
+#include <QTabBar>
+
+#include <utility>
 
 void OnvifClient::makeControllers()
 {
@@ -18,7 +23,7 @@ void OnvifClient::makeControllers()
         hooks.deviceActions = [this] { return deviceActions(); };
         hooks.trayIcon = [this] { return trayIcon(); };
         hooks.showStatusNotice = [this](const QString& text, const char* state, int durationMs) {
-            showStatusNotice(text, state, durationMs);
+            statusBar_->showStatusNotice(text, state, durationMs);
         };
         hooks.saveChangedDeviceList = [this] { deviceList_->saveChangedDeviceList(); };
         hooks.playAllRunning = [this] { return liveOpener_->playAllRunning(); };
@@ -77,6 +82,33 @@ void OnvifClient::makeControllers()
     // Local recording controls (LiveRecordingControls).
 
     // Status bar, reachability and discovery (StatusBar).
+    StatusBar::Hooks statusHooks;
+    statusHooks.reapplyDeviceFilter = [this] {
+        if (workspaceTabs_ == nullptr || workspaceTabs_->currentIndex() <= 0)
+            slotDeviceFilterChanged(ui->editDeviceFilter->text());
+    };
+    statusHooks.recordingTick = [this] {
+        const CameraEventIntake::RecordingSwitches switches = cameraEventIntake_->recordingSwitches();
+        if (switches.autoRec)
+            enqueueLocalRecordings(true);
+        else if (switches.recOnMotion)
+            cameraEventIntake_->refreshBulkMotionRecording();
+        ui->widgetManager->suspendHiddenLocalStreams();
+        refreshRecordingControls();
+    };
+    statusHooks.storageWarning = [this] { return storageWarning(); };
+    statusHooks.checkRecordingStorage = [this] { checkRecordingStorage(false); };
+    StatusBar::Labels statusLabels;
+    statusLabels.deviceSummary = ui->labelDeviceSummary;
+    statusLabels.operationalStatus = ui->labelOperationalStatus;
+    statusLabels.connectionStatus = ui->labelConnectionStatus;
+    statusLabels.secretStoreNotice = ui->labelSecretStoreNotice;
+    statusLabels.row = ui->statusBarWidget;
+    statusLabels.rowLayout = ui->statusBarLayout;
+    statusBar_ = new StatusBar(m_ppDeviceModel, ui->widgetManager, statusLabels, std::move(statusHooks),
+        {options().discoveryRoundMs, options().discoveryNoticeMs}, this);
+    connect(statusBar_, &StatusBar::mediaUsageRequested, liveOpener_, &LiveOpener::showLiveMediaUsage);
+    connect(this, &OnvifClient::probeMatched, statusBar_, &StatusBar::noteProbeMatched, Qt::QueuedConnection);
 
     // Device list, tree, edit and read (DeviceListController).
     {
@@ -113,7 +145,7 @@ void OnvifClient::makeControllers()
         };
         DeviceListController::Calls calls;
         calls.updateOperationalStatus = [this] { updateOperationalStatus(); };
-        calls.beginDiscoveryRound = [this] { beginDiscoveryRound(); };
+        calls.beginDiscoveryRound = [this] { statusBar_->beginDiscoveryRound(); };
         calls.requestRemoteSync = [this](int reason) { requestP2PSync(reason); };
         calls.notAvailable = [](const char* name) { logNotAvailableOnce(name); };
         calls.closeReplayWindowFor = [this](const ONVIF_DEVICE_EX* device) { closeReplayWindowFor(device); };

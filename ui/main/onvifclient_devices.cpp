@@ -4,6 +4,7 @@
 
 #include "ui/devices/device_list_controller.h"
 
+#include "ui/main/status_bar.h"
 #include "ui_OnvifClient.h"
 
 #include <QTabBar>

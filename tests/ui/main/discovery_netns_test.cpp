@@ -10,6 +10,7 @@
 #include "tests/common/test_util.h"
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
+#include "ui/main/status_bar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -145,7 +146,7 @@ TEST(DiscoveryEndToEnd, ADiscoverClickSaysHowManyCamerasAnswered)
     discover->click();
     EXPECT_EQ(pill->text(), QStringLiteral("Discovering and refreshing cameras..."));
     ASSERT_TRUE(processUntil([&] { return answers > 0; })) << "the click sends a probe the camera answers";
-    window.finishDiscoveryRound();
+    window.statusBar()->finishDiscoveryRound();
     EXPECT_EQ(pill->text(), QStringLiteral("1 camera answered discovery"));
     EXPECT_EQ(env.store.getDeviceNums(), 1);
 }

@@ -11,6 +11,7 @@
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "tests/ui/players_drain.h"
+#include "ui/main/status_bar.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -32,7 +33,7 @@ namespace {
 
 using vxtest::processUntil;
 
-class StatusBar : public vxtest::SharedCameraSimSuite {};
+class WindowStatusBar : public vxtest::SharedCameraSimSuite {};
 
 // The labels of the status bar, with the periodic tick stopped so that only the
 // window's reaction to a change can move them.
@@ -71,7 +72,7 @@ DEVICE_BINFO probeAnswer(const char* endpoint, int port)
 
 using vxtest::drainPlayers;
 
-TEST_F(StatusBar, ACameraListedAfterStartIsCountedAtOnce)
+TEST_F(WindowStatusBar, ACameraListedAfterStartIsCountedAtOnce)
 {
     vxtest::WindowTestEnv env;
     OnvifClient::options().deviceReads = false; // the answer's address is never contacted
@@ -102,7 +103,7 @@ TEST_F(StatusBar, ACameraListedAfterStartIsCountedAtOnce)
     EXPECT_EQ(labels.pill->text(), QStringLiteral("Ready \u2014 add or discover a camera to begin"));
 }
 
-TEST_F(StatusBar, ACameraRefusingTheLoginIsNeverAllReachable)
+TEST_F(WindowStatusBar, ACameraRefusingTheLoginIsNeverAllReachable)
 {
     ASSERT_TRUE(sim_->control(R"({"auth": "wsse"})"));
     {
@@ -126,7 +127,7 @@ TEST_F(StatusBar, ACameraRefusingTheLoginIsNeverAllReachable)
     ASSERT_TRUE(sim_->control(R"({"auth": "none"})"));
 }
 
-TEST_F(StatusBar, LoginWordingCountsTheCameras)
+TEST_F(WindowStatusBar, LoginWordingCountsTheCameras)
 {
     vxtest::WindowTestEnv env;
     OnvifClient::options().deviceReads = false;
@@ -179,7 +180,7 @@ double figure(const QString& text, const QString& pattern, QString* rest = nullp
     return ok ? value : -1;
 }
 
-TEST_F(StatusBar, PlayingTilesAreCountedWithLiveFigures)
+TEST_F(WindowStatusBar, PlayingTilesAreCountedWithLiveFigures)
 {
     {
         vxtest::WindowTestEnv env;
@@ -224,7 +225,7 @@ struct ProbeReply {
     int kind; // 0 ProbeMatch, 1 Hello
 };
 
-TEST_F(StatusBar, DiscoverSaysHowManyCamerasAnswered)
+TEST_F(WindowStatusBar, DiscoverSaysHowManyCamerasAnswered)
 {
     struct Case {
         const char* name;
@@ -268,15 +269,15 @@ TEST_F(StatusBar, DiscoverSaysHowManyCamerasAnswered)
         EXPECT_EQ(labels.pill->text(), QStringLiteral("Discovering and refreshing cameras..."))
             << "the round's notice holds while the list changes";
 
-        window.finishDiscoveryRound();
+        window.statusBar()->finishDiscoveryRound();
         EXPECT_EQ(labels.pill->text(), QString::fromUtf8(c.pill));
         EXPECT_EQ(labels.state(), QLatin1String(c.state));
-        window.finishDiscoveryRound(); // no round runs: nothing changes
+        window.statusBar()->finishDiscoveryRound(); // no round runs: nothing changes
         EXPECT_EQ(labels.pill->text(), QString::fromUtf8(c.pill));
     }
 }
 
-TEST_F(StatusBar, TheDiscoverNoticeGivesWayToTheStatus)
+TEST_F(WindowStatusBar, TheDiscoverNoticeGivesWayToTheStatus)
 {
     vxtest::WindowTestEnv env;
     OnvifClient::options().discoveryRoundMs = 600000;
@@ -285,7 +286,7 @@ TEST_F(StatusBar, TheDiscoverNoticeGivesWayToTheStatus)
     StatusLabels labels;
     ASSERT_TRUE(labels.attach(window));
     window.findChild<QPushButton*>(QStringLiteral("btnRefresh"))->click();
-    window.finishDiscoveryRound();
+    window.statusBar()->finishDiscoveryRound();
     EXPECT_EQ(labels.pill->text(), QStringLiteral("No camera answered discovery"));
     EXPECT_TRUE(processUntil([&] {
         return labels.pill->text() == QStringLiteral("Ready \u2014 add or discover a camera to begin");
