@@ -2,7 +2,7 @@
 // wall's requests (Local Playback, dropped channels, layout changes). Streams on
 // tiles: onvifclient_live_open.cpp and onvifclient_live_queue.cpp; layouts and the
 // tour: onvifclient_layouts.cpp and onvifclient_tour.cpp; recording controls:
-// ui/main/onvifclient_recording.cpp.
+// live_recording_controls.cpp.
 #include "ui/main/onvifclient.h"
 
 #include "base/sys_log.h"

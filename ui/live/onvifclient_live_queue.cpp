@@ -8,6 +8,7 @@
 #include "app/p2p_live_channels.h"
 #include "app/text_field.h"
 #include "ui/live/live_device_kind.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/live/remote_stream_choice.h"
 #include "ui/kit/prompt.h"
@@ -178,7 +179,7 @@ void OnvifClient::slotPlayAll()
         if (tile != nullptr && !tile->streamAddress().isEmpty())
             live_->playAllResetQueue.enqueue({QPointer<VideoWidget>(tile), tile->generation()});
     }
-    clearRecordingStartQueue();
+    recordingControls_->clearRecordingStartQueue();
     live_->playAllCursor = QPersistentModelIndex();
     live_->playAllRow = 0;
     live_->playAllChild = 0;
@@ -186,7 +187,7 @@ void OnvifClient::slotPlayAll()
     live_->playAllResetPhase = true;
     ui->btnPlayAll->setEnabled(false);
     ui->btnPlayAll->setToolTip(tr("Refreshing live tiles. Use Stop all to cancel."));
-    refreshRecordingControls();
+    recordingControls_->refreshRecordingControls();
     live_->playAllTimer.start(0);
 }
 
@@ -284,7 +285,7 @@ void OnvifClient::cancelPlayAll()
     live_->playAllResetQueue.clear();
     ui->btnPlayAll->setEnabled(true);
     ui->btnPlayAll->setToolTip(tr("Refresh the live tiles and reopen available cameras in order."));
-    refreshRecordingControls();
+    recordingControls_->refreshRecordingControls();
 }
 
 void OnvifClient::slotStopAll()

@@ -6,6 +6,7 @@
 
 #include "app/media_rate.h"
 #include "media/player/video_player.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -21,11 +22,11 @@ void OnvifClient::updateMediaStats()
         return;
     const RecordingSwitches switches = recordingSwitches();
     if (switches.autoRec)
-        enqueueLocalRecordings(true);
+        recordingControls_->enqueueLocalRecordings(true);
     else if (switches.recOnMotion)
         refreshBulkMotionRecording();
     ui->widgetManager->suspendHiddenLocalStreams();
-    refreshRecordingControls();
+    recordingControls_->refreshRecordingControls();
 
     const uint64_t bytes = CVideoPlayer::s_payloadBytes.load();
     const uint64_t frames = CVideoPlayer::s_networkDecodedFrames.load();
@@ -47,8 +48,8 @@ void OnvifClient::updateMediaStats()
     QString stats = tr("%1 FPS dec. \u00B7 REC %2").arg(locale.toString(rate.fps, 'f', 1)).arg(recording);
     if (errors > 0)
         stats += tr(" \u00B7 REC errors: %1").arg(errors);
-    if (!storageWarning().isEmpty())
+    if (!recordingControls_->storageWarning().isEmpty())
         stats += tr(" \u00B7 Check recording storage");
     m_labelMediaStats->setText(stats);
-    checkRecordingStorage(false);
+    recordingControls_->checkRecordingStorage(false);
 }

@@ -7,6 +7,7 @@
 #include "app/device_model.h"
 #include "base/sys_log.h"
 #include "onvif/events/onvif_event_subscribe.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
@@ -61,15 +62,16 @@ OnvifClient::RecordingSwitches OnvifClient::recordingSwitches() const
 }
 
 // The strip's toggles exclude each other; turning "REC on motion" off ends the bulk
-// arming with everything it remembered (ui/main/onvifclient_recording.cpp).
+// arming with everything it remembered (ui/live/live_recording_controls.cpp).
 void OnvifClient::setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion)
 {
     live_->autoRecButton = autoRec;
     live_->recOnMotionButton = recOnMotion;
     if (autoRec == nullptr || recOnMotion == nullptr)
         return;
-    connect(autoRec, &QAbstractButton::toggled, this, &OnvifClient::autoRecordingToggled);
-    connect(recOnMotion, &QAbstractButton::toggled, this, &OnvifClient::recordingOnMotionToggled);
+    connect(autoRec, &QAbstractButton::toggled, recordingControls_, &LiveRecordingControls::autoRecordingToggled);
+    connect(recOnMotion, &QAbstractButton::toggled, recordingControls_,
+        &LiveRecordingControls::recordingOnMotionToggled);
 }
 
 bool OnvifClient::motionAlertArmed(const QString& key) const
@@ -182,7 +184,7 @@ void OnvifClient::toggleMotionRecording(VideoWidget* tile)
     }
     live_->motionScope.setChannel(key, enabled, s.recOnMotion);
     syncMotionRecordingTiles();
-    refreshRecordingControls();
+    recordingControls_->refreshRecordingControls();
 }
 
 void OnvifClient::syncMotionRecordingTiles()
@@ -280,7 +282,7 @@ void OnvifClient::applyMotionRecordingChanges(const QList<std::pair<QString, boo
         if (active && !recording && candidate != nullptr && !playAllRunning())
             candidate->observeMotionRecording(true, true);
     }
-    refreshRecordingControls();
+    recordingControls_->refreshRecordingControls();
 }
 
 void OnvifClient::clearMotionRecordingScope()

@@ -12,6 +12,7 @@
 #include "onvif/discovery/onvif_probe.h"
 #include "onvif/events/onvif_event.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/main/device_panel_splitter.h"
 #include "ui/kit/layout_minimum_size.h"
 #include "app/worker_registry.h"
@@ -206,7 +207,8 @@ void OnvifClient::initDialog()
         m_layoutGroup->addButton(layoutButtons[i], layoutIds[i]);
     connect(m_btnLayout64, &QPushButton::clicked, this, &OnvifClient::slotLayout64);
 
-    initRecordingControls();
+    ui->layoutLayout->insertWidget(ui->layoutLayout->indexOf(ui->btnLayoutCustom) + 1,
+        recordingControls_->buildStrip(ui->mainWidget));
     initMainMenu();
     initActions();
     initSystemTray();
@@ -322,13 +324,13 @@ void OnvifClient::closeEvent(QCloseEvent* event)
     cancelManualLanOpen();
     cancelPlayAll();
     stopLiveTimers();
-    setRecordingCancelFlags();
+    recordingControls_->setRecordingCancelFlags();
     closeLiveWindows();
     closeMotionPopup();
     hideTrayIcon();
     saveVideoWindowLayout();
     clearMotionRecordingScope();
-    stopAllLocalRecordings();
+    recordingControls_->stopAllLocalRecordings();
     ui->widgetManager->closeAll();
     event->accept();
 }
@@ -338,7 +340,7 @@ OnvifClient::~OnvifClient()
     PasswordVault::setUnavailableListener({});
     stopReachability(false);
     stopDiscovery();
-    setRecordingCancelFlags();
+    recordingControls_->setRecordingCancelFlags();
     stopLiveTimers();
     stopRemoteAccess();
     g_pMainOnvifClient.store(nullptr);
