@@ -2801,6 +2801,153 @@ Reason: %2</source>
     </message>
 </context>
 <context>
+    <name>LiveRecordingControls</name>
+    <message>
+        <source>Delete local recordings</source>
+        <translation>删除本地录像</translation>
+    </message>
+    <message>
+        <source>Local recording cleanup is already in progress.</source>
+        <translation>本地录像清理已在进行中。</translation>
+    </message>
+    <message>
+        <source>Close Local Playback before deleting recordings.</source>
+        <translation>删除录像前请先关闭本地回放。</translation>
+    </message>
+    <message>
+        <source>No finished Vextora recordings found in the current or default recording folders.</source>
+        <translation>在当前或默认录像文件夹中未找到已完成的 Vextora 录像。</translation>
+    </message>
+    <message>
+        <source>Permanently delete %1 finished Vextora recording(s), totaling %2?
+
+Only recordings found in the folders below are affected. Active recordings, exported clips and unrelated files are not removed. This cannot be undone.
+
+%3</source>
+        <translation>永久删除 %1 个已完成的 Vextora 录像，共 %2？
+
+仅影响下列文件夹中找到的录像。正在进行的录像、导出的片段和无关文件不会被删除。此操作无法撤销。
+
+%3</translation>
+    </message>
+    <message>
+        <source>Delete permanently</source>
+        <translation>永久删除</translation>
+    </message>
+    <message>
+        <source>Deleted %1 recording(s).</source>
+        <translation>已删除 %1 个录像。</translation>
+    </message>
+    <message>
+        <source>Skipped %1 recording(s) that changed, were already removed or could not be deleted.</source>
+        <translation>已跳过 %1 个已更改、已被删除或无法删除的录像。</translation>
+    </message>
+    <message>
+        <source>Could not remove %1 associated index file(s).</source>
+        <translation>无法删除 %1 个相关的索引文件。</translation>
+    </message>
+    <message>
+        <source>Recordings</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Manage local recordings and view the recording folder and free disk space.</source>
+        <translation>管理本地录像，查看录像文件夹和剩余磁盘空间。</translation>
+    </message>
+    <message>
+        <source>Record all</source>
+        <translation>全部录像</translation>
+    </message>
+    <message>
+        <source>Start local recording on every ready LAN stream in the current layout. Streams without live video are skipped.</source>
+        <translation>对当前布局中每个就绪的局域网视频流开始本地录像。没有实时视频的流将被跳过。</translation>
+    </message>
+    <message>
+        <source>Stop REC</source>
+        <translation>停止录像</translation>
+    </message>
+    <message>
+        <source>Stop all local recordings</source>
+        <translation>停止所有本地录像</translation>
+    </message>
+    <message>
+        <source>Stop all local recordings, including hidden tiles, and turn off automatic recording. Live video will stay open.</source>
+        <translation>停止所有本地录像（包括隐藏的窗格）并关闭自动录像。实时视频保持打开。</translation>
+    </message>
+    <message>
+        <source>Auto REC</source>
+        <translation>自动录像</translation>
+    </message>
+    <message>
+        <source>For this session, automatically record ready LAN streams in the current layout. Unchecking prevents new automatic starts; use Stop REC to stop existing recordings. A stream stopped manually stays stopped until you start it, reassign its tile, or re-enable Auto REC.</source>
+        <translation>在本次会话中自动录制当前布局中就绪的局域网视频流。取消勾选将阻止新的自动录像；请使用“停止录像”停止已有录像。手动停止的视频流会保持停止，直到您手动启动、重新分配其窗格或重新启用自动录像。</translation>
+    </message>
+    <message>
+        <source>REC on motion</source>
+        <translation>移动侦测录像</translation>
+    </message>
+    <message>
+        <source>For this session, record only on motion for ONVIF channels open in the live layout. This replaces Auto REC without stopping manual recordings. See Recordings for each channel&apos;s status.</source>
+        <translation>在本次会话中，仅在检测到移动时录制实时布局中打开的 ONVIF 通道。此选项将替代自动录像，但不会停止手动录像。各通道状态请见“录像”。</translation>
+    </message>
+    <message>
+        <source>REC</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Local recording controls</source>
+        <translation>本地录像控制</translation>
+    </message>
+    <message>
+        <source>Recordings…</source>
+        <translation>录像…</translation>
+    </message>
+    <message>
+        <source>Stop all recordings</source>
+        <translation>停止全部录像</translation>
+    </message>
+    <message>
+        <source>Local recording storage</source>
+        <translation>本地录像存储</translation>
+    </message>
+    <message>
+        <source>Enable automatic cleanup for local recordings (recommended)?
+
+At %1% disk usage, Vextora can permanently delete its oldest finished recordings from its managed archive. Active recordings, exported clips and other files are not removed.
+
+You can change this anytime in Recordings.</source>
+        <translation>是否为本地录像启用自动清理（推荐）？
+
+磁盘使用率达到 %1% 时，Vextora 可永久删除其托管存档中最早的已完成录像。正在进行的录像、导出的片段和其他文件不会被删除。
+
+您可以随时在“录像”中更改此设置。</translation>
+    </message>
+    <message>
+        <source>Enable FIFO</source>
+        <translation>启用 FIFO</translation>
+    </message>
+    <message>
+        <source>Keep off</source>
+        <translation>保持关闭</translation>
+    </message>
+    <message>
+        <source>Could not save the cleanup preference. You can set it later in Recordings.</source>
+        <translation>无法保存清理偏好设置。您可以稍后在“录像”中设置。</translation>
+    </message>
+    <message>
+        <source>Recording volume unavailable. Check the folder in System settings.</source>
+        <translation>录像存储卷不可用。请在系统设置中检查文件夹。</translation>
+    </message>
+    <message>
+        <source>FIFO is freeing disk space.</source>
+        <translation>FIFO 正在释放磁盘空间。</translation>
+    </message>
+    <message>
+        <source>Disk limit reached. No finished managed recordings can be removed.</source>
+        <translation>已达到磁盘上限。没有可删除的已完成托管录像。</translation>
+    </message>
+</context>
+<context>
     <name>LiveVideoSecurity</name>
     <message>
         <source>Not confirmed</source>
@@ -5095,156 +5242,12 @@ Reason: %2</source>
         <translation> · 请检查录像存储</translation>
     </message>
     <message>
-        <source>Recordings</source>
-        <translation>录像</translation>
-    </message>
-    <message>
-        <source>Manage local recordings and view the recording folder and free disk space.</source>
-        <translation>管理本地录像，查看录像文件夹和剩余磁盘空间。</translation>
-    </message>
-    <message>
-        <source>Record all</source>
-        <translation>全部录像</translation>
-    </message>
-    <message>
-        <source>Start local recording on every ready LAN stream in the current layout. Streams without live video are skipped.</source>
-        <translation>对当前布局中每个就绪的局域网视频流开始本地录像。没有实时视频的流将被跳过。</translation>
-    </message>
-    <message>
-        <source>Stop REC</source>
-        <translation>停止录像</translation>
-    </message>
-    <message>
-        <source>Stop all local recordings</source>
-        <translation>停止所有本地录像</translation>
-    </message>
-    <message>
-        <source>Stop all local recordings, including hidden tiles, and turn off automatic recording. Live video will stay open.</source>
-        <translation>停止所有本地录像（包括隐藏的窗格）并关闭自动录像。实时视频保持打开。</translation>
-    </message>
-    <message>
-        <source>Auto REC</source>
-        <translation>自动录像</translation>
-    </message>
-    <message>
-        <source>For this session, automatically record ready LAN streams in the current layout. Unchecking prevents new automatic starts; use Stop REC to stop existing recordings. A stream stopped manually stays stopped until you start it, reassign its tile, or re-enable Auto REC.</source>
-        <translation>在本次会话中自动录制当前布局中就绪的局域网视频流。取消勾选将阻止新的自动录像；请使用“停止录像”停止已有录像。手动停止的视频流会保持停止，直到您手动启动、重新分配其窗格或重新启用自动录像。</translation>
-    </message>
-    <message>
-        <source>REC on motion</source>
-        <translation>移动侦测录像</translation>
-    </message>
-    <message>
-        <source>For this session, record only on motion for ONVIF channels open in the live layout. This replaces Auto REC without stopping manual recordings. See Recordings for each channel&apos;s status.</source>
-        <translation>在本次会话中，仅在检测到移动时录制实时布局中打开的 ONVIF 通道。此选项将替代自动录像，但不会停止手动录像。各通道状态请见“录像”。</translation>
-    </message>
-    <message>
-        <source>REC</source>
-        <translation>录像</translation>
-    </message>
-    <message>
-        <source>Local recording controls</source>
-        <translation>本地录像控制</translation>
-    </message>
-    <message>
-        <source>Recordings…</source>
-        <translation>录像…</translation>
-    </message>
-    <message>
-        <source>Stop all recordings</source>
-        <translation>停止所有录像</translation>
-    </message>
-    <message>
-        <source>Local recording storage</source>
-        <translation>本地录像存储</translation>
-    </message>
-    <message>
-        <source>Enable automatic cleanup for local recordings (recommended)?
-
-At %1% disk usage, Vextora can permanently delete its oldest finished recordings from its managed archive. Active recordings, exported clips and other files are not removed.
-
-You can change this anytime in Recordings.</source>
-        <translation>是否为本地录像启用自动清理（推荐）？
-
-磁盘使用率达到 %1% 时，Vextora 可永久删除其托管存档中最早的已完成录像。正在进行的录像、导出的片段和其他文件不会被删除。
-
-您可以随时在“录像”中更改此设置。</translation>
-    </message>
-    <message>
-        <source>Enable FIFO</source>
-        <translation>启用 FIFO</translation>
-    </message>
-    <message>
-        <source>Keep off</source>
-        <translation>保持关闭</translation>
-    </message>
-    <message>
-        <source>Could not save the cleanup preference. You can set it later in Recordings.</source>
-        <translation>无法保存清理偏好设置。您可以稍后在“录像”中设置。</translation>
-    </message>
-    <message>
-        <source>Recording volume unavailable. Check the folder in System settings.</source>
-        <translation>录像存储卷不可用。请在系统设置中检查文件夹。</translation>
-    </message>
-    <message>
-        <source>FIFO is freeing disk space.</source>
-        <translation>FIFO 正在释放磁盘空间。</translation>
-    </message>
-    <message>
-        <source>Disk limit reached. No finished managed recordings can be removed.</source>
-        <translation>已达到磁盘上限。没有可删除的已完成托管录像。</translation>
-    </message>
-    <message>
         <source>Recording control of a remote device</source>
         <translation>远程设备的录像控制</translation>
     </message>
     <message>
         <source>Receiver manager of a remote device</source>
         <translation>远程设备的接收器管理</translation>
-    </message>
-    <message>
-        <source>Delete local recordings</source>
-        <translation>删除本地录像</translation>
-    </message>
-    <message>
-        <source>Local recording cleanup is already in progress.</source>
-        <translation>本地录像清理已在进行中。</translation>
-    </message>
-    <message>
-        <source>Close Local Playback before deleting recordings.</source>
-        <translation>删除录像前请先关闭本地回放。</translation>
-    </message>
-    <message>
-        <source>No finished Vextora recordings found in the current or default recording folders.</source>
-        <translation>在当前或默认录像文件夹中未找到已完成的 Vextora 录像。</translation>
-    </message>
-    <message>
-        <source>Permanently delete %1 finished Vextora recording(s), totaling %2?
-
-Only recordings found in the folders below are affected. Active recordings, exported clips and unrelated files are not removed. This cannot be undone.
-
-%3</source>
-        <translation>永久删除 %1 个已完成的 Vextora 录像，共 %2？
-
-仅影响下列文件夹中找到的录像。正在进行的录像、导出的片段和无关文件不会被删除。此操作无法撤销。
-
-%3</translation>
-    </message>
-    <message>
-        <source>Delete permanently</source>
-        <translation>永久删除</translation>
-    </message>
-    <message>
-        <source>Deleted %1 recording(s).</source>
-        <translation>已删除 %1 个录像。</translation>
-    </message>
-    <message>
-        <source>Skipped %1 recording(s) that changed, were already removed or could not be deleted.</source>
-        <translation>已跳过 %1 个已更改、已被删除或无法删除的录像。</translation>
-    </message>
-    <message>
-        <source>Could not remove %1 associated index file(s).</source>
-        <translation>无法删除 %1 个相关的索引文件。</translation>
     </message>
     <message>
         <source>Device %1 is restarting. It answers again once it is up.</source>

@@ -1,12 +1,10 @@
-// The Local recordings dialog and the main window's slot that opens it.
+// The Local recordings dialog.
 #include "ui/archive/local_recordings_dialog.h"
 
 #include "app/live_diagnostics.h"
 #include "app/live_workspace.h"
-#include "ui/live/camera_event_intake.h"
-#include "ui/main/onvifclient.h"
-#include "ui/main/onvifclient_recording_state.h"
 #include "ui/kit/prompt.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -41,10 +39,10 @@ void warn(QWidget* parent, const QString& text)
 
 } // namespace
 
-LocalRecordingsDialog::LocalRecordingsDialog(OnvifClient* window)
-    : DialogTitleBar(window, Qt::Dialog),
+LocalRecordingsDialog::LocalRecordingsDialog(LiveRecordingControls* controls, QWidget* parent)
+    : DialogTitleBar(parent, Qt::Dialog),
       ui(new Ui_LocalRecordingsDialog),
-      window_(window),
+      controls_(controls),
       shared_(std::make_shared<Shared>())
 {
     ui->setupUi(this);
@@ -60,11 +58,11 @@ LocalRecordingsDialog::LocalRecordingsDialog(OnvifClient* window)
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     ui->verticalLayout->setStretchFactor(table, 1);
 
-    const LocalRecordingStorage::Policy policy = window_->storagePolicy();
+    const LocalRecordingStorage::Policy policy = controls_->storagePolicy();
     ui->checkFifo->setChecked(policy.fifo);
     ui->spinMaxUsage->setValue(policy.maxUsedPercent);
 
-    const OnvifClient::RecordingStripButtons strip = window_->recordingStripButtons();
+    const LiveRecordingControls::RecordingStripButtons strip = controls_->recordingStripButtons();
     if (strip.recordAll != nullptr)
         ui->btnRecordAll->setToolTip(strip.recordAll->toolTip());
     const struct {
@@ -102,13 +100,13 @@ LocalRecordingsDialog::LocalRecordingsDialog(OnvifClient* window)
     connect(ui->btnApplyStorage, &QPushButton::clicked, this, &LocalRecordingsDialog::applyStorageSettings);
     connect(table, &QTableWidget::itemSelectionChanged, this, &LocalRecordingsDialog::updateSelectionButton);
     connect(openFolderButton_, &QPushButton::clicked, this, &LocalRecordingsDialog::openFolder);
-    connect(timelineButton_, &QPushButton::clicked, window_, &OnvifClient::showLocalArchiveTimeline);
+    connect(timelineButton_, &QPushButton::clicked, controls_, &LiveRecordingControls::localArchiveTimelineRequested);
     connect(refreshButton_, &QPushButton::clicked, this, &LocalRecordingsDialog::refreshDiskUsage);
     connect(deleteButton_, &QPushButton::clicked, this,
-        [this] { window_->deleteLocalRecordings(this, deleteButton_, refreshButton_); });
+        [this] { controls_->deleteLocalRecordings(this, deleteButton_, refreshButton_); });
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::close);
 
-    const RecordingControlsTiming& timing = window_->recordingTiming();
+    const RecordingControlsTiming& timing = controls_->recordingTiming();
     connect(&diskTimer_, &QTimer::timeout, this, &LocalRecordingsDialog::refreshDiskUsage);
     connect(&tableTimer_, &QTimer::timeout, this, &LocalRecordingsDialog::refreshTable);
     diskTimer_.start(timing.dialogDiskMs);
@@ -154,8 +152,8 @@ void LocalRecordingsDialog::refreshDiskUsage()
         return;
     shared_->busy = true;
     refreshButton_->setEnabled(false);
-    const LocalRecordingStorage::Policy policy = window_->storagePolicy();
-    const LocalRecordingStorage::VolumeReader volume = window_->recordingTiming().volume;
+    const LocalRecordingStorage::Policy policy = controls_->storagePolicy();
+    const LocalRecordingStorage::VolumeReader volume = controls_->recordingTiming().volume;
     const QPointer<LocalRecordingsDialog> dialog(this);
     QThreadPool::globalInstance()->start([dialog, policy, volume] {
         const LocalRecordingStorage::VolumeSnapshot snapshot
@@ -171,7 +169,7 @@ void LocalRecordingsDialog::showDiskUsage(const LocalRecordingStorage::VolumeSna
 {
     shared_->busy = false;
     refreshButton_->setEnabled(true);
-    const LocalRecordingStorage::Policy current = window_->storagePolicy();
+    const LocalRecordingStorage::Policy current = controls_->storagePolicy();
     if (snapshot.fifo != current.fifo || snapshot.maxUsedPercent != current.maxUsedPercent) {
         // Measured with a policy changed since: measure again with the current one.
         refreshButton_->click();
@@ -209,7 +207,7 @@ VideoWidget* LocalRecordingsDialog::currentTile() const
 void LocalRecordingsDialog::refreshTable()
 {
     QTableWidget* table = ui->tableTiles;
-    WidgetManager* wall = window_->widgetManager();
+    WidgetManager* wall = controls_->wall();
     VideoWidget* remembered = currentTile();
     const QList<VideoWidget*> tiles = wall->localRecordingTiles();
     bool changed = tiles.size() != rows_.size();
@@ -228,8 +226,8 @@ void LocalRecordingsDialog::refreshTable()
         }
     }
 
-    const QList<OnvifClient::RecordingJob>& queue = window_->recordingStartQueue();
-    const OnvifClient::RecordingStripButtons strip = window_->recordingStripButtons();
+    const QList<LiveRecordingControls::RecordingJob>& queue = controls_->recordingStartQueue();
+    const LiveRecordingControls::RecordingStripButtons strip = controls_->recordingStripButtons();
     const bool recOnMotion = strip.recOnMotion != nullptr && strip.recOnMotion->isChecked();
     int recording = 0;
     for (int row = 0; row < rows_.size(); ++row) {
@@ -248,7 +246,7 @@ void LocalRecordingsDialog::refreshTable()
         if (tile->isRecordingLocally())
             recording++;
         bool queued = false;
-        for (const OnvifClient::RecordingJob& job : queue) {
+        for (const LiveRecordingControls::RecordingJob& job : queue) {
             if (job.tile.data() == tile && job.generation == qint64(tile->generation())
                 && !tile->localRecordingStoppedByUser() && tile->localRecordingError().isEmpty()) {
                 queued = true;
@@ -260,7 +258,7 @@ void LocalRecordingsDialog::refreshTable()
             && !tile->motionRecordingEnabled()) {
             const LiveWorkspace::Channel channel = tile->workspaceChannel();
             if (channel.isValid()) {
-                status = window_->cameraEventIntake()->motionRecordingStatus().value(LiveDiagnostics::cameraKey(channel.key()),
+                status = controls_->motionRecordingStatus().value(LiveDiagnostics::cameraKey(channel.key()),
                     tr("Waiting for motion setup"));
             } else {
                 status = tr("Motion recording requires an ONVIF channel");
@@ -285,10 +283,10 @@ void LocalRecordingsDialog::refreshTable()
             : tr("Recording: %1 \u00B7 Queued: %2").arg(recording).arg(queue.size()));
     ui->btnRecordAll->setEnabled(strip.recordAll != nullptr && strip.recordAll->isEnabled());
     ui->btnStopAll->setEnabled(strip.stopAll != nullptr && strip.stopAll->isEnabled());
-    const QString warning = window_->storageWarning();
+    const QString warning = controls_->storageWarning();
     if (!warning.isEmpty())
         ui->labelFifoNote->setText(warning);
-    else if (window_->storagePolicy().fifo)
+    else if (controls_->storagePolicy().fifo)
         ui->labelFifoNote->setText(
             tr("FIFO applies only to new recordings in the managed archive; it uses overall volume usage."));
     else
@@ -315,21 +313,21 @@ void LocalRecordingsDialog::toggleSelected()
         if (!tile->setLocalRecording(!wasRecording, false))
             warn(this, tile->localRecordingStatus());
     }
-    window_->refreshRecordingControls();
+    controls_->refreshRecordingControls();
     refreshTable();
     refreshDiskUsage();
 }
 
 void LocalRecordingsDialog::recordAll()
 {
-    window_->enqueueLocalRecordings(false);
+    controls_->enqueueLocalRecordings(false);
     refreshTable();
     refreshDiskUsage();
 }
 
 void LocalRecordingsDialog::stopAll()
 {
-    window_->stopAllLocalRecordings();
+    controls_->stopAllLocalRecordings();
     refreshTable();
     refreshDiskUsage();
 }
@@ -346,7 +344,7 @@ void LocalRecordingsDialog::applyStorageSettings()
 {
     const bool fifo = ui->checkFifo->isChecked();
     const int percent = ui->spinMaxUsage->value();
-    const LocalRecordingStorage::Policy cached = window_->storagePolicy();
+    const LocalRecordingStorage::Policy cached = controls_->storagePolicy();
     if (fifo && (!cached.fifo || percent < cached.maxUsedPercent)) {
         PromptRequest request;
         request.icon = QMessageBox::Question;
@@ -360,28 +358,9 @@ void LocalRecordingsDialog::applyStorageSettings()
         if (Prompt::message(this, request) != QMessageBox::Yes)
             return;
     }
-    window_->applyStoragePolicy({fifo, percent});
+    controls_->applyStoragePolicy({fifo, percent});
     shared_->openFolderPath.clear();
     openFolderButton_->setEnabled(false);
     refreshDiskUsage();
     refreshTable();
-}
-
-void OnvifClient::showLocalRecordings()
-{
-    if (!recording_)
-        return;
-    if (QDialog* open = recording_->dialog.data()) {
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    auto* dialog = new LocalRecordingsDialog(this);
-    recording_->dialog = dialog;
-    dialog->show();
-}
-
-QDialog* OnvifClient::localRecordingsDialog() const
-{
-    return recording_ ? recording_->dialog.data() : nullptr;
 }

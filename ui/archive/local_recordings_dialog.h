@@ -2,7 +2,8 @@
 // FIFO storage policy, every tile that can record with its recording state, start
 // and stop for the selected tile or all tiles, the REC strip's session switches,
 // and the entries to the folder, the timeline and the deletion of recordings.
-// Modeless, owned by the main window, deleted when closed; at most one exists.
+// Modeless, owned by the main window, deleted when closed; at most one exists
+// (LiveRecordingControls opens it).
 #pragma once
 
 #include "archive/local_recording_volume.h"
@@ -15,7 +16,7 @@
 
 #include <memory>
 
-class OnvifClient;
+class LiveRecordingControls;
 class QPushButton;
 class VideoWidget;
 class Ui_LocalRecordingsDialog;
@@ -24,8 +25,9 @@ class LocalRecordingsDialog : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    // window is the parent and outlives the dialog.
-    explicit LocalRecordingsDialog(OnvifClient* window);
+    // controls: the recording controls it reads and drives; parent: the main
+    // window. Both outlive the dialog.
+    LocalRecordingsDialog(LiveRecordingControls* controls, QWidget* parent);
     ~LocalRecordingsDialog() override;
 
     // The volume line for a measurement: the figures with their suffixes, or the
@@ -67,7 +69,7 @@ private:
     void mirrorSwitches();
 
     std::unique_ptr<Ui_LocalRecordingsDialog> ui;
-    OnvifClient* window_;
+    LiveRecordingControls* controls_;
     std::shared_ptr<Shared> shared_;
     QList<QPointer<VideoWidget>> rows_;
     QPushButton* openFolderButton_ = nullptr;

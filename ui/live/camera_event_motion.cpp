@@ -219,7 +219,7 @@ void CameraEventIntake::toggleMotionRecording(VideoWidget* tile)
     }
     motionScope_.setChannel(key, enabled, s.recOnMotion);
     syncMotionRecordingTiles();
-    refreshRecordingControls();
+    recordingControls_->refreshRecordingControls();
 }
 
 void CameraEventIntake::syncMotionRecordingTiles()
@@ -316,7 +316,7 @@ void CameraEventIntake::applyMotionRecordingChanges(const QList<std::pair<QStrin
         if (active && !recording && candidate != nullptr && !liveOpener_->playAllRunning())
             candidate->observeMotionRecording(true, true);
     }
-    refreshRecordingControls();
+    recordingControls_->refreshRecordingControls();
 }
 
 void CameraEventIntake::clearMotionRecordingScope()

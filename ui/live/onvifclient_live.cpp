@@ -2,7 +2,7 @@
 // wall's requests (Local Playback, layout changes), and the live-opening slots,
 // which forward to the LiveOpener (ui/live/live_opener.h). Layouts and the tour:
 // onvifclient_layouts.cpp and onvifclient_tour.cpp; recording controls:
-// ui/main/onvifclient_recording.cpp.
+// ui/live/live_recording_controls.cpp.
 #include "ui/main/onvifclient.h"
 
 #include "base/sys_log.h"

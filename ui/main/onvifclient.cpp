@@ -13,6 +13,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/live/camera_event_intake.h"
 #include "ui/live/live_opener.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/main/device_panel_splitter.h"
 #include "ui/main/status_bar.h"
 #include "ui/kit/layout_minimum_size.h"
@@ -208,7 +209,8 @@ void OnvifClient::initDialog()
         m_layoutGroup->addButton(layoutButtons[i], layoutIds[i]);
     connect(m_btnLayout64, &QPushButton::clicked, this, &OnvifClient::slotLayout64);
 
-    initRecordingControls();
+    ui->layoutLayout->insertWidget(ui->layoutLayout->indexOf(ui->btnLayoutCustom) + 1,
+        recordingControls_->buildStrip(ui->mainWidget));
     initMainMenu();
     initActions();
     initSystemTray();
@@ -269,13 +271,13 @@ void OnvifClient::closeEvent(QCloseEvent* event)
     liveOpener_->cancelManualLanOpen();
     liveOpener_->cancelPlayAll();
     stopLiveTimers();
-    setRecordingCancelFlags();
+    recordingControls_->setRecordingCancelFlags();
     closeLiveWindows();
     cameraEventIntake_->closeMotionPopup();
     hideTrayIcon();
     saveVideoWindowLayout();
     cameraEventIntake_->clearMotionRecordingScope();
-    stopAllLocalRecordings();
+    recordingControls_->stopAllLocalRecordings();
     ui->widgetManager->closeAll();
     event->accept();
 }
@@ -285,7 +287,7 @@ OnvifClient::~OnvifClient()
     PasswordVault::setUnavailableListener({});
     stopReachability(false);
     deviceList_->stopDiscovery();
-    setRecordingCancelFlags();
+    recordingControls_->setRecordingCancelFlags();
     stopLiveTimers();
     stopRemoteAccess();
     g_pMainOnvifClient.store(nullptr);

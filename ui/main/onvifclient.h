@@ -13,7 +13,6 @@
 #include "app/live_stream_select.h"
 #include "app/live_workspace.h"
 #include "app/onvif_device_ex.h"
-#include "archive/local_recording_storage.h"
 #include "onvif/events/onvif_event.h"
 #include "ui/kit/dialog_title_bar.h"
 
@@ -36,6 +35,7 @@ class DeviceModel;
 class LiveOpener;
 struct ReachabilityTarget;
 class DeviceTree;
+class LiveRecordingControls;
 class QAbstractButton;
 class QAction;
 class QButtonGroup;
@@ -47,7 +47,6 @@ class QTabBar;
 class QTimer;
 class QTranslator;
 class RecordingReplay;
-struct RecordingControlsTiming;
 class SetLoginUser;
 class StatusBar;
 class Ui_OnvifClient;
@@ -99,7 +98,6 @@ struct SysConfig {
     using Type##Ptr = std::unique_ptr<Type, Type##Deleter>;
 VX_CONCERN_STATE(OnvifClientMenus)        // actions, menus and the tray
 VX_CONCERN_STATE(OnvifClientLive)         // queued opens, play all, views, tour, motion, diagnostics
-VX_CONCERN_STATE(OnvifClientRecording)    // local recording controls and cancel flags
 VX_CONCERN_STATE(OnvifClientReachability) // the reachability thread's flag, mutex and wake-up
 VX_CONCERN_STATE(OnvifClientRemote)       // remote agents, synchronisation, the read pool
 #undef VX_CONCERN_STATE
@@ -151,6 +149,7 @@ public:
     // Wall layouts, layout files and the tour (WallLayoutControls).
 
     // Local recording controls (LiveRecordingControls).
+    LiveRecordingControls* recordingControls() const { return recordingControls_; }
 
     // Status bar, reachability and discovery (StatusBar).
     StatusBar* statusBar() const { return statusBar_; }
@@ -221,61 +220,8 @@ public:
 
     // ---- The live event centre's diagnostics, stream usage and the source check ----
 
-    // ---- Local recording controls ----
-    // A tile waiting for its recording start; stale once the tile is gone, has
-    // changed its stream (generation) or left the grid.
-    struct RecordingJob {
-        QPointer<VideoWidget> tile;
-        qint64 generation = 0;
-        bool automatic = false; // queued by Auto REC
-    };
-    void enqueueLocalRecordings(bool automatic);
-    // Stops every recording (visible and parked tiles) and both session switches.
-    void stopAllLocalRecordings();
-    void startNextLocalRecording();
-    void offerFirstRunFifo();
-    void checkRecordingStorage(bool force);
-    void autoRecordingToggled(bool on);
-    void recordingOnMotionToggled(bool on);
-    // Auto REC or REC on motion on, jobs queued, motion arming, or a tile recording.
-    bool recordingActivity() const;
-    const QList<RecordingJob>& recordingStartQueue() const;
-    // The storage policy as last read; the dialog's Apply sets it.
-    LocalRecordingStorage::Policy storagePolicy() const;
-    void setStoragePolicy(const LocalRecordingStorage::Policy& policy);
-    // The dialog's Apply: cancels a running reclaim, clears the warning, stores the
-    // policy (cached and in the settings) and forces a storage check.
-    void applyStoragePolicy(const LocalRecordingStorage::Policy& policy);
-    // Left by the last reclaim outcome; empty when nothing is to be reported.
-    QString storageWarning() const;
-    void clearStorageWarning();
-    QWidget* recordingStrip() const;
-    // Enables Record all and Stop REC from the tiles and the recording activity.
-    void refreshRecordingControls();
-    // The strip's commands; all null before the strip exists.
-    struct RecordingStripButtons {
-        QPushButton* recordAll = nullptr;
-        QPushButton* stopAll = nullptr;
-        QCheckBox* autoRec = nullptr;
-        QCheckBox* recOnMotion = nullptr;
-    };
-    RecordingStripButtons recordingStripButtons() const;
-    // The intervals and the volume seam the window was built with.
-    const RecordingControlsTiming& recordingTiming() const;
-    // The Local recordings dialog: opens it,
-    // or raises the open one; null while it is closed.
-    void showLocalRecordings();
-    QDialog* localRecordingsDialog() const;
     // The Local Playback window.
     void showLocalArchiveTimeline();
-    // Deletion of finished local recordings:
-    // plans on the pool, asks once in a box over dialog, removes on the pool and
-    // reports. deleteButton is disabled while it runs, refreshButton clicked after
-    // the removal; all three may disappear meanwhile. Returns at once.
-    void deleteLocalRecordings(QDialog* dialog, QPushButton* deleteButton, QPushButton* refreshButton);
-    // A deletion runs (from the click until it ends or reports).
-    bool localCleanupRunning() const;
-    void applyReclaimOutcome(const std::shared_ptr<std::atomic_bool>& cancel, int outcome);
 
     // ---- Device tree context menu ----
     // The menu slotDevContextMenu runs for a click on clicked (a row of the tree's
@@ -455,29 +401,19 @@ private:
     bool workspaceBusy() const;
     DeviceModel* deviceModel() const;
     ONVIF_DEVICE_EX* deviceForChannel(const LiveWorkspace::Channel& channel) const;
-    // The tour, the view retries, the workspace's paced jobs and the recording start
-    // queue, stopped or asked about by the commands that end or replace them.
+    // The tour, the view retries and the workspace's paced jobs, stopped or asked
+    // about by the commands that end or replace them.
     void stopVideoPoll();
     void stopStartupViewRetries();
     void invalidateViewRetries();
     bool workspaceJobsPending() const;
     void clearWorkspaceJobs();
     void playNextWorkspaceChannel();
-    void clearRecordingStartQueue();
     void openLocalArchiveTimeline(const QStringList& cameraKeys);
     void closeLiveWindows();
     // Every tile's diagnostic change: motion flags and the connection history.
     void slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
         LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
-
-    // Local recording.
-    void initRecordingControls();
-    void setRecordingCancelFlags();
-    // The steps of a deletion after its plan and after its removal, and its end.
-    struct LocalCleanupStep;
-    void confirmLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step);
-    void reportLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step);
-    void endLocalCleanup(const LocalCleanupStep& step);
 
     // Remote access.
     void loadP2PClientsFromDisk();
@@ -498,6 +434,7 @@ private:
     // layouts
 
     // recording
+    LiveRecordingControls* recordingControls_ = nullptr;
 
     // status
     StatusBar* statusBar_ = nullptr;
@@ -516,8 +453,6 @@ private:
     // Layout buttons.
     QPushButton* m_btnLayout64 = nullptr;
     QButtonGroup* m_layoutGroup = nullptr;
-    // Local recording.
-    OnvifClientRecordingPtr recording_;
     // Reachability.
     OnvifClientReachabilityPtr reachability_;
     // Settings snapshot.

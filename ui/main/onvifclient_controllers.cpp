@@ -9,6 +9,7 @@
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_opener.h"
 #include "ui/main/status_bar.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui_OnvifClient.h"
 
 #include <QTabBar>
@@ -27,9 +28,9 @@ void OnvifClient::makeControllers()
         };
         hooks.saveChangedDeviceList = [this] { deviceList_->saveChangedDeviceList(); };
         hooks.playAllRunning = [this] { return liveOpener_->playAllRunning(); };
-        hooks.refreshRecordingControls = [this] { refreshRecordingControls(); };
-        hooks.autoRecordingToggled = [this](bool on) { autoRecordingToggled(on); };
-        hooks.recordingOnMotionToggled = [this](bool on) { recordingOnMotionToggled(on); };
+        hooks.refreshRecordingControls = [this] { recordingControls_->refreshRecordingControls(); };
+        hooks.autoRecordingToggled = [this](bool on) { recordingControls_->autoRecordingToggled(on); };
+        hooks.recordingOnMotionToggled = [this](bool on) { recordingControls_->recordingOnMotionToggled(on); };
         hooks.popupVideoWindow = [this] { return m_sysConfig.popupVideoWindow; };
         hooks.diagnosticHistory = [this]() -> const LiveDiagnostics::History& { return liveOpener_->liveDiagnosticHistory(); };
         hooks.diagnosticNames = [this] { return liveOpener_->liveDiagnosticNames(); };
@@ -65,8 +66,8 @@ void OnvifClient::makeControllers()
         c.workspaceJobsPending = [this] { return workspaceJobsPending(); };
         c.playNextWorkspaceChannel = [this] { playNextWorkspaceChannel(); };
         c.clearWorkspaceJobs = [this] { clearWorkspaceJobs(); };
-        c.clearRecordingStartQueue = [this] { clearRecordingStartQueue(); };
-        c.refreshRecordingControls = [this] { refreshRecordingControls(); };
+        c.clearRecordingStartQueue = [this] { recordingControls_->clearRecordingStartQueue(); };
+        c.refreshRecordingControls = [this] { recordingControls_->refreshRecordingControls(); };
         c.updateOperationalStatus = [this] { updateOperationalStatus(); };
         c.saveChangedDeviceList = [this] { deviceList_->saveChangedDeviceList(); };
         c.updateDevice = [this](ONVIF_DEVICE_EX* device) { deviceList_->updateDevice(device); };
@@ -79,7 +80,31 @@ void OnvifClient::makeControllers()
 
     // Wall layouts, layout files and the tour (WallLayoutControls).
 
-    // Local recording controls (LiveRecordingControls).
+    // Local recording controls (LiveRecordingControls). Motion arming keeps the
+    // switches and the motion recording scope; the controls reach them here.
+    {
+        LiveRecordingControls::Peers peers;
+        peers.playAllRunning = [this] { return liveOpener_->playAllRunning(); };
+        peers.switches = [this] {
+            const CameraEventIntake::RecordingSwitches s = cameraEventIntake_->recordingSwitches();
+            return LiveRecordingControls::Switches {s.autoRec, s.recOnMotion};
+        };
+        peers.autoRecButton = [this] { return cameraEventIntake_->autoRecButton(); };
+        peers.recOnMotionButton = [this] { return cameraEventIntake_->recOnMotionButton(); };
+        peers.armStrip = [this](QAbstractButton* autoRec, QAbstractButton* recOnMotion) {
+            cameraEventIntake_->setRecordingStrip(autoRec, recOnMotion);
+        };
+        peers.motionScopeArmed = [this] { return cameraEventIntake_->motionRecordingScopeInUse(); };
+        peers.clearMotionScope = [this] { cameraEventIntake_->clearMotionScope(); };
+        peers.endBulkMotionRecording = [this] { cameraEventIntake_->endBulkMotionRecording(); };
+        peers.syncMotionRecordingTiles = [this] { cameraEventIntake_->syncMotionRecordingTiles(); };
+        peers.motionRecordingStatus = [this] { return cameraEventIntake_->motionRecordingStatus(); };
+        recordingControls_ = new LiveRecordingControls(this, ui->widgetManager, std::move(peers));
+        connect(recordingControls_, &LiveRecordingControls::storageCheckFinished, this,
+            &OnvifClient::storageCheckFinished);
+        connect(recordingControls_, &LiveRecordingControls::localArchiveTimelineRequested, this,
+            &OnvifClient::showLocalArchiveTimeline);
+    }
 
     // Status bar, reachability and discovery (StatusBar).
     StatusBar::Hooks statusHooks;
@@ -90,14 +115,14 @@ void OnvifClient::makeControllers()
     statusHooks.recordingTick = [this] {
         const CameraEventIntake::RecordingSwitches switches = cameraEventIntake_->recordingSwitches();
         if (switches.autoRec)
-            enqueueLocalRecordings(true);
+            recordingControls_->enqueueLocalRecordings(true);
         else if (switches.recOnMotion)
             cameraEventIntake_->refreshBulkMotionRecording();
         ui->widgetManager->suspendHiddenLocalStreams();
-        refreshRecordingControls();
+        recordingControls_->refreshRecordingControls();
     };
-    statusHooks.storageWarning = [this] { return storageWarning(); };
-    statusHooks.checkRecordingStorage = [this] { checkRecordingStorage(false); };
+    statusHooks.storageWarning = [this] { return recordingControls_->storageWarning(); };
+    statusHooks.checkRecordingStorage = [this] { recordingControls_->checkRecordingStorage(false); };
     StatusBar::Labels statusLabels;
     statusLabels.deviceSummary = ui->labelDeviceSummary;
     statusLabels.operationalStatus = ui->labelOperationalStatus;

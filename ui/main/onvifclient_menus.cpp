@@ -11,6 +11,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/live/camera_event_intake.h"
 #include "ui/live/live_opener.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/kit/prompt.h"
 #include "ui/main/vms_command_bar.h"
@@ -147,8 +148,8 @@ void OnvifClient::initMainMenu()
     m.systemMenu->addSeparator();
     connect(m.systemMenu->addAction(tr("Live event center\u2026")), &QAction::triggered, cameraEventIntake(),
         &CameraEventIntake::showLiveEventCenter);
-    connect(m.systemMenu->addAction(tr("Local recordings\u2026")), &QAction::triggered, this,
-        &OnvifClient::showLocalRecordings);
+    connect(m.systemMenu->addAction(tr("Local recordings\u2026")), &QAction::triggered, recordingControls_,
+        &LiveRecordingControls::showLocalRecordings);
     connect(m.systemMenu->addAction(tr("Local recording timeline\u2026")), &QAction::triggered, this,
         &OnvifClient::showLocalArchiveTimeline);
     connect(m.systemMenu->addAction(tr("Live stream usage\u2026")), &QAction::triggered, liveOpener_,

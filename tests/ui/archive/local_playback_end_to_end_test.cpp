@@ -12,6 +12,7 @@
 #include "media/player/video_player.h"
 #include "tests/media/avi_probe.h"
 #include "tests/ui/live/live_window_fixture.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/archive/local_archive_playback.h"
 #include "ui/archive/local_archive_preview.h"
 #include "ui/archive/local_archive_ruler.h"
@@ -91,7 +92,7 @@ QList<Segment> finishedOf(const QString& folder, const QString& camera)
 
 QPushButton* stripButton(OnvifClient* window, const QString& text)
 {
-    for (QPushButton* b : window->recordingStrip()->findChildren<QPushButton*>()) {
+    for (QPushButton* b : window->recordingControls()->recordingStrip()->findChildren<QPushButton*>()) {
         if (b->text() == text)
             return b;
     }
@@ -117,7 +118,7 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         env.recordTimeSeconds = [] { return 30; };
         recording_env_register(env);
         LocalRecordingStorage::savePolicy({true, 95});
-        f.window->setStoragePolicy({true, 95});
+        f.window->recordingControls()->setStoragePolicy({true, 95});
         const QString out = f.env.app.folder("clips");
         Prompt::setFileHandler([&](const FileRequest&) { return out + "/joined"; });
 

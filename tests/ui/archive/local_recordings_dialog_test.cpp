@@ -3,6 +3,7 @@
 // by a policy change, a result after the dialog closed, and Open folder.
 #include "archive/local_recording_storage.h"
 #include "tests/ui/main/window_test_env.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/archive/local_recordings_dialog.h"
 #include "ui/main/recording_controls_timing.h"
 
@@ -81,8 +82,8 @@ struct MadeUpVolume {
 
 LocalRecordingsDialog* openDialog(OnvifClient& window)
 {
-    window.showLocalRecordings();
-    return qobject_cast<LocalRecordingsDialog*>(window.localRecordingsDialog());
+    window.recordingControls()->showLocalRecordings();
+    return qobject_cast<LocalRecordingsDialog*>(window.recordingControls()->localRecordingsDialog());
 }
 
 // Waits for the dialog's current disk-usage job to be shown.
@@ -96,7 +97,7 @@ TEST(LocalRecordingsDialog, OneDialogAtATimeFromTheMenuAndTheStrip)
     WindowTestEnv env;
     TimingGuard guard;
     OnvifClient window;
-    EXPECT_EQ(window.localRecordingsDialog(), nullptr);
+    EXPECT_EQ(window.recordingControls()->localRecordingsDialog(), nullptr);
     LocalRecordingsDialog* dialog = openDialog(window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Local recordings"));
@@ -104,14 +105,14 @@ TEST(LocalRecordingsDialog, OneDialogAtATimeFromTheMenuAndTheStrip)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(env.prompts.isEmpty()) << "no 'not available' box any more";
     // The strip's Recordings button raises the same dialog.
-    for (QPushButton* b : window.recordingStrip()->findChildren<QPushButton*>()) {
+    for (QPushButton* b : window.recordingControls()->recordingStrip()->findChildren<QPushButton*>()) {
         if (b->text() == QStringLiteral("Recordings"))
             b->click();
     }
-    EXPECT_EQ(window.localRecordingsDialog(), dialog);
+    EXPECT_EQ(window.recordingControls()->localRecordingsDialog(), dialog);
     ASSERT_TRUE(waitShown(dialog));
     // The check boxes carry the strip's texts and follow it both ways.
-    const OnvifClient::RecordingStripButtons strip = window.recordingStripButtons();
+    const LiveRecordingControls::RecordingStripButtons strip = window.recordingControls()->recordingStripButtons();
     auto* autoRec = child<QCheckBox>(dialog, "checkAutoRec");
     auto* motion = child<QCheckBox>(dialog, "checkRecOnMotion");
     EXPECT_EQ(autoRec->text(), strip.autoRec->text());
@@ -125,7 +126,8 @@ TEST(LocalRecordingsDialog, OneDialogAtATimeFromTheMenuAndTheStrip)
     EXPECT_TRUE(child<QPushButton>(dialog, "btnRecordAll")->property("recordAction").toBool());
 
     dialog->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.localRecordingsDialog() == nullptr; }, kWaitMs))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.recordingControls()->localRecordingsDialog() == nullptr; }, kWaitMs))
         << "closing deletes it";
 }
 
@@ -216,7 +218,7 @@ TEST(LocalRecordingsDialog, VolumeLinesOnMadeUpVolumes)
         QSettings().setValue("recordPath", configured);
         LocalRecordingStorage::savePolicy({c.fifo, 95});
         OnvifClient window;
-        window.setStoragePolicy({c.fifo, 95});
+        window.recordingControls()->setStoragePolicy({c.fifo, 95});
         LocalRecordingsDialog* dialog = openDialog(window);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(child<QLabel>(dialog, "labelVolume")->text(), QStringLiteral("Checking recording volume\u2026"));
@@ -291,7 +293,7 @@ TEST(LocalRecordingsDialog, ApplyAsksOnlyWhenFifoWouldDeleteMore)
         QSettings().setValue("recordPath", env.app.folder(QStringLiteral("recordings")));
         LocalRecordingStorage::savePolicy({c.cachedFifo, c.cachedPercent});
         OnvifClient window;
-        window.setStoragePolicy({c.cachedFifo, c.cachedPercent});
+        window.recordingControls()->setStoragePolicy({c.cachedFifo, c.cachedPercent});
         LocalRecordingsDialog* dialog = openDialog(window);
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(waitShown(dialog));
@@ -314,8 +316,8 @@ TEST(LocalRecordingsDialog, ApplyAsksOnlyWhenFifoWouldDeleteMore)
         const LocalRecordingStorage::Policy expected
             = c.stored ? LocalRecordingStorage::Policy {c.fifo, c.percent}
                        : LocalRecordingStorage::Policy {c.cachedFifo, c.cachedPercent};
-        EXPECT_EQ(window.storagePolicy().fifo, expected.fifo);
-        EXPECT_EQ(window.storagePolicy().maxUsedPercent, expected.maxUsedPercent);
+        EXPECT_EQ(window.recordingControls()->storagePolicy().fifo, expected.fifo);
+        EXPECT_EQ(window.recordingControls()->storagePolicy().maxUsedPercent, expected.maxUsedPercent);
         const LocalRecordingStorage::Policy saved = LocalRecordingStorage::policy(QSettings());
         EXPECT_EQ(saved.fifo, expected.fifo);
         EXPECT_EQ(saved.maxUsedPercent, expected.maxUsedPercent);
@@ -349,12 +351,12 @@ TEST(LocalRecordingsDialog, StaleAndLateMeasurementsAreDropped)
     QSettings().setValue("recordPath", root);
     ASSERT_FALSE(LocalRecordingStorage::managedDirectory(root, true).isEmpty());
     OnvifClient window;
-    window.setStoragePolicy({false, 95});
+    window.recordingControls()->setStoragePolicy({false, 95});
     LocalRecordingsDialog* dialog = openDialog(window);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls->load() == 1; }, kWaitMs));
     // While it measures, the policy changes (as the first-run offer does it).
-    window.setStoragePolicy({true, 95});
+    window.recordingControls()->setStoragePolicy({true, 95});
     dialog->refreshDiskUsage();
     EXPECT_EQ(calls->load(), 1) << "one job per dialog at a time";
     gate->release();
@@ -370,11 +372,12 @@ TEST(LocalRecordingsDialog, StaleAndLateMeasurementsAreDropped)
     dialog->refreshDiskUsage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls->load() == 3; }, kWaitMs));
     dialog->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.localRecordingsDialog() == nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.recordingControls()->localRecordingsDialog() == nullptr; }, kWaitMs));
     gate->release();
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
-    EXPECT_EQ(window.localRecordingsDialog(), nullptr);
+    EXPECT_EQ(window.recordingControls()->localRecordingsDialog(), nullptr);
     EXPECT_EQ(calls->load(), 3) << "no new measurement for a closed dialog";
 }
 

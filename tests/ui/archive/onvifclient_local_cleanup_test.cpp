@@ -5,6 +5,7 @@
 #include "archive/local_recording_storage.h"
 #include "tests/archive/archive_files_helper.h"
 #include "tests/ui/main/window_test_env.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/archive/local_archive_window.h"
 #include "ui/archive/local_recordings_dialog.h"
 #include "ui/main/recording_controls_timing.h"
@@ -57,8 +58,8 @@ struct CleanupFixture {
             return Prompt::defaultAnswer(r);
         });
         window = std::make_unique<OnvifClient>();
-        window->showLocalRecordings();
-        dialog = qobject_cast<LocalRecordingsDialog*>(window->localRecordingsDialog());
+        window->recordingControls()->showLocalRecordings();
+        dialog = qobject_cast<LocalRecordingsDialog*>(window->recordingControls()->localRecordingsDialog());
     }
     ~CleanupFixture()
     {
@@ -72,7 +73,7 @@ struct CleanupFixture {
     void clickDelete() { dialog->deleteButton()->click(); }
     bool waitEnded() const
     {
-        return QTest::qWaitFor([this] { return !window->localCleanupRunning(); }, kWaitMs);
+        return QTest::qWaitFor([this] { return !window->recordingControls()->localCleanupRunning(); }, kWaitMs);
     }
     int finishedLeft() const { return managedCount(managed); }
     QStringList texts() const
@@ -117,7 +118,7 @@ TEST(LocalCleanup, TheConfirmationAndItsAnswers)
             return c.answer;
         };
         f.clickDelete();
-        EXPECT_TRUE(f.window->localCleanupRunning());
+        EXPECT_TRUE(f.window->recordingControls()->localCleanupRunning());
         EXPECT_FALSE(f.dialog->deleteButton()->isEnabled()) << "disabled while it runs";
         ASSERT_TRUE(f.waitEnded());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !f.dialog->diskUsageBusy(); }, kWaitMs));
@@ -166,11 +167,12 @@ TEST(LocalCleanup, OneAtATimeAndNotBesideLocalPlayback)
         const int before = f.boxes.size();
         playbackOpened = LocalArchiveWindow::open(f.window.get(), {});
         playbackBoxes = f.boxes.size() - before;
-        f.window->deleteLocalRecordings(f.dialog, f.dialog->deleteButton(), f.dialog->refreshButton());
+        f.window->recordingControls()->deleteLocalRecordings(f.dialog, f.dialog->deleteButton(),
+            f.dialog->refreshButton());
         return QMessageBox::Cancel;
     };
     f.clickDelete();
-    f.window->deleteLocalRecordings(f.dialog, f.dialog->deleteButton(), f.dialog->refreshButton());
+    f.window->recordingControls()->deleteLocalRecordings(f.dialog, f.dialog->deleteButton(), f.dialog->refreshButton());
     ASSERT_TRUE(f.waitEnded());
     EXPECT_FALSE(playbackOpened);
     EXPECT_EQ(playbackBoxes, 1);
@@ -182,7 +184,7 @@ TEST(LocalCleanup, OneAtATimeAndNotBesideLocalPlayback)
     ASSERT_TRUE(LocalArchiveWindow::open(f.window.get(), {}));
     f.boxes.clear();
     f.clickDelete();
-    EXPECT_FALSE(f.window->localCleanupRunning());
+    EXPECT_FALSE(f.window->recordingControls()->localCleanupRunning());
     EXPECT_EQ(f.texts(), QStringList {QStringLiteral("Close Local Playback before deleting recordings.")});
     LocalArchiveWindow::close();
     ASSERT_TRUE(QTest::qWaitFor([] { return !LocalArchiveWindow::isOpen(); }, kWaitMs));
@@ -205,8 +207,8 @@ TEST(LocalCleanup, TheDialogClosedWhileThePlanIsMadeEndsItQuietly)
     EXPECT_TRUE(f.boxes.isEmpty()) << "no confirmation";
     EXPECT_EQ(f.finishedLeft(), 3);
     // A later deletion is accepted.
-    f.window->showLocalRecordings();
-    f.dialog = qobject_cast<LocalRecordingsDialog*>(f.window->localRecordingsDialog());
+    f.window->recordingControls()->showLocalRecordings();
+    f.dialog = qobject_cast<LocalRecordingsDialog*>(f.window->recordingControls()->localRecordingsDialog());
     ASSERT_NE(f.dialog, nullptr);
     f.clickDelete();
     ASSERT_TRUE(f.waitEnded());
@@ -224,12 +226,12 @@ TEST(LocalCleanup, TheDialogClosedDuringRemovalStillGetsTheReport)
         f.dialog->close();
         // Runs before the removal's report, which is queued after the job.
         QTimer::singleShot(0, f.window.get(), [&] {
-            f.window->showLocalRecordings();
-            auto* again = qobject_cast<LocalRecordingsDialog*>(f.window->localRecordingsDialog());
+            f.window->recordingControls()->showLocalRecordings();
+            auto* again = qobject_cast<LocalRecordingsDialog*>(f.window->recordingControls()->localRecordingsDialog());
             if (again == nullptr)
                 return;
             const int before = f.boxes.size();
-            f.window->deleteLocalRecordings(again, again->deleteButton(), again->refreshButton());
+            f.window->recordingControls()->deleteLocalRecordings(again, again->deleteButton(), again->refreshButton());
             reopenedRefused = f.boxes.size() == before + 1
                 && f.boxes.last().text == QStringLiteral("Local recording cleanup is already in progress.");
         });
@@ -258,7 +260,8 @@ TEST(LocalCleanup, ClosingTheMainWindowStopsIt)
         QApplication::processEvents();
     EXPECT_EQ(f.boxes.size(), 1) << "no report";
     EXPECT_EQ(f.finishedLeft(), 3);
-    EXPECT_TRUE(f.window->localCleanupRunning()) << "the flag stays set while the window goes away";
+    EXPECT_TRUE(f.window->recordingControls()->localCleanupRunning())
+        << "the flag stays set while the window goes away";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // selection after its tile leaves, a parked recording tile, and the REC on motion
 // status of a tile without an ONVIF channel.
 #include "tests/ui/live/live_window_fixture.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/archive/local_recordings_dialog.h"
 #include "ui/main/recording_controls_timing.h"
 
@@ -71,8 +72,8 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
         QStringLiteral("127.0.0.1"), 0, 0, 0, 0, true, OnvifLiveStream(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return plain->canStartLocalRecording(); }, kLiveWaitMs));
 
-    d.f.window->showLocalRecordings();
-    d.dialog = qobject_cast<LocalRecordingsDialog*>(d.f.window->localRecordingsDialog());
+    d.f.window->recordingControls()->showLocalRecordings();
+    d.dialog = qobject_cast<LocalRecordingsDialog*>(d.f.window->recordingControls()->localRecordingsDialog());
     ASSERT_NE(d.dialog, nullptr);
     ASSERT_EQ(d.table()->rowCount(), 3);
     EXPECT_EQ(d.cell(0, 0), d.f.wall()->getWidget(0)->channelCaption());
@@ -86,7 +87,7 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
 
     // Record all: the first starts, the others wait in the queue; one stopped by
     // hand since it was queued shows its own status.
-    d.f.window->enqueueLocalRecordings(false);
+    d.f.window->recordingControls()->enqueueLocalRecordings(false);
     d.f.wall()->getWidget(1)->setLocalRecording(false);
     d.dialog->refreshTable();
     EXPECT_NE(d.cell(0, 2), QStringLiteral("Queued"));
@@ -94,7 +95,7 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
     EXPECT_EQ(d.cell(2, 2), QStringLiteral("Queued"));
     EXPECT_EQ(d.dialog->findChild<QLabel*>(QStringLiteral("labelSummary"))->text().section(QStringLiteral(" \u00B7 "), 1),
         QStringLiteral("Queued: 2"));
-    d.f.window->stopAllLocalRecordings();
+    d.f.window->recordingControls()->stopAllLocalRecordings();
 
     // Start and stop the selected tile.
     d.table()->selectRow(2);
@@ -108,10 +109,10 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
     EXPECT_TRUE(plain->localRecordingStoppedByUser());
 
     // REC on motion: a tile without an ONVIF channel cannot record on motion.
-    d.f.window->recordingStripButtons().recOnMotion->setChecked(true);
+    d.f.window->recordingControls()->recordingStripButtons().recOnMotion->setChecked(true);
     d.dialog->refreshTable();
     EXPECT_EQ(d.cell(2, 2), QStringLiteral("Motion recording requires an ONVIF channel"));
-    d.f.window->recordingStripButtons().recOnMotion->setChecked(false);
+    d.f.window->recordingControls()->recordingStripButtons().recOnMotion->setChecked(false);
 
     // A recording tile parked by a one-tile layout stays listed as a hidden tile.
     ASSERT_TRUE(plain->setLocalRecording(true, false));
@@ -122,7 +123,7 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
     ASSERT_EQ(d.table()->rowCount(), 2);
     EXPECT_EQ(d.cell(1, 0), QStringLiteral("Hidden tile"));
     EXPECT_EQ(d.table()->currentRow(), 0) << "the selected tile left the list: the first row";
-    d.f.window->stopAllLocalRecordings();
+    d.f.window->recordingControls()->stopAllLocalRecordings();
     d.dialog->close();
 }
 

@@ -4,6 +4,7 @@
 #include "archive/local_recording_storage.h"
 #include "archive/recording_env_archive.h"
 #include "tests/ui/live/live_window_fixture.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/main/recording_controls_timing.h"
 #include "ui/main/recording_strip.h"
 
@@ -50,7 +51,7 @@ struct StripFixture {
     }
     QPushButton* button(const QString& text) const
     {
-        for (QPushButton* b : f.window->recordingStrip()->findChildren<QPushButton*>()) {
+        for (QPushButton* b : f.window->recordingControls()->recordingStrip()->findChildren<QPushButton*>()) {
             if (b->text() == text)
                 return b;
         }
@@ -58,7 +59,7 @@ struct StripFixture {
     }
     QCheckBox* check(const QString& text) const
     {
-        for (QCheckBox* b : f.window->recordingStrip()->findChildren<QCheckBox*>()) {
+        for (QCheckBox* b : f.window->recordingControls()->recordingStrip()->findChildren<QCheckBox*>()) {
             if (b->text() == text)
                 return b;
         }
@@ -110,12 +111,12 @@ TEST(RecordingControls, RecordAllStartsOneTileAtOnceAndOnePerStep)
     ASSERT_TRUE(s.f.wall()->getWidget(4)->setLocalRecording(true));
     recordAll->click();
     EXPECT_EQ(s.recordingTiles(), 2) << "the first starts at once";
-    EXPECT_EQ(s.f.window->recordingStartQueue().size(), 7);
+    EXPECT_EQ(s.f.window->recordingControls()->recordingStartQueue().size(), 7);
     for (int step = 0; step < 7; step++) {
-        s.f.window->startNextLocalRecording();
+        s.f.window->recordingControls()->startNextLocalRecording();
         EXPECT_EQ(s.recordingTiles(), 3 + step) << "one start per step";
     }
-    EXPECT_TRUE(s.f.window->recordingStartQueue().isEmpty());
+    EXPECT_TRUE(s.f.window->recordingControls()->recordingStartQueue().isEmpty());
     EXPECT_FALSE(recordAll->isEnabled()) << "nothing left to start";
     saveShot(s.f.window.get(), "recording_strip_record_all");
     EXPECT_TRUE(s.button("Stop REC")->isEnabled());
@@ -126,7 +127,7 @@ TEST(RecordingControls, TheRealIntervalDrainsTheQueue)
     StripFixture s;
     s.f.wall()->setLayoutMode(4);
     ASSERT_TRUE(s.playTiles(4));
-    s.f.window->enqueueLocalRecordings(false);
+    s.f.window->recordingControls()->enqueueLocalRecordings(false);
     EXPECT_EQ(s.recordingTiles(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.recordingTiles() == 4; }, kLiveWaitMs));
 }
@@ -136,14 +137,14 @@ TEST(RecordingControls, AStaleJobIsDropped)
     StripFixture s;
     s.f.wall()->setLayoutMode(4);
     ASSERT_TRUE(s.playTiles(3));
-    s.f.window->enqueueLocalRecordings(false);
-    ASSERT_EQ(s.f.window->recordingStartQueue().size(), 2);
+    s.f.window->recordingControls()->enqueueLocalRecordings(false);
+    ASSERT_EQ(s.f.window->recordingControls()->recordingStartQueue().size(), 2);
     // The second tile shows its stream again: a new generation.
-    VideoWidget* second = s.f.window->recordingStartQueue().first().tile;
+    VideoWidget* second = s.f.window->recordingControls()->recordingStartQueue().first().tile;
     ASSERT_NE(second, nullptr);
     second->closeVideo();
     ASSERT_NE(s.f.play(1, s.device, s.f.token(s.device)), nullptr);
-    s.f.window->startNextLocalRecording();
+    s.f.window->recordingControls()->startNextLocalRecording();
     EXPECT_FALSE(second->hasRecordingInProgress()) << "its job went stale";
     EXPECT_TRUE(s.f.wall()->getWidget(2)->hasRecordingInProgress());
 }
@@ -159,16 +160,16 @@ TEST(RecordingControls, AutoRecKeepsAManualStopAndRecOnMotionStopsOnlyAutomaticO
     QCheckBox* recOnMotion = s.check("REC on motion");
     ASSERT_NE(autoRec, nullptr);
     autoRec->setChecked(true);
-    while (!s.f.window->recordingStartQueue().isEmpty())
-        s.f.window->startNextLocalRecording();
+    while (!s.f.window->recordingControls()->recordingStartQueue().isEmpty())
+        s.f.window->recordingControls()->startNextLocalRecording();
     EXPECT_EQ(s.recordingTiles(), 3);
 
     VideoWidget* stopped = s.f.wall()->getWidget(1);
     stopped->setLocalRecording(false);
     for (int tick = 0; tick < 3; tick++) {
         s.tick();
-        while (!s.f.window->recordingStartQueue().isEmpty())
-            s.f.window->startNextLocalRecording();
+        while (!s.f.window->recordingControls()->recordingStartQueue().isEmpty())
+            s.f.window->recordingControls()->startNextLocalRecording();
     }
     EXPECT_FALSE(stopped->hasRecordingInProgress()) << "a manual stop holds under Auto REC";
 
@@ -179,8 +180,8 @@ TEST(RecordingControls, AutoRecKeepsAManualStopAndRecOnMotionStopsOnlyAutomaticO
 
     autoRec->setChecked(true);
     EXPECT_FALSE(recOnMotion->isChecked());
-    while (!s.f.window->recordingStartQueue().isEmpty())
-        s.f.window->startNextLocalRecording();
+    while (!s.f.window->recordingControls()->recordingStartQueue().isEmpty())
+        s.f.window->recordingControls()->startNextLocalRecording();
     EXPECT_TRUE(stopped->hasRecordingInProgress()) << "checking Auto REC again restarts it";
 }
 
@@ -190,9 +191,9 @@ TEST(RecordingControls, StopRecStopsEverythingIncludingParkedTilesAndKeepsVideo)
     s.f.wall()->setLayoutMode(4);
     ASSERT_TRUE(s.playTiles(4));
     s.check("Auto REC")->setChecked(true);
-    s.f.window->startNextLocalRecording();
+    s.f.window->recordingControls()->startNextLocalRecording();
     ASSERT_GE(s.recordingTiles(), 2);
-    ASSERT_FALSE(s.f.window->recordingStartQueue().isEmpty());
+    ASSERT_FALSE(s.f.window->recordingControls()->recordingStartQueue().isEmpty());
     // One layout: the other tiles are parked, still recording.
     s.f.wall()->setLayoutMode(1);
     QApplication::processEvents();
@@ -202,7 +203,7 @@ TEST(RecordingControls, StopRecStopsEverythingIncludingParkedTilesAndKeepsVideo)
     ASSERT_GE(parkedRecording, 2);
 
     s.button("Stop REC")->click();
-    EXPECT_TRUE(s.f.window->recordingStartQueue().isEmpty());
+    EXPECT_TRUE(s.f.window->recordingControls()->recordingStartQueue().isEmpty());
     EXPECT_FALSE(s.check("Auto REC")->isChecked());
     EXPECT_FALSE(s.check("REC on motion")->isChecked());
     for (VideoWidget* tile : s.f.wall()->localRecordingTiles())
@@ -296,7 +297,7 @@ TEST(RecordingControls, EachReclaimOutcome)
             };
         });
         LocalRecordingStorage::savePolicy({true, 95});
-        s.f.window->setStoragePolicy({true, 95});
+        s.f.window->recordingControls()->setStoragePolicy({true, 95});
         const QString managed = LocalRecordingStorage::managedDirectory(LocalRecordingStorage::recordingRoot(), true);
         ASSERT_FALSE(managed.isEmpty());
         for (int i = 0; i < c.files; i++) {
@@ -306,10 +307,10 @@ TEST(RecordingControls, EachReclaimOutcome)
         ASSERT_TRUE(s.playTiles(1));
         ASSERT_TRUE(s.f.wall()->getWidget(0)->setLocalRecording(true));
         QSignalSpy finished(s.f.window.get(), &OnvifClient::storageCheckFinished);
-        s.f.window->checkRecordingStorage(true);
+        s.f.window->recordingControls()->checkRecordingStorage(true);
         ASSERT_TRUE(finished.wait(kLiveWaitMs));
         EXPECT_EQ(finished.first().first().toInt(), c.outcome);
-        EXPECT_EQ(s.f.window->storageWarning(), QString::fromUtf8(c.warning));
+        EXPECT_EQ(s.f.window->recordingControls()->storageWarning(), QString::fromUtf8(c.warning));
         EXPECT_EQ(s.f.wall()->getWidget(0)->hasRecordingInProgress(), !c.stops);
         s.tick();
         const QLabel* stats = s.f.window->findChild<QLabel*>(QStringLiteral("labelMediaStats"));
@@ -323,7 +324,7 @@ TEST(RecordingControls, TheFirstRunOfferIsMadeOnceAndKeepOffIsStored)
     {
         StripFixture s;
         QSettings().setValue("localArchive/firstRunFifoOffer", true);
-        s.f.window->offerFirstRunFifo();
+        s.f.window->recordingControls()->offerFirstRunFifo();
         ASSERT_EQ(s.f.env.prompts.size(), 1);
         const PromptRequest offer = s.f.env.prompts.first();
         EXPECT_EQ(offer.title, QStringLiteral("Local recording storage"));
@@ -335,7 +336,7 @@ TEST(RecordingControls, TheFirstRunOfferIsMadeOnceAndKeepOffIsStored)
         EXPECT_TRUE(settings.contains("localArchive/fifo"));
         EXPECT_FALSE(settings.value("localArchive/fifo").toBool());
         EXPECT_EQ(settings.value("localArchive/maxUsedPercent").toInt(), 95);
-        s.f.window->offerFirstRunFifo();
+        s.f.window->recordingControls()->offerFirstRunFifo();
         EXPECT_EQ(s.f.env.prompts.size(), 1) << "never asked again";
     }
 }

@@ -2,6 +2,7 @@
 // the command bar, mute-all and the badge entry, the settings command over a test
 // dialog, the remote devices window, and the tray (offscreen: no tray host).
 #include "ui/live/live_opener.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/main/onvifclient.h"
 #include "ui/archive/local_archive_timeline.h"
 #include "ui/archive/local_archive_window.h"
@@ -200,10 +201,10 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
     entry(system, QStringLiteral("Local recordings\u2026"))->trigger();
     entry(system, QStringLiteral("Local recordings\u2026"))->trigger();
     EXPECT_TRUE(env.prompts.isEmpty());
-    ASSERT_NE(window.localRecordingsDialog(), nullptr);
-    EXPECT_EQ(window.localRecordingsDialog()->windowTitle(), QStringLiteral("Local recordings"));
-    EXPECT_EQ(window.findChildren<QDialog*>().count(window.localRecordingsDialog()), 1);
-    window.localRecordingsDialog()->close();
+    ASSERT_NE(window.recordingControls()->localRecordingsDialog(), nullptr);
+    EXPECT_EQ(window.recordingControls()->localRecordingsDialog()->windowTitle(), QStringLiteral("Local recordings"));
+    EXPECT_EQ(window.findChildren<QDialog*>().count(window.recordingControls()->localRecordingsDialog()), 1);
+    window.recordingControls()->localRecordingsDialog()->close();
     // The Local Playback window opens without a prompt.
     env.prompts.clear();
     entry(system, QStringLiteral("Local recording timeline\u2026"))->trigger();

@@ -13,6 +13,7 @@
 #include "archive/recording_env_archive.h"
 #include "base/kit_startup.h"
 #include "tests/ui/xvfb/xvfb_check.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/archive/local_recordings_dialog.h"
 #include "ui/live/live_opener.h"
 #include "ui/main/onvifclient.h"
@@ -50,7 +51,7 @@ bool settleUntil(const std::function<bool()>& done, int wait_ms = kWaitMs)
 
 QPushButton* stripButton(OnvifClient& window, const QString& text)
 {
-    for (QPushButton* b : window.recordingStrip()->findChildren<QPushButton*>()) {
+    for (QPushButton* b : window.recordingControls()->recordingStrip()->findChildren<QPushButton*>()) {
         if (b->text() == text)
             return b;
     }
@@ -232,7 +233,7 @@ int main(int argc, char* argv[])
 
         // The dialog lists the four tiles recording and the volume.
         clickWidget(stripButton(window, QStringLiteral("Recordings")));
-        auto* dialog = qobject_cast<LocalRecordingsDialog*>(window.localRecordingsDialog());
+        auto* dialog = qobject_cast<LocalRecordingsDialog*>(window.recordingControls()->localRecordingsDialog());
         if (dialog == nullptr) {
             fail(QStringLiteral("Recordings opened no dialog"));
         } else {
@@ -263,14 +264,15 @@ int main(int argc, char* argv[])
         }
         answerBoxWhenShown(QStringLiteral("Enable automatic cleanup"), QStringLiteral("recording-console-fifo-offer"),
             QStringLiteral("Keep off"));
-        window.offerFirstRunFifo();
+        window.recordingControls()->offerFirstRunFifo();
         if (!QSettings().contains("localArchive/fifo") || QSettings().value("localArchive/fifo").toBool())
             fail(QStringLiteral("Keep off was not stored"));
 
         // Stop REC; the deletion box lists the finished recordings, and Cancel
         // keeps them all.
         clickWidget(stripButton(window, QStringLiteral("Stop REC")));
-        if (!settleUntil([&] { return recordingTiles(window) == 0 && !window.recordingActivity(); }))
+        if (!settleUntil(
+                [&] { return recordingTiles(window) == 0 && !window.recordingControls()->recordingActivity(); }))
             fail(QStringLiteral("Stop REC left recordings running"));
         // With FIFO off the tiles write unmanaged segments into the recording
         // folder; managed ones would be in its archive folder.

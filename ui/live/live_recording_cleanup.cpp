@@ -1,17 +1,17 @@
 // Deletion of finished local recordings from the Local recordings dialog: a check
 // on the user-interface thread, the plan as a pool job, one confirmation, the
 // removal as a pool job and a short report. At most one runs in the process; the
-// window's cleanup flag is set from the click until it ends.
-#include "ui/main/onvifclient.h"
+// controls' cleanup flag is set from the click until it ends.
+#include "ui/live/live_recording_controls.h"
 
 #include "archive/local_recording_deletion.h"
 #include "archive/local_recording_roots.h"
 #include "base/sys_log.h"
 #include "ui/archive/local_archive_window.h"
-#include "ui/main/onvifclient_recording_state.h"
 #include "ui/kit/prompt.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLocale>
 #include <QPushButton>
@@ -19,8 +19,8 @@
 
 // What each step hands the next: the widgets (any may be gone by then), the
 // deletion's cancel request, and the plan and the result as they come.
-struct OnvifClient::LocalCleanupStep {
-    QPointer<OnvifClient> window;
+struct LiveRecordingControls::LocalCleanupStep {
+    QPointer<LiveRecordingControls> controls;
     QPointer<QDialog> dialog;
     QPointer<QPushButton> deleteButton;
     QPointer<QPushButton> refreshButton;
@@ -28,7 +28,7 @@ struct OnvifClient::LocalCleanupStep {
     LocalRecordingStorage::DeletePlan plan;
     LocalRecordingStorage::DeleteResult result;
 
-    bool abandoned() const { return window.isNull() || cancel->load(std::memory_order_acquire); }
+    bool abandoned() const { return controls.isNull() || cancel->load(std::memory_order_acquire); }
 };
 
 namespace {
@@ -37,7 +37,7 @@ void cleanupInformation(QWidget* parent, const QString& text)
 {
     PromptRequest request;
     request.icon = QMessageBox::Information;
-    request.title = OnvifClient::tr("Delete local recordings");
+    request.title = LiveRecordingControls::tr("Delete local recordings");
     request.text = text;
     request.textFormat = Qt::PlainText;
     Prompt::message(parent, request);
@@ -45,16 +45,15 @@ void cleanupInformation(QWidget* parent, const QString& text)
 
 } // namespace
 
-bool OnvifClient::localCleanupRunning() const
+bool LiveRecordingControls::localCleanupRunning() const
 {
-    return recording_ && recording_->deletionCancel != nullptr;
+    return deletionCancel_ != nullptr;
 }
 
-void OnvifClient::deleteLocalRecordings(QDialog* dialog, QPushButton* deleteButton, QPushButton* refreshButton)
+void LiveRecordingControls::deleteLocalRecordings(QDialog* dialog, QPushButton* deleteButton,
+    QPushButton* refreshButton)
 {
-    if (!recording_)
-        return;
-    if (recording_->deletionCancel) {
+    if (deletionCancel_) {
         cleanupInformation(dialog, tr("Local recording cleanup is already in progress."));
         return;
     }
@@ -63,12 +62,12 @@ void OnvifClient::deleteLocalRecordings(QDialog* dialog, QPushButton* deleteButt
         return;
     }
     auto step = std::make_shared<LocalCleanupStep>();
-    step->window = this;
+    step->controls = this;
     step->dialog = dialog;
     step->deleteButton = deleteButton;
     step->refreshButton = refreshButton;
     step->cancel = std::make_shared<std::atomic_bool>(false);
-    recording_->deletionCancel = step->cancel;
+    deletionCancel_ = step->cancel;
     if (deleteButton != nullptr)
         deleteButton->setEnabled(false);
     QThreadPool::globalInstance()->start([step] {
@@ -76,12 +75,12 @@ void OnvifClient::deleteLocalRecordings(QDialog* dialog, QPushButton* deleteButt
             *step->cancel);
         QMetaObject::invokeMethod(qApp, [step] {
             if (!step->abandoned())
-                step->window->confirmLocalCleanup(step);
+                step->controls->confirmLocalCleanup(step);
         }, Qt::QueuedConnection);
     });
 }
 
-void OnvifClient::confirmLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step)
+void LiveRecordingControls::confirmLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step)
 {
     if (step->dialog.isNull() || !step->dialog->isVisible()) {
         endLocalCleanup(*step);
@@ -112,11 +111,11 @@ void OnvifClient::confirmLocalCleanup(const std::shared_ptr<LocalCleanupStep>& s
         {QString(), QMessageBox::RejectRole, QMessageBox::Cancel, true, true},
     };
     const QMessageBox::StandardButton answer = Prompt::message(step->dialog, request);
-    // The box ran an event loop: this window may be gone.
+    // The box ran an event loop: these controls may be gone.
     if (step->abandoned())
         return;
     if (answer != QMessageBox::Yes) {
-        step->window->endLocalCleanup(*step);
+        step->controls->endLocalCleanup(*step);
         return;
     }
     log_ios_print(LL_INFO, "[RECORD] deleting %lld local recording(s)\n", static_cast<long long>(plan.files));
@@ -124,12 +123,12 @@ void OnvifClient::confirmLocalCleanup(const std::shared_ptr<LocalCleanupStep>& s
         step->result = LocalRecordingStorage::removePlannedRecordings(step->plan, *step->cancel);
         QMetaObject::invokeMethod(qApp, [step] {
             if (!step->abandoned())
-                step->window->reportLocalCleanup(step);
+                step->controls->reportLocalCleanup(step);
         }, Qt::QueuedConnection);
     });
 }
 
-void OnvifClient::reportLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step)
+void LiveRecordingControls::reportLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step)
 {
     endLocalCleanup(*step);
     if (!step->refreshButton.isNull())
@@ -147,14 +146,14 @@ void OnvifClient::reportLocalCleanup(const std::shared_ptr<LocalCleanupStep>& st
         text += QLatin1Char('\n') + tr("Could not remove %1 associated index file(s).").arg(result.indexFailures);
     QWidget* parent = step->dialog.data();
     if (parent == nullptr)
-        parent = this;
+        parent = window_;
     cleanupInformation(parent, text);
 }
 
-void OnvifClient::endLocalCleanup(const LocalCleanupStep& step)
+void LiveRecordingControls::endLocalCleanup(const LocalCleanupStep& step)
 {
-    if (recording_ && recording_->deletionCancel == step.cancel)
-        recording_->deletionCancel.reset();
+    if (deletionCancel_ == step.cancel)
+        deletionCancel_.reset();
     if (!step.deleteButton.isNull())
         step.deleteButton->setEnabled(true);
 }
