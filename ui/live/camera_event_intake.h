@@ -118,8 +118,8 @@ public:
     void setAutoRecChecked(bool on);
     void setRecOnMotionChecked(bool on);
     // The strip's toggles as handed in; null without a strip.
-    QAbstractButton* autoRecButton() const { return autoRecButton_.data(); }
-    QAbstractButton* recOnMotionButton() const { return recOnMotionButton_.data(); }
+    QAbstractButton* autoRecButton() const;
+    QAbstractButton* recOnMotionButton() const;
     // Whether motion changes of the camera key start or end recordings.
     bool motionRecordingArmed(const QString& key) const;
     // Channels armed one by one or in bulk.

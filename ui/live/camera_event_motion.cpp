@@ -219,7 +219,8 @@ void CameraEventIntake::toggleMotionRecording(VideoWidget* tile)
     }
     motionScope_.setChannel(key, enabled, s.recOnMotion);
     syncMotionRecordingTiles();
-    recordingControls_->refreshRecordingControls();
+    if (hooks_.refreshRecordingControls)
+        hooks_.refreshRecordingControls();
 }
 
 void CameraEventIntake::syncMotionRecordingTiles()
@@ -234,7 +235,7 @@ void CameraEventIntake::syncMotionRecordingTiles()
 // one camera per tick, the others wait their turn.
 void CameraEventIntake::refreshBulkMotionRecording()
 {
-    if (liveOpener_->playAllRunning())
+    if ((hooks_.playAllRunning && hooks_.playAllRunning()))
         return;
     QSet<QString> seen;
     QSet<QString> armedNow;
@@ -313,10 +314,11 @@ void CameraEventIntake::applyMotionRecordingChanges(const QList<std::pair<QStrin
             if (candidate == nullptr && number > 0 && tile->canStartLocalRecording() && !tile->localRecordingHasError())
                 candidate = tile;
         }
-        if (active && !recording && candidate != nullptr && !liveOpener_->playAllRunning())
+        if (active && !recording && candidate != nullptr && !(hooks_.playAllRunning && hooks_.playAllRunning()))
             candidate->observeMotionRecording(true, true);
     }
-    recordingControls_->refreshRecordingControls();
+    if (hooks_.refreshRecordingControls)
+        hooks_.refreshRecordingControls();
 }
 
 void CameraEventIntake::clearMotionRecordingScope()
@@ -328,4 +330,14 @@ void CameraEventIntake::clearMotionRecordingScope()
         recOnMotionButton_->setChecked(false);
         recOnMotionButton_->blockSignals(blocked);
     }
+}
+
+QAbstractButton* CameraEventIntake::autoRecButton() const
+{
+    return autoRecButton_.data();
+}
+
+QAbstractButton* CameraEventIntake::recOnMotionButton() const
+{
+    return recOnMotionButton_.data();
 }

@@ -32,7 +32,6 @@ void OnvifClient::initLiveWorkspace()
         [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
     initWorkspacePanel();
     connect(wall, &WidgetManager::liveDiagnosticChanged, this, &OnvifClient::slotLiveDiagnosticChanged);
-    connect(wall, &WidgetManager::checkPlaybackSource, this, &OnvifClient::inspectVmsSource);
 }
 
 void OnvifClient::stopLiveTimers()
