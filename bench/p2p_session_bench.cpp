@@ -14,7 +14,8 @@
 //    node-datachannel answerer (answerer.mjs) against the same agent, both with
 //    64 KiB messages and at most 1 MiB buffered. For the transfer the benchmark takes
 //    over the channel's callbacks (they still run on the session's event thread).
-//    Goal: throughput ratio >= 0.8.
+//    Goal: throughput ratio >= 0.8. The bare facade moves the same bytes too
+//    (offer handed over), which tells the library's share from the session's.
 //
 // Not a test: figures are printed with their goal and never fail the run.
 //
@@ -193,6 +194,15 @@ struct Phases {
     bool ok() const { return open >= 0; }
 };
 
+// Milliseconds each way of a bulk transfer, -1 when it did not finish.
+struct Transfer {
+    double upMs = -1;
+    double downMs = -1;
+};
+
+// Moves bytes up and down on an open channel, taking over its callbacks.
+Transfer moveBulk(const std::shared_ptr<RtcChannel>& ch, uint64_t bytes);
+
 P2PSessionConfig sessionConfig(const std::string& url)
 {
     P2PIceSettings ice;
@@ -211,6 +221,7 @@ struct SetupState {
     Clock::time_point t0 = Clock::now();
     bool answerReady = false;
     std::weak_ptr<RtcPeer> pc;
+    std::shared_ptr<RtcChannel> channel; // "onvifch" once it came
 };
 
 // The client's session, started as the window starts an agent, until "onvifch" is open.
@@ -293,8 +304,9 @@ private:
     std::string pending_;
 };
 
-// The bare facade answering the agent's offer handed over directly, until "onvifch" is open.
-Phases bareSetup(int agentPort)
+// The bare facade answering the agent's offer handed over directly, until "onvifch" is
+// open; then, with bulk set, bulkBytes each way on it.
+Phases bareSetup(int agentPort, uint64_t bulkBytes = 0, Transfer* bulk = nullptr)
 {
     auto st = std::make_shared<SetupState>();
     HandOver link;
@@ -331,10 +343,11 @@ Phases bareSetup(int agentPort)
         if (s == RtcPeerState::Connected)
             mark(&Phases::dtls);
     };
-    callbacks.on_data_channel = [mark](std::shared_ptr<RtcChannel> ch) {
+    callbacks.on_data_channel = [st, mark](std::shared_ptr<RtcChannel> ch) {
         if (ch->label() != "onvifch")
             return;
         ch->setCallbacks({[mark] { mark(&Phases::open); }, {}, {}});
+        st->w.update([&] { st->channel = ch; });
         if (ch->isOpen())
             mark(&Phases::open);
     };
@@ -356,20 +369,26 @@ Phases bareSetup(int agentPort)
         ok = !status.is_null() && status.value("status", "") == "ok" &&
              st->w.waitFor([&] { return st->p.open >= 0; });
     }
+    std::shared_ptr<RtcChannel> channel;
+    {
+        std::lock_guard<std::mutex> lock(st->w.mutex);
+        channel = std::move(st->channel);
+    }
+    if (ok && bulk && channel)
+        *bulk = moveBulk(channel, bulkBytes);
+    if (channel)
+        channel->setCallbacks({});
+    channel.reset();
     pc->close();
     std::lock_guard<std::mutex> lock(st->w.mutex);
+    st->channel.reset();
     Phases p = st->p;
     if (!ok)
         p.open = -1;
     return p;
 }
 
-// Binary bytes up and down on an open channel whose callbacks the caller handed over.
-struct Transfer {
-    double upMs = -1;
-    double downMs = -1;
-};
-
+// What the transfer's callbacks write, shared with them.
 struct BulkState {
     Waiter w;
     uint64_t counted = 0; // what the agent said it took
@@ -580,7 +599,14 @@ int main(int argc, char** argv)
     std::printf("%d MB each way on \"onvifch\" (64 KiB messages, 1 MiB buffered), the client's session beside a "
                 "node-datachannel answerer, same agent; medians of %d, alternating\n",
                 mb, bulkRounds);
-    std::vector<double> clientUp, clientDown, nodeUp, nodeDown;
+    std::vector<double> clientUp, clientDown, nodeUp, nodeDown, bareUp, bareDown;
+    // The bare facade on the same transfer: what the library itself does, beside
+    // which the session's share shows.
+    auto bareBulk = [&] {
+        Transfer t;
+        bareSetup(agentPort, bytes, &t);
+        return t;
+    };
     auto keep = [](const Transfer& t, std::vector<double>& up, std::vector<double>& down) {
         if (t.upMs > 0)
             up.push_back(t.upMs);
@@ -591,7 +617,9 @@ int main(int argc, char** argv)
         if (r % 2 == 0) {
             keep(clientBulk(url, bytes), clientUp, clientDown);
             keep(nodeBulk(agentPort, bytes), nodeUp, nodeDown);
+            keep(bareBulk(), bareUp, bareDown);
         } else {
+            keep(bareBulk(), bareUp, bareDown);
             keep(nodeBulk(agentPort, bytes), nodeUp, nodeDown);
             keep(clientBulk(url, bytes), clientUp, clientDown);
         }
@@ -600,7 +628,9 @@ int main(int argc, char** argv)
         const char* name;
         std::vector<double>* mine;
         std::vector<double>* ref;
-    } ways[] = {{"up (client -> agent)", &clientUp, &nodeUp}, {"down (agent -> client)", &clientDown, &nodeDown}};
+        std::vector<double>* bare;
+    } ways[] = {{"up (client -> agent)", &clientUp, &nodeUp, &bareUp},
+                {"down (agent -> client)", &clientDown, &nodeDown, &bareDown}};
     for (const Way& way : ways) {
         const double m = mbps(bytes, bench_median(*way.mine));
         const double n = mbps(bytes, bench_median(*way.ref));
@@ -612,6 +642,10 @@ int main(int argc, char** argv)
         else
             std::printf("%-24s not measured (client %zu/%d rounds, node-datachannel %zu/%d) | %s\n", way.name,
                         way.mine->size(), bulkRounds, way.ref->size(), bulkRounds, bench_load_text().c_str());
+        const double b = mbps(bytes, bench_median(*way.bare));
+        if (m > 0 && b > 0)
+            std::printf("%-24s   the bare facade alone %.1f Mbit/s (%zu/%d): the session carries %.2f of it\n", "",
+                        b, way.bare->size(), bulkRounds, m / b);
     }
     agent.stop();
     signal.stop();
