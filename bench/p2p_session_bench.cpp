@@ -572,6 +572,9 @@ int main(int argc, char** argv)
     std::printf("start -> \"onvifch\" open on loopback, the node agent behind the node signalling server; "
                 "medians of %d, alternating\n",
                 rounds);
+    std::printf("  phases, ms from the start: the offer in hand; gathering: the answer holds its first candidate and "
+                "leaves (the client's: the server took it); ICE connected; DTLS: the peer connection connected (the "
+                "session does not report it); \"onvifch\" open\n");
     std::vector<Phases> client;
     std::vector<Phases> bare;
     for (int r = 0; r < rounds; ++r) {
