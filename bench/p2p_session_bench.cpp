@@ -43,6 +43,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -89,6 +90,8 @@ public:
             return false;
         }
         if (pid_ == 0) {
+            // A benchmark that dies leaves no stand-in running.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             dup2(out[1], 1);
             const int null = open("/dev/null", O_WRONLY);
             if (null >= 0)
