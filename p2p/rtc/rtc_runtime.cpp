@@ -27,6 +27,10 @@
 #include <rtc_base/ssl_adapter.h>
 #include <rtc_base/thread.h>
 
+// The library's classes change layout with its debug checks; Debian builds it with
+// them on (see p2p/CMakeLists.txt).
+static_assert(RTC_DCHECK_IS_ON, "libtgowt's headers must be read as the library was built (without NDEBUG)");
+
 #include <atomic>
 #include <mutex>
 #include <vector>

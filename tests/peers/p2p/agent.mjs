@@ -16,7 +16,8 @@
 // Options: --code CODE (the verification code; default "123456"), --loopback (ICE on
 // 127.0.0.1 only), --extra-channels LABEL,... (further channels opened after
 // "onvifch"; each one's close is written to stderr), --pong TEXT (the answer to
-// "PING" instead of "PONG").
+// "PING" instead of "PONG"). The bulk messages of the throughput benchmark are
+// described at sendBulk.
 import net from 'node:net';
 import nodeDataChannel from 'node-datachannel';
 
@@ -38,6 +39,32 @@ for (let i = 0; i < args.length; i++) {
     process.stderr.write(`agent: unknown option ${args[i]}\n`);
     process.exit(2);
   }
+}
+
+// Bulk transfers for the throughput benchmark: "BULK-SEND N" on "onvifch" makes the
+// agent send N binary bytes in chunks, keeping at most a few chunks buffered; "BULK?"
+// is answered with "BULK <binary bytes received>".
+const bulkChunk = 64 * 1024;
+const bulkBuffered = 1024 * 1024;
+const bulkLimit = 1024 * 1024 * 1024;
+
+function sendBulk(dc, total) {
+  const chunk = Buffer.alloc(bulkChunk, 0x5a);
+  let left = total;
+  const pump = () => {
+    try {
+      while (left > 0 && dc.isOpen() && dc.bufferedAmount() < bulkBuffered) {
+        const n = Math.min(left, bulkChunk);
+        dc.sendMessageBinary(n === bulkChunk ? chunk : chunk.subarray(0, n));
+        left -= n;
+      }
+    } catch (e) {
+      return;
+    }
+  };
+  dc.setBufferedAmountLowThreshold(bulkBuffered / 2);
+  dc.onBufferedAmountLow(pump);
+  pump();
 }
 
 function send(socket, object) {
@@ -70,6 +97,7 @@ function makeSession(onOffer, onEvent) {
     return extra;
   });
   let received = 0;
+  let bulkReceived = 0;
   dc.onMessage((msg) => {
     if (msg === 'PING') {
       onEvent('ping');
@@ -78,8 +106,19 @@ function makeSession(onOffer, onEvent) {
       } catch (e) {
         // the channel closed under us: nothing to answer
       }
+    } else if (msg === 'BULK?') {
+      // Binary bytes taken so far; ordered, so every earlier message is counted.
+      try {
+        dc.sendMessage(`BULK ${bulkReceived}`);
+      } catch (e) {
+        // closed
+      }
+    } else if (typeof msg === 'string' && msg.startsWith('BULK-SEND ')) {
+      const total = Number.parseInt(msg.slice('BULK-SEND '.length), 10);
+      if (Number.isFinite(total) && total > 0 && total <= bulkLimit) sendBulk(dc, total);
     } else {
       received += typeof msg === 'string' ? Buffer.byteLength(msg) : msg.byteLength;
+      if (typeof msg !== 'string') bulkReceived += msg.byteLength;
     }
   });
 
