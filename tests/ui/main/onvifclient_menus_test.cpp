@@ -1,7 +1,6 @@
 // The main window's commands: device actions, the System, Help and Playback menus,
 // the command bar, mute-all and the badge entry, the settings command over a test
 // dialog, the remote devices window, and the tray (offscreen: no tray host).
-#include "ui/live/live_recording_controls.h"
 #include "ui/main/onvifclient.h"
 #include "ui/archive/local_archive_timeline.h"
 #include "ui/archive/local_archive_window.h"
@@ -10,6 +9,7 @@
 #include "tests/app/device_test_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/recordings/recording_replay.h"
 #include "ui/wall/widget_manager.h"
