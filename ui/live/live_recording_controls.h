@@ -8,7 +8,7 @@
 #pragma once
 
 #include "archive/local_recording_storage.h"
-#include "ui/main/recording_controls_timing.h"
+#include "ui/live/recording_controls_timing.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -12,14 +12,14 @@
 #include "media/player/video_player.h"
 #include "tests/media/avi_probe.h"
 #include "tests/ui/live/live_window_fixture.h"
-#include "ui/live/live_recording_controls.h"
 #include "ui/archive/local_archive_playback.h"
 #include "ui/archive/local_archive_preview.h"
 #include "ui/archive/local_archive_ruler.h"
 #include "ui/archive/local_archive_timeline.h"
 #include "ui/archive/local_archive_window.h"
 #include "ui/kit/prompt.h"
-#include "ui/main/recording_controls_timing.h"
+#include "ui/live/live_recording_controls.h"
+#include "ui/live/recording_controls_timing.h"
 
 #include "ui_LocalArchiveTimeline.h"
 

@@ -5,10 +5,10 @@
 #include "archive/local_recording_storage.h"
 #include "tests/archive/archive_files_helper.h"
 #include "tests/ui/main/window_test_env.h"
-#include "ui/live/live_recording_controls.h"
 #include "ui/archive/local_archive_window.h"
 #include "ui/archive/local_recordings_dialog.h"
-#include "ui/main/recording_controls_timing.h"
+#include "ui/live/live_recording_controls.h"
+#include "ui/live/recording_controls_timing.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "archive/recording_env_archive.h"
 #include "tests/ui/live/live_window_fixture.h"
 #include "ui/live/live_recording_controls.h"
-#include "ui/main/recording_controls_timing.h"
-#include "ui/main/recording_strip.h"
+#include "ui/live/recording_controls_timing.h"
+#include "ui/live/recording_strip.h"
 
 #include <QCheckBox>
 #include <QLabel>

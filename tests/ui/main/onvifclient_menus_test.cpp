@@ -12,6 +12,7 @@
 #include "ui/live/camera_event_intake.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/recordings/recording_replay.h"
 #include "ui/wall/widget_manager.h"

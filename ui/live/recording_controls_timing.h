@@ -1,4 +1,4 @@
-// Intervals and the volume seam of the window's local recording controls; tests
+// Intervals and the volume seam of the local recording controls; tests
 // shorten the intervals and hand in made-up volumes.
 #pragma once
 

@@ -1,5 +1,5 @@
 // REC strip layout: full row or compact button, decided by the strip's width.
-#include "ui/main/recording_strip.h"
+#include "ui/live/recording_strip.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
