@@ -10,6 +10,7 @@
 #include "base/sys_log.h"
 #include "onvif/discovery/onvif_probe.h"
 #include "onvif/events/onvif_event.h"
+#include "ui/devices/device_reachability.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/device_panel_splitter.h"
 #include "ui/main/status_bar.h"
@@ -83,7 +84,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     loadDeviceConfig();
     startDiscovery();
     updateDevices(false);
-    startReachability();
+    reachability_->startReachability();
     initVideoPoll();
     startStartupViewRetries();
     g_pMainOnvifClient.store(this);
@@ -281,7 +282,7 @@ void OnvifClient::showEvent(QShowEvent* event)
 void OnvifClient::closeEvent(QCloseEvent* event)
 {
     resumeVideoWidget();
-    stopReachability(false);
+    reachability_->stopReachability(false);
     stopDiscovery();
     cancelManualLanOpen();
     cancelPlayAll();
@@ -300,13 +301,13 @@ void OnvifClient::closeEvent(QCloseEvent* event)
 OnvifClient::~OnvifClient()
 {
     PasswordVault::setUnavailableListener({});
-    stopReachability(false);
+    reachability_->stopReachability(false);
     stopDiscovery();
     setRecordingCancelFlags();
     stopLiveTimers();
     stopRemoteAccess();
     g_pMainOnvifClient.store(nullptr);
-    stopReachability(true);
+    reachability_->stopReachability(true);
     stopEventReceiver();
     closeReplayWindowFor(nullptr);
     // No worker of the window may still use a record when the store is cleared.

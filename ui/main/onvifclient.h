@@ -31,13 +31,13 @@
 #include <vector>
 
 class DeviceModel;
+class DeviceReachability;
 class EventWorkerWait;
 class MDPopupWindow;
 enum class DeviceListRead;
 struct DeviceListFileError;
 struct DeviceReadJob;
 struct LivePacingStep;
-struct ReachabilityTarget;
 class DeviceTree;
 class QAbstractButton;
 class QAction;
@@ -104,7 +104,6 @@ VX_CONCERN_STATE(OnvifClientEvents)       // received notifications and their mu
 VX_CONCERN_STATE(OnvifClientMenus)        // actions, menus and the tray
 VX_CONCERN_STATE(OnvifClientLive)         // queued opens, play all, views, tour, motion, diagnostics
 VX_CONCERN_STATE(OnvifClientRecording)    // local recording controls and cancel flags
-VX_CONCERN_STATE(OnvifClientReachability) // the reachability thread's flag, mutex and wake-up
 VX_CONCERN_STATE(OnvifClientRemote)       // remote agents, synchronisation, the read pool
 #undef VX_CONCERN_STATE
 
@@ -550,17 +549,8 @@ private:
     void finishDeviceListImport(const QString& path, DeviceListRead status, const QList<ONVIF_DEVICE_EX>& staged,
         const DeviceListFileError& error, int beyondCapacity);
 
-    // Device list and reachability.
-    void stateDetect(MacOnvifIo::Gate& gate);
-    // The UI thread's side of a reachability cycle: the list it checks, and one result.
-    std::vector<ReachabilityTarget> reachabilityTargets() const;
-    void applyReachability(const ReachabilityTarget& checked);
     // Device information read.
     void finishDeviceRead(DeviceReadJob& job);
-    void startReachability();
-    // Stops the gate, clears the run flag under the mutex and wakes the thread;
-    // join then stops and joins every worker of the window.
-    void stopReachability(bool join);
 
     // Menus, actions and tray.
     void initMainMenu();
@@ -668,6 +658,7 @@ private:
 
     // status
     StatusBar* statusBar_ = nullptr;
+    DeviceReachability* reachability_ = nullptr;
 
     // devices
 
@@ -689,8 +680,6 @@ private:
     QButtonGroup* m_layoutGroup = nullptr;
     // Local recording.
     OnvifClientRecordingPtr recording_;
-    // Reachability.
-    OnvifClientReachabilityPtr reachability_;
     // Settings snapshot.
     SysConfig m_sysConfig;
     // Remote access.

@@ -2,6 +2,7 @@
 // wired to the window and to the others. The window keeps no concern's state.
 #include "ui/main/onvifclient.h"
 
+#include "ui/devices/device_reachability.h"
 #include "ui/main/status_bar.h"
 #include "ui/wall/widget_manager.h"
 
@@ -51,6 +52,13 @@ void OnvifClient::makeControllers()
         {options().discoveryRoundMs, options().discoveryNoticeMs}, this);
     connect(statusBar_, &StatusBar::mediaUsageRequested, this, &OnvifClient::showLiveMediaUsage);
     connect(this, &OnvifClient::probeMatched, statusBar_, &StatusBar::noteProbeMatched, Qt::QueuedConnection);
+    DeviceReachability::Hooks reachabilityHooks;
+    reachabilityHooks.startDeviceRead = [this](ONVIF_DEVICE_EX* device) { return startDeviceRead(device); };
+    reachabilityHooks.updateDeviceState = [this](ONVIF_DEVICE_EX* device, int state) {
+        updateDeviceState(device, state);
+    };
+    reachability_ = new DeviceReachability(
+        m_ppDeviceModel, *workers_, options().reachabilityIntervalMs, std::move(reachabilityHooks), this);
 
     // Device list, tree, edit and read (DeviceListController).
 
