@@ -10,6 +10,7 @@
 #include "base/sys_log.h"
 #include "onvif/discovery/onvif_probe.h"
 #include "onvif/events/onvif_event.h"
+#include "ui/devices/device_reachability.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/camera_event_intake.h"
 #include "ui/live/live_opener.h"
@@ -87,7 +88,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     deviceList_->loadDeviceConfig();
     deviceList_->startDiscovery();
     deviceList_->updateDevices(false);
-    startReachability();
+    reachability_->startReachability();
     initVideoPoll();
     startStartupViewRetries();
     g_pMainOnvifClient.store(this);
@@ -266,7 +267,7 @@ void OnvifClient::showEvent(QShowEvent* event)
 void OnvifClient::closeEvent(QCloseEvent* event)
 {
     resumeVideoWidget();
-    stopReachability(false);
+    reachability_->stopReachability(false);
     deviceList_->stopDiscovery();
     liveOpener_->cancelManualLanOpen();
     liveOpener_->cancelPlayAll();
@@ -285,13 +286,13 @@ void OnvifClient::closeEvent(QCloseEvent* event)
 OnvifClient::~OnvifClient()
 {
     PasswordVault::setUnavailableListener({});
-    stopReachability(false);
+    reachability_->stopReachability(false);
     deviceList_->stopDiscovery();
     recordingControls_->setRecordingCancelFlags();
     stopLiveTimers();
     stopRemoteAccess();
     g_pMainOnvifClient.store(nullptr);
-    stopReachability(true);
+    reachability_->stopReachability(true);
     cameraEventIntake_->stopReceiver();
     closeReplayWindowFor(nullptr);
     // No worker of the window may still use a record when the store is cleared.

@@ -33,7 +33,7 @@ class DeviceListController;
 class CameraEventIntake;
 class DeviceModel;
 class LiveOpener;
-struct ReachabilityTarget;
+class DeviceReachability;
 class DeviceTree;
 class LiveRecordingControls;
 class QAbstractButton;
@@ -98,7 +98,6 @@ struct SysConfig {
     using Type##Ptr = std::unique_ptr<Type, Type##Deleter>;
 VX_CONCERN_STATE(OnvifClientMenus)        // actions, menus and the tray
 VX_CONCERN_STATE(OnvifClientLive)         // queued opens, play all, views, tour, motion, diagnostics
-VX_CONCERN_STATE(OnvifClientReachability) // the reachability thread's flag, mutex and wake-up
 VX_CONCERN_STATE(OnvifClientRemote)       // remote agents, synchronisation, the read pool
 #undef VX_CONCERN_STATE
 
@@ -363,15 +362,6 @@ private:
     friend class WindowDeviceMenuHost;
 
 
-    // Device list and reachability.
-    void stateDetect(MacOnvifIo::Gate& gate);
-    // The UI thread's side of a reachability cycle: the list it checks, and one result.
-    std::vector<ReachabilityTarget> reachabilityTargets() const;
-    void applyReachability(const ReachabilityTarget& checked);
-    void startReachability();
-    // Stops the gate, clears the run flag under the mutex and wakes the thread;
-    // join then stops and joins every worker of the window.
-    void stopReachability(bool join);
 
     // Menus, actions and tray.
     void initMainMenu();
@@ -438,6 +428,7 @@ private:
 
     // status
     StatusBar* statusBar_ = nullptr;
+    DeviceReachability* reachability_ = nullptr;
 
     // devices
     DeviceListController* deviceList_ = nullptr;
@@ -453,8 +444,6 @@ private:
     // Layout buttons.
     QPushButton* m_btnLayout64 = nullptr;
     QButtonGroup* m_layoutGroup = nullptr;
-    // Reachability.
-    OnvifClientReachabilityPtr reachability_;
     // Settings snapshot.
     SysConfig m_sysConfig;
     // Remote access.

@@ -3,6 +3,7 @@
 #include "ui/main/onvifclient.h"
 
 #include "ui/devices/device_list_controller.h"
+#include "ui/devices/device_reachability.h"
 
 #include "ui/live/camera_event_intake.h"
 #include "ui/tile/video_widget.h"
@@ -134,6 +135,13 @@ void OnvifClient::makeControllers()
         {options().discoveryRoundMs, options().discoveryNoticeMs}, this);
     connect(statusBar_, &StatusBar::mediaUsageRequested, liveOpener_, &LiveOpener::showLiveMediaUsage);
     connect(this, &OnvifClient::probeMatched, statusBar_, &StatusBar::noteProbeMatched, Qt::QueuedConnection);
+    DeviceReachability::Hooks reachabilityHooks;
+    reachabilityHooks.startDeviceRead = [this](ONVIF_DEVICE_EX* device) { return deviceList_->startDeviceRead(device); };
+    reachabilityHooks.updateDeviceState = [this](ONVIF_DEVICE_EX* device, int state) {
+        deviceList_->updateDeviceState(device, state);
+    };
+    reachability_ = new DeviceReachability(
+        m_ppDeviceModel, *workers_, options().reachabilityIntervalMs, std::move(reachabilityHooks), this);
 
     // Device list, tree, edit and read (DeviceListController).
     {

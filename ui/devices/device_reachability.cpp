@@ -1,8 +1,5 @@
-// Reachability: a thread of the window asks each LAN camera for its clock at an
-// interval. It works on private copies of a list the UI thread hands it, and posts
-// each result back; the UI thread applies it to the record that is still in the
-// slot, so a device removed meanwhile is never written.
-#include "ui/main/onvifclient.h"
+// The reachability thread and the UI thread's side of it.
+#include "ui/devices/device_reachability.h"
 
 #include "app/device_data.h"
 #include "app/device_model.h"
@@ -16,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 // One LAN device to check: its slot and serial, and a copy of its connection.
 struct ReachabilityTarget {
@@ -25,7 +23,7 @@ struct ReachabilityTarget {
 };
 
 // The reachability thread's run flag, wake-up and the list handed over.
-struct OnvifClientReachability {
+struct DeviceReachability::State {
     std::atomic_bool running {false};
     std::mutex mutex;
     std::condition_variable wake;
@@ -34,17 +32,20 @@ struct OnvifClientReachability {
     int worker = 0; // the thread's id in the worker registry
 };
 
-void OnvifClientReachabilityDeleter::operator()(OnvifClientReachability* state) const
+DeviceReachability::DeviceReachability(
+    DeviceModel** model, WorkerRegistry& workers, int intervalMs, Hooks hooks, QObject* parent)
+    : QObject(parent), model_(model), workers_(workers), intervalMs_(intervalMs), hooks_(std::move(hooks))
 {
-    delete state;
 }
 
-void OnvifClient::startReachability()
+DeviceReachability::~DeviceReachability() = default;
+
+void DeviceReachability::startReachability()
 {
-    reachability_.reset(new OnvifClientReachability);
-    reachability_->running.store(true);
-    OnvifClientReachability* state = reachability_.get();
-    reachability_->worker = workers_->start("reachability", nullptr, [this](MacOnvifIo::Gate& gate) { stateDetect(gate); },
+    state_.reset(new State);
+    state_->running.store(true);
+    State* state = state_.get();
+    state_->worker = workers_.start("reachability", nullptr, [this](MacOnvifIo::Gate& gate) { stateDetect(gate); },
         [state] {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->running.store(false);
@@ -52,25 +53,25 @@ void OnvifClient::startReachability()
         });
 }
 
-void OnvifClient::stopReachability(bool join)
+void DeviceReachability::stopReachability(bool join)
 {
-    if (!reachability_)
+    if (!state_)
         return;
     // The gate first, so that a socket wait in progress returns at once.
-    workers_->stopGate(reachability_->worker);
+    workers_.stopGate(state_->worker);
     {
-        std::lock_guard<std::mutex> lock(reachability_->mutex);
-        reachability_->running.store(false);
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->running.store(false);
     }
-    reachability_->wake.notify_all();
+    state_->wake.notify_all();
     if (join)
-        workers_->stopAll(); // the reachability thread and every other worker
+        workers_.stopAll(); // the reachability thread and every other worker
 }
 
-std::vector<ReachabilityTarget> OnvifClient::reachabilityTargets() const
+std::vector<ReachabilityTarget> DeviceReachability::reachabilityTargets() const
 {
     std::vector<ReachabilityTarget> targets;
-    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    DeviceModel* model = model_ != nullptr ? *model_ : nullptr;
     if (model == nullptr || g_pDevData == nullptr)
         return targets;
     for (int row = 0; row < model->rowCount(); row++) {
@@ -91,10 +92,10 @@ std::vector<ReachabilityTarget> OnvifClient::reachabilityTargets() const
     return targets;
 }
 
-void OnvifClient::stateDetect(MacOnvifIo::Gate& gate)
+void DeviceReachability::stateDetect(MacOnvifIo::Gate& gate)
 {
-    OnvifClientReachability* state = reachability_.get();
-    const auto interval = std::chrono::milliseconds(options().reachabilityIntervalMs);
+    State* state = state_.get();
+    const auto interval = std::chrono::milliseconds(intervalMs_);
     while (state->running.load()) {
         std::vector<ReachabilityTarget> targets;
         {
@@ -131,7 +132,7 @@ void OnvifClient::stateDetect(MacOnvifIo::Gate& gate)
     }
 }
 
-void OnvifClient::applyReachability(const ReachabilityTarget& checked)
+void DeviceReachability::applyReachability(const ReachabilityTarget& checked)
 {
     ONVIF_DEVICE_EX* device = g_pDevData != nullptr ? g_pDevData->deviceForSerial(checked.slot, checked.serial) : nullptr;
     if (device == nullptr)
@@ -152,7 +153,7 @@ void OnvifClient::applyReachability(const ReachabilityTarget& checked)
         device->refresh_pending = 1;
         device->state = online;
         if (device->info_thread == 0)
-            deviceList_->startDeviceRead(device);
+            hooks_.startDeviceRead(device);
     }
-    deviceList_->updateDeviceState(device, int(online));
+    hooks_.updateDeviceState(device, int(online));
 }
