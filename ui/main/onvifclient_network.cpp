@@ -6,9 +6,10 @@
 #include "app/device_model.h"
 #include "app/text_field.h"
 #include "base/sys_log.h"
-#include "ui/config/current_device.h"
+#include "ui/main/current_device.h"
 #include "ui/config/network_setting.h"
 #include "ui/kit/prompt.h"
+#include "ui/main/device_dialog_opener.h"
 
 #include <QTimer>
 
@@ -57,14 +58,11 @@ void moveWhenIdle(OnvifClient* window, int slot, uint64_t serial, QString host, 
 
 void OnvifClient::slotNetworkSetting()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    NetworkSetting dialog(device, this, Qt::WindowCloseButtonHint);
-    dialog.setAddressMover([this](ONVIF_DEVICE_EX* moved, const QString& host, int port) {
-        moveDeviceAddress(moved, host, port);
+    openDeviceDialog<NetworkSetting>(this, currentTreeDevice(*this), false, [this](NetworkSetting& dialog) {
+        dialog.setAddressMover([this](ONVIF_DEVICE_EX* moved, const QString& host, int port) {
+            moveDeviceAddress(moved, host, port);
+        });
     });
-    Prompt::exec(dialog);
 }
 
 void OnvifClient::moveDeviceAddress(ONVIF_DEVICE_EX* device, const QString& host, int port)

@@ -10,13 +10,14 @@
 #include <memory>
 
 class DeviceCall;
+class WorkerRegistry;
 class Ui_AddRecording;
 
 class AddRecording : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    AddRecording(ONVIF_DEVICE_EX* device, const RecordingParams& params, QWidget* parent, Qt::WindowFlags flags);
+    AddRecording(ONVIF_DEVICE_EX* device, const RecordingParams& params, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~AddRecording() override;
 
     // The retention shown, in seconds (days and time of day).

@@ -10,13 +10,14 @@
 #include <memory>
 
 class DeviceCall;
+class WorkerRegistry;
 class Ui_AddTrack;
 
 class AddTrack : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    AddTrack(ONVIF_DEVICE_EX* device, const TrackParams& params, QWidget* parent, Qt::WindowFlags flags);
+    AddTrack(ONVIF_DEVICE_EX* device, const TrackParams& params, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~AddTrack() override;
 
 public slots:

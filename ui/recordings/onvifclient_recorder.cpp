@@ -5,7 +5,7 @@
 
 #include "app/device_data.h"
 #include "app/play_stream_url.h"
-#include "ui/config/current_device.h"
+#include "ui/main/current_device.h"
 #include "ui/kit/prompt.h"
 #include "ui/recordings/recording_replay.h"
 
@@ -17,7 +17,7 @@ void OnvifClient::slotRecordingReplay()
     const QStringList loginHosts = PlayStreamUrl::loginHosts(device,
         g_pDevData != nullptr ? g_pDevData->lanAddresses(device) : DeviceData::LanAddresses());
     if (device->is_p2p != 0) {
-        RecordingReplay dialog(&device->onvif_device, device, nullptr, Qt::WindowFlags());
+        RecordingReplay dialog(&device->onvif_device, device, workers(), nullptr, Qt::WindowFlags());
         dialog.setLoginHosts(loginHosts);
         Prompt::exec(dialog);
         return;
@@ -30,7 +30,7 @@ void OnvifClient::slotRecordingReplay()
         }
         closeReplayWindowFor(nullptr);
     }
-    auto* window = new RecordingReplay(&device->onvif_device, device, this, Qt::WindowFlags());
+    auto* window = new RecordingReplay(&device->onvif_device, device, workers(), this, Qt::WindowFlags());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setLoginHosts(loginHosts);
     m_replayWindow = window;

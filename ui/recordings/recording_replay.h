@@ -19,6 +19,7 @@
 #include <memory>
 
 class DeviceCall;
+class WorkerRegistry;
 class QPushButton;
 class QTableWidgetItem;
 class ReplayVideoWidget;
@@ -28,7 +29,7 @@ class RecordingReplay : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    RecordingReplay(ONVIF_DEVICE* device, ONVIF_DEVICE_EX* deviceEx, QWidget* parent, Qt::WindowFlags flags,
+    RecordingReplay(ONVIF_DEVICE* device, ONVIF_DEVICE_EX* deviceEx, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags,
         const ReplayTiming& timing = ReplayTiming());
     ~RecordingReplay() override;
 
