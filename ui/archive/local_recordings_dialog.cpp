@@ -6,6 +6,7 @@
 #include "ui/main/onvifclient.h"
 #include "ui/main/onvifclient_recording_state.h"
 #include "ui/kit/prompt.h"
+#include "ui/kit/raise_or_create.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -370,14 +371,7 @@ void OnvifClient::showLocalRecordings()
 {
     if (!recording_)
         return;
-    if (QDialog* open = recording_->dialog.data()) {
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    auto* dialog = new LocalRecordingsDialog(this);
-    recording_->dialog = dialog;
-    dialog->show();
+    raiseOrCreate(recording_->dialog, [this] { return new LocalRecordingsDialog(this); });
 }
 
 QDialog* OnvifClient::localRecordingsDialog() const

@@ -6,6 +6,7 @@
 #include "app/device_model.h"
 #include "app/live_stream_select.h"
 #include "app/live_workspace.h"
+#include "ui/kit/raise_or_create.h"
 #include "ui/live/live_camera_events_panel.h"
 #include "ui/live/live_window_timing.h"
 #include "ui/live/onvifclient_live_state.h"
@@ -162,14 +163,7 @@ void LiveEventCenter::refreshConnections()
 
 void OnvifClient::showLiveEventCenter()
 {
-    if (live_->eventCenter) {
-        live_->eventCenter->raise();
-        live_->eventCenter->activateWindow();
-        return;
-    }
-    auto* centre = new LiveEventCenter(this);
-    live_->eventCenter = centre;
-    centre->show();
+    raiseOrCreate(live_->eventCenter, [this] { return new LiveEventCenter(this); });
 }
 
 QDialog* OnvifClient::liveEventCenterWindow() const

@@ -2,6 +2,7 @@
 #include "ui/live/live_media_usage.h"
 
 #include "app/media_rate.h"
+#include "ui/kit/raise_or_create.h"
 #include "ui/live/live_window_timing.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/main/onvifclient.h"
@@ -134,14 +135,7 @@ void LiveMediaUsage::refresh()
 
 void OnvifClient::showLiveMediaUsage()
 {
-    if (live_->usageWindow) {
-        live_->usageWindow->raise();
-        live_->usageWindow->activateWindow();
-        return;
-    }
-    auto* usage = new LiveMediaUsage(this);
-    live_->usageWindow = usage;
-    usage->show();
+    raiseOrCreate(live_->usageWindow, [this] { return new LiveMediaUsage(this); });
 }
 
 QDialog* OnvifClient::liveMediaUsageWindow() const

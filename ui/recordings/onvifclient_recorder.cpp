@@ -7,6 +7,7 @@
 #include "app/play_stream_url.h"
 #include "ui/main/current_device.h"
 #include "ui/kit/prompt.h"
+#include "ui/kit/raise_or_create.h"
 #include "ui/recordings/recording_replay.h"
 
 void OnvifClient::slotRecordingReplay()
@@ -22,20 +23,16 @@ void OnvifClient::slotRecordingReplay()
         Prompt::exec(dialog);
         return;
     }
-    if (!m_replayWindow.isNull()) {
-        if (m_replaySerial == device->store_serial && m_replayWindow->deviceEx() == device) {
-            m_replayWindow->raise();
-            m_replayWindow->activateWindow();
-            return;
-        }
+    // Another device's replay window gives way.
+    if (!m_replayWindow.isNull() && (m_replaySerial != device->store_serial || m_replayWindow->deviceEx() != device))
         closeReplayWindowFor(nullptr);
-    }
-    auto* window = new RecordingReplay(&device->onvif_device, device, workers(), this, Qt::WindowFlags());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setLoginHosts(loginHosts);
-    m_replayWindow = window;
-    m_replaySerial = device->store_serial;
-    window->show();
+    raiseOrCreate(m_replayWindow, [&] {
+        auto* window = new RecordingReplay(&device->onvif_device, device, workers(), this, Qt::WindowFlags());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setLoginHosts(loginHosts);
+        m_replaySerial = device->store_serial;
+        return window;
+    });
 }
 
 void OnvifClient::closeReplayWindowFor(const ONVIF_DEVICE_EX* device)
