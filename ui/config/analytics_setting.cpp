@@ -5,7 +5,7 @@
 #include "app/text_field.h"
 #include "base/sys_log.h"
 #include "ui/kit/device_call.h"
-#include "ui/config/motion_region_rule.h"
+#include "app/motion_region_rule.h"
 #include "ui/kit/prompt.h"
 #include "ui_AnalyticsSetting.h"
 

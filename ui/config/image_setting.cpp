@@ -8,8 +8,8 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/model/onvif_enums.h"
 #include "ui/kit/device_call.h"
-#include "ui/config/imaging_elements.h"
-#include "ui/config/onvif_value_labels.h"
+#include "app/imaging_elements.h"
+#include "app/onvif_value_labels.h"
 #include "ui/kit/prompt.h"
 #include "ui_ImageSetting.h"
 

@@ -5,7 +5,7 @@
 #include "app/text_field.h"
 #include "onvif/discovery/onvif_probe_cb.h"
 #include "ui/kit/device_call.h"
-#include "ui/config/onvif_value_labels.h"
+#include "app/onvif_value_labels.h"
 #include "ui/kit/prompt.h"
 #include "ui_NetworkSetting.h"
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/config/network_read.h"
+#include "app/network_read.h"
 #include "ui/kit/device_dialog.h"
 
 #include <functional>

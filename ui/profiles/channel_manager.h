@@ -8,7 +8,7 @@
 
 #include "app/onvif_device_ex.h"
 #include "ui/kit/device_dialog.h"
-#include "ui/profiles/channel_manager_calls.h"
+#include "app/channel_manager_calls.h"
 #include "ui/profiles/profile_tree_entries.h"
 
 #include <QHash>

@@ -8,7 +8,7 @@
 #include "app/onvif_device_ex.h"
 #include "onvif/model/onvif_recording_types.h"
 #include "ui/kit/dialog_title_bar.h"
-#include "ui/recordings/recording_params.h"
+#include "app/recording_params.h"
 
 #include <QByteArray>
 

@@ -5,7 +5,7 @@
 
 #include "app/onvif_device_ex.h"
 #include "ui/kit/dialog_title_bar.h"
-#include "ui/recordings/recording_params.h"
+#include "app/recording_params.h"
 
 #include <memory>
 

@@ -14,7 +14,7 @@
 #include "ui/recordings/add_recording_job.h"
 #include "ui/recordings/add_track.h"
 #include "ui/recordings/editor_checks.h"
-#include "ui/recordings/recording_params.h"
+#include "app/recording_params.h"
 #include "ui_RecordingControl.h"
 
 #include <QTableWidget>

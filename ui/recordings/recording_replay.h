@@ -9,7 +9,7 @@
 #include "onvif/services/search/tse_res.h"
 #include "ui/kit/dialog_title_bar.h"
 #include "app/replay_address.h"
-#include "ui/recordings/replay_timing.h"
+#include "app/replay_timing.h"
 
 #include <QDate>
 #include <QStringList>

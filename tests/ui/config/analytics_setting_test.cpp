@@ -7,7 +7,7 @@
 
 #include "app/device_caption.h"
 #include "tests/ui/config/config_sim_env.h"
-#include "ui/config/motion_region_rule.h"
+#include "app/motion_region_rule.h"
 #include "ui/config/motion_region_widget.h"
 #include "ui/kit/device_call.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/device_caption.h"
 #include "tests/ui/config/config_sim_env.h"
-#include "ui/config/imaging_elements.h"
+#include "app/imaging_elements.h"
 #include "ui/kit/device_call.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "app/device_caption.h"
 #include "app/text_field.h"
 #include "onvif/discovery/onvif_probe_cb.h"
-#include "ui/config/network_requests.h"
+#include "app/network_requests.h"
 
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/kit/device_call.h"
