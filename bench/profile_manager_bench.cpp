@@ -20,6 +20,7 @@
 #include "onvif/services/media/trt_res.h"
 #include "onvif/services/media2/tr2_req.h"
 #include "onvif/services/media2/tr2_res.h"
+#include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
 #include "ui/profiles/channel_manager.h"
 
@@ -206,8 +207,8 @@ int main(int argc, char** argv)
             double filled = -1;
             {
                 std::unique_ptr<ChannelManager> dialog = v.media2
-                    ? std::make_unique<ChannelManager2>(device, nullptr, Qt::WindowFlags())
-                    : std::make_unique<ChannelManager>(device, nullptr, Qt::WindowFlags());
+                    ? std::make_unique<ChannelManager2>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+                    : std::make_unique<ChannelManager>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
                 // Waits in the event loop as the window does: a loop that polls would
                 // take a core from the dialog's worker on a busy machine.
                 QEventLoop loop;

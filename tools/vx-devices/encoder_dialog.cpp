@@ -2,6 +2,7 @@
 // printed and set as an operator would.
 #include "tools/vx-devices/encoder_dialog.h"
 
+#include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
 #include "ui/profiles/add_osd.h"
 #include "ui/profiles/audio_encoding_setting.h"
@@ -171,13 +172,13 @@ int runEncoderDialog(ONVIF_DEVICE_EX* device, const EncoderRun& run)
     int status;
     if (run.audio) {
         std::unique_ptr<AudioEncodingSetting> dialog = run.media2
-            ? std::make_unique<AudioEncodingSetting2>(device, nullptr, Qt::WindowFlags())
-            : std::make_unique<AudioEncodingSetting>(device, nullptr, Qt::WindowFlags());
+            ? std::make_unique<AudioEncodingSetting2>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+            : std::make_unique<AudioEncodingSetting>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         status = work(*dialog, run, messages);
     } else {
         std::unique_ptr<EncodingSetting> dialog = run.media2
-            ? std::make_unique<EncodingSetting2>(device, nullptr, Qt::WindowFlags())
-            : std::make_unique<EncodingSetting>(device, nullptr, Qt::WindowFlags());
+            ? std::make_unique<EncodingSetting2>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+            : std::make_unique<EncodingSetting>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         status = work(*dialog, run, messages);
     }
     Prompt::setHandler(nullptr);
@@ -190,8 +191,8 @@ namespace {
 bool addOsd(ONVIF_DEVICE_EX* device, bool media2, const std::string& addText, const std::string& png,
     const QStringList& messages)
 {
-    std::unique_ptr<AddOSD> editor = media2 ? std::make_unique<AddOSD2>(device, QString(), nullptr, Qt::WindowFlags())
-                                            : std::make_unique<AddOSD>(device, QString(), nullptr, Qt::WindowFlags());
+    std::unique_ptr<AddOSD> editor = media2 ? std::make_unique<AddOSD2>(device, QString(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+                                            : std::make_unique<AddOSD>(device, QString(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     editor->show();
     if (!waitFor([&] { return editor->isIdle(); }) || !messages.isEmpty())
         return false;
@@ -219,8 +220,8 @@ int printOsdRows(ONVIF_DEVICE_EX* device, bool media2, const std::string& addTex
         Prompt::setHandler(nullptr);
         return 1;
     }
-    std::unique_ptr<OSDSetting> dialog = media2 ? std::make_unique<OSDSetting2>(device, nullptr, Qt::WindowFlags())
-                                                : std::make_unique<OSDSetting>(device, nullptr, Qt::WindowFlags());
+    std::unique_ptr<OSDSetting> dialog = media2 ? std::make_unique<OSDSetting2>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+                                                : std::make_unique<OSDSetting>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     dialog->show();
     int status = 0;
     if (!waitFor([&] { return dialog->isIdle(); }) || !messages.isEmpty()) {

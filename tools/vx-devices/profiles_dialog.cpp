@@ -1,6 +1,7 @@
 // The channel manager run by vx-devices.
 #include "tools/vx-devices/profiles_dialog.h"
 
+#include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
 #include "ui/profiles/channel_manager.h"
 #include "ui/profiles/profile_tree_text.h"
@@ -68,8 +69,8 @@ int runProfilesDialog(ONVIF_DEVICE_EX* device, const ProfilesRun& run)
     int status = 0;
     {
         std::unique_ptr<ChannelManager> dialog = run.media2
-            ? std::make_unique<ChannelManager2>(device, nullptr, Qt::WindowFlags())
-            : std::make_unique<ChannelManager>(device, nullptr, Qt::WindowFlags());
+            ? std::make_unique<ChannelManager2>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+            : std::make_unique<ChannelManager>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         dialog->resize(640, 520);
         dialog->show();
         auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));

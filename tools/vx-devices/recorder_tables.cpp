@@ -2,6 +2,7 @@
 #include "tools/vx-devices/recorder_tables.h"
 
 #include "app/recorder_rows.h"
+#include "ui/kit/device_call.h"
 #include "ui/recordings/receiver_manager.h"
 #include "ui/recordings/recording_control.h"
 
@@ -51,7 +52,7 @@ QTableWidget* tableOf(QWidget& dialog, const char* name)
 
 int printRecorderTables(ONVIF_DEVICE_EX* device, const std::string& startJob, const std::string& stopJob)
 {
-    RecordingControl dialog(device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     if (!waitFor([&] { return !dialog.busy(); })) {
         fprintf(stderr, "vx-devices: the recorder did not answer\n");
         return 1;
@@ -93,7 +94,7 @@ int printRecorderTables(ONVIF_DEVICE_EX* device, const std::string& startJob, co
 
 int printReceiverRows(ONVIF_DEVICE_EX* device)
 {
-    ReceiverManager dialog(device, nullptr, Qt::WindowFlags());
+    ReceiverManager dialog(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     if (!waitFor([&] { return !dialog.busy(); })) {
         fprintf(stderr, "vx-devices: the receivers did not answer\n");
         return 1;

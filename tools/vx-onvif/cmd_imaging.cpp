@@ -8,7 +8,7 @@
 #include "onvif/device_state/onvif_device_release.h"
 #include "onvif/services/media/trt_res.h"
 #include "tools/vx-onvif/device_args.h"
-#include "ui/config/imaging_elements.h"
+#include "app/imaging_elements.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "ui/archive/local_archive_playback.h"
 #include "ui/archive/local_archive_ruler.h"
 #include "ui/kit/prompt_new_file.h"
-#include "ui/main/window_placement.h"
+#include "ui/kit/window_placement.h"
 
 #include "ui_LocalArchiveTimeline.h"
 

@@ -5,7 +5,7 @@
 #include "app/text_field.h"
 #include "base/sys_log.h"
 #include "ui/kit/device_call.h"
-#include "ui/config/motion_region_rule.h"
+#include "app/motion_region_rule.h"
 #include "ui/kit/prompt.h"
 #include "ui_AnalyticsSetting.h"
 
@@ -19,11 +19,11 @@ constexpr int kReadDelayMs = 200;
 
 } // namespace
 
-AnalyticsSetting::AnalyticsSetting(ONVIF_DEVICE_EX* device_, QWidget* parent, Qt::WindowFlags flags)
-    : DialogTitleBar(parent, flags), ui(new Ui_AnalyticsSetting), device(device_)
+AnalyticsSetting::AnalyticsSetting(ONVIF_DEVICE_EX* device_, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : DeviceDialog(device_, workers, parent, flags), ui(new Ui_AnalyticsSetting), device(device_)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     // Titled at once: the settings are read a moment later.
     setWindowTitle(tr("Analytics settings - ") + call_->caption());
     connect(ui->btnCancel, &QPushButton::clicked, this, &AnalyticsSetting::close);
@@ -34,11 +34,6 @@ AnalyticsSetting::AnalyticsSetting(ONVIF_DEVICE_EX* device_, QWidget* parent, Qt
 }
 
 AnalyticsSetting::~AnalyticsSetting() = default;
-
-bool AnalyticsSetting::busy() const
-{
-    return call_->busy();
-}
 
 void AnalyticsSetting::slotTimeout()
 {
@@ -51,7 +46,7 @@ void AnalyticsSetting::initDialog()
     ONVIF_PROFILE* profile = stored != nullptr ? stored->onvif_device.curProfile : nullptr;
     if (profile == nullptr) {
         log_ios_print(LL_ERROR, "%s, curProfile is NULL\r\n", "initDialog");
-        readFinished = true;
+        readDone_ = true;
         return;
     }
     profileToken = QByteArray(profile->token);
@@ -60,7 +55,7 @@ void AnalyticsSetting::initDialog()
         : stored->onvif_device.VideoSourceConfigurations;
     if (vsc == nullptr) {
         log_ios_print(LL_ERROR, "%s, video source config is NULL\r\n", "initDialog");
-        readFinished = true;
+        readDone_ = true;
         return;
     }
     haveSourceConfig = true;
@@ -79,7 +74,7 @@ void AnalyticsSetting::initDialog()
             return read->ruleFound;
         },
         [this, read](bool, ONVIF_DEVICE_EX&) {
-            readFinished = true;
+            readDone_ = true;
             motionRuleFound = read->ruleFound;
             configPresent = read->configPresent;
             if (motionRuleFound) {
@@ -99,7 +94,7 @@ void AnalyticsSetting::initDialog()
             }
         });
     if (!started)
-        readFinished = true;
+        readDone_ = true;
 }
 
 void AnalyticsSetting::failed(const QString& text)

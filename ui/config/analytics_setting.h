@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QByteArray>
 #include <QPolygon>
@@ -14,19 +14,17 @@
 
 #include <memory>
 
-class DeviceCall;
 class Ui_AnalyticsSetting;
 
-class AnalyticsSetting : public DialogTitleBar {
+class AnalyticsSetting : public DeviceDialog {
     Q_OBJECT
 
 public:
-    AnalyticsSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    AnalyticsSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~AnalyticsSetting() override;
 
     // The camera read has ended (or had nothing to read).
-    bool readDone() const { return readFinished; }
-    bool busy() const;
+    bool readDone() const { return readDone_; }
     bool ruleFound() const { return motionRuleFound; }
     bool analyticsConfigurationPresent() const { return configPresent; }
 
@@ -41,13 +39,11 @@ private:
     void failed(const QString& text);
 
     std::unique_ptr<Ui_AnalyticsSetting> ui;
-    std::unique_ptr<DeviceCall> call_;
     ONVIF_DEVICE_EX* device;
     QTimer readTimer;
     QByteArray profileToken; // the current profile's, empty without one
     QSize bounds;            // of the video source configuration; invalid without one
     bool haveSourceConfig = false;
-    bool readFinished = false;
     bool confirmPending = false;
     bool motionRuleFound = false;
     bool configPresent = false;

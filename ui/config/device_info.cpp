@@ -45,11 +45,12 @@ QString DeviceInfo::highestVersion(const onvif_Version& service, const onvif_Ver
     return QStringLiteral("%1.%2").arg(best.Major).arg(best.Minor);
 }
 
-DeviceInfo::DeviceInfo(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : DialogTitleBar(parent, flags), ui(new Ui_DeviceInfo), device_(device)
+DeviceInfo::DeviceInfo(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : DeviceDialog(device, workers, parent, flags), ui(new Ui_DeviceInfo), device_(device)
 {
     ui->setupUi(this);
     setWindowTitle(tr("Device Information") + QStringLiteral(" - %1").arg(deviceCaption(device_).left(160)));
+    setStatusLabel(ui->labStatus);
     initDialog();
     connSignalSlot();
 }
@@ -121,7 +122,6 @@ void DeviceInfo::initDialog()
     if (device_->state != 1)
         return; // an offline camera is not asked
 
-    call_ = std::make_unique<DeviceCall>(device_, this, ui->labStatus);
     auto result = std::make_shared<DeviceInfoRead>();
     call_->start(DeviceCall::Read,
         [result](ONVIF_DEVICE_EX& working) {

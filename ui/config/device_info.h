@@ -4,20 +4,19 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <memory>
 
-class DeviceCall;
 class Ui_DeviceInfo;
 struct DeviceInfoRead;
 
-class DeviceInfo : public DialogTitleBar {
+class DeviceInfo : public DeviceDialog {
     Q_OBJECT
 
 public:
     // device: a record of the device store (not owned).
-    DeviceInfo(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    DeviceInfo(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~DeviceInfo() override;
 
     // The highest of a service version and a list of supported versions, "M.m".
@@ -30,5 +29,4 @@ private:
 
     std::unique_ptr<Ui_DeviceInfo> ui;
     ONVIF_DEVICE_EX* device_;
-    std::unique_ptr<DeviceCall> call_;
 };

@@ -8,8 +8,8 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/model/onvif_enums.h"
 #include "ui/kit/device_call.h"
-#include "ui/config/imaging_elements.h"
-#include "ui/config/onvif_value_labels.h"
+#include "app/imaging_elements.h"
+#include "app/onvif_value_labels.h"
 #include "ui/kit/prompt.h"
 #include "ui_ImageSetting.h"
 
@@ -50,14 +50,14 @@ QString ImageSetting::valueText(float value)
     return QString::number(double(value), 'g', 6);
 }
 
-ImageSetting::ImageSetting(ONVIF_DEVICE_EX* device_, QWidget* parent, Qt::WindowFlags flags,
+ImageSetting::ImageSetting(ONVIF_DEVICE_EX* device_, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags,
     const QByteArray& token)
-    : DialogTitleBar(parent, flags), ui(new Ui_ImageSetting), device(device_), videoSourceToken(token)
+    : DeviceDialog(device_, workers, parent, flags), ui(new Ui_ImageSetting), device(device_), videoSourceToken(token)
 {
     remoteDevice = device != nullptr &&
         (device->is_p2p != 0 || startsWithP2p(device->onvif_device.binfo.XAddr.host));
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     // Apply waits for the reads: it sends the settings they brought.
     ui->btnApply->setEnabled(false);
     initDialog();
@@ -68,10 +68,7 @@ ImageSetting::~ImageSetting() = default;
 
 void ImageSetting::information(const QString& text)
 {
-    PromptRequest request;
-    request.title = tr("Image settings");
-    request.text = text;
-    Prompt::message(this, request);
+    inform(tr("Image settings"), text);
 }
 
 bool ImageSetting::getVideoSourceToken(char* buffer, int size) const

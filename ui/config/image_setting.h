@@ -7,7 +7,7 @@
 #include "app/onvif_device_ex.h"
 #include "onvif/services/imaging/img_req.h"
 #include "onvif/services/imaging/img_res.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,21 +15,20 @@
 
 #include <memory>
 
-class DeviceCall;
 class QComboBox;
 class QLabel;
 class QSlider;
 class QSpinBox;
 class Ui_ImageSetting;
 
-class ImageSetting : public DialogTitleBar {
+class ImageSetting : public DeviceDialog {
     Q_OBJECT
 
 public:
     // device: the stored record of a LAN camera, or a scratch record of a remote one
     // (not owned; it must outlive the dialog). videoSourceToken: the source of a
     // remote channel; a LAN camera's source is taken from its record.
-    ImageSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags,
+    ImageSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags,
         const QByteArray& videoSourceToken = QByteArray());
     ~ImageSetting() override;
 
@@ -80,7 +79,6 @@ private:
     void addComboBoxItem(QComboBox* box, const char* text, int value);
 
     std::unique_ptr<Ui_ImageSetting> ui;
-    std::unique_ptr<DeviceCall> call_;
     ONVIF_DEVICE_EX* device;
     QByteArray videoSourceToken;
     bool remoteDevice = false;

@@ -5,7 +5,7 @@
 #include "app/text_field.h"
 #include "onvif/discovery/onvif_probe_cb.h"
 #include "ui/kit/device_call.h"
-#include "ui/config/onvif_value_labels.h"
+#include "app/onvif_value_labels.h"
 #include "ui/kit/prompt.h"
 #include "ui_NetworkSetting.h"
 
@@ -31,11 +31,11 @@ void setChecked(QCheckBox* box, bool checked)
 
 } // namespace
 
-NetworkSetting::NetworkSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : DialogTitleBar(parent, flags), ui(new Ui_NetworkSetting)
+NetworkSetting::NetworkSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : DeviceDialog(device, workers, parent, flags), ui(new Ui_NetworkSetting)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     endpoint_ = QByteArray(call_->snapshot().onvif_device.binfo.EndpointReference);
     initDialog();
     connSignalSlot();
@@ -296,18 +296,12 @@ void NetworkSetting::slotConfirm()
 
 void NetworkSetting::tips(const QString& text, QWidget* focus)
 {
-    PromptRequest request;
-    request.title = tr("Tips");
-    request.text = text;
-    Prompt::message(this, request);
+    inform(tr("Tips"), text);
     if (focus != nullptr)
         focus->setFocus();
 }
 
 void NetworkSetting::warning(const QString& text)
 {
-    PromptRequest request;
-    request.title = tr("Warning");
-    request.text = text;
-    Prompt::message(this, request);
+    inform(tr("Warning"), text);
 }

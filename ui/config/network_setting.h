@@ -10,22 +10,21 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/config/network_read.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "app/network_read.h"
+#include "ui/kit/device_dialog.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class DeviceCall;
 class Ui_NetworkSetting;
 
-class NetworkSetting : public DialogTitleBar {
+class NetworkSetting : public DeviceDialog {
     Q_OBJECT
 
 public:
-    NetworkSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    NetworkSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~NetworkSetting() override; // removes the discovery monitor
 
     // Moves the stored record to host and port and has it read (the window does it
@@ -96,7 +95,6 @@ private:
     void warning(const QString& text);
 
     std::unique_ptr<Ui_NetworkSetting> ui;
-    std::unique_ptr<DeviceCall> call_;
     AddressMover mover_;
     QByteArray endpoint_;
     bool monitored_ = false;

@@ -9,7 +9,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/discovery/onvif_probe_cb.h"
 #include "ui/kit/device_call.h"
-#include "ui/config/network_requests.h"
+#include "app/network_requests.h"
 #include "ui/kit/prompt.h"
 #include "ui_NetworkSetting.h"
 

@@ -6,7 +6,7 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
 #include "ui/kit/device_call.h"
-#include "ui/config/network_requests.h"
+#include "app/network_requests.h"
 #include "ui_NetworkSetting.h"
 
 namespace {

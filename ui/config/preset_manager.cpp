@@ -35,11 +35,11 @@ QString PresetManager::defaultPresetName(const QStringList& taken)
     }
 }
 
-PresetManager::PresetManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : DialogTitleBar(parent, flags), ui(new Ui_PresetManager)
+PresetManager::PresetManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : DeviceDialog(device, workers, parent, flags), ui(new Ui_PresetManager)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     if (device != nullptr && device->onvif_device.curProfile != nullptr)
         profileToken = QByteArray(device->onvif_device.curProfile->token);
     initDialog();
@@ -50,11 +50,6 @@ PresetManager::PresetManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::Windo
 
 PresetManager::~PresetManager() = default;
 
-bool PresetManager::busy() const
-{
-    return call_->busy();
-}
-
 void PresetManager::setButtonsEnabled(bool enabled)
 {
     for (QPushButton* button : {ui->btnSetPreset, ui->btnRemovePreset, ui->btnGotoPreset})
@@ -63,10 +58,7 @@ void PresetManager::setButtonsEnabled(bool enabled)
 
 void PresetManager::information(const QString& title, const QString& text)
 {
-    PromptRequest request;
-    request.title = title;
-    request.text = text;
-    Prompt::message(this, request);
+    inform(title, text);
 }
 
 void PresetManager::addPreset(const char* name, const char* token)

@@ -4,21 +4,20 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QByteArray>
 #include <QStringList>
 
 #include <memory>
 
-class DeviceCall;
 class Ui_PresetManager;
 
-class PresetManager : public DialogTitleBar {
+class PresetManager : public DeviceDialog {
     Q_OBJECT
 
 public:
-    PresetManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    PresetManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~PresetManager() override;
 
     // A preset was added or removed on the camera; read by the opener after exec().
@@ -29,8 +28,6 @@ public:
     static QString defaultPresetName(const QStringList& taken);
 
     void addPreset(const char* name, const char* token);
-    // Whether a camera call runs (the buttons wait for it).
-    bool busy() const;
 
 public slots:
     void slotSetPreset();
@@ -43,6 +40,5 @@ private:
     void information(const QString& title, const QString& text);
 
     std::unique_ptr<Ui_PresetManager> ui;
-    std::unique_ptr<DeviceCall> call_;
     QByteArray profileToken; // the current profile's, empty when it has none
 };

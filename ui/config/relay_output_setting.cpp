@@ -25,22 +25,17 @@ QString lastError(ONVIF_DEVICE_EX& working)
 
 } // namespace
 
-RelayOutputSetting::RelayOutputSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : DialogTitleBar(parent, flags), ui(new Ui_RelayOutputSetting)
+RelayOutputSetting::RelayOutputSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : DeviceDialog(device, workers, parent, flags), ui(new Ui_RelayOutputSetting)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     setWindowTitle(tr("Relay Output Setting") + QStringLiteral(" - %1").arg(call_->caption()));
     initRelays();
     connSignalSlot();
 }
 
 RelayOutputSetting::~RelayOutputSetting() = default;
-
-bool RelayOutputSetting::busy() const
-{
-    return call_->busy();
-}
 
 void RelayOutputSetting::connSignalSlot()
 {
@@ -59,10 +54,7 @@ void RelayOutputSetting::setButtonsEnabled(bool enabled)
 
 void RelayOutputSetting::tips(const QString& text)
 {
-    PromptRequest request;
-    request.title = tr("Tips");
-    request.text = text;
-    Prompt::message(this, request);
+    inform(tr("Tips"), text);
 }
 
 void RelayOutputSetting::initRelays()

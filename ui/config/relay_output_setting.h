@@ -3,19 +3,18 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <memory>
 
-class DeviceCall;
 class QListWidgetItem;
 class Ui_RelayOutputSetting;
 
-class RelayOutputSetting : public DialogTitleBar {
+class RelayOutputSetting : public DeviceDialog {
     Q_OBJECT
 
 public:
-    RelayOutputSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    RelayOutputSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~RelayOutputSetting() override;
 
     // Item data of a relay's list entry.
@@ -23,7 +22,6 @@ public:
     static constexpr int IdleStateRole = Qt::UserRole + 2;
     static constexpr int DelayRole = Qt::UserRole + 3;
 
-    bool busy() const;
 
 public slots:
     void slotSet();
@@ -40,5 +38,4 @@ private:
     void tips(const QString& text);
 
     std::unique_ptr<Ui_RelayOutputSetting> ui;
-    std::unique_ptr<DeviceCall> call_;
 };

@@ -50,11 +50,11 @@ QString SystemLog::suggestedFileName(const QString& host, const QDateTime& time,
         .arg(typeText(type));
 }
 
-SystemLog::SystemLog(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : DialogTitleBar(parent, flags), ui(new Ui_SystemLog)
+SystemLog::SystemLog(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : DeviceDialog(device, workers, parent, flags), ui(new Ui_SystemLog)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labTips);
+    setStatusLabel(ui->labTips);
     initDialog();
     connSignalSlot();
     slotGet();

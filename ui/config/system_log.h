@@ -3,20 +3,19 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QDateTime>
 
 #include <memory>
 
-class DeviceCall;
 class Ui_SystemLog;
 
-class SystemLog : public DialogTitleBar {
+class SystemLog : public DeviceDialog {
     Q_OBJECT
 
 public:
-    SystemLog(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    SystemLog(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~SystemLog() override;
 
     // "<host>-<y>-<M>-<d>-<h>-<m>-<type>.txt"; of the host only letters, digits
@@ -32,7 +31,6 @@ private:
     void connSignalSlot();
 
     std::unique_ptr<Ui_SystemLog> ui;
-    std::unique_ptr<DeviceCall> call_;
     QDateTime logTime; // invalid until the first successful read
     int logType = 0;
 };

@@ -72,11 +72,11 @@ std::optional<tds_SetSystemDateAndTime_REQ> TimeSetting::buildRequest(int mode, 
     return request;
 }
 
-TimeSetting::TimeSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : DialogTitleBar(parent, flags), ui(new Ui_TimeSetting)
+TimeSetting::TimeSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : DeviceDialog(device, workers, parent, flags), ui(new Ui_TimeSetting)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     initDialog();
     connSignalSlot();
 }

@@ -5,7 +5,7 @@
 
 #include "app/onvif_device_ex.h"
 #include "onvif/services/device/tds_req.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -14,14 +14,13 @@
 #include <memory>
 #include <optional>
 
-class DeviceCall;
 class Ui_TimeSetting;
 
-class TimeSetting : public DialogTitleBar {
+class TimeSetting : public DeviceDialog {
     Q_OBJECT
 
 public:
-    TimeSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    TimeSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~TimeSetting() override;
 
     // The computer's clock the dialog reads (local time); tests set their own.
@@ -57,7 +56,6 @@ private:
     void applyClockReading(bool ok, const tds_SetSystemDateAndTime_REQ& reply, const QString& reason);
 
     std::unique_ptr<Ui_TimeSetting> ui;
-    std::unique_ptr<DeviceCall> call_;
     onvif_DateTime deviceTime {};
     bool deviceTimeIsUtc = false;
     bool deviceTimeRead = false;

@@ -40,11 +40,11 @@ QString reasonOf(ONVIF_DEVICE_EX& working)
 
 } // namespace
 
-UserManager::UserManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : DialogTitleBar(parent, flags), ui(new Ui_UserManager)
+UserManager::UserManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : DeviceDialog(device, workers, parent, flags), ui(new Ui_UserManager)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     loginName_ = textField(call_->snapshot().onvif_device.username);
     initDialog();
     connSignalSlot();
@@ -109,10 +109,7 @@ void UserManager::initUsers(_UserList* users)
 
 void UserManager::failed(const QString& text)
 {
-    PromptRequest request;
-    request.title = tr("Tips");
-    request.text = text;
-    Prompt::message(this, request);
+    inform(tr("Tips"), text);
 }
 
 void UserManager::sendUser(const onvif_User& user, bool create)

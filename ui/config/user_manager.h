@@ -3,21 +3,20 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
 
-class DeviceCall;
 class Ui_UserManager;
 
-class UserManager : public DialogTitleBar {
+class UserManager : public DeviceDialog {
     Q_OBJECT
 
 public:
-    UserManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    UserManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~UserManager() override;
 
     void refreshUserTable();
@@ -41,7 +40,6 @@ private:
     void failed(const QString& text);
 
     std::unique_ptr<Ui_UserManager> ui;
-    std::unique_ptr<DeviceCall> call_;
     QString loginName_; // the account of the device record
     std::optional<QString> ownPassword_;
 };

@@ -6,7 +6,6 @@
 #include "app/text_field.h"
 #include "app/thread_hand_off.h"
 #include "base/sys_log.h"
-#include "ui/main/onvifclient.h"
 #include "app/worker_registry.h"
 
 #include <QCoreApplication>
@@ -31,19 +30,6 @@ struct DeviceCall::Running {
     bool ok = false;
 };
 
-namespace {
-
-WorkerRegistry* registryAbove(QWidget* widget)
-{
-    for (QObject* at = widget; at != nullptr; at = at->parent()) {
-        if (auto* window = qobject_cast<OnvifClient*>(at))
-            return &window->workers();
-    }
-    return &DeviceCall::fallbackWorkers();
-}
-
-} // namespace
-
 WorkerRegistry& DeviceCall::fallbackWorkers()
 {
     static WorkerRegistry workers;
@@ -60,8 +46,8 @@ QString DeviceCall::sendingText()
     return tr("Sending to the camera…");
 }
 
-DeviceCall::DeviceCall(ONVIF_DEVICE_EX* device, QWidget* owner, QLabel* status)
-    : device_(device), owner_(owner), status_(status), workers_(registryAbove(owner))
+DeviceCall::DeviceCall(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* owner, QLabel* status)
+    : device_(device), owner_(owner), status_(status), workers_(&workers)
 {
     memset(&copy_, 0, sizeof(copy_));
     if (device_ == nullptr)

@@ -1,5 +1,5 @@
 // The one way device dialogs and commands talk to a camera: each step runs on a
-// worker of the window's registry, tied to the device, on a working copy of the
+// worker of the registry it is handed (the window's, passed down by the opener), tied to the device, on a working copy of the
 // stored record (connection, login, capabilities; no lists, nothing that points
 // into the store). The result comes back queued to the UI thread and only while
 // the receiver lives. A read in flight is cancelled through its gate when the call
@@ -30,10 +30,10 @@ public:
     // Runs on the UI thread with the step's result and the copy it worked on.
     using Done = std::function<void(bool ok, ONVIF_DEVICE_EX& working)>;
 
-    // device: the stored record (not owned); owner: the widget the results go to
-    // (a dialog, or the main window) and where the registry is looked up; status
-    // (may be null) says what runs.
-    DeviceCall(ONVIF_DEVICE_EX* device, QWidget* owner, QLabel* status = nullptr);
+    // device: the stored record (not owned); workers: where the steps run (must
+    // outlive the call); owner: the widget the results go to (a dialog, or the
+    // main window); status (may be null) says what runs.
+    DeviceCall(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* owner, QLabel* status = nullptr);
     ~DeviceCall() override; // finish()
 
     // Starts step on a worker; false (nothing started) while another call runs or
@@ -71,6 +71,8 @@ public:
     static WorkerRegistry& fallbackWorkers();
     // True when the call runs on fallbackWorkers(), which outlive every window.
     bool onFallbackWorkers() const { return workers_ == &fallbackWorkers(); }
+    // The registry the call runs on, for the dialogs its owner opens in turn.
+    WorkerRegistry& workers() const { return *workers_; }
 
     static QString readingText();
     static QString sendingText();
@@ -93,6 +95,6 @@ private:
     QString caption_;
     QPointer<QWidget> owner_;
     QPointer<QLabel> status_;
-    WorkerRegistry* workers_ = nullptr;
+    WorkerRegistry* workers_;
     std::shared_ptr<Running> running_;
 };

@@ -2,8 +2,8 @@
 // window opens.
 #include "ui/kit/dialog_title_bar.h"
 
-#include "ui/main/title_fit.h"
-#include "ui/main/window_placement.h"
+#include "ui/kit/title_fit.h"
+#include "ui/kit/window_placement.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>

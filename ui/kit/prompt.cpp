@@ -4,7 +4,7 @@
 
 #include "ui/kit/message_box_glyph.h"
 #include "ui/kit/prompt_start_folder.h"
-#include "ui/main/title_fit.h"
+#include "ui/kit/title_fit.h"
 
 #include <QDialog>
 #include <QDesktopServices>

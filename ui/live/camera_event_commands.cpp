@@ -5,6 +5,7 @@
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "onvif/events/onvif_event_subscribe.h"
+#include "ui/kit/raise_or_create.h"
 #include "ui/devices/device_tree.h"
 #include "ui/kit/prompt.h"
 #include "ui/live/event_viewer.h"
@@ -88,14 +89,7 @@ void CameraEventIntake::slotEventViewer()
 
 void CameraEventIntake::showLiveEventCenter()
 {
-    if (eventCenter_) {
-        eventCenter_->raise();
-        eventCenter_->activateWindow();
-        return;
-    }
-    auto* centre = new LiveEventCenter(this, host_);
-    eventCenter_ = centre;
-    centre->show();
+    raiseOrCreate(eventCenter_, [this] { return new LiveEventCenter(this, host_); });
 }
 
 QDialog* CameraEventIntake::liveEventCenterWindow() const

@@ -2,6 +2,7 @@
 #include "ui/live/live_media_usage.h"
 
 #include "app/media_rate.h"
+#include "ui/kit/raise_or_create.h"
 #include "ui/live/live_window_timing.h"
 #include "ui/live/live_opener.h"
 #include "ui/tile/video_widget.h"

@@ -5,6 +5,7 @@
 #include "app/device_model.h"
 #include "app/live_stream_select.h"
 #include "app/live_workspace.h"
+#include "ui/kit/raise_or_create.h"
 #include "ui/kit/prompt.h"
 #include "ui/live/live_media_usage.h"
 #include "ui/live/source_check.h"
@@ -71,14 +72,7 @@ void LiveOpener::noteLiveDiagnostic(VideoWidget* tile, const QString& cameraKey,
 
 void LiveOpener::showLiveMediaUsage()
 {
-    if (usageWindow_) {
-        usageWindow_->raise();
-        usageWindow_->activateWindow();
-        return;
-    }
-    auto* usage = new LiveMediaUsage(this, c_.window);
-    usageWindow_ = usage;
-    usage->show();
+    raiseOrCreate(usageWindow_, [this] { return new LiveMediaUsage(this, c_.window); });
 }
 
 QDialog* LiveOpener::liveMediaUsageWindow() const

@@ -5,6 +5,7 @@
 // live_recording_cleanup.cpp.
 #include "ui/live/live_recording_controls.h"
 
+#include "ui/kit/raise_or_create.h"
 #include "ui/archive/local_archive_window.h"
 #include "ui/archive/local_recordings_dialog.h"
 #include "ui/live/recording_strip.h"
@@ -289,14 +290,7 @@ QHash<QString, QString> LiveRecordingControls::motionRecordingStatus() const
 
 void LiveRecordingControls::showLocalRecordings()
 {
-    if (QDialog* open = dialog_.data()) {
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    auto* dialog = new LocalRecordingsDialog(this, window_);
-    dialog_ = dialog;
-    dialog->show();
+    raiseOrCreate(dialog_, [this] { return new LocalRecordingsDialog(this, window_); });
 }
 
 QDialog* LiveRecordingControls::localRecordingsDialog() const

@@ -17,6 +17,7 @@
 #include "ui/live/live_recording_controls.h"
 #include "ui/main/device_panel_splitter.h"
 #include "ui/main/status_bar.h"
+#include "ui/tile/camera_command_queue.h"
 #include "ui/kit/layout_minimum_size.h"
 #include "app/worker_registry.h"
 #include "ui/devices/device_list_controller.h"
@@ -69,6 +70,8 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
         // Freeing a record stops and joins the window's workers that use it.
         g_pDevData->setWorkerStopHook([this](ONVIF_DEVICE_EX* device) { workers_->stopDevice(device); });
     }
+    // The tiles' camera commands run on the window's workers too.
+    CameraCommandQueue::setWorkers(workers_.get(), this);
     // The log opens before the settings are taken, so that a stored value out of
     // its range gets its WARN line in the file.
     if (getEnableLogFlag() != 0 && !AppState::LogFilePath.empty()) {
@@ -297,6 +300,7 @@ OnvifClient::~OnvifClient()
     closeReplayWindowFor(nullptr);
     // No worker of the window may still use a record when the store is cleared.
     workers_->stopAll();
+    CameraCommandQueue::setWorkers(nullptr, nullptr);
     if (g_pDevData != nullptr)
         g_pDevData->setWorkerStopHook({});
     statusBar_->disconnectSources();

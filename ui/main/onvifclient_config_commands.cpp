@@ -5,39 +5,27 @@
 #include "app/device_data.h"
 #include "app/text_field.h"
 #include "base/sys_log.h"
-#include "ui/config/current_device.h"
+#include "ui/main/current_device.h"
 #include "ui/config/device_info.h"
 #include "ui/config/system_log.h"
 #include "ui/config/time_setting.h"
 #include "ui/config/user_manager.h"
 #include "ui/devices/device_list_controller.h"
-#include "ui/kit/prompt.h"
+#include "ui/main/device_dialog_opener.h"
 
 void OnvifClient::slotDevInfo()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    DeviceInfo dialog(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(dialog);
+    openDeviceDialog<DeviceInfo>(this, currentTreeDevice(*this));
 }
 
 void OnvifClient::slotTimeSetting()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    TimeSetting dialog(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(dialog);
+    openDeviceDialog<TimeSetting>(this, currentTreeDevice(*this));
 }
 
 void OnvifClient::slotSystemLog()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    SystemLog dialog(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(dialog);
+    openDeviceDialog<SystemLog>(this, currentTreeDevice(*this));
 }
 
 void OnvifClient::slotUserManager()
@@ -47,12 +35,8 @@ void OnvifClient::slotUserManager()
         return;
     const int slot = g_pDevData->getDeviceIndex(device);
     const uint64_t serial = device->store_serial;
-    std::optional<QString> ownPassword;
-    {
-        UserManager dialog(device, this, Qt::WindowCloseButtonHint);
-        Prompt::exec(dialog);
-        ownPassword = dialog.ownPassword();
-    }
+    // The dialog is gone (its calls ended) before the store changes.
+    const std::optional<QString> ownPassword = openDeviceDialog<UserManager>(this, device)->ownPassword();
     if (!ownPassword.has_value())
         return;
     // The camera took a new password for the client's own account: log in with it.

@@ -6,12 +6,13 @@
 #include "app/device_model.h"
 #include "onvif/core/onvif_transport.h"
 #include "ui/config/analytics_setting.h"
-#include "ui/config/current_device.h"
+#include "ui/main/current_device.h"
 #include "ui/config/image_setting.h"
 #include "ui/config/preset_manager.h"
 #include "ui/config/relay_output_setting.h"
 #include "ui/devices/device_tree.h"
 #include "ui/kit/prompt.h"
+#include "ui/main/device_dialog_opener.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -82,8 +83,7 @@ void OnvifClient::openImageSettings(const QPersistentModelIndex& row)
     if (record == nullptr)
         return;
     if (record->is_p2p == 0) {
-        ImageSetting dialog(record, this, Qt::WindowCloseButtonHint);
-        Prompt::exec(dialog);
+        openDeviceDialog<ImageSetting>(this, record);
         return;
     }
     const QModelIndex deviceRow = index.parent().isValid() ? index.parent() : index;
@@ -95,7 +95,7 @@ void OnvifClient::openImageSettings(const QPersistentModelIndex& row)
     if (!source.has_value())
         return;
     auto scratch = std::make_unique<ONVIF_DEVICE_EX>(imagingScratch(*record));
-    ImageSetting dialog(scratch.get(), this, Qt::WindowCloseButtonHint, *source);
+    ImageSetting dialog(scratch.get(), workers(), this, Qt::WindowCloseButtonHint, *source);
     // A remote dialog shows only once its reads brought the settings.
     if (dialog.waitForSettings())
         Prompt::exec(dialog);
@@ -108,12 +108,7 @@ void OnvifClient::slotPresetManager()
         return;
     const int slot = g_pDevData->getDeviceIndex(device);
     const uint64_t serial = device->store_serial;
-    bool changed = false;
-    {
-        PresetManager dialog(device, this, Qt::WindowCloseButtonHint);
-        Prompt::exec(dialog);
-        changed = dialog.changed;
-    }
+    const bool changed = openDeviceDialog<PresetManager>(this, device)->changed;
     // The tile showing the camera reloads its preset list.
     ONVIF_DEVICE_EX* stored = g_pDevData->deviceForSerial(slot, serial);
     if (!changed || stored == nullptr || widgetManager() == nullptr)
@@ -125,18 +120,10 @@ void OnvifClient::slotPresetManager()
 
 void OnvifClient::slotRelayOutputSetting()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    RelayOutputSetting dialog(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(dialog);
+    openDeviceDialog<RelayOutputSetting>(this, currentTreeDevice(*this));
 }
 
 void OnvifClient::slotAnalyticsSetting()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    AnalyticsSetting dialog(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(dialog);
+    openDeviceDialog<AnalyticsSetting>(this, currentTreeDevice(*this));
 }

@@ -12,7 +12,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_transfer_reads.h"
 #include "onvif/services/device/tds_req.h"
-#include "ui/config/current_device.h"
+#include "ui/main/current_device.h"
 #include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
 #include "ui/kit/prompt_start_folder.h"
@@ -33,7 +33,7 @@ struct Outcome {
 
 // Runs step on the device behind a modal progress box with text; downloads
 // (cancellable) get a Cancel button, which cuts the transfer through its gate.
-Outcome runWithProgress(QWidget* window, ONVIF_DEVICE_EX* device, const QString& text, DeviceCall::Kind kind,
+Outcome runWithProgress(OnvifClient* window, ONVIF_DEVICE_EX* device, const QString& text, DeviceCall::Kind kind,
     const DeviceCall::Step& step)
 {
     QProgressDialog progress(text, kind == DeviceCall::Read ? OnvifClient::tr("Cancel") : QString(), 0, 0, window);
@@ -46,7 +46,7 @@ Outcome runWithProgress(QWidget* window, ONVIF_DEVICE_EX* device, const QString&
         progress.setCancelButton(nullptr);
     progress.show();
 
-    DeviceCall call(device, window);
+    DeviceCall call(device, window->workers(), window);
     QObject::connect(&progress, &QProgressDialog::canceled, &call, &DeviceCall::cancelRead);
     Outcome outcome;
     outcome.ran = call.runAndWait(kind, step, [&outcome](bool ok, ONVIF_DEVICE_EX& working) {

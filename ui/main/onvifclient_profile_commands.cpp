@@ -5,10 +5,10 @@
 
 #include "app/device_data.h"
 #include "app/live_stream_select.h"
-#include "ui/config/current_device.h"
 #include "ui/devices/device_list_controller.h"
+#include "ui/main/current_device.h"
 #include "ui/devices/device_tree.h"
-#include "ui/kit/prompt.h"
+#include "ui/main/device_dialog_opener.h"
 #include "ui/profiles/audio_encoding_setting.h"
 #include "ui/profiles/channel_manager.h"
 #include "ui/profiles/encoding_setting.h"
@@ -66,14 +66,11 @@ void OnvifClient::slotVideoEncodingSetting()
     const bool media2 = profileDialogUsesMedia2(device);
     const int slot = g_pDevData->getDeviceIndex(device);
     const uint64_t serial = device->store_serial;
-    std::unique_ptr<EncodingSetting> dialog = media2
-        ? std::make_unique<EncodingSetting2>(device, this, Qt::WindowCloseButtonHint)
-        : std::make_unique<EncodingSetting>(device, this, Qt::WindowCloseButtonHint);
-    connect(dialog.get(), &EncodingSetting::encoderApplied, this,
-        [this, slot, serial, media2](const QString& token) { refreshAppliedEncoder(slot, serial, token, media2); });
-    Prompt::exec(*dialog);
-    const bool changed = dialog->changed;
-    dialog.reset();
+    const bool changed = openDeviceDialog<EncodingSetting, EncodingSetting2>(this, device, media2,
+        [this, slot, serial, media2](EncodingSetting& dialog) {
+            connect(&dialog, &EncodingSetting::encoderApplied, this,
+                [this, slot, serial, media2](const QString& token) { refreshAppliedEncoder(slot, serial, token, media2); });
+        })->changed;
     rereadAfterEncoderDialog(slot, serial, changed);
 }
 
@@ -84,12 +81,8 @@ void OnvifClient::slotAudioEncodingSetting()
         return;
     const int slot = g_pDevData->getDeviceIndex(device);
     const uint64_t serial = device->store_serial;
-    std::unique_ptr<AudioEncodingSetting> dialog = profileDialogUsesMedia2(device)
-        ? std::make_unique<AudioEncodingSetting2>(device, this, Qt::WindowCloseButtonHint)
-        : std::make_unique<AudioEncodingSetting>(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(*dialog);
-    const bool changed = dialog->changed;
-    dialog.reset();
+    const bool changed =
+        openDeviceDialog<AudioEncodingSetting, AudioEncodingSetting2>(this, device, profileDialogUsesMedia2(device))->changed;
     rereadAfterEncoderDialog(slot, serial, changed);
 }
 
@@ -98,10 +91,7 @@ void OnvifClient::slotOSDSetting()
     ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
     if (device == nullptr)
         return;
-    std::unique_ptr<OSDSetting> dialog = profileDialogUsesMedia2(device)
-        ? std::make_unique<OSDSetting2>(device, this, Qt::WindowCloseButtonHint)
-        : std::make_unique<OSDSetting>(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(*dialog);
+    openDeviceDialog<OSDSetting, OSDSetting2>(this, device, profileDialogUsesMedia2(device));
 }
 
 void OnvifClient::slotChannelManager()
@@ -113,12 +103,7 @@ void OnvifClient::slotChannelManager()
     const bool media2 = m_sysConfig.media2 && device->onvif_device.Capabilities.Media2.support;
     const int slot = g_pDevData->getDeviceIndex(device);
     const uint64_t serial = device->store_serial;
-    std::unique_ptr<ChannelManager> dialog = media2
-        ? std::make_unique<ChannelManager2>(device, this, Qt::WindowCloseButtonHint)
-        : std::make_unique<ChannelManager>(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(*dialog);
-    const bool changed = dialog->changed;
-    dialog.reset();
+    const bool changed = openDeviceDialog<ChannelManager, ChannelManager2>(this, device, media2)->changed;
     // Read again on a worker like after an encoder change: a running read takes
     // the mark, and the read keeps the current profile by token.
     rereadAfterEncoderDialog(slot, serial, changed);

@@ -65,17 +65,18 @@ struct AddOSD::Read {
     std::optional<onvif_OSDConfiguration> osd;
 };
 
-AddOSD::AddOSD(ONVIF_DEVICE_EX* device, const QString& token, QWidget* parent, Qt::WindowFlags flags)
-    : AddOSD(device, token, parent, flags, false)
+AddOSD::AddOSD(ONVIF_DEVICE_EX* device, const QString& token, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : AddOSD(device, token, workers, parent, flags, false)
 {
 }
 
-AddOSD::AddOSD(ONVIF_DEVICE_EX* device, const QString& token, QWidget* parent, Qt::WindowFlags flags, bool media2)
-    : DialogTitleBar(parent, flags), ui(new Ui_AddOSD), media2_(media2), context_(media2 ? "AddOSD2" : "AddOSD"),
+AddOSD::AddOSD(ONVIF_DEVICE_EX* device, const QString& token, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2)
+    : DeviceDialog(device, workers, parent, flags, media2 ? "AddOSD2" : "AddOSD", media2),
+      ui(new Ui_AddOSD),
       token_(token)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     tokens_ = currentProfileTokens(device);
     initDialog();
     connSignalSlot();
@@ -83,19 +84,9 @@ AddOSD::AddOSD(ONVIF_DEVICE_EX* device, const QString& token, QWidget* parent, Q
 
 AddOSD::~AddOSD() = default;
 
-AddOSD2::AddOSD2(ONVIF_DEVICE_EX* device, const QString& token, QWidget* parent, Qt::WindowFlags flags)
-    : AddOSD(device, token, parent, flags, true)
+AddOSD2::AddOSD2(ONVIF_DEVICE_EX* device, const QString& token, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : AddOSD(device, token, workers, parent, flags, true)
 {
-}
-
-QString AddOSD::text(const char* source) const
-{
-    return QCoreApplication::translate(context_, source);
-}
-
-bool AddOSD::isIdle() const
-{
-    return readDone_ && !call_->busy();
 }
 
 QString AddOSD::newToken()

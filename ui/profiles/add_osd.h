@@ -9,7 +9,7 @@
 #include "app/onvif_device_ex.h"
 #include "onvif/model/media_options_types.h"
 #include "onvif/model/onvif_osd_types.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QString>
 #include <QVariant>
@@ -17,19 +17,17 @@
 #include <memory>
 #include <optional>
 
-class DeviceCall;
 class QComboBox;
 class Ui_AddOSD;
 
-class AddOSD : public DialogTitleBar {
+class AddOSD : public DeviceDialog {
     Q_OBJECT
 
 public:
     // token empty: add a new OSD; else change the OSD with that token.
-    AddOSD(ONVIF_DEVICE_EX* device, const QString& token, QWidget* parent, Qt::WindowFlags flags);
+    AddOSD(ONVIF_DEVICE_EX* device, const QString& token, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~AddOSD() override;
 
-    bool isIdle() const;
     // Fills osd from the controls: 1 when complete, 0 when nothing may be sent
     // (the empty required control has the focus then).
     int getOSDConfiguration(onvif_OSDConfiguration* osd);
@@ -44,8 +42,7 @@ public slots:
     void slotTextTypeChanged(int index);
 
 protected:
-    AddOSD(ONVIF_DEVICE_EX* device, const QString& token, QWidget* parent, Qt::WindowFlags flags, bool media2);
-    QString text(const char* source) const;
+    AddOSD(ONVIF_DEVICE_EX* device, const QString& token, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2);
 
 private:
     struct Read;
@@ -63,19 +60,15 @@ private:
     bool modifyMode() const { return !token_.isEmpty(); }
 
     std::unique_ptr<Ui_AddOSD> ui;
-    std::unique_ptr<DeviceCall> call_;
-    bool media2_ = false;
-    const char* context_ = "AddOSD";
     QString token_;
     QString videoSourceConfigurationToken_; // of the loaded OSD
     CurrentProfileTokens tokens_;
     std::optional<onvif_OSDConfiguration> loaded_; // what the camera had (its colours go back)
-    bool readDone_ = false;
 };
 
 class AddOSD2 : public AddOSD {
     Q_OBJECT
 
 public:
-    AddOSD2(ONVIF_DEVICE_EX* device, const QString& token, QWidget* parent, Qt::WindowFlags flags);
+    AddOSD2(ONVIF_DEVICE_EX* device, const QString& token, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
 };

@@ -75,17 +75,17 @@ struct AudioEncodingSetting::Read {
     std::optional<onvif_AudioEncoder2Configuration> config2;
 };
 
-AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : AudioEncodingSetting(device, parent, flags, false)
+AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : AudioEncodingSetting(device, workers, parent, flags, false)
 {
 }
 
-AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2)
-    : DialogTitleBar(parent, flags), ui(new Ui_AudioEncodingSetting), media2_(media2),
-      context_(media2 ? "AudioEncodingSetting2" : "AudioEncodingSetting")
+AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2)
+    : DeviceDialog(device, workers, parent, flags, media2 ? "AudioEncodingSetting2" : "AudioEncodingSetting", media2),
+      ui(new Ui_AudioEncodingSetting)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     tokens_ = currentProfileTokens(device);
     initDialog();
     connSignalSlot();
@@ -93,28 +93,9 @@ AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, QWidget* par
 
 AudioEncodingSetting::~AudioEncodingSetting() = default;
 
-AudioEncodingSetting2::AudioEncodingSetting2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : AudioEncodingSetting(device, parent, flags, true)
+AudioEncodingSetting2::AudioEncodingSetting2(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : AudioEncodingSetting(device, workers, parent, flags, true)
 {
-}
-
-QString AudioEncodingSetting::text(const char* source) const
-{
-    return QCoreApplication::translate(context_, source);
-}
-
-bool AudioEncodingSetting::isIdle() const
-{
-    return readDone_ && !call_->busy();
-}
-
-void AudioEncodingSetting::warn(const QString& title, const QString& message)
-{
-    PromptRequest request;
-    request.title = title;
-    request.text = message;
-    request.textFormat = Qt::PlainText;
-    Prompt::message(this, request);
 }
 
 void AudioEncodingSetting::initDialog()

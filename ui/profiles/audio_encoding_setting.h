@@ -6,7 +6,7 @@
 #include "app/current_profile_tokens.h"
 #include "app/onvif_device_ex.h"
 #include "onvif/model/onvif_media2_types.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QString>
 
@@ -14,22 +14,19 @@
 #include <optional>
 #include <vector>
 
-class DeviceCall;
 class Ui_AudioEncodingSetting;
 
-class AudioEncodingSetting : public DialogTitleBar {
+class AudioEncodingSetting : public DeviceDialog {
     Q_OBJECT
 
 public:
     enum ApplyOutcome { NothingToSend, Sent, Refused };
 
-    AudioEncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~AudioEncodingSetting() override;
 
     bool changed = false;
 
-    bool isMedia2() const { return media2_; }
-    bool isIdle() const;
     bool readFailed() const { return readFailed_; }
 
     // One encoder as offered: its name, and its values in the camera's order.
@@ -49,8 +46,7 @@ public slots:
     void slotEncoderChanged(int index);
 
 protected:
-    AudioEncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2);
-    QString text(const char* source) const;
+    AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2);
 
 private:
     struct Read;
@@ -59,16 +55,11 @@ private:
     void connSignalSlot();
     void startRead();
     void readEnded(bool ok, const Read& read, const QString& reason);
-    void warn(const QString& title, const QString& message);
     void setEncoderCurrentIndex();
     const Offer* offerFor(int index) const;
 
     std::unique_ptr<Ui_AudioEncodingSetting> ui;
-    std::unique_ptr<DeviceCall> call_;
-    bool media2_ = false;
-    bool readDone_ = false;
     bool readFailed_ = false;
-    const char* context_ = "AudioEncodingSetting";
     CurrentProfileTokens tokens_;
     std::vector<Offer> offers_;
     std::optional<onvif_AudioEncoderConfiguration> config_;
@@ -79,5 +70,5 @@ class AudioEncodingSetting2 : public AudioEncodingSetting {
     Q_OBJECT
 
 public:
-    AudioEncodingSetting2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    AudioEncodingSetting2(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
 };

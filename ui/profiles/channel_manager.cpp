@@ -55,39 +55,28 @@ constexpr int kFixedRole = Qt::UserRole + 1;
 
 } // namespace
 
-ChannelManager::ChannelManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : ChannelManager(device, parent, flags, false)
+ChannelManager::ChannelManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : ChannelManager(device, workers, parent, flags, false)
 {
 }
 
-ChannelManager::ChannelManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2)
-    : DialogTitleBar(parent, flags), ui(new Ui_ChannelManager), calls_(Calls::make(media2)), media2_(media2),
-      context_(media2 ? "ChannelManager2" : "ChannelManager")
+ChannelManager::ChannelManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2)
+    : DeviceDialog(device, workers, parent, flags, media2 ? "ChannelManager2" : "ChannelManager", media2),
+      ui(new Ui_ChannelManager), calls_(Calls::make(media2))
 {
     // The camera is asked first: its answer travels while the form is built.
-    call_ = std::make_unique<DeviceCall>(device, this);
     startOpening();
     ui->setupUi(this);
-    call_->setStatusLabel(ui->labStatus);
+    setStatusLabel(ui->labStatus);
     initDialog();
     connSignalSlot();
 }
 
 ChannelManager::~ChannelManager() = default;
 
-ChannelManager2::ChannelManager2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : ChannelManager(device, parent, flags, true)
+ChannelManager2::ChannelManager2(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : ChannelManager(device, workers, parent, flags, true)
 {
-}
-
-QString ChannelManager::text(const char* source) const
-{
-    return QCoreApplication::translate(context_, source);
-}
-
-bool ChannelManager::isIdle() const
-{
-    return opened_ && !call_->busy();
 }
 
 ProfileTreeEntries ChannelManager::entries() const
@@ -96,7 +85,7 @@ ProfileTreeEntries ChannelManager::entries() const
     // completion (also on this thread) replaces them.
     ONVIF_DEVICE_EX* record = call_->record();
     ONVIF_DEVICE* dev = record != nullptr ? &record->onvif_device : nullptr;
-    return ProfileTreeEntries(context_, dev != nullptr ? dev->VideoSources : nullptr,
+    return ProfileTreeEntries(textContext(), dev != nullptr ? dev->VideoSources : nullptr,
         dev != nullptr ? dev->AudioSources : nullptr, dev != nullptr ? dev->PTZNodes : nullptr);
 }
 
@@ -188,15 +177,6 @@ void ChannelManager::addMetadataConfiguration(const onvif_MetadataConfiguration*
     forward(&ProfileTreeEntries::addMetadataConfiguration, record, parent);
 }
 
-void ChannelManager::warn(const QString& title, const QString& message)
-{
-    PromptRequest request;
-    request.title = title;
-    request.text = message;
-    request.textFormat = Qt::PlainText;
-    Prompt::message(this, request);
-}
-
 void ChannelManager::initDialog()
 {
     ui->stackedWidget->setCurrentIndex(0);
@@ -205,7 +185,7 @@ void ChannelManager::initDialog()
     ui->treeWidget->setHeaderLabels({text("Key"), text("Details")});
     ui->treeWidget->setColumnWidth(0, 300);
     ui->btnEditApply->setEnabled(false);
-    setBusy(!opened_);
+    setBusy(!readDone_);
 }
 
 void ChannelManager::connSignalSlot()
@@ -242,7 +222,7 @@ void ChannelManager::startOpening()
             return true;
         },
         [this, read](bool, ONVIF_DEVICE_EX&) {
-            opened_ = true;
+            readDone_ = true;
             setBusy(false);
             if (read->profiles.ok)
                 showProfiles(std::shared_ptr<const Profiles>(read, &read->profiles));
@@ -251,7 +231,7 @@ void ChannelManager::startOpening()
             emit callEnded();
         });
     if (!started)
-        opened_ = true;
+        readDone_ = true;
 }
 
 void ChannelManager::fillCombo(QComboBox* box, const QList<NamedToken>& items)

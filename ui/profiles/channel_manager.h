@@ -7,8 +7,8 @@
 #pragma once
 
 #include "app/onvif_device_ex.h"
-#include "ui/kit/dialog_title_bar.h"
-#include "ui/profiles/channel_manager_calls.h"
+#include "ui/kit/device_dialog.h"
+#include "app/channel_manager_calls.h"
 #include "ui/profiles/profile_tree_entries.h"
 
 #include <QHash>
@@ -17,24 +17,21 @@
 #include <array>
 #include <memory>
 
-class DeviceCall;
 class QComboBox;
 class QTreeWidgetItem;
 class Ui_ChannelManager;
 
-class ChannelManager : public DialogTitleBar {
+class ChannelManager : public DeviceDialog {
     Q_OBJECT
 
 public:
-    ChannelManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    ChannelManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~ChannelManager() override;
 
     // Set once a create, delete or edit apply reached the camera; never cleared.
     bool changed = false;
 
-    bool isMedia2() const { return media2_; }
     // The opening read has ended and no camera call runs.
-    bool isIdle() const;
     // The edit page holds a profile the camera answered with.
     bool editPageRead() const { return editRead_; }
     // Builds the rows of every profile not expanded yet (a profile's rows are made
@@ -56,8 +53,7 @@ public slots:
     void slotEditCancel();
 
 protected:
-    ChannelManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2);
-    QString text(const char* source) const;
+    ChannelManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2);
 
     void addChannel(const ONVIF_PROFILE& profile);
     void addChannel(const onvif_MediaProfile& profile);
@@ -113,19 +109,14 @@ private:
     // Asks before a delete (default No); a fixed profile is refused with a box.
     bool confirmDelete(const QTreeWidgetItem& profile);
     void setBusy(bool busy);
-    void warn(const QString& title, const QString& message);
     // One entry of the shared builder, filled from record under parent.
     template <typename Record>
     void forward(void (ProfileTreeEntries::*entry)(const Record&, QTreeWidgetItem*) const, const Record* record,
         QTreeWidgetItem* parent) const;
 
     std::unique_ptr<Ui_ChannelManager> ui;
-    std::unique_ptr<DeviceCall> call_;
     // Shared with the steps: a cut read may still run after the dialog is gone.
     std::shared_ptr<const channels::Calls> calls_;
-    bool media2_ = false;
-    const char* context_ = "ChannelManager";
-    bool opened_ = false;
     // The profiles of the last read whose rows are not built yet, by their item, and
     // the reply they point into.
     struct PendingProfile {
@@ -143,7 +134,7 @@ class ChannelManager2 : public ChannelManager {
     Q_OBJECT
 
 public:
-    ChannelManager2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    ChannelManager2(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
 
     using ChannelManager::addAudioEncoder2Configuration;
     using ChannelManager::addVideoEncoder2Configuration;

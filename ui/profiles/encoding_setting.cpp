@@ -61,17 +61,17 @@ struct EncodingSetting::Read {
     std::optional<onvif_VideoEncoder2Configuration> config2;
 };
 
-EncodingSetting::EncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : EncodingSetting(device, parent, flags, false)
+EncodingSetting::EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : EncodingSetting(device, workers, parent, flags, false)
 {
 }
 
-EncodingSetting::EncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2)
-    : DialogTitleBar(parent, flags), ui(new Ui_EncodingSetting), media2_(media2),
-      context_(media2 ? "EncodingSetting2" : "EncodingSetting")
+EncodingSetting::EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2)
+    : DeviceDialog(device, workers, parent, flags, media2 ? "EncodingSetting2" : "EncodingSetting", media2),
+      ui(new Ui_EncodingSetting)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     tokens_ = currentProfileTokens(device);
     initDialog();
     connSignalSlot();
@@ -79,28 +79,9 @@ EncodingSetting::EncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::W
 
 EncodingSetting::~EncodingSetting() = default;
 
-EncodingSetting2::EncodingSetting2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : EncodingSetting(device, parent, flags, true)
+EncodingSetting2::EncodingSetting2(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : EncodingSetting(device, workers, parent, flags, true)
 {
-}
-
-QString EncodingSetting::text(const char* source) const
-{
-    return QCoreApplication::translate(context_, source);
-}
-
-bool EncodingSetting::isIdle() const
-{
-    return readDone_ && !call_->busy();
-}
-
-void EncodingSetting::warn(const QString& title, const QString& message)
-{
-    PromptRequest request;
-    request.title = title;
-    request.text = message;
-    request.textFormat = Qt::PlainText; // the reason is the camera's text
-    Prompt::message(this, request);
 }
 
 void EncodingSetting::initDialog()

@@ -9,7 +9,7 @@
 #include "app/onvif_device_ex.h"
 #include "onvif/services/media/trt_res.h"
 #include "onvif/model/onvif_media2_types.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QString>
 #include <QVariant>
@@ -18,25 +18,21 @@
 #include <optional>
 #include <vector>
 
-class DeviceCall;
 class Ui_EncodingSetting;
 
-class EncodingSetting : public DialogTitleBar {
+class EncodingSetting : public DeviceDialog {
     Q_OBJECT
 
 public:
     // What the last Apply did (the tool prints it).
     enum ApplyOutcome { NothingToSend, Sent, Refused };
 
-    EncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~EncodingSetting() override;
 
     // Set after every configuration the camera took; read by the window after exec().
     bool changed = false;
 
-    bool isMedia2() const { return media2_; }
-    // The reads ended (with or without success) and no call runs.
-    bool isIdle() const;
     bool readFailed() const { return readFailed_; }
 
 signals:
@@ -52,9 +48,7 @@ public slots:
     void slotEncoderChanged(int index);
 
 protected:
-    EncodingSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2);
-    // A message in the translation context of the dialog's own class.
-    QString text(const char* source) const;
+    EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2);
 
 private:
     struct Read;
@@ -63,7 +57,6 @@ private:
     void connSignalSlot();
     void startRead();
     void readEnded(bool ok, const Read& read, const QString& reason);
-    void warn(const QString& title, const QString& message);
 
     // Media
     void fillMedia();
@@ -86,9 +79,6 @@ private:
     void setEncoderCurrentIndex();
 
     std::unique_ptr<Ui_EncodingSetting> ui;
-    std::unique_ptr<DeviceCall> call_;
-    bool media2_ = false;
-    bool readDone_ = false;
     bool readFailed_ = false;
     CurrentProfileTokens tokens_;
     trt_GetVideoEncoderConfigurationOptions_RES options_ {};
@@ -97,12 +87,11 @@ private:
     std::optional<onvif_VideoEncoder2Configuration> config2_;
     int profileListEncoding_ = -1; // the Media encoding the profile list was filled for
     int qualityShown_ = 0; // the quality shown at opening; untouched keeps the camera's
-    const char* context_ = "EncodingSetting";
 };
 
 class EncodingSetting2 : public EncodingSetting {
     Q_OBJECT
 
 public:
-    EncodingSetting2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    EncodingSetting2(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
 };

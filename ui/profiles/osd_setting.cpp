@@ -47,36 +47,26 @@ constexpr int kTokenColumn = 3;
 
 } // namespace
 
-OSDSetting::OSDSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : OSDSetting(device, parent, flags, false)
+OSDSetting::OSDSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : OSDSetting(device, workers, parent, flags, false)
 {
 }
 
-OSDSetting::OSDSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2)
-    : DialogTitleBar(parent, flags), ui(new Ui_OSDSetting), media2_(media2),
-      context_(media2 ? "OSDSetting2" : "OSDSetting")
+OSDSetting::OSDSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2)
+    : DeviceDialog(device, workers, parent, flags, media2 ? "OSDSetting2" : "OSDSetting", media2),
+      ui(new Ui_OSDSetting)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    setStatusLabel(ui->labStatus);
     initDialog();
     connSignalSlot();
 }
 
 OSDSetting::~OSDSetting() = default;
 
-OSDSetting2::OSDSetting2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
-    : OSDSetting(device, parent, flags, true)
+OSDSetting2::OSDSetting2(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
+    : OSDSetting(device, workers, parent, flags, true)
 {
-}
-
-QString OSDSetting::text(const char* source) const
-{
-    return QCoreApplication::translate(context_, source);
-}
-
-bool OSDSetting::busy() const
-{
-    return call_->busy();
 }
 
 void OSDSetting::initDialog()
@@ -198,8 +188,8 @@ void OSDSetting::runEditor(const QString& token)
     if (device == nullptr)
         return;
     std::unique_ptr<AddOSD> editor = media2_
-        ? std::make_unique<AddOSD2>(device, token, this, Qt::WindowCloseButtonHint)
-        : std::make_unique<AddOSD>(device, token, this, Qt::WindowCloseButtonHint);
+        ? std::make_unique<AddOSD2>(device, token, call_->workers(), this, Qt::WindowCloseButtonHint)
+        : std::make_unique<AddOSD>(device, token, call_->workers(), this, Qt::WindowCloseButtonHint);
     if (Prompt::exec(*editor) == QDialog::Accepted) {
         editor.reset();
         refreshOSDTable();

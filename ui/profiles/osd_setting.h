@@ -6,24 +6,22 @@
 
 #include "app/onvif_device_ex.h"
 #include "onvif/model/onvif_osd_types.h"
-#include "ui/kit/dialog_title_bar.h"
+#include "ui/kit/device_dialog.h"
 
 #include <QString>
 
 #include <memory>
 #include <vector>
 
-class DeviceCall;
 class Ui_OSDSetting;
 
-class OSDSetting : public DialogTitleBar {
+class OSDSetting : public DeviceDialog {
     Q_OBJECT
 
 public:
-    OSDSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    OSDSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~OSDSetting() override;
 
-    bool isIdle() const { return readDone_ && !busy(); }
     void refreshOSDTable();
     void addOSD(const onvif_OSDConfiguration* osd);
     void initOSDs(const std::vector<onvif_OSDConfiguration>& osds);
@@ -40,27 +38,21 @@ public slots:
     void slotDelete();
 
 protected:
-    OSDSetting(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags, bool media2);
-    QString text(const char* source) const;
+    OSDSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2);
 
 private:
     void initDialog();
     void initOSDTable();
     void connSignalSlot();
-    bool busy() const;
     void runEditor(const QString& token);
     QString currentToken() const;
 
     std::unique_ptr<Ui_OSDSetting> ui;
-    std::unique_ptr<DeviceCall> call_;
-    bool media2_ = false;
-    bool readDone_ = false;
-    const char* context_ = "OSDSetting";
 };
 
 class OSDSetting2 : public OSDSetting {
     Q_OBJECT
 
 public:
-    OSDSetting2(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    OSDSetting2(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
 };

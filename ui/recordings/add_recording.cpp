@@ -20,12 +20,12 @@ constexpr int kSecondsPerDay = 86400;
 
 } // namespace
 
-AddRecording::AddRecording(ONVIF_DEVICE_EX* device, const RecordingParams& params, QWidget* parent,
+AddRecording::AddRecording(ONVIF_DEVICE_EX* device, const RecordingParams& params, WorkerRegistry& workers, QWidget* parent,
     Qt::WindowFlags flags)
     : DialogTitleBar(parent, flags), ui(new Ui_AddRecording), params_(params)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    call_ = std::make_unique<DeviceCall>(device, workers, this, ui->labStatus);
     initDialog();
     connSignalSlot();
 }

@@ -5,18 +5,19 @@
 
 #include "app/onvif_device_ex.h"
 #include "ui/kit/dialog_title_bar.h"
-#include "ui/recordings/recording_params.h"
+#include "app/recording_params.h"
 
 #include <memory>
 
 class DeviceCall;
+class WorkerRegistry;
 class Ui_AddRecording;
 
 class AddRecording : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    AddRecording(ONVIF_DEVICE_EX* device, const RecordingParams& params, QWidget* parent, Qt::WindowFlags flags);
+    AddRecording(ONVIF_DEVICE_EX* device, const RecordingParams& params, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~AddRecording() override;
 
     // The retention shown, in seconds (days and time of day).

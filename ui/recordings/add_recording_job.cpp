@@ -35,14 +35,14 @@ QByteArray currentToken(const QComboBox* box)
 
 } // namespace
 
-AddRecordingJob::AddRecordingJob(ONVIF_DEVICE_EX* device, const RecordingJobParams& params, QWidget* parent,
+AddRecordingJob::AddRecordingJob(ONVIF_DEVICE_EX* device, const RecordingJobParams& params, WorkerRegistry& workers, QWidget* parent,
     Qt::WindowFlags flags)
     : DialogTitleBar(parent, flags), ui(new Ui_AddRecordingJob), params_(params)
 {
     ui->setupUi(this);
-    recordingCall_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
-    sourceCall_ = std::make_unique<DeviceCall>(device, this);
-    writeCall_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    recordingCall_ = std::make_unique<DeviceCall>(device, workers, this, ui->labStatus);
+    sourceCall_ = std::make_unique<DeviceCall>(device, workers, this);
+    writeCall_ = std::make_unique<DeviceCall>(device, workers, this, ui->labStatus);
     connect(recordingCall_.get(), &DeviceCall::ended, this, &AddRecordingJob::listsRead);
     connect(sourceCall_.get(), &DeviceCall::ended, this, &AddRecordingJob::listsRead);
     initDialog();

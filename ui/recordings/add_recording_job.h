@@ -8,7 +8,7 @@
 #include "app/onvif_device_ex.h"
 #include "onvif/model/onvif_recording_types.h"
 #include "ui/kit/dialog_title_bar.h"
-#include "ui/recordings/recording_params.h"
+#include "app/recording_params.h"
 
 #include <QByteArray>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 class DeviceCall;
+class WorkerRegistry;
 class QComboBox;
 class Ui_AddRecordingJob;
 
@@ -26,7 +27,7 @@ public:
     static constexpr const char* kProfileType = "http://www.onvif.org/ver10/schema/Profile";
     static constexpr const char* kReceiverType = "http://www.onvif.org/ver10/schema/Receiver";
 
-    AddRecordingJob(ONVIF_DEVICE_EX* device, const RecordingJobParams& params, QWidget* parent, Qt::WindowFlags flags);
+    AddRecordingJob(ONVIF_DEVICE_EX* device, const RecordingJobParams& params, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~AddRecordingJob() override;
 
     // The configuration the controls describe, on top of the one last read.

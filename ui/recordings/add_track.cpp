@@ -20,12 +20,12 @@ constexpr int kDescriptionBytes = 99;
 
 } // namespace
 
-AddTrack::AddTrack(ONVIF_DEVICE_EX* device, const TrackParams& params, QWidget* parent, Qt::WindowFlags flags)
+AddTrack::AddTrack(ONVIF_DEVICE_EX* device, const TrackParams& params, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
     : DialogTitleBar(parent, flags), ui(new Ui_AddTrack), params_(params)
 {
     ui->setupUi(this);
     ui->btnAdd->setAutoDefault(false);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    call_ = std::make_unique<DeviceCall>(device, workers, this, ui->labStatus);
     initDialog();
     connSignalSlot();
 }

@@ -5,18 +5,19 @@
 
 #include "app/onvif_device_ex.h"
 #include "ui/kit/dialog_title_bar.h"
-#include "ui/recordings/recording_params.h"
+#include "app/recording_params.h"
 
 #include <memory>
 
 class DeviceCall;
+class WorkerRegistry;
 class Ui_AddTrack;
 
 class AddTrack : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    AddTrack(ONVIF_DEVICE_EX* device, const TrackParams& params, QWidget* parent, Qt::WindowFlags flags);
+    AddTrack(ONVIF_DEVICE_EX* device, const TrackParams& params, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~AddTrack() override;
 
 public slots:

@@ -5,8 +5,9 @@
 
 #include "app/device_data.h"
 #include "app/play_stream_url.h"
-#include "ui/config/current_device.h"
+#include "ui/main/current_device.h"
 #include "ui/kit/prompt.h"
+#include "ui/kit/raise_or_create.h"
 #include "ui/recordings/recording_replay.h"
 
 void OnvifClient::slotRecordingReplay()
@@ -17,25 +18,21 @@ void OnvifClient::slotRecordingReplay()
     const QStringList loginHosts = PlayStreamUrl::loginHosts(device,
         g_pDevData != nullptr ? g_pDevData->lanAddresses(device) : DeviceData::LanAddresses());
     if (device->is_p2p != 0) {
-        RecordingReplay dialog(&device->onvif_device, device, nullptr, Qt::WindowFlags());
+        RecordingReplay dialog(&device->onvif_device, device, workers(), nullptr, Qt::WindowFlags());
         dialog.setLoginHosts(loginHosts);
         Prompt::exec(dialog);
         return;
     }
-    if (!m_replayWindow.isNull()) {
-        if (m_replaySerial == device->store_serial && m_replayWindow->deviceEx() == device) {
-            m_replayWindow->raise();
-            m_replayWindow->activateWindow();
-            return;
-        }
+    // Another device's replay window gives way.
+    if (!m_replayWindow.isNull() && (m_replaySerial != device->store_serial || m_replayWindow->deviceEx() != device))
         closeReplayWindowFor(nullptr);
-    }
-    auto* window = new RecordingReplay(&device->onvif_device, device, this, Qt::WindowFlags());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setLoginHosts(loginHosts);
-    m_replayWindow = window;
-    m_replaySerial = device->store_serial;
-    window->show();
+    raiseOrCreate(m_replayWindow, [&] {
+        auto* window = new RecordingReplay(&device->onvif_device, device, workers(), this, Qt::WindowFlags());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setLoginHosts(loginHosts);
+        m_replaySerial = device->store_serial;
+        return window;
+    });
 }
 
 void OnvifClient::closeReplayWindowFor(const ONVIF_DEVICE_EX* device)

@@ -3,33 +3,27 @@
 // agent cannot be managed this way yet and says so.
 #include "ui/main/onvifclient.h"
 
-#include "ui/config/current_device.h"
-#include "ui/kit/prompt.h"
+#include "ui/main/current_device.h"
+#include "ui/main/device_dialog_opener.h"
 #include "ui/recordings/receiver_manager.h"
 #include "ui/recordings/recording_control.h"
 
 void OnvifClient::slotRecordingControl()
 {
     ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    if (device->is_p2p != 0) {
+    if (device != nullptr && device->is_p2p != 0) {
         reportNotAvailable(tr("Recording control of a remote device"));
         return;
     }
-    RecordingControl dialog(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(dialog);
+    openDeviceDialog<RecordingControl>(this, device);
 }
 
 void OnvifClient::slotReceiverManager()
 {
     ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    if (device->is_p2p != 0) {
+    if (device != nullptr && device->is_p2p != 0) {
         reportNotAvailable(tr("Receiver manager of a remote device"));
         return;
     }
-    ReceiverManager dialog(device, this, Qt::WindowCloseButtonHint);
-    Prompt::exec(dialog);
+    openDeviceDialog<ReceiverManager>(this, device);
 }

@@ -30,11 +30,11 @@ QString reasonOf(ONVIF_DEVICE_EX& working)
 
 } // namespace
 
-ReceiverManager::ReceiverManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
+ReceiverManager::ReceiverManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
     : DialogTitleBar(parent, flags), ui(new Ui_ReceiverManager)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
+    call_ = std::make_unique<DeviceCall>(device, workers, this, ui->labStatus);
     connect(call_.get(), &DeviceCall::ended, this, [this] {
         for (QPushButton* button : {ui->btnCreate, ui->btnModify, ui->btnDelete})
             button->setEnabled(true);

@@ -15,13 +15,14 @@
 #include <optional>
 
 class DeviceCall;
+class WorkerRegistry;
 class Ui_ReceiverManager;
 
 class ReceiverManager : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    ReceiverManager(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    ReceiverManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~ReceiverManager() override;
 
     void refreshReceiverTable();

@@ -14,7 +14,7 @@
 #include "ui/recordings/add_recording_job.h"
 #include "ui/recordings/add_track.h"
 #include "ui/recordings/editor_checks.h"
-#include "ui/recordings/recording_params.h"
+#include "app/recording_params.h"
 #include "ui_RecordingControl.h"
 
 #include <QTableWidget>
@@ -48,12 +48,12 @@ QString cellText(const QTableWidget* table, int row, int column)
 
 } // namespace
 
-RecordingControl::RecordingControl(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags)
+RecordingControl::RecordingControl(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags)
     : DialogTitleBar(parent, flags), ui(new Ui_RecordingControl), device_(device)
 {
     ui->setupUi(this);
-    call_ = std::make_unique<DeviceCall>(device, this, ui->labStatus);
-    trackCall_ = std::make_unique<DeviceCall>(device, this);
+    call_ = std::make_unique<DeviceCall>(device, workers, this, ui->labStatus);
+    trackCall_ = std::make_unique<DeviceCall>(device, workers, this);
     connect(call_.get(), &DeviceCall::ended, this, &RecordingControl::updateButtons);
     connect(call_.get(), &DeviceCall::ended, this, &RecordingControl::callEnded);
     connect(trackCall_.get(), &DeviceCall::ended, this, &RecordingControl::callEnded);
@@ -265,7 +265,7 @@ void RecordingControl::slotAddRecording()
     if (call_->busy())
         return;
     RecordingParams params;
-    AddRecording editor(device_, params, this, Qt::WindowCloseButtonHint);
+    AddRecording editor(device_, params, call_->workers(), this, Qt::WindowCloseButtonHint);
     if (Prompt::exec(editor) == QDialog::Accepted)
         refreshRecordings();
 }
@@ -285,7 +285,7 @@ void RecordingControl::slotModifyRecording()
     params.address = cellText(table, row, 8);
     params.content = cellText(table, row, 9);
     params.maxRetentionTime = cellText(table, row, 10);
-    AddRecording editor(device_, params, this, Qt::WindowCloseButtonHint);
+    AddRecording editor(device_, params, call_->workers(), this, Qt::WindowCloseButtonHint);
     if (Prompt::exec(editor) == QDialog::Accepted)
         refreshRecordings();
 }
@@ -322,7 +322,7 @@ void RecordingControl::slotAddTrack()
         return;
     TrackParams params;
     params.recordingToken = rowToken(ui->tableRecording, row);
-    AddTrack editor(device_, params, this, Qt::WindowCloseButtonHint);
+    AddTrack editor(device_, params, call_->workers(), this, Qt::WindowCloseButtonHint);
     if (Prompt::exec(editor) == QDialog::Accepted)
         refreshTracks(params.recordingToken);
 }
@@ -338,7 +338,7 @@ void RecordingControl::slotModifyTrack()
     params.trackToken = rowToken(ui->tableTrack, trackRow);
     params.trackType = cellText(ui->tableTrack, trackRow, 1);
     params.description = cellText(ui->tableTrack, trackRow, 4);
-    AddTrack editor(device_, params, this, Qt::WindowCloseButtonHint);
+    AddTrack editor(device_, params, call_->workers(), this, Qt::WindowCloseButtonHint);
     if (Prompt::exec(editor) == QDialog::Accepted)
         refreshTracks(params.recordingToken);
 }
@@ -375,7 +375,7 @@ void RecordingControl::slotAddRecordingJob()
     if (call_->busy())
         return;
     RecordingJobParams params;
-    AddRecordingJob editor(device_, params, this, Qt::WindowCloseButtonHint);
+    AddRecordingJob editor(device_, params, call_->workers(), this, Qt::WindowCloseButtonHint);
     if (Prompt::exec(editor) == QDialog::Accepted)
         refreshRecordingJobs();
 }
@@ -401,7 +401,7 @@ void RecordingControl::slotModifyRecordingJob()
         if (config.SourceCount > 0)
             params.sourceToken = tokenBytes(config.Source[0].SourceToken.Token);
     }
-    AddRecordingJob editor(device_, params, this, Qt::WindowCloseButtonHint);
+    AddRecordingJob editor(device_, params, call_->workers(), this, Qt::WindowCloseButtonHint);
     if (Prompt::exec(editor) == QDialog::Accepted)
         refreshRecordingJobs();
 }

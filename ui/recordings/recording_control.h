@@ -17,6 +17,7 @@
 #include <vector>
 
 class DeviceCall;
+class WorkerRegistry;
 class QTableWidget;
 class QTableWidgetItem;
 class Ui_RecordingControl;
@@ -26,7 +27,7 @@ class RecordingControl : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    RecordingControl(ONVIF_DEVICE_EX* device, QWidget* parent, Qt::WindowFlags flags);
+    RecordingControl(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~RecordingControl() override;
 
     // Empty a table and fill it again from the device.

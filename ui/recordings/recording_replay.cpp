@@ -40,7 +40,7 @@ QDateTime fromSecs(qint64 t)
 
 } // namespace
 
-RecordingReplay::RecordingReplay(ONVIF_DEVICE* device, ONVIF_DEVICE_EX* deviceEx, QWidget* parent,
+RecordingReplay::RecordingReplay(ONVIF_DEVICE* device, ONVIF_DEVICE_EX* deviceEx, WorkerRegistry& workers, QWidget* parent,
     Qt::WindowFlags flags, const ReplayTiming& timing)
     : DialogTitleBar(parent, flags), ui(new Ui_RecordingReplay), m_device(device), m_deviceEx(deviceEx),
       m_timing(timing), m_isLocal(systemIsLocalHost())
@@ -58,7 +58,7 @@ RecordingReplay::RecordingReplay(ONVIF_DEVICE* device, ONVIF_DEVICE_EX* deviceEx
         if (d.timeout < 1 || d.timeout >= 5000)
             d.timeout = m_timing.copyTimeoutMs;
         m_device = &d;
-        m_call = std::make_unique<DeviceCall>(deviceEx, this);
+        m_call = std::make_unique<DeviceCall>(deviceEx, workers, this);
     }
     ui->setupUi(this);
     initDialog();

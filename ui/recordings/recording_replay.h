@@ -9,7 +9,7 @@
 #include "onvif/services/search/tse_res.h"
 #include "ui/kit/dialog_title_bar.h"
 #include "app/replay_address.h"
-#include "ui/recordings/replay_timing.h"
+#include "app/replay_timing.h"
 
 #include <QDate>
 #include <QStringList>
@@ -19,6 +19,7 @@
 #include <memory>
 
 class DeviceCall;
+class WorkerRegistry;
 class QPushButton;
 class QTableWidgetItem;
 class ReplayVideoWidget;
@@ -28,7 +29,7 @@ class RecordingReplay : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    RecordingReplay(ONVIF_DEVICE* device, ONVIF_DEVICE_EX* deviceEx, QWidget* parent, Qt::WindowFlags flags,
+    RecordingReplay(ONVIF_DEVICE* device, ONVIF_DEVICE_EX* deviceEx, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags,
         const ReplayTiming& timing = ReplayTiming());
     ~RecordingReplay() override;
 

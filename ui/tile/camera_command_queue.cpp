@@ -10,7 +10,7 @@
 
 struct CameraCommandQueue::Command {
     std::unique_ptr<DeviceCall> call;
-    QPointer<QWidget> window; // where the call's workers live
+    QPointer<QObject> workersOwner; // where the call's workers live
     QPointer<QObject> receiver;
     Step step;
     Done done;
@@ -26,12 +26,29 @@ QueueMap& queues()
     return map;
 }
 
+struct Workers {
+    WorkerRegistry* registry = nullptr;
+    QPointer<QObject> owner;
+};
+
+Workers& workers()
+{
+    static Workers held;
+    return held;
+}
+
 QString cameraKey(const QString& host, int port)
 {
     return host + QLatin1Char('\n') + QString::number(port);
 }
 
 } // namespace
+
+void CameraCommandQueue::setWorkers(WorkerRegistry* registry, QObject* owner)
+{
+    workers().registry = registry;
+    workers().owner = owner;
+}
 
 std::shared_ptr<CameraCommandQueue> CameraCommandQueue::forCamera(const QString& host, int port)
 {
@@ -62,8 +79,11 @@ bool CameraCommandQueue::enqueue(ONVIF_DEVICE_EX* device, QWidget* receiver, Ste
         return false;
     }
     auto command = std::make_unique<Command>();
-    command->window = receiver->window();
-    command->call = std::make_unique<DeviceCall>(device, command->window.data());
+    Workers& held = workers();
+    const bool ownWorkers = held.registry != nullptr && !held.owner.isNull();
+    command->workersOwner = ownWorkers ? held.owner.data() : nullptr;
+    command->call = std::make_unique<DeviceCall>(device,
+        ownWorkers ? *held.registry : DeviceCall::fallbackWorkers(), receiver->window());
     command->receiver = receiver;
     command->step = std::move(step);
     command->done = std::move(done);
@@ -87,7 +107,7 @@ void CameraCommandQueue::startNext()
         waiting_.pop_front();
         // The window whose workers the call would use has closed (the application
         // is ending): nothing runs now. Workers kept for windowless widgets stay.
-        if (command->window.isNull() && !command->call->onFallbackWorkers()) {
+        if (command->workersOwner.isNull() && !command->call->onFallbackWorkers()) {
             notSent(*command);
             continue;
         }

@@ -31,6 +31,11 @@ public:
     // error text, or that the command was never sent).
     using Done = std::function<void(bool ok, const QString& reason)>;
 
+    // The workers every camera command runs on and the object that owns them (the
+    // main window sets its own while it lives); with none, commands run on
+    // DeviceCall::fallbackWorkers() (tiles without a window: tests, tools).
+    static void setWorkers(WorkerRegistry* registry, QObject* owner);
+
     // The queue of the camera at host:port; made on first use, kept while a holder
     // or an unfinished command needs it.
     static std::shared_ptr<CameraCommandQueue> forCamera(const QString& host, int port);

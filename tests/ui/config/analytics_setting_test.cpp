@@ -7,8 +7,9 @@
 
 #include "app/device_caption.h"
 #include "tests/ui/config/config_sim_env.h"
-#include "ui/config/motion_region_rule.h"
+#include "app/motion_region_rule.h"
 #include "ui/config/motion_region_widget.h"
+#include "ui/kit/device_call.h"
 
 #include <QCheckBox>
 #include <QLocale>
@@ -66,7 +67,7 @@ protected:
     }
     std::unique_ptr<AnalyticsSetting> open()
     {
-        auto dialog = std::make_unique<AnalyticsSetting>(sim.device, nullptr, Qt::WindowFlags());
+        auto dialog = std::make_unique<AnalyticsSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         dialog->resize(700, 560);
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->readDone(); }, 30000));
         return dialog;
@@ -249,7 +250,7 @@ TEST_F(AnalyticsSettingSim, OkBeforeTheReadWaitsForIt)
 {
     ASSERT_TRUE(camera("{\"token\": \"VAC_1\", \"rules\": [" + motionRule("Zone", "tt:MotionRegionDetector") + "]}",
         "VAC_1"));
-    AnalyticsSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    AnalyticsSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     enable(dialog)->setChecked(true);
     confirm(dialog); // at once, before the 200 ms read
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -286,7 +287,7 @@ TEST(AnalyticsSettingNoMedia2, ConfirmFailsAfterTheConfigurationRead)
     vsc->VideoSourceConfiguration.Bounds.width = 640;
     vsc->VideoSourceConfiguration.Bounds.height = 480;
     sim.device->onvif_device.curProfile = profile;
-    AnalyticsSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    AnalyticsSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.readDone(); }, 30000));
     EXPECT_FALSE(dialog.ruleFound());
     EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("chkEnable"))->isChecked());

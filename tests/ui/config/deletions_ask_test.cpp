@@ -13,6 +13,7 @@
 #include "ui/config/preset_manager.h"
 #include "ui/config/user_manager.h"
 #include "ui/devices/device_tree.h"
+#include "ui/kit/device_call.h"
 #include "ui/profiles/osd_setting.h"
 #include "ui/recordings/receiver_manager.h"
 #include "ui/recordings/recording_control.h"
@@ -103,7 +104,7 @@ bool usersIdle(QWidget& dialog)
 
 std::unique_ptr<QWidget> userRow(ONVIF_DEVICE_EX* device, const QString& name)
 {
-    auto dialog = std::make_unique<UserManager>(device, nullptr, Qt::WindowFlags());
+    auto dialog = std::make_unique<UserManager>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     QTableWidget* users = tableOf(*dialog, "tableUser");
     EXPECT_TRUE(waitFor([&] { return users->rowCount() > 0 && usersIdle(*dialog); }));
     const QList<QTableWidgetItem*> found = users->findItems(name, Qt::MatchExactly);
@@ -115,8 +116,8 @@ std::unique_ptr<QWidget> userRow(ONVIF_DEVICE_EX* device, const QString& name)
 
 std::unique_ptr<QWidget> osdRow(ONVIF_DEVICE_EX* device, bool media2, int row)
 {
-    std::unique_ptr<OSDSetting> dialog = media2 ? std::make_unique<OSDSetting2>(device, nullptr, Qt::WindowFlags())
-                                                : std::make_unique<OSDSetting>(device, nullptr, Qt::WindowFlags());
+    std::unique_ptr<OSDSetting> dialog = media2 ? std::make_unique<OSDSetting2>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+                                                : std::make_unique<OSDSetting>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_TRUE(waitFor([&] { return dialog->isIdle(); }));
     tableOf(*dialog, "tableOSDs")->setCurrentCell(row, 0);
     return dialog;
@@ -124,7 +125,7 @@ std::unique_ptr<QWidget> osdRow(ONVIF_DEVICE_EX* device, bool media2, int row)
 
 std::unique_ptr<QWidget> presetRow(ONVIF_DEVICE_EX* device)
 {
-    auto dialog = std::make_unique<PresetManager>(device, nullptr, Qt::WindowFlags());
+    auto dialog = std::make_unique<PresetManager>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     auto* presets = dialog->findChild<QListWidget*>(QStringLiteral("listPreset"));
     EXPECT_TRUE(waitFor([&] { return presets->count() == 2 && !dialog->busy(); }));
     presets->setCurrentRow(1);
@@ -134,7 +135,7 @@ std::unique_ptr<QWidget> presetRow(ONVIF_DEVICE_EX* device)
 // The recording control with the recording row (and the track row) selected.
 std::unique_ptr<QWidget> recordingRow(ONVIF_DEVICE_EX* device, int recording, int track)
 {
-    auto dialog = std::make_unique<RecordingControl>(device, nullptr, Qt::WindowFlags());
+    auto dialog = std::make_unique<RecordingControl>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_TRUE(waitFor([&] { return !dialog->busy(); }));
     tableOf(*dialog, "tableRecording")->setCurrentCell(recording, 0);
     QTableWidget* tracks = tableOf(*dialog, "tableTrack");
@@ -146,7 +147,7 @@ std::unique_ptr<QWidget> recordingRow(ONVIF_DEVICE_EX* device, int recording, in
 
 std::unique_ptr<QWidget> jobRow(ONVIF_DEVICE_EX* device)
 {
-    auto dialog = std::make_unique<RecordingControl>(device, nullptr, Qt::WindowFlags());
+    auto dialog = std::make_unique<RecordingControl>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     QTableWidget* jobs = tableOf(*dialog, "tableRecordingJob");
     EXPECT_TRUE(waitFor([&] { return jobs->rowCount() == 1 && !dialog->busy(); }));
     jobs->setCurrentCell(0, 0);
@@ -155,7 +156,7 @@ std::unique_ptr<QWidget> jobRow(ONVIF_DEVICE_EX* device)
 
 std::unique_ptr<QWidget> receiverRow(ONVIF_DEVICE_EX* device)
 {
-    auto dialog = std::make_unique<ReceiverManager>(device, nullptr, Qt::WindowFlags());
+    auto dialog = std::make_unique<ReceiverManager>(device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     QTableWidget* receivers = tableOf(*dialog, "tableReceiver");
     EXPECT_TRUE(waitFor([&] { return receivers->rowCount() == 1 && !dialog->busy(); }));
     receivers->setCurrentCell(0, 1);

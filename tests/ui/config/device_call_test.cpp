@@ -1,12 +1,15 @@
 // The camera-call seam on a frozen camera simulator: a read is cut when the call
 // ends and its result dropped; a write is waited for, so the camera gets the
-// whole change; results go only to a living owner, on the UI thread.
+// whole change; results go only to a living owner, on the UI thread. A call runs
+// on the registry it is handed, and the tiles' camera commands on the one their
+// window hands the queue while it lives.
 #include "ui/kit/device_call.h"
 
 #include "onvif/core/onvif_ops.h"
 #include "onvif/services/device/tds_res.h"
 #include "tests/ui/config/config_sim_env.h"
 #include "app/worker_registry.h"
+#include "ui/tile/camera_command_queue.h"
 
 #include <QLabel>
 #include <QThread>
@@ -38,7 +41,7 @@ TEST_F(DeviceCallSim, AReadEndsWithTheCallAndItsResultIsDropped)
     std::atomic_bool stepEnded {false};
     ASSERT_TRUE(sim.sim.signal(SIGSTOP));
     {
-        DeviceCall call(sim.device, &owner, &status);
+        DeviceCall call(sim.device, DeviceCall::fallbackWorkers(), &owner, &status);
         ASSERT_TRUE(call.start(DeviceCall::Read,
             [&](ONVIF_DEVICE_EX& working) {
                 tds_GetHostname_RES reply {};
@@ -64,7 +67,7 @@ TEST_F(DeviceCallSim, AWriteIsWaitedForWhenTheCallEnds)
     QWidget owner;
     std::atomic_bool stepEnded {false};
     ASSERT_TRUE(sim.sim.signal(SIGSTOP));
-    auto call = std::make_unique<DeviceCall>(sim.device, &owner);
+    auto call = std::make_unique<DeviceCall>(sim.device, DeviceCall::fallbackWorkers(), &owner);
     ASSERT_TRUE(call->start(DeviceCall::Write,
         [&](ONVIF_DEVICE_EX& working) {
             char name[] = "vx-written";
@@ -87,7 +90,7 @@ TEST_F(DeviceCallSim, AWriteIsWaitedForWhenTheCallEnds)
 TEST_F(DeviceCallSim, ResultsReachOnlyALivingOwnerOnTheUiThread)
 {
     auto owner = std::make_unique<QWidget>();
-    DeviceCall call(sim.device, owner.get());
+    DeviceCall call(sim.device, DeviceCall::fallbackWorkers(), owner.get());
     QThread* seenOn = nullptr;
     bool ok = false;
     ASSERT_TRUE(call.runAndWait(DeviceCall::Read,
@@ -110,6 +113,76 @@ TEST_F(DeviceCallSim, ResultsReachOnlyALivingOwnerOnTheUiThread)
     owner.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !call.busy(); }, 30000));
     EXPECT_FALSE(delivered);
+}
+
+// The step runs on the registry handed in, not on the shared fallback; stopping
+// the camera's workers there cuts it.
+TEST_F(DeviceCallSim, AStepRunsOnTheRegistryItIsHanded)
+{
+    WorkerRegistry workers;
+    QWidget owner;
+    std::atomic_bool stepEnded {false};
+    bool delivered = false;
+    ASSERT_TRUE(sim.sim.signal(SIGSTOP));
+    DeviceCall call(sim.device, workers, &owner);
+    EXPECT_FALSE(call.onFallbackWorkers());
+    EXPECT_EQ(&call.workers(), &workers);
+    ASSERT_TRUE(call.start(DeviceCall::Read,
+        [&](ONVIF_DEVICE_EX& working) {
+            tds_GetHostname_RES reply {};
+            const bool ok = onvif_tds_GetHostname(&working.onvif_device, nullptr, &reply) != 0;
+            stepEnded = true;
+            return ok;
+        },
+        [&](bool, ONVIF_DEVICE_EX&) { delivered = true; }));
+    EXPECT_EQ(workers.count(), 1);
+    EXPECT_TRUE(workersDone());
+    workers.stopDevice(sim.device);
+    EXPECT_TRUE(stepEnded.load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !call.busy(); }, 30000));
+    EXPECT_TRUE(delivered); // the cut read still reports, as a failure
+}
+
+// A tile's camera command runs on the workers its window handed the queue; once
+// that window is gone, on the fallback ones.
+TEST_F(DeviceCallSim, CameraCommandsRunOnTheWorkersTheWindowHandsIn)
+{
+    struct Case {
+        bool windowLives;
+        bool onHanded;
+    };
+    for (const Case& c : {Case {true, true}, Case {false, false}}) {
+        SCOPED_TRACE(c.windowLives);
+        WorkerRegistry workers;
+        auto window = std::make_unique<QObject>();
+        CameraCommandQueue::setWorkers(&workers, window.get());
+        if (!c.windowLives)
+            window.reset();
+        QWidget receiver;
+        std::atomic_bool stepStarted {false};
+        std::atomic_bool stepEnded {false};
+        bool answered = false;
+        ASSERT_TRUE(sim.sim.signal(SIGSTOP));
+        const onvif_XAddr& address = sim.device->onvif_device.binfo.XAddr;
+        std::shared_ptr<CameraCommandQueue> queue =
+            CameraCommandQueue::forCamera(QString::fromUtf8(address.host), address.port);
+        ASSERT_TRUE(queue->enqueue(sim.device, &receiver,
+            [&](ONVIF_DEVICE_EX& working) {
+                stepStarted = true;
+                tds_GetHostname_RES reply {};
+                const bool ok = onvif_tds_GetHostname(&working.onvif_device, nullptr, &reply) != 0;
+                stepEnded = true;
+                return ok;
+            },
+            [&](bool, const QString&) { answered = true; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stepStarted.load(); }, 30000));
+        EXPECT_EQ(workers.count(), c.onHanded ? 1 : 0);
+        EXPECT_EQ(workersDone(), c.onHanded);
+        sim.sim.signal(SIGCONT);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered && workersDone() && workers.count() == 0; }, 30000));
+        EXPECT_TRUE(stepEnded.load());
+        CameraCommandQueue::setWorkers(nullptr, nullptr);
+    }
 }
 
 } // namespace

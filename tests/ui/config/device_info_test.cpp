@@ -4,6 +4,7 @@
 #include "ui/config/device_info.h"
 
 #include "tests/ui/config/config_sim_env.h"
+#include "ui/kit/device_call.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ protected:
 
 TEST_F(DeviceInfoSim, ShowsWhatTheCameraSays)
 {
-    DeviceInfo dialog(sim.device, nullptr, Qt::WindowFlags());
+    DeviceInfo dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !field(dialog, "editIPAddress").isEmpty(); }, 30000));
     EXPECT_EQ(field(dialog, "editIp"), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(field(dialog, "editURI"), QStringLiteral("http://127.0.0.1:%1/onvif/device_service").arg(sim.sim.port()));
@@ -52,7 +53,7 @@ TEST_F(DeviceInfoSim, TheStoreIsLeftAloneWhileADeviceReadRuns)
 {
     sim.device->info_thread = pthread_t(1); // as the window marks a running read
     {
-        DeviceInfo dialog(sim.device, nullptr, Qt::WindowFlags());
+        DeviceInfo dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !field(dialog, "editSerialNumber").isEmpty(); }, 30000));
         EXPECT_EQ(field(dialog, "editSerialNumber"), QStringLiteral("SIM0001"));
     }
@@ -63,7 +64,7 @@ TEST_F(DeviceInfoSim, TheStoreIsLeftAloneWhileADeviceReadRuns)
 TEST_F(DeviceInfoSim, ALanCameraWithoutANameScopeHasNoName)
 {
     ASSERT_TRUE(sim.sim.control("{\"scopes\": [\"onvif://www.onvif.org/location/Hall\"]}"));
-    DeviceInfo dialog(sim.device, nullptr, Qt::WindowFlags());
+    DeviceInfo dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !field(dialog, "editLocation").isEmpty(); }, 30000));
     EXPECT_EQ(field(dialog, "editLocation"), QStringLiteral("Hall"));
     EXPECT_EQ(field(dialog, "editName"), QString());
@@ -72,7 +73,7 @@ TEST_F(DeviceInfoSim, ALanCameraWithoutANameScopeHasNoName)
 TEST_F(DeviceInfoSim, AnOfflineCameraIsNotAsked)
 {
     sim.device->state = 0;
-    DeviceInfo dialog(sim.device, nullptr, Qt::WindowFlags());
+    DeviceInfo dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     // No read is in flight: the status line would say so.
     EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("labStatus"))->text().isEmpty());
     EXPECT_EQ(field(dialog, "editIp"), QStringLiteral("127.0.0.1"));

@@ -6,7 +6,8 @@
 
 #include "app/device_caption.h"
 #include "tests/ui/config/config_sim_env.h"
-#include "ui/config/imaging_elements.h"
+#include "app/imaging_elements.h"
+#include "ui/kit/device_call.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -60,7 +61,7 @@ protected:
 
     std::unique_ptr<ImageSetting> open()
     {
-        auto dialog = std::make_unique<ImageSetting>(sim.device, nullptr, Qt::WindowFlags());
+        auto dialog = std::make_unique<ImageSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->settingsLoaded() || !sim.env.prompts.isEmpty(); }, 30000));
         return dialog;
     }
@@ -387,7 +388,7 @@ TEST_F(ImageSettingSim, FailuresSayWhatFailedAndWhy)
 TEST_F(ImageSettingSim, ALanCameraWithoutAVideoSourceOpensNothing)
 {
     onvif_free_VideoSourceConfigurations(&sim.device->onvif_device.VideoSourceConfigurations);
-    ImageSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    ImageSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_EQ(sim.env.prompts.size(), 1);
     EXPECT_EQ(sim.env.prompts[0].title, QStringLiteral("Image settings"));
     EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("Get video source failed"));

@@ -14,6 +14,7 @@
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_list_controller.h"
+#include "ui/kit/device_call.h"
 #include "ui/main/onvifclient.h"
 #include "ui/kit/prompt.h"
 
@@ -146,7 +147,7 @@ TEST_P(NetworkCutOffNetns, TheRecordFollowsTheCameraToItsNewAddress)
     ASSERT_TRUE(processUntil([&] { return device->state == 1 && device->info_thread == 0; }));
     ASSERT_TRUE(peers.control("{\"net_move\": \"" + mode + "\"}"));
 
-    NetworkSetting dialog(device, &window, Qt::WindowFlags());
+    NetworkSetting dialog(device, DeviceCall::fallbackWorkers(), &window, Qt::WindowFlags());
     // The question names the camera as the tree does, with the address it is leaving.
     const QString camera = deviceCaption(device);
     ASSERT_TRUE(camera.endsWith(QStringLiteral("192.0.2.1"))) << camera.toStdString();

@@ -6,9 +6,10 @@
 #include "app/device_caption.h"
 #include "app/text_field.h"
 #include "onvif/discovery/onvif_probe_cb.h"
-#include "ui/config/network_requests.h"
+#include "app/network_requests.h"
 
 #include "tests/ui/config/config_sim_env.h"
+#include "ui/kit/device_call.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -354,7 +355,7 @@ TEST_F(NetworkSettingSim, OpensWithEveryTabFilledFromTheCamera)
         " \"mtu\": 1500, \"ipv4\": {\"enabled\": true, \"dhcp\": true, \"manual\": []}, \"ipv6\": null},"
         " {\"token\": \"if3\", \"name\": \"\", \"enabled\": false, \"hw\": \"02:00:00:00:00:03\", \"mtu\": 1500,"
         " \"ipv4\": null, \"ipv6\": null}]}"));
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("Network settings - ") + deviceCaption(sim.device)));
     ASSERT_TRUE(waitIdle(dialog));
     auto* names = w<QComboBox>(dialog, "cmbInterfaceName");
@@ -389,7 +390,7 @@ TEST_F(NetworkSettingSim, TabsTheCameraCannotDoAreDisabledAndConfirmThereDoesNot
 {
     sim.device->onvif_device.Capabilities.Device.DynDNS = 0;
     sim.device->onvif_device.Capabilities.Device.ZeroConfiguration = 0;
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     auto* tabs = w<QTabWidget>(dialog, "tabWidget");
     EXPECT_FALSE(tabs->isTabEnabled(NetTabDynamicDNS));
@@ -469,7 +470,7 @@ TEST_F(NetworkSettingSim, TabsOneToSevenWriteWhatChangedAndReadAgain)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim.env.prompts.clear();
-        NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+        NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         ASSERT_TRUE(waitIdle(dialog));
         const size_t before = sim.ops().size();
         const int readsBefore = sim.count(reads[c.tab]);
@@ -497,7 +498,7 @@ TEST_F(NetworkSettingSim, TabsOneToSevenWriteWhatChangedAndReadAgain)
             c.state(net());
     }
     // After the zero configuration change the camera's address labels the box.
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     EXPECT_EQ(w<QCheckBox>(dialog, "chkZeroEnable")->text(), QStringLiteral("169.254.10.20"));
     EXPECT_TRUE(w<QCheckBox>(dialog, "chkZeroEnable")->isChecked());
@@ -505,7 +506,7 @@ TEST_F(NetworkSettingSim, TabsOneToSevenWriteWhatChangedAndReadAgain)
 
 TEST_F(NetworkSettingSim, AFailedWriteTellsWhyAndTheTabIsReadAgain)
 {
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     ASSERT_TRUE(sim.sim.control("{\"fault\": \"fault:InvalidArgVal\", \"fault_count\": 1}"));
     w<QComboBox>(dialog, "cmbDiscoveryMode")->setCurrentIndex(1);
@@ -521,7 +522,7 @@ TEST_F(NetworkSettingSim, ATabWhoseReadFailedIsReadAgainNeverWrittenFromZeros)
 {
     // The first request of the opening read, GetNetworkInterfaces, fails.
     ASSERT_TRUE(sim.sim.control("{\"fault\": \"fault:ActionNotSupported\", \"fault_count\": 1}"));
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     auto* note = w<QLabel>(dialog, "labTabNote");
     EXPECT_TRUE(note->text().startsWith(QStringLiteral("Could not read this tab: "))) << note->text().toStdString();
@@ -604,7 +605,7 @@ TEST_F(NetworkSettingSim, TabZeroInterfacesGatewayAndReboot)
             ", \"net_reset\": true}"));
         ASSERT_TRUE(sim.sim.control(kLanInterface));
         sim.env.prompts.clear();
-        NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+        NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         ASSERT_TRUE(waitIdle(dialog));
         const size_t before = sim.ops().size();
         c.edit(dialog);
@@ -629,7 +630,7 @@ TEST_F(NetworkSettingSim, AFailedRebootSaysSoWithTheRebootText)
 {
     ASSERT_TRUE(sim.sim.control(kLanInterface));
     ASSERT_TRUE(sim.sim.control("{\"net_reboot_needed\": true, \"refuse\": [[\"SystemReboot\", \"\"]]}"));
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     w<QComboBox>(dialog, "cmbIPv4Address")->setEditText("192.0.2.11");
     confirm(dialog, NetTabIP);
@@ -668,7 +669,7 @@ class NetworkSettingCutOff : public NetworkSettingSim {};
 TEST_F(NetworkSettingCutOff, NoToTheQuestionSendsNothing)
 {
     answer(QMessageBox::No);
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     w<QComboBox>(dialog, "cmbIPv4Address")->setEditText("127.0.0.2");
     confirm(dialog, NetTabIP);
@@ -693,7 +694,7 @@ TEST_F(NetworkSettingCutOff, ARecordFollowsTheCameraToTheAddressItConfirmed)
 {
     answer(QMessageBox::Yes);
     ASSERT_TRUE(sim.sim.control("{\"net_move\": \"answer\"}"));
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     w<QComboBox>(dialog, "cmbIPv4Address")->setEditText("127.0.0.2");
     w<QLineEdit>(dialog, "editIPv4Gateway")->setText("127.0.0.254");
@@ -713,7 +714,7 @@ TEST_F(NetworkSettingCutOff, AnUnansweredChangeWaitsForTheHelloOfTheNewAddress)
 {
     answer(QMessageBox::Yes);
     ASSERT_TRUE(sim.sim.control("{\"net_move\": \"silent\", \"net_reboot_needed\": true}"));
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     w<QComboBox>(dialog, "cmbIPv4Address")->setEditText("127.0.0.3");
     w<QLineEdit>(dialog, "editIPv4Gateway")->setText("127.0.0.254");
@@ -752,7 +753,7 @@ TEST_F(NetworkSettingCutOff, AnUnansweredChangeWaitsForTheHelloOfTheNewAddress)
 
 TEST_F(NetworkSettingCutOff, AHelloDuringAWriteRefreshesTabZeroAfterIt)
 {
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     confirm(dialog, NetTabIP); // nothing changed: only the monitor is registered
     EXPECT_EQ(sim.count("SetNetworkInterfaces"), 0);
@@ -778,7 +779,7 @@ TEST_F(NetworkSettingCutOff, AChangedClientPortMovesTheRecordToIt)
     const int newPort = vxtest::freeLoopbackPort();
     // The dialog names the camera as the tree named it when it opened.
     const QString camera = deviceCaption(sim.device);
-    NetworkSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    NetworkSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     w<QLineEdit>(dialog, "editHttpPort")->setText(QString::number(newPort));
     confirm(dialog, NetTabProtocols);
@@ -796,7 +797,7 @@ TEST_F(NetworkSettingSim, AFrozenCameraNeitherHoldsTheOpeningNorTheClosing)
 {
     ASSERT_TRUE(sim.sim.signal(SIGSTOP));
     {
-        auto dialog = std::make_unique<NetworkSetting>(sim.device, nullptr, Qt::WindowFlags());
+        auto dialog = std::make_unique<NetworkSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("labStatus"))->text(), QStringLiteral("Reading the camera…"));
         dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
         EXPECT_FALSE(dialog->isVisible());

@@ -1,6 +1,6 @@
 // The operator words shown for ONVIF values: every known value in any case, and a
 // camera's unknown word shown as written but bounded.
-#include "ui/config/onvif_value_labels.h"
+#include "app/onvif_value_labels.h"
 
 #include <gtest/gtest.h>
 

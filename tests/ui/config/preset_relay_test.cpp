@@ -8,6 +8,7 @@
 
 #include "app/device_caption.h"
 #include "tests/ui/config/config_sim_env.h"
+#include "ui/kit/device_call.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,7 +39,7 @@ protected:
     }
     std::unique_ptr<PresetManager> open()
     {
-        auto dialog = std::make_unique<PresetManager>(sim.device, nullptr, Qt::WindowFlags());
+        auto dialog = std::make_unique<PresetManager>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, 30000));
         return dialog;
     }
@@ -214,7 +215,7 @@ protected:
     }
     std::unique_ptr<RelayOutputSetting> open()
     {
-        auto dialog = std::make_unique<RelayOutputSetting>(sim.device, nullptr, Qt::WindowFlags());
+        auto dialog = std::make_unique<RelayOutputSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, 30000));
         return dialog;
     }

@@ -3,6 +3,7 @@
 #include "ui/config/system_log.h"
 
 #include "tests/ui/config/config_sim_env.h"
+#include "ui/kit/device_call.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -46,7 +47,7 @@ protected:
 TEST_F(SystemLogSim, ReadsOnOpeningAndSavesWhatIsShown)
 {
     ASSERT_TRUE(sim.sim.control("{\"system_log\": \"line one\\nline two\\n\"}"));
-    SystemLog dialog(sim.device, nullptr, Qt::WindowFlags());
+    SystemLog dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(dialog).isEmpty(); }, 30000));
     EXPECT_EQ(shown(dialog), QStringLiteral("System log\nline one\nline two\n"));
     EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("labTips"))->text().startsWith(QStringLiteral("System log at ")));
@@ -78,7 +79,7 @@ TEST_F(SystemLogSim, ReadsOnOpeningAndSavesWhatIsShown)
 TEST_F(SystemLogSim, AReplyWithoutTextIsAFailureWithItsOwnReason)
 {
     ASSERT_TRUE(sim.sim.control("{\"system_log\": null}"));
-    SystemLog dialog(sim.device, nullptr, Qt::WindowFlags());
+    SystemLog dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.env.prompts.isEmpty(); }, 30000));
     EXPECT_EQ(sim.env.prompts[0].text, QStringLiteral("Get system log failed! reason : The camera sent no log."));
     EXPECT_TRUE(shown(dialog).isEmpty());

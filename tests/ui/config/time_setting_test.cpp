@@ -3,6 +3,7 @@
 #include "ui/config/time_setting.h"
 
 #include "tests/ui/config/config_sim_env.h"
+#include "ui/kit/device_call.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,7 +107,7 @@ protected:
 TEST_F(TimeSettingSim, ZoneEntitiesRoundTripAndNtpSendsNoTime)
 {
     ASSERT_TRUE(sim.sim.control("{\"tz\": \"&lt;+08&gt;-8\", \"time_type\": \"Manual\", \"dst\": true}"));
-    TimeSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    TimeSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !clockLine(dialog).isEmpty(); }, 30000));
     EXPECT_TRUE(clockLine(dialog).startsWith(QStringLiteral("Current time : ")));
     EXPECT_TRUE(clockLine(dialog).endsWith(QStringLiteral(" (Local)")));
@@ -136,7 +137,7 @@ TEST_F(TimeSettingSim, ManualModesSendUtcAndAFailedReadLeavesTheClockEmpty)
     const QDateTime fixed(QDate(2030, 5, 6), QTime(7, 8, 9), Qt::UTC);
     TimeSetting::setClock([fixed] { return fixed.toLocalTime(); });
     {
-        TimeSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+        TimeSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !clockLine(dialog).isEmpty(); }, 30000));
         dialog.findChild<QComboBox*>(QStringLiteral("cmbOptions"))->setCurrentIndex(0);
         dialog.findChild<QPushButton*>(QStringLiteral("btnConfirm"))->click();
@@ -149,7 +150,7 @@ TEST_F(TimeSettingSim, ManualModesSendUtcAndAFailedReadLeavesTheClockEmpty)
     TimeSetting::setClock(nullptr);
 
     ASSERT_TRUE(sim.sim.control("{\"fault\": \"fault:ActionNotSupported\"}"));
-    TimeSetting dialog(sim.device, nullptr, Qt::WindowFlags());
+    TimeSetting dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.env.prompts.isEmpty(); }, 30000));
     EXPECT_TRUE(sim.env.prompts[0].text.startsWith(QStringLiteral("Get time settings failed! reason : ")));
     dialog.slotTimeout();
@@ -167,7 +168,7 @@ TEST_F(TimeSettingSim, AFrozenCameraNeitherHoldsTheOpeningNorTheClosing)
 {
     ASSERT_TRUE(sim.sim.signal(SIGSTOP));
     {
-        auto dialog = std::make_unique<TimeSetting>(sim.device, nullptr, Qt::WindowFlags());
+        auto dialog = std::make_unique<TimeSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("labStatus"))->text(), QStringLiteral("Reading the camera…"));
         dialog.reset(); // the read is cut; nothing waits for the camera
     }

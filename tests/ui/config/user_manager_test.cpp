@@ -7,6 +7,7 @@
 #include "tests/base/kit_log_capture.h"
 #include "tests/ui/config/config_sim_env.h"
 #include "ui/config/add_user.h"
+#include "ui/kit/device_call.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -87,7 +88,7 @@ protected:
 
 TEST_F(UserManagerSim, ListsEveryLevelAndKeepsItOnChange)
 {
-    UserManager dialog(sim.device, nullptr, Qt::WindowFlags());
+    UserManager dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitRows(dialog, 2));
     EXPECT_EQ(cell(dialog, 0, 0), QStringLiteral("admin"));
     EXPECT_EQ(cell(dialog, 1, 1), QStringLiteral("Anonymous"));
@@ -111,7 +112,7 @@ TEST_F(UserManagerSim, ListsEveryLevelAndKeepsItOnChange)
 
 TEST_F(UserManagerSim, AddChecksTheInputThenCreates)
 {
-    UserManager dialog(sim.device, nullptr, Qt::WindowFlags());
+    UserManager dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitRows(dialog, 2));
     const struct {
         Typed typed;
@@ -153,7 +154,7 @@ TEST_F(UserManagerSim, DeletingAsksAndANewOwnPasswordIsKept)
 {
     vxtest::KitLogCapture log(LL_DEBUG);
     ASSERT_TRUE(log.ok());
-    UserManager dialog(sim.device, nullptr, Qt::WindowFlags());
+    UserManager dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitRows(dialog, 2));
 
     // The client's own account: No keeps it.

@@ -1,6 +1,6 @@
 // The dialog base: Escape neither closes nor rejects; Return clicks the default button.
 #include "ui/kit/dialog_title_bar.h"
-#include "ui/main/title_fit.h"
+#include "ui/kit/title_fit.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

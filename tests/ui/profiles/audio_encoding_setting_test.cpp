@@ -6,6 +6,7 @@
 #include "app/device_caption.h"
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/profiles/profile_sim_env.h"
+#include "ui/kit/device_call.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -22,8 +23,8 @@ using vxtest::ProfileSimEnv;
 std::unique_ptr<AudioEncodingSetting> openDialog(ProfileSimEnv& sim, bool media2)
 {
     std::unique_ptr<AudioEncodingSetting> dialog = media2
-        ? std::make_unique<AudioEncodingSetting2>(sim.device, nullptr, Qt::WindowFlags())
-        : std::make_unique<AudioEncodingSetting>(sim.device, nullptr, Qt::WindowFlags());
+        ? std::make_unique<AudioEncodingSetting2>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+        : std::make_unique<AudioEncodingSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_TRUE(ProfileSimEnv::waitIdle(*dialog));
     return dialog;
 }

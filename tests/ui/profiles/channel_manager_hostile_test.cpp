@@ -4,6 +4,7 @@
 #include "ui/profiles/channel_manager.h"
 
 #include "tests/ui/profiles/profile_sim_env.h"
+#include "ui/kit/device_call.h"
 #include "ui/profiles/profile_tree_text.h"
 
 #include <QPushButton>
@@ -63,8 +64,8 @@ TEST(HostileChannelManager, TreeAndPagesFillCleanly)
             json(profile("Profile", 0, name, false)) + "\"}}";
         ASSERT_TRUE(sim.sim.control(control));
         std::unique_ptr<ChannelManager> d = media2
-            ? std::make_unique<ChannelManager2>(sim.device, nullptr, Qt::WindowFlags())
-            : std::make_unique<ChannelManager>(sim.device, nullptr, Qt::WindowFlags());
+            ? std::make_unique<ChannelManager2>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+            : std::make_unique<ChannelManager>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         ASSERT_TRUE(ProfileSimEnv::waitIdle(*d));
         auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
         ASSERT_EQ(tree->topLevelItemCount(), 500);

@@ -6,6 +6,7 @@
 #include "app/device_caption.h"
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/profiles/profile_sim_env.h"
+#include "ui/kit/device_call.h"
 #include "ui/profiles/profile_tree_text.h"
 
 #include <QCheckBox>
@@ -31,8 +32,8 @@ using vxtest::ProfileSimEnv;
 std::unique_ptr<ChannelManager> openDialog(ProfileSimEnv& sim, bool media2)
 {
     std::unique_ptr<ChannelManager> dialog = media2
-        ? std::make_unique<ChannelManager2>(sim.device, nullptr, Qt::WindowFlags())
-        : std::make_unique<ChannelManager>(sim.device, nullptr, Qt::WindowFlags());
+        ? std::make_unique<ChannelManager2>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+        : std::make_unique<ChannelManager>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_TRUE(ProfileSimEnv::waitIdle(*dialog));
     return dialog;
 }
@@ -479,8 +480,8 @@ TEST_P(ChannelManagerSim, StoppedCameraOpensAtOnceAndCloses)
 {
     ASSERT_TRUE(sim.sim.signal(SIGSTOP));
     std::unique_ptr<ChannelManager> d = media2()
-        ? std::make_unique<ChannelManager2>(sim.device, nullptr, Qt::WindowFlags())
-        : std::make_unique<ChannelManager>(sim.device, nullptr, Qt::WindowFlags());
+        ? std::make_unique<ChannelManager2>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+        : std::make_unique<ChannelManager>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     // The constructor returned with the read still waiting on the camera.
     EXPECT_FALSE(d->isIdle());
     EXPECT_FALSE(child<QPushButton>(*d, "btnCreateApply")->isEnabled());

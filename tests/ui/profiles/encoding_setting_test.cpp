@@ -28,8 +28,8 @@ using vxtest::ProfileSimEnv;
 std::unique_ptr<EncodingSetting> openDialog(ProfileSimEnv& sim, bool media2)
 {
     std::unique_ptr<EncodingSetting> dialog = media2
-        ? std::make_unique<EncodingSetting2>(sim.device, nullptr, Qt::WindowFlags())
-        : std::make_unique<EncodingSetting>(sim.device, nullptr, Qt::WindowFlags());
+        ? std::make_unique<EncodingSetting2>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+        : std::make_unique<EncodingSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_TRUE(ProfileSimEnv::waitIdle(*dialog));
     return dialog;
 }
@@ -448,8 +448,8 @@ TEST(EncodingSettingSim, FrozenCameraOpensAtOnceAndCancels)
     ASSERT_TRUE(sim.sim.signal(SIGSTOP));
     for (bool media2 : {false, true}) {
         std::unique_ptr<EncodingSetting> dialog = media2
-            ? std::make_unique<EncodingSetting2>(sim.device, nullptr, Qt::WindowFlags())
-            : std::make_unique<EncodingSetting>(sim.device, nullptr, Qt::WindowFlags());
+            ? std::make_unique<EncodingSetting2>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+            : std::make_unique<EncodingSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         dialog->show();
         EXPECT_EQ(child<QLabel>(*dialog, "labStatus")->text(), DeviceCall::readingText());
         EXPECT_FALSE(dialog->isIdle());

@@ -7,6 +7,7 @@
 #include "ui/profiles/osd_setting.h"
 
 #include "tests/ui/profiles/profile_sim_env.h"
+#include "ui/kit/device_call.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -84,8 +85,8 @@ TEST(HostileProfileReplies, EveryDialogFillsCleanly)
     for (bool media2 : {false, true}) {
         SCOPED_TRACE(media2 ? "media2" : "media");
         std::unique_ptr<EncodingSetting> video = media2
-            ? std::make_unique<EncodingSetting2>(sim.device, nullptr, Qt::WindowFlags())
-            : std::make_unique<EncodingSetting>(sim.device, nullptr, Qt::WindowFlags());
+            ? std::make_unique<EncodingSetting2>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+            : std::make_unique<EncodingSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         ASSERT_TRUE(ProfileSimEnv::waitIdle(*video));
         auto* quality = video->findChild<QSpinBox*>(QStringLiteral("spinQuality"));
         EXPECT_LE(quality->minimum(), quality->maximum());
@@ -93,13 +94,13 @@ TEST(HostileProfileReplies, EveryDialogFillsCleanly)
         video->findChild<QPushButton*>(QStringLiteral("btnApply"))->click();
         ASSERT_TRUE(ProfileSimEnv::waitIdle(*video));
     }
-    AudioEncodingSetting audioDialog(sim.device, nullptr, Qt::WindowFlags());
+    AudioEncodingSetting audioDialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(ProfileSimEnv::waitIdle(audioDialog));
     EXPECT_EQ(audioDialog.findChild<QComboBox*>(QStringLiteral("cmbEncoder"))->count(), 3); // at most three
-    OSDSetting list(sim.device, nullptr, Qt::WindowFlags());
+    OSDSetting list(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(ProfileSimEnv::waitIdle(list));
     EXPECT_EQ(list.findChild<QTableWidget*>(QStringLiteral("tableOSDs"))->rowCount(), 20);
-    AddOSD editor(sim.device, QStringLiteral("OSD_1"), nullptr, Qt::WindowFlags());
+    AddOSD editor(sim.device, QStringLiteral("OSD_1"), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(ProfileSimEnv::waitIdle(editor));
     EXPECT_LE(editor.findChild<QComboBox*>(QStringLiteral("cmbDateFormat"))->count(), 10);
     EXPECT_LE(editor.findChild<QComboBox*>(QStringLiteral("cmbImagePath"))->count(), 10);

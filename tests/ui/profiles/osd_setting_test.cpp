@@ -7,6 +7,7 @@
 #include "app/device_caption.h"
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/profiles/profile_sim_env.h"
+#include "ui/kit/device_call.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,8 +37,8 @@ template <typename T> T* child(QWidget& dialog, const char* name)
 std::unique_ptr<OSDSetting> openList(ProfileSimEnv& sim, bool media2)
 {
     std::unique_ptr<OSDSetting> dialog = media2
-        ? std::make_unique<OSDSetting2>(sim.device, nullptr, Qt::WindowFlags())
-        : std::make_unique<OSDSetting>(sim.device, nullptr, Qt::WindowFlags());
+        ? std::make_unique<OSDSetting2>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+        : std::make_unique<OSDSetting>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_TRUE(ProfileSimEnv::waitIdle(*dialog));
     return dialog;
 }
@@ -45,8 +46,8 @@ std::unique_ptr<OSDSetting> openList(ProfileSimEnv& sim, bool media2)
 std::unique_ptr<AddOSD> openEditor(ProfileSimEnv& sim, bool media2, const QString& token)
 {
     std::unique_ptr<AddOSD> editor = media2
-        ? std::make_unique<AddOSD2>(sim.device, token, nullptr, Qt::WindowFlags())
-        : std::make_unique<AddOSD>(sim.device, token, nullptr, Qt::WindowFlags());
+        ? std::make_unique<AddOSD2>(sim.device, token, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags())
+        : std::make_unique<AddOSD>(sim.device, token, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_TRUE(ProfileSimEnv::waitIdle(*editor));
     return editor;
 }

@@ -8,6 +8,7 @@
 #include "app/device_caption.h"
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/recordings/recorder_sim_env.h"
+#include "ui/kit/device_call.h"
 #include "ui/recordings/add_receiver.h"
 
 #include <QComboBox>
@@ -72,7 +73,7 @@ protected:
 
 TEST_F(ReceiverManagerSim, EmptyTableAndNothingToChange)
 {
-    ReceiverManager dialog(sim.device, nullptr, Qt::WindowFlags());
+    ReceiverManager dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     QTableWidget* receivers = vxtest::table(dialog, "tableReceiver");
     EXPECT_EQ(receivers->rowCount(), 0);
@@ -90,7 +91,7 @@ TEST_F(ReceiverManagerSim, ValuesTheEditorCannotShowBecomeItsFirstItems)
 {
     ASSERT_TRUE(sim.sim.control(R"({"receivers_raw": [{"token": "R1", "mode": "Sometimes", "uri": "rtsp://127.0.0.1/a",
         "stream": "RTP-Broadcast", "protocol": "QUIC"}]})"));
-    ReceiverManager dialog(sim.device, nullptr, Qt::WindowFlags());
+    ReceiverManager dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     QTableWidget* receivers = vxtest::table(dialog, "tableReceiver");
     ASSERT_EQ(receivers->rowCount(), 1);
@@ -115,7 +116,7 @@ TEST_F(ReceiverManagerSim, ValuesTheEditorCannotShowBecomeItsFirstItems)
 
 TEST_F(ReceiverManagerSim, CreateChecksTheAddressAndSendsItWellFormed)
 {
-    ReceiverManager dialog(sim.device, nullptr, Qt::WindowFlags());
+    ReceiverManager dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     // Empty and over-long addresses are refused in the editor, which stays open;
     // the test's handler then gives up (the editor's result stays Rejected).
@@ -147,7 +148,7 @@ TEST_F(ReceiverManagerSim, ACreatePastTheTimeOutOpensTheEditorAgain)
 {
     sim.device->onvif_device.timeout = 1000;
     ASSERT_TRUE(sim.sim.control(R"({"fault_ops": {"CreateReceiver": "slow:3000"}})"));
-    ReceiverManager dialog(sim.device, nullptr, Qt::WindowFlags());
+    ReceiverManager dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     const QString uri = QStringLiteral("rtsp://127.0.0.1/slow");
     typeInEditors({Entered {uri, 2, 1, 1}});
@@ -164,7 +165,7 @@ TEST_F(ReceiverManagerSim, ACreatePastTheTimeOutOpensTheEditorAgain)
 TEST_F(ReceiverManagerSim, AReceiverInUseShowsTheDevicesReason)
 {
     ASSERT_TRUE(sim.sim.control(R"({"receivers_raw": [{"token": "R1", "uri": "rtsp://127.0.0.1/a"}]})"));
-    ReceiverManager dialog(sim.device, nullptr, Qt::WindowFlags());
+    ReceiverManager dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     // A recording job fed by R1: the device refuses to delete it.
     ONVIF_DEVICE device = sim.device->onvif_device;

@@ -6,6 +6,7 @@
 
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/recordings/recorder_sim_env.h"
+#include "ui/kit/device_call.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,7 +40,7 @@ protected:
 
 TEST_F(RecorderEditorsSim, SourceIdIsRequiredAndSentUntrimmed)
 {
-    AddRecording editor(sim.device, RecordingParams(), nullptr, Qt::WindowFlags());
+    AddRecording editor(sim.device, RecordingParams(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Add Recording"));
     editor.findChild<QPushButton*>(QStringLiteral("btnAdd"))->click();
     ASSERT_EQ(sim.env.prompts.size(), 1);
@@ -75,7 +76,7 @@ TEST_F(RecorderEditorsSim, RetentionIsKeptWhenUntouched)
         params.recordingToken = "Recording_1";
         params.sourceId = QStringLiteral("Profile_1");
         params.maxRetentionTime = QString::fromLatin1(c.shown);
-        AddRecording editor(sim.device, params, nullptr, Qt::WindowFlags());
+        AddRecording editor(sim.device, params, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         EXPECT_EQ(editor.windowTitle(), QStringLiteral("Modify Recording"));
         EXPECT_EQ(editor.findChild<QSpinBox*>(QStringLiteral("spinRetentionDays"))->value(), c.days);
         ASSERT_TRUE(press(editor));
@@ -102,7 +103,7 @@ TEST_F(RecorderEditorsSim, TextsOverTheirFieldAreRefusedNotCut)
     int created = 0;
     for (const auto& field : fields) {
         SCOPED_TRACE(field.name);
-        AddRecording editor(sim.device, RecordingParams(), nullptr, Qt::WindowFlags());
+        AddRecording editor(sim.device, RecordingParams(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         editor.show();
         edit(editor, "editSourceId")->setText(QStringLiteral("s"));
         // One byte short of the limit plus a three-byte character: refused.
@@ -126,7 +127,7 @@ TEST_F(RecorderEditorsSim, TextsOverTheirFieldAreRefusedNotCut)
 
 TEST_F(RecorderEditorsSim, CancelAndEscapeSendNothing)
 {
-    AddRecording editor(sim.device, RecordingParams(), nullptr, Qt::WindowFlags());
+    AddRecording editor(sim.device, RecordingParams(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     editor.show();
     edit(editor, "editSourceId")->setText(QStringLiteral("s"));
     QTest::keyClick(&editor, Qt::Key_Escape);
@@ -157,7 +158,7 @@ TEST_F(RecorderEditorsSim, TrackTypeIsPreselectedByItsExactText)
         params.trackToken = "AUDIO001";
         params.trackType = QString::fromLatin1(c.type);
         params.description = QStringLiteral("kept");
-        AddTrack editor(sim.device, params, nullptr, Qt::WindowFlags());
+        AddTrack editor(sim.device, params, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         auto* type = editor.findChild<QComboBox*>(QStringLiteral("cmbTrackType"));
         EXPECT_EQ(type->currentText().toStdString(), c.shown);
         EXPECT_EQ(type->currentData().toInt(), c.data);
@@ -172,7 +173,7 @@ TEST_F(RecorderEditorsSim, TrackTypeIsPreselectedByItsExactText)
     // A new track offers the three creatable types only.
     TrackParams add;
     add.recordingToken = "Recording_1";
-    AddTrack editor(sim.device, add, nullptr, Qt::WindowFlags());
+    AddTrack editor(sim.device, add, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_EQ(editor.findChild<QComboBox*>(QStringLiteral("cmbTrackType"))->count(), 3);
 }
 
@@ -180,7 +181,7 @@ TEST_F(RecorderEditorsSim, ARefusedTrackKeepsTheEditorAndIsSentAgain)
 {
     TrackParams params;
     params.recordingToken = "Recording_1";
-    AddTrack editor(sim.device, params, nullptr, Qt::WindowFlags());
+    AddTrack editor(sim.device, params, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     editor.show();
     ASSERT_TRUE(sim.sim.control(R"({"fault_ops": {"CreateTrack": "fault:InvalidArgVal"}})"));
     editor.findChild<QComboBox*>(QStringLiteral("cmbTrackType"))->setCurrentIndex(1);
@@ -201,7 +202,7 @@ TEST_F(RecorderEditorsSim, ARefusedTrackKeepsTheEditorAndIsSentAgain)
         std::string::npos);
 
     // The description has the same limit as the device field.
-    AddTrack longer(sim.device, params, nullptr, Qt::WindowFlags());
+    AddTrack longer(sim.device, params, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     longer.show();
     edit(longer, "editDescription")->setText(QString(98, QLatin1Char('d')) + QChar(0x00e9));
     sim.env.prompts.clear();

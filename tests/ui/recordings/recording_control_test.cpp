@@ -11,6 +11,7 @@
 #include "app/device_caption.h"
 #include "tests/base/kit_log_capture.h"
 #include "tests/ui/recordings/recorder_sim_env.h"
+#include "ui/kit/device_call.h"
 #include "ui/recordings/add_recording_job.h"
 #include "ui/recordings/receiver_manager.h"
 
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(RecordingControlSim, OpensAtOnceAndFillsTheTables)
 {
-    RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     EXPECT_TRUE(dialog.busy()); // the reads run after the dialog is built
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("labStatus"))->text(), QStringLiteral("Reading the camera…"));
     ASSERT_TRUE(waitIdle(dialog));
@@ -78,7 +79,7 @@ TEST_F(RecordingControlSim, OpensAtOnceAndFillsTheTables)
 TEST_F(RecordingControlSim, RefusedInformationLeavesThreeEmptyCells)
 {
     ASSERT_TRUE(sim.sim.control(R"({"fault_ops": {"GetRecordingInformation": "fault:InvalidArgVal"}})"));
-    RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     QTableWidget* recordings = vxtest::table(dialog, "tableRecording");
     ASSERT_EQ(recordings->rowCount(), 2);
@@ -123,7 +124,7 @@ TEST_F(RecordingControlSim, InformationWithoutElementsLeavesTheirCellsEmpty)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.omit);
         ASSERT_TRUE(sim.sim.control(std::string(R"({"information_omit": {"Recording_1": )") + c.omit + "}}"));
-        RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+        RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         ASSERT_TRUE(waitIdle(dialog));
         QTableWidget* recordings = vxtest::table(dialog, "tableRecording");
         QTableWidget* tracks = vxtest::table(dialog, "tableTrack");
@@ -160,7 +161,7 @@ TEST_F(RecordingControlSim, AChainStopsAtTheFirstUnansweredCall)
 {
     sim.device->onvif_device.timeout = 1000;
     ASSERT_TRUE(sim.sim.control(R"({"fault_ops": {"GetRecordingInformation": "slow:3000"}})"));
-    RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     EXPECT_EQ(vxtest::table(dialog, "tableRecording")->rowCount(), 2);
     EXPECT_EQ(sim.count("GetRecordingInformation"), 1);
@@ -170,7 +171,7 @@ TEST_F(RecordingControlSim, AChainStopsAtTheFirstUnansweredCall)
 TEST_F(RecordingControlSim, TracksFollowTheRowNotTheCell)
 {
     ASSERT_TRUE(sim.sim.control(R"({"recording_tracks": {"Recording_2": [["T1", "Extended", "ext"], ["T2", "Bogus", "b"]]}})"));
-    RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     QTableWidget* recordings = vxtest::table(dialog, "tableRecording");
     QTableWidget* tracks = vxtest::table(dialog, "tableTrack");
@@ -194,7 +195,7 @@ TEST_F(RecordingControlSim, TracksFollowTheRowNotTheCell)
 TEST_F(RecordingControlSim, NoCurrentRowSendsNothing)
 {
     createJob("Idle");
-    RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     ASSERT_EQ(vxtest::table(dialog, "tableRecordingJob")->rowCount(), 1);
     const size_t before = sim.ops().size();
@@ -216,7 +217,7 @@ TEST_F(RecordingControlSim, NoCurrentRowSendsNothing)
 TEST_F(RecordingControlSim, StartAndStopSendTheModeAndReadTheStatesAgain)
 {
     createJob("Idle");
-    RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     QTableWidget* jobs = vxtest::table(dialog, "tableRecordingJob");
     ASSERT_EQ(jobs->rowCount(), 1);
@@ -248,7 +249,7 @@ TEST_F(RecordingControlSim, AFailedStartShowsNothingAndLogsOneLine)
     vxtest::KitLogCapture log(LL_DEBUG);
     createJob("Idle");
     ASSERT_TRUE(sim.sim.control(R"({"fault_ops": {"SetRecordingJobMode": "fault:InvalidArgVal"}})"));
-    RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     QTableWidget* jobs = vxtest::table(dialog, "tableRecordingJob");
     jobs->setCurrentCell(0, 0);
@@ -269,7 +270,7 @@ TEST_F(RecordingControlSim, AFailedStartShowsNothingAndLogsOneLine)
 
 TEST_F(RecordingControlSim, DeletingRecordedVideoAsksFirst)
 {
-    RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitIdle(dialog));
     QTableWidget* recordings = vxtest::table(dialog, "tableRecording");
     QTableWidget* tracks = vxtest::table(dialog, "tableTrack");
@@ -313,16 +314,16 @@ TEST_F(RecordingControlSim, AFrozenDeviceHoldsNoDialog)
 {
     ASSERT_TRUE(sim.sim.signal(SIGSTOP));
     {
-        auto control = std::make_unique<RecordingControl>(sim.device, nullptr, Qt::WindowFlags());
+        auto control = std::make_unique<RecordingControl>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         EXPECT_TRUE(control->busy());
         EXPECT_EQ(control->findChild<QLabel*>(QStringLiteral("labStatus"))->text(), QStringLiteral("Reading the camera…"));
         EXPECT_FALSE(control->findChild<QPushButton*>(QStringLiteral("btnAddRecording"))->isEnabled());
         control->close();
         control.reset();
-        auto job = std::make_unique<AddRecordingJob>(sim.device, RecordingJobParams(), nullptr, Qt::WindowFlags());
+        auto job = std::make_unique<AddRecordingJob>(sim.device, RecordingJobParams(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         EXPECT_TRUE(job->reading());
         job.reset();
-        auto receivers = std::make_unique<ReceiverManager>(sim.device, nullptr, Qt::WindowFlags());
+        auto receivers = std::make_unique<ReceiverManager>(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         EXPECT_TRUE(receivers->busy());
         receivers.reset();
     }

@@ -8,6 +8,7 @@
 #include "onvif/services/recording/trc_res.h"
 #include "tests/onvif/onvif_schema_check.h"
 #include "tests/ui/recordings/recorder_sim_env.h"
+#include "ui/kit/device_call.h"
 #include "ui/recordings/recording_control.h"
 
 #include <QComboBox>
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(RecordingJobEditorSim, ANewJobHoldsOneSourceWithItsType)
 {
-    AddRecordingJob editor(sim.device, RecordingJobParams(), nullptr, Qt::WindowFlags());
+    AddRecordingJob editor(sim.device, RecordingJobParams(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitLists(editor));
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Add Recording Job"));
     EXPECT_EQ(combo(editor, "cmbRecording")->count(), 2);
@@ -68,7 +69,7 @@ TEST_F(RecordingJobEditorSim, ChecksComeInOrder)
 {
     // No recordings: the recording check comes first, even with a source chosen.
     ASSERT_TRUE(sim.sim.control(R"({"fault_ops": {"GetRecordings": "fault:InvalidArgVal"}})"));
-    AddRecordingJob editor(sim.device, RecordingJobParams(), nullptr, Qt::WindowFlags());
+    AddRecordingJob editor(sim.device, RecordingJobParams(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     editor.show();
     ASSERT_TRUE(waitLists(editor));
     EXPECT_EQ(combo(editor, "cmbRecording")->count(), 0);
@@ -80,7 +81,7 @@ TEST_F(RecordingJobEditorSim, ChecksComeInOrder)
 
     // Recordings but no receiver to take as source.
     ASSERT_TRUE(sim.sim.control(R"({"fault_ops": {}})"));
-    AddRecordingJob second(sim.device, RecordingJobParams(), nullptr, Qt::WindowFlags());
+    AddRecordingJob second(sim.device, RecordingJobParams(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     second.show();
     ASSERT_TRUE(waitLists(second));
     combo(second, "cmbSourceType")->setCurrentIndex(1);
@@ -96,7 +97,7 @@ TEST_F(RecordingJobEditorSim, ChecksComeInOrder)
 TEST_F(RecordingJobEditorSim, EachTypeSwitchReadsAgain)
 {
     ASSERT_TRUE(sim.sim.control(R"({"receivers_raw": [{"token": "R9", "mode": "AutoConnect", "uri": "rtsp://127.0.0.1/x"}]})"));
-    AddRecordingJob editor(sim.device, RecordingJobParams(), nullptr, Qt::WindowFlags());
+    AddRecordingJob editor(sim.device, RecordingJobParams(), DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(waitLists(editor));
     const int profiles = sim.count("GetProfiles");
     for (int round = 0; round < 2; round++) {
@@ -132,7 +133,7 @@ TEST_F(RecordingJobEditorSim, ModifyKeepsStoredValues)
         params.priority = c.priority;
         params.sourceType = QString::fromLatin1(c.sourceType);
         params.sourceToken = std::string(c.sourceType) == kReceiver ? "R9" : "Profile_2";
-        AddRecordingJob editor(sim.device, params, nullptr, Qt::WindowFlags());
+        AddRecordingJob editor(sim.device, params, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
         ASSERT_TRUE(waitLists(editor));
         EXPECT_EQ(editor.windowTitle(), QStringLiteral("Modify Recording Job"));
         EXPECT_EQ(editor.findChild<QSpinBox*>(QStringLiteral("spinPriority"))->value(), c.priority);
@@ -175,7 +176,7 @@ TEST_F(RecordingJobEditorSim, AChangeKeepsSourcesReceiverAndTracks)
     strcpy(config.Source[1].Tracks[0].Destination, "AUDIO001");
     ASSERT_TRUE(onvif_trc_CreateRecordingJob(&device, &request, nullptr));
 
-    RecordingControl dialog(sim.device, nullptr, Qt::WindowFlags());
+    RecordingControl dialog(sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 30000));
     QTableWidget* jobs = vxtest::table(dialog, "tableRecordingJob");
     ASSERT_EQ(jobs->rowCount(), 1);
@@ -213,7 +214,7 @@ TEST_F(RecordingJobEditorSim, ARefusedChangeKeepsTheEditorOpen)
     params.jobToken = "Job_missing";
     params.recordingToken = "Recording_1";
     params.mode = QStringLiteral("Idle");
-    AddRecordingJob editor(sim.device, params, nullptr, Qt::WindowFlags());
+    AddRecordingJob editor(sim.device, params, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags());
     editor.show();
     ASSERT_TRUE(waitLists(editor));
     ASSERT_TRUE(press(editor));

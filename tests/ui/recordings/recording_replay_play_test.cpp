@@ -8,6 +8,7 @@
 #include "onvif/device_state/onvif_device_reads.h"
 #include "tests/common/peer_process.h"
 #include "tests/ui/config/config_sim_env.h"
+#include "ui/kit/device_call.h"
 #include "ui/recordings/replay_video_widget.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/progress_seek.h"
@@ -80,7 +81,7 @@ TEST(RecordingReplayPlay, TheTileShowsTheRecordingAndANewRangeMovesItsSession)
     ASSERT_TRUE(GetCapabilities(&sim.device->onvif_device));
     ReplayTiming timing;
     timing.lanPollMs = 20;
-    RecordingReplay dialog(&sim.device->onvif_device, sim.device, nullptr, Qt::WindowFlags(), timing);
+    RecordingReplay dialog(&sim.device->onvif_device, sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags(), timing);
     dialog.resize(1120, 780);
     dialog.show();
     auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("tableRecordings"));
@@ -146,7 +147,7 @@ struct ReplayRig {
             return false;
         ReplayTiming timing;
         timing.lanPollMs = 20;
-        dialog = std::make_unique<RecordingReplay>(&sim.device->onvif_device, sim.device, nullptr, Qt::WindowFlags(),
+        dialog = std::make_unique<RecordingReplay>(&sim.device->onvif_device, sim.device, DeviceCall::fallbackWorkers(), nullptr, Qt::WindowFlags(),
             timing);
         dialog->resize(1120, 780);
         dialog->show();

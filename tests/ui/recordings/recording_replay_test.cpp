@@ -7,6 +7,7 @@
 #include "onvif/core/onvif_p2p_bridge.h"
 #include "onvif/device_state/onvif_device_reads.h"
 #include "tests/ui/config/config_sim_env.h"
+#include "ui/kit/device_call.h"
 #include "ui/recordings/replay_video_widget.h"
 
 #include <QCalendarWidget>
@@ -48,7 +49,7 @@ protected:
     }
     std::unique_ptr<RecordingReplay> open()
     {
-        auto dialog = std::make_unique<RecordingReplay>(&sim.device->onvif_device, sim.device, nullptr,
+        auto dialog = std::make_unique<RecordingReplay>(&sim.device->onvif_device, sim.device, DeviceCall::fallbackWorkers(), nullptr,
             Qt::WindowFlags(), fastTiming());
         dialog->resize(1120, 780);
         return dialog;
@@ -370,7 +371,7 @@ TEST_F(RecordingReplaySim, OpensInsideTheScreenAndClosesWithEscapeOrClose)
     };
     for (const auto& c : closers) {
         QPointer<RecordingReplay> dialog(
-            new RecordingReplay(&sim.device->onvif_device, sim.device, &owner, Qt::WindowFlags(), fastTiming()));
+            new RecordingReplay(&sim.device->onvif_device, sim.device, DeviceCall::fallbackWorkers(), &owner, Qt::WindowFlags(), fastTiming()));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->resize(1120, 780);
         dialog->show();

@@ -1,5 +1,5 @@
 // The device of the device tree's current row.
-#include "ui/config/current_device.h"
+#include "ui/main/current_device.h"
 
 #include "app/device_data.h"
 #include "app/device_model.h"

@@ -1,6 +1,6 @@
 // The channel managers' two call sets: Media (a call per configuration) and
 // Media2 (configurations by type in one request).
-#include "ui/profiles/channel_manager_calls.h"
+#include "app/channel_manager_calls.h"
 
 #include "app/text_field.h"
 #include "onvif/core/onvif_ops.h"

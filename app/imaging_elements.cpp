@@ -1,5 +1,5 @@
 // The imaging element table: accessors into the settings and options records.
-#include "ui/config/imaging_elements.h"
+#include "app/imaging_elements.h"
 
 #include "onvif/model/onvif_enums.h"
 

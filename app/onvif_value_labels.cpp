@@ -1,5 +1,5 @@
 // The table of ONVIF values and the operator words shown for them.
-#include "ui/config/onvif_value_labels.h"
+#include "app/onvif_value_labels.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The motion-region rule's text and its reads and writes over Media2 and the
 // analytics service.
-#include "ui/config/motion_region_rule.h"
+#include "app/motion_region_rule.h"
 
 #include "base/sys_log.h"
 #include "onvif/core/onvif_ops.h"

@@ -1,5 +1,5 @@
 // The network settings dialog's reads, run on a worker.
-#include "ui/config/network_read.h"
+#include "app/network_read.h"
 
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"

@@ -1,5 +1,5 @@
 // The network settings dialog's requests, decided against what the camera reported.
-#include "ui/config/network_requests.h"
+#include "app/network_requests.h"
 
 #include "app/text_field.h"
 #include "base/net_addr.h"

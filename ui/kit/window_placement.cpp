@@ -1,5 +1,5 @@
 // A window placed inside the screen's available area (see window_placement.h).
-#include "ui/main/window_placement.h"
+#include "ui/kit/window_placement.h"
 
 #include <QApplication>
 #include <QScreen>

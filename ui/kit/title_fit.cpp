@@ -1,5 +1,5 @@
 // Widening windows to their titles.
-#include "ui/main/title_fit.h"
+#include "ui/kit/title_fit.h"
 
 #include <QEvent>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 // Where windows open: the fit inside the screen's available area as a table, and
 // a dialog larger than the (offscreen) screen shown from its owner.
-#include "ui/main/window_placement.h"
+#include "ui/kit/window_placement.h"
 
 #include "ui/kit/dialog_title_bar.h"
 
