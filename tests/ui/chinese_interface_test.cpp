@@ -36,6 +36,7 @@
 #include "ui/live/live_event_center.h"
 #include "ui/live/live_group_editor.h"
 #include "ui/live/live_media_usage.h"
+#include "ui/live/live_workspace_panel.h"
 #include "ui/live/md_popup_window.h"
 #include "ui/live/source_check.h"
 #include "ui/main/about.h"
@@ -206,6 +207,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(LiveEventCenter),
     VX_CLASS_CONTEXT(LiveGroupEditor),
     VX_CLASS_CONTEXT(LiveMediaUsage),
+    VX_CLASS_CONTEXT(LiveWorkspacePanel),
     VX_CLASS_CONTEXT(LocalArchivePlayback),
     VX_CLASS_CONTEXT(LocalArchivePreview),
     VX_CLASS_CONTEXT(LocalArchiveRuler),

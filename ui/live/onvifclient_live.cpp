@@ -9,10 +9,12 @@
 #include "ui/archive/local_archive_window.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_OnvifClient.h"
 
 #include <QButtonGroup>
+#include <QSettings>
 
 void OnvifClientLiveDeleter::operator()(OnvifClientLive* state) const
 {
@@ -27,13 +29,12 @@ void OnvifClient::initLiveWorkspace()
     WidgetManager* wall = ui->widgetManager;
     connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::syncLayoutButtonState);
     connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::cancelPlayAll);
-    connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::stopStartupViewRetries);
-    connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::invalidateViewRetries);
     connect(wall, &WidgetManager::liveChannelDropped, this, &OnvifClient::slotLiveChannelDropped);
     connect(wall, &WidgetManager::localPlaybackRequested, this,
         [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
     initManualLanOpen();
-    initWorkspacePanel();
+    live_->history.load(QSettings().value(QStringLiteral("liveDiagnostics/v1/incidents")).toList());
+    workspacePanel_->init();
     initMotionArming();
 }
 
@@ -44,8 +45,7 @@ void OnvifClient::stopLiveTimers()
     live_->pacingTimer.stop();
     live_->playAllTimer.stop();
     live_->pollTimer.stop();
-    live_->startupTimer.stop();
-    live_->noticeTimer.stop();
+    workspacePanel_->stopTimers();
 }
 
 void OnvifClient::syncLayoutButtonState()

@@ -13,6 +13,7 @@
 #include "ui/live/remote_stream_choice.h"
 #include "ui/kit/prompt.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_OnvifClient.h"
 
@@ -214,7 +215,7 @@ void OnvifClient::slotDevDoubleClicked(QModelIndex index)
     WidgetManager* wall = ui->widgetManager;
 
     if (!source.isEmpty()) {
-        stopStartupViewRetries();
+        workspacePanel_->stopStartupViewRetries();
         if (device == nullptr) {
             requestManualLanOpen(deviceIndex, wall->getIdleWidget(), false, false);
         } else if (isRemoteLiveDevice(device)) {
@@ -247,7 +248,7 @@ void OnvifClient::slotDevDoubleClicked(QModelIndex index)
         return;
     }
 
-    stopStartupViewRetries();
+    workspacePanel_->stopStartupViewRetries();
     // The camera already on a tile keeps that tile: a second copy would cost a stream
     // and replacing another camera would lose it. Else a free tile, else the selected one.
     if (VideoWidget* shown = findLiveDeviceTile(*this, wall, device, model->rowCount(row) == 0)) {
@@ -292,7 +293,7 @@ void OnvifClient::playDroppedChannel(VideoWidget* tile, const QPersistentModelIn
     DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
     if (tile == nullptr || !index.isValid() || model == nullptr || index.model() != model)
         return;
-    if (playAllRunning() || !live_->channelQueue.isEmpty() || workspaceJobsPending()) {
+    if (playAllRunning() || !live_->channelQueue.isEmpty() || workspacePanel_->workspaceJobsPending()) {
         tile->showPlaybackMessage(tr("The live view is changing. Wait a moment, then drop the camera again."));
         return;
     }
@@ -339,7 +340,7 @@ void OnvifClient::playDroppedChannel(VideoWidget* tile, const QPersistentModelIn
         if (device->state != 1) {
             tile->showPlaybackMessage(tr("The remote device is offline or still connecting."));
         } else if (playDeviceOnWidget(tile, device, source)) {
-            stopStartupViewRetries();
+            workspacePanel_->stopStartupViewRetries();
             stopVideoPoll();
             ui->widgetManager->slotWidgetSelecting(tile);
         } else {
@@ -349,7 +350,7 @@ void OnvifClient::playDroppedChannel(VideoWidget* tile, const QPersistentModelIn
     }
     if (!isLanLiveDevice(device))
         return;
-    stopStartupViewRetries();
+    workspacePanel_->stopStartupViewRetries();
     const LiveWorkspace::Channel shown = tile->workspaceChannel();
     const bool rejected = shown.isValid() && shown.key() == LiveWorkspace::channelFor(device, source).key()
         && tile->diagnosticState() == LiveDiagnostics::StateAuthenticationRejected;

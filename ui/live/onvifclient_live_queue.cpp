@@ -12,6 +12,7 @@
 #include "ui/live/remote_stream_choice.h"
 #include "ui/kit/prompt.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_OnvifClient.h"
 
@@ -48,7 +49,9 @@ QList<LivePacingStep> OnvifClient::livePacingSteps() const
 void OnvifClient::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex)
 {
     DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-    auto busy = [this] { return playAllRunning() || !live_->channelQueue.isEmpty() || workspaceJobsPending(); };
+    auto busy = [this] {
+        return playAllRunning() || !live_->channelQueue.isEmpty() || workspacePanel_->workspaceJobsPending();
+    };
     if (model == nullptr || busy() || !deviceIndex.isValid())
         return;
     const QModelIndex row = QModelIndex(deviceIndex).siblingAtColumn(0);
@@ -114,7 +117,7 @@ void OnvifClient::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex
     if (!ensureFreeLiveTiles(int(queued.size()) + extra, remote) || !deviceIndex.isValid() || busy())
         return;
     if (!remote)
-        stopStartupViewRetries();
+        workspacePanel_->stopStartupViewRetries();
     live_->channelQueue.clear();
     for (const QPersistentModelIndex& index : queued)
         live_->channelQueue.enqueue(index);
@@ -131,8 +134,8 @@ void OnvifClient::startLivePlaybackQueue()
 
 void OnvifClient::playNextQueuedChannel()
 {
-    if (workspaceJobsPending()) {
-        playNextWorkspaceChannel();
+    if (workspacePanel_->workspaceJobsPending()) {
+        workspacePanel_->playNextWorkspaceChannel();
         return;
     }
     DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
@@ -165,10 +168,11 @@ void OnvifClient::playNextQueuedChannel()
 void OnvifClient::slotPlayAll()
 {
     DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-    if (model == nullptr || playAllRunning() || !live_->channelQueue.isEmpty() || workspaceJobsPending())
+    if (model == nullptr || playAllRunning() || !live_->channelQueue.isEmpty() ||
+        workspacePanel_->workspaceJobsPending())
         return;
-    stopStartupViewRetries();
-    invalidateViewRetries();
+    workspacePanel_->stopStartupViewRetries();
+    workspacePanel_->invalidateViewRetries();
     stopVideoPoll();
     WidgetManager* wall = ui->widgetManager;
     rememberLiveStreamChoices();
@@ -291,11 +295,11 @@ void OnvifClient::slotStopAll()
 {
     cancelPlayAll();
     cancelManualLanOpen();
-    stopStartupViewRetries();
-    invalidateViewRetries();
+    workspacePanel_->stopStartupViewRetries();
+    workspacePanel_->invalidateViewRetries();
     live_->pacingTimer.stop();
     live_->channelQueue.clear();
-    clearWorkspaceJobs();
+    workspacePanel_->clearWorkspaceJobs();
     rememberLiveStreamChoices();
     ui->widgetManager->closeAll();
     updateOperationalStatus();

@@ -16,6 +16,7 @@
 #include "ui/kit/layout_minimum_size.h"
 #include "app/worker_registry.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_OnvifClient.h"
 
@@ -56,6 +57,11 @@ OnvifClient::Options& OnvifClient::options()
     return value;
 }
 
+DeviceModel* OnvifClient::deviceModel() const
+{
+    return m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+}
+
 OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     : DialogTitleBar(parent, flags), ui(std::make_unique<Ui_OnvifClient>()),
       workers_(std::make_unique<WorkerRegistry>())
@@ -87,7 +93,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     updateDevices(false);
     startReachability();
     initVideoPoll();
-    startStartupViewRetries();
+    workspacePanel_->startStartupViewRetries();
     g_pMainOnvifClient.store(this);
     loadP2PClientsFromDisk();
     auto* syncTimer = new QTimer(this);

@@ -7,6 +7,7 @@
 #include "ui/devices/device_context_menu.h"
 #include "ui/devices/device_tree.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_OnvifClient.h"
 
@@ -71,8 +72,8 @@ public:
 
     void syncEventActions(ONVIF_DEVICE_EX* device) override { window.syncEventActions(device); }
 
-    void renameRow(const QPersistentModelIndex& row) override { window.renameLiveChannel(row); }
-    void editLocation(const QPersistentModelIndex& row) override { window.editLiveLocation(row); }
+    void renameRow(const QPersistentModelIndex& row) override { window.workspacePanel()->renameLiveChannel(row); }
+    void editLocation(const QPersistentModelIndex& row) override { window.workspacePanel()->editLiveLocation(row); }
 
     void inspectSource(const QPersistentModelIndex& row) override { window.inspectVmsSource(row); }
 

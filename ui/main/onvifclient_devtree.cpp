@@ -9,6 +9,7 @@
 #include "ui/devices/device_tree_columns.h"
 #include "ui/kit/prompt.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_OnvifClient.h"
 
@@ -61,7 +62,7 @@ void OnvifClient::slotDeviceFilterChanged(QString filterText)
     if (m_ppDeviceModel == nullptr || *m_ppDeviceModel == nullptr)
         return;
     if (workspaceTabs_ != nullptr && workspaceTabs_->currentIndex() > 0) {
-        refreshWorkspaceList(QString());
+        workspacePanel_->refreshWorkspaceList(QString());
         return;
     }
     const bool maker = makerFilterBox_ != nullptr && makerFilterBox_->isChecked();
