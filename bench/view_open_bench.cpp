@@ -22,6 +22,7 @@
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -254,13 +255,13 @@ int main(int argc, char** argv)
     QVariantMap views;
     views.insert(kNineName, viewOf(kViewSide, channels));
     views.insert(kSingleName, viewOf(1, channels.mid(0, 1)));
-    if (!window.saveWorkspaceItems(false, views)) {
+    if (!window.workspacePanel()->saveWorkspaceItems(false, views)) {
         std::fprintf(stderr, "view_open_bench: the views could not be saved\n");
         return 1;
     }
     if (auto* tabs = window.findChild<QTabBar*>(QStringLiteral("liveWorkspaceTabs")))
         tabs->setCurrentIndex(1);
-    window.refreshWorkspaceList(QString());
+    window.workspacePanel()->refreshWorkspaceList(QString());
 
     // One untimed open first: codecs and the server's pipelines loaded once for both.
     if (openView(window, kSingleName, 1) == nullptr)

@@ -3059,6 +3059,299 @@ You can change this anytime in Recordings.</source>
     </message>
 </context>
 <context>
+    <name>LiveWorkspacePanel</name>
+    <message>
+        <source>Details…</source>
+        <translation>详细信息…</translation>
+    </message>
+    <message>
+        <source>Retry available channels</source>
+        <translation>重试可用通道</translation>
+    </message>
+    <message>
+        <source>Live workspace sections</source>
+        <translation>实时工作区分区</translation>
+    </message>
+    <message>
+        <source>Cameras</source>
+        <translation>摄像机</translation>
+    </message>
+    <message>
+        <source>Views</source>
+        <translation>视图</translation>
+    </message>
+    <message>
+        <source>Groups</source>
+        <translation>分组</translation>
+    </message>
+    <message>
+        <source>Search cameras, channels or locations…</source>
+        <translation>搜索摄像机、通道或位置…</translation>
+    </message>
+    <message>
+        <source>Group by location</source>
+        <translation>按位置分组</translation>
+    </message>
+    <message>
+        <source>Use / between levels, for example Building A / Floor 2. Click a folder arrow to expand or collapse it.</source>
+        <translation>各层级之间用 / 分隔，例如 A 栋 / 2 层。点击文件夹箭头可展开或折叠。</translation>
+    </message>
+    <message>
+        <source>Vextora</source>
+        <translation>Vextora</translation>
+    </message>
+    <message>
+        <source>Show only devices that identify as Vextora. This does not change playback or recording.</source>
+        <translation>仅显示标识为 Vextora 的设备。这不会改变播放或录像。</translation>
+    </message>
+    <message>
+        <source>IPv6</source>
+        <translation>IPv6</translation>
+    </message>
+    <message>
+        <source>Show only IPv6 cameras</source>
+        <translation>仅显示 IPv6 摄像机</translation>
+    </message>
+    <message>
+        <source>Show LAN cameras with an IPv6 address. This filter does not change the playback address.</source>
+        <translation>显示具有 IPv6 地址的局域网摄像机。此筛选不会改变播放地址。</translation>
+    </message>
+    <message>
+        <source>On startup:</source>
+        <translation>启动时：</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Save view…</source>
+        <translation>保存视图…</translation>
+    </message>
+    <message>
+        <source>Cameras and devices</source>
+        <translation>摄像机和设备</translation>
+    </message>
+    <message>
+        <source>Saved views</source>
+        <translation>已保存视图</translation>
+    </message>
+    <message>
+        <source>Camera groups</source>
+        <translation>摄像机分组</translation>
+    </message>
+    <message>
+        <source>New group…</source>
+        <translation>新建分组…</translation>
+    </message>
+    <message>
+        <source>Filter by name…</source>
+        <translation>按名称筛选…</translation>
+    </message>
+    <message>
+        <source>Do not open a view</source>
+        <translation>不打开视图</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n channel(s)</source>
+        <translation>
+            <numerusform>%n 个通道</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n tile(s)</source>
+        <translation>
+            <numerusform>%n 个画面</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Opens on startup</source>
+        <translation>启动时打开</translation>
+    </message>
+    <message>
+        <source>Opens on startup · %1</source>
+        <translation>启动时打开 · %1</translation>
+    </message>
+    <message>
+        <source>Double-click to open. Right-click to manage.</source>
+        <translation>双击打开，右键管理。</translation>
+    </message>
+    <message>
+        <source>No items match your search.</source>
+        <translation>没有与搜索匹配的项目。</translation>
+    </message>
+    <message>
+        <source>Create a group to open related channels together.</source>
+        <translation>创建分组以便同时打开相关通道。</translation>
+    </message>
+    <message>
+        <source>Arrange LAN channels in the live grid, then save the view here.</source>
+        <translation>先在实时画面中排列局域网通道，然后在此保存视图。</translation>
+    </message>
+    <message>
+        <source>Rename…</source>
+        <translation>重命名…</translation>
+    </message>
+    <message>
+        <source>Edit channels…</source>
+        <translation>编辑通道…</translation>
+    </message>
+    <message>
+        <source>Update from live grid…</source>
+        <translation>从实时画面更新…</translation>
+    </message>
+    <message>
+        <source>Save as…</source>
+        <translation>另存为…</translation>
+    </message>
+    <message>
+        <source>Remove…</source>
+        <translation>移除…</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>重命名</translation>
+    </message>
+    <message>
+        <source>Remove saved item</source>
+        <translation>移除已保存项目</translation>
+    </message>
+    <message>
+        <source>Remove “%1” from this list? Cameras and recordings will not be deleted.</source>
+        <translation>从列表中移除“%1”？摄像机和录像不会被删除。</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>That name already exists.</source>
+        <translation>该名称已存在。</translation>
+    </message>
+    <message>
+        <source>Live workspace</source>
+        <translation>实时工作区</translation>
+    </message>
+    <message>
+        <source>Could not save the workspace settings.</source>
+        <translation>无法保存工作区设置。</translation>
+    </message>
+    <message>
+        <source>Rename device</source>
+        <translation>重命名设备</translation>
+    </message>
+    <message>
+        <source>Rename channel</source>
+        <translation>重命名通道</translation>
+    </message>
+    <message>
+        <source>Name (leave blank to restore the default):</source>
+        <translation>名称（留空则恢复默认）：</translation>
+    </message>
+    <message>
+        <source>Could not save the name.</source>
+        <translation>无法保存名称。</translation>
+    </message>
+    <message>
+        <source>Location (use / for levels, leave blank to remove):</source>
+        <translation>位置（用 / 分隔层级，留空则移除）：</translation>
+    </message>
+    <message>
+        <source>Location (use / for levels, leave blank to inherit from the device):</source>
+        <translation>位置（用 / 分隔层级，留空则沿用设备的位置）：</translation>
+    </message>
+    <message>
+        <source>Set location</source>
+        <translation>设置位置</translation>
+    </message>
+    <message>
+        <source>Could not save the location.</source>
+        <translation>无法保存位置。</translation>
+    </message>
+    <message>
+        <source>Saved channel</source>
+        <translation>已保存的通道</translation>
+    </message>
+    <message>
+        <source>Tile %1 — %2: %3</source>
+        <translation>画面 %1 — %2：%3</translation>
+    </message>
+    <message>
+        <source>Save view</source>
+        <translation>保存视图</translation>
+    </message>
+    <message>
+        <source>Open at least one LAN camera or channel from the camera list first.</source>
+        <translation>请先从摄像机列表打开至少一个局域网摄像机或通道。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n active stream(s) cannot be included in this LAN view. Save without them?</source>
+        <translation>
+            <numerusform>有 %n 路活动视频流无法包含在此局域网视图中。是否不含这些视频流继续保存？</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Replace the saved layout with the current live grid?</source>
+        <translation>用当前实时画面替换已保存的布局？</translation>
+    </message>
+    <message>
+        <source>Save view as</source>
+        <translation>视图另存为</translation>
+    </message>
+    <message>
+        <source>The saved layout is invalid.</source>
+        <translation>已保存的布局无效。</translation>
+    </message>
+    <message>
+        <source>%1 copy</source>
+        <translation>%1 副本</translation>
+    </message>
+    <message>
+        <source>Open view</source>
+        <translation>打开视图</translation>
+    </message>
+    <message>
+        <source>Close the active P2P streams before replacing the live layout. They have not been changed.</source>
+        <translation>替换实时布局前请先关闭正在播放的 P2P 视频流。这些视频流未被更改。</translation>
+    </message>
+    <message>
+        <source>No channels in this view are currently available. The live grid was not changed.</source>
+        <translation>此视图中的通道当前均不可用。实时画面未被更改。</translation>
+    </message>
+    <message>
+        <source>Open group</source>
+        <translation>打开分组</translation>
+    </message>
+    <message>
+        <source>No additional channels in this group are available.</source>
+        <translation>此分组中没有其他可用通道。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Saved view · %n channel(s) not opened</source>
+        <translation>
+            <numerusform>已保存视图 · %n 个通道未打开</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · %n ready to retry</source>
+        <translation>
+            <numerusform> · %n 个可重试</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Ready to retry</source>
+        <translation>可重试</translation>
+    </message>
+    <message>
+        <source>Saved view channels</source>
+        <translation>已保存视图的通道</translation>
+    </message>
+    <message>
+        <source>These channels were not opened in the saved view.</source>
+        <translation>已保存视图中的这些通道未被打开。</translation>
+    </message>
+</context>
+<context>
     <name>LocalArchivePlayback</name>
     <message>
         <source>Play</source>
@@ -4890,292 +5183,6 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Stop video poll</source>
         <translation>停止视频轮巡</translation>
-    </message>
-    <message>
-        <source>Saved channel</source>
-        <translation>已保存的通道</translation>
-    </message>
-    <message>
-        <source>Tile %1 — %2: %3</source>
-        <translation>画面 %1 — %2：%3</translation>
-    </message>
-    <message>
-        <source>Save view</source>
-        <translation>保存视图</translation>
-    </message>
-    <message>
-        <source>Open at least one LAN camera or channel from the camera list first.</source>
-        <translation>请先从摄像机列表打开至少一个局域网摄像机或通道。</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n active stream(s) cannot be included in this LAN view. Save without them?</source>
-        <translation>
-            <numerusform>有 %n 路活动视频流无法包含在此局域网视图中。是否不含这些视频流继续保存？</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Replace the saved layout with the current live grid?</source>
-        <translation>用当前实时画面替换已保存的布局？</translation>
-    </message>
-    <message>
-        <source>Save view as</source>
-        <translation>视图另存为</translation>
-    </message>
-    <message>
-        <source>The saved layout is invalid.</source>
-        <translation>已保存的布局无效。</translation>
-    </message>
-    <message>
-        <source>%1 copy</source>
-        <translation>%1 副本</translation>
-    </message>
-    <message>
-        <source>Open view</source>
-        <translation>打开视图</translation>
-    </message>
-    <message>
-        <source>Close the active P2P streams before replacing the live layout. They have not been changed.</source>
-        <translation>替换实时布局前请先关闭正在播放的 P2P 视频流。这些视频流未被更改。</translation>
-    </message>
-    <message>
-        <source>No channels in this view are currently available. The live grid was not changed.</source>
-        <translation>此视图中的通道当前均不可用。实时画面未被更改。</translation>
-    </message>
-    <message>
-        <source>Open group</source>
-        <translation>打开分组</translation>
-    </message>
-    <message>
-        <source>No additional channels in this group are available.</source>
-        <translation>此分组中没有其他可用通道。</translation>
-    </message>
-    <message numerus="yes">
-        <source>Saved view · %n channel(s) not opened</source>
-        <translation>
-            <numerusform>已保存视图 · %n 个通道未打开</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source> · %n ready to retry</source>
-        <translation>
-            <numerusform> · %n 个可重试</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Ready to retry</source>
-        <translation>可重试</translation>
-    </message>
-    <message>
-        <source>Saved view channels</source>
-        <translation>已保存视图的通道</translation>
-    </message>
-    <message>
-        <source>These channels were not opened in the saved view.</source>
-        <translation>已保存视图中的这些通道未被打开。</translation>
-    </message>
-    <message>
-        <source>Details…</source>
-        <translation>详细信息…</translation>
-    </message>
-    <message>
-        <source>Retry available channels</source>
-        <translation>重试可用通道</translation>
-    </message>
-    <message>
-        <source>Live workspace sections</source>
-        <translation>实时工作区分区</translation>
-    </message>
-    <message>
-        <source>Cameras</source>
-        <translation>摄像机</translation>
-    </message>
-    <message>
-        <source>Views</source>
-        <translation>视图</translation>
-    </message>
-    <message>
-        <source>Groups</source>
-        <translation>分组</translation>
-    </message>
-    <message>
-        <source>Search cameras, channels or locations…</source>
-        <translation>搜索摄像机、通道或位置…</translation>
-    </message>
-    <message>
-        <source>Group by location</source>
-        <translation>按位置分组</translation>
-    </message>
-    <message>
-        <source>Use / between levels, for example Building A / Floor 2. Click a folder arrow to expand or collapse it.</source>
-        <translation>各层级之间用 / 分隔，例如 A 栋 / 2 层。点击文件夹箭头可展开或折叠。</translation>
-    </message>
-    <message>
-        <source>Vextora</source>
-        <translation>Vextora</translation>
-    </message>
-    <message>
-        <source>Show only devices that identify as Vextora. This does not change playback or recording.</source>
-        <translation>仅显示标识为 Vextora 的设备。这不会改变播放或录像。</translation>
-    </message>
-    <message>
-        <source>IPv6</source>
-        <translation>IPv6</translation>
-    </message>
-    <message>
-        <source>Show only IPv6 cameras</source>
-        <translation>仅显示 IPv6 摄像机</translation>
-    </message>
-    <message>
-        <source>Show LAN cameras with an IPv6 address. This filter does not change the playback address.</source>
-        <translation>显示具有 IPv6 地址的局域网摄像机。此筛选不会改变播放地址。</translation>
-    </message>
-    <message>
-        <source>On startup:</source>
-        <translation>启动时：</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>打开</translation>
-    </message>
-    <message>
-        <source>Save view…</source>
-        <translation>保存视图…</translation>
-    </message>
-    <message>
-        <source>Saved views</source>
-        <translation>已保存视图</translation>
-    </message>
-    <message>
-        <source>Camera groups</source>
-        <translation>摄像机分组</translation>
-    </message>
-    <message>
-        <source>New group…</source>
-        <translation>新建分组…</translation>
-    </message>
-    <message>
-        <source>Filter by name…</source>
-        <translation>按名称筛选…</translation>
-    </message>
-    <message>
-        <source>Do not open a view</source>
-        <translation>不打开视图</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n channel(s)</source>
-        <translation>
-            <numerusform>%n 个通道</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n tile(s)</source>
-        <translation>
-            <numerusform>%n 个画面</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Opens on startup</source>
-        <translation>启动时打开</translation>
-    </message>
-    <message>
-        <source>Opens on startup · %1</source>
-        <translation>启动时打开 · %1</translation>
-    </message>
-    <message>
-        <source>Double-click to open. Right-click to manage.</source>
-        <translation>双击打开，右键管理。</translation>
-    </message>
-    <message>
-        <source>No items match your search.</source>
-        <translation>没有与搜索匹配的项目。</translation>
-    </message>
-    <message>
-        <source>Create a group to open related channels together.</source>
-        <translation>创建分组以便同时打开相关通道。</translation>
-    </message>
-    <message>
-        <source>Arrange LAN channels in the live grid, then save the view here.</source>
-        <translation>先在实时画面中排列局域网通道，然后在此保存视图。</translation>
-    </message>
-    <message>
-        <source>Rename…</source>
-        <translation>重命名…</translation>
-    </message>
-    <message>
-        <source>Edit channels…</source>
-        <translation>编辑通道…</translation>
-    </message>
-    <message>
-        <source>Update from live grid…</source>
-        <translation>从实时画面更新…</translation>
-    </message>
-    <message>
-        <source>Save as…</source>
-        <translation>另存为…</translation>
-    </message>
-    <message>
-        <source>Remove…</source>
-        <translation>移除…</translation>
-    </message>
-    <message>
-        <source>Rename</source>
-        <translation>重命名</translation>
-    </message>
-    <message>
-        <source>Remove saved item</source>
-        <translation>移除已保存项目</translation>
-    </message>
-    <message>
-        <source>Remove “%1” from this list? Cameras and recordings will not be deleted.</source>
-        <translation>从列表中移除“%1”？摄像机和录像不会被删除。</translation>
-    </message>
-    <message>
-        <source>Name:</source>
-        <translation>名称：</translation>
-    </message>
-    <message>
-        <source>That name already exists.</source>
-        <translation>该名称已存在。</translation>
-    </message>
-    <message>
-        <source>Live workspace</source>
-        <translation>实时工作区</translation>
-    </message>
-    <message>
-        <source>Could not save the workspace settings.</source>
-        <translation>无法保存工作区设置。</translation>
-    </message>
-    <message>
-        <source>Rename device</source>
-        <translation>重命名设备</translation>
-    </message>
-    <message>
-        <source>Rename channel</source>
-        <translation>重命名通道</translation>
-    </message>
-    <message>
-        <source>Name (leave blank to restore the default):</source>
-        <translation>名称（留空则恢复默认）：</translation>
-    </message>
-    <message>
-        <source>Could not save the name.</source>
-        <translation>无法保存名称。</translation>
-    </message>
-    <message>
-        <source>Location (use / for levels, leave blank to remove):</source>
-        <translation>位置（用 / 分隔层级，留空则移除）：</translation>
-    </message>
-    <message>
-        <source>Location (use / for levels, leave blank to inherit from the device):</source>
-        <translation>位置（用 / 分隔层级，留空则沿用设备的位置）：</translation>
-    </message>
-    <message>
-        <source>Set location</source>
-        <translation>设置位置</translation>
-    </message>
-    <message>
-        <source>Could not save the location.</source>
-        <translation>无法保存位置。</translation>
     </message>
     <message>
         <source>Local playback</source>

@@ -40,6 +40,7 @@
 #include "ui/live/live_media_usage.h"
 #include "ui/live/live_opener.h"
 #include "ui/live/live_recording_controls.h"
+#include "ui/live/live_workspace_panel.h"
 #include "ui/live/md_popup_window.h"
 #include "ui/live/source_check.h"
 #include "ui/main/about.h"
@@ -215,6 +216,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(LiveMediaUsage),
     VX_CLASS_CONTEXT(LiveOpener),
     VX_CLASS_CONTEXT(LiveRecordingControls),
+    VX_CLASS_CONTEXT(LiveWorkspacePanel),
     VX_CLASS_CONTEXT(LocalArchivePlayback),
     VX_CLASS_CONTEXT(LocalArchivePreview),
     VX_CLASS_CONTEXT(LocalArchiveRuler),

@@ -2,8 +2,8 @@
 #include "ui/live/live_group_editor.h"
 
 #include "app/device_model.h"
-#include "ui/main/onvifclient.h"
 #include "ui/kit/prompt.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_livegroupeditor.h"
 
@@ -22,8 +22,8 @@ void inform(QWidget* parent, const QString& title, const QString& text)
 
 } // namespace
 
-LiveGroupEditor::LiveGroupEditor(OnvifClient* window, DeviceModel* model, const QString& name)
-    : DialogTitleBar(window, Qt::WindowFlags()), ui(std::make_unique<Ui_LiveGroupEditor>()), m_window(window),
+LiveGroupEditor::LiveGroupEditor(LiveWorkspacePanel* panel, DeviceModel* model, const QString& name)
+    : DialogTitleBar(panel->dialogParent(), Qt::WindowFlags()), ui(std::make_unique<Ui_LiveGroupEditor>()), m_panel(panel),
       m_originalName(name)
 {
     ui->setupUi(this);
@@ -35,7 +35,7 @@ LiveGroupEditor::LiveGroupEditor(OnvifClient* window, DeviceModel* model, const 
     // The saved selection, by channel key, in stored order.
     QHash<QString, LiveWorkspace::Channel> saved;
     QStringList savedOrder;
-    for (const QVariant& entry : window->workspaceGroups().value(name).toList()) {
+    for (const QVariant& entry : panel->workspaceGroups().value(name).toList()) {
         const LiveWorkspace::Channel channel = LiveWorkspace::Channel::fromMap(entry.toMap());
         if (channel.isValid() && !saved.contains(channel.key())) {
             saved.insert(channel.key(), channel);
@@ -139,7 +139,7 @@ void LiveGroupEditor::save()
         ui->editName->setFocus();
         return;
     }
-    QVariantMap others = m_window->workspaceGroups();
+    QVariantMap others = m_panel->workspaceGroups();
     others.remove(m_originalName);
     for (auto it = others.begin(); it != others.end(); ++it) {
         if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
@@ -158,8 +158,8 @@ void LiveGroupEditor::save()
         return;
     }
     others.insert(name, list);
-    if (!m_window->saveWorkspaceItems(true, others))
+    if (!m_panel->saveWorkspaceItems(true, others))
         return;
-    m_window->refreshWorkspaceList(name);
+    m_panel->refreshWorkspaceList(name);
     accept();
 }

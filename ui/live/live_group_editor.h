@@ -1,6 +1,6 @@
 // The camera group editor: a name, a search field and one check box row per LAN
 // channel the device list offers, plus the group's channels no longer offered.
-// Save stores the groups map through the main window and keeps the dialog open on
+// Save stores the groups map through the workspace panel and keeps the dialog open on
 // an empty name, a name clash, an empty selection or a failed store.
 #pragma once
 
@@ -13,15 +13,16 @@
 #include <memory>
 
 class DeviceModel;
-class OnvifClient;
+class LiveWorkspacePanel;
 class Ui_LiveGroupEditor;
 
 class LiveGroupEditor : public DialogTitleBar {
     Q_OBJECT
 
 public:
-    // name: the group edited, empty for a new one; its channels come from window.
-    LiveGroupEditor(OnvifClient* window, DeviceModel* model, const QString& name);
+    // name: the group edited, empty for a new one; its channels come from panel,
+    // and the dialog opens over the panel's window.
+    LiveGroupEditor(LiveWorkspacePanel* panel, DeviceModel* model, const QString& name);
     ~LiveGroupEditor() override;
 
     // Rows in order: label, whether checked, whether hidden by the search.
@@ -44,7 +45,7 @@ private:
     void filter(const QString& text);
 
     std::unique_ptr<Ui_LiveGroupEditor> ui;
-    OnvifClient* m_window = nullptr;
+    LiveWorkspacePanel* m_panel = nullptr;
     QString m_originalName;
     QSet<QString> m_offered;
 };

@@ -17,6 +17,7 @@
 #include "ui/main/setloginuser.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include <QAction>
 #include <QCursor>

@@ -11,10 +11,12 @@
 #include "ui/live/live_opener.h"
 #include "ui/live/onvifclient_live_state.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_OnvifClient.h"
 
 #include <QButtonGroup>
+#include <QSettings>
 
 void OnvifClientLiveDeleter::operator()(OnvifClientLive* state) const
 {
@@ -26,11 +28,9 @@ void OnvifClient::initLiveWorkspace()
     live_.reset(new OnvifClientLive);
     WidgetManager* wall = ui->widgetManager;
     connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::syncLayoutButtonState);
-    connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::stopStartupViewRetries);
-    connect(wall, &WidgetManager::layoutChanged, this, &OnvifClient::invalidateViewRetries);
     connect(wall, &WidgetManager::localPlaybackRequested, this,
         [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
-    initWorkspacePanel();
+    workspacePanel_->init();
     connect(wall, &WidgetManager::liveDiagnosticChanged, this, &OnvifClient::slotLiveDiagnosticChanged);
 }
 
@@ -40,8 +40,7 @@ void OnvifClient::stopLiveTimers()
     if (!live_)
         return;
     live_->pollTimer.stop();
-    live_->startupTimer.stop();
-    live_->noticeTimer.stop();
+    workspacePanel_->stopTimers();
 }
 
 void OnvifClient::syncLayoutButtonState()

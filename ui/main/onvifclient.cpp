@@ -22,6 +22,7 @@
 #include "app/worker_registry.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_OnvifClient.h"
 
@@ -60,6 +61,11 @@ OnvifClient::Options& OnvifClient::options()
     return value;
 }
 
+DeviceModel* OnvifClient::deviceModel() const
+{
+    return m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+}
+
 OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     : DialogTitleBar(parent, flags), ui(std::make_unique<Ui_OnvifClient>()),
       workers_(std::make_unique<WorkerRegistry>())
@@ -93,7 +99,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     deviceList_->updateDevices(false);
     reachability_->startReachability();
     initVideoPoll();
-    startStartupViewRetries();
+    workspacePanel_->startStartupViewRetries();
     g_pMainOnvifClient.store(this);
     loadP2PClientsFromDisk();
     auto* syncTimer = new QTimer(this);

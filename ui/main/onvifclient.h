@@ -36,6 +36,7 @@ class LiveOpener;
 class DeviceReachability;
 class DeviceTree;
 class LiveRecordingControls;
+class LiveWorkspacePanel;
 class QAbstractButton;
 class QAction;
 class QButtonGroup;
@@ -144,6 +145,7 @@ public:
     LiveOpener* liveOpener() const { return liveOpener_; }
 
     // Views, groups and the workspace panel (LiveWorkspacePanel).
+    LiveWorkspacePanel* workspacePanel() const { return workspacePanel_; }
 
     // Wall layouts, layout files and the tour (WallLayoutControls).
 
@@ -181,32 +183,6 @@ public:
     // The checkable tour entry of the System menu.
     QAction* videoPollAction() const;
 
-    // ---- Saved views, camera groups and the workspace panel ----
-    void saveLiveView(const QString& name);
-    void duplicateLiveView(const QString& name);
-    void openLiveView(const LiveWorkspace::View& view, bool automatic);
-    void openLiveGroup(const QList<QVariant>& channels);
-    QString viewChannelProblem(const LiveWorkspace::Channel& channel, StreamKind kind) const;
-    QString viewChannelProblemLine(int zone, const LiveWorkspace::Channel& channel, const QString& problem) const;
-    int availableViewChannels(const LiveWorkspace::View& view) const;
-    bool isWorkspaceChannelOpen(const ONVIF_DEVICE_EX* device, const LiveWorkspace::Channel& channel) const;
-    void refreshMissingViewChannels();
-    void showMissingViewChannels();
-    void retryMissingViewChannels();
-    void tryOpenStartupView();
-    bool startupViewRetrying() const;
-    void editLiveGroup(const QString& name);
-    void openWorkspaceItem();
-    // The list's menu for the item at pos (null without one); the caller runs and deletes it.
-    QMenu* workspaceListMenu(const QPoint& pos);
-    QString availableWorkspaceName(const QVariantMap& items, const QString& title, const QString& initial);
-    bool saveWorkspaceItems(bool groups, const QVariantMap& map);
-    // Rebuilds the views or groups list; select: the name made current, if any.
-    void refreshWorkspaceList(const QString& select);
-    const QVariantMap& workspaceViews() const;
-    const QVariantMap& workspaceGroups() const;
-    void renameLiveChannel(const QPersistentModelIndex& row);
-    void editLiveLocation(const QPersistentModelIndex& row);
 
     // Device list, discovery and reachability.
     // The window's settings snapshot.
@@ -381,24 +357,12 @@ private:
     void syncLayoutButtonState();
     void applyPresetLayout(int tiles);
     void startVideoPoll();
-    void initWorkspacePanel();
-    void slotWorkspaceTabChanged(int index);
-    void slotStartupViewChosen(int index);
-    void refreshStartupViewChoice();
-    void renameWorkspaceItem(bool groups, const QString& name);
-    void removeWorkspaceItem(bool groups, const QString& name);
-    void startStartupViewRetries();
-    bool workspaceBusy() const;
     DeviceModel* deviceModel() const;
-    ONVIF_DEVICE_EX* deviceForChannel(const LiveWorkspace::Channel& channel) const;
     // The tour, the view retries and the workspace's paced jobs, stopped or asked
     // about by the commands that end or replace them.
+    // The tour and the recording start queue, stopped by the commands that end or
+    // replace them.
     void stopVideoPoll();
-    void stopStartupViewRetries();
-    void invalidateViewRetries();
-    bool workspaceJobsPending() const;
-    void clearWorkspaceJobs();
-    void playNextWorkspaceChannel();
     void openLocalArchiveTimeline(const QStringList& cameraKeys);
     void closeLiveWindows();
     // Every tile's diagnostic change: motion flags and the connection history.
@@ -420,6 +384,7 @@ private:
     LiveOpener* liveOpener_ = nullptr;
 
     // workspace
+    LiveWorkspacePanel* workspacePanel_ = nullptr;
 
     // layouts
 

@@ -10,6 +10,7 @@
 #include "ui/live/camera_event_intake.h"
 #include "ui/live/live_opener.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "ui_OnvifClient.h"
 
@@ -77,8 +78,8 @@ public:
 
     void syncEventActions(ONVIF_DEVICE_EX* device) override { window.cameraEventIntake()->syncEventActions(device); }
 
-    void renameRow(const QPersistentModelIndex& row) override { window.renameLiveChannel(row); }
-    void editLocation(const QPersistentModelIndex& row) override { window.editLiveLocation(row); }
+    void renameRow(const QPersistentModelIndex& row) override { window.workspacePanel()->renameLiveChannel(row); }
+    void editLocation(const QPersistentModelIndex& row) override { window.workspacePanel()->editLiveLocation(row); }
 
     void inspectSource(const QPersistentModelIndex& row) override { window.liveOpener()->inspectVmsSource(row); }
 

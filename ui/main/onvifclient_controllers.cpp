@@ -11,6 +11,8 @@
 #include "ui/live/live_opener.h"
 #include "ui/main/status_bar.h"
 #include "ui/live/live_recording_controls.h"
+#include "ui/live/live_workspace_panel.h"
+#include "ui/live/onvifclient_live_state.h"
 #include "ui_OnvifClient.h"
 
 #include <QTabBar>
@@ -62,11 +64,11 @@ void OnvifClient::makeControllers()
         c.renderMode = [this] { return m_sysConfig.videoRenderMode; };
         c.stopVideoPoll = [this] { stopVideoPoll(); };
         c.syncLayoutButtonState = [this] { syncLayoutButtonState(); };
-        c.stopStartupViewRetries = [this] { stopStartupViewRetries(); };
-        c.invalidateViewRetries = [this] { invalidateViewRetries(); };
-        c.workspaceJobsPending = [this] { return workspaceJobsPending(); };
-        c.playNextWorkspaceChannel = [this] { playNextWorkspaceChannel(); };
-        c.clearWorkspaceJobs = [this] { clearWorkspaceJobs(); };
+        c.stopStartupViewRetries = [this] { workspacePanel_->stopStartupViewRetries(); };
+        c.invalidateViewRetries = [this] { workspacePanel_->invalidateViewRetries(); };
+        c.workspaceJobsPending = [this] { return workspacePanel_->workspaceJobsPending(); };
+        c.playNextWorkspaceChannel = [this] { workspacePanel_->playNextWorkspaceChannel(); };
+        c.clearWorkspaceJobs = [this] { workspacePanel_->clearWorkspaceJobs(); };
         c.clearRecordingStartQueue = [this] { recordingControls_->clearRecordingStartQueue(); };
         c.refreshRecordingControls = [this] { recordingControls_->refreshRecordingControls(); };
         c.updateOperationalStatus = [this] { updateOperationalStatus(); };
@@ -78,6 +80,51 @@ void OnvifClient::makeControllers()
     }
 
     // Views, groups and the workspace panel (LiveWorkspacePanel).
+    {
+        LiveWorkspacePanel::Form form;
+        form.window = this;
+        form.mainWidget = ui->mainWidget;
+        form.mainLayout = ui->mainLayout;
+        form.leftWidget = ui->leftWidget;
+        form.leftPanelLayout = ui->leftPanelLayout;
+        form.deviceActionsLayout = ui->deviceActionsLayout;
+        form.deviceFilter = ui->editDeviceFilter;
+        form.devTree = ui->devTree;
+        form.addDeviceButton = ui->btnAddDevice;
+        form.refreshButton = ui->btnRefresh;
+        form.deviceSummary = ui->labelDeviceSummary;
+        form.devicesLabel = ui->labelDevices;
+        form.deviceHint = ui->labelDeviceHint;
+        LiveWorkspacePanel::Hooks hooks;
+        hooks.deviceModel = [this] { return deviceModel(); };
+        hooks.renderMode = [this] { return m_sysConfig.videoRenderMode; };
+        hooks.openerBusy = [this] { return liveOpener_->playAllRunning() || liveOpener_->queuedChannelCount() > 0; };
+        hooks.cancelPlayAll = [this] { liveOpener_->cancelPlayAll(); };
+        hooks.startPacing = [this](int ms) { liveOpener_->pacingTimer().start(ms); };
+        hooks.noteStep = [this](LivePacingStep::Kind kind, int tile, const QString& address) {
+            liveOpener_->noteStep(kind, tile, address);
+        };
+        hooks.ensureFreeTiles = [this](int count, bool ask) { return liveOpener_->ensureFreeLiveTiles(count, ask); };
+        hooks.preferredKind = [this] { return liveOpener_->preferredLiveStreamKind(); };
+        hooks.showPlaybackHelp = [this](VideoWidget* tile, const QPersistentModelIndex& index,
+                                     LiveDiagnostics::PlaybackBlock block) { liveOpener_->showLanPlaybackHelp(tile, index, block); };
+        hooks.tourRunning = [this] { return videoPollRunning(); };
+        hooks.stopTour = [this] { stopVideoPoll(); };
+        hooks.syncLayoutButtons = [this] { syncLayoutButtonState(); };
+        hooks.filterDevices = [this](const QString& text) { slotDeviceFilterChanged(text); };
+        hooks.updateFilterHint = [this](int count) { deviceList_->updateCameraFilterHint(count); };
+        hooks.configureTreeColumns = [this] { deviceList_->configureDeviceTreeColumns(); };
+        hooks.setFilterControls = [this](QCheckBox* maker, QCheckBox* ipv6, QTabBar* tabs) {
+            setCameraFilterControls(maker, ipv6, tabs);
+        };
+        hooks.handedTabs = [this] { return workspaceTabs_.data(); };
+        workspacePanel_ = new LiveWorkspacePanel(form, ui->widgetManager, std::move(hooks), this);
+        // A new layout ends the startup view's wait and voids the view's retries.
+        connect(ui->widgetManager, &WidgetManager::layoutChanged, workspacePanel_,
+            &LiveWorkspacePanel::stopStartupViewRetries);
+        connect(ui->widgetManager, &WidgetManager::layoutChanged, workspacePanel_,
+            &LiveWorkspacePanel::invalidateViewRetries);
+    }
 
     // Wall layouts, layout files and the tour (WallLayoutControls).
 
@@ -182,7 +229,7 @@ void OnvifClient::makeControllers()
         calls.requestRemoteSync = [this](int reason) { requestP2PSync(reason); };
         calls.notAvailable = [](const char* name) { logNotAvailableOnce(name); };
         calls.closeReplayWindowFor = [this](const ONVIF_DEVICE_EX* device) { closeReplayWindowFor(device); };
-        calls.refreshWorkspaceList = [this] { refreshWorkspaceList(QString()); };
+        calls.refreshWorkspaceList = [this] { workspacePanel_->refreshWorkspaceList(QString()); };
         calls.finishManualCameraCheck = [this](ONVIF_DEVICE_EX* device, bool ok) { liveOpener_->finishManualCameraCheck(device, ok); };
         deviceList_ = new DeviceListController(this, this, m_ppDeviceModel, *workers_, form, settings, switches, calls);
         // The discovery thread emits these: passed on in its thread, as before.

@@ -12,6 +12,7 @@
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_opener.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -171,13 +172,13 @@ TEST(SavedViews, SaveAsksAboutStreamsItCannotKeep)
         f.wall()->getWidget(tile++)->setMediaInfo(QStringLiteral("rtsp://127.0.0.1:%1/by-address").arg(f.closedPort),
             QString(), QString(), QStringLiteral("127.0.0.1"), 80, 0, 0, 0, true, OnvifLiveStream(), nullptr);
 
-    f.window->saveLiveView(QString());
+    f.window->workspacePanel()->saveLiveView(QString());
     ASSERT_GE(f.env.prompts.size(), 1);
     EXPECT_EQ(f.env.prompts[0].text,
         QStringLiteral("2 active stream(s) cannot be included in this LAN view. Save without them?"));
     EXPECT_EQ(f.env.dialogs, QStringList {QStringLiteral("Save view")});
     const LiveWorkspace::View saved =
-        LiveWorkspace::View::fromMap(f.window->workspaceViews().value(QStringLiteral("Entrance")).toMap());
+        LiveWorkspace::View::fromMap(f.window->workspacePanel()->workspaceViews().value(QStringLiteral("Entrance")).toMap());
     ASSERT_EQ(saved.tiles.size(), 9);
     int withChannel = 0;
     for (const LiveWorkspace::ViewTile& t : saved.tiles)
@@ -187,12 +188,12 @@ TEST(SavedViews, SaveAsksAboutStreamsItCannotKeep)
 
     // Replacing it asks the replace question; a duplicate is never the startup view.
     f.env.prompts.clear();
-    ASSERT_TRUE(f.window->saveWorkspaceItems(false,
-        LiveWorkspace::viewsWithStartup(f.window->workspaceViews(), QStringLiteral("Entrance"))));
-    f.window->saveLiveView(QStringLiteral("Entrance"));
+    ASSERT_TRUE(f.window->workspacePanel()->saveWorkspaceItems(false,
+        LiveWorkspace::viewsWithStartup(f.window->workspacePanel()->workspaceViews(), QStringLiteral("Entrance"))));
+    f.window->workspacePanel()->saveLiveView(QStringLiteral("Entrance"));
     EXPECT_EQ(f.env.prompts[0].text,
         QStringLiteral("2 active stream(s) cannot be included in this LAN view. Save without them?"));
-    EXPECT_EQ(LiveWorkspace::startupViewName(f.window->workspaceViews()), QStringLiteral("Entrance"));
+    EXPECT_EQ(LiveWorkspace::startupViewName(f.window->workspacePanel()->workspaceViews()), QStringLiteral("Entrance"));
 }
 
 TEST(SavedViews, OpenWithOneCameraOfflineThenRetry)
@@ -208,9 +209,9 @@ TEST(SavedViews, OpenWithOneCameraOfflineThenRetry)
     // The single camera stops answering and is marked offline.
     ASSERT_TRUE(f.sims[1]->signal(SIGSTOP));
     f.window->deviceList()->updateDeviceState(one, 0);
-    EXPECT_EQ(f.window->availableViewChannels(LiveWorkspace::View::fromMap(viewMap)), 3);
+    EXPECT_EQ(f.window->workspacePanel()->availableViewChannels(LiveWorkspace::View::fromMap(viewMap)), 3);
 
-    f.window->openLiveView(LiveWorkspace::View::fromMap(viewMap), false);
+    f.window->workspacePanel()->openLiveView(LiveWorkspace::View::fromMap(viewMap), false);
     ASSERT_TRUE(waitFor([&] { return !f.notice()->isHidden(); }));
     EXPECT_EQ(f.noticeText(), QStringLiteral("Saved view \u00B7 1 channel(s) not opened"));
     EXPECT_FALSE(f.retryButton()->isEnabled());
@@ -243,7 +244,7 @@ TEST(SavedViews, LayoutChangeHidesTheNoticeAndVoidsTheJobs)
     ASSERT_TRUE(one != nullptr && two != nullptr);
     f.window->deviceList()->updateDeviceState(one, 0);
     ASSERT_TRUE(f.sims[0]->signal(SIGSTOP));
-    f.window->openLiveView(
+    f.window->workspacePanel()->openLiveView(
         LiveWorkspace::View::fromMap(ViewFixture::fourTileView({f.channel(one, 0), f.channel(two, 0), f.channel(two, 1)})),
         false);
     ASSERT_TRUE(waitFor([&] { return !f.notice()->isHidden(); }));
@@ -267,14 +268,14 @@ TEST(SavedViews, NoChannelAvailableLeavesTheWall)
     f.window->deviceList()->updateDeviceState(one, 0);
     ASSERT_TRUE(f.sims[0]->signal(SIGSTOP));
     f.window->findChild<QAbstractButton*>(QStringLiteral("btnLayoutSix"))->click();
-    f.window->openLiveView(LiveWorkspace::View::fromMap(ViewFixture::fourTileView({f.channel(one, 0)})), false);
+    f.window->workspacePanel()->openLiveView(LiveWorkspace::View::fromMap(ViewFixture::fourTileView({f.channel(one, 0)})), false);
     ASSERT_EQ(f.env.prompts.size(), 1);
     EXPECT_EQ(f.env.prompts[0].text,
         QStringLiteral("No channels in this view are currently available. The live grid was not changed."));
     EXPECT_TRUE(f.env.prompts[0].detailedText.startsWith(QStringLiteral("Tile 1 \u2014 ")));
     EXPECT_EQ(f.wall()->getWidgetNums(), 6);
     f.env.prompts.clear();
-    f.window->openLiveView(LiveWorkspace::View(), false);
+    f.window->workspacePanel()->openLiveView(LiveWorkspace::View(), false);
     EXPECT_EQ(f.promptTitles(), QStringList {QStringLiteral("Open view: The saved layout is invalid.")});
 }
 
@@ -284,7 +285,7 @@ TEST(SavedGroups, EachChannelOnceAndNothingLeftToAdd)
     ONVIF_DEVICE_EX* two = f.addCamera(2);
     ASSERT_NE(two, nullptr);
     const QVariantList group {f.channel(two, 0).toMap(), f.channel(two, 1).toMap(), f.channel(two, 0).toMap()};
-    f.window->openLiveGroup(group);
+    f.window->workspacePanel()->openLiveGroup(group);
     ASSERT_TRUE(waitFor([&] {
         return !f.window->liveOpener()->livePacingSteps().isEmpty()
             && f.window->liveOpener()->livePacingSteps().size() >= 2;
@@ -297,7 +298,7 @@ TEST(SavedGroups, EachChannelOnceAndNothingLeftToAdd)
     for (int i = 0; i < f.wall()->getWidgetNums(); ++i)
         used += f.wall()->getWidget(i)->streamAddress().isEmpty() ? 0 : 1;
     EXPECT_EQ(used, 2);
-    f.window->openLiveGroup(group);
+    f.window->workspacePanel()->openLiveGroup(group);
     EXPECT_EQ(f.promptTitles(),
         QStringList {QStringLiteral("Open group: No additional channels in this group are available.")});
 }
@@ -314,11 +315,11 @@ TEST(StartupView, OpensWhenItsCamerasAreUp)
     ASSERT_TRUE(first.start("none", "admin", "admin", {"--channels", "1"}));
     const LiveWorkspace::Channel channel {QString(), QStringLiteral("127.0.0.1"), first.port(), QString()};
     ViewFixture f(pacing, {{QStringLiteral("Start"), ViewFixture::fourTileView({channel}, true)}});
-    EXPECT_TRUE(f.window->startupViewRetrying());
+    EXPECT_TRUE(f.window->workspacePanel()->startupViewRetrying());
     ONVIF_DEVICE_EX* device = addSimDevice(f.env.store, first);
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(waitFor([&] { return !f.wall()->getWidget(0)->streamAddress().isEmpty(); }));
-    EXPECT_FALSE(f.window->startupViewRetrying());
+    EXPECT_FALSE(f.window->workspacePanel()->startupViewRetrying());
     EXPECT_EQ(f.wall()->getWidget(0)->workspaceChannel().port, first.port());
 }
 
@@ -336,7 +337,7 @@ TEST(StartupView, AfterTheLimitWithoutTheMissingCamera)
     ONVIF_DEVICE_EX* device = addSimDevice(f.env.store, up);
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(waitFor([&] { return !f.wall()->getWidget(0)->streamAddress().isEmpty(); }));
-    EXPECT_FALSE(f.window->startupViewRetrying());
+    EXPECT_FALSE(f.window->workspacePanel()->startupViewRetrying());
     EXPECT_TRUE(f.wall()->getWidget(1)->streamAddress().isEmpty());
 }
 
@@ -352,11 +353,11 @@ TEST(StartupView, NeverAfterTheOperatorOpenedSomething)
             ViewFixture::fourTileView({{QString(), QStringLiteral("127.0.0.1"), freeLoopbackPort(), QString()}}, true)}});
     ONVIF_DEVICE_EX* device = addSimDevice(f.env.store, up);
     ASSERT_NE(device, nullptr);
-    EXPECT_TRUE(f.window->startupViewRetrying());
+    EXPECT_TRUE(f.window->workspacePanel()->startupViewRetrying());
     // The operator's double-click on the first channel.
     const QModelIndex row = f.window->deviceTree()->model()->index(0, 0);
     f.window->slotDevDoubleClicked(f.window->deviceTree()->model()->index(0, 0, row));
-    ASSERT_TRUE(waitFor([&] { return !f.window->startupViewRetrying(); }));
+    ASSERT_TRUE(waitFor([&] { return !f.window->workspacePanel()->startupViewRetrying(); }));
     EXPECT_EQ(f.wall()->getWidgetNums(), 4);
 }
 

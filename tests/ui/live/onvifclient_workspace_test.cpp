@@ -8,6 +8,7 @@
 #include "ui/devices/device_tree.h"
 #include "ui/live/live_group_editor.h"
 #include "ui/wall/widget_manager.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -104,7 +105,7 @@ struct PanelFixture {
         const QList<QListWidgetItem*> items = list()->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << name.toStdString();
         const QPoint pos = list()->visualItemRect(items[0]).center();
-        std::unique_ptr<QMenu> menu(window->workspaceListMenu(pos));
+        std::unique_ptr<QMenu> menu(window->workspacePanel()->workspaceListMenu(pos));
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions()) {
             if (action->text() == entry) {
@@ -227,12 +228,12 @@ TEST(WorkspacePanel, RenameNamesAndRemove)
         f.env.prompts.clear();
         f.answers = {c.typed};
         f.menuEntry(QString::fromUtf8(c.from), QStringLiteral("Rename\u2026"));
-        QStringList stored = f.window->workspaceViews().keys();
+        QStringList stored = f.window->workspacePanel()->workspaceViews().keys();
         QStringList expected = c.names;
         stored.sort();
         expected.sort();
         EXPECT_EQ(stored, expected);
-        EXPECT_EQ(LiveWorkspace::read(QStringLiteral("views")).keys(), f.window->workspaceViews().keys());
+        EXPECT_EQ(LiveWorkspace::read(QStringLiteral("views")).keys(), f.window->workspacePanel()->workspaceViews().keys());
         if (c.message != nullptr) {
             EXPECT_EQ(f.promptTexts(), QStringList {QString::fromUtf8(c.message)});
         } else {
@@ -251,7 +252,7 @@ TEST(WorkspacePanel, RenameNamesAndRemove)
     f.menuEntry(QStringLiteral("lobby"), QStringLiteral("Remove\u2026"));
     EXPECT_EQ(f.env.prompts.last().text,
         QStringLiteral("Remove \u201Clobby\u201D from this list? Cameras and recordings will not be deleted."));
-    EXPECT_FALSE(f.window->workspaceViews().contains(QStringLiteral("lobby")));
+    EXPECT_FALSE(f.window->workspacePanel()->workspaceViews().contains(QStringLiteral("lobby")));
     EXPECT_EQ(f.startup()->currentText(), QStringLiteral("Do not open a view"));
 }
 
@@ -268,14 +269,14 @@ TEST(WorkspacePanel, StartupChoiceWritesOnlyAChange)
     emit f.startup()->activated(f.startup()->currentIndex());
     EXPECT_EQ(f.promptTexts(), QStringList {QStringLiteral("Could not save the workspace settings.")});
     EXPECT_EQ(f.env.prompts[0].title, QStringLiteral("Live workspace"));
-    EXPECT_EQ(LiveWorkspace::startupViewName(f.window->workspaceViews()), QStringLiteral("A"));
+    EXPECT_EQ(LiveWorkspace::startupViewName(f.window->workspacePanel()->workspaceViews()), QStringLiteral("A"));
     EXPECT_EQ(f.startup()->currentText(), QStringLiteral("A"));
     // A rename on the broken store changes nothing either.
     f.env.prompts.clear();
     f.answers = {QStringLiteral("C")};
     f.menuEntry(QStringLiteral("B"), QStringLiteral("Rename\u2026"));
     EXPECT_EQ(f.promptTexts(), QStringList {QStringLiteral("Could not save the workspace settings.")});
-    EXPECT_EQ(f.window->workspaceViews().keys(), (QStringList {"A", "B"}));
+    EXPECT_EQ(f.window->workspacePanel()->workspaceViews().keys(), (QStringList {"A", "B"}));
     EXPECT_EQ(f.listed(), (QStringList {"A", "B"}));
 }
 
@@ -307,7 +308,7 @@ TEST(GroupEditor, RowsSaveAndRefusals)
     QApplication::processEvents();
     DeviceModel* model = f.env.store.deviceModel;
 
-    LiveGroupEditor editor(f.window.get(), model, QStringLiteral("Lobby"));
+    LiveGroupEditor editor(f.window->workspacePanel(), model, QStringLiteral("Lobby"));
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Edit camera group"));
     QList<LiveGroupEditor::Row> rows = editor.rows();
     // The two-channel camera's channels, the single camera, then the channel no longer offered.
@@ -356,7 +357,7 @@ TEST(GroupEditor, RowsSaveAndRefusals)
     editor.setRowChecked(3, false);
     editor.save();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
-    const QVariantMap groups = f.window->workspaceGroups();
+    const QVariantMap groups = f.window->workspacePanel()->workspaceGroups();
     EXPECT_EQ(groups.keys(), (QStringList {"Gate", "lobby"}));
     const QVariantList saved = groups.value(QStringLiteral("lobby")).toList();
     ASSERT_EQ(saved.size(), 2);

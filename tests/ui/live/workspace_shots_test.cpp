@@ -12,6 +12,7 @@
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_opener.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -101,15 +102,15 @@ TEST(WorkspaceShots, PanelNoticeDialogsAndFullScreen)
     ASSERT_TRUE(window.liveOpener()->playDeviceOnWidget(wall->getWidget(1), two,
         model->videoSourceToken(model->index(1, 0, twoRow))));
     ASSERT_TRUE(window.liveOpener()->playDeviceOnWidget(wall->getWidget(2), one, QString()));
-    window.saveLiveView(QString());
-    ASSERT_TRUE(window.saveWorkspaceItems(false,
-        LiveWorkspace::viewsWithStartup(window.workspaceViews(), QStringLiteral("Lobby wall"))));
-    QVariantMap views = window.workspaceViews();
+    window.workspacePanel()->saveLiveView(QString());
+    ASSERT_TRUE(window.workspacePanel()->saveWorkspaceItems(false,
+        LiveWorkspace::viewsWithStartup(window.workspacePanel()->workspaceViews(), QStringLiteral("Lobby wall"))));
+    QVariantMap views = window.workspacePanel()->workspaceViews();
     QVariantMap parking = views.value(QStringLiteral("Lobby wall")).toMap();
     parking.remove(QStringLiteral("startup"));
     views.insert(QStringLiteral("Parking"), parking);
-    ASSERT_TRUE(window.saveWorkspaceItems(false, views));
-    ASSERT_TRUE(window.saveWorkspaceItems(true,
+    ASSERT_TRUE(window.workspacePanel()->saveWorkspaceItems(false, views));
+    ASSERT_TRUE(window.workspacePanel()->saveWorkspaceItems(true,
         {{QStringLiteral("Entrances"), QVariantList {LiveWorkspace::channelFor(one, QString()).toMap()}},
             {QStringLiteral("Lobby"), QVariantList {LiveWorkspace::channelFor(two, QString()).toMap()}}}));
     waitFor([&] { return wall->getWidget(2)->diagnosticState() == LiveDiagnostics::StateLive; });
@@ -127,7 +128,7 @@ TEST(WorkspaceShots, PanelNoticeDialogsAndFullScreen)
     window.slotStopAll();
     gate.signal(SIGSTOP);
     window.deviceList()->updateDeviceState(one, 0);
-    window.openLiveView(LiveWorkspace::View::fromMap(window.workspaceViews().value(QStringLiteral("Lobby wall")).toMap()),
+    window.workspacePanel()->openLiveView(LiveWorkspace::View::fromMap(window.workspacePanel()->workspaceViews().value(QStringLiteral("Lobby wall")).toMap()),
         false);
     QWidget* notice = window.findChild<QWidget*>(QStringLiteral("savedViewSummary"));
     ASSERT_TRUE(waitFor([&] { return !notice->isHidden(); }));
@@ -135,7 +136,7 @@ TEST(WorkspaceShots, PanelNoticeDialogsAndFullScreen)
     EXPECT_TRUE(shoot(window, "workspace-notice.png"));
     gate.signal(SIGCONT);
 
-    LiveGroupEditor editor(&window, model, QStringLiteral("Lobby"));
+    LiveGroupEditor editor(window.workspacePanel(), model, QStringLiteral("Lobby"));
     editor.show();
     EXPECT_TRUE(shoot(editor, "group-editor.png"));
     editor.close();

@@ -2,18 +2,16 @@
 // one, opening a view or a group through the paced workspace job queue, the retry
 // list of view channels that could not open with its notice bar, and the startup
 // view opened by itself once its cameras are up.
-#include "ui/main/onvifclient.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "app/device_model.h"
 #include "app/lan_playback_block.h"
-#include "ui/live/live_opener.h"
-#include "ui/live/onvifclient_live_state.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
-#include "ui_OnvifClient.h"
-
+#include <QLabel>
+#include <QPushButton>
 #include <QSet>
 
 namespace {
@@ -40,12 +38,12 @@ StreamKind viewTileKind(const LiveWorkspace::View& view, const LiveWorkspace::Vi
 
 } // namespace
 
-DeviceModel* OnvifClient::deviceModel() const
+DeviceModel* LiveWorkspacePanel::deviceModel() const
 {
-    return m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
+    return hooks_.deviceModel();
 }
 
-ONVIF_DEVICE_EX* OnvifClient::deviceForChannel(const LiveWorkspace::Channel& channel) const
+ONVIF_DEVICE_EX* LiveWorkspacePanel::deviceForChannel(const LiveWorkspace::Channel& channel) const
 {
     DeviceModel* model = deviceModel();
     if (model == nullptr)
@@ -53,7 +51,7 @@ ONVIF_DEVICE_EX* OnvifClient::deviceForChannel(const LiveWorkspace::Channel& cha
     return model->getOrgData(model->indexForChannel(channel, false));
 }
 
-QString OnvifClient::viewChannelProblem(const LiveWorkspace::Channel& channel, StreamKind kind) const
+QString LiveWorkspacePanel::viewChannelProblem(const LiveWorkspace::Channel& channel, StreamKind kind) const
 {
     const LiveDiagnostics::PlaybackBlock block = lanPlaybackBlock(deviceForChannel(channel), channel.source, kind);
     if (block == LiveDiagnostics::BlockNone)
@@ -61,7 +59,7 @@ QString OnvifClient::viewChannelProblem(const LiveWorkspace::Channel& channel, S
     return LiveDiagnostics::playbackHelp(block).title;
 }
 
-QString OnvifClient::viewChannelProblemLine(int zone, const LiveWorkspace::Channel& channel,
+QString LiveWorkspacePanel::viewChannelProblemLine(int zone, const LiveWorkspace::Channel& channel,
     const QString& problem) const
 {
     DeviceModel* model = deviceModel();
@@ -71,7 +69,7 @@ QString OnvifClient::viewChannelProblemLine(int zone, const LiveWorkspace::Chann
     return tr("Tile %1 \u2014 %2: %3").arg(zone + 1).arg(name, problem);
 }
 
-int OnvifClient::availableViewChannels(const LiveWorkspace::View& view) const
+int LiveWorkspacePanel::availableViewChannels(const LiveWorkspace::View& view) const
 {
     int available = 0;
     for (const LiveWorkspace::ViewTile& tile : view.tiles) {
@@ -81,9 +79,10 @@ int OnvifClient::availableViewChannels(const LiveWorkspace::View& view) const
     return available;
 }
 
-bool OnvifClient::isWorkspaceChannelOpen(const ONVIF_DEVICE_EX* device, const LiveWorkspace::Channel& channel) const
+bool LiveWorkspacePanel::isWorkspaceChannelOpen(const ONVIF_DEVICE_EX* device,
+    const LiveWorkspace::Channel& channel) const
 {
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = wall_;
     const QString key = channel.key();
     for (int i = 0; i < wall->getWidgetNums(); ++i) {
         VideoWidget* tile = wall->getWidget(i);
@@ -97,14 +96,14 @@ bool OnvifClient::isWorkspaceChannelOpen(const ONVIF_DEVICE_EX* device, const Li
     return false;
 }
 
-bool OnvifClient::workspaceBusy() const
+bool LiveWorkspacePanel::workspaceBusy() const
 {
-    return liveOpener_->playAllRunning() || liveOpener_->queuedChannelCount() > 0 || !live_->workspaceJobs.isEmpty();
+    return hooks_.openerBusy() || !workspaceJobs_.isEmpty();
 }
 
-void OnvifClient::saveLiveView(const QString& name)
+void LiveWorkspacePanel::saveLiveView(const QString& name)
 {
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = wall_;
     LiveWorkspace::View view;
     QList<LayoutZone> zones;
     wall->getLayout(view.rows, view.cols, zones);
@@ -124,7 +123,7 @@ void OnvifClient::saveLiveView(const QString& name)
         view.tiles.append(viewTile);
     }
     if (usable == 0 || !view.isValid()) {
-        ask(this, QMessageBox::Information, tr("Save view"),
+        ask(form_.window, QMessageBox::Information, tr("Save view"),
             tr("Open at least one LAN camera or channel from the camera list first."));
         return;
     }
@@ -132,51 +131,51 @@ void OnvifClient::saveLiveView(const QString& name)
         const QString text = excluded >= 1
             ? tr("%n active stream(s) cannot be included in this LAN view. Save without them?", nullptr, excluded)
             : tr("Replace the saved layout with the current live grid?");
-        if (ask(this, QMessageBox::Question, tr("Save view"), text, true) != QMessageBox::Yes)
+        if (ask(form_.window, QMessageBox::Question, tr("Save view"), text, true) != QMessageBox::Yes)
             return;
     }
     QString target = name;
     if (target.isEmpty()) {
-        target = availableWorkspaceName(live_->views, tr("Save view"), QString());
+        target = availableWorkspaceName(views_, tr("Save view"), QString());
         if (target.isEmpty())
             return;
     }
     QVariantMap entry = view.toMap();
-    if (!name.isEmpty() && LiveWorkspace::startupViewName(live_->views) == name)
+    if (!name.isEmpty() && LiveWorkspace::startupViewName(views_) == name)
         entry.insert(QStringLiteral("startup"), true);
-    QVariantMap views = live_->views;
+    QVariantMap views = views_;
     views.insert(target, entry);
     if (saveWorkspaceItems(false, views))
         refreshWorkspaceList(target);
 }
 
-void OnvifClient::duplicateLiveView(const QString& name)
+void LiveWorkspacePanel::duplicateLiveView(const QString& name)
 {
-    const LiveWorkspace::View view = LiveWorkspace::View::fromMap(live_->views.value(name).toMap());
+    const LiveWorkspace::View view = LiveWorkspace::View::fromMap(views_.value(name).toMap());
     if (!view.isValid()) {
-        ask(this, QMessageBox::Information, tr("Save view as"), tr("The saved layout is invalid."));
+        ask(form_.window, QMessageBox::Information, tr("Save view as"), tr("The saved layout is invalid."));
         return;
     }
-    const QString newName = availableWorkspaceName(live_->views, tr("Save view as"), tr("%1 copy").arg(name));
+    const QString newName = availableWorkspaceName(views_, tr("Save view as"), tr("%1 copy").arg(name));
     if (newName.isEmpty())
         return;
-    QVariantMap views = live_->views;
+    QVariantMap views = views_;
     views.insert(newName, view.toMap());
     if (saveWorkspaceItems(false, views))
         refreshWorkspaceList(newName);
 }
 
-void OnvifClient::openLiveView(const LiveWorkspace::View& view, bool automatic)
+void LiveWorkspacePanel::openLiveView(const LiveWorkspace::View& view, bool automatic)
 {
-    WidgetManager* wall = ui->widgetManager;
-    if (automatic && (workspaceBusy() || videoPollRunning() || wall->hasActiveVideo()))
+    WidgetManager* wall = wall_;
+    if (automatic && (workspaceBusy() || hooks_.tourRunning() || wall->hasActiveVideo()))
         return;
     if (!view.isValid()) {
-        ask(this, QMessageBox::Warning, tr("Open view"), tr("The saved layout is invalid."));
+        ask(form_.window, QMessageBox::Warning, tr("Open view"), tr("The saved layout is invalid."));
         return;
     }
     if (wall->hasRemoteVideo()) {
-        ask(this, QMessageBox::Information, tr("Open view"),
+        ask(form_.window, QMessageBox::Information, tr("Open view"),
             tr("Close the active P2P streams before replacing the live layout. They have not been changed."));
         return;
     }
@@ -194,30 +193,30 @@ void OnvifClient::openLiveView(const LiveWorkspace::View& view, bool automatic)
         request.title = tr("Open view");
         request.text = tr("No channels in this view are currently available. The live grid was not changed.");
         request.detailedText = lines.join(QLatin1Char('\n'));
-        Prompt::message(this, request);
+        Prompt::message(form_.window, request);
         return;
     }
-    stopVideoPoll();
-    liveOpener_->cancelPlayAll();
+    hooks_.stopTour();
+    hooks_.cancelPlayAll();
     QList<LayoutZone> zones;
     for (const LiveWorkspace::ViewTile& tile : view.tiles)
         zones.append(tile.zone);
     wall->setLayout(view.rows, view.cols, zones, true);
-    syncLayoutButtonState();
+    hooks_.syncLayoutButtons();
     for (int j = 0; j < view.tiles.size(); ++j) {
         const LiveWorkspace::ViewTile& tile = view.tiles.at(j);
         if (!tile.channel.isValid())
             continue;
-        live_->workspaceJobs.enqueue(
-            {tile.channel, j, viewTileKind(view, tile), QPointer<VideoWidget>(wall->getWidget(j)), live_->retryGeneration});
+        workspaceJobs_.enqueue(
+            {tile.channel, j, viewTileKind(view, tile), QPointer<VideoWidget>(wall->getWidget(j)), retryGeneration_});
     }
-    if (!live_->workspaceJobs.isEmpty())
-        liveOpener_->pacingTimer().start(0);
+    if (!workspaceJobs_.isEmpty())
+        hooks_.startPacing(0);
 }
 
-void OnvifClient::openLiveGroup(const QList<QVariant>& channels)
+void LiveWorkspacePanel::openLiveGroup(const QList<QVariant>& channels)
 {
-    QList<OnvifClientLive::WorkspaceJob> jobs;
+    QList<WorkspaceJob> jobs;
     QSet<QString> taken;
     for (const QVariant& entry : channels) {
         const LiveWorkspace::Channel channel = LiveWorkspace::Channel::fromMap(entry.toMap());
@@ -233,101 +232,100 @@ void OnvifClient::openLiveGroup(const QList<QVariant>& channels)
         jobs.append({channel, -1, StreamKind::Main, QPointer<VideoWidget>(), 0});
     }
     if (jobs.isEmpty()) {
-        ask(this, QMessageBox::Information, tr("Open group"), tr("No additional channels in this group are available."));
+        ask(form_.window, QMessageBox::Information, tr("Open group"),
+            tr("No additional channels in this group are available."));
         return;
     }
-    if (!liveOpener_->ensureFreeLiveTiles(int(jobs.size()), true) || workspaceBusy())
+    if (!hooks_.ensureFreeTiles(int(jobs.size()), true) || workspaceBusy())
         return;
-    stopVideoPoll();
-    live_->workspaceJobs.clear();
-    for (const OnvifClientLive::WorkspaceJob& job : jobs)
-        live_->workspaceJobs.enqueue(job);
-    liveOpener_->pacingTimer().start(0);
+    hooks_.stopTour();
+    workspaceJobs_.clear();
+    for (const WorkspaceJob& job : jobs)
+        workspaceJobs_.enqueue(job);
+    hooks_.startPacing(0);
 }
 
-bool OnvifClient::workspaceJobsPending() const
+bool LiveWorkspacePanel::workspaceJobsPending() const
 {
-    return live_ && !live_->workspaceJobs.isEmpty();
+    return !workspaceJobs_.isEmpty();
 }
 
-void OnvifClient::clearWorkspaceJobs()
+void LiveWorkspacePanel::clearWorkspaceJobs()
 {
-    if (live_)
-        live_->workspaceJobs.clear();
+    workspaceJobs_.clear();
 }
 
-void OnvifClient::playNextWorkspaceChannel()
+void LiveWorkspacePanel::playNextWorkspaceChannel()
 {
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = wall_;
     DeviceModel* model = deviceModel();
-    while (!live_->workspaceJobs.isEmpty()) {
-        OnvifClientLive::WorkspaceJob job = live_->workspaceJobs.dequeue();
+    while (!workspaceJobs_.isEmpty()) {
+        WorkspaceJob job = workspaceJobs_.dequeue();
         const bool viewJob = job.zone >= 0;
         VideoWidget* tile = viewJob ? wall->getWidget(job.zone) : wall->getIdleWidget();
         if (tile == nullptr || !tile->streamAddress().isEmpty())
             continue;
-        if (viewJob && (job.tile.isNull() || job.tile.data() != tile || job.generation != live_->retryGeneration))
+        if (viewJob && (job.tile.isNull() || job.tile.data() != tile || job.generation != retryGeneration_))
             continue;
         ONVIF_DEVICE_EX* device = deviceForChannel(job.channel);
         if (!viewJob && isWorkspaceChannelOpen(device, job.channel))
             continue;
-        tile->setRenderMode(m_sysConfig.videoRenderMode);
-        const StreamKind kind = viewJob ? job.kind : liveOpener_->preferredLiveStreamKind();
+        tile->setRenderMode(hooks_.renderMode());
+        const StreamKind kind = viewJob ? job.kind : hooks_.preferredKind();
         const LiveDiagnostics::PlaybackBlock block = lanPlaybackBlock(device, job.channel.source, kind);
         if (block == LiveDiagnostics::BlockNone && tile->setOnvifLiveChannel(device, job.channel.source, kind)) {
-            liveOpener_->noteStep(LivePacingStep::QueueOpen, job.zone >= 0 ? job.zone : wall->getWidgetNums(),
+            hooks_.noteStep(LivePacingStep::QueueOpen, job.zone >= 0 ? job.zone : wall->getWidgetNums(),
                 tile->streamAddress());
-            if (!live_->workspaceJobs.isEmpty())
-                liveOpener_->pacingTimer().start(liveOpener_->pacing().startSpacingMs);
+            if (!workspaceJobs_.isEmpty())
+                hooks_.startPacing(pacing_.startSpacingMs);
             return;
         }
         if (!viewJob)
             continue;
         const QPersistentModelIndex index(model != nullptr ? model->indexForChannel(job.channel, false) : QModelIndex());
-        liveOpener_->showLanPlaybackHelp(tile, index,
-            block != LiveDiagnostics::BlockNone ? block : LiveDiagnostics::BlockNoStream);
-        live_->retryJobs.append(job);
+        hooks_.showPlaybackHelp(tile, index, block != LiveDiagnostics::BlockNone ? block : LiveDiagnostics::BlockNoStream);
+        retryJobs_.append(job);
         refreshMissingViewChannels();
     }
 }
 
-void OnvifClient::refreshMissingViewChannels()
+void LiveWorkspacePanel::refreshMissingViewChannels()
 {
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = wall_;
     int ready = 0;
-    for (auto it = live_->retryJobs.begin(); it != live_->retryJobs.end();) {
+    for (auto it = retryJobs_.begin(); it != retryJobs_.end();) {
         VideoWidget* tile = wall->getWidget(it->zone);
         const bool keep = tile != nullptr && it->tile.data() == tile && tile->streamAddress().isEmpty() &&
-            it->generation == live_->retryGeneration;
+            it->generation == retryGeneration_;
         if (!keep) {
-            it = live_->retryJobs.erase(it);
+            it = retryJobs_.erase(it);
             continue;
         }
         if (viewChannelProblem(it->channel, it->kind).isEmpty())
             ++ready;
         ++it;
     }
-    if (live_->noticeBar.isNull())
+    if (noticeBar_.isNull())
         return;
-    if (live_->retryJobs.isEmpty()) {
-        live_->noticeBar->hide();
-        live_->noticeTimer.stop();
+    if (retryJobs_.isEmpty()) {
+        noticeBar_->hide();
+        noticeTimer_.stop();
         return;
     }
-    QString text = tr("Saved view \u00B7 %n channel(s) not opened", nullptr, int(live_->retryJobs.size()));
+    QString text = tr("Saved view \u00B7 %n channel(s) not opened", nullptr, int(retryJobs_.size()));
     if (ready >= 1)
         text += tr(" \u00B7 %n ready to retry", nullptr, ready);
-    live_->noticeLabel->setText(text);
-    live_->noticeRetry->setEnabled(ready >= 1 && !workspaceBusy() && !videoPollRunning());
-    live_->noticeBar->show();
-    if (!live_->noticeTimer.isActive())
-        live_->noticeTimer.start(liveOpener_->pacing().noticeRefreshMs);
+    noticeLabel_->setText(text);
+    noticeRetry_->setEnabled(ready >= 1 && !workspaceBusy() && !hooks_.tourRunning());
+    noticeBar_->show();
+    if (!noticeTimer_.isActive())
+        noticeTimer_.start(pacing_.noticeRefreshMs);
 }
 
-void OnvifClient::showMissingViewChannels()
+void LiveWorkspacePanel::showMissingViewChannels()
 {
     QStringList lines;
-    for (const OnvifClientLive::WorkspaceJob& job : live_->retryJobs) {
+    for (const WorkspaceJob& job : retryJobs_) {
         QString problem = viewChannelProblem(job.channel, job.kind);
         if (problem.isEmpty())
             problem = tr("Ready to retry");
@@ -338,65 +336,68 @@ void OnvifClient::showMissingViewChannels()
     request.title = tr("Saved view channels");
     request.text = tr("These channels were not opened in the saved view.");
     request.detailedText = lines.join(QLatin1Char('\n'));
-    Prompt::message(this, request);
+    Prompt::message(form_.window, request);
 }
 
-void OnvifClient::retryMissingViewChannels()
+void LiveWorkspacePanel::retryMissingViewChannels()
 {
-    if (workspaceBusy() || videoPollRunning())
+    if (workspaceBusy() || hooks_.tourRunning())
         return;
     refreshMissingViewChannels();
-    for (auto it = live_->retryJobs.begin(); it != live_->retryJobs.end();) {
+    for (auto it = retryJobs_.begin(); it != retryJobs_.end();) {
         if (viewChannelProblem(it->channel, it->kind).isEmpty()) {
-            live_->workspaceJobs.enqueue(*it);
-            it = live_->retryJobs.erase(it);
+            workspaceJobs_.enqueue(*it);
+            it = retryJobs_.erase(it);
         } else {
             ++it;
         }
     }
-    if (!live_->workspaceJobs.isEmpty())
-        liveOpener_->pacingTimer().start(0);
+    if (!workspaceJobs_.isEmpty())
+        hooks_.startPacing(0);
     refreshMissingViewChannels();
 }
 
-void OnvifClient::invalidateViewRetries()
+void LiveWorkspacePanel::invalidateViewRetries()
 {
-    if (!live_)
+    ++retryGeneration_;
+    retryJobs_.clear();
+    noticeTimer_.stop();
+    if (!noticeBar_.isNull())
+        noticeBar_->hide();
+}
+
+void LiveWorkspacePanel::startStartupViewRetries()
+{
+    if (hooks_.tourRunning() || LiveWorkspace::startupViewName(views_).isEmpty())
         return;
-    ++live_->retryGeneration;
-    live_->retryJobs.clear();
-    live_->noticeTimer.stop();
-    if (!live_->noticeBar.isNull())
-        live_->noticeBar->hide();
+    startupClock_.start();
+    startupTimer_.start(pacing_.startupRetryMs);
 }
 
-void OnvifClient::startStartupViewRetries()
+void LiveWorkspacePanel::stopStartupViewRetries()
 {
-    if (videoPollRunning() || LiveWorkspace::startupViewName(live_->views).isEmpty())
-        return;
-    live_->startupClock.start();
-    live_->startupTimer.start(liveOpener_->pacing().startupRetryMs);
+    startupTimer_.stop();
 }
 
-void OnvifClient::stopStartupViewRetries()
+void LiveWorkspacePanel::stopTimers()
 {
-    if (live_)
-        live_->startupTimer.stop();
+    startupTimer_.stop();
+    noticeTimer_.stop();
 }
 
-bool OnvifClient::startupViewRetrying() const
+bool LiveWorkspacePanel::startupViewRetrying() const
 {
-    return live_ && live_->startupTimer.isActive();
+    return startupTimer_.isActive();
 }
 
-void OnvifClient::tryOpenStartupView()
+void LiveWorkspacePanel::tryOpenStartupView()
 {
-    if (workspaceBusy() || videoPollRunning() || ui->widgetManager->hasActiveVideo()) {
+    if (workspaceBusy() || hooks_.tourRunning() || wall_->hasActiveVideo()) {
         stopStartupViewRetries();
         return;
     }
     const LiveWorkspace::View view =
-        LiveWorkspace::View::fromMap(live_->views.value(LiveWorkspace::startupViewName(live_->views)).toMap());
+        LiveWorkspace::View::fromMap(views_.value(LiveWorkspace::startupViewName(views_)).toMap());
     if (!view.isValid()) {
         stopStartupViewRetries();
         return;
@@ -405,7 +406,7 @@ void OnvifClient::tryOpenStartupView()
     for (const LiveWorkspace::ViewTile& tile : view.tiles)
         total += tile.channel.isValid() ? 1 : 0;
     const int available = availableViewChannels(view);
-    if (total >= 1 && available < total && live_->startupClock.elapsed() < liveOpener_->pacing().startupLimitMs)
+    if (total >= 1 && available < total && startupClock_.elapsed() < pacing_.startupLimitMs)
         return;
     stopStartupViewRetries();
     if (total >= 1 && available >= 1)

@@ -3,26 +3,29 @@
 // startup view choice, the missing-channels notice bar above the wall, the name
 // prompt and the one place the stored maps change; also renaming a camera or
 // channel and setting its location.
-#include "ui/main/onvifclient.h"
+#include "ui/live/live_workspace_panel.h"
 
 #include "app/device_model.h"
 #include "ui/devices/camera_filter_row.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/live_group_editor.h"
-#include "ui/live/onvifclient_live_state.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
-#include "ui_OnvifClient.h"
-
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
+#include <QTabBar>
 
 namespace {
 
@@ -71,36 +74,42 @@ void warn(QWidget* parent, const QString& title, const QString& text)
 
 } // namespace
 
-void OnvifClient::initWorkspacePanel()
+LiveWorkspacePanel::LiveWorkspacePanel(const Form& form, WidgetManager* wall, Hooks hooks, QObject* parent)
+    : QObject(parent), form_(form), wall_(wall), hooks_(std::move(hooks))
 {
-    OnvifClientLive& live = *live_;
-    live.views = LiveWorkspace::read(QStringLiteral("views"));
-    live.groups = LiveWorkspace::read(QStringLiteral("groups"));
+}
+
+LiveWorkspacePanel::~LiveWorkspacePanel() = default;
+
+void LiveWorkspacePanel::init()
+{
+    views_ = LiveWorkspace::read(QStringLiteral("views"));
+    groups_ = LiveWorkspace::read(QStringLiteral("groups"));
 
     // The notice bar above the wall.
-    auto* bar = new QWidget(ui->mainWidget);
+    auto* bar = new QWidget(form_.mainWidget);
     bar->setObjectName(QStringLiteral("savedViewSummary"));
     bar->setAttribute(Qt::WA_StyledBackground);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(10, 3, 10, 3);
-    live.noticeLabel = new QLabel(bar);
-    live.noticeLabel->setTextFormat(Qt::PlainText);
-    live.noticeLabel->setWordWrap(true);
-    barLayout->addWidget(live.noticeLabel, 1);
+    noticeLabel_ = new QLabel(bar);
+    noticeLabel_->setTextFormat(Qt::PlainText);
+    noticeLabel_->setWordWrap(true);
+    barLayout->addWidget(noticeLabel_, 1);
     auto* details = new QPushButton(tr("Details\u2026"), bar);
-    live.noticeRetry = new QPushButton(tr("Retry available channels"), bar);
+    noticeRetry_ = new QPushButton(tr("Retry available channels"), bar);
     barLayout->addWidget(details);
-    barLayout->addWidget(live.noticeRetry);
-    ui->mainLayout->insertWidget(0, bar);
+    barLayout->addWidget(noticeRetry_);
+    form_.mainLayout->insertWidget(0, bar);
     bar->hide();
-    live.noticeBar = bar;
-    connect(details, &QPushButton::clicked, this, &OnvifClient::showMissingViewChannels);
-    connect(live.noticeRetry, &QPushButton::clicked, this, &OnvifClient::retryMissingViewChannels);
-    connect(&live.noticeTimer, &QTimer::timeout, this, &OnvifClient::refreshMissingViewChannels);
-    connect(&live.startupTimer, &QTimer::timeout, this, &OnvifClient::tryOpenStartupView);
+    noticeBar_ = bar;
+    connect(details, &QPushButton::clicked, this, &LiveWorkspacePanel::showMissingViewChannels);
+    connect(noticeRetry_, &QPushButton::clicked, this, &LiveWorkspacePanel::retryMissingViewChannels);
+    connect(&noticeTimer_, &QTimer::timeout, this, &LiveWorkspacePanel::refreshMissingViewChannels);
+    connect(&startupTimer_, &QTimer::timeout, this, &LiveWorkspacePanel::tryOpenStartupView);
 
-    QVBoxLayout* panel = ui->leftPanelLayout;
-    auto* tabs = new QTabBar(ui->leftWidget);
+    QBoxLayout* panel = form_.leftPanelLayout;
+    auto* tabs = new QTabBar(form_.leftWidget);
     tabs->setObjectName(QStringLiteral("liveWorkspaceTabs"));
     tabs->setAccessibleName(tr("Live workspace sections"));
     tabs->setDrawBase(false);
@@ -108,11 +117,11 @@ void OnvifClient::initWorkspacePanel()
     tabs->addTab(tr("Cameras"));
     tabs->addTab(tr("Views"));
     tabs->addTab(tr("Groups"));
-    panel->insertWidget(panel->indexOf(ui->editDeviceFilter), tabs);
-    live.tabs = tabs;
-    ui->editDeviceFilter->setPlaceholderText(tr("Search cameras, channels or locations\u2026"));
+    panel->insertWidget(panel->indexOf(form_.deviceFilter), tabs);
+    tabs_ = tabs;
+    form_.deviceFilter->setPlaceholderText(tr("Search cameras, channels or locations\u2026"));
 
-    auto* filterRow = new QWidget(ui->leftWidget);
+    auto* filterRow = new QWidget(form_.leftWidget);
     auto* filterLayout = new QHBoxLayout(filterRow);
     filterLayout->setContentsMargins(0, 0, 0, 0);
     filterLayout->setSpacing(6);
@@ -129,31 +138,32 @@ void OnvifClient::initWorkspacePanel()
     ipv6->setAccessibleName(tr("Show only IPv6 cameras"));
     ipv6->setToolTip(tr("Show LAN cameras with an IPv6 address. This filter does not change the playback address."));
     MacCameraFilterRow::configure(*filterLayout, *filterRow, {grouping, maker, ipv6});
-    panel->insertWidget(panel->indexOf(ui->editDeviceFilter) + 1, filterRow);
-    live.filterRow = filterRow;
-    setCameraFilterControls(maker, ipv6, tabs);
-    connect(maker, &QCheckBox::toggled, this, [this] { slotDeviceFilterChanged(ui->editDeviceFilter->text()); });
-    connect(ipv6, &QCheckBox::toggled, this, [this] { slotDeviceFilterChanged(ui->editDeviceFilter->text()); });
-    connect(ui->devTree, &DeviceTree::cameraFilterResultsChanged, deviceList_, &DeviceListController::updateCameraFilterHint);
+    panel->insertWidget(panel->indexOf(form_.deviceFilter) + 1, filterRow);
+    filterRow_ = filterRow;
+    hooks_.setFilterControls(maker, ipv6, tabs);
+    connect(maker, &QCheckBox::toggled, this, [this] { hooks_.filterDevices(form_.deviceFilter->text()); });
+    connect(ipv6, &QCheckBox::toggled, this, [this] { hooks_.filterDevices(form_.deviceFilter->text()); });
+    connect(form_.devTree, &DeviceTree::cameraFilterResultsChanged, this,
+        [this](int count) { hooks_.updateFilterHint(count); });
     connect(grouping, &QCheckBox::toggled, this, [this](bool on) {
-        if (!ui->devTree->setLocationGrouping(on))
+        if (!form_.devTree->setLocationGrouping(on))
             return;
-        deviceList_->configureDeviceTreeColumns();
+        hooks_.configureTreeColumns();
         QSettings().setValue(QLatin1String(kGroupByLocationKey), on);
-        slotDeviceFilterChanged(ui->editDeviceFilter->text());
+        hooks_.filterDevices(form_.deviceFilter->text());
     });
     grouping->setChecked(QSettings().value(QLatin1String(kGroupByLocationKey), false).toBool());
 
-    auto* list = new QListWidget(ui->leftWidget);
+    auto* list = new QListWidget(form_.leftWidget);
     list->setObjectName(QStringLiteral("liveWorkspaceList"));
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->setAlternatingRowColors(true);
     list->setUniformItemSizes(true);
-    panel->insertWidget(panel->indexOf(ui->devTree) + 1, list, 1);
+    panel->insertWidget(panel->indexOf(form_.devTree) + 1, list, 1);
     list->hide();
-    live.list = list;
+    list_ = list;
 
-    auto* startupRow = new QWidget(ui->leftWidget);
+    auto* startupRow = new QWidget(form_.leftWidget);
     auto* startupLayout = new QHBoxLayout(startupRow);
     startupLayout->setContentsMargins(0, 0, 0, 0);
     auto* startupLabel = new QLabel(tr("On startup:"), startupRow);
@@ -166,118 +176,118 @@ void OnvifClient::initWorkspacePanel()
     startupLayout->addWidget(startupChoice, 1);
     panel->insertWidget(panel->indexOf(list), startupRow);
     startupRow->hide();
-    live.startupRow = startupRow;
-    live.startupChoice = startupChoice;
+    startupRow_ = startupRow;
+    startupChoice_ = startupChoice;
     refreshStartupViewChoice();
-    connect(startupChoice, &QComboBox::activated, this, &OnvifClient::slotStartupViewChosen);
+    connect(startupChoice, &QComboBox::activated, this, &LiveWorkspacePanel::slotStartupViewChosen);
 
-    live.openButton = new QPushButton(tr("Open"), ui->leftWidget);
-    live.openButton->setObjectName(QStringLiteral("btnOpenWorkspaceItem"));
-    live.newButton = new QPushButton(tr("Save view\u2026"), ui->leftWidget);
-    live.newButton->setObjectName(QStringLiteral("btnNewWorkspaceItem"));
-    ui->deviceActionsLayout->addWidget(live.openButton);
-    ui->deviceActionsLayout->addWidget(live.newButton);
-    live.openButton->hide();
-    live.newButton->hide();
+    openButton_ = new QPushButton(tr("Open"), form_.leftWidget);
+    openButton_->setObjectName(QStringLiteral("btnOpenWorkspaceItem"));
+    newButton_ = new QPushButton(tr("Save view\u2026"), form_.leftWidget);
+    newButton_->setObjectName(QStringLiteral("btnNewWorkspaceItem"));
+    form_.deviceActionsLayout->addWidget(openButton_);
+    form_.deviceActionsLayout->addWidget(newButton_);
+    openButton_->hide();
+    newButton_->hide();
 
-    auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), ui->devTree);
+    auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), form_.devTree);
     rename->setContext(Qt::WidgetShortcut);
     connect(rename, &QShortcut::activated, this,
-        [this] { renameLiveChannel(QPersistentModelIndex(ui->devTree->currentDeviceIndex())); });
+        [this] { renameLiveChannel(QPersistentModelIndex(form_.devTree->currentDeviceIndex())); });
 
-    connect(tabs, &QTabBar::currentChanged, this, &OnvifClient::slotWorkspaceTabChanged);
-    connect(live.openButton, &QPushButton::clicked, this, &OnvifClient::openWorkspaceItem);
-    connect(list, &QListWidget::itemActivated, this, &OnvifClient::openWorkspaceItem);
+    connect(tabs, &QTabBar::currentChanged, this, &LiveWorkspacePanel::slotWorkspaceTabChanged);
+    connect(openButton_, &QPushButton::clicked, this, &LiveWorkspacePanel::openWorkspaceItem);
+    connect(list, &QListWidget::itemActivated, this, &LiveWorkspacePanel::openWorkspaceItem);
     connect(list, &QListWidget::currentItemChanged, this,
-        [this](QListWidgetItem* current) { live_->openButton->setEnabled(current != nullptr); });
-    connect(live.newButton, &QPushButton::clicked, this, [this] {
-        if (live_->tabs->currentIndex() == 2)
+        [this](QListWidgetItem* current) { openButton_->setEnabled(current != nullptr); });
+    connect(newButton_, &QPushButton::clicked, this, [this] {
+        if (tabs_->currentIndex() == 2)
             editLiveGroup(QString());
         else
             saveLiveView(QString());
     });
     connect(list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QMenu* menu = workspaceListMenu(pos)) {
-            menu->exec(live_->list->viewport()->mapToGlobal(pos));
+            menu->exec(list_->viewport()->mapToGlobal(pos));
             delete menu;
         }
     });
 }
 
-void OnvifClient::slotWorkspaceTabChanged(int index)
+void LiveWorkspacePanel::slotWorkspaceTabChanged(int index)
 {
-    OnvifClientLive& live = *live_;
     const bool cameras = index == 0;
-    live.filterRow->setVisible(cameras);
-    ui->devTree->setVisible(cameras);
-    ui->btnAddDevice->setVisible(cameras);
-    ui->btnRefresh->setVisible(cameras);
-    ui->labelDeviceSummary->setVisible(cameras);
-    live.startupRow->setVisible(index == 1);
-    live.list->setVisible(!cameras);
-    live.newButton->setVisible(!cameras);
-    live.openButton->setVisible(!cameras);
-    ui->labelDevices->setText(index == 0 ? tr("Cameras and devices")
-            : index == 1                 ? tr("Saved views")
-                                         : tr("Camera groups"));
-    live.newButton->setText(index == 2 ? tr("New group\u2026") : tr("Save view\u2026"));
-    live.list->setAccessibleName(index == 2 ? tr("Camera groups") : tr("Saved views"));
-    ui->editDeviceFilter->setPlaceholderText(
+    filterRow_->setVisible(cameras);
+    form_.devTree->setVisible(cameras);
+    form_.addDeviceButton->setVisible(cameras);
+    form_.refreshButton->setVisible(cameras);
+    form_.deviceSummary->setVisible(cameras);
+    startupRow_->setVisible(index == 1);
+    list_->setVisible(!cameras);
+    newButton_->setVisible(!cameras);
+    openButton_->setVisible(!cameras);
+    form_.devicesLabel->setText(index == 0 ? tr("Cameras and devices")
+            : index == 1                       ? tr("Saved views")
+                                               : tr("Camera groups"));
+    newButton_->setText(index == 2 ? tr("New group\u2026") : tr("Save view\u2026"));
+    list_->setAccessibleName(index == 2 ? tr("Camera groups") : tr("Saved views"));
+    form_.deviceFilter->setPlaceholderText(
         cameras ? tr("Search cameras, channels or locations\u2026") : tr("Filter by name\u2026"));
-    const bool blocked = ui->editDeviceFilter->blockSignals(true);
-    ui->editDeviceFilter->clear();
-    ui->editDeviceFilter->blockSignals(blocked);
-    slotDeviceFilterChanged(QString());
+    const bool blocked = form_.deviceFilter->blockSignals(true);
+    form_.deviceFilter->clear();
+    form_.deviceFilter->blockSignals(blocked);
+    hooks_.filterDevices(QString());
 }
 
-void OnvifClient::refreshStartupViewChoice()
+void LiveWorkspacePanel::refreshStartupViewChoice()
 {
-    QComboBox* box = live_->startupChoice;
+    QComboBox* box = startupChoice_;
     if (box == nullptr)
         return;
     const bool blocked = box->blockSignals(true);
     box->clear();
     box->addItem(tr("Do not open a view"), QString());
-    for (const QString& name : sortedNames(live_->views))
+    for (const QString& name : sortedNames(views_))
         box->addItem(name, name);
-    const int index = box->findData(LiveWorkspace::startupViewName(live_->views));
+    const int index = box->findData(LiveWorkspace::startupViewName(views_));
     box->setCurrentIndex(index >= 0 ? index : 0);
-    box->setEnabled(!live_->views.isEmpty());
+    box->setEnabled(!views_.isEmpty());
     box->blockSignals(blocked);
 }
 
-void OnvifClient::slotStartupViewChosen(int index)
+void LiveWorkspacePanel::slotStartupViewChosen(int index)
 {
-    const QString name = live_->startupChoice->itemData(index).toString();
-    const QVariantMap changed = LiveWorkspace::viewsWithStartup(live_->views, name);
-    if (changed != live_->views && !saveWorkspaceItems(false, changed))
+    const QString name = startupChoice_->itemData(index).toString();
+    const QVariantMap changed = LiveWorkspace::viewsWithStartup(views_, name);
+    if (changed != views_ && !saveWorkspaceItems(false, changed))
         refreshStartupViewChoice();
 }
 
-void OnvifClient::refreshWorkspaceList(const QString& select)
+void LiveWorkspacePanel::refreshWorkspaceList(const QString& select)
 {
-    if (!live_ || live_->list.isNull())
+    if (list_.isNull())
         return;
-    OnvifClientLive& live = *live_;
-    const int tab = workspaceTabs_ != nullptr ? workspaceTabs_->currentIndex() : live.tabs->currentIndex();
+    QTabBar* handed = hooks_.handedTabs();
+    const int tab = handed != nullptr ? handed->currentIndex() : tabs_->currentIndex();
     const bool groups = tab == 2;
-    const QVariantMap& items = groups ? live.groups : live.views;
-    const QString startup = groups ? QString() : LiveWorkspace::startupViewName(live.views);
-    const QString filter = ui->editDeviceFilter->text().trimmed();
+    const QVariantMap& items = groups ? groups_ : views_;
+    const QString startup = groups ? QString() : LiveWorkspace::startupViewName(views_);
+    const QString filter = form_.deviceFilter->text().trimmed();
     QString keep = select;
-    if (keep.isEmpty() && live.list->currentItem() != nullptr)
-        keep = live.list->currentItem()->text();
-    live.list->clear();
-    live.openButton->setEnabled(false);
+    if (keep.isEmpty() && list_->currentItem() != nullptr)
+        keep = list_->currentItem()->text();
+    list_->clear();
+    openButton_->setEnabled(false);
     for (const QString& name : sortedNames(items)) {
         if (!name.contains(filter, Qt::CaseInsensitive))
             continue;
-        auto* item = new QListWidgetItem(name, live.list);
+        auto* item = new QListWidgetItem(name, list_);
         const QString detail = groups
             ? tr("%n channel(s)", nullptr, int(items.value(name).toList().size()))
             : tr("%n tile(s)", nullptr, int(items.value(name).toMap().value(QStringLiteral("tiles")).toList().size()));
         if (!startup.isEmpty() && name == startup) {
-            item->setIcon(QIcon::fromTheme(QStringLiteral("starred"), style()->standardIcon(QStyle::SP_ArrowForward)));
+            item->setIcon(QIcon::fromTheme(QStringLiteral("starred"),
+                form_.window->style()->standardIcon(QStyle::SP_ArrowForward)));
             QFont font = item->font();
             font.setWeight(QFont::Bold);
             item->setFont(font);
@@ -287,10 +297,10 @@ void OnvifClient::refreshWorkspaceList(const QString& select)
             item->setToolTip(detail);
         }
         if (name == keep)
-            live.list->setCurrentItem(item);
+            list_->setCurrentItem(item);
     }
     QString hint;
-    if (live.list->count() > 0)
+    if (list_->count() > 0)
         hint = tr("Double-click to open. Right-click to manage.");
     else if (!filter.isEmpty())
         hint = tr("No items match your search.");
@@ -298,32 +308,32 @@ void OnvifClient::refreshWorkspaceList(const QString& select)
         hint = tr("Create a group to open related channels together.");
     else
         hint = tr("Arrange LAN channels in the live grid, then save the view here.");
-    ui->labelDeviceHint->setText(hint);
+    form_.deviceHint->setText(hint);
 }
 
-void OnvifClient::openWorkspaceItem()
+void LiveWorkspacePanel::openWorkspaceItem()
 {
-    QListWidgetItem* item = live_->list->currentItem();
+    QListWidgetItem* item = list_->currentItem();
     if (item == nullptr || workspaceBusy())
         return;
     stopStartupViewRetries();
     const QString name = item->text();
-    if (live_->tabs->currentIndex() == 2)
-        openLiveGroup(live_->groups.value(name).toList());
+    if (tabs_->currentIndex() == 2)
+        openLiveGroup(groups_.value(name).toList());
     else
-        openLiveView(LiveWorkspace::View::fromMap(live_->views.value(name).toMap()), false);
+        openLiveView(LiveWorkspace::View::fromMap(views_.value(name).toMap()), false);
 }
 
-QMenu* OnvifClient::workspaceListMenu(const QPoint& pos)
+QMenu* LiveWorkspacePanel::workspaceListMenu(const QPoint& pos)
 {
-    QListWidgetItem* item = live_->list->itemAt(pos);
+    QListWidgetItem* item = list_->itemAt(pos);
     if (item == nullptr)
         return nullptr;
-    live_->list->setCurrentItem(item);
+    list_->setCurrentItem(item);
     const QString name = item->text();
-    const bool groups = live_->tabs->currentIndex() == 2;
-    auto* menu = new QMenu(this);
-    connect(menu->addAction(tr("Open")), &QAction::triggered, this, &OnvifClient::openWorkspaceItem);
+    const bool groups = tabs_->currentIndex() == 2;
+    auto* menu = new QMenu(form_.window);
+    connect(menu->addAction(tr("Open")), &QAction::triggered, this, &LiveWorkspacePanel::openWorkspaceItem);
     connect(menu->addAction(tr("Rename\u2026")), &QAction::triggered, this,
         [this, name, groups] { renameWorkspaceItem(groups, name); });
     if (groups) {
@@ -341,9 +351,9 @@ QMenu* OnvifClient::workspaceListMenu(const QPoint& pos)
     return menu;
 }
 
-void OnvifClient::renameWorkspaceItem(bool groups, const QString& name)
+void LiveWorkspacePanel::renameWorkspaceItem(bool groups, const QString& name)
 {
-    QVariantMap copy = groups ? live_->groups : live_->views;
+    QVariantMap copy = groups ? groups_ : views_;
     const QVariant value = copy.take(name);
     const QString newName = availableWorkspaceName(copy, tr("Rename"), name);
     if (newName.isEmpty() || newName == name)
@@ -353,7 +363,7 @@ void OnvifClient::renameWorkspaceItem(bool groups, const QString& name)
         refreshWorkspaceList(newName);
 }
 
-void OnvifClient::removeWorkspaceItem(bool groups, const QString& name)
+void LiveWorkspacePanel::removeWorkspaceItem(bool groups, const QString& name)
 {
     PromptRequest request;
     request.icon = QMessageBox::Question;
@@ -361,16 +371,17 @@ void OnvifClient::removeWorkspaceItem(bool groups, const QString& name)
     request.text = tr("Remove \u201C%1\u201D from this list? Cameras and recordings will not be deleted.").arg(name);
     request.buttons = QMessageBox::Yes | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Cancel;
-    if (Prompt::message(this, request) != QMessageBox::Yes)
+    if (Prompt::message(form_.window, request) != QMessageBox::Yes)
         return;
-    QVariantMap copy = groups ? live_->groups : live_->views;
+    QVariantMap copy = groups ? groups_ : views_;
     copy.remove(name);
     saveWorkspaceItems(groups, copy);
 }
 
-QString OnvifClient::availableWorkspaceName(const QVariantMap& items, const QString& title, const QString& initial)
+QString LiveWorkspacePanel::availableWorkspaceName(const QVariantMap& items, const QString& title,
+    const QString& initial)
 {
-    const std::optional<QString> answer = promptText(this, title, tr("Name:"), initial);
+    const std::optional<QString> answer = promptText(form_.window, title, tr("Name:"), initial);
     if (!answer)
         return QString();
     const QString name = cleanName(*answer);
@@ -382,23 +393,23 @@ QString OnvifClient::availableWorkspaceName(const QVariantMap& items, const QStr
             request.icon = QMessageBox::Information;
             request.title = title;
             request.text = tr("That name already exists.");
-            Prompt::message(this, request);
+            Prompt::message(form_.window, request);
             return QString();
         }
     }
     return name;
 }
 
-bool OnvifClient::saveWorkspaceItems(bool groups, const QVariantMap& map)
+bool LiveWorkspacePanel::saveWorkspaceItems(bool groups, const QVariantMap& map)
 {
     if (!LiveWorkspace::write(groups ? QStringLiteral("groups") : QStringLiteral("views"), map)) {
-        warn(this, tr("Live workspace"), tr("Could not save the workspace settings."));
+        warn(form_.window, tr("Live workspace"), tr("Could not save the workspace settings."));
         return false;
     }
     if (groups) {
-        live_->groups = map;
+        groups_ = map;
     } else {
-        live_->views = map;
+        views_ = map;
         stopStartupViewRetries();
         refreshStartupViewChoice();
     }
@@ -406,17 +417,17 @@ bool OnvifClient::saveWorkspaceItems(bool groups, const QVariantMap& map)
     return true;
 }
 
-const QVariantMap& OnvifClient::workspaceViews() const
+const QVariantMap& LiveWorkspacePanel::workspaceViews() const
 {
-    return live_->views;
+    return views_;
 }
 
-const QVariantMap& OnvifClient::workspaceGroups() const
+const QVariantMap& LiveWorkspacePanel::workspaceGroups() const
 {
-    return live_->groups;
+    return groups_;
 }
 
-void OnvifClient::renameLiveChannel(const QPersistentModelIndex& row)
+void LiveWorkspacePanel::renameLiveChannel(const QPersistentModelIndex& row)
 {
     DeviceModel* model = deviceModel();
     if (model == nullptr || !row.isValid())
@@ -427,14 +438,14 @@ void OnvifClient::renameLiveChannel(const QPersistentModelIndex& row)
         return;
     const QString title = source.isEmpty() ? tr("Rename device") : tr("Rename channel");
     const std::optional<QString> answer =
-        promptText(this, title, tr("Name (leave blank to restore the default):"), model->channelAlias(channel));
+        promptText(form_.window, title, tr("Name (leave blank to restore the default):"), model->channelAlias(channel));
     if (!answer || !row.isValid())
         return;
     if (!model->setChannelAlias(channel, cleanName(*answer))) {
-        warn(this, title, tr("Could not save the name."));
+        warn(form_.window, title, tr("Could not save the name."));
         return;
     }
-    WidgetManager* wall = ui->widgetManager;
+    WidgetManager* wall = wall_;
     for (int i = 0; i < wall->getWidgetNums(); ++i) {
         VideoWidget* tile = wall->getWidget(i);
         if (tile == nullptr)
@@ -445,10 +456,10 @@ void OnvifClient::renameLiveChannel(const QPersistentModelIndex& row)
         if (shown.key() == channel.key())
             tile->refreshLiveChannelName();
     }
-    slotDeviceFilterChanged(ui->editDeviceFilter->text());
+    hooks_.filterDevices(form_.deviceFilter->text());
 }
 
-void OnvifClient::editLiveLocation(const QPersistentModelIndex& row)
+void LiveWorkspacePanel::editLiveLocation(const QPersistentModelIndex& row)
 {
     DeviceModel* model = deviceModel();
     if (model == nullptr || !row.isValid())
@@ -461,17 +472,17 @@ void OnvifClient::editLiveLocation(const QPersistentModelIndex& row)
         ? tr("Location (use / for levels, leave blank to remove):")
         : tr("Location (use / for levels, leave blank to inherit from the device):");
     const std::optional<QString> answer =
-        promptText(this, tr("Set location"), label, model->channelLocation(channel, false));
+        promptText(form_.window, tr("Set location"), label, model->channelLocation(channel, false));
     if (!answer || !row.isValid())
         return;
     if (!model->setChannelLocation(channel, *answer)) {
-        warn(this, tr("Set location"), tr("Could not save the location."));
+        warn(form_.window, tr("Set location"), tr("Could not save the location."));
         return;
     }
-    slotDeviceFilterChanged(ui->editDeviceFilter->text());
+    hooks_.filterDevices(form_.deviceFilter->text());
 }
 
-void OnvifClient::editLiveGroup(const QString& name)
+void LiveWorkspacePanel::editLiveGroup(const QString& name)
 {
     LiveGroupEditor editor(this, deviceModel(), name);
     Prompt::exec(editor);
