@@ -756,6 +756,97 @@
     </message>
 </context>
 <context>
+    <name>CameraEventIntake</name>
+    <message>
+        <source>Event unsubscribe</source>
+        <translation>取消事件订阅</translation>
+    </message>
+    <message>
+        <source>Event subscribe</source>
+        <translation>事件订阅</translation>
+    </message>
+    <message>
+        <source>Stop event poll</source>
+        <translation>停止事件轮询</translation>
+    </message>
+    <message>
+        <source>Event poll</source>
+        <translation>事件轮询</translation>
+    </message>
+    <message>
+        <source>Motion detected</source>
+        <translation>检测到移动</translation>
+    </message>
+    <message>
+        <source>Motion detected: %1</source>
+        <translation>检测到移动：%1</translation>
+    </message>
+    <message>
+        <source>Device %1 received %2 event alarm</source>
+        <translation>设备 %1 收到 %2 条事件报警</translation>
+    </message>
+    <message>
+        <source>Device %1 received %2 event alarms</source>
+        <translation>设备 %1 收到 %2 条事件报警</translation>
+    </message>
+    <message>
+        <source>Event alarm</source>
+        <translation>事件报警</translation>
+    </message>
+    <message>
+        <source>LAN camera</source>
+        <translation>局域网摄像机</translation>
+    </message>
+    <message>
+        <source>Could not start the camera&apos;s event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
+        <translation>无法启动摄像机的事件订阅。如果该摄像机支持事件轮询，可从摄像机菜单启动后重试。</translation>
+    </message>
+    <message>
+        <source>The camera is still updating. Try again when it is ready.</source>
+        <translation>摄像机仍在更新，请在就绪后重试。</translation>
+    </message>
+    <message>
+        <source>The camera did not report ONVIF event support.</source>
+        <translation>摄像机未报告支持 ONVIF 事件。</translation>
+    </message>
+    <message>
+        <source>Motion notifications</source>
+        <translation>移动侦测通知</translation>
+    </message>
+    <message>
+        <source>Record on motion</source>
+        <translation>移动侦测录像</translation>
+    </message>
+    <message>
+        <source>Turn off Auto REC first.</source>
+        <translation>请先关闭“自动录像”。</translation>
+    </message>
+    <message>
+        <source>Motion recording off for this channel</source>
+        <translation>此通道已关闭移动侦测录像</translation>
+    </message>
+    <message>
+        <source>ONVIF device is not available</source>
+        <translation>ONVIF 设备不可用</translation>
+    </message>
+    <message>
+        <source>Event subscription failed — try Event poll</source>
+        <translation>事件订阅失败 — 请尝试事件轮询</translation>
+    </message>
+    <message>
+        <source>Waiting for event subscription</source>
+        <translation>正在等待事件订阅</translation>
+    </message>
+    <message>
+        <source>Waiting for camera details</source>
+        <translation>正在等待摄像机信息</translation>
+    </message>
+    <message>
+        <source>ONVIF events not available</source>
+        <translation>ONVIF 事件不可用</translation>
+    </message>
+</context>
+<context>
     <name>CameraLocationModel</name>
     <message>
         <source>No location</source>
@@ -2801,6 +2892,133 @@ Reason: %2</source>
     </message>
 </context>
 <context>
+    <name>LiveOpener</name>
+    <message>
+        <source>Not enough live tiles</source>
+        <translation>实时画面窗口不足</translation>
+    </message>
+    <message>
+        <source>A live layout can show up to 64 tiles. Open fewer channels at a time.</source>
+        <translation>实时布局最多显示 64 个画面。请一次打开更少的通道。</translation>
+    </message>
+    <message>
+        <source>Open more live channels</source>
+        <translation>打开更多实时通道</translation>
+    </message>
+    <message>
+        <source>There are not enough free tiles. Switch to a %1-tile layout without closing the current streams?</source>
+        <translation>空闲画面不足。是否切换到 %1 画面布局且不关闭当前码流？</translation>
+    </message>
+    <message>
+        <source>The device is offline or still loading.</source>
+        <translation>设备离线或仍在加载。</translation>
+    </message>
+    <message>
+        <source>This device has no available video stream.</source>
+        <translation>此设备没有可用的视频码流。</translation>
+    </message>
+    <message>
+        <source>The live view is changing. Wait a moment, then drop the camera again.</source>
+        <translation>实时画面正在变化。请稍候，然后再次拖放摄像机。</translation>
+    </message>
+    <message>
+        <source>This tile is recording. Drop the camera onto another tile.</source>
+        <translation>此画面正在录像。请将摄像机拖放到其他画面。</translation>
+    </message>
+    <message>
+        <source>Choose a channel</source>
+        <translation>选择通道</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>通道 %1</translation>
+    </message>
+    <message>
+        <source>No channels are available yet. Try again after the device loads.</source>
+        <translation>暂无可用通道。请在设备加载后重试。</translation>
+    </message>
+    <message>
+        <source>The remote device is offline or still connecting.</source>
+        <translation>远程设备离线或仍在连接。</translation>
+    </message>
+    <message>
+        <source>This channel has no available video stream.</source>
+        <translation>此通道没有可用的视频码流。</translation>
+    </message>
+    <message>
+        <source>Play stream URL</source>
+        <translation>播放码流地址</translation>
+    </message>
+    <message>
+        <source>Camera stream URL (RTSP, RTSPS or HTTP(S) tunnel):</source>
+        <translation>摄像机码流地址（RTSP、RTSPS 或 HTTP(S) 隧道）：</translation>
+    </message>
+    <message>
+        <source>Enter a valid camera stream URL without credentials. The player uses the camera login.</source>
+        <translation>请输入不含凭据的有效摄像机码流地址。播放器使用摄像机登录信息。</translation>
+    </message>
+    <message>
+        <source>Checking camera information…</source>
+        <translation>正在检查摄像机信息…</translation>
+    </message>
+    <message>
+        <source>The video stream rejected the login. Check the username, password and camera permissions.</source>
+        <translation>视频流拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the saved login. Check the username and password.</source>
+        <translation>摄像机拒绝了已保存的登录信息。请检查用户名和密码。</translation>
+    </message>
+    <message>
+        <source>Enter the camera login to open its video.</source>
+        <translation>请输入摄像机登录信息以打开其视频。</translation>
+    </message>
+    <message>
+        <source>Checking camera login…</source>
+        <translation>正在检查摄像机登录…</translation>
+    </message>
+    <message>
+        <source>Could not start the camera check. Try again.</source>
+        <translation>无法开始检查摄像机，请重试。</translation>
+    </message>
+    <message>
+        <source>The camera rejected the login. Check the username, password and camera permissions.</source>
+        <translation>摄像机拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
+    </message>
+    <message>
+        <source>The camera did not respond. Check its network connection and try again.</source>
+        <translation>摄像机没有响应。请检查其网络连接后重试。</translation>
+    </message>
+    <message>
+        <source>Could not read camera information. Check the ONVIF address and try again.</source>
+        <translation>无法读取摄像机信息。请检查 ONVIF 地址后重试。</translation>
+    </message>
+    <message>
+        <source>Could not read camera information. Check the camera&apos;s ONVIF address.</source>
+        <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
+    </message>
+    <message>
+        <source>Live channels</source>
+        <translation>实时通道</translation>
+    </message>
+    <message>
+        <source>All channels are already open.</source>
+        <translation>所有通道均已打开。</translation>
+    </message>
+    <message>
+        <source>No additional channels are currently available.</source>
+        <translation>当前没有其他可用通道。</translation>
+    </message>
+    <message>
+        <source>Refreshing live tiles. Use Stop all to cancel.</source>
+        <translation>正在刷新实时画面。使用“全部停止”可取消。</translation>
+    </message>
+    <message>
+        <source>Refresh the live tiles and reopen available cameras in order.</source>
+        <translation>刷新实时画面并按顺序重新打开可用的摄像机。</translation>
+    </message>
+</context>
+<context>
     <name>LiveRecordingControls</name>
     <message>
         <source>Delete local recordings</source>
@@ -4469,26 +4687,6 @@ You can change this anytime in Recordings.</source>
         <translation>64</translation>
     </message>
     <message>
-        <source>RX —</source>
-        <translation>接收 —</translation>
-    </message>
-    <message>
-        <source>Received media: open usage by camera</source>
-        <translation>已接收媒体：按摄像机查看用量</translation>
-    </message>
-    <message>
-        <source>Total received media payload. Click to see usage by LAN camera or channel.</source>
-        <translation>已接收的媒体负载总量。单击查看各局域网摄像机或通道的用量。</translation>
-    </message>
-    <message>
-        <source>Totals for network media handled by this client. RX measures received video and audio payload, not network headers or other traffic. FPS is the sum of decoded video frames, not displayed frames. REC counts local LAN streams currently being written to disk.</source>
-        <translation>本客户端处理的网络媒体总量。接收量为收到的视频和音频负载，不含网络报头或其他流量。FPS 为解码视频帧之和，而非显示帧。REC 为当前正在写入磁盘的本地局域网视频流数。</translation>
-    </message>
-    <message>
-        <source>FPS — · REC —</source>
-        <translation>FPS — · 录像 —</translation>
-    </message>
-    <message>
         <source>Refresh the live tiles and reopen available cameras in order.</source>
         <translation>刷新实时画面并按顺序重新打开可用的摄像机。</translation>
     </message>
@@ -4597,156 +4795,12 @@ You can change this anytime in Recordings.</source>
         <translation>在线帮助</translation>
     </message>
     <message>
-        <source>Checking…</source>
-        <translation>检测中…</translation>
-    </message>
-    <message>
-        <source>%1 / %2 reachable</source>
-        <translation>%1 / %2 可访问</translation>
-    </message>
-    <message>
-        <source>Last known status of all devices, including those hidden by filters. A reachable device may still require login or have no video stream.</source>
-        <translation>所有设备（包括被筛选隐藏的设备）的最近状态。可访问的设备仍可能需要登录或没有视频流。</translation>
-    </message>
-    <message>
-        <source>Tiles with a stream assigned: %1 / %2</source>
-        <translation>已分配视频流的画面：%1 / %2</translation>
-    </message>
-    <message>
-        <source>All devices reachable — see the tiles for video status</source>
-        <translation>所有设备均可访问 — 视频状态请查看各画面</translation>
-    </message>
-    <message>
-        <source>Checking camera availability…</source>
-        <translation>正在检测摄像机可用性…</translation>
-    </message>
-    <message>
-        <source>No cameras are currently online</source>
-        <translation>当前没有在线的摄像机</translation>
-    </message>
-    <message>
-        <source>Attention required — %1 camera(s) offline</source>
-        <translation>需要注意 — %1 台摄像机离线</translation>
-    </message>
-    <message>
         <source>Tips</source>
         <translation>提示</translation>
     </message>
     <message>
         <source>%1 is not available yet.</source>
         <translation>%1暂不可用。</translation>
-    </message>
-    <message>
-        <source>Discovering and refreshing cameras...</source>
-        <translation>正在发现并刷新摄像机...</translation>
-    </message>
-    <message>
-        <source>Checking camera information…</source>
-        <translation>正在检查摄像机信息…</translation>
-    </message>
-    <message>
-        <source>The video stream rejected the login. Check the username, password and camera permissions.</source>
-        <translation>视频流拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
-    </message>
-    <message>
-        <source>The camera rejected the saved login. Check the username and password.</source>
-        <translation>摄像机拒绝了已保存的登录信息。请检查用户名和密码。</translation>
-    </message>
-    <message>
-        <source>Enter the camera login to open its video.</source>
-        <translation>请输入摄像机登录信息以打开其视频。</translation>
-    </message>
-    <message>
-        <source>Checking camera login…</source>
-        <translation>正在检查摄像机登录…</translation>
-    </message>
-    <message>
-        <source>Could not start the camera check. Try again.</source>
-        <translation>无法开始检查摄像机，请重试。</translation>
-    </message>
-    <message>
-        <source>The camera rejected the login. Check the username, password and camera permissions.</source>
-        <translation>摄像机拒绝了登录。请检查用户名、密码和摄像机权限。</translation>
-    </message>
-    <message>
-        <source>The camera did not respond. Check its network connection and try again.</source>
-        <translation>摄像机没有响应。请检查其网络连接后重试。</translation>
-    </message>
-    <message>
-        <source>Could not read camera information. Check the ONVIF address and try again.</source>
-        <translation>无法读取摄像机信息。请检查 ONVIF 地址后重试。</translation>
-    </message>
-    <message>
-        <source>Could not read camera information. Check the camera&apos;s ONVIF address.</source>
-        <translation>无法读取摄像机信息。请检查摄像机的 ONVIF 地址。</translation>
-    </message>
-    <message>
-        <source>Not enough live tiles</source>
-        <translation>实时画面窗口不足</translation>
-    </message>
-    <message>
-        <source>A live layout can show up to 64 tiles. Open fewer channels at a time.</source>
-        <translation>实时布局最多显示 64 个画面。请一次打开更少的通道。</translation>
-    </message>
-    <message>
-        <source>Open more live channels</source>
-        <translation>打开更多实时通道</translation>
-    </message>
-    <message>
-        <source>There are not enough free tiles. Switch to a %1-tile layout without closing the current streams?</source>
-        <translation>空闲画面不足。是否切换到 %1 画面布局且不关闭当前码流？</translation>
-    </message>
-    <message>
-        <source>The device is offline or still loading.</source>
-        <translation>设备离线或仍在加载。</translation>
-    </message>
-    <message>
-        <source>This device has no available video stream.</source>
-        <translation>此设备没有可用的视频码流。</translation>
-    </message>
-    <message>
-        <source>The live view is changing. Wait a moment, then drop the camera again.</source>
-        <translation>实时画面正在变化。请稍候，然后再次拖放摄像机。</translation>
-    </message>
-    <message>
-        <source>This tile is recording. Drop the camera onto another tile.</source>
-        <translation>此画面正在录像。请将摄像机拖放到其他画面。</translation>
-    </message>
-    <message>
-        <source>Choose a channel</source>
-        <translation>选择通道</translation>
-    </message>
-    <message>
-        <source>Channel %1</source>
-        <translation>通道 %1</translation>
-    </message>
-    <message>
-        <source>No channels are available yet. Try again after the device loads.</source>
-        <translation>暂无可用通道。请在设备加载后重试。</translation>
-    </message>
-    <message>
-        <source>The remote device is offline or still connecting.</source>
-        <translation>远程设备离线或仍在连接。</translation>
-    </message>
-    <message>
-        <source>This channel has no available video stream.</source>
-        <translation>此通道没有可用的视频码流。</translation>
-    </message>
-    <message>
-        <source>Live channels</source>
-        <translation>实时通道</translation>
-    </message>
-    <message>
-        <source>All channels are already open.</source>
-        <translation>所有通道均已打开。</translation>
-    </message>
-    <message>
-        <source>No additional channels are currently available.</source>
-        <translation>当前没有其他可用通道。</translation>
-    </message>
-    <message>
-        <source>Refreshing live tiles. Use Stop all to cancel.</source>
-        <translation>正在刷新实时画面。使用“全部停止”可取消。</translation>
     </message>
     <message>
         <source>Drag to resize the device panel. Click to hide it.</source>
@@ -4871,82 +4925,6 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Restore previous live audio</source>
         <translation>恢复之前的实时音频</translation>
-    </message>
-    <message>
-        <source>RX %1 Mb/s</source>
-        <translation>接收 %1 Mb/s</translation>
-    </message>
-    <message>
-        <source>%1 FPS dec. · REC %2</source>
-        <translation>%1 FPS 解码 · 录像 %2</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n camera needs a login</source>
-        <translation>
-            <numerusform>%n 台摄像机需要登录</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n cameras need a login</source>
-        <translation>
-            <numerusform>%n 台摄像机需要登录</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Attention required — %1 camera(s) offline · %2</source>
-        <translation>需要注意 — %1 台摄像机离线 · %2</translation>
-    </message>
-    <message>
-        <source>No camera answered discovery</source>
-        <translation>没有摄像机响应发现</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n camera answered discovery</source>
-        <translation>
-            <numerusform>%n 台摄像机响应了发现</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n cameras answered discovery</source>
-        <translation>
-            <numerusform>%n 台摄像机响应了发现</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>No secret store answered: passwords are kept in the settings file, readable by you only</source>
-        <translation>没有可用的密钥存储：密码保存在仅您可读的设置文件中</translation>
-    </message>
-    <message>
-        <source>Start a desktop keyring (Secret Service) so that device passwords are kept there.</source>
-        <translation>请启动桌面密钥环（Secret Service），以便将设备密码保存在其中。</translation>
-    </message>
-    <message>
-        <source>Event unsubscribe</source>
-        <translation>取消事件订阅</translation>
-    </message>
-    <message>
-        <source>Stop event poll</source>
-        <translation>停止事件轮询</translation>
-    </message>
-    <message>
-        <source>Motion detected</source>
-        <translation>检测到移动</translation>
-    </message>
-    <message>
-        <source>Device %1 received %2 event alarm</source>
-        <translation>设备 %1 收到 %2 条事件报警</translation>
-    </message>
-    <message>
-        <source>Device %1 received %2 event alarms</source>
-        <translation>设备 %1 收到 %2 条事件报警</translation>
-    </message>
-    <message>
-        <source>Event alarm</source>
-        <translation>事件报警</translation>
-    </message>
-    <message>
-        <source>LAN camera</source>
-        <translation>局域网摄像机</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -5169,18 +5147,6 @@ You can change this anytime in Recordings.</source>
         <translation>布局已恢复。请打开已保存视图或使用“全部播放”启动摄像机视频流。</translation>
     </message>
     <message>
-        <source>Play stream URL</source>
-        <translation>播放码流地址</translation>
-    </message>
-    <message>
-        <source>Camera stream URL (RTSP, RTSPS or HTTP(S) tunnel):</source>
-        <translation>摄像机码流地址（RTSP、RTSPS 或 HTTP(S) 隧道）：</translation>
-    </message>
-    <message>
-        <source>Enter a valid camera stream URL without credentials. The player uses the camera login.</source>
-        <translation>请输入不含凭据的有效摄像机码流地址。播放器使用摄像机登录信息。</translation>
-    </message>
-    <message>
         <source>Stop video poll</source>
         <translation>停止视频轮巡</translation>
     </message>
@@ -5189,64 +5155,8 @@ You can change this anytime in Recordings.</source>
         <translation>本地回放</translation>
     </message>
     <message>
-        <source> · REC errors: %1</source>
-        <translation> · 录像错误：%1</translation>
-    </message>
-    <message>
-        <source>Could not start the camera&apos;s event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
-        <translation>无法启动摄像机的事件订阅。如果该摄像机支持事件轮询，可从摄像机菜单启动后重试。</translation>
-    </message>
-    <message>
-        <source>The camera is still updating. Try again when it is ready.</source>
-        <translation>摄像机仍在更新，请在就绪后重试。</translation>
-    </message>
-    <message>
-        <source>The camera did not report ONVIF event support.</source>
-        <translation>摄像机未报告支持 ONVIF 事件。</translation>
-    </message>
-    <message>
-        <source>Motion notifications</source>
-        <translation>移动侦测通知</translation>
-    </message>
-    <message>
-        <source>Record on motion</source>
-        <translation>移动侦测录像</translation>
-    </message>
-    <message>
-        <source>Turn off Auto REC first.</source>
-        <translation>请先关闭“自动录像”。</translation>
-    </message>
-    <message>
-        <source>Motion recording off for this channel</source>
-        <translation>此通道已关闭移动侦测录像</translation>
-    </message>
-    <message>
-        <source>ONVIF device is not available</source>
-        <translation>ONVIF 设备不可用</translation>
-    </message>
-    <message>
-        <source>Event subscription failed — try Event poll</source>
-        <translation>事件订阅失败 — 请尝试事件轮询</translation>
-    </message>
-    <message>
-        <source>Waiting for event subscription</source>
-        <translation>正在等待事件订阅</translation>
-    </message>
-    <message>
-        <source>Waiting for camera details</source>
-        <translation>正在等待摄像机信息</translation>
-    </message>
-    <message>
-        <source>ONVIF events not available</source>
-        <translation>ONVIF 事件不可用</translation>
-    </message>
-    <message>
         <source>Wait for local recording cleanup to finish first.</source>
         <translation>请先等待本地录像清理完成。</translation>
-    </message>
-    <message>
-        <source> · Check recording storage</source>
-        <translation> · 请检查录像存储</translation>
     </message>
     <message>
         <source>Recording control of a remote device</source>
@@ -5267,10 +5177,6 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Device %1 took the hard factory reset.</source>
         <translation>设备 %1 已执行硬恢复出厂设置。</translation>
-    </message>
-    <message>
-        <source>Motion detected: %1</source>
-        <translation>检测到移动：%1</translation>
     </message>
     <message>
         <source>No web browser could be opened for the online help. Open this address by hand:
@@ -6256,6 +6162,125 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Check a Vextora or other LAN ONVIF source using a temporary preview. The check uses this client’s connection and does not change the live grid or test a third-party VMS.</source>
         <translation>使用临时预览检查 Vextora 或其他局域网 ONVIF 源。检查使用本客户端的连接，不会改变实时画面，也不测试第三方 VMS。</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBar</name>
+    <message>
+        <source>RX —</source>
+        <translation>接收 —</translation>
+    </message>
+    <message>
+        <source>Received media: open usage by camera</source>
+        <translation>已接收媒体：按摄像机查看用量</translation>
+    </message>
+    <message>
+        <source>Total received media payload. Click to see usage by LAN camera or channel.</source>
+        <translation>已接收的媒体负载总量。单击查看各局域网摄像机或通道的用量。</translation>
+    </message>
+    <message>
+        <source>Totals for network media handled by this client. RX measures received video and audio payload, not network headers or other traffic. FPS is the sum of decoded video frames, not displayed frames. REC counts local LAN streams currently being written to disk.</source>
+        <translation>本客户端处理的网络媒体总量。接收量为收到的视频和音频负载，不含网络报头或其他流量。FPS 为解码视频帧之和，而非显示帧。REC 为当前正在写入磁盘的本地局域网视频流数。</translation>
+    </message>
+    <message>
+        <source>FPS — · REC —</source>
+        <translation>FPS — · 录像 —</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>检测中…</translation>
+    </message>
+    <message>
+        <source>%1 / %2 reachable</source>
+        <translation>%1 / %2 可访问</translation>
+    </message>
+    <message>
+        <source>Last known status of all devices, including those hidden by filters. A reachable device may still require login or have no video stream.</source>
+        <translation>所有设备（包括被筛选隐藏的设备）的最近状态。可访问的设备仍可能需要登录或没有视频流。</translation>
+    </message>
+    <message>
+        <source>Tiles with a stream assigned: %1 / %2</source>
+        <translation>已分配视频流的画面：%1 / %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera needs a login</source>
+        <translation type="unfinished">
+            <numerusform>%n 台摄像机需要登录</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cameras need a login</source>
+        <translation>
+            <numerusform>%n 台摄像机需要登录</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Ready — add or discover a camera to begin</source>
+        <translation>就绪 — 添加或发现摄像机以开始</translation>
+    </message>
+    <message>
+        <source>All devices reachable — see the tiles for video status</source>
+        <translation>所有设备均可访问 — 视频状态请查看各画面</translation>
+    </message>
+    <message>
+        <source>Checking camera availability…</source>
+        <translation>正在检测摄像机可用性…</translation>
+    </message>
+    <message>
+        <source>No cameras are currently online</source>
+        <translation>当前没有在线的摄像机</translation>
+    </message>
+    <message>
+        <source>Attention required — %1 camera(s) offline</source>
+        <translation>需要注意 — %1 台摄像机离线</translation>
+    </message>
+    <message>
+        <source>Attention required — %1 camera(s) offline · %2</source>
+        <translation>需要注意 — %1 台摄像机离线 · %2</translation>
+    </message>
+    <message>
+        <source>Discovering and refreshing cameras...</source>
+        <translation>正在发现并刷新摄像机...</translation>
+    </message>
+    <message>
+        <source>No camera answered discovery</source>
+        <translation>没有摄像机响应发现</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n camera answered discovery</source>
+        <translation>
+            <numerusform>%n 台摄像机响应了发现</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cameras answered discovery</source>
+        <translation>
+            <numerusform>%n 台摄像机响应了发现</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No secret store answered: passwords are kept in the settings file, readable by you only</source>
+        <translation>没有可用的密钥存储：密码保存在仅您可读的设置文件中</translation>
+    </message>
+    <message>
+        <source>Start a desktop keyring (Secret Service) so that device passwords are kept there.</source>
+        <translation>请启动桌面密钥环（Secret Service），以便将设备密码保存在其中。</translation>
+    </message>
+    <message>
+        <source>RX %1 Mb/s</source>
+        <translation>接收 %1 Mb/s</translation>
+    </message>
+    <message>
+        <source>%1 FPS dec. · REC %2</source>
+        <translation>%1 FPS 解码 · 录像 %2</translation>
+    </message>
+    <message>
+        <source> · REC errors: %1</source>
+        <translation> · 录像错误：%1</translation>
+    </message>
+    <message>
+        <source> · Check recording storage</source>
+        <translation> · 请检查录像存储</translation>
     </message>
 </context>
 <context>
