@@ -6204,7 +6204,7 @@ You can change this anytime in Recordings.</source>
     </message>
     <message numerus="yes">
         <source>%n camera needs a login</source>
-        <translation type="unfinished">
+        <translation>
             <numerusform>%n 台摄像机需要登录</numerusform>
         </translation>
     </message>
