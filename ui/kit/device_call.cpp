@@ -61,6 +61,9 @@ DeviceCall::DeviceCall(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget
 
 DeviceCall::~DeviceCall()
 {
+    // The owner is going away (a dialog's base destroys its call after the dialog's
+    // own members): nobody is told the call ended.
+    blockSignals(true);
     finish();
 }
 
