@@ -46,7 +46,7 @@
 #include "ui/main/about.h"
 #include "ui/kit/color_combo_box.h"
 #include "ui/main/onvifclient.h"
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 #include "ui/main/status_bar.h"
 #include "ui/main/system_setting.h"
 #include "ui/main/video_poll_setting.h"

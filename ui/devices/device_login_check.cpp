@@ -9,7 +9,7 @@
 #include "app/device_model.h"
 #include "onvif/core/onvif_transport.h"
 #include "ui/devices/device_tree.h"
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "app/layout_login.h"
 #include "base/url_util.h"
 #include "ui/kit/prompt.h"
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 
 #include <QHash>
 

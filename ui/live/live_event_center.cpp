@@ -10,8 +10,6 @@
 #include "ui/live/live_camera_events_panel.h"
 #include "ui/live/live_opener.h"
 #include "ui/live/live_window_timing.h"
-#include "ui/live/onvifclient_live_state.h"
-#include "ui/main/onvifclient.h"
 #include "ui/tile/video_widget.h"
 
 #include "ui_LiveEventCenter.h"
@@ -152,16 +150,4 @@ void LiveEventCenter::refreshConnections()
                                      .arg(ongoing)
                                      .arg(history.incidents.size()));
     }
-}
-
-// ---- the window's side ----
-
-void OnvifClient::slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
-    LiveDiagnostics::State state, LiveDiagnostics::Issue issue)
-{
-    if (tile != nullptr && tile->isDirectLive() && !tile->isInspectionPreview()) {
-        tile->setMotionAlertEnabled(cameraEventIntake()->motionAlertArmed(cameraKey));
-        tile->setMotionRecordingEnabled(cameraEventIntake()->motionRecordingArmed(LiveDiagnostics::cameraKey(tile->workspaceChannel().key())));
-    }
-    liveOpener_->noteLiveDiagnostic(tile, cameraKey, mainStream, state, issue);
 }

@@ -14,7 +14,7 @@
 #include "ui/live/live_device_kind.h"
 #include "ui/live/remote_stream_choice.h"
 #include "ui/kit/prompt.h"
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_workspace_panel.h"

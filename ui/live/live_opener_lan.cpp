@@ -13,7 +13,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 #include "ui/kit/tool_tip.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"

@@ -6,6 +6,7 @@
 
 #include "app/layout.h"
 #include "ui/kit/dialog_title_bar.h"
+#include "ui/wall/custom_layout_dialog.h"
 
 #include <functional>
 #include <memory>
@@ -31,16 +32,6 @@ signals:
 public slots:
     virtual void slotSaveLayoutResult(int result, QString message) = 0;
     virtual void slotLoadLayoutResult(int result, QString message) = 0;
-};
-
-// What the window needs of the custom layout dialog (rows and columns 1..64, merged
-// zones): run modally, then the layout it built.
-class CustomLayoutDialog : public DialogTitleBar {
-    Q_OBJECT
-
-public:
-    using DialogTitleBar::DialogTitleBar;
-    virtual Layout getLayout() const = 0;
 };
 
 namespace AppDialogs {

@@ -12,7 +12,7 @@
 #include "ui/main/status_bar.h"
 #include "ui/live/live_recording_controls.h"
 #include "ui/live/live_workspace_panel.h"
-#include "ui/live/onvifclient_live_state.h"
+#include "ui/main/onvifclient_live_state.h"
 #include "ui_OnvifClient.h"
 
 #include <QTabBar>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/layout.h"
-#include "ui/main/app_dialogs.h"
+#include "ui/wall/custom_layout_dialog.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "tests/app/device_test_util.h"
 #include "tests/common/peer_process.h"
 #include "tests/ui/main/window_test_env.h"
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 #include "ui/kit/tool_tip.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"

@@ -9,7 +9,7 @@
 #include "tests/ui/main/window_test_env.h"
 #include "tests/ui/players_drain.h"
 #include "ui/main/app_dialogs.h"
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 #include "app/device_model.h"
 #include "app/live_workspace.h"
 #include "ui/tile/video_sub_widget.h"

@@ -10,7 +10,7 @@
 #include "tests/common/peer_process.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The camera login dialog in both modes: what each mode accepts and refuses, the
 // camera-login layout and feedback line, busy state, focus and the method box.
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 
 #include "ui/kit/prompt.h"
 

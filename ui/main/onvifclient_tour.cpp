@@ -6,7 +6,7 @@
 #include "app/live_stream_record.h"
 #include "app/text_field.h"
 #include "ui/live/live_opener.h"
-#include "ui/live/onvifclient_live_state.h"
+#include "ui/main/onvifclient_live_state.h"
 #include "ui/kit/prompt.h"
 #include "ui/main/video_poll_setting.h"
 #include "ui/tile/video_widget.h"

@@ -6,7 +6,7 @@
 #include "app/device_persistence.h"
 #include "app/layout_file.h"
 #include "ui/live/layout_file_login.h"
-#include "ui/live/onvifclient_live_state.h"
+#include "ui/main/onvifclient_live_state.h"
 #include "ui/main/app_dialogs.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"

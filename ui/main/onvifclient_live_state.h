@@ -1,6 +1,6 @@
-// What the live workspace of the main window keeps between calls: the tour,
-// views and groups, and motion arming. Shared by the ui/live/onvifclient_*.cpp
-// files only.
+// What the window keeps between calls for the wall layouts and the tour, which
+// have no controller of their own yet. Shared by ui/main/onvifclient_layouts.cpp,
+// onvifclient_tour.cpp and onvifclient_live.cpp only.
 #pragma once
 
 #include "app/live_motion_arming.h"

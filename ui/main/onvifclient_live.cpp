@@ -9,7 +9,7 @@
 #include "ui/archive/local_archive_window.h"
 #include "ui/live/camera_event_intake.h"
 #include "ui/live/live_opener.h"
-#include "ui/live/onvifclient_live_state.h"
+#include "ui/main/onvifclient_live_state.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_workspace_panel.h"
 
@@ -72,4 +72,15 @@ void OnvifClient::slotPlayAll()
 void OnvifClient::slotStopAll()
 {
     liveOpener_->stopAll();
+}
+
+// Every tile's diagnostic change: its motion flags from the intake, its history in the opener.
+void OnvifClient::slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
+    LiveDiagnostics::State state, LiveDiagnostics::Issue issue)
+{
+    if (tile != nullptr && tile->isDirectLive() && !tile->isInspectionPreview()) {
+        tile->setMotionAlertEnabled(cameraEventIntake()->motionAlertArmed(cameraKey));
+        tile->setMotionRecordingEnabled(cameraEventIntake()->motionRecordingArmed(LiveDiagnostics::cameraKey(tile->workspaceChannel().key())));
+    }
+    liveOpener_->noteLiveDiagnostic(tile, cameraKey, mainStream, state, issue);
 }

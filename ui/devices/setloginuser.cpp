@@ -1,5 +1,5 @@
 // The camera login dialog in its plain, checked and camera-login modes.
-#include "ui/main/setloginuser.h"
+#include "ui/devices/setloginuser.h"
 
 #include "app/device_text_check.h"
 #include "app/onvif_device_ex.h"
