@@ -7,7 +7,7 @@
 #include "app/device_model.h"
 #include "app/live_workspace.h"
 #include "ui/devices/device_row_delegate.h"
-#include "ui/devices/live_drop_target.h"
+#include "ui/wall/live_drop_target.h"
 
 #include <QApplication>
 #include <QKeyEvent>

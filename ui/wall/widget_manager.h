@@ -12,7 +12,7 @@
 #include "app/layout.h"
 #include "app/live_diagnostics.h"
 #include "app/live_workspace.h"
-#include "ui/devices/live_drop_target.h"
+#include "ui/wall/live_drop_target.h"
 #include "ui/wall/widget_layout.h"
 
 #include <QList>

@@ -10,7 +10,7 @@
 #include "tests/app/device_test_util.h"
 #include "tests/app/model_test_util.h"
 #include "ui/devices/device_tree_columns.h"
-#include "ui/devices/live_drop_target.h"
+#include "ui/wall/live_drop_target.h"
 
 #include <QApplication>
 #include <QDir>
