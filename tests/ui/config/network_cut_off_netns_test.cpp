@@ -147,7 +147,7 @@ TEST_P(NetworkCutOffNetns, TheRecordFollowsTheCameraToItsNewAddress)
     ASSERT_TRUE(processUntil([&] { return device->state == 1 && device->info_thread == 0; }));
     ASSERT_TRUE(peers.control("{\"net_move\": \"" + mode + "\"}"));
 
-    NetworkSetting dialog(device, DeviceCall::fallbackWorkers(), &window, Qt::WindowFlags());
+    NetworkSetting dialog(device, window.workers(), &window, Qt::WindowFlags());
     // The question names the camera as the tree does, with the address it is leaving.
     const QString camera = deviceCaption(device);
     ASSERT_TRUE(camera.endsWith(QStringLiteral("192.0.2.1"))) << camera.toStdString();
