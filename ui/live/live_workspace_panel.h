@@ -71,6 +71,8 @@ public:
         std::function<void()> cancelPlayAll;
         // Starts the opener's pacing timer, which calls playNextWorkspaceChannel.
         std::function<void(int ms)> startPacing;
+        // The opener's pacing record: the intervals of the startup view and the notice.
+        std::function<const LiveOpenPacing&()> pacing;
         std::function<void(LivePacingStep::Kind kind, int tile, const QString& address)> noteStep;
         std::function<bool(int count, bool ask)> ensureFreeTiles;
         std::function<StreamKind()> preferredKind;
@@ -164,8 +166,6 @@ private:
     Form form_;
     WidgetManager* wall_ = nullptr;
     Hooks hooks_;
-    // The intervals of the startup view and the notice (the window's pacing record).
-    LiveOpenPacing pacing_ = LiveOpenPacing::defaults();
 
     QVariantMap views_;  // name -> view map, as stored
     QVariantMap groups_; // name -> list of channel maps, as stored

@@ -277,7 +277,7 @@ void LiveWorkspacePanel::playNextWorkspaceChannel()
             hooks_.noteStep(LivePacingStep::QueueOpen, job.zone >= 0 ? job.zone : wall->getWidgetNums(),
                 tile->streamAddress());
             if (!workspaceJobs_.isEmpty())
-                hooks_.startPacing(pacing_.startSpacingMs);
+                hooks_.startPacing(hooks_.pacing().startSpacingMs);
             return;
         }
         if (!viewJob)
@@ -319,7 +319,7 @@ void LiveWorkspacePanel::refreshMissingViewChannels()
     noticeRetry_->setEnabled(ready >= 1 && !workspaceBusy() && !hooks_.tourRunning());
     noticeBar_->show();
     if (!noticeTimer_.isActive())
-        noticeTimer_.start(pacing_.noticeRefreshMs);
+        noticeTimer_.start(hooks_.pacing().noticeRefreshMs);
 }
 
 void LiveWorkspacePanel::showMissingViewChannels()
@@ -371,7 +371,7 @@ void LiveWorkspacePanel::startStartupViewRetries()
     if (hooks_.tourRunning() || LiveWorkspace::startupViewName(views_).isEmpty())
         return;
     startupClock_.start();
-    startupTimer_.start(pacing_.startupRetryMs);
+    startupTimer_.start(hooks_.pacing().startupRetryMs);
 }
 
 void LiveWorkspacePanel::stopStartupViewRetries()
@@ -406,7 +406,7 @@ void LiveWorkspacePanel::tryOpenStartupView()
     for (const LiveWorkspace::ViewTile& tile : view.tiles)
         total += tile.channel.isValid() ? 1 : 0;
     const int available = availableViewChannels(view);
-    if (total >= 1 && available < total && startupClock_.elapsed() < pacing_.startupLimitMs)
+    if (total >= 1 && available < total && startupClock_.elapsed() < hooks_.pacing().startupLimitMs)
         return;
     stopStartupViewRetries();
     if (total >= 1 && available >= 1)

@@ -101,6 +101,7 @@ void OnvifClient::makeControllers()
         hooks.openerBusy = [this] { return liveOpener_->playAllRunning() || liveOpener_->queuedChannelCount() > 0; };
         hooks.cancelPlayAll = [this] { liveOpener_->cancelPlayAll(); };
         hooks.startPacing = [this](int ms) { liveOpener_->pacingTimer().start(ms); };
+        hooks.pacing = [this]() -> const LiveOpenPacing& { return liveOpener_->pacing(); };
         hooks.noteStep = [this](LivePacingStep::Kind kind, int tile, const QString& address) {
             liveOpener_->noteStep(kind, tile, address);
         };
