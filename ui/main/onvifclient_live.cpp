@@ -12,6 +12,7 @@
 #include "ui/main/onvifclient_live_state.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_workspace_panel.h"
+#include "ui/tile/video_widget.h"
 
 #include "ui_OnvifClient.h"
 
