@@ -4659,10 +4659,6 @@ You can change this anytime in Recordings.</source>
         <translation>需要登录</translation>
     </message>
     <message>
-        <source>Sixty-four camera layout</source>
-        <translation>六十四画面布局</translation>
-    </message>
-    <message>
         <source>Event subscribe</source>
         <translation>事件订阅</translation>
     </message>
@@ -4681,10 +4677,6 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Vextora Client · v14.3.0</source>
         <translation>Vextora 客户端 · v14.3.0</translation>
-    </message>
-    <message>
-        <source>64</source>
-        <translation>64</translation>
     </message>
     <message>
         <source>Refresh the live tiles and reopen available cameras in order.</source>
@@ -5141,14 +5133,6 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Save layout file failed!</source>
         <translation>保存布局文件失败！</translation>
-    </message>
-    <message>
-        <source>Layout restored. Open a saved view or use Play all to start the camera streams.</source>
-        <translation>布局已恢复。请打开已保存视图或使用“全部播放”启动摄像机视频流。</translation>
-    </message>
-    <message>
-        <source>Stop video poll</source>
-        <translation>停止视频轮巡</translation>
     </message>
     <message>
         <source>Local playback</source>
@@ -7443,6 +7427,33 @@ Applies the next time motion ends.</source>
     <message>
         <source>The contrast preview is not available yet.</source>
         <translation>对比预览暂不可用。</translation>
+    </message>
+</context>
+<context>
+    <name>WallLayoutControls</name>
+    <message>
+        <source>64</source>
+        <translation>64</translation>
+    </message>
+    <message>
+        <source>Sixty-four camera layout</source>
+        <translation>六十四画面布局</translation>
+    </message>
+    <message>
+        <source>Save layout file failed!</source>
+        <translation>保存布局文件失败！</translation>
+    </message>
+    <message>
+        <source>Layout restored. Open a saved view or use Play all to start the camera streams.</source>
+        <translation>布局已恢复。请打开已保存视图或使用“全部播放”启动摄像机视频流。</translation>
+    </message>
+    <message>
+        <source>Stop video poll</source>
+        <translation>停止视频轮巡</translation>
+    </message>
+    <message>
+        <source>Start video poll</source>
+        <translation>开始视频轮巡</translation>
     </message>
 </context>
 <context>

@@ -49,7 +49,8 @@
 #include "ui/devices/setloginuser.h"
 #include "ui/main/status_bar.h"
 #include "ui/main/system_setting.h"
-#include "ui/main/video_poll_setting.h"
+#include "ui/wall/video_poll_setting.h"
+#include "ui/wall/wall_layout_controls.h"
 #include "ui/profiles/add_osd.h"
 #include "ui/profiles/audio_encoding_setting.h"
 #include "ui/profiles/channel_manager.h"
@@ -246,6 +247,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(VideoPollSetting),
     VX_CLASS_CONTEXT(VideoSubWidget),
     VX_CLASS_CONTEXT(VideoWidget),
+    VX_CLASS_CONTEXT(WallLayoutControls),
 };
 
 // Contexts named outright by code without a meta-object of that name

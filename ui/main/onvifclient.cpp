@@ -17,6 +17,8 @@
 #include "ui/live/live_recording_controls.h"
 #include "ui/main/device_panel_splitter.h"
 #include "ui/main/status_bar.h"
+#include "ui/recordings/recording_replay_slot.h"
+#include "ui/wall/wall_layout_controls.h"
 #include "ui/tile/camera_command_queue.h"
 #include "ui/kit/layout_minimum_size.h"
 #include "app/worker_registry.h"
@@ -61,14 +63,9 @@ OnvifClient::Options& OnvifClient::options()
     return value;
 }
 
-DeviceModel* OnvifClient::deviceModel() const
-{
-    return m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
-}
-
 OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     : DialogTitleBar(parent, flags), ui(std::make_unique<Ui_OnvifClient>()),
-      workers_(std::make_unique<WorkerRegistry>())
+      workers_(std::make_unique<WorkerRegistry>()), replaySlot_(std::make_unique<RecordingReplaySlot>())
 {
     initWindowResources();
     if (g_pDevData != nullptr) {
@@ -98,7 +95,7 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     deviceList_->startDiscovery();
     deviceList_->updateDevices(false);
     reachability_->startReachability();
-    initVideoPoll();
+    wallLayoutControls_->initTour();
     workspacePanel_->startStartupViewRetries();
     g_pMainOnvifClient.store(this);
     loadP2PClientsFromDisk();
@@ -205,28 +202,15 @@ void OnvifClient::initDialog()
     deviceList_->initDevTree();
     initLiveWorkspace();
 
-    m_btnLayout64 = new QPushButton(tr("64"), ui->mainWidget);
-    m_btnLayout64->setObjectName(QStringLiteral("btnLayout64"));
-    m_btnLayout64->setProperty("layoutButton", true);
-    m_btnLayout64->setCheckable(true);
-    m_btnLayout64->setToolTip(tr("Sixty-four camera layout"));
-    ui->layoutLayout->insertWidget(ui->layoutLayout->indexOf(ui->btnLayout32) + 1, m_btnLayout64);
-    m_layoutGroup = new QButtonGroup(this);
-    const QList<QAbstractButton*> layoutButtons {ui->btnLayoutOne, ui->btnLayoutFour, ui->btnLayoutSix,
-        ui->btnLayoutNine, ui->btnLayoutSixteen, ui->btnLayout32, m_btnLayout64, ui->btnLayoutCustom};
-    const int layoutIds[] = {1, 4, 6, 9, 16, 32, 64, 0};
-    for (int i = 0; i < layoutButtons.size(); i++)
-        m_layoutGroup->addButton(layoutButtons[i], layoutIds[i]);
-    connect(m_btnLayout64, &QPushButton::clicked, this, &OnvifClient::slotLayout64);
+    wallLayoutControls_->buildLayoutButtons();
 
     ui->layoutLayout->insertWidget(ui->layoutLayout->indexOf(ui->btnLayoutCustom) + 1,
         recordingControls_->buildStrip(ui->mainWidget));
     initMainMenu();
     initActions();
     initSystemTray();
-    loadVideoWindowLayout();
-    if (QAbstractButton* current = m_layoutGroup->button(ui->widgetManager->currentPresetLayout()))
-        current->setChecked(true);
+    wallLayoutControls_->loadWallLayout();
+    wallLayoutControls_->syncLayoutButtonState();
 
     statusBar_->startTicks();
 
@@ -275,7 +259,7 @@ void OnvifClient::showEvent(QShowEvent* event)
 
 void OnvifClient::closeEvent(QCloseEvent* event)
 {
-    resumeVideoWidget();
+    wallLayoutControls_->leaveFullScreen();
     reachability_->stopReachability(false);
     deviceList_->stopDiscovery();
     liveOpener_->cancelManualLanOpen();
@@ -285,7 +269,7 @@ void OnvifClient::closeEvent(QCloseEvent* event)
     closeLiveWindows();
     cameraEventIntake_->closeMotionPopup();
     hideTrayIcon();
-    saveVideoWindowLayout();
+    wallLayoutControls_->saveWallLayout();
     cameraEventIntake_->clearMotionRecordingScope();
     recordingControls_->stopAllLocalRecordings();
     ui->widgetManager->closeAll();
@@ -303,7 +287,7 @@ OnvifClient::~OnvifClient()
     g_pMainOnvifClient.store(nullptr);
     reachability_->stopReachability(true);
     cameraEventIntake_->stopReceiver();
-    closeReplayWindowFor(nullptr);
+    replaySlot_->closeFor(nullptr);
     // No worker of the window may still use a record when the store is cleared.
     workers_->stopAll();
     CameraCommandQueue::setWorkers(nullptr, nullptr);

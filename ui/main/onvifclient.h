@@ -39,19 +39,17 @@ class LiveRecordingControls;
 class LiveWorkspacePanel;
 class QAbstractButton;
 class QAction;
-class QButtonGroup;
 class QCheckBox;
 class QDialog;
 class QMenu;
-class QPushButton;
 class QTabBar;
 class QTimer;
 class QTranslator;
-class RecordingReplay;
+class RecordingReplaySlot;
 class SetLoginUser;
 class StatusBar;
 class Ui_OnvifClient;
-class VideoWidget;
+class WallLayoutControls;
 class WidgetManager;
 class WindowDeviceMenuHost;
 class WorkerRegistry;
@@ -98,7 +96,6 @@ struct SysConfig {
     };                                                                                             \
     using Type##Ptr = std::unique_ptr<Type, Type##Deleter>;
 VX_CONCERN_STATE(OnvifClientMenus)        // actions, menus and the tray
-VX_CONCERN_STATE(OnvifClientLive)         // queued opens, play all, views, tour, motion, diagnostics
 VX_CONCERN_STATE(OnvifClientRemote)       // remote agents, synchronisation, the read pool
 #undef VX_CONCERN_STATE
 
@@ -148,6 +145,7 @@ public:
     LiveWorkspacePanel* workspacePanel() const { return workspacePanel_; }
 
     // Wall layouts, layout files and the tour (WallLayoutControls).
+    WallLayoutControls* wallLayoutControls() const { return wallLayoutControls_; }
 
     // Local recording controls (LiveRecordingControls).
     LiveRecordingControls* recordingControls() const { return recordingControls_; }
@@ -174,12 +172,6 @@ public:
     static bool wantsChinese(int language, const QLocale& system);
 
 
-    // ---- Wall layouts, full screen and the video tour ----
-    bool wallFullScreen() const;
-    void resumeVideoWidget();
-    void doVideoPoll();
-    bool videoPollRunning() const;
-    int videoPollIntervalMs() const;
     // The checkable tour entry of the System menu.
     QAction* videoPollAction() const;
 
@@ -349,25 +341,10 @@ private:
     void rereadLanDevices();
 
     // Live workspace.
-    void initVideoPoll();
     void initLiveWorkspace();
-    void loadVideoWindowLayout();
-    void saveVideoWindowLayout();
     void stopLiveTimers();
-    void syncLayoutButtonState();
-    void applyPresetLayout(int tiles);
-    void startVideoPoll();
-    DeviceModel* deviceModel() const;
-    // The tour, the view retries and the workspace's paced jobs, stopped or asked
-    // about by the commands that end or replace them.
-    // The tour and the recording start queue, stopped by the commands that end or
-    // replace them.
-    void stopVideoPoll();
     void openLocalArchiveTimeline(const QStringList& cameraKeys);
     void closeLiveWindows();
-    // Every tile's diagnostic change: motion flags and the connection history.
-    void slotLiveDiagnosticChanged(VideoWidget* tile, const QString& cameraKey, bool mainStream,
-        LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
 
     // Remote access.
     void loadP2PClientsFromDisk();
@@ -387,6 +364,7 @@ private:
     LiveWorkspacePanel* workspacePanel_ = nullptr;
 
     // layouts
+    WallLayoutControls* wallLayoutControls_ = nullptr;
 
     // recording
     LiveRecordingControls* recordingControls_ = nullptr;
@@ -402,22 +380,14 @@ private:
     DeviceModel** m_ppDeviceModel = nullptr;
     // Actions, menus, tray.
     OnvifClientMenusPtr menus_;
-    // Live workspace: the channel queue, Play all and their pacing.
-    OnvifClientLivePtr live_;
     // The workspace tabs, handed in by setCameraFilterControls.
     QPointer<QTabBar> workspaceTabs_;
-    // Layout buttons.
-    QPushButton* m_btnLayout64 = nullptr;
-    QButtonGroup* m_layoutGroup = nullptr;
     // Settings snapshot.
     SysConfig m_sysConfig;
     // Remote access.
     OnvifClientRemotePtr remote_;
     // Worker threads of the window; destroyed last.
     std::unique_ptr<WorkerRegistry> workers_;
-    // The one LAN recording replay window and the store serial of its device;
-    // null device: close any.
-    QPointer<RecordingReplay> m_replayWindow;
-    uint64_t m_replaySerial = 0;
-    void closeReplayWindowFor(const ONVIF_DEVICE_EX* device);
+    // The one LAN recording replay window.
+    std::unique_ptr<RecordingReplaySlot> replaySlot_;
 };

@@ -21,7 +21,7 @@ void OnvifClient::openLocalArchiveTimeline(const QStringList& cameraKeys)
 
 void OnvifClient::openCameraArchive(const QPersistentModelIndex& index)
 {
-    DeviceModel* model = deviceModel();
+    DeviceModel* model = m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr;
     if (!index.isValid() || model == nullptr)
         return;
     const QModelIndex clicked = index.sibling(index.row(), 0);

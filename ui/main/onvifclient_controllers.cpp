@@ -2,6 +2,7 @@
 // wired to the window and to the others. The window keeps no concern's state.
 #include "ui/main/onvifclient.h"
 
+#include "app/device_data.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_reachability.h"
 
@@ -10,9 +11,11 @@
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_opener.h"
 #include "ui/main/status_bar.h"
+#include "ui/recordings/recording_replay_slot.h"
 #include "ui/live/live_recording_controls.h"
 #include "ui/live/live_workspace_panel.h"
-#include "ui/main/onvifclient_live_state.h"
+#include "ui/live/layout_file_login.h"
+#include "ui/wall/wall_layout_controls.h"
 #include "ui_OnvifClient.h"
 
 #include <QTabBar>
@@ -62,8 +65,8 @@ void OnvifClient::makeControllers()
         c.tree = ui->devTree;
         c.playAllButton = ui->btnPlayAll;
         c.renderMode = [this] { return m_sysConfig.videoRenderMode; };
-        c.stopVideoPoll = [this] { stopVideoPoll(); };
-        c.syncLayoutButtonState = [this] { syncLayoutButtonState(); };
+        c.stopVideoPoll = [this] { wallLayoutControls_->stopTour(); };
+        c.syncLayoutButtonState = [this] { wallLayoutControls_->syncLayoutButtonState(); };
         c.stopStartupViewRetries = [this] { workspacePanel_->stopStartupViewRetries(); };
         c.invalidateViewRetries = [this] { workspacePanel_->invalidateViewRetries(); };
         c.workspaceJobsPending = [this] { return workspacePanel_->workspaceJobsPending(); };
@@ -96,7 +99,7 @@ void OnvifClient::makeControllers()
         form.devicesLabel = ui->labelDevices;
         form.deviceHint = ui->labelDeviceHint;
         LiveWorkspacePanel::Hooks hooks;
-        hooks.deviceModel = [this] { return deviceModel(); };
+        hooks.deviceModel = [this] { return m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr; };
         hooks.renderMode = [this] { return m_sysConfig.videoRenderMode; };
         hooks.openerBusy = [this] { return liveOpener_->playAllRunning() || liveOpener_->queuedChannelCount() > 0; };
         hooks.cancelPlayAll = [this] { liveOpener_->cancelPlayAll(); };
@@ -109,9 +112,9 @@ void OnvifClient::makeControllers()
         hooks.preferredKind = [this] { return liveOpener_->preferredLiveStreamKind(); };
         hooks.showPlaybackHelp = [this](VideoWidget* tile, const QPersistentModelIndex& index,
                                      LiveDiagnostics::PlaybackBlock block) { liveOpener_->showLanPlaybackHelp(tile, index, block); };
-        hooks.tourRunning = [this] { return videoPollRunning(); };
-        hooks.stopTour = [this] { stopVideoPoll(); };
-        hooks.syncLayoutButtons = [this] { syncLayoutButtonState(); };
+        hooks.tourRunning = [this] { return wallLayoutControls_->tourRunning(); };
+        hooks.stopTour = [this] { wallLayoutControls_->stopTour(); };
+        hooks.syncLayoutButtons = [this] { wallLayoutControls_->syncLayoutButtonState(); };
         hooks.filterDevices = [this](const QString& text) { slotDeviceFilterChanged(text); };
         hooks.updateFilterHint = [this](int count) { deviceList_->updateCameraFilterHint(count); };
         hooks.configureTreeColumns = [this] { deviceList_->configureDeviceTreeColumns(); };
@@ -128,6 +131,27 @@ void OnvifClient::makeControllers()
     }
 
     // Wall layouts, layout files and the tour (WallLayoutControls).
+    {
+        WallLayoutControls::Form form;
+        form.window = this;
+        form.wallContainer = ui->widget;
+        form.mainWidget = ui->mainWidget;
+        form.mainLayout = ui->mainLayout;
+        form.layoutBar = ui->layoutLayout;
+        form.wall = ui->widgetManager;
+        form.presetButtons = {ui->btnLayoutOne, ui->btnLayoutFour, ui->btnLayoutSix, ui->btnLayoutNine,
+            ui->btnLayoutSixteen, ui->btnLayout32};
+        form.customButton = ui->btnLayoutCustom;
+        WallLayoutControls::Hooks hooks;
+        hooks.cancelPlayAll = [this] { liveOpener_->cancelPlayAll(); };
+        hooks.renderMode = [this] { return m_sysConfig.videoRenderMode; };
+        hooks.tourAction = [this] { return videoPollAction(); };
+        hooks.completeLogins = [this](Layout& layout) { LayoutFileLogin(this, g_pDevData).complete(layout); };
+        wallLayoutControls_ = new WallLayoutControls(form, std::move(hooks), this);
+        connect(wallLayoutControls_, &WallLayoutControls::saveLayoutResult, this, &OnvifClient::saveLayoutResult);
+        connect(wallLayoutControls_, &WallLayoutControls::loadLayoutResult, this, &OnvifClient::loadLayoutResult);
+        connect(wallLayoutControls_, &WallLayoutControls::layout64Clicked, this, &OnvifClient::slotLayout64);
+    }
 
     // Local recording controls (LiveRecordingControls). Motion arming keeps the
     // switches and the motion recording scope; the controls reach them here.
@@ -229,7 +253,7 @@ void OnvifClient::makeControllers()
         calls.beginDiscoveryRound = [this] { statusBar_->beginDiscoveryRound(); };
         calls.requestRemoteSync = [this](int reason) { requestP2PSync(reason); };
         calls.notAvailable = [](const char* name) { logNotAvailableOnce(name); };
-        calls.closeReplayWindowFor = [this](const ONVIF_DEVICE_EX* device) { closeReplayWindowFor(device); };
+        calls.closeReplayWindowFor = [this](const ONVIF_DEVICE_EX* device) { replaySlot_->closeFor(device); };
         calls.refreshWorkspaceList = [this] { workspacePanel_->refreshWorkspaceList(QString()); };
         calls.finishManualCameraCheck = [this](ONVIF_DEVICE_EX* device, bool ok) { liveOpener_->finishManualCameraCheck(device, ok); };
         deviceList_ = new DeviceListController(this, this, m_ppDeviceModel, *workers_, form, settings, switches, calls);

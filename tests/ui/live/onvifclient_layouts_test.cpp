@@ -15,6 +15,7 @@
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/custom_layout_widget.h"
+#include "ui/wall/wall_layout_controls.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/wall/zone_config.h"
 
@@ -253,16 +254,16 @@ TEST(Layouts, FullScreenWallAndEscapeBack)
     ASSERT_NE(container, nullptr);
     QWidget* home = container->parentWidget();
     f.button("btnFullScreen")->click();
-    EXPECT_TRUE(f.window->wallFullScreen());
+    EXPECT_TRUE(f.window->wallLayoutControls()->wallFullScreen());
     EXPECT_EQ(container->parentWidget(), nullptr);
     EXPECT_TRUE(container->isWindow());
     EXPECT_TRUE(container->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(f.window->isVisible());
     // Another key does nothing; Escape puts the wall back above the controls strip.
     QTest::keyClick(f.window.get(), Qt::Key_A);
-    EXPECT_TRUE(f.window->wallFullScreen());
+    EXPECT_TRUE(f.window->wallLayoutControls()->wallFullScreen());
     QTest::keyClick(f.window.get(), Qt::Key_Escape);
-    EXPECT_FALSE(f.window->wallFullScreen());
+    EXPECT_FALSE(f.window->wallLayoutControls()->wallFullScreen());
     EXPECT_TRUE(f.window->isVisible());
     EXPECT_EQ(container->parentWidget(), home);
     EXPECT_FALSE(container->isWindow());
@@ -279,9 +280,9 @@ TEST(Layouts, FullScreenWallAndEscapeBack)
     EXPECT_GT(stripAt, wallAt);
     // Closing the window in full screen first puts the wall back.
     f.button("btnFullScreen")->click();
-    ASSERT_TRUE(f.window->wallFullScreen());
+    ASSERT_TRUE(f.window->wallLayoutControls()->wallFullScreen());
     f.window->close();
-    EXPECT_FALSE(f.window->wallFullScreen());
+    EXPECT_FALSE(f.window->wallLayoutControls()->wallFullScreen());
     EXPECT_EQ(container->parentWidget(), home);
 }
 
@@ -506,8 +507,8 @@ TEST(VideoTour, FourWindowsOverSixDevices)
     QAction* action = f.window->videoPollAction();
     ASSERT_NE(action, nullptr);
     action->trigger(); // checks it and starts the tour
-    EXPECT_TRUE(f.window->videoPollRunning());
-    EXPECT_EQ(f.window->videoPollIntervalMs(), 15000);
+    EXPECT_TRUE(f.window->wallLayoutControls()->tourRunning());
+    EXPECT_EQ(f.window->wallLayoutControls()->tourIntervalMs(), 15000);
     EXPECT_EQ(action->text(), QStringLiteral("Stop video poll"));
     auto dev = [&](int k) { return QStringLiteral("rtsp://127.0.0.1:%1/dev%2").arg(f.closedPort).arg(k); };
     EXPECT_EQ(f.addresses(), (QStringList {dev(1), dev(2), dev(3), dev(4)}));
@@ -519,18 +520,18 @@ TEST(VideoTour, FourWindowsOverSixDevices)
     // Nine keeps the tour, 64 stops it.
     f.button("btnLayoutNine")->click();
     EXPECT_EQ(f.wall()->getWidgetNums(), 9);
-    EXPECT_TRUE(f.window->videoPollRunning());
+    EXPECT_TRUE(f.window->wallLayoutControls()->tourRunning());
     f.window->slotPollTimeout();
     EXPECT_EQ(f.wall()->getWidgetNums(), 4);
     f.button("btnLayout64")->click();
-    EXPECT_FALSE(f.window->videoPollRunning());
+    EXPECT_FALSE(f.window->wallLayoutControls()->tourRunning());
     EXPECT_TRUE(action->isChecked()); // only the action itself changes its state
 
     action->trigger();
     action->trigger();
-    EXPECT_TRUE(f.window->videoPollRunning());
+    EXPECT_TRUE(f.window->wallLayoutControls()->tourRunning());
     action->trigger();
-    EXPECT_FALSE(f.window->videoPollRunning());
+    EXPECT_FALSE(f.window->wallLayoutControls()->tourRunning());
     EXPECT_EQ(action->text(), QStringLiteral("Start video poll"));
 }
 
@@ -546,7 +547,7 @@ TEST(VideoTour, TilesNameTheirCamera)
         ASSERT_TRUE(model->setChannelAlias(LiveWorkspace::channelFor(device, QString()), QStringLiteral("Gate %1").arg(k + 1)));
     }
     f.window->videoPollAction()->trigger();
-    ASSERT_TRUE(f.window->videoPollRunning());
+    ASSERT_TRUE(f.window->wallLayoutControls()->tourRunning());
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const QWidget* badge = f.wall()->getWidget(i)->surface()->findChild<QWidget*>(QStringLiteral("liveChannelName"));
@@ -576,16 +577,16 @@ TEST(VideoTour, StoredSettingsAtStart)
         savePollInterval(c.interval);
         saveAutoStartPoll(1);
         f.open();
-        EXPECT_TRUE(f.window->videoPollRunning());
+        EXPECT_TRUE(f.window->wallLayoutControls()->tourRunning());
         EXPECT_TRUE(f.window->videoPollAction()->isChecked());
-        EXPECT_EQ(f.window->videoPollIntervalMs(), c.intervalMs);
+        EXPECT_EQ(f.window->wallLayoutControls()->tourIntervalMs(), c.intervalMs);
         EXPECT_EQ(f.wall()->getWidgetNums(), c.tiles);
         // A fresh window has read no profiles yet: devices without an address use
         // no tile. With six that have one, a restarted tour fills the layout.
         f.addTourDevices(6);
         QAction* action = f.window->videoPollAction();
         action->trigger();
-        EXPECT_FALSE(f.window->videoPollRunning());
+        EXPECT_FALSE(f.window->wallLayoutControls()->tourRunning());
         action->trigger();
         int used = 0;
         for (const QString& address : f.addresses())
@@ -595,7 +596,7 @@ TEST(VideoTour, StoredSettingsAtStart)
     f.shut();
     saveAutoStartPoll(0);
     f.open();
-    EXPECT_FALSE(f.window->videoPollRunning());
+    EXPECT_FALSE(f.window->wallLayoutControls()->tourRunning());
 }
 
 } // namespace

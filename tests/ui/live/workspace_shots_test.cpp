@@ -8,8 +8,9 @@
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/live/live_group_editor.h"
-#include "ui/main/video_poll_setting.h"
+#include "ui/wall/video_poll_setting.h"
 #include "ui/tile/video_widget.h"
+#include "ui/wall/wall_layout_controls.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_opener.h"
 #include "ui/live/live_workspace_panel.h"
@@ -147,12 +148,12 @@ TEST(WorkspaceShots, PanelNoticeDialogsAndFullScreen)
     tour.close();
 
     window.findChild<QAbstractButton*>(QStringLiteral("btnFullScreen"))->click();
-    ASSERT_TRUE(window.wallFullScreen());
+    ASSERT_TRUE(window.wallLayoutControls()->wallFullScreen());
     QWidget* container = wall->parentWidget();
     container->resize(1280, 720);
     EXPECT_TRUE(shoot(*container, "wall-full-screen.png"));
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_FALSE(window.wallFullScreen());
+    EXPECT_FALSE(window.wallLayoutControls()->wallFullScreen());
     EXPECT_TRUE(shoot(window, "wall-after-escape.png"));
 
     window.slotStopAll();

@@ -4,6 +4,7 @@
 #include "ui/live/live_opener.h"
 #include "ui/live/live_recording_controls.h"
 #include "ui/main/onvifclient.h"
+#include "ui/wall/wall_layout_controls.h"
 #include "ui/archive/local_archive_timeline.h"
 #include "ui/archive/local_archive_window.h"
 
@@ -231,10 +232,10 @@ TEST(OnvifClientMenus, SystemAndHelpMenus)
     ASSERT_NE(tour, nullptr);
     tour->trigger();
     EXPECT_TRUE(tour->isChecked());
-    EXPECT_TRUE(window.videoPollRunning());
+    EXPECT_TRUE(window.wallLayoutControls()->tourRunning());
     EXPECT_EQ(tour->text(), QStringLiteral("Stop video poll"));
     tour->trigger();
-    EXPECT_FALSE(window.videoPollRunning());
+    EXPECT_FALSE(window.wallLayoutControls()->tourRunning());
     EXPECT_TRUE(env.prompts.isEmpty());
 }
 

@@ -1,6 +1,6 @@
 // The video tour settings dialog: the counts offered, the stored values it shows
 // and what Confirm and Cancel store.
-#include "ui/main/video_poll_setting.h"
+#include "ui/wall/video_poll_setting.h"
 
 #include "app/app_settings.h"
 #include "tests/app/app_test_env.h"

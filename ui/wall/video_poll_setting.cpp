@@ -1,5 +1,5 @@
 // The video tour settings dialog.
-#include "ui/main/video_poll_setting.h"
+#include "ui/wall/video_poll_setting.h"
 
 #include "app/app_settings.h"
 

@@ -1,20 +1,16 @@
 // The video tour: every interval the wall shows the next page of stored devices,
 // one device per tile, starting again from the first after the last.
-#include "ui/main/onvifclient.h"
+#include "ui/wall/wall_layout_controls.h"
 
 #include "app/device_data.h"
 #include "app/live_stream_record.h"
 #include "app/text_field.h"
-#include "ui/live/live_opener.h"
-#include "ui/main/onvifclient_live_state.h"
-#include "ui/kit/prompt.h"
-#include "ui/main/video_poll_setting.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
-#include "ui_OnvifClient.h"
-
 #include <QAction>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,91 +64,72 @@ int tourLayout(int windows)
 
 } // namespace
 
-void OnvifClient::initVideoPoll()
+void WallLayoutControls::initTour()
 {
-    live_->poll = PollConfig::fromSettings();
-    connect(&live_->pollTimer, &QTimer::timeout, this, &OnvifClient::slotPollTimeout, Qt::UniqueConnection);
-    if (live_->poll.autoStartPoll == 0)
+    tour_ = PollConfig::fromSettings();
+    connect(&tourTimer_, &QTimer::timeout, this, &WallLayoutControls::showTourStep, Qt::UniqueConnection);
+    if (tour_.autoStartPoll == 0)
         return;
-    if (QAction* action = videoPollAction()) {
+    if (QAction* action = hooks_.tourAction ? hooks_.tourAction() : nullptr) {
         const bool blocked = action->blockSignals(true);
         action->setChecked(true);
         action->blockSignals(blocked);
         action->setText(tr("Stop video poll"));
     }
-    startVideoPoll();
+    startTour();
 }
 
-void OnvifClient::startVideoPoll()
+void WallLayoutControls::startTour()
 {
-    liveOpener_->cancelPlayAll();
-    live_->pollPage = 0;
-    live_->pollTimer.start(live_->poll.pollInterval * 1000);
-    doVideoPoll();
+    if (hooks_.cancelPlayAll)
+        hooks_.cancelPlayAll();
+    tourPage_ = 0;
+    tourTimer_.start(tour_.pollInterval * 1000);
+    showTourStep();
 }
 
-void OnvifClient::slotStartVideoPoll()
+void WallLayoutControls::toggleTour()
 {
-    QAction* action = videoPollAction();
-    const bool start = action != nullptr ? action->isChecked() : !live_->pollTimer.isActive();
+    QAction* action = hooks_.tourAction ? hooks_.tourAction() : nullptr;
+    const bool start = action != nullptr ? action->isChecked() : !tourTimer_.isActive();
     if (start) {
         if (action != nullptr)
             action->setText(tr("Stop video poll"));
-        startVideoPoll();
+        startTour();
         return;
     }
     if (action != nullptr)
         action->setText(tr("Start video poll"));
-    stopVideoPoll();
+    stopTour();
 }
 
-void OnvifClient::slotVideoPollSetting()
+void WallLayoutControls::setTourConfig(const PollConfig& config)
 {
-    VideoPollSetting dialog(live_->poll, this, Qt::WindowCloseButtonHint, 16);
-    if (Prompt::exec(dialog) != QDialog::Accepted)
-        return;
-    live_->poll.numOfPollWindows = dialog.config().numOfPollWindows;
-    live_->poll.pollInterval = std::clamp(dialog.config().pollInterval, 10, 10000);
-    live_->poll.autoStartPoll = dialog.config().autoStartPoll;
+    tour_.numOfPollWindows = config.numOfPollWindows;
+    tour_.pollInterval = std::clamp(config.pollInterval, 10, 10000);
+    tour_.autoStartPoll = config.autoStartPoll;
 }
 
-void OnvifClient::slotPollTimeout()
+void WallLayoutControls::stopTour()
 {
-    doVideoPoll();
+    tourTimer_.stop();
+    tourPage_ = 0;
 }
 
-void OnvifClient::stopVideoPoll()
+void WallLayoutControls::showTourStep()
 {
-    if (!live_)
-        return;
-    live_->pollTimer.stop();
-    live_->pollPage = 0;
-}
-
-bool OnvifClient::videoPollRunning() const
-{
-    return live_ && live_->pollTimer.isActive();
-}
-
-int OnvifClient::videoPollIntervalMs() const
-{
-    return live_ ? live_->pollTimer.interval() : 0;
-}
-
-void OnvifClient::doVideoPoll()
-{
-    WidgetManager* wall = ui->widgetManager;
-    const int layout = tourLayout(live_->poll.numOfPollWindows);
+    WidgetManager* wall = form_.wall;
+    const int layout = tourLayout(tour_.numOfPollWindows);
     wall->setLayoutMode(layout);
     // A count no preset has shows as many devices as its layout has tiles.
-    const int windows = std::min(live_->poll.numOfPollWindows > 0 ? live_->poll.numOfPollWindows : layout, layout);
+    const int windows = std::min(tour_.numOfPollWindows > 0 ? tour_.numOfPollWindows : layout, layout);
     QList<TourEntry> entries;
     int taken = 0;
     int devices = 0;
     if (g_pDevData != nullptr) {
         g_pDevData->lockDevicesUsedList();
         devices = g_pDevData->getDeviceNums();
-        const int page = live_->pollPage;
+        const int page = tourPage_;
         while (entries.size() < windows && page + taken < devices) {
             TourEntry entry = tourEntry(g_pDevData->getDeviceByUIIndex(page + taken));
             if (!entry.address.isEmpty())
@@ -161,13 +138,14 @@ void OnvifClient::doVideoPoll()
         }
         g_pDevData->unlockDevicesUsedList();
     }
-    live_->pollPage = live_->pollPage + taken < devices ? live_->pollPage + taken : 0;
+    tourPage_ = tourPage_ + taken < devices ? tourPage_ + taken : 0;
+    const int renderMode = hooks_.renderMode ? hooks_.renderMode() : 0;
     for (int i = 0; i < entries.size(); ++i) {
         VideoWidget* tile = wall->getWidget(i);
         if (tile == nullptr)
             continue;
         const TourEntry& entry = entries.at(i);
-        tile->setRenderMode(m_sysConfig.videoRenderMode);
+        tile->setRenderMode(renderMode);
         tile->setMediaInfo(entry.address, entry.user, entry.password, entry.host, entry.port, 0, 0, 0, false,
             entry.stream, nullptr);
         tile->refreshLiveChannelName();
