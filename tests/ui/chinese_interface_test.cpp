@@ -15,7 +15,7 @@
 #include "ui/archive/local_archive_preview.h"
 #include "ui/archive/local_archive_ruler.h"
 #include "ui/archive/local_archive_timeline.h"
-#include "ui/archive/local_recordings_dialog.h"
+#include "ui/live/local_recordings_dialog.h"
 #include "ui/config/add_user.h"
 #include "ui/config/analytics_setting.h"
 #include "ui/kit/device_call.h"

@@ -23,9 +23,9 @@ ONVIF_DEVICE_EX* CameraEventIntake::selectedEventDevice() const
 
 QAction* CameraEventIntake::deviceAction(const char* name) const
 {
-    if (!hooks_.deviceActions)
+    if (!hooks_.menuDeviceActions)
         return nullptr;
-    for (QAction* action : hooks_.deviceActions()) {
+    for (QAction* action : hooks_.menuDeviceActions()) {
         if (action->objectName() == QLatin1String(name))
             return action;
     }

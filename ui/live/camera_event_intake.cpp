@@ -205,7 +205,7 @@ void CameraEventIntake::closeMotionPopup()
 
 void CameraEventIntake::showTrayMessage(const QString& title, const QString& text, int durationMs)
 {
-    QSystemTrayIcon* tray = hooks_.trayIcon ? hooks_.trayIcon() : nullptr;
+    QSystemTrayIcon* tray = hooks_.notificationTray ? hooks_.notificationTray() : nullptr;
     TrayMessage::show(tray, TrayMessageRequest {title, text, QSystemTrayIcon::Information, durationMs});
 }
 

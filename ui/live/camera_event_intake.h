@@ -45,8 +45,8 @@ public:
     // What the intake asks of the other concerns; each may be empty.
     struct Hooks {
         // The device context menu's actions (subscribe and poll are among them).
-        std::function<QList<QAction*>()> deviceActions;
-        std::function<QSystemTrayIcon*()> trayIcon;
+        std::function<QList<QAction*>()> menuDeviceActions;
+        std::function<QSystemTrayIcon*()> notificationTray;
         // The status pill's notice: text, state, duration.
         std::function<void(const QString&, const char*, int)> showStatusNotice;
         std::function<void()> saveChangedDeviceList;

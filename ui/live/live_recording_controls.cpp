@@ -7,7 +7,7 @@
 
 #include "ui/kit/raise_or_create.h"
 #include "ui/archive/local_archive_window.h"
-#include "ui/archive/local_recordings_dialog.h"
+#include "ui/live/local_recordings_dialog.h"
 #include "ui/live/recording_strip.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"

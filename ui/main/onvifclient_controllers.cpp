@@ -27,8 +27,8 @@ void OnvifClient::makeControllers()
     // Camera events: intake, actions, motion arming (CameraEventIntake).
     {
         CameraEventIntake::Hooks hooks;
-        hooks.deviceActions = [this] { return deviceActions(); };
-        hooks.trayIcon = [this] { return trayIcon(); };
+        hooks.menuDeviceActions = [this] { return deviceActions(); };
+        hooks.notificationTray = [this] { return trayIcon(); };
         hooks.showStatusNotice = [this](const QString& text, const char* state, int durationMs) {
             statusBar_->showStatusNotice(text, state, durationMs);
         };

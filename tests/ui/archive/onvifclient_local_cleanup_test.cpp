@@ -6,7 +6,7 @@
 #include "tests/archive/archive_files_helper.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/archive/local_archive_window.h"
-#include "ui/archive/local_recordings_dialog.h"
+#include "ui/live/local_recordings_dialog.h"
 #include "ui/live/live_recording_controls.h"
 #include "ui/live/recording_controls_timing.h"
 

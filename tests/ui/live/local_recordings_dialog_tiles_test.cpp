@@ -3,7 +3,7 @@
 // selection after its tile leaves, a parked recording tile, and the REC on motion
 // status of a tile without an ONVIF channel.
 #include "tests/ui/live/live_window_fixture.h"
-#include "ui/archive/local_recordings_dialog.h"
+#include "ui/live/local_recordings_dialog.h"
 #include "ui/live/live_recording_controls.h"
 #include "ui/live/recording_controls_timing.h"
 

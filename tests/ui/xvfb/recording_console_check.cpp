@@ -13,7 +13,7 @@
 #include "archive/recording_env_archive.h"
 #include "base/kit_startup.h"
 #include "tests/ui/xvfb/xvfb_check.h"
-#include "ui/archive/local_recordings_dialog.h"
+#include "ui/live/local_recordings_dialog.h"
 #include "ui/live/live_opener.h"
 #include "ui/live/live_recording_controls.h"
 #include "ui/main/onvifclient.h"

@@ -3,7 +3,7 @@
 // by a policy change, a result after the dialog closed, and Open folder.
 #include "archive/local_recording_storage.h"
 #include "tests/ui/main/window_test_env.h"
-#include "ui/archive/local_recordings_dialog.h"
+#include "ui/live/local_recordings_dialog.h"
 #include "ui/live/live_recording_controls.h"
 #include "ui/live/recording_controls_timing.h"
 

@@ -1,5 +1,5 @@
 // The Local recordings dialog.
-#include "ui/archive/local_recordings_dialog.h"
+#include "ui/live/local_recordings_dialog.h"
 
 #include "app/live_diagnostics.h"
 #include "app/live_workspace.h"
