@@ -1319,6 +1319,153 @@
     </message>
 </context>
 <context>
+    <name>DeviceActions</name>
+    <message>
+        <source>Time settings</source>
+        <translation>时间设置</translation>
+    </message>
+    <message>
+        <source>Network settings</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Image settings</source>
+        <translation>图像设置</translation>
+    </message>
+    <message>
+        <source>Capture snapshot</source>
+        <translation>抓拍</translation>
+    </message>
+    <message>
+        <source>Video encoding settings</source>
+        <translation>视频编码设置</translation>
+    </message>
+    <message>
+        <source>Audio encoding settings</source>
+        <translation>音频编码设置</translation>
+    </message>
+    <message>
+        <source>Event subscribe</source>
+        <translation>事件订阅</translation>
+    </message>
+    <message>
+        <source>Event poll</source>
+        <translation>事件轮询</translation>
+    </message>
+    <message>
+        <source>Event viewer</source>
+        <translation>事件查看器</translation>
+    </message>
+    <message>
+        <source>Event action settings ...</source>
+        <translation>事件联动设置 ...</translation>
+    </message>
+    <message>
+        <source>Recording replay</source>
+        <translation>录像回放</translation>
+    </message>
+    <message>
+        <source>Recording control</source>
+        <translation>录像控制</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>重启</translation>
+    </message>
+    <message>
+        <source>Soft reset</source>
+        <translation>软复位</translation>
+    </message>
+    <message>
+        <source>All parameters are set to their factory default values, except basic network setting</source>
+        <translation>除基本网络设置外，所有参数恢复为出厂默认值</translation>
+    </message>
+    <message>
+        <source>Hard reset</source>
+        <translation>硬复位</translation>
+    </message>
+    <message>
+        <source>All parameters are set to their factory default values</source>
+        <translation>所有参数恢复为出厂默认值</translation>
+    </message>
+    <message>
+        <source>Firmware upgrade</source>
+        <translation>固件升级</translation>
+    </message>
+    <message>
+        <source>Preset manager</source>
+        <translation>预置位管理</translation>
+    </message>
+    <message>
+        <source>User manager</source>
+        <translation>用户管理</translation>
+    </message>
+    <message>
+        <source>OSD Setting</source>
+        <translation>OSD 设置</translation>
+    </message>
+    <message>
+        <source>Device information</source>
+        <translation>设备信息</translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <translation>添加设备</translation>
+    </message>
+    <message>
+        <source>Delete device</source>
+        <translation>删除设备</translation>
+    </message>
+    <message>
+        <source>Modify device</source>
+        <translation>修改设备</translation>
+    </message>
+    <message>
+        <source>Clear devices</source>
+        <translation>清空设备</translation>
+    </message>
+    <message>
+        <source>Export device list...</source>
+        <translation>导出设备列表...</translation>
+    </message>
+    <message>
+        <source>Import device list...</source>
+        <translation>导入设备列表...</translation>
+    </message>
+    <message>
+        <source>Set login user</source>
+        <translation>设置登录用户</translation>
+    </message>
+    <message>
+        <source>System backup</source>
+        <translation>系统备份</translation>
+    </message>
+    <message>
+        <source>System restore</source>
+        <translation>系统恢复</translation>
+    </message>
+    <message>
+        <source>Analytics setting</source>
+        <translation>智能分析设置</translation>
+    </message>
+    <message>
+        <source>Relay output settings</source>
+        <translation>继电器输出设置</translation>
+    </message>
+    <message>
+        <source>Channel manager</source>
+        <translation>通道管理</translation>
+    </message>
+    <message>
+        <source>System log</source>
+        <translation>系统日志</translation>
+    </message>
+    <message>
+        <source>Receiver manager</source>
+        <translation>接收器管理</translation>
+    </message>
+</context>
+<context>
     <name>DeviceCall</name>
     <message>
         <source>Reading the camera…</source>
@@ -4659,18 +4806,6 @@ You can change this anytime in Recordings.</source>
         <translation>需要登录</translation>
     </message>
     <message>
-        <source>Event subscribe</source>
-        <translation>事件订阅</translation>
-    </message>
-    <message>
-        <source>Event poll</source>
-        <translation>事件轮询</translation>
-    </message>
-    <message>
-        <source>Event viewer</source>
-        <translation>事件查看器</translation>
-    </message>
-    <message>
         <source>Start video poll</source>
         <translation>开始视频轮巡</translation>
     </message>
@@ -4683,104 +4818,12 @@ You can change this anytime in Recordings.</source>
         <translation>刷新实时画面并按顺序重新打开可用的摄像机。</translation>
     </message>
     <message>
-        <source>Time settings</source>
-        <translation>时间设置</translation>
-    </message>
-    <message>
-        <source>Network settings</source>
-        <translation>网络设置</translation>
-    </message>
-    <message>
-        <source>Image settings</source>
-        <translation>图像设置</translation>
-    </message>
-    <message>
-        <source>Capture snapshot</source>
-        <translation>抓拍</translation>
-    </message>
-    <message>
-        <source>Video encoding settings</source>
-        <translation>视频编码设置</translation>
-    </message>
-    <message>
-        <source>Audio encoding settings</source>
-        <translation>音频编码设置</translation>
-    </message>
-    <message>
-        <source>Reboot</source>
-        <translation>重启</translation>
-    </message>
-    <message>
-        <source>Soft reset</source>
-        <translation>软复位</translation>
-    </message>
-    <message>
-        <source>Hard reset</source>
-        <translation>硬复位</translation>
-    </message>
-    <message>
-        <source>Device information</source>
-        <translation>设备信息</translation>
-    </message>
-    <message>
-        <source>Recording replay</source>
-        <translation>录像回放</translation>
-    </message>
-    <message>
-        <source>Recording control</source>
-        <translation>录像控制</translation>
-    </message>
-    <message>
         <source>Firmware upgrade</source>
         <translation>固件升级</translation>
     </message>
     <message>
-        <source>Preset manager</source>
-        <translation>预置位管理</translation>
-    </message>
-    <message>
-        <source>User manager</source>
-        <translation>用户管理</translation>
-    </message>
-    <message>
-        <source>OSD Setting</source>
-        <translation>OSD 设置</translation>
-    </message>
-    <message>
-        <source>System backup</source>
-        <translation>系统备份</translation>
-    </message>
-    <message>
         <source>System restore</source>
         <translation>系统恢复</translation>
-    </message>
-    <message>
-        <source>Analytics setting</source>
-        <translation>智能分析设置</translation>
-    </message>
-    <message>
-        <source>Relay output settings</source>
-        <translation>继电器输出设置</translation>
-    </message>
-    <message>
-        <source>Channel manager</source>
-        <translation>通道管理</translation>
-    </message>
-    <message>
-        <source>System log</source>
-        <translation>系统日志</translation>
-    </message>
-    <message>
-        <source>Receiver manager</source>
-        <translation>接收器管理</translation>
-    </message>
-    <message>
-        <source>Modify device</source>
-        <translation>修改设备</translation>
-    </message>
-    <message>
-        <source>Set login user</source>
-        <translation>设置登录用户</translation>
     </message>
     <message>
         <source>Online help</source>
@@ -4805,38 +4848,6 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Invalid file format!</source>
         <translation>文件格式无效！</translation>
-    </message>
-    <message>
-        <source>Event action settings ...</source>
-        <translation>事件联动设置 ...</translation>
-    </message>
-    <message>
-        <source>All parameters are set to their factory default values, except basic network setting</source>
-        <translation>除基本网络设置外，所有参数恢复为出厂默认值</translation>
-    </message>
-    <message>
-        <source>All parameters are set to their factory default values</source>
-        <translation>所有参数恢复为出厂默认值</translation>
-    </message>
-    <message>
-        <source>Add device</source>
-        <translation>添加设备</translation>
-    </message>
-    <message>
-        <source>Delete device</source>
-        <translation>删除设备</translation>
-    </message>
-    <message>
-        <source>Clear devices</source>
-        <translation>清空设备</translation>
-    </message>
-    <message>
-        <source>Export device list...</source>
-        <translation>导出设备列表...</translation>
-    </message>
-    <message>
-        <source>Import device list...</source>
-        <translation>导入设备列表...</translation>
     </message>
     <message>
         <source>&amp;System</source>

@@ -254,6 +254,7 @@ const ClassContext kClassContexts[] = {
 // (QCoreApplication::translate or a declared tr() of a namespace's texts).
 const char* const kFixedContexts[] = {
     "CameraLocationModel",
+    "DeviceActions",
     "DeviceListFile",
     "EventAction",
     "LiveCameraEvents",

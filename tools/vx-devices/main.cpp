@@ -24,7 +24,7 @@
 #include "tools/vx-devices/encoder_dialog.h"
 #include "tools/vx-devices/profiles_dialog.h"
 #include "tools/vx-devices/recorder_tables.h"
-#include "ui/main/onvifclient.h"
+#include "ui/devices/device_actions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,7 +200,7 @@ void printRows(DeviceModel* model)
 // the window makes them, no tiles, no remote read; no entry is ever triggered.
 class ListingMenuHost : public DeviceMenuHost {
 public:
-    explicit ListingMenuHost(DeviceModel* model) : model(model), actions(OnvifClient::makeDeviceActions(nullptr)) {}
+    explicit ListingMenuHost(DeviceModel* model) : model(model), actions(makeDeviceActions(nullptr)) {}
     ~ListingMenuHost() override { qDeleteAll(actions); }
     DeviceModel* deviceModel() const override { return model; }
     QAction* sharedAction(DeviceAction action) const override { return actions.value(int(action)); }

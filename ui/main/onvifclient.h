@@ -194,9 +194,6 @@ public:
     // The menu slotDevContextMenu runs for a click on clicked (a row of the tree's
     // model; invalid: empty space), built but not run; null without a device model.
     std::unique_ptr<QMenu> buildDeviceContextMenu(const QModelIndex& clicked);
-    // The shared device actions as the window makes them, unconnected, owned by
-    // parent (vx-devices lists the menu with them).
-    static QList<QAction*> makeDeviceActions(QObject* parent);
     // Local Playback of the row's direct camera, and the imaging dialog of the
     // row's channel.
     void openCameraArchive(const QPersistentModelIndex& row);

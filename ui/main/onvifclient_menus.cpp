@@ -7,6 +7,8 @@
 #include "app/device_data.h"
 #include "base/sys_log.h"
 #include "onvif/discovery/onvif_probe.h"
+#include "ui/devices/device_actions.h"
+#include "ui/devices/device_context_menu.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/devices/device_tree.h"
 #include "ui/live/camera_event_intake.h"
@@ -26,65 +28,52 @@
 #include <QPointer>
 #include <QTabBar>
 
+#include <iterator>
+
 namespace {
 
 // The maker has no help site yet; this page stands in on a reserved example domain.
 constexpr const char* kOnlineHelpAddress = "https://www.example.com/vextora-client/help/";
 
-// One device action of the context menu: its text, tooltip, whether it is
-// checkable, and the slot it triggers.
-struct DeviceActionRow {
-    const char* text;
-    const char* toolTip;
-    bool checkable;
-    void (OnvifClient::*slot)();
+// The slot each shared device action triggers, in DeviceAction order.
+using DeviceActionSlot = void (OnvifClient::*)();
+const DeviceActionSlot kDeviceActionSlots[] = {
+    &OnvifClient::slotTimeSetting,
+    &OnvifClient::slotNetworkSetting,
+    &OnvifClient::slotImageSetting,
+    &OnvifClient::slotGetSnapshot,
+    &OnvifClient::slotVideoEncodingSetting,
+    &OnvifClient::slotAudioEncodingSetting,
+    &OnvifClient::slotEventSubscribe,
+    &OnvifClient::slotEventPoll,
+    &OnvifClient::slotEventViewer,
+    &OnvifClient::slotEventActionSetting,
+    &OnvifClient::slotRecordingReplay,
+    &OnvifClient::slotRecordingControl,
+    &OnvifClient::slotReboot,
+    &OnvifClient::slotSoftReset,
+    &OnvifClient::slotHardReset,
+    &OnvifClient::slotFirmwareUpgrade,
+    &OnvifClient::slotPresetManager,
+    &OnvifClient::slotUserManager,
+    &OnvifClient::slotOSDSetting,
+    &OnvifClient::slotDevInfo,
+    &OnvifClient::slotAddDevice,
+    &OnvifClient::slotDelDevice,
+    &OnvifClient::slotModDevice,
+    &OnvifClient::slotClearDevices,
+    &OnvifClient::slotExportDevList,
+    &OnvifClient::slotImportDevList,
+    &OnvifClient::slotSetLoginInfo,
+    &OnvifClient::slotSystemBackup,
+    &OnvifClient::slotSystemRestore,
+    &OnvifClient::slotAnalyticsSetting,
+    &OnvifClient::slotRelayOutputSetting,
+    &OnvifClient::slotChannelManager,
+    &OnvifClient::slotSystemLog,
+    &OnvifClient::slotReceiverManager,
 };
-
-const DeviceActionRow kDeviceActions[] = {
-    {QT_TRANSLATE_NOOP("OnvifClient", "Time settings"), nullptr, false, &OnvifClient::slotTimeSetting},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Network settings"), nullptr, false, &OnvifClient::slotNetworkSetting},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Image settings"), nullptr, false, &OnvifClient::slotImageSetting},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Capture snapshot"), nullptr, false, &OnvifClient::slotGetSnapshot},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Video encoding settings"), nullptr, false,
-        &OnvifClient::slotVideoEncodingSetting},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Audio encoding settings"), nullptr, false,
-        &OnvifClient::slotAudioEncodingSetting},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Event subscribe"), nullptr, true, &OnvifClient::slotEventSubscribe},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Event poll"), nullptr, true, &OnvifClient::slotEventPoll},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Event viewer"), nullptr, false, &OnvifClient::slotEventViewer},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Event action settings ..."), nullptr, false,
-        &OnvifClient::slotEventActionSetting},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Recording replay"), nullptr, false, &OnvifClient::slotRecordingReplay},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Recording control"), nullptr, false, &OnvifClient::slotRecordingControl},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Reboot"), nullptr, false, &OnvifClient::slotReboot},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Soft reset"),
-        QT_TRANSLATE_NOOP("OnvifClient",
-            "All parameters are set to their factory default values, except basic network setting"),
-        false, &OnvifClient::slotSoftReset},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Hard reset"),
-        QT_TRANSLATE_NOOP("OnvifClient", "All parameters are set to their factory default values"), false,
-        &OnvifClient::slotHardReset},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Firmware upgrade"), nullptr, false, &OnvifClient::slotFirmwareUpgrade},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Preset manager"), nullptr, false, &OnvifClient::slotPresetManager},
-    {QT_TRANSLATE_NOOP("OnvifClient", "User manager"), nullptr, false, &OnvifClient::slotUserManager},
-    {QT_TRANSLATE_NOOP("OnvifClient", "OSD Setting"), nullptr, false, &OnvifClient::slotOSDSetting},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Device information"), nullptr, false, &OnvifClient::slotDevInfo},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Add device"), nullptr, false, &OnvifClient::slotAddDevice},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Delete device"), nullptr, false, &OnvifClient::slotDelDevice},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Modify device"), nullptr, false, &OnvifClient::slotModDevice},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Clear devices"), nullptr, false, &OnvifClient::slotClearDevices},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Export device list..."), nullptr, false, &OnvifClient::slotExportDevList},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Import device list..."), nullptr, false, &OnvifClient::slotImportDevList},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Set login user"), nullptr, false, &OnvifClient::slotSetLoginInfo},
-    {QT_TRANSLATE_NOOP("OnvifClient", "System backup"), nullptr, false, &OnvifClient::slotSystemBackup},
-    {QT_TRANSLATE_NOOP("OnvifClient", "System restore"), nullptr, false, &OnvifClient::slotSystemRestore},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Analytics setting"), nullptr, false, &OnvifClient::slotAnalyticsSetting},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Relay output settings"), nullptr, false,
-        &OnvifClient::slotRelayOutputSetting},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Channel manager"), nullptr, false, &OnvifClient::slotChannelManager},
-    {QT_TRANSLATE_NOOP("OnvifClient", "System log"), nullptr, false, &OnvifClient::slotSystemLog},
-    {QT_TRANSLATE_NOOP("OnvifClient", "Receiver manager"), nullptr, false, &OnvifClient::slotReceiverManager},
-};
+static_assert(std::size(kDeviceActionSlots) == size_t(DeviceAction::Count));
 
 } // namespace
 
@@ -194,20 +183,6 @@ void OnvifClient::initMainMenu()
     connect(ui->btnNavSettings, &QPushButton::clicked, this, &OnvifClient::slotSystemSetting);
 }
 
-QList<QAction*> OnvifClient::makeDeviceActions(QObject* parent)
-{
-    QList<QAction*> actions;
-    for (const DeviceActionRow& row : kDeviceActions) {
-        auto* action = new QAction(tr(row.text), parent);
-        action->setObjectName(QLatin1String(row.text));
-        if (row.toolTip != nullptr)
-            action->setToolTip(tr(row.toolTip));
-        action->setCheckable(row.checkable);
-        actions.append(action);
-    }
-    return actions;
-}
-
 void OnvifClient::initActions()
 {
     menus_->deviceActions = makeDeviceActions(this);
@@ -217,7 +192,7 @@ void OnvifClient::connectMenuActions()
 {
     const OnvifClientMenus& m = *menus_;
     for (qsizetype i = 0; i < m.deviceActions.size(); i++)
-        connect(m.deviceActions[i], &QAction::triggered, this, kDeviceActions[i].slot);
+        connect(m.deviceActions[i], &QAction::triggered, this, kDeviceActionSlots[i]);
     const std::pair<QAction*, void (OnvifClient::*)()> entries[] = {
         {m.aboutAction, &OnvifClient::slotAbout},
         {m.onlineHelpAction, &OnvifClient::slotOnlineHelp},

@@ -3,6 +3,7 @@
 // (services left out or added, capability switches, offline by SIGSTOP), remote
 // records the test stores, and what the entries do (guards, profile choice, the
 // placeholders' boxes, opening a channel on the RTSP server).
+#include "ui/devices/device_actions.h"
 #include "ui/devices/device_context_menu.h"
 
 #include "app/device_caption.h"
@@ -629,7 +630,7 @@ TEST(DeviceContextMenu, SharedActionOrderMatchesTheWindow)
         {DeviceAction::SetLoginUser, "Set login user"}, {DeviceAction::ReceiverManager, "Receiver manager"}};
     for (const auto& r : rows)
         EXPECT_EQ(actions.at(int(r.action))->text(), QString::fromLatin1(r.text));
-    const QList<QAction*> made = OnvifClient::makeDeviceActions(nullptr);
+    const QList<QAction*> made = makeDeviceActions(nullptr);
     ASSERT_EQ(made.size(), actions.size());
     for (int i = 0; i < made.size(); i++)
         EXPECT_EQ(made[i]->text(), actions[i]->text());
