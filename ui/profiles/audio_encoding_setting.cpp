@@ -13,6 +13,7 @@
 #include "onvif/services/media2/tr2_res.h"
 #include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
+#include "ui/profiles/encoder_read.h"
 #include "ui_AudioEncodingSetting.h"
 
 #include <QComboBox>
@@ -68,8 +69,7 @@ void selectValue(QComboBox* box, int value)
 } // namespace
 
 struct AudioEncodingSetting::Read {
-    enum Step { None, Options, Profile, NoConfiguration, Configurations };
-    Step failed = None;
+    EncoderRead::Step failed = EncoderRead::None;
     std::vector<Offer> offers;
     std::optional<onvif_AudioEncoderConfiguration> config;
     std::optional<onvif_AudioEncoder2Configuration> config2;
@@ -127,16 +127,10 @@ void AudioEncodingSetting::startRead()
             ONVIF_DEVICE* dev = &working.onvif_device;
             if (media2) {
                 tr2_GetConfiguration req {};
-                req.ProfileTokenFlag = 1;
-                copyTextField(req.ProfileToken, tokens.profile);
-                const QByteArray encoder = media2AudioEncoderToken(tokens);
-                if (!encoder.isEmpty()) {
-                    req.ConfigurationTokenFlag = 1;
-                    copyTextField(req.ConfigurationToken, encoder);
-                }
+                EncoderRead::nameProfileAndEncoder(req, tokens.profile, media2AudioEncoderToken(tokens));
                 tr2_GetAudioEncoderConfigurationOptions_RES options {};
                 if (!onvif_tr2_GetAudioEncoderConfigurationOptions(dev, &req, &options)) {
-                    read->failed = Read::Options;
+                    read->failed = EncoderRead::Options;
                     return false;
                 }
                 for (auto* node = options.Options; node != nullptr; node = node->next) {
@@ -149,7 +143,7 @@ void AudioEncodingSetting::startRead()
                 onvif_free_AudioEncoder2ConfigurationOptions(&options.Options);
                 tr2_GetAudioEncoderConfigurations_RES configs {};
                 if (!onvif_tr2_GetAudioEncoderConfigurations(dev, &req, &configs)) {
-                    read->failed = Read::Configurations;
+                    read->failed = EncoderRead::Configurations;
                     return false;
                 }
                 if (configs.Configurations != nullptr)
@@ -158,15 +152,10 @@ void AudioEncodingSetting::startRead()
                 return true;
             }
             trt_GetAudioEncoderConfigurationOptions_REQ req {};
-            req.ProfileTokenFlag = 1;
-            copyTextField(req.ProfileToken, tokens.profile);
-            if (!tokens.audioEncoder.isEmpty()) {
-                req.ConfigurationTokenFlag = 1;
-                copyTextField(req.ConfigurationToken, tokens.audioEncoder);
-            }
+            EncoderRead::nameProfileAndEncoder(req, tokens.profile, tokens.audioEncoder);
             trt_GetAudioEncoderConfigurationOptions_RES options {};
             if (!onvif_trt_GetAudioEncoderConfigurationOptions(dev, &req, &options)) {
-                read->failed = Read::Options;
+                read->failed = EncoderRead::Options;
                 return false;
             }
             const uint32_t n = std::min<uint32_t>(options.Options.sizeOptions, 3);
@@ -179,18 +168,17 @@ void AudioEncodingSetting::startRead()
                 offer.sampleRates = values(o.SampleRateList);
                 read->offers.push_back(offer);
             }
-            trt_GetProfile_REQ profileReq {};
-            copyTextField(profileReq.ProfileToken, tokens.profile);
-            trt_GetProfile_RES profile {};
-            const bool ok = onvif_trt_GetProfile(dev, &profileReq, &profile) != 0;
-            if (ok && profile.Profile.AudioEncoderConfiguration != nullptr)
-                read->config = profile.Profile.AudioEncoderConfiguration->AudioEncoderConfiguration;
-            onvif_free_profile(&profile.Profile);
-            if (!ok)
-                read->failed = Read::Profile;
-            else if (!read->config)
-                read->failed = Read::NoConfiguration;
-            return read->failed == Read::None;
+            const EncoderRead::ProfileResult result = EncoderRead::readProfileEncoder(dev, tokens.profile,
+                read->config, [](const ONVIF_PROFILE& profile) {
+                    return profile.AudioEncoderConfiguration != nullptr
+                        ? &profile.AudioEncoderConfiguration->AudioEncoderConfiguration
+                        : nullptr;
+                });
+            if (result == EncoderRead::ProfileResult::ProfileFailed)
+                read->failed = EncoderRead::Profile;
+            else if (result == EncoderRead::ProfileResult::NoConfiguration)
+                read->failed = EncoderRead::NoConfiguration;
+            return read->failed == EncoderRead::None;
         },
         [this, read](bool ok, ONVIF_DEVICE_EX& working) {
             readEnded(ok, *read, QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
@@ -208,14 +196,14 @@ void AudioEncodingSetting::readEnded(bool ok, const Read& read, const QString& r
     if (!ok) {
         QString message;
         switch (read.failed) {
-        case Read::Options:
+        case EncoderRead::Options:
             message = media2_ ? text("Get audio encoder configuration options failed! reason : %1").arg(reason)
                               : text("Get audio encoder configuration options failed. reason : %1").arg(reason);
             break;
-        case Read::Profile:
+        case EncoderRead::Profile:
             message = text("Get profile failed! reason : %1").arg(reason);
             break;
-        case Read::Configurations:
+        case EncoderRead::Configurations:
             message = text("Get audio encoder configuration failed! reason : %1").arg(reason);
             break;
         default:

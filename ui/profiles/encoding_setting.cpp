@@ -13,6 +13,7 @@
 #include "onvif/services/media2/tr2_res.h"
 #include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
+#include "ui/profiles/encoder_read.h"
 #include "ui_EncodingSetting.h"
 
 #include <QCoreApplication>
@@ -53,8 +54,7 @@ bool sizeOk(const onvif_VideoResolution& r)
 
 // What the opening reads bring back from the worker.
 struct EncodingSetting::Read {
-    enum Step { None, Options, Profile, NoConfiguration, Configurations };
-    Step failed = None;
+    EncoderRead::Step failed = EncoderRead::None;
     trt_GetVideoEncoderConfigurationOptions_RES options {};
     std::optional<onvif_VideoEncoderConfiguration> config;
     std::vector<onvif_VideoEncoder2ConfigurationOptions> options2;
@@ -122,16 +122,10 @@ void EncodingSetting::startRead()
             ONVIF_DEVICE* dev = &working.onvif_device;
             if (media2) {
                 tr2_GetConfiguration req {};
-                req.ProfileTokenFlag = 1;
-                copyTextField(req.ProfileToken, tokens.profile);
-                const QByteArray encoder = media2VideoEncoderToken(tokens);
-                if (!encoder.isEmpty()) {
-                    req.ConfigurationTokenFlag = 1;
-                    copyTextField(req.ConfigurationToken, encoder);
-                }
+                EncoderRead::nameProfileAndEncoder(req, tokens.profile, media2VideoEncoderToken(tokens));
                 tr2_GetVideoEncoderConfigurationOptions_RES options {};
                 if (!onvif_tr2_GetVideoEncoderConfigurationOptions(dev, &req, &options)) {
-                    read->failed = Read::Options;
+                    read->failed = EncoderRead::Options;
                     return false;
                 }
                 for (auto* node = options.Options; node != nullptr; node = node->next)
@@ -139,7 +133,7 @@ void EncodingSetting::startRead()
                 onvif_free_VideoEncoder2ConfigurationOptions(&options.Options);
                 tr2_GetVideoEncoderConfigurations_RES configs {};
                 if (!onvif_tr2_GetVideoEncoderConfigurations(dev, &req, &configs)) {
-                    read->failed = Read::Configurations;
+                    read->failed = EncoderRead::Configurations;
                     return false;
                 }
                 if (configs.Configurations != nullptr)
@@ -148,28 +142,22 @@ void EncodingSetting::startRead()
                 return true;
             }
             trt_GetVideoEncoderConfigurationOptions_REQ req {};
-            req.ProfileTokenFlag = 1;
-            copyTextField(req.ProfileToken, tokens.profile);
-            if (!tokens.videoEncoder.isEmpty()) {
-                req.ConfigurationTokenFlag = 1;
-                copyTextField(req.ConfigurationToken, tokens.videoEncoder);
-            }
+            EncoderRead::nameProfileAndEncoder(req, tokens.profile, tokens.videoEncoder);
             if (!onvif_trt_GetVideoEncoderConfigurationOptions(dev, &req, &read->options)) {
-                read->failed = Read::Options;
+                read->failed = EncoderRead::Options;
                 return false;
             }
-            trt_GetProfile_REQ profileReq {};
-            copyTextField(profileReq.ProfileToken, tokens.profile);
-            trt_GetProfile_RES profile {};
-            const bool ok = onvif_trt_GetProfile(dev, &profileReq, &profile) != 0;
-            if (ok && profile.Profile.VideoEncoderConfiguration != nullptr)
-                read->config = profile.Profile.VideoEncoderConfiguration->VideoEncoderConfiguration;
-            onvif_free_profile(&profile.Profile);
-            if (!ok)
-                read->failed = Read::Profile;
-            else if (!read->config)
-                read->failed = Read::NoConfiguration;
-            return read->failed == Read::None;
+            const EncoderRead::ProfileResult result = EncoderRead::readProfileEncoder(dev, tokens.profile,
+                read->config, [](const ONVIF_PROFILE& profile) {
+                    return profile.VideoEncoderConfiguration != nullptr
+                        ? &profile.VideoEncoderConfiguration->VideoEncoderConfiguration
+                        : nullptr;
+                });
+            if (result == EncoderRead::ProfileResult::ProfileFailed)
+                read->failed = EncoderRead::Profile;
+            else if (result == EncoderRead::ProfileResult::NoConfiguration)
+                read->failed = EncoderRead::NoConfiguration;
+            return read->failed == EncoderRead::None;
         },
         [this, read](bool ok, ONVIF_DEVICE_EX& working) {
             readEnded(ok, *read, QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
@@ -188,13 +176,13 @@ void EncodingSetting::readEnded(bool ok, const Read& read, const QString& reason
         // A failed read leaves the lists empty and Apply off.
         QString message;
         switch (read.failed) {
-        case Read::Options:
+        case EncoderRead::Options:
             message = text("Get video encoder configuration options failed! reason : %1").arg(reason);
             break;
-        case Read::Profile:
+        case EncoderRead::Profile:
             message = text("Get profile failed! reason : %1").arg(reason);
             break;
-        case Read::Configurations:
+        case EncoderRead::Configurations:
             message = text("Get video encoder configuration failed! reason : %1").arg(reason);
             break;
         default:
