@@ -17,6 +17,7 @@
 #include "p2p/stream/stream_label.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
+#include "tests/p2p/stream_picture.h"
 #include "tests/player/player_test_helper.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,6 @@ constexpr const char* kCode = "123456";
 constexpr const char* kCamera = "0b9f1c2e-aaaa-4bbb-8ccc-1234567890ab";
 // Real time allowed for peers to act (a loaded machine is slow); not a measure.
 constexpr int kPeerWaitMs = 60000;
-const int W = 320;
-const int H = 240;
 
 bool waitUntil(const std::function<bool()>& done, int wait_ms = kPeerWaitMs)
 {
@@ -57,43 +56,6 @@ int countLines(const std::string& text, const std::string& needle)
     for (std::string line; std::getline(in, line);)
         n += line.find(needle) != std::string::npos;
     return n;
-}
-
-// The picture matches one of the first pictures FFmpeg decodes from the mount
-// (each session of the server starts the moving ball afresh): bright areas
-// overlap, and the corners and the ball's centre have the same colours.
-void expectPictureAsFFmpegDecodes(const QImage& image, const std::string& mount)
-{
-    ASSERT_EQ(W, image.width());
-    ASSERT_EQ(H, image.height());
-    std::vector<std::vector<uint8_t>> reference;
-    ASSERT_TRUE(vxtest::ffmpeg_decode_rgb24(mount, W, H, 30, &reference));
-    double best = 0;
-    size_t bestIndex = 0;
-    for (size_t i = 0; i < reference.size(); i++) {
-        const double overlap = vxtest::bright_overlap(image, reference[i]);
-        if (overlap > best) {
-            best = overlap;
-            bestIndex = i;
-        }
-    }
-    EXPECT_GE(best, 0.9) << "best at picture " << bestIndex;
-    long sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++)
-            if (qGray(image.pixel(x, y)) > 200) {
-                sx += x;
-                sy += y;
-                n++;
-            }
-    ASSERT_GT(n, 100);
-    const std::vector<uint8_t>& ref = reference[bestIndex];
-    const int points[][2] = {{2, 2}, {W - 3, 2}, {2, H - 3}, {W - 3, H - 3}, {int(sx / n), int(sy / n)}};
-    for (const auto& p : points) {
-        const uint8_t* q = &ref[(static_cast<size_t>(p[1]) * W + p[0]) * 3];
-        const uint32_t rgb = (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
-        EXPECT_LE(vxtest::colour_distance(image, p[0], p[1], rgb), 24) << p[0] << "," << p[1];
-    }
 }
 
 // The registry as the device store sees it: one camera, served by the session.
@@ -191,7 +153,7 @@ TEST_F(P2PStreamTest, H264AndH265PlayAsFFmpegDecodesThemAndReleaseSendsCloseStre
         const std::string address = streamAddress(c.path);
         CRtspPlayer player;
         vxtest::PlayerObserver obs(&player);
-        player.setWindowSize(QSize(W, H));
+        player.setWindowSize(QSize(vxtest::kStreamWidth, vxtest::kStreamHeight));
         ASSERT_EQ(0, attach(player, address));
         EXPECT_TRUE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
         // A second attach of the same address, pending or running, is refused.
@@ -210,7 +172,7 @@ TEST_F(P2PStreamTest, H264AndH265PlayAsFFmpegDecodesThemAndReleaseSendsCloseStre
         const QImage image = player.presentation().take();
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(c.codec, player.getVideoCodec());
-        expectPictureAsFFmpegDecodes(image, rtspBase() + c.path);
+        vxtest::expectPictureAsFFmpegDecodes(image, rtspBase() + c.path);
         const auto k = bridge->counters();
         EXPECT_EQ(1u, k.configs);
         EXPECT_EQ(c.codec, k.lastConfigCodec);
