@@ -18,6 +18,7 @@
 //   upper-hash   the channel's label has the hash in upper case
 import { spawn, execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
+import net from 'node:net';
 
 const modes = ['count65535', 'total-over', 'dup', 'out-of-range', 'stop-text', 'wrong-hash', 'upper-hash'];
 const config = { mode: null, rtspBase: null };
@@ -55,6 +56,41 @@ function cameraAddress(url) {
   return `${config.rtspBase}/${m[1]}`;
 }
 
+// The video codec of an RTSP address from its session description (one DESCRIBE,
+// a few milliseconds); ffprobe when that gives no answer (a login, another scheme).
+function describeCodec(address) {
+  return new Promise((resolve) => {
+    const m = /^rtsp:\/\/([^/:]+)(?::(\d+))?/.exec(address);
+    if (!m) {
+      resolve(null);
+      return;
+    }
+    let reply = '';
+    const socket = net.connect(Number(m[2] || 554), m[1], () => {
+      socket.write(`DESCRIBE ${address} RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n`);
+    });
+    const done = (codec) => {
+      socket.destroy();
+      resolve(codec);
+    };
+    socket.setTimeout(5000, () => done(null));
+    socket.on('error', () => done(null));
+    socket.on('data', (chunk) => {
+      reply += chunk.toString('latin1');
+      if (!reply.startsWith('RTSP/1.0 200')) {
+        if (reply.includes('\r\n')) done(null);
+        return;
+      }
+      const headerEnd = reply.indexOf('\r\n\r\n');
+      const length = /\r\ncontent-length:\s*(\d+)/i.exec(reply);
+      if (headerEnd < 0 || !length || reply.length < headerEnd + 4 + Number(length[1])) return;
+      const sdp = reply.slice(headerEnd + 4);
+      const video = sdp.split(/\r?\n/).find((l) => /^a=rtpmap:\d+ (H264|H265)\//i.test(l));
+      done(video ? (/H265/i.test(video) ? 'hevc' : 'h264') : null);
+    });
+  });
+}
+
 function probeCodec(address) {
   return new Promise((resolve) => {
     execFile('ffprobe', ['-v', 'error', '-rtsp_transport', 'tcp', '-select_streams', 'v:0', '-show_entries',
@@ -62,6 +98,10 @@ function probeCodec(address) {
       resolve(err ? null : String(stdout).trim().split('\n')[0]);
     });
   });
+}
+
+async function videoCodec(address) {
+  return (await describeCodec(address)) || probeCodec(address);
 }
 
 // NAL unit type at a NAL header byte.
@@ -169,7 +209,7 @@ function openStream(pc, control, request) {
     stopFfmpeg(stream);
   });
   dc.onOpen(async () => {
-    const codecName = await probeCodec(address);
+    const codecName = await videoCodec(address);
     if (stream.closed || !dc.isOpen()) return;
     const hevc = codecName === 'hevc';
     if (!hevc && codecName !== 'h264') {
