@@ -109,7 +109,10 @@ public:
     // whole frame before its hand-over (on the message thread), and the last
     // pacing decisions (at most 256).
     void setTickSource(std::function<int64_t()> tick) { tick_ = std::move(tick); }
-    void setFrameObserver(std::function<void(const uint8_t*, size_t)> observer) { frameObserver_ = std::move(observer); }
+    void setFrameObserver(std::function<void(const uint8_t*, size_t)> observer)
+    {
+        frameObserver_ = std::move(observer);
+    }
     std::vector<PushDecision> pushDecisions() const;
 
 private:

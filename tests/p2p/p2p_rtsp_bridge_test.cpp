@@ -82,8 +82,8 @@ const Bytes kB = {'x', 'y', 'z', 'w'};
 
 std::shared_ptr<P2PRtspClientBridge> makeBridge(std::vector<Bytes>* frames)
 {
-    auto bridge = std::make_shared<P2PRtspClientBridge>("rtsp://p2p://cam-1/main", streamLabelFor("rtsp://p2p://cam-1/main"),
-                                                        nullptr);
+    const std::string address = "rtsp://p2p://cam-1/main";
+    auto bridge = std::make_shared<P2PRtspClientBridge>(address, streamLabelFor(address), nullptr);
     bridge->setFrameObserver([frames](const uint8_t* data, size_t len) { frames->emplace_back(data, data + len); });
     return bridge;
 }
@@ -160,8 +160,8 @@ TEST(P2PRtspBridge, ReassemblyTable)
         {"a count of 65535 drops the frame; the next plays",
          [] {
              auto f = fragmentsOf(kA, 3);
-             return std::vector<std::string>{fragment(65535, 0, 100, fill(60000, 1)), fragment(65535, 1, 100, fill(9, 1)),
-                                             f[0], f[1], f[2]};
+             return std::vector<std::string>{fragment(65535, 0, 100, fill(60000, 1)),
+                                             fragment(65535, 1, 100, fill(9, 1)), f[0], f[1], f[2]};
          },
          {{kA}, 0, 2, 0, 0, 0, 0, 1}},
         {"a count of 1025 is over the bound, 1024 is not",
@@ -287,7 +287,8 @@ TEST(P2PRtspBridge, TextsAndUnknownMessages)
 
 TEST(P2PRtspBridge, LabelIsTheLowerCaseMd5OfTheAddress)
 {
-    for (const std::string address : {"", "rtsp://p2p://cam-1/main", "rtsp://p2p://0b9f1c2e-aaaa-4bbb-8ccc-1234567890ab/Profile_1_2"}) {
+    for (const std::string address :
+         {"", "rtsp://p2p://cam-1/main", "rtsp://p2p://0b9f1c2e-aaaa-4bbb-8ccc-1234567890ab/Profile_1_2"}) {
         unsigned char digest[16];
         size_t digest_len = 0;
         ASSERT_EQ(1, EVP_Q_digest(nullptr, "MD5", nullptr, address.data(), address.size(), digest, &digest_len));

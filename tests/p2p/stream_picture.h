@@ -45,7 +45,11 @@ inline void expectPictureAsFFmpegDecodes(const QImage& image, const std::string&
             }
     ASSERT_GT(n, 100);
     const std::vector<uint8_t>& ref = reference[bestIndex];
-    const int points[][2] = {{2, 2}, {kStreamWidth - 3, 2}, {2, kStreamHeight - 3}, {kStreamWidth - 3, kStreamHeight - 3}, {int(sx / n), int(sy / n)}};
+    const int points[][2] = {{2, 2},
+                             {kStreamWidth - 3, 2},
+                             {2, kStreamHeight - 3},
+                             {kStreamWidth - 3, kStreamHeight - 3},
+                             {int(sx / n), int(sy / n)}};
     for (const auto& p : points) {
         const uint8_t* q = &ref[(static_cast<size_t>(p[1]) * kStreamWidth + p[0]) * 3];
         const uint32_t rgb = (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];

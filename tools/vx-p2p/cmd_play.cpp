@@ -18,9 +18,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <thread>
@@ -270,9 +272,10 @@ std::string play(const Options& o, P2PRtcPeer& peer, const std::string& url, std
         out << line;
         out << "picture: " << last.width() << "x" << last.height() << "\n";
     } else if (failure.empty()) {
-        failure = !bridge                ? "the agent opened no stream channel within " + std::to_string(o.seconds) + " s"
-                  : !configPrinted       ? "no CONFIG came within " + std::to_string(o.seconds) + " s"
-                                         : "no picture was decoded within " + std::to_string(o.seconds) + " s";
+        const std::string within = " within " + std::to_string(o.seconds) + " s";
+        failure = !bridge          ? "the agent opened no stream channel" + within
+                  : !configPrinted ? "no CONFIG came" + within
+                                   : "no picture was decoded" + within;
     }
     peer.releaseRtspPlayback(url, player.p2pDelivery(), peer.getOnvifChannel());
     player.setClosing();
