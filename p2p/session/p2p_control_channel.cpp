@@ -3,25 +3,33 @@
 #include "p2p/session/p2p_rtc_peer.h"
 
 #include "base/sys_log.h"
+#include "p2p/stream/stream_label.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
 constexpr const char* kControlLabel = "onvifch";
-constexpr const char* kStreamPrefix = "rtspch";
+
+// The "type" of a JSON object text; empty for anything else.
+std::string messageType(const std::string& data)
+{
+    nlohmann::json message = nlohmann::json::parse(data, nullptr, false);
+    if (message.is_discarded() || !message.is_object())
+        return std::string();
+    auto it = message.find("type");
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
 
 } // namespace
 
 void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::shared_ptr<RtcChannel> channel)
 {
-    (void)pc;
     if (!channel)
         return;
     const std::string label = channel->label();
-    if (label.rfind(kStreamPrefix, 0) == 0) {
-        // No stream is asked for yet: a stream channel matches nothing and is closed.
-        log_ios_print(LL_WARN, "[P2P] Stream channel '%.64s' matches no pending stream; closed\r\n", label.c_str());
-        refusedStreamChannels_.fetch_add(1);
-        channel->close();
+    if (label.rfind(P2P_STREAM_LABEL_PREFIX, 0) == 0) {
+        acceptStreamChannel(pc, channel);
         return;
     }
     if (label != kControlLabel) {
@@ -121,6 +129,9 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
             pongOksSent_.fetch_add(1);
         return;
     }
-    // Device lists, SOAP replies and stream notices are read by the remote-camera
-    // layer; anything else is dropped here.
+    const std::string type = messageType(data);
+    if (handleStreamNotice(type))
+        return;
+    // Device lists and SOAP replies are read by the remote-camera layer; anything
+    // else is dropped here.
 }

@@ -67,6 +67,7 @@ void P2PRtcPeer::start()
         if (running_.exchange(true))
             return;
     }
+    clearPendingStreams();
     offerApplied_.store(false);
     dcOpened_.store(false);
     verifyCodeRejected_.store(false);
@@ -131,6 +132,9 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     if (permanent && supervisor_)
         supervisor_->stop();
     joinBackgroundWorkers();
+    // The streams end with the session: their channels and bridges stop, and
+    // pending requests go (their channels can no longer come).
+    stopAllStreams();
     if (!wasRunning)
         return;
 

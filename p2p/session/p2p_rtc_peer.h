@@ -20,13 +20,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+class CRtspPlayer;
+class P2PRtspClientBridge;
 class RtcEventQueue;
+struct P2PPlayerDelivery;
 
 enum P2PSessionState : int {
     P2PSessionIdle = 0,
@@ -123,6 +127,32 @@ public:
     P2PSignalClient& signal() { return signal_; }
     P2PClock& clock() { return *clock_; }
 
+    // Streams over data channels (p2p/stream/p2p_stream_ops.cpp). A stream is named by
+    // its address ("rtsp://p2p://<uuid>/<path>"); its channel is "rtspch" + MD5 of it.
+    // Attach binds the player's delivery handle to the address and sends
+    // "openStream" on control (the second slot when empty): 0 submitted, 1 not
+    // ready, 2 already running (or pending), 3 failed.
+    int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
+                                const std::shared_ptr<RtcChannel>& control);
+    int attachDeliveryToRtspToken(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                                  const std::shared_ptr<RtcChannel>& control);
+    // True while the address is pending for this handle, or its bridge runs for it.
+    bool hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const;
+    // Ends this handle's stream: "closeStream" on control (when it is still the open
+    // second slot), then the bridge stops. A handle that owns nothing changes nothing.
+    void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                             const std::shared_ptr<RtcChannel>& control);
+    // "closeStream" on the open second slot.
+    void requestCloseRtspStream(const std::string& address);
+    // "closeStream" on channel; false when it was not sent.
+    bool sendCloseRtspStream(const std::string& address, const std::shared_ptr<RtcChannel>& channel);
+    // Forgets the stream and stops its bridge; tells the agent nothing.
+    void stopRtspStream(const std::string& address);
+    // 0 no bridge, else the bridge's state (3 once stopped).
+    int getRtspState(const std::string& address) const;
+    // The bridge of the address (shared: it may stop meanwhile, never dangle), or none.
+    std::shared_ptr<P2PRtspClientBridge> getRtspBridgeForToken(const std::string& address) const;
+
     // Statistics of the link (0 while nothing was measured).
     double rttMs() const { return rttMs_.load(); }
     double rxKbps() const { return rxKbps_.load(); }
@@ -132,10 +162,15 @@ public:
     int pingsSent() const { return pingsSent_.load(); }
     int pongOksSent() const { return pongOksSent_.load(); }
     int answerRequests() const { return answerRequests_.load(); }
-    // Channels the agent opened that were refused: "rtspch…" with no stream asked
-    // for (closed), and labels of no known kind (left alone).
+    // Channels the agent opened that were refused: "rtspch…" matching no pending
+    // stream (closed), and labels of no known kind (left alone).
     int refusedStreamChannels() const { return refusedStreamChannels_.load(); }
     int unknownChannels() const { return unknownChannels_.load(); }
+    // Stream requests sent on the control channel, and the agent's notices.
+    int openStreamsSent() const { return openStreamsSent_.load(); }
+    int closeStreamsSent() const { return closeStreamsSent_.load(); }
+    int streamNoticesOpened() const { return streamOpenedNotices_.load(); }
+    int streamNoticesClosed() const { return streamClosedNotices_.load(); }
     // Clock times of the PINGs sent, in order.
     std::vector<int64_t> pingTimesMs() const;
     bool statsMonitorRunning() const { return statsRunning_.load(); }
@@ -171,6 +206,15 @@ private:
     void onControlClosed(const std::shared_ptr<RtcChannel>& channel);
     void onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary);
     void heartbeatLoop();
+
+    // Streams (p2p/stream/p2p_stream_ops.cpp).
+    void acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const std::shared_ptr<RtcChannel>& channel);
+    void onStreamChannelClosed(const std::string& label, const std::shared_ptr<RtcChannel>& channel);
+    // The agent's "streamOpened"/"streamClosed"; false for any other type.
+    bool handleStreamNotice(const std::string& type);
+    // Session stop: every stream channel and bridge ends, pending bindings go.
+    void stopAllStreams();
+    void clearPendingStreams();
 
     // Statistics monitor (p2p_stats_monitor.cpp).
     void statsLoop();
@@ -235,6 +279,16 @@ private:
     std::atomic<int> answerRequests_{0};
     std::atomic<int> refusedStreamChannels_{0};
     std::atomic<int> unknownChannels_{0};
+    std::atomic<int> openStreamsSent_{0};
+    std::atomic<int> closeStreamsSent_{0};
+    std::atomic<int> streamOpenedNotices_{0};
+    std::atomic<int> streamClosedNotices_{0};
+
+    // Each address has at most one entry across the three maps.
+    mutable std::mutex streamMutex_;
+    std::map<std::string, std::shared_ptr<P2PPlayerDelivery>> pendingBindings_; // by address
+    std::map<std::string, std::shared_ptr<RtcChannel>> streamChannels_;         // by label
+    std::map<std::string, std::shared_ptr<P2PRtspClientBridge>> streamBridges_; // by label
     mutable std::mutex seamMutex_;
     std::vector<int64_t> pingTimesMs_;
 };

@@ -16,10 +16,12 @@
 // Options: --code CODE (the verification code; default "123456"), --loopback (ICE on
 // 127.0.0.1 only), --extra-channels LABEL,... (further channels opened after
 // "onvifch"; each one's close is written to stderr), --pong TEXT (the answer to
-// "PING" instead of "PONG"). The bulk messages of the throughput benchmark are
-// described at sendBulk.
+// "PING" instead of "PONG"), --rtsp-base URL and --stream-mode MODE (streams, see
+// agent_streams.mjs). The bulk messages of the throughput benchmark are described
+// at sendBulk.
 import net from 'node:net';
 import nodeDataChannel from 'node-datachannel';
+import { makeStreamHost, takeStreamOption } from './agent_streams.mjs';
 
 const args = process.argv.slice(2);
 let code = '123456';
@@ -36,6 +38,11 @@ for (let i = 0; i < args.length; i++) {
   else if (args[i] === '--extra-channels' && i + 1 < args.length) extraChannels = args[++i].split(',').filter((l) => l.length > 0);
   else if (args[i] === '--pong' && i + 1 < args.length) pongText = args[++i];
   else {
+    const taken = takeStreamOption(args, i);
+    if (taken > 0) {
+      i += taken - 1;
+      continue;
+    }
     process.stderr.write(`agent: unknown option ${args[i]}\n`);
     process.exit(2);
   }
@@ -96,9 +103,11 @@ function makeSession(onOffer, onEvent) {
     extra.onClosed(() => onEvent('extra-closed', label));
     return extra;
   });
+  const streams = makeStreamHost(pc, dc);
   let received = 0;
   let bulkReceived = 0;
   dc.onMessage((msg) => {
+    if (streams.handle(msg)) return;
     if (msg === 'PING') {
       onEvent('ping');
       try {
@@ -139,6 +148,7 @@ function makeSession(onOffer, onEvent) {
     received: () => received,
     close() {
       try {
+        streams.closeAll();
         for (const extra of extras) extra.close();
         dc.close();
         pc.close();

@@ -1,0 +1,280 @@
+// The stream operations of a session: attach ("openStream"), the acceptance of
+// the agent's "rtspch" channels, release ("closeStream"), forced stop, the
+// agent's stream notices and the session's stop of every stream.
+//
+// Lock order: the stream lock, then the connection lock inside it. Calls into the
+// channels (send, close, callbacks) and bridge stops are made outside both.
+#include "p2p/session/p2p_rtc_peer.h"
+
+#include "base/sys_log.h"
+#include "media/player/rtsp_player.h"
+#include "p2p/stream/p2p_rtsp_bridge.h"
+#include "p2p/stream/stream_label.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// {"hash":…,"label":…,"type":…,"url":…}: compact, keys in order.
+std::string streamRequest(const char* type, const std::string& address, const std::string& label)
+{
+    nlohmann::json request;
+    request["hash"] = label.substr(std::char_traits<char>::length(P2P_STREAM_LABEL_PREFIX));
+    request["label"] = label;
+    request["type"] = type;
+    request["url"] = address;
+    return request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace
+
+int P2PRtcPeer::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
+                                        const std::shared_ptr<RtcChannel>& control)
+{
+    if (player == nullptr) {
+        log_ios_print(LL_ERROR, "[P2P-RTSP] Cannot attach an invalid player.\n");
+        return 3;
+    }
+    return attachDeliveryToRtspToken(address, player->p2pDelivery(), control);
+}
+
+int P2PRtcPeer::attachDeliveryToRtspToken(const std::string& address,
+                                          const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                                          const std::shared_ptr<RtcChannel>& control)
+{
+    if (!delivery || address.empty()) {
+        log_ios_print(LL_ERROR, "[P2P-RTSP] Cannot attach an invalid player.\n");
+        return 3;
+    }
+    std::shared_ptr<RtcChannel> channel = control ? control : getOnvifChannel();
+    if (!channel || !channel->isOpen())
+        return 1;
+    const std::string label = streamLabelFor(address);
+    if (label.empty())
+        return 3;
+    {
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        if (!running_.load() || getOnvifChannel() != channel)
+            return 1;
+        if (streamBridges_.count(label) != 0 || pendingBindings_.count(address) != 0) {
+            log_ios_print(LL_WARN, "[P2P-RTSP] Stream is already running.\n");
+            return 2;
+        }
+        pendingBindings_[address] = delivery;
+    }
+    if (channel->isOpen()) {
+        const RtcSendResult sent = channel->sendText(streamRequest("openStream", address, label));
+        if (rtcSent(sent)) {
+            openStreamsSent_.fetch_add(1);
+            log_ios_print(LL_DEBUG, "[P2P-RTSP] openStream submitted.\r\n");
+            return 0;
+        }
+        log_ios_print(LL_WARN, "[P2P-RTSP] Could not submit openStream (%s).\r\n", rtcSendResultText(sent));
+    }
+    {
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        auto it = pendingBindings_.find(address);
+        if (it != pendingBindings_.end() && it->second == delivery)
+            pendingBindings_.erase(it);
+    }
+    return channel->isOpen() ? 3 : 1;
+}
+
+bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
+{
+    const std::string label = streamLabelFor(address);
+    std::lock_guard<std::mutex> lock(streamMutex_);
+    auto pending = pendingBindings_.find(address);
+    if (pending != pendingBindings_.end() && pending->second == delivery)
+        return true;
+    auto it = streamBridges_.find(label);
+    return it != streamBridges_.end() && it->second->delivery() == delivery && !it->second->stopped() &&
+           it->second->state() != P2PRtspClientBridge::Closed;
+}
+
+void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const std::shared_ptr<RtcChannel>& channel)
+{
+    const std::string label = channel->label();
+    std::shared_ptr<P2PRtspClientBridge> bridge;
+    // The hash is compared as the client writes it: an upper-case digit matches nothing.
+    if (streamLabelWellFormed(label)) {
+        const std::string hash = label.substr(std::char_traits<char>::length(P2P_STREAM_LABEL_PREFIX));
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        if (running_.load() && isCurrentConnection(pc) && streamBridges_.count(label) == 0) {
+            for (auto it = pendingBindings_.begin(); it != pendingBindings_.end(); ++it) {
+                if (streamHashFor(it->first) != hash)
+                    continue;
+                bridge = std::make_shared<P2PRtspClientBridge>(it->first, label, it->second);
+                streamChannels_[label] = channel;
+                streamBridges_[label] = bridge;
+                pendingBindings_.erase(it);
+                break;
+            }
+        }
+    }
+    if (!bridge) {
+        log_ios_print(LL_WARN, "[P2P] Stream channel '%.64s' matches no pending stream; closed\r\n", label.c_str());
+        refusedStreamChannels_.fetch_add(1);
+        channel->close();
+        return;
+    }
+    std::weak_ptr<P2PRtcPeer> weakSelf = weak_from_this();
+    std::weak_ptr<RtcChannel> weakChannel = channel;
+    bridge->onDataChannel(channel, [weakSelf, weakChannel, label] {
+        auto self = weakSelf.lock();
+        auto ch = weakChannel.lock();
+        if (self && ch)
+            self->onStreamChannelClosed(label, ch);
+    });
+}
+
+void P2PRtcPeer::onStreamChannelClosed(const std::string& label, const std::shared_ptr<RtcChannel>& channel)
+{
+    std::shared_ptr<P2PRtspClientBridge> bridge;
+    {
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        auto it = streamChannels_.find(label);
+        if (it == streamChannels_.end() || it->second != channel)
+            return;
+        streamChannels_.erase(it);
+        auto b = streamBridges_.find(label);
+        if (b != streamBridges_.end()) {
+            bridge = std::move(b->second);
+            streamBridges_.erase(b);
+        }
+    }
+    if (bridge)
+        bridge->stop();
+}
+
+void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                                     const std::shared_ptr<RtcChannel>& control)
+{
+    const std::string label = streamLabelFor(address);
+    bool unbound = false;
+    std::shared_ptr<P2PRtspClientBridge> bridge;
+    {
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        auto pending = pendingBindings_.find(address);
+        if (pending != pendingBindings_.end() && pending->second == delivery) {
+            pendingBindings_.erase(pending);
+            unbound = true;
+        }
+        auto it = streamBridges_.find(label);
+        if (it != streamBridges_.end() && it->second->delivery() == delivery) {
+            bridge = std::move(it->second);
+            streamBridges_.erase(it);
+            streamChannels_.erase(label);
+        }
+    }
+    if (!unbound && !bridge)
+        return;
+    if (control && control->isOpen() && control == getOnvifChannel())
+        sendCloseRtspStream(address, control);
+    if (bridge)
+        bridge->stop();
+}
+
+void P2PRtcPeer::requestCloseRtspStream(const std::string& address)
+{
+    std::shared_ptr<RtcChannel> channel = getOnvifChannel();
+    if (!channel || !channel->isOpen()) {
+        log_ios_print(LL_ERROR, "[P2P-RTSP][Client] Cannot send closeStream: ONVIF channel not ready!\n");
+        return;
+    }
+    sendCloseRtspStream(address, channel);
+}
+
+bool P2PRtcPeer::sendCloseRtspStream(const std::string& address, const std::shared_ptr<RtcChannel>& channel)
+{
+    if (!channel)
+        return false;
+    const std::string label = streamLabelFor(address);
+    if (label.empty())
+        return false;
+    if (!rtcSent(channel->sendText(streamRequest("closeStream", address, label)))) {
+        log_ios_print(LL_DEBUG, "[P2P-RTSP] Control channel closed during stream teardown.\r\n");
+        return false;
+    }
+    closeStreamsSent_.fetch_add(1);
+    return true;
+}
+
+void P2PRtcPeer::stopRtspStream(const std::string& address)
+{
+    const std::string label = streamLabelFor(address);
+    std::shared_ptr<P2PRtspClientBridge> bridge;
+    {
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        pendingBindings_.erase(address);
+        streamChannels_.erase(label);
+        auto it = streamBridges_.find(label);
+        if (it != streamBridges_.end()) {
+            bridge = std::move(it->second);
+            streamBridges_.erase(it);
+        }
+    }
+    if (!bridge)
+        return;
+    log_ios_print(LL_INFO, "[P2P-RTSP] Stopping RTSP bridge '%s'\n", label.c_str());
+    bridge->stop();
+}
+
+int P2PRtcPeer::getRtspState(const std::string& address) const
+{
+    std::shared_ptr<P2PRtspClientBridge> bridge = getRtspBridgeForToken(address);
+    if (!bridge)
+        return 0;
+    return bridge->stopped() ? P2PRtspClientBridge::Closed : bridge->state();
+}
+
+std::shared_ptr<P2PRtspClientBridge> P2PRtcPeer::getRtspBridgeForToken(const std::string& address) const
+{
+    {
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        for (const auto& entry : streamBridges_)
+            if (entry.second->address() == address)
+                return entry.second;
+    }
+    return nullptr;
+}
+
+bool P2PRtcPeer::handleStreamNotice(const std::string& type)
+{
+    if (type == "streamOpened") {
+        streamOpenedNotices_.fetch_add(1);
+        log_ios_print(LL_INFO, "[P2P-RTSP] streamOpened\n");
+        return true;
+    }
+    if (type == "streamClosed") {
+        streamClosedNotices_.fetch_add(1);
+        log_ios_print(LL_INFO, "[P2P-RTSP] streamClosed\n");
+        return true;
+    }
+    return false;
+}
+
+void P2PRtcPeer::stopAllStreams()
+{
+    std::map<std::string, std::shared_ptr<RtcChannel>> channels;
+    std::map<std::string, std::shared_ptr<P2PRtspClientBridge>> bridges;
+    {
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        channels.swap(streamChannels_);
+        bridges.swap(streamBridges_);
+        pendingBindings_.clear();
+    }
+    for (auto& entry : channels) {
+        entry.second->setCallbacks({});
+        if (entry.second->isOpen())
+            entry.second->close();
+    }
+    for (auto& entry : bridges)
+        entry.second->stop();
+}
+
+void P2PRtcPeer::clearPendingStreams()
+{
+    std::lock_guard<std::mutex> lock(streamMutex_);
+    pendingBindings_.clear();
+}
