@@ -23,7 +23,7 @@
 namespace {
 
 const eOnvifAction kActions[] = {
-#define ONVIF_OP(num, SVC, svc, Name, action, req, reply) e##SVC##_##Name,
+#define ONVIF_OP(num, SVC, svc, Name, action, req, reply, body, reset) e##SVC##_##Name,
 #include "onvif/core/onvif_action.def"
 #undef ONVIF_OP
 };
