@@ -3,6 +3,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 namespace {
@@ -80,13 +81,8 @@ int parse_AreaInfo(XMLN* node, onvif_AreaInfo* area)
     return 1;
 }
 
-int parse_tac_GetServiceCapabilities(XMLN* rsp, tac_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_AccessControlServiceCapabilities(caps, res);
-    return res->support;
-}
+ONVIF_CHILD_PARSER(tac, GetServiceCapabilities,
+    "Capabilities", ONVIF_INTO_CAPS(parse_AccessControlServiceCapabilities))
 
 int parse_tac_GetAccessPointInfoList(XMLN* rsp, tac_GetAccessPointInfoList_RES* res)
 {
@@ -110,11 +106,7 @@ int parse_tac_GetAccessPoints(XMLN* rsp, tac_GetAccessPoints_RES* res)
     return onvif_parse_list(rsp, "AccessPoint", &res->AccessPoint, onvif_add_AccessPoint, fill_point);
 }
 
-int parse_tac_CreateAccessPoint(XMLN* rsp, tac_CreateAccessPoint_RES* res)
-{
-    VX_CHILD_TEXT(rsp, "Token", res->Token);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tac, CreateAccessPoint, "Token", ONVIF_INTO_TEXT(Token))
 
 int parse_tac_GetAreaInfoList(XMLN* rsp, tac_GetAreaInfoList_RES* res)
 {

@@ -3,6 +3,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 namespace {
@@ -95,13 +96,7 @@ int parse_CredentialState(XMLN* node, onvif_CredentialState* state)
     return 1;
 }
 
-int parse_tcr_GetServiceCapabilities(XMLN* rsp, tcr_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_CredentialServiceCapabilities(caps, res);
-    return res->support;
-}
+ONVIF_CHILD_PARSER(tcr, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_CredentialServiceCapabilities))
 
 int parse_tcr_GetCredentialInfo(XMLN* rsp, tcr_GetCredentialInfo_RES* res)
 {
@@ -126,19 +121,8 @@ int parse_tcr_GetCredentialList(XMLN* rsp, tcr_GetCredentialList_RES* res)
         parse_Credential);
 }
 
-int parse_tcr_CreateCredential(XMLN* rsp, tcr_CreateCredential_RES* res)
-{
-    VX_CHILD_TEXT(rsp, "Token", res->Token);
-    return 1;
-}
-
-int parse_tcr_GetCredentialState(XMLN* rsp, tcr_GetCredentialState_RES* res)
-{
-    XMLN* state = xml_node_soap_get(rsp, "State");
-    if (state != nullptr)
-        parse_CredentialState(state, res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tcr, CreateCredential, "Token", ONVIF_INTO_TEXT(Token))
+ONVIF_CHILD_PARSER(tcr, GetCredentialState, "State", ONVIF_INTO_RECORD(parse_CredentialState))
 
 int parse_tcr_GetSupportedFormatTypes(XMLN* rsp, tcr_GetSupportedFormatTypes_RES* res)
 {

@@ -3,6 +3,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 namespace {
@@ -118,13 +119,7 @@ int parse_DoorState(XMLN* node, onvif_DoorState* state)
     return 1;
 }
 
-int parse_tdc_GetServiceCapabilities(XMLN* rsp, tdc_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_DoorControlServiceCapabilities(caps, res);
-    return res->support;
-}
+ONVIF_CHILD_PARSER(tdc, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_DoorControlServiceCapabilities))
 
 int parse_tdc_GetDoorInfoList(XMLN* rsp, tdc_GetDoorInfoList_RES* res)
 {
@@ -137,13 +132,7 @@ int parse_tdc_GetDoorInfo(XMLN* rsp, tdc_GetDoorInfo_RES* res)
     return onvif_parse_list(rsp, "DoorInfo", &res->DoorInfo, onvif_add_DoorInfo, fill_info);
 }
 
-int parse_tdc_GetDoorState(XMLN* rsp, tdc_GetDoorState_RES* res)
-{
-    XMLN* state = xml_node_soap_get(rsp, "DoorState");
-    if (state != nullptr)
-        parse_DoorState(state, res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tdc, GetDoorState, "DoorState", ONVIF_INTO_RECORD(parse_DoorState))
 
 int parse_tdc_GetDoors(XMLN* rsp, tdc_GetDoors_RES* res)
 {
@@ -155,8 +144,4 @@ int parse_tdc_GetDoorList(XMLN* rsp, tdc_GetDoorList_RES* res)
     return onvif_parse_page_list(rsp, res, "GetDoorList", "Door", &res->Door, onvif_add_Door, fill_door);
 }
 
-int parse_tdc_CreateDoor(XMLN* rsp, tdc_CreateDoor_RES* res)
-{
-    VX_CHILD_TEXT(rsp, "Token", res->Token);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tdc, CreateDoor, "Token", ONVIF_INTO_TEXT(Token))

@@ -4,6 +4,7 @@
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_parse_walk.h"
 
 // A Min/Max range child; its presence bit is set when the element is present.
@@ -218,40 +219,10 @@ int parse_img_GetImagingSettings(XMLN* p_node, img_GetImagingSettings_RES* p_res
     return 1;
 }
 
-int parse_img_GetOptions(XMLN* p_node, img_GetOptions_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "ImagingOptions");
-    if (n)
-        parse_ImagingOptions(n, &p_res->ImagingOptions);
-    return 1;
-}
-
-int parse_img_GetStatus(XMLN* p_node, img_GetStatus_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "Status");
-    if (n)
-        parse_ImagingStatus(n, p_res);
-    return 1;
-}
-
-int parse_img_GetMoveOptions(XMLN* p_node, img_GetMoveOptions_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "MoveOptions");
-    if (n)
-        parse_MoveOptions20(n, &p_res->MoveOptions);
-    return 1;
-}
-
-int parse_img_GetPresets(XMLN* p_node, img_GetPresets_RES* p_res)
-{
-    VX_FOR_RUN(n, p_node, "Preset")
-    {
-        _ImagingPresetList* item = onvif_add_ImagingPreset(&p_res->Preset);
-        if (item)
-            parse_ImagingPreset(n, &item->ImagingPreset);
-    }
-    return 1;
-}
+ONVIF_CHILD_PARSER(img, GetOptions, "ImagingOptions", ONVIF_INTO_FIELD(ImagingOptions, parse_ImagingOptions))
+ONVIF_CHILD_PARSER(img, GetStatus, "Status", ONVIF_INTO_RECORD(parse_ImagingStatus))
+ONVIF_CHILD_PARSER(img, GetMoveOptions, "MoveOptions", ONVIF_INTO_FIELD(MoveOptions, parse_MoveOptions20))
+ONVIF_RUN_PARSER(img, GetPresets, "Preset", Preset, ImagingPreset, parse_ImagingPreset)
 
 int parse_img_GetCurrentPreset(XMLN* p_node, img_GetCurrentPreset_RES* p_res)
 {

@@ -4,6 +4,7 @@
 #include "onvif/model/media_parse_options.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_util.h"
 
 namespace {
@@ -128,11 +129,7 @@ int parse_trt_GetVideoSourceModes(XMLN* p_node, trt_GetVideoSourceModes_RES* p_r
     return 1;
 }
 
-int parse_trt_SetVideoSourceMode(XMLN* p_node, trt_SetVideoSourceMode_RES* p_res)
-{
-    VX_CHILD_BOOL(p_node, "Reboot", p_res->Reboot);
-    return 1;
-}
+ONVIF_CHILD_PARSER(trt, SetVideoSourceMode, "Reboot", ONVIF_INTO_BOOL(Reboot))
 
 VX_CFG_LIST(GetVideoSourceConfigurations, VideoSourceConfiguration, parse_VideoSourceConfiguration)
 VX_CFG_LIST(GetVideoEncoderConfigurations, VideoEncoderConfiguration, parse_VideoEncoderConfiguration)
@@ -254,11 +251,7 @@ int parse_trt_GetOSDOptions(XMLN* p_node, trt_GetOSDOptions_RES* p_res)
     return 1;
 }
 
-int parse_trt_CreateOSD(XMLN* p_node, trt_CreateOSD_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "OSDToken", p_res->OSDToken);
-    return 1;
-}
+ONVIF_CHILD_PARSER(trt, CreateOSD, "OSDToken", ONVIF_INTO_TEXT(OSDToken))
 
 int parse_trt_GetMetadataConfigurationOptions(XMLN* p_node, trt_GetMetadataConfigurationOptions_RES* p_res)
 {

@@ -5,6 +5,7 @@
 #include "onvif/model/media_parse_options.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_util.h"
 
 namespace {
@@ -288,11 +289,7 @@ int parse_tr2_GetProfiles(XMLN* p_node, tr2_GetProfiles_RES* p_res)
     return 1;
 }
 
-int parse_tr2_CreateProfile(XMLN* p_node, tr2_CreateProfile_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "Token", p_res->Token);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tr2, CreateProfile, "Token", ONVIF_INTO_TEXT(Token))
 
 int parse_tr2_GetStreamUri(XMLN* p_node, tr2_GetStreamUri_RES* p_res)
 {
@@ -335,17 +332,8 @@ int parse_tr2_GetAudioOutputConfigurationOptions(XMLN* p_node, tr2_GetAudioOutpu
     return 1;
 }
 
-int parse_tr2_SetVideoSourceMode(XMLN* p_node, tr2_SetVideoSourceMode_RES* p_res)
-{
-    VX_CHILD_BOOL(p_node, "Reboot", p_res->Reboot);
-    return 1;
-}
-
-int parse_tr2_CreateOSD(XMLN* p_node, tr2_CreateOSD_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "OSDToken", p_res->OSDToken);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tr2, SetVideoSourceMode, "Reboot", ONVIF_INTO_BOOL(Reboot))
+ONVIF_CHILD_PARSER(tr2, CreateOSD, "OSDToken", ONVIF_INTO_TEXT(OSDToken))
 
 int parse_tr2_GetOSDOptions(XMLN* p_node, tr2_GetOSDOptions_RES* p_res)
 {
@@ -354,11 +342,7 @@ int parse_tr2_GetOSDOptions(XMLN* p_node, tr2_GetOSDOptions_RES* p_res)
     return 1;
 }
 
-int parse_tr2_CreateMask(XMLN* p_node, tr2_CreateMask_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "Token", p_res->Token);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tr2, CreateMask, "Token", ONVIF_INTO_TEXT(Token))
 
 int parse_tr2_GetMaskOptions(XMLN* p_node, tr2_GetMaskOptions_RES* p_res)
 {

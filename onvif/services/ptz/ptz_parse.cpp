@@ -4,8 +4,9 @@
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
-#include "onvif/model/onvif_parse_walk.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_parse_value.h"
+#include "onvif/model/onvif_parse_walk.h"
 
 #include <cstring>
 
@@ -342,13 +343,7 @@ int parse_ptz_GetNodes(XMLN* p_node, ptz_GetNodes_RES* p_res)
     return 1;
 }
 
-int parse_ptz_GetNode(XMLN* p_node, ptz_GetNode_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "PTZNode");
-    if (n)
-        parse_PTZNode(n, &p_res->PTZNode);
-    return 1;
-}
+ONVIF_CHILD_PARSER(ptz, GetNode, "PTZNode", ONVIF_INTO_FIELD(PTZNode, parse_PTZNode))
 
 int parse_ptz_GetPresets(XMLN* p_node, ptz_GetPresets_RES* p_res)
 {
@@ -362,11 +357,7 @@ int parse_ptz_GetPresets(XMLN* p_node, ptz_GetPresets_RES* p_res)
     return 1;
 }
 
-int parse_ptz_SetPreset(XMLN* p_node, ptz_SetPreset_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "PresetToken", p_res->PresetToken);
-    return 1;
-}
+ONVIF_CHILD_PARSER(ptz, SetPreset, "PresetToken", ONVIF_INTO_TEXT(PresetToken))
 
 int parse_ptz_GetStatus(XMLN* p_node, ptz_GetStatus_RES* p_res)
 {
@@ -405,13 +396,8 @@ int parse_ptz_GetConfigurations(XMLN* p_node, ptz_GetConfigurations_RES* p_res)
     return 1;
 }
 
-int parse_ptz_GetConfiguration(XMLN* p_node, ptz_GetConfiguration_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "PTZConfiguration");
-    if (n)
-        parse_PTZConfiguration(n, &p_res->PTZConfiguration);
-    return 1;
-}
+ONVIF_CHILD_PARSER(ptz, GetConfiguration,
+    "PTZConfiguration", ONVIF_INTO_FIELD(PTZConfiguration, parse_PTZConfiguration))
 
 int parse_ptz_GetConfigurationOptions(XMLN* p_node, ptz_GetConfigurationOptions_RES* p_res)
 {
@@ -433,16 +419,7 @@ int parse_ptz_GetConfigurationOptions(XMLN* p_node, ptz_GetConfigurationOptions_
     return 1;
 }
 
-int parse_ptz_GetPresetTours(XMLN* p_node, ptz_GetPresetTours_RES* p_res)
-{
-    VX_FOR_RUN(n, p_node, "PresetTour")
-    {
-        _PresetTourList* item = onvif_add_PresetTour(&p_res->PresetTour);
-        if (item)
-            parse_PresetTour(n, &item->PresetTour);
-    }
-    return 1;
-}
+ONVIF_RUN_PARSER(ptz, GetPresetTours, "PresetTour", PresetTour, PresetTour, parse_PresetTour)
 
 int parse_ptz_GetPresetTour(XMLN* p_node, ptz_GetPresetTour_RES* p_res)
 {
@@ -452,22 +429,6 @@ int parse_ptz_GetPresetTour(XMLN* p_node, ptz_GetPresetTour_RES* p_res)
     return parse_PresetTour(n, &p_res->PresetTour);
 }
 
-int parse_ptz_GetPresetTourOptions(XMLN* p_node, ptz_GetPresetTourOptions_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "Options");
-    if (n)
-        parse_PTZPresetTourOptions(n, &p_res->Options);
-    return 1;
-}
-
-int parse_ptz_CreatePresetTour(XMLN* p_node, ptz_CreatePresetTour_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "PresetTourToken", p_res->PresetTourToken);
-    return 1;
-}
-
-int parse_ptz_SendAuxiliaryCommand(XMLN* p_node, ptz_SendAuxiliaryCommand_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "AuxiliaryResponse", p_res->AuxiliaryResponse);
-    return 1;
-}
+ONVIF_CHILD_PARSER(ptz, GetPresetTourOptions, "Options", ONVIF_INTO_FIELD(Options, parse_PTZPresetTourOptions))
+ONVIF_CHILD_PARSER(ptz, CreatePresetTour, "PresetTourToken", ONVIF_INTO_TEXT(PresetTourToken))
+ONVIF_CHILD_PARSER(ptz, SendAuxiliaryCommand, "AuxiliaryResponse", ONVIF_INTO_TEXT(AuxiliaryResponse))

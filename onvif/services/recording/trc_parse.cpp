@@ -2,6 +2,7 @@
 #include "onvif/services/recording/trc_parse.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 namespace {
@@ -257,60 +258,14 @@ int parse_ArrayOfFileProgress(XMLN* node, onvif_ArrayOfFileProgress* array)
     return 1;
 }
 
-int parse_trc_GetServiceCapabilities(XMLN* p_node, trc_GetServiceCapabilities_RES* p_res)
-{
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps)
-        parse_RecordingServiceCapabilities(caps, p_res);
-    return p_res->support;
-}
-
-int parse_trc_CreateRecording(XMLN* p_node, trc_CreateRecording_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "RecordingToken", p_res->RecordingToken);
-    return 1;
-}
-
-int parse_trc_GetRecordings(XMLN* p_node, trc_GetRecordings_RES* p_res)
-{
-    VX_FOR_RUN(r, p_node, "RecordingItem")
-    {
-        _RecordingList* item = onvif_add_Recording(&p_res->Recordings);
-        if (item)
-            parse_Recording(r, &item->Recording);
-    }
-    return 1;
-}
-
-int parse_trc_GetRecordingConfiguration(XMLN* p_node, trc_GetRecordingConfiguration_RES* p_res)
-{
-    XMLN* cfg = xml_node_soap_get(p_node, "RecordingConfiguration");
-    if (cfg)
-        parse_RecordingConfiguration(cfg, p_res);
-    return 1;
-}
-
-int parse_trc_GetRecordingOptions(XMLN* p_node, trc_GetRecordingOptions_RES* p_res)
-{
-    XMLN* options = xml_node_soap_get(p_node, "Options");
-    if (options)
-        parse_RecordingOptions(options, p_res);
-    return 1;
-}
-
-int parse_trc_CreateTrack(XMLN* p_node, trc_CreateTrack_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "TrackToken", p_res->TrackToken);
-    return 1;
-}
-
-int parse_trc_GetTrackConfiguration(XMLN* p_node, trc_GetTrackConfiguration_RES* p_res)
-{
-    XMLN* cfg = xml_node_soap_get(p_node, "TrackConfiguration");
-    if (cfg)
-        parse_TrackConfiguration(cfg, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(trc, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_RecordingServiceCapabilities))
+ONVIF_CHILD_PARSER(trc, CreateRecording, "RecordingToken", ONVIF_INTO_TEXT(RecordingToken))
+ONVIF_RUN_PARSER(trc, GetRecordings, "RecordingItem", Recordings, Recording, parse_Recording)
+ONVIF_CHILD_PARSER(trc, GetRecordingConfiguration,
+    "RecordingConfiguration", ONVIF_INTO_RECORD(parse_RecordingConfiguration))
+ONVIF_CHILD_PARSER(trc, GetRecordingOptions, "Options", ONVIF_INTO_RECORD(parse_RecordingOptions))
+ONVIF_CHILD_PARSER(trc, CreateTrack, "TrackToken", ONVIF_INTO_TEXT(TrackToken))
+ONVIF_CHILD_PARSER(trc, GetTrackConfiguration, "TrackConfiguration", ONVIF_INTO_RECORD(parse_TrackConfiguration))
 
 int parse_trc_CreateRecordingJob(XMLN* p_node, trc_CreateRecordingJob_RES* p_res)
 {
@@ -321,37 +276,16 @@ int parse_trc_CreateRecordingJob(XMLN* p_node, trc_CreateRecordingJob_RES* p_res
     return 1;
 }
 
-int parse_trc_GetRecordingJobs(XMLN* p_node, trc_GetRecordingJobs_RES* p_res)
-{
-    VX_FOR_RUN(j, p_node, "JobItem")
-    {
-        _RecordingJobList* item = onvif_add_RecordingJob(&p_res->RecordingJobs);
-        if (item)
-            parse_RecordingJobItem(j, &item->RecordingJob);
-    }
-    return 1;
-}
-
-int parse_trc_SetRecordingJobConfiguration(XMLN* p_node, trc_SetRecordingJobConfiguration_RES* p_res)
-{
-    XMLN* cfg = xml_node_soap_get(p_node, "JobConfiguration");
-    if (cfg)
-        parse_RecordingJobConfiguration(cfg, p_res);
-    return 1;
-}
+ONVIF_RUN_PARSER(trc, GetRecordingJobs, "JobItem", RecordingJobs, RecordingJob, parse_RecordingJobItem)
+ONVIF_CHILD_PARSER(trc, SetRecordingJobConfiguration,
+    "JobConfiguration", ONVIF_INTO_RECORD(parse_RecordingJobConfiguration))
 
 int parse_trc_GetRecordingJobConfiguration(XMLN* p_node, trc_GetRecordingJobConfiguration_RES* p_res)
 {
     return parse_trc_SetRecordingJobConfiguration(p_node, p_res);
 }
 
-int parse_trc_GetRecordingJobState(XMLN* p_node, trc_GetRecordingJobState_RES* p_res)
-{
-    XMLN* state = xml_node_soap_get(p_node, "State");
-    if (state)
-        parse_RecordingJobStateInformation(state, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(trc, GetRecordingJobState, "State", ONVIF_INTO_RECORD(parse_RecordingJobStateInformation))
 
 int parse_trc_ExportRecordedData(XMLN* p_node, trc_ExportRecordedData_RES* p_res)
 {

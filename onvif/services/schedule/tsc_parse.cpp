@@ -3,6 +3,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 int parse_ScheduleInfo(XMLN* node, onvif_ScheduleInfo* info)
@@ -57,13 +58,7 @@ int parse_ScheduleState(XMLN* node, onvif_ScheduleState* state)
     return 1;
 }
 
-int parse_tsc_GetServiceCapabilities(XMLN* rsp, tsc_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_ScheduleServiceCapabilities(caps, res);
-    return res->support;
-}
+ONVIF_CHILD_PARSER(tsc, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_ScheduleServiceCapabilities))
 
 int parse_tsc_GetScheduleInfo(XMLN* rsp, tsc_GetScheduleInfo_RES* res)
 {
@@ -87,11 +82,7 @@ int parse_tsc_GetScheduleList(XMLN* rsp, tsc_GetScheduleList_RES* res)
         parse_Schedule);
 }
 
-int parse_tsc_CreateSchedule(XMLN* rsp, tsc_CreateSchedule_RES* res)
-{
-    VX_CHILD_TEXT(rsp, "Token", res->Token);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tsc, CreateSchedule, "Token", ONVIF_INTO_TEXT(Token))
 
 int parse_tsc_GetSpecialDayGroupInfo(XMLN* rsp, tsc_GetSpecialDayGroupInfo_RES* res)
 {
@@ -122,10 +113,4 @@ int parse_tsc_CreateSpecialDayGroup(XMLN* rsp, tsc_CreateSpecialDayGroup_RES* re
     return parse_tsc_CreateSchedule(rsp, res);
 }
 
-int parse_tsc_GetScheduleState(XMLN* rsp, tsc_GetScheduleState_RES* res)
-{
-    XMLN* state = xml_node_soap_get(rsp, "ScheduleState");
-    if (state != nullptr)
-        parse_ScheduleState(state, res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tsc, GetScheduleState, "ScheduleState", ONVIF_INTO_RECORD(parse_ScheduleState))

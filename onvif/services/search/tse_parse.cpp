@@ -2,6 +2,7 @@
 #include "onvif/services/search/tse_parse.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 #include "onvif/services/events/tev_parse.h"
 #include "onvif/services/recording/trc_parse.h"
@@ -190,13 +191,7 @@ int parse_FindPTZPositionResult(XMLN* node, onvif_FindPTZPositionResult* result)
     return 1;
 }
 
-int parse_tse_GetServiceCapabilities(XMLN* p_node, tse_GetServiceCapabilities_RES* p_res)
-{
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps)
-        parse_SearchServiceCapabilities(caps, p_res);
-    return p_res->support;
-}
+ONVIF_CHILD_PARSER(tse, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_SearchServiceCapabilities))
 
 int parse_tse_GetRecordingSummary(XMLN* p_node, tse_GetRecordingSummary_RES* p_res)
 {
@@ -209,13 +204,8 @@ int parse_tse_GetRecordingSummary(XMLN* p_node, tse_GetRecordingSummary_RES* p_r
     return 1;
 }
 
-int parse_tse_GetRecordingInformation(XMLN* p_node, tse_GetRecordingInformation_RES* p_res)
-{
-    XMLN* info = xml_node_soap_get(p_node, "RecordingInformation");
-    if (info)
-        parse_RecordingInformation(info, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tse, GetRecordingInformation,
+    "RecordingInformation", ONVIF_INTO_RECORD(parse_RecordingInformation))
 
 int parse_tse_GetMediaAttributes(XMLN* p_node, tse_GetMediaAttributes_RES* p_res)
 {
@@ -235,11 +225,7 @@ int parse_tse_GetMediaAttributes(XMLN* p_node, tse_GetMediaAttributes_RES* p_res
     return 1;
 }
 
-int parse_tse_FindRecordings(XMLN* p_node, tse_FindRecordings_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "SearchToken", p_res->SearchToken);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tse, FindRecordings, "SearchToken", ONVIF_INTO_TEXT(SearchToken))
 int parse_tse_FindEvents(XMLN* p_node, tse_FindEvents_RES* p_res)
 {
     return parse_tse_FindRecordings(p_node, p_res);
