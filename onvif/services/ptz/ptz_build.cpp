@@ -398,16 +398,8 @@ int build_ptz_GetPresetTours_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetPr
     return p_req ? token_body(p_buf, mlen, "GetPresetTours", "ProfileToken", p_req->ProfileToken) : -1;
 }
 
-int build_ptz_GetPresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetPresetTour_REQ* p_req)
-{
-    return tour_token_body(p_buf, mlen, "GetPresetTour", p_req);
-}
-
-int build_ptz_GetPresetTourOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
-    ptz_GetPresetTourOptions_REQ* p_req)
-{
-    return tour_token_body(p_buf, mlen, "GetPresetTourOptions", p_req);
-}
+ONVIF_HELPER_BODY_ROW(ptz, GetPresetTour, tour_token_body)
+ONVIF_HELPER_BODY_ROW(ptz, GetPresetTourOptions, tour_token_body)
 
 int build_ptz_CreatePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_CreatePresetTour_REQ* p_req)
 {
@@ -446,10 +438,7 @@ int build_ptz_OperatePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Op
     return onvif_out_result(&o);
 }
 
-int build_ptz_RemovePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_RemovePresetTour_REQ* p_req)
-{
-    return tour_token_body(p_buf, mlen, "RemovePresetTour", p_req);
-}
+ONVIF_HELPER_BODY_ROW(ptz, RemovePresetTour, tour_token_body)
 
 int build_ptz_SendAuxiliaryCommand_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
     ptz_SendAuxiliaryCommand_REQ* p_req)

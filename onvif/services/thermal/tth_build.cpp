@@ -83,25 +83,10 @@ int build_RadiometryConfiguration_xml(ONVIF_OUT* out, const onvif_RadiometryConf
     return onvif_out_ok(out);
 }
 
-int build_tth_GetConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, char* req)
-{
-    return source(buf, size, "GetConfiguration", req);
-}
-
-int build_tth_GetConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE*, char* req)
-{
-    return source(buf, size, "GetConfigurationOptions", req);
-}
-
-int build_tth_GetRadiometryConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, char* req)
-{
-    return source(buf, size, "GetRadiometryConfiguration", req);
-}
-
-int build_tth_GetRadiometryConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE*, char* req)
-{
-    return source(buf, size, "GetRadiometryConfigurationOptions", req);
-}
+ONVIF_HELPER_BODY_ROW_OF(tth, GetConfiguration, char, source)
+ONVIF_HELPER_BODY_ROW_OF(tth, GetConfigurationOptions, char, source)
+ONVIF_HELPER_BODY_ROW_OF(tth, GetRadiometryConfiguration, char, source)
+ONVIF_HELPER_BODY_ROW_OF(tth, GetRadiometryConfigurationOptions, char, source)
 
 int build_tth_SetConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tth_SetConfiguration_REQ* req)
 {
