@@ -63,6 +63,15 @@ template <typename T> int onvif_out_run(char* buf, int size, const T* rec, void 
     return onvif_out_result(&out);
 }
 
+// "<tag>", what writer writes of record, "</tag>" (tag with its prefix).
+template <typename Writer, typename Record>
+void onvif_out_wrap(ONVIF_OUT* out, const char* tag, Writer writer, Record record)
+{
+    onvif_out_printf(out, "<%s>", tag);
+    writer(out, record);
+    onvif_out_printf(out, "</%s>", tag);
+}
+
 // A whole operation body: "<prefix:op>", the writer's children of the request,
 // "</prefix:op>". A null request is refused (-1, one ERROR line).
 template <typename T>

@@ -21,9 +21,7 @@ int build_AccessProfile_xml(ONVIF_OUT* out, const onvif_AccessProfile* profile)
         onvif_out_elem(out, "tar:Description", profile->Description);
     int n = onvif_out_count("AccessProfile policies", profile->AccessPolicyCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tar:AccessPolicy>");
-        build_AccessPolicy_xml(out, &profile->AccessPolicy[i]);
-        onvif_out_printf(out, "</tar:AccessPolicy>");
+        onvif_out_wrap(out, "tar:AccessPolicy", build_AccessPolicy_xml, &profile->AccessPolicy[i]);
     }
     return onvif_out_ok(out);
 }

@@ -64,9 +64,7 @@ int build_CredentialIdentifierType_xml(ONVIF_OUT* out, const onvif_CredentialIde
 
 int build_CredentialIdentifier_xml(ONVIF_OUT* out, const onvif_CredentialIdentifier* id)
 {
-    onvif_out_printf(out, "<tcr:Type>");
-    build_CredentialIdentifierType_xml(out, &id->Type);
-    onvif_out_printf(out, "</tcr:Type>");
+    onvif_out_wrap(out, "tcr:Type", build_CredentialIdentifierType_xml, &id->Type);
     onvif_out_elem_bool(out, "tcr:ExemptedFromAuthentication", id->ExemptedFromAuthentication);
     onvif_out_elem(out, "tcr:Value", id->Value);
     return onvif_out_ok(out);
@@ -93,15 +91,11 @@ int build_Credential_xml(ONVIF_OUT* out, const onvif_Credential* c)
         onvif_out_elem(out, "tcr:ValidTo", c->ValidTo);
     int n = onvif_out_count("Credential identifiers", bounded(c->CredentialIdentifierCount), ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tcr:CredentialIdentifier>");
-        build_CredentialIdentifier_xml(out, &c->CredentialIdentifier[i]);
-        onvif_out_printf(out, "</tcr:CredentialIdentifier>");
+        onvif_out_wrap(out, "tcr:CredentialIdentifier", build_CredentialIdentifier_xml, &c->CredentialIdentifier[i]);
     }
     n = onvif_out_count("Credential access profiles", bounded(c->CredentialAccessProfileCount), ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tcr:CredentialAccessProfile>");
-        build_CredentialAccessProfile_xml(out, &c->CredentialAccessProfile[i]);
-        onvif_out_printf(out, "</tcr:CredentialAccessProfile>");
+        onvif_out_wrap(out, "tcr:CredentialAccessProfile", build_CredentialAccessProfile_xml, &c->CredentialAccessProfile[i]);
     }
     n = onvif_out_count("Credential attributes", bounded(c->AttributeCount), ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {

@@ -138,9 +138,7 @@ void write_storage_data(ONVIF_OUT* out, const onvif_StorageConfigurationData* da
     if (data->StorageUriFlag)
         onvif_out_elem(out, "tds:StorageUri", data->StorageUri);
     if (data->UserFlag) {
-        onvif_out_printf(out, "<tds:User>");
-        write_credential(out, &data->User);
-        onvif_out_printf(out, "</tds:User>");
+        onvif_out_wrap(out, "tds:User", write_credential, &data->User);
     }
     if (data->CertPathValidationPolicyIDFlag)
         onvif_out_elem(out, "tds:CertPathValidationPolicyID", data->CertPathValidationPolicyID);

@@ -52,9 +52,7 @@ int build_Door_xml(ONVIF_OUT* out, const onvif_Door* door)
 {
     build_DoorInfo_xml(out, &door->DoorInfo);
     onvif_out_elem(out, "tdc:DoorType", door->DoorType);
-    onvif_out_printf(out, "<tdc:Timings>");
-    build_Timings_xml(out, &door->Timings);
-    onvif_out_printf(out, "</tdc:Timings>");
+    onvif_out_wrap(out, "tdc:Timings", build_Timings_xml, &door->Timings);
     return onvif_out_ok(out);
 }
 

@@ -176,9 +176,7 @@ void w_metadata(ONVIF_OUT* o, const onvif_MetadataConfiguration* c)
     w_multicast(o, &c->Multicast);
     onvif_out_printf(o, "<tt:SessionTimeout>PT%dS</tt:SessionTimeout>", c->SessionTimeout);
     if (c->AnalyticsEngineConfigurationFlag) {
-        onvif_out_printf(o, "<tt:AnalyticsEngineConfiguration>");
-        w_metadata_modules(o, c->AnalyticsEngineConfiguration);
-        onvif_out_printf(o, "</tt:AnalyticsEngineConfiguration>");
+        onvif_out_wrap(o, "tt:AnalyticsEngineConfiguration", w_metadata_modules, c->AnalyticsEngineConfiguration);
     }
 }
 
@@ -253,9 +251,7 @@ void w_osd(ONVIF_OUT* o, const onvif_OSDConfiguration* c)
     }
     onvif_out_printf(o, "</tt:Position>");
     if (c->TextStringFlag) {
-        onvif_out_printf(o, "<tt:TextString>");
-        w_osd_text(o, &c->TextString);
-        onvif_out_printf(o, "</tt:TextString>");
+        onvif_out_wrap(o, "tt:TextString", w_osd_text, &c->TextString);
     }
     if (c->ImageFlag) {
         onvif_out_printf(o, "<tt:Image>");

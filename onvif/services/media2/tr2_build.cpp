@@ -172,9 +172,7 @@ void w_config_refs(ONVIF_OUT* o, int count, const onvif_ConfigurationRef* refs)
         return;
     }
     for (int i = 0; i < count; i++) {
-        onvif_out_printf(o, "<tr2:Configuration>");
-        w_config_ref(o, &refs[i]);
-        onvif_out_printf(o, "</tr2:Configuration>");
+        onvif_out_wrap(o, "tr2:Configuration", w_config_ref, &refs[i]);
     }
 }
 

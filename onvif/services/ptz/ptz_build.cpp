@@ -136,9 +136,7 @@ int build_PTZConfiguration_xml(ONVIF_OUT* out, const onvif_PTZConfiguration* cfg
         onvif_out_printf(out, "</tt:XRange></tt:Range></tt:ZoomLimits>");
     }
     if (cfg->ExtensionFlag) {
-        onvif_out_printf(out, "<tt:Extension>");
-        build_PTZConfigurationExtension_xml(out, &cfg->Extension);
-        onvif_out_printf(out, "</tt:Extension>");
+        onvif_out_wrap(out, "tt:Extension", build_PTZConfigurationExtension_xml, &cfg->Extension);
     }
     return out->overflow ? 0 : 1;
 }
@@ -166,9 +164,7 @@ int build_PTZPresetTourStatus_xml(ONVIF_OUT* out, const onvif_PTZPresetTourStatu
     onvif_out_printf(out, "<tt:Status><tt:State>%s</tt:State>",
         onvif_PTZPresetTourStateToString(status->State));
     if (status->CurrentTourSpotFlag) {
-        onvif_out_printf(out, "<tt:CurrentTourSpot>");
-        build_PTZPresetTourSpot_xml(out, &status->CurrentTourSpot);
-        onvif_out_printf(out, "</tt:CurrentTourSpot>");
+        onvif_out_wrap(out, "tt:CurrentTourSpot", build_PTZPresetTourSpot_xml, &status->CurrentTourSpot);
     }
     return onvif_out_printf(out, "</tt:Status>");
 }
@@ -196,9 +192,7 @@ int build_PresetTour_xml(ONVIF_OUT* out, const onvif_PresetTour* tour)
     onvif_out_printf(out, "</tt:StartingCondition>");
 
     for (const _PTZPresetTourSpotList* n = tour->TourSpot; n != nullptr; n = n->next) {
-        onvif_out_printf(out, "<tt:TourSpot>");
-        build_PTZPresetTourSpot_xml(out, &n->PTZPresetTourSpot);
-        onvif_out_printf(out, "</tt:TourSpot>");
+        onvif_out_wrap(out, "tt:TourSpot", build_PTZPresetTourSpot_xml, &n->PTZPresetTourSpot);
     }
     return out->overflow ? 0 : 1;
 }

@@ -22,17 +22,13 @@ void b_token(ONVIF_OUT* o, const trv_GetReceiver_REQ* r)
 
 void b_create(ONVIF_OUT* o, const trv_CreateReceiver_REQ* r)
 {
-    onvif_out_printf(o, "<trv:Configuration>");
-    w_configuration(o, &r->Configuration);
-    onvif_out_printf(o, "</trv:Configuration>");
+    onvif_out_wrap(o, "trv:Configuration", w_configuration, &r->Configuration);
 }
 
 void b_configure(ONVIF_OUT* o, const trv_ConfigureReceiver_REQ* r)
 {
     onvif_out_elem(o, "trv:ReceiverToken", r->ReceiverToken);
-    onvif_out_printf(o, "<trv:Configuration>");
-    w_configuration(o, &r->Configuration);
-    onvif_out_printf(o, "</trv:Configuration>");
+    onvif_out_wrap(o, "trv:Configuration", w_configuration, &r->Configuration);
 }
 
 void b_mode(ONVIF_OUT* o, const trv_SetReceiverMode_REQ* r)

@@ -68,9 +68,7 @@ void w_job_configuration(ONVIF_OUT* o, const onvif_RecordingJobConfiguration* c)
     onvif_out_elem_int(o, "tt:Priority", c->Priority);
     int sources = onvif_out_count("recording job sources", int(c->SourceCount), 5);
     for (int i = 0; i < sources; i++) {
-        onvif_out_printf(o, "<tt:Source>");
-        w_job_source(o, &c->Source[i]);
-        onvif_out_printf(o, "</tt:Source>");
+        onvif_out_wrap(o, "tt:Source", w_job_source, &c->Source[i]);
     }
 }
 
@@ -89,9 +87,7 @@ void w_storage_path(ONVIF_OUT* o, const onvif_StorageReferencePath* p)
 // Operation bodies: the children of each operation element.
 void b_create_recording(ONVIF_OUT* o, const trc_CreateRecording_REQ* r)
 {
-    onvif_out_printf(o, "<trc:RecordingConfiguration>");
-    w_recording_configuration(o, &r->RecordingConfiguration);
-    onvif_out_printf(o, "</trc:RecordingConfiguration>");
+    onvif_out_wrap(o, "trc:RecordingConfiguration", w_recording_configuration, &r->RecordingConfiguration);
 }
 
 void b_recording_token(ONVIF_OUT* o, const trc_DeleteRecording_REQ* r)
@@ -102,17 +98,13 @@ void b_recording_token(ONVIF_OUT* o, const trc_DeleteRecording_REQ* r)
 void b_set_recording_configuration(ONVIF_OUT* o, const trc_SetRecordingConfiguration_REQ* r)
 {
     onvif_out_elem(o, "trc:RecordingToken", r->RecordingToken);
-    onvif_out_printf(o, "<trc:RecordingConfiguration>");
-    w_recording_configuration(o, &r->RecordingConfiguration);
-    onvif_out_printf(o, "</trc:RecordingConfiguration>");
+    onvif_out_wrap(o, "trc:RecordingConfiguration", w_recording_configuration, &r->RecordingConfiguration);
 }
 
 void b_create_track(ONVIF_OUT* o, const trc_CreateTrack_REQ* r)
 {
     onvif_out_elem(o, "trc:RecordingToken", r->RecordingToken);
-    onvif_out_printf(o, "<trc:TrackConfiguration>");
-    w_track_configuration(o, &r->TrackConfiguration);
-    onvif_out_printf(o, "</trc:TrackConfiguration>");
+    onvif_out_wrap(o, "trc:TrackConfiguration", w_track_configuration, &r->TrackConfiguration);
 }
 
 void b_track_token(ONVIF_OUT* o, const trc_DeleteTrack_REQ* r)
@@ -125,16 +117,12 @@ void b_set_track_configuration(ONVIF_OUT* o, const trc_SetTrackConfiguration_REQ
 {
     onvif_out_elem(o, "trc:RecordingToken", r->RecordingToken);
     onvif_out_elem(o, "trc:TrackToken", r->TrackToken);
-    onvif_out_printf(o, "<trc:TrackConfiguration>");
-    w_track_configuration(o, &r->TrackConfiguration);
-    onvif_out_printf(o, "</trc:TrackConfiguration>");
+    onvif_out_wrap(o, "trc:TrackConfiguration", w_track_configuration, &r->TrackConfiguration);
 }
 
 void b_create_job(ONVIF_OUT* o, const trc_CreateRecordingJob_REQ* r)
 {
-    onvif_out_printf(o, "<trc:JobConfiguration>");
-    w_job_configuration(o, &r->JobConfiguration);
-    onvif_out_printf(o, "</trc:JobConfiguration>");
+    onvif_out_wrap(o, "trc:JobConfiguration", w_job_configuration, &r->JobConfiguration);
 }
 
 void b_job_token(ONVIF_OUT* o, const trc_DeleteRecordingJob_REQ* r)
@@ -145,9 +133,7 @@ void b_job_token(ONVIF_OUT* o, const trc_DeleteRecordingJob_REQ* r)
 void b_set_job_configuration(ONVIF_OUT* o, const trc_SetRecordingJobConfiguration_REQ* r)
 {
     onvif_out_elem(o, "trc:JobToken", r->JobToken);
-    onvif_out_printf(o, "<trc:JobConfiguration>");
-    w_job_configuration(o, &r->JobConfiguration);
-    onvif_out_printf(o, "</trc:JobConfiguration>");
+    onvif_out_wrap(o, "trc:JobConfiguration", w_job_configuration, &r->JobConfiguration);
 }
 
 void b_set_job_mode(ONVIF_OUT* o, const trc_SetRecordingJobMode_REQ* r)
@@ -162,13 +148,9 @@ void b_export(ONVIF_OUT* o, const trc_ExportRecordedData_REQ* r)
         onvif_out_elem_utc(o, "trc:StartPoint", r->StartPoint);
     if (r->EndPoint != 0)
         onvif_out_elem_utc(o, "trc:EndPoint", r->EndPoint);
-    onvif_out_printf(o, "<trc:SearchScope>");
-    trc_out_search_scope(o, &r->SearchScope);
-    onvif_out_printf(o, "</trc:SearchScope>");
+    onvif_out_wrap(o, "trc:SearchScope", trc_out_search_scope, &r->SearchScope);
     onvif_out_elem(o, "trc:FileFormat", r->FileFormat);
-    onvif_out_printf(o, "<trc:StorageDestination>");
-    w_storage_path(o, &r->StorageDestination);
-    onvif_out_printf(o, "</trc:StorageDestination>");
+    onvif_out_wrap(o, "trc:StorageDestination", w_storage_path, &r->StorageDestination);
 }
 
 void b_operation_token(ONVIF_OUT* o, const trc_StopExportRecordedData_REQ* r)

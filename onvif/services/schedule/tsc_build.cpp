@@ -18,9 +18,7 @@ int build_SpecialDaysSchedule_xml(ONVIF_OUT* out, const onvif_SpecialDaysSchedul
     onvif_out_elem(out, "tsc:GroupToken", days->GroupToken);
     int n = onvif_out_count("SpecialDays time ranges", days->TimeRangeCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tsc:TimeRange>");
-        build_TimePeriod_xml(out, &days->TimeRange[i]);
-        onvif_out_printf(out, "</tsc:TimeRange>");
+        onvif_out_wrap(out, "tsc:TimeRange", build_TimePeriod_xml, &days->TimeRange[i]);
     }
     return onvif_out_ok(out);
 }
@@ -33,9 +31,7 @@ int build_Schedule_xml(ONVIF_OUT* out, const onvif_Schedule* schedule)
     onvif_out_elem(out, "tsc:Standard", schedule->Standard);
     int n = onvif_out_count("Schedule special days", schedule->SpecialDaysCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tsc:SpecialDays>");
-        build_SpecialDaysSchedule_xml(out, &schedule->SpecialDays[i]);
-        onvif_out_printf(out, "</tsc:SpecialDays>");
+        onvif_out_wrap(out, "tsc:SpecialDays", build_SpecialDaysSchedule_xml, &schedule->SpecialDays[i]);
     }
     return onvif_out_ok(out);
 }

@@ -9,9 +9,7 @@ namespace {
 
 void scope(ONVIF_OUT* o, const onvif_SearchScope* s)
 {
-    onvif_out_printf(o, "<tse:Scope>");
-    trc_out_search_scope(o, s);
-    onvif_out_printf(o, "</tse:Scope>");
+    onvif_out_wrap(o, "tse:Scope", trc_out_search_scope, s);
 }
 
 // The window of the event, metadata and PTZ position searches: StartPoint
@@ -86,9 +84,7 @@ void b_find_ptz(ONVIF_OUT* o, const tse_FindPTZPosition_REQ* r)
 {
     window(o, r);
     scope(o, &r->Scope);
-    onvif_out_printf(o, "<tse:SearchFilter>");
-    trc_out_ptz_position_filter(o, &r->SearchFilter);
-    onvif_out_printf(o, "</tse:SearchFilter>");
+    onvif_out_wrap(o, "tse:SearchFilter", trc_out_ptz_position_filter, &r->SearchFilter);
     tail(o, r);
 }
 

@@ -76,9 +76,7 @@ int build_RadiometryGlobalParameters_xml(ONVIF_OUT* out, const onvif_RadiometryG
 int build_RadiometryConfiguration_xml(ONVIF_OUT* out, const onvif_RadiometryConfiguration* cfg)
 {
     if (cfg->RadiometryGlobalParametersFlag) {
-        onvif_out_printf(out, "<tth:RadiometryGlobalParameters>");
-        build_RadiometryGlobalParameters_xml(out, &cfg->RadiometryGlobalParameters);
-        onvif_out_printf(out, "</tth:RadiometryGlobalParameters>");
+        onvif_out_wrap(out, "tth:RadiometryGlobalParameters", build_RadiometryGlobalParameters_xml, &cfg->RadiometryGlobalParameters);
     }
     return onvif_out_ok(out);
 }
