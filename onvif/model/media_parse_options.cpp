@@ -4,6 +4,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 
 #include <cstring>
 
@@ -208,8 +209,7 @@ int parse_VideoSourceConfigurationOptions(XMLN* node, onvif_VideoSourceConfigura
         opt->MaximumNumberOfProfiles = atoi(max);
         opt->MaximumNumberOfProfilesFlag = 1;
     }
-    if (XMLN* b = xml_node_soap_get(node, "BoundsRange"))
-        parse_IntRectangleRange(b, &opt->BoundsRange);
+    onvif_child_into(node, "BoundsRange", parse_IntRectangleRange, &opt->BoundsRange);
     walk_texts_keep_first(node, "VideoSourceTokensAvailable", opt->VideoSourceTokensAvailable,
         &opt->sizeVideoSourceTokensAvailable);
     if (XMLN* ext = xml_node_soap_get(node, "Extension")) {
@@ -228,10 +228,8 @@ int parse_VideoSourceConfigurationOptions(XMLN* node, onvif_VideoSourceConfigura
 int parse_AudioEncoderConfigurationOption(XMLN* node, onvif_AudioEncoderConfigurationOption* opt)
 {
     VX_CHILD_ENUM(node, "Encoding", opt->Encoding, AudioEncoding);
-    if (XMLN* c = xml_node_soap_get(node, "BitrateList"))
-        parse_IntList(c, &opt->BitrateList);
-    if (XMLN* c = xml_node_soap_get(node, "SampleRateList"))
-        parse_IntList(c, &opt->SampleRateList);
+    onvif_child_into(node, "BitrateList", parse_IntList, &opt->BitrateList);
+    onvif_child_into(node, "SampleRateList", parse_IntList, &opt->SampleRateList);
     return 1;
 }
 
@@ -267,10 +265,8 @@ int parse_AudioDecoderConfiguration(XMLN* node, onvif_AudioDecoderConfiguration*
 
 int parse_AACDecOptions(XMLN* node, onvif_AACDecOptions* opt)
 {
-    if (XMLN* c = xml_node_soap_get(node, "Bitrate"))
-        parse_IntList(c, &opt->Bitrate);
-    if (XMLN* c = xml_node_soap_get(node, "SampleRateRange"))
-        parse_IntList(c, &opt->SampleRateRange);
+    onvif_child_into(node, "Bitrate", parse_IntList, &opt->Bitrate);
+    onvif_child_into(node, "SampleRateRange", parse_IntList, &opt->SampleRateRange);
     return 1;
 }
 
@@ -315,8 +311,7 @@ int parse_VideoSourceMode(XMLN* node, onvif_VideoSourceMode* mode)
         mode->Enabled = parse_Bool(t) ? 1 : 0;
     if (const char* t = onvif_child_text(node, "Reboot"))
         mode->Reboot = parse_Bool(t) ? 1 : 0;
-    if (XMLN* r = xml_node_soap_get(node, "MaxResolution"))
-        parse_VideoResolution(r, &mode->MaxResolution);
+    onvif_child_into(node, "MaxResolution", parse_VideoResolution, &mode->MaxResolution);
     return 1;
 }
 
@@ -577,8 +572,7 @@ int parse_MetadataConfigurationOptions(XMLN* node, onvif_MetadataConfigurationOp
 {
     if (const char* t = xml_attr_get(node, "GeoLocation"))
         opt->GeoLocation = parse_Bool(t) ? 1 : 0;
-    if (XMLN* c = xml_node_soap_get(node, "PTZStatusFilterOptions"))
-        parse_PTZStatusFilterOptions(c, &opt->PTZStatusFilterOptions);
+    onvif_child_into(node, "PTZStatusFilterOptions", parse_PTZStatusFilterOptions, &opt->PTZStatusFilterOptions);
     if (XMLN* c = xml_node_soap_get(node, "Extension")) {
         parse_MetadataConfigurationOptionsExtension(c, &opt->Extension);
         opt->ExtensionFlag = 1;

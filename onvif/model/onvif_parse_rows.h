@@ -46,6 +46,15 @@ int onvif_read_child(XMLN* response, void* res, const ONVIF_CHILD_ROW& row);
 // one); an element whose node cannot be had is skipped. Always 1.
 int onvif_read_run(XMLN* response, void* res, const ONVIF_RUN_ROW& row);
 
+// The child reading inside an element parser: the first child of parent named
+// element, when there is one, read by read(child, dst) (its result is not kept).
+template <typename Read, typename Dst> void onvif_child_into(XMLN* parent, const char* element, Read read, Dst dst)
+{
+    XMLN* child = xml_node_soap_get(parent, element);
+    if (child != nullptr)
+        read(child, dst);
+}
+
 namespace onvif_rows_detail {
 
 template <typename T> struct arg_of;

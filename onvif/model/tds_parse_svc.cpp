@@ -3,6 +3,7 @@
 #include "onvif/model/tds_parse_svc.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 
 #include <cstring>
 
@@ -25,9 +26,7 @@ template <class Caps, class Parse> int service_entry(XMLN* service, Caps* caps, 
     XMLN* inner = xml_node_soap_get(xml_node_soap_get(service, "Capabilities"), "Capabilities");
     if (inner != nullptr)
         parse_caps(inner, caps);
-    XMLN* version = xml_node_soap_get(service, "Version");
-    if (version != nullptr)
-        parse_Version(version, &caps->Version);
+    onvif_child_into(service, "Version", parse_Version, &caps->Version);
     return 1;
 }
 

@@ -55,9 +55,7 @@ int parse_AccessPointInfo(XMLN* node, onvif_AccessPointInfo* info)
     VX_CHILD_TEXT_FLAG(node, "AreaTo", info->AreaTo, info->AreaToFlag);
     VX_CHILD_TEXT_FLAG(node, "EntityType", info->EntityType, info->EntityTypeFlag);
     VX_CHILD_TEXT(node, "Entity", info->Entity);
-    XMLN* caps = xml_node_soap_get(node, "Capabilities");
-    if (caps != nullptr)
-        parse_AccessPointCapabilities(caps, &info->Capabilities);
+    onvif_child_into(node, "Capabilities", parse_AccessPointCapabilities, &info->Capabilities);
     return 1;
 }
 

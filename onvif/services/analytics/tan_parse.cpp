@@ -25,9 +25,7 @@ int item_lists(XMLN* node, const char* name, onvif_ItemListDescription* items)
 void parse_description_body(XMLN* node, onvif_ConfigDescription* desc)
 {
     VX_ATTR_TEXT(node, "Name", desc->Name);
-    XMLN* params = xml_node_soap_get(node, "Parameters");
-    if (params)
-        parse_ItemListDescription(params, &desc->Parameters);
+    onvif_child_into(node, "Parameters", parse_ItemListDescription, &desc->Parameters);
     VX_FOR_RUN(msg, node, "Messages")
     {
         _ConfigDescription_MessageList* item = onvif_add_ConfigDescription_Message(&desc->Messages);

@@ -43,9 +43,7 @@ int parse_CredentialIdentifierType(XMLN* node, onvif_CredentialIdentifierType* t
 
 int parse_CredentialIdentifier(XMLN* node, onvif_CredentialIdentifier* id)
 {
-    XMLN* type = xml_node_soap_get(node, "Type");
-    if (type != nullptr)
-        parse_CredentialIdentifierType(type, &id->Type);
+    onvif_child_into(node, "Type", parse_CredentialIdentifierType, &id->Type);
     VX_CHILD_BOOL(node, "ExemptedFromAuthentication", id->ExemptedFromAuthentication);
     VX_CHILD_TEXT(node, "Value", id->Value);
     return 1;

@@ -180,9 +180,7 @@ int parse_tds_GetRelayOutputs(XMLN* node, tds_GetRelayOutputs_RES* res)
         if (item == nullptr)
             continue;
         VX_ATTR_TEXT(r, "token", item->RelayOutput.token);
-        XMLN* props = xml_node_soap_get(r, "Properties");
-        if (props != nullptr)
-            parse_RelayOutputSettings(props, &item->RelayOutput.Properties);
+        onvif_child_into(r, "Properties", parse_RelayOutputSettings, &item->RelayOutput.Properties);
     }
     return 1;
 }

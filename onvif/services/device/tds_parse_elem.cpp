@@ -3,6 +3,7 @@
 
 #include "base/net_addr.h"
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -93,9 +94,7 @@ int parse_Dot11Configuration(XMLN* node, onvif_Dot11Configuration* dot11)
     VX_CHILD_ENUM(node, "Mode", dot11->Mode, Dot11StationMode);
     VX_CHILD_TEXT(node, "Alias", dot11->Alias);
     VX_CHILD_INT(node, "Priority", dot11->Priority);
-    XMLN* sec = xml_node_soap_get(node, "Security");
-    if (sec != nullptr)
-        parse_Dot11SecurityConfiguration(sec, &dot11->Security);
+    onvif_child_into(node, "Security", parse_Dot11SecurityConfiguration, &dot11->Security);
     return 1;
 }
 
@@ -386,9 +385,7 @@ int parse_StorageConfigurationData(XMLN* node, onvif_StorageConfigurationData* d
 int parse_StorageConfiguration(XMLN* node, onvif_StorageConfiguration* cfg)
 {
     VX_ATTR_TEXT(node, "token", cfg->token);
-    XMLN* data = xml_node_soap_get(node, "Data");
-    if (data != nullptr)
-        parse_StorageConfigurationData(data, &cfg->Data);
+    onvif_child_into(node, "Data", parse_StorageConfigurationData, &cfg->Data);
     return 1;
 }
 

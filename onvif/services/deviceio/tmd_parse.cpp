@@ -29,9 +29,7 @@ void take_serial_data(tmd_SendReceiveSerialCommand_RES* res, const char* text, i
 int parse_RelayOutput(XMLN* node, onvif_RelayOutput* relay)
 {
     VX_ATTR_TEXT(node, "token", relay->token);
-    XMLN* props = xml_node_soap_get(node, "Properties");
-    if (props)
-        parse_RelayOutputSettings(props, &relay->Properties);
+    onvif_child_into(node, "Properties", parse_RelayOutputSettings, &relay->Properties);
     return 1;
 }
 

@@ -53,9 +53,7 @@ int parse_DoorInfo(XMLN* node, onvif_DoorInfo* info)
     VX_ATTR_TEXT(node, "token", info->token);
     VX_CHILD_TEXT(node, "Name", info->Name);
     VX_CHILD_TEXT_FLAG(node, "Description", info->Description, info->DescriptionFlag);
-    XMLN* caps = xml_node_soap_get(node, "Capabilities");
-    if (caps != nullptr)
-        parse_DoorCapabilities(caps, &info->Capabilities);
+    onvif_child_into(node, "Capabilities", parse_DoorCapabilities, &info->Capabilities);
     return 1;
 }
 
@@ -78,9 +76,7 @@ int parse_Door(XMLN* node, onvif_Door* door)
 {
     parse_DoorInfo(node, &door->DoorInfo);
     VX_CHILD_TEXT(node, "DoorType", door->DoorType);
-    XMLN* timings = xml_node_soap_get(node, "Timings");
-    if (timings != nullptr)
-        parse_Timings(timings, &door->Timings);
+    onvif_child_into(node, "Timings", parse_Timings, &door->Timings);
     return 1;
 }
 

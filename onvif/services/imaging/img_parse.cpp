@@ -156,27 +156,21 @@ int parse_ImagingStatus(XMLN* node, onvif_ImagingStatus* status)
 
 int parse_AbsoluteFocusOptions(XMLN* node, onvif_AbsoluteFocusOptions* o)
 {
-    XMLN* n = xml_node_soap_get(node, "Position");
-    if (n)
-        parse_FloatRange(n, &o->Position);
+    onvif_child_into(node, "Position", parse_FloatRange, &o->Position);
     VX_RANGE(node, "Speed", o->Speed, o->SpeedFlag);
     return 1;
 }
 
 int parse_RelativeFocusOptions20(XMLN* node, onvif_RelativeFocusOptions20* o)
 {
-    XMLN* n = xml_node_soap_get(node, "Distance");
-    if (n)
-        parse_FloatRange(n, &o->Distance);
+    onvif_child_into(node, "Distance", parse_FloatRange, &o->Distance);
     VX_RANGE(node, "Speed", o->Speed, o->SpeedFlag);
     return 1;
 }
 
 int parse_ContinuousFocusOptions(XMLN* node, onvif_ContinuousFocusOptions* o)
 {
-    XMLN* n = xml_node_soap_get(node, "Speed");
-    if (n)
-        parse_FloatRange(n, &o->Speed);
+    onvif_child_into(node, "Speed", parse_FloatRange, &o->Speed);
     return 1;
 }
 

@@ -99,8 +99,7 @@ int parse_trt_GetAudioSources(XMLN* p_node, trt_GetAudioSources_RES* p_res)
 
 int parse_trt_CreateProfile(XMLN* p_node, trt_CreateProfile_RES* p_res)
 {
-    if (XMLN* p = xml_node_soap_get(p_node, "Profile"))
-        read_profile(p, &p_res->Profile);
+    onvif_child_into(p_node, "Profile", read_profile, &p_res->Profile);
     return 1;
 }
 
@@ -215,15 +214,13 @@ int parse_trt_GetAudioOutputs(XMLN* p_node, trt_GetAudioOutputs_RES* p_res)
 
 int parse_trt_GetAudioOutputConfigurationOptions(XMLN* p_node, trt_GetAudioOutputConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_AudioOutputConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_AudioOutputConfigurationOptions, &p_res->Options);
     return 1;
 }
 
 int parse_trt_GetAudioDecoderConfigurationOptions(XMLN* p_node, trt_GetAudioDecoderConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_AudioDecoderConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_AudioDecoderConfigurationOptions, &p_res->Options);
     return 1;
 }
 
@@ -239,15 +236,13 @@ int parse_trt_GetOSDs(XMLN* p_node, trt_GetOSDs_RES* p_res)
 
 int parse_trt_GetOSD(XMLN* p_node, trt_GetOSD_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "OSD"))
-        parse_OSDConfiguration(o, &p_res->OSD);
+    onvif_child_into(p_node, "OSD", parse_OSDConfiguration, &p_res->OSD);
     return 1;
 }
 
 int parse_trt_GetOSDOptions(XMLN* p_node, trt_GetOSDOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "OSDOptions"))
-        parse_OSDOptions(o, &p_res->OSDOptions);
+    onvif_child_into(p_node, "OSDOptions", parse_OSDOptions, &p_res->OSDOptions);
     return 1;
 }
 
@@ -255,7 +250,6 @@ ONVIF_CHILD_PARSER(trt, CreateOSD, "OSDToken", ONVIF_INTO_TEXT(OSDToken))
 
 int parse_trt_GetMetadataConfigurationOptions(XMLN* p_node, trt_GetMetadataConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_MetadataConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_MetadataConfigurationOptions, &p_res->Options);
     return 1;
 }

@@ -52,8 +52,7 @@ int parse_VideoEncoder2Configuration(XMLN* node, onvif_VideoEncoder2Configuratio
     VX_CHILD_INT(node, "UseCount", cfg->UseCount);
     VX_ATTR_TEXT(node, "token", cfg->token);
     VX_CHILD_TEXT(node, "Encoding", cfg->Encoding);
-    if (XMLN* r = xml_node_soap_get(node, "Resolution"))
-        parse_VideoResolution(r, &cfg->Resolution);
+    onvif_child_into(node, "Resolution", parse_VideoResolution, &cfg->Resolution);
     XMLN* c;
     if ((c = xml_node_soap_get(node, "RateControl")) != nullptr) {
         parse_VideoRateControl2(c, &cfg->RateControl);
@@ -77,8 +76,7 @@ int parse_VideoEncoder2Configuration(XMLN* node, onvif_VideoEncoder2Configuratio
 int parse_VideoEncoder2ConfigurationOptions(XMLN* node, onvif_VideoEncoder2ConfigurationOptions* opt)
 {
     VX_CHILD_TEXT(node, "Encoding", opt->Encoding);
-    if (XMLN* q = xml_node_soap_get(node, "QualityRange"))
-        parse_FloatRange(q, &opt->QualityRange);
+    onvif_child_into(node, "QualityRange", parse_FloatRange, &opt->QualityRange);
     int n = 0;
     VX_FOR_RUN(r, node, "ResolutionsAvailable")
     {
@@ -88,8 +86,7 @@ int parse_VideoEncoder2ConfigurationOptions(XMLN* node, onvif_VideoEncoder2Confi
         VX_CHILD_INT(r, "Height", opt->ResolutionsAvailable[n].Height);
         n++;
     }
-    if (XMLN* b = xml_node_soap_get(node, "BitrateRange"))
-        parse_IntRange(b, &opt->BitrateRange);
+    onvif_child_into(node, "BitrateRange", parse_IntRange, &opt->BitrateRange);
     VX_ATTR_TEXT_FLAG(node, "GovLengthRange", opt->GovLengthRange, opt->GovLengthRangeFlag);
     VX_ATTR_INT_FLAG(node, "MaxAnchorFrameDistance", opt->MaxAnchorFrameDistance, opt->MaxAnchorFrameDistanceFlag);
     VX_ATTR_TEXT_FLAG(node, "FrameRatesSupported", opt->FrameRatesSupported, opt->FrameRatesSupportedFlag);
@@ -104,10 +101,8 @@ int parse_VideoEncoder2ConfigurationOptions(XMLN* node, onvif_VideoEncoder2Confi
 int parse_AudioEncoder2ConfigurationOptions(XMLN* node, onvif_AudioEncoder2ConfigurationOptions* opt)
 {
     VX_CHILD_TEXT(node, "Encoding", opt->Encoding);
-    if (XMLN* c = xml_node_soap_get(node, "BitrateList"))
-        parse_IntList(c, &opt->BitrateList);
-    if (XMLN* c = xml_node_soap_get(node, "SampleRateList"))
-        parse_IntList(c, &opt->SampleRateList);
+    onvif_child_into(node, "BitrateList", parse_IntList, &opt->BitrateList);
+    onvif_child_into(node, "SampleRateList", parse_IntList, &opt->SampleRateList);
     return 1;
 }
 
@@ -171,8 +166,7 @@ int parse_ConfigurationSet(XMLN* node, onvif_ConfigurationSet* set)
 int parse_MediaProfile(XMLN* node, onvif_MediaProfile* profile)
 {
     VX_CHILD_TEXT(node, "Name", profile->Name);
-    if (XMLN* c = xml_node_soap_get(node, "Configurations"))
-        parse_ConfigurationSet(c, &profile->Configurations);
+    onvif_child_into(node, "Configurations", parse_ConfigurationSet, &profile->Configurations);
     return 1;
 }
 
@@ -196,8 +190,7 @@ int parse_Polygon(XMLN* node, onvif_Polygon* polygon)
 int parse_Mask(XMLN* node, onvif_Mask* mask)
 {
     VX_CHILD_TEXT(node, "ConfigurationToken", mask->ConfigurationToken);
-    if (XMLN* p = xml_node_soap_get(node, "Polygon"))
-        parse_Polygon(p, &mask->Polygon);
+    onvif_child_into(node, "Polygon", parse_Polygon, &mask->Polygon);
     VX_CHILD_TEXT(node, "Type", mask->Type);
     if (XMLN* c = xml_node_soap_get(node, "Color")) {
         parse_Color(c, &mask->Color);
@@ -219,8 +212,7 @@ int parse_MaskOptions(XMLN* node, onvif_MaskOptions* opt)
             break;
         onvif_copy_text(opt->Types[opt->sizeTypes++], int(sizeof(opt->Types[0])), t->data);
     }
-    if (XMLN* c = xml_node_soap_get(node, "Color"))
-        parse_ColorOptions(c, &opt->Color);
+    onvif_child_into(node, "Color", parse_ColorOptions, &opt->Color);
     VX_ATTR_BOOL(node, "RectangleOnly", opt->RectangleOnly);
     VX_ATTR_BOOL(node, "SingleColorOnly", opt->SingleColorOnly);
     return 1;
@@ -313,22 +305,19 @@ int parse_tr2_GetVideoSourceConfigurationOptions(XMLN* p_node, tr2_GetVideoSourc
 
 int parse_tr2_GetMetadataConfigurationOptions(XMLN* p_node, tr2_GetMetadataConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_MetadataConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_MetadataConfigurationOptions, &p_res->Options);
     return 1;
 }
 
 int parse_tr2_GetVideoEncoderInstances(XMLN* p_node, tr2_GetVideoEncoderInstances_RES* p_res)
 {
-    if (XMLN* i = xml_node_soap_get(p_node, "Info"))
-        parse_EncoderInstanceInfo(i, &p_res->Info);
+    onvif_child_into(p_node, "Info", parse_EncoderInstanceInfo, &p_res->Info);
     return 1;
 }
 
 int parse_tr2_GetAudioOutputConfigurationOptions(XMLN* p_node, tr2_GetAudioOutputConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_AudioOutputConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_AudioOutputConfigurationOptions, &p_res->Options);
     return 1;
 }
 
@@ -337,8 +326,7 @@ ONVIF_CHILD_PARSER(tr2, CreateOSD, "OSDToken", ONVIF_INTO_TEXT(OSDToken))
 
 int parse_tr2_GetOSDOptions(XMLN* p_node, tr2_GetOSDOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "OSDOptions"))
-        parse_OSDOptions(o, &p_res->OSDOptions);
+    onvif_child_into(p_node, "OSDOptions", parse_OSDOptions, &p_res->OSDOptions);
     return 1;
 }
 
@@ -346,7 +334,6 @@ ONVIF_CHILD_PARSER(tr2, CreateMask, "Token", ONVIF_INTO_TEXT(Token))
 
 int parse_tr2_GetMaskOptions(XMLN* p_node, tr2_GetMaskOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_MaskOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_MaskOptions, &p_res->Options);
     return 1;
 }

@@ -26,20 +26,14 @@ int child_duration(XMLN* node, const char* name, int32_t* seconds)
 
 int parse_Space2DDescription(XMLN* node, onvif_Space2DDescription* space)
 {
-    XMLN* x = xml_node_soap_get(node, "XRange");
-    if (x)
-        parse_FloatRange(x, &space->XRange);
-    XMLN* y = xml_node_soap_get(node, "YRange");
-    if (y)
-        parse_FloatRange(y, &space->YRange);
+    onvif_child_into(node, "XRange", parse_FloatRange, &space->XRange);
+    onvif_child_into(node, "YRange", parse_FloatRange, &space->YRange);
     return 1;
 }
 
 int parse_Space1DDescription(XMLN* node, onvif_Space1DDescription* space)
 {
-    XMLN* x = xml_node_soap_get(node, "XRange");
-    if (x)
-        parse_FloatRange(x, &space->XRange);
+    onvif_child_into(node, "XRange", parse_FloatRange, &space->XRange);
     return 1;
 }
 
@@ -90,9 +84,7 @@ int parse_PTZNode(XMLN* node, onvif_PTZNode* ptz_node)
         onvif_copy_text(ptz_node->Name, int(sizeof(ptz_node->Name)), name);
         ptz_node->NameFlag = 1;
     }
-    XMLN* spaces = xml_node_soap_get(node, "SupportedPTZSpaces");
-    if (spaces)
-        parse_PTZSpaces(spaces, &ptz_node->SupportedPTZSpaces);
+    onvif_child_into(node, "SupportedPTZSpaces", parse_PTZSpaces, &ptz_node->SupportedPTZSpaces);
     VX_CHILD_INT(node, "MaximumNumberOfPresets", ptz_node->MaximumNumberOfPresets);
     VX_CHILD_BOOL(node, "HomeSupported", ptz_node->HomeSupported);
 
@@ -147,9 +139,7 @@ int parse_PTZPresetTourPresetDetail(XMLN* node, onvif_PTZPresetTourPresetDetail*
 
 int parse_PTZPresetTourSpot(XMLN* node, onvif_PTZPresetTourSpot* spot)
 {
-    XMLN* detail = xml_node_soap_get(node, "PresetDetail");
-    if (detail)
-        parse_PTZPresetTourPresetDetail(detail, &spot->PresetDetail);
+    onvif_child_into(node, "PresetDetail", parse_PTZPresetTourPresetDetail, &spot->PresetDetail);
     XMLN* speed = xml_node_soap_get(node, "Speed");
     if (speed) {
         parse_PTZSpeed(speed, &spot->Speed);
@@ -193,13 +183,9 @@ int parse_PresetTour(XMLN* node, onvif_PresetTour* tour)
 {
     VX_ATTR_TEXT(node, "token", tour->token);
     VX_CHILD_TEXT(node, "Name", tour->Name);
-    XMLN* status = xml_node_soap_get(node, "Status");
-    if (status)
-        parse_PTZPresetTourStatus(status, &tour->Status);
+    onvif_child_into(node, "Status", parse_PTZPresetTourStatus, &tour->Status);
     VX_CHILD_BOOL(node, "AutoStart", tour->AutoStart);
-    XMLN* cond = xml_node_soap_get(node, "StartingCondition");
-    if (cond)
-        parse_PTZPresetTourStartingCondition(cond, &tour->StartingCondition);
+    onvif_child_into(node, "StartingCondition", parse_PTZPresetTourStartingCondition, &tour->StartingCondition);
     VX_FOR_RUN(spot, node, "TourSpot")
     {
         _PTZPresetTourSpotList* item = onvif_add_PTZPresetTourSpot(&tour->TourSpot);
@@ -301,24 +287,16 @@ int parse_PTZPresetTourPresetDetailOptions(XMLN* node, onvif_PTZPresetTourPreset
 
 int parse_PTZPresetTourSpotOptions(XMLN* node, onvif_PTZPresetTourSpotOptions* options)
 {
-    XMLN* detail = xml_node_soap_get(node, "PresetDetail");
-    if (detail)
-        parse_PTZPresetTourPresetDetailOptions(detail, &options->PresetDetail);
-    XMLN* stay = xml_node_soap_get(node, "StayTime");
-    if (stay)
-        parse_DurationRange(stay, &options->StayTime);
+    onvif_child_into(node, "PresetDetail", parse_PTZPresetTourPresetDetailOptions, &options->PresetDetail);
+    onvif_child_into(node, "StayTime", parse_DurationRange, &options->StayTime);
     return 1;
 }
 
 int parse_PTZPresetTourOptions(XMLN* node, onvif_PTZPresetTourOptions* options)
 {
     VX_CHILD_BOOL(node, "AutoStart", options->AutoStart);
-    XMLN* cond = xml_node_soap_get(node, "StartingCondition");
-    if (cond)
-        parse_PTZPresetTourStartingConditionOptions(cond, &options->StartingCondition);
-    XMLN* spot = xml_node_soap_get(node, "TourSpot");
-    if (spot)
-        parse_PTZPresetTourSpotOptions(spot, &options->TourSpot);
+    onvif_child_into(node, "StartingCondition", parse_PTZPresetTourStartingConditionOptions, &options->StartingCondition);
+    onvif_child_into(node, "TourSpot", parse_PTZPresetTourSpotOptions, &options->TourSpot);
     return 1;
 }
 
@@ -405,12 +383,8 @@ int parse_ptz_GetConfigurationOptions(XMLN* p_node, ptz_GetConfigurationOptions_
     if (opt == nullptr)
         return 0;
     onvif_PTZConfigurationOptions* o = &p_res->PTZConfigurationOptions;
-    XMLN* spaces = xml_node_soap_get(opt, "Spaces");
-    if (spaces)
-        parse_PTZSpaces(spaces, &o->Spaces);
-    XMLN* timeout = xml_node_soap_get(opt, "PTZTimeout");
-    if (timeout)
-        parse_DurationRange(timeout, &o->PTZTimeout);
+    onvif_child_into(opt, "Spaces", parse_PTZSpaces, &o->Spaces);
+    onvif_child_into(opt, "PTZTimeout", parse_DurationRange, &o->PTZTimeout);
     XMLN* dir = xml_node_soap_get(opt, "PTControlDirection");
     if (dir) {
         parse_PTControlDirectionOptions(dir, &o->PTControlDirection);

@@ -18,18 +18,14 @@ int parse_ReceiverConfiguration(XMLN* node, onvif_ReceiverConfiguration* cfg)
 {
     VX_CHILD_ENUM(node, "Mode", cfg->Mode, ReceiverMode);
     VX_CHILD_TEXT(node, "MediaUri", cfg->MediaUri);
-    XMLN* setup = xml_node_soap_get(node, "StreamSetup");
-    if (setup)
-        parse_StreamSetup(setup, &cfg->StreamSetup);
+    onvif_child_into(node, "StreamSetup", parse_StreamSetup, &cfg->StreamSetup);
     return 1;
 }
 
 int parse_Receiver(XMLN* node, onvif_Receiver* receiver)
 {
     VX_CHILD_TEXT(node, "Token", receiver->Token);
-    XMLN* cfg = xml_node_soap_get(node, "Configuration");
-    if (cfg)
-        parse_ReceiverConfiguration(cfg, &receiver->Configuration);
+    onvif_child_into(node, "Configuration", parse_ReceiverConfiguration, &receiver->Configuration);
     return 1;
 }
 

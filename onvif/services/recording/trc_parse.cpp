@@ -67,9 +67,7 @@ int parse_RecordingTargetConfiguration(XMLN* node, onvif_RecordingTargetConfigur
 
 int parse_RecordingConfiguration(XMLN* node, onvif_RecordingConfiguration* cfg)
 {
-    XMLN* source = xml_node_soap_get(node, "Source");
-    if (source)
-        parse_RecordingSourceInformation(source, &cfg->Source);
+    onvif_child_into(node, "Source", parse_RecordingSourceInformation, &cfg->Source);
     VX_CHILD_TEXT(node, "Content", cfg->Content);
     duration_flag(node, "MaximumRetentionTime", &cfg->MaximumRetentionTime,
         [&](int v) { cfg->MaximumRetentionTimeFlag = v; });
@@ -91,18 +89,14 @@ int parse_TrackConfiguration(XMLN* node, onvif_TrackConfiguration* cfg)
 int parse_Track(XMLN* node, onvif_Track* track)
 {
     VX_CHILD_TEXT(node, "TrackToken", track->TrackToken);
-    XMLN* cfg = xml_node_soap_get(node, "Configuration");
-    if (cfg)
-        parse_TrackConfiguration(cfg, &track->Configuration);
+    onvif_child_into(node, "Configuration", parse_TrackConfiguration, &track->Configuration);
     return 1;
 }
 
 int parse_Recording(XMLN* node, onvif_Recording* recording)
 {
     VX_CHILD_TEXT(node, "RecordingToken", recording->RecordingToken);
-    XMLN* cfg = xml_node_soap_get(node, "Configuration");
-    if (cfg)
-        parse_RecordingConfiguration(cfg, &recording->Configuration);
+    onvif_child_into(node, "Configuration", parse_RecordingConfiguration, &recording->Configuration);
     XMLN* tracks = xml_node_soap_get(node, "Tracks");
     VX_FOR_RUN(t, tracks, "Track")
     {
@@ -164,9 +158,7 @@ int parse_RecordingJobConfiguration(XMLN* node, onvif_RecordingJobConfiguration*
 int parse_RecordingJobItem(XMLN* node, onvif_RecordingJob* job)
 {
     VX_CHILD_TEXT(node, "JobToken", job->JobToken);
-    XMLN* cfg = xml_node_soap_get(node, "JobConfiguration");
-    if (cfg)
-        parse_RecordingJobConfiguration(cfg, &job->JobConfiguration);
+    onvif_child_into(node, "JobConfiguration", parse_RecordingJobConfiguration, &job->JobConfiguration);
     return 1;
 }
 
@@ -181,9 +173,7 @@ int parse_RecordingJobStateTrack(XMLN* node, onvif_RecordingJobStateTrack* track
 
 int parse_RecordingJobStateSource(XMLN* node, onvif_RecordingJobStateSource* source)
 {
-    XMLN* token = xml_node_soap_get(node, "SourceToken");
-    if (token)
-        parse_SourceReference(token, &source->SourceToken);
+    onvif_child_into(node, "SourceToken", parse_SourceReference, &source->SourceToken);
     VX_CHILD_TEXT(node, "State", source->State);
     XMLN* tracks = xml_node_soap_get(node, "Tracks");
     if (tracks) {
@@ -230,12 +220,8 @@ int parse_TrackOptions(XMLN* node, onvif_TrackOptions* options)
 
 int parse_RecordingOptions(XMLN* node, onvif_RecordingOptions* options)
 {
-    XMLN* job = xml_node_soap_get(node, "Job");
-    if (job)
-        parse_JobOptions(job, &options->Job);
-    XMLN* track = xml_node_soap_get(node, "Track");
-    if (track)
-        parse_TrackOptions(track, &options->Track);
+    onvif_child_into(node, "Job", parse_JobOptions, &options->Job);
+    onvif_child_into(node, "Track", parse_TrackOptions, &options->Track);
     return 1;
 }
 
@@ -270,9 +256,7 @@ ONVIF_CHILD_PARSER(trc, GetTrackConfiguration, "TrackConfiguration", ONVIF_INTO_
 int parse_trc_CreateRecordingJob(XMLN* p_node, trc_CreateRecordingJob_RES* p_res)
 {
     VX_CHILD_TEXT(p_node, "JobToken", p_res->JobToken);
-    XMLN* cfg = xml_node_soap_get(p_node, "JobConfiguration");
-    if (cfg)
-        parse_RecordingJobConfiguration(cfg, &p_res->JobConfiguration);
+    onvif_child_into(p_node, "JobConfiguration", parse_RecordingJobConfiguration, &p_res->JobConfiguration);
     return 1;
 }
 
@@ -303,9 +287,7 @@ int parse_trc_ExportRecordedData(XMLN* p_node, trc_ExportRecordedData_RES* p_res
 int parse_trc_GetExportRecordedDataState(XMLN* p_node, trc_GetExportRecordedDataState_RES* p_res)
 {
     VX_CHILD_FLOAT(p_node, "Progress", p_res->Progress);
-    XMLN* files = xml_node_soap_get(p_node, "FileProgressStatus");
-    if (files)
-        parse_ArrayOfFileProgress(files, &p_res->FileProgressStatus);
+    onvif_child_into(p_node, "FileProgressStatus", parse_ArrayOfFileProgress, &p_res->FileProgressStatus);
     return 1;
 }
 

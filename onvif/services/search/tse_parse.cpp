@@ -73,9 +73,7 @@ int parse_TrackInformation(XMLN* node, onvif_TrackInformation* track)
 int parse_RecordingInformation(XMLN* node, onvif_RecordingInformation* info)
 {
     VX_CHILD_TEXT(node, "RecordingToken", info->RecordingToken);
-    XMLN* source = xml_node_soap_get(node, "Source");
-    if (source)
-        parse_RecordingSourceInformation(source, &info->Source);
+    onvif_child_into(node, "Source", parse_RecordingSourceInformation, &info->Source);
     child_time_flag(node, "EarliestRecording", &info->EarliestRecording, [&] { info->EarliestRecordingFlag = 1; });
     child_time_flag(node, "LatestRecording", &info->LatestRecording, [&] { info->LatestRecordingFlag = 1; });
     VX_CHILD_TEXT(node, "Content", info->Content);
@@ -118,9 +116,7 @@ int parse_MetadataAttributes(XMLN* node, onvif_MetadataAttributes* attrs)
 
 int parse_TrackAttributes(XMLN* node, onvif_TrackAttributes* attrs)
 {
-    XMLN* info = xml_node_soap_get(node, "TrackInformation");
-    if (info)
-        parse_TrackInformation(info, &attrs->TrackInformation);
+    onvif_child_into(node, "TrackInformation", parse_TrackInformation, &attrs->TrackInformation);
     XMLN* video = xml_node_soap_get(node, "VideoAttributes");
     if (video) {
         parse_VideoAttributes(video, &attrs->VideoAttributes);
@@ -154,9 +150,7 @@ int parse_NotificationMessageHolderType(XMLN* node, onvif_NotificationMessageHol
     found = 0;
     address(node, "ProducerReference", msg->ProducerReference, int(sizeof(msg->ProducerReference)), &found);
     msg->ProducerReferenceFlag = found;
-    XMLN* message = xml_node_soap_get(node, "Message");
-    if (message)
-        parse_Message(message, &msg->Message);
+    onvif_child_into(node, "Message", parse_Message, &msg->Message);
     return 1;
 }
 
@@ -165,9 +159,7 @@ int parse_FindEventResult(XMLN* node, onvif_FindEventResult* result)
     VX_CHILD_TEXT(node, "RecordingToken", result->RecordingToken);
     VX_CHILD_TEXT(node, "TrackToken", result->TrackToken);
     child_time(node, "Time", &result->Time);
-    XMLN* event = xml_node_soap_get(node, "Event");
-    if (event)
-        parse_NotificationMessageHolderType(event, &result->Event);
+    onvif_child_into(node, "Event", parse_NotificationMessageHolderType, &result->Event);
     VX_CHILD_BOOL(node, "StartStateEvent", result->StartStateEvent);
     return 1;
 }
@@ -185,9 +177,7 @@ int parse_FindPTZPositionResult(XMLN* node, onvif_FindPTZPositionResult* result)
     VX_CHILD_TEXT(node, "RecordingToken", result->RecordingToken);
     VX_CHILD_TEXT(node, "TrackToken", result->TrackToken);
     child_time(node, "Time", &result->Time);
-    XMLN* position = xml_node_soap_get(node, "Position");
-    if (position)
-        parse_PTZVector(position, &result->Position);
+    onvif_child_into(node, "Position", parse_PTZVector, &result->Position);
     return 1;
 }
 

@@ -133,9 +133,7 @@ int parse_tth_GetConfigurations(XMLN* rsp, tth_GetConfigurations_RES* res)
         if (item == nullptr)
             continue;
         VX_ATTR_TEXT(n, "token", item->token);
-        XMLN* cfg = xml_node_soap_get(n, "Configuration");
-        if (cfg != nullptr)
-            parse_ThermalConfiguration(cfg, &item->ThermalConfiguration);
+        onvif_child_into(n, "Configuration", parse_ThermalConfiguration, &item->ThermalConfiguration);
     }
     return 1;
 }

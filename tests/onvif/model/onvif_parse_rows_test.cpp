@@ -214,3 +214,30 @@ TEST(OnvifParseRows, RunAppendsOneNodePerElement)
 }
 
 } // namespace
+
+namespace {
+
+// Inside an element parser: the first child of that name, or nothing.
+TEST(OnvifParseRows, ChildIntoReadsTheFirstChildOnly)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+        int value; // -2: the reader did not run
+    } cases[] = {
+        {"present", reply("<t:Inner v=\"6\"/>"), 6},
+        {"first of two", reply("<t:Inner v=\"1\"/><t:Inner v=\"2\"/>"), 1},
+        {"without the attribute", reply("<t:Inner/>"), -1},
+        {"absent", reply("<t:Outer v=\"3\"/>"), -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParsedXml xml(c.xml);
+        tst_Inner inner = {0, -2};
+        onvif_child_into(xml.root(), "Inner", parse_Inner, &inner);
+        EXPECT_EQ(inner.value, c.value);
+        EXPECT_EQ(inner.reads, c.value == -2 ? 0 : 1);
+    }
+}
+
+} // namespace
