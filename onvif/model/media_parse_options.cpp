@@ -147,23 +147,14 @@ int parse_VideoEncoderOptionsExtension(XMLN* node, onvif_VideoEncoderOptionsExte
 int parse_VideoEncoderConfigurationOptions(XMLN* node, onvif_VideoEncoderConfigurationOptions* opt)
 {
     child_int_range(node, "QualityRange", &opt->QualityRange);
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "JPEG")) != nullptr) {
-        parse_JPEGOptions(c, &opt->JPEG);
+    if (onvif_child_into(node, "JPEG", parse_JPEGOptions, &opt->JPEG))
         opt->JPEGFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "MPEG4")) != nullptr) {
-        parse_MPEG4Options(c, &opt->MPEG4);
+    if (onvif_child_into(node, "MPEG4", parse_MPEG4Options, &opt->MPEG4))
         opt->MPEG4Flag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "H264")) != nullptr) {
-        parse_H264Options(c, &opt->H264);
+    if (onvif_child_into(node, "H264", parse_H264Options, &opt->H264))
         opt->H264Flag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Extension")) != nullptr) {
-        parse_VideoEncoderOptionsExtension(c, &opt->Extension);
+    if (onvif_child_into(node, "Extension", parse_VideoEncoderOptionsExtension, &opt->Extension))
         opt->ExtensionFlag = 1;
-    }
     return 1;
 }
 
@@ -282,19 +273,12 @@ int parse_G726DecOptions(XMLN* node, onvif_G726DecOptions* opt)
 
 int parse_AudioDecoderConfigurationOptions(XMLN* node, onvif_AudioDecoderConfigurationOptions* opt)
 {
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "AACDecOptions")) != nullptr) {
-        parse_AACDecOptions(c, &opt->AACDecOptions);
+    if (onvif_child_into(node, "AACDecOptions", parse_AACDecOptions, &opt->AACDecOptions))
         opt->AACDecOptionsFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "G711DecOptions")) != nullptr) {
-        parse_G711DecOptions(c, &opt->G711DecOptions);
+    if (onvif_child_into(node, "G711DecOptions", parse_G711DecOptions, &opt->G711DecOptions))
         opt->G711DecOptionsFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "G726DecOptions")) != nullptr) {
-        parse_G726DecOptions(c, &opt->G726DecOptions);
+    if (onvif_child_into(node, "G726DecOptions", parse_G726DecOptions, &opt->G726DecOptions))
         opt->G726DecOptionsFlag = 1;
-    }
     return 1;
 }
 
@@ -361,15 +345,10 @@ int parse_ColorOptions(XMLN* node, onvif_ColorOptions* opt)
 
 int parse_OSDColorOptions(XMLN* node, onvif_OSDColorOptions* opt)
 {
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "Color")) != nullptr) {
-        parse_ColorOptions(c, &opt->Color);
+    if (onvif_child_into(node, "Color", parse_ColorOptions, &opt->Color))
         opt->ColorFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Transparent")) != nullptr) {
-        parse_IntRange(c, &opt->Transparent);
+    if (onvif_child_into(node, "Transparent", parse_IntRange, &opt->Transparent))
         opt->TransparentFlag = 1;
-    }
     return 1;
 }
 
@@ -388,21 +367,14 @@ int parse_OSDTextOptions(XMLN* node, onvif_OSDTextOptions* opt)
         else if (spelled(t, "DateAndTime", true))
             opt->OSDTextType_DateAndTime = 1;
     }
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "FontSizeRange")) != nullptr) {
-        parse_IntRange(c, &opt->FontSizeRange);
+    if (onvif_child_into(node, "FontSizeRange", parse_IntRange, &opt->FontSizeRange))
         opt->FontSizeRangeFlag = 1;
-    }
     walk_texts_keep_first(node, "DateFormat", opt->DateFormat, &opt->sizeDateFormat);
     walk_texts_keep_first(node, "TimeFormat", opt->TimeFormat, &opt->sizeTimeFormat);
-    if ((c = xml_node_soap_get(node, "FontColor")) != nullptr) {
-        parse_OSDColorOptions(c, &opt->FontColor);
+    if (onvif_child_into(node, "FontColor", parse_OSDColorOptions, &opt->FontColor))
         opt->FontColorFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "BackgroundColor")) != nullptr) {
-        parse_OSDColorOptions(c, &opt->BackgroundColor);
+    if (onvif_child_into(node, "BackgroundColor", parse_OSDColorOptions, &opt->BackgroundColor))
         opt->BackgroundColorFlag = 1;
-    }
     return 1;
 }
 
@@ -454,14 +426,10 @@ int parse_OSDOptions(XMLN* node, onvif_OSDOptions* opt)
     XMLN* c;
     if ((c = xml_node_soap_get(node, "MaximumNumberOfOSDs")) != nullptr)
         parse_MaximumNumberOfOSDs(c, &opt->MaximumNumberOfOSDs);
-    if ((c = xml_node_soap_get(node, "TextOption")) != nullptr) {
-        parse_OSDTextOptions(c, &opt->TextOption);
+    if (onvif_child_into(node, "TextOption", parse_OSDTextOptions, &opt->TextOption))
         opt->TextOptionFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "ImageOption")) != nullptr) {
-        parse_OSDImgOptions(c, &opt->ImageOption);
+    if (onvif_child_into(node, "ImageOption", parse_OSDImgOptions, &opt->ImageOption))
         opt->ImageOptionFlag = 1;
-    }
     return 1;
 }
 
@@ -507,15 +475,10 @@ int parse_OSDTextConfiguration(XMLN* node, onvif_OSDTextConfiguration* text)
         text->TimeFormatFlag = 1;
     }
     VX_CHILD_INT_FLAG(node, "FontSize", text->FontSize, text->FontSizeFlag);
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "FontColor")) != nullptr) {
-        parse_OSDColor(c, &text->FontColor);
+    if (onvif_child_into(node, "FontColor", parse_OSDColor, &text->FontColor))
         text->FontColorFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "BackgroundColor")) != nullptr) {
-        parse_OSDColor(c, &text->BackgroundColor);
+    if (onvif_child_into(node, "BackgroundColor", parse_OSDColor, &text->BackgroundColor))
         text->BackgroundColorFlag = 1;
-    }
     if (const char* t = onvif_child_text(node, "PlainText")) {
         onvif_copy_text(text->PlainText, int(sizeof(text->PlainText)), t);
         text->PlainTextFlag = 1;
@@ -537,14 +500,10 @@ int parse_OSDConfiguration(XMLN* node, onvif_OSDConfiguration* osd)
     XMLN* c;
     if ((c = xml_node_soap_get(node, "Position")) != nullptr)
         parse_OSDPosConfiguration(c, &osd->Position);
-    if ((c = xml_node_soap_get(node, "TextString")) != nullptr) {
-        parse_OSDTextConfiguration(c, &osd->TextString);
+    if (onvif_child_into(node, "TextString", parse_OSDTextConfiguration, &osd->TextString))
         osd->TextStringFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Image")) != nullptr) {
-        parse_OSDImgConfiguration(c, &osd->Image);
+    if (onvif_child_into(node, "Image", parse_OSDImgConfiguration, &osd->Image))
         osd->ImageFlag = 1;
-    }
     return 1;
 }
 
@@ -573,9 +532,7 @@ int parse_MetadataConfigurationOptions(XMLN* node, onvif_MetadataConfigurationOp
     if (const char* t = xml_attr_get(node, "GeoLocation"))
         opt->GeoLocation = parse_Bool(t) ? 1 : 0;
     onvif_child_into(node, "PTZStatusFilterOptions", parse_PTZStatusFilterOptions, &opt->PTZStatusFilterOptions);
-    if (XMLN* c = xml_node_soap_get(node, "Extension")) {
-        parse_MetadataConfigurationOptionsExtension(c, &opt->Extension);
+    if (onvif_child_into(node, "Extension", parse_MetadataConfigurationOptionsExtension, &opt->Extension))
         opt->ExtensionFlag = 1;
-    }
     return 1;
 }

@@ -48,11 +48,14 @@ int onvif_read_run(XMLN* response, void* res, const ONVIF_RUN_ROW& row);
 
 // The child reading inside an element parser: the first child of parent named
 // element, when there is one, read by read(child, dst) (its result is not kept).
-template <typename Read, typename Dst> void onvif_child_into(XMLN* parent, const char* element, Read read, Dst dst)
+// Returns 1 when the child was there (a presence flag follows it), else 0.
+template <typename Read, typename Dst> int onvif_child_into(XMLN* parent, const char* element, Read read, Dst dst)
 {
     XMLN* child = xml_node_soap_get(parent, element);
-    if (child != nullptr)
-        read(child, dst);
+    if (child == nullptr)
+        return 0;
+    read(child, dst);
+    return 1;
 }
 
 namespace onvif_rows_detail {

@@ -9,12 +9,7 @@
 
 namespace {
 
-#define VX_ATTR_FLOAT(node, name, field)                                                           \
-    do {                                                                                           \
-        const char* t_ = xml_attr_get((node), (name));                                             \
-        if (t_)                                                                                    \
-            (field) = float(atof(t_));                                                             \
-    } while (0)
+#define VX_ATTR_FLOAT(node, name, field) VX_READ_TEXT(xml_attr_get, node, name, (field) = float(atof(t_)))
 
 // The common shape of a Service element: address, capabilities, version.
 template <class Caps, class Parse> int service_entry(XMLN* service, Caps* caps, Parse parse_caps)

@@ -152,11 +152,8 @@ int parse_MetadataInfo(XMLN* node, onvif_MetadataInfo* info)
 
 int parse_tan_GetServiceCapabilities(XMLN* p_node, tan_GetServiceCapabilities_RES* p_res)
 {
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps) {
-        parse_AnalyticsServiceCapabilities(caps, p_res);
+    if (onvif_child_into(p_node, "Capabilities", parse_AnalyticsServiceCapabilities, p_res))
         p_res->support = 1;
-    }
     return p_res->support;
 }
 

@@ -152,11 +152,8 @@ int parse_tds_GetUsers(XMLN* node, tds_GetUsers_RES* res)
 
 int parse_tds_GetRemoteUser(XMLN* node, tds_GetRemoteUser_RES* res)
 {
-    XMLN* user = xml_node_soap_get(node, "RemoteUser");
-    if (user != nullptr) {
-        parse_RemoteUser(user, &res->RemoteUser);
+    if (onvif_child_into(node, "RemoteUser", parse_RemoteUser, &res->RemoteUser))
         res->RemoteUserFlag = 1;
-    }
     return 1;
 }
 

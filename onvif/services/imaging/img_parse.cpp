@@ -146,11 +146,8 @@ int parse_FocusStatus(XMLN* node, onvif_FocusStatus* status)
 
 int parse_ImagingStatus(XMLN* node, onvif_ImagingStatus* status)
 {
-    XMLN* n = xml_node_soap_get(node, "FocusStatus20");
-    if (n) {
-        parse_FocusStatus(n, &status->FocusStatus20);
+    if (onvif_child_into(node, "FocusStatus20", parse_FocusStatus, &status->FocusStatus20))
         status->FocusStatus20Flag = 1;
-    }
     return 1;
 }
 
@@ -196,11 +193,8 @@ int parse_MoveOptions20(XMLN* node, onvif_MoveOptions20* o)
 
 int parse_img_GetServiceCapabilities(XMLN* p_node, img_GetServiceCapabilities_RES* p_res)
 {
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps) {
-        parse_ImagingServiceCapabilities(caps, p_res);
+    if (onvif_child_into(p_node, "Capabilities", parse_ImagingServiceCapabilities, p_res))
         p_res->support = 1;
-    }
     return p_res->support;
 }
 
@@ -220,10 +214,7 @@ ONVIF_RUN_PARSER(img, GetPresets, "Preset", Preset, ImagingPreset, parse_Imaging
 
 int parse_img_GetCurrentPreset(XMLN* p_node, img_GetCurrentPreset_RES* p_res)
 {
-    XMLN* n = xml_node_soap_get(p_node, "Preset");
-    if (n) {
-        parse_ImagingPreset(n, &p_res->Preset);
+    if (onvif_child_into(p_node, "Preset", parse_ImagingPreset, &p_res->Preset))
         p_res->PresetFlag = 1;
-    }
     return 1;
 }

@@ -53,15 +53,10 @@ int parse_VideoEncoder2Configuration(XMLN* node, onvif_VideoEncoder2Configuratio
     VX_ATTR_TEXT(node, "token", cfg->token);
     VX_CHILD_TEXT(node, "Encoding", cfg->Encoding);
     onvif_child_into(node, "Resolution", parse_VideoResolution, &cfg->Resolution);
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "RateControl")) != nullptr) {
-        parse_VideoRateControl2(c, &cfg->RateControl);
+    if (onvif_child_into(node, "RateControl", parse_VideoRateControl2, &cfg->RateControl))
         cfg->RateControlFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Multicast")) != nullptr) {
-        parse_MulticastConfiguration(c, &cfg->Multicast);
+    if (onvif_child_into(node, "Multicast", parse_MulticastConfiguration, &cfg->Multicast))
         cfg->MulticastFlag = 1;
-    }
     VX_CHILD_FLOAT(node, "Quality", cfg->Quality);
     VX_ATTR_INT_FLAG(node, "GovLength", cfg->GovLength, cfg->GovLengthFlag);
     VX_ATTR_TEXT_FLAG(node, "Profile", cfg->Profile, cfg->ProfileFlag);
@@ -112,10 +107,8 @@ int parse_AudioEncoder2Configuration(XMLN* node, onvif_AudioEncoder2Configuratio
     VX_CHILD_INT(node, "UseCount", cfg->UseCount);
     VX_ATTR_TEXT(node, "token", cfg->token);
     VX_CHILD_TEXT(node, "Encoding", cfg->Encoding);
-    if (XMLN* c = xml_node_soap_get(node, "Multicast")) {
-        parse_MulticastConfiguration(c, &cfg->Multicast);
+    if (onvif_child_into(node, "Multicast", parse_MulticastConfiguration, &cfg->Multicast))
         cfg->MulticastFlag = 1;
-    }
     VX_CHILD_INT(node, "Bitrate", cfg->Bitrate);
     VX_CHILD_INT(node, "SampleRate", cfg->SampleRate);
     return 1;
@@ -123,43 +116,24 @@ int parse_AudioEncoder2Configuration(XMLN* node, onvif_AudioEncoder2Configuratio
 
 int parse_ConfigurationSet(XMLN* node, onvif_ConfigurationSet* set)
 {
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "VideoSource")) != nullptr) {
-        parse_VideoSourceConfiguration(c, &set->VideoSource);
+    if (onvif_child_into(node, "VideoSource", parse_VideoSourceConfiguration, &set->VideoSource))
         set->VideoSourceFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "AudioSource")) != nullptr) {
-        parse_AudioSourceConfiguration(c, &set->AudioSource);
+    if (onvif_child_into(node, "AudioSource", parse_AudioSourceConfiguration, &set->AudioSource))
         set->AudioSourceFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "VideoEncoder")) != nullptr) {
-        parse_VideoEncoder2Configuration(c, &set->VideoEncoder);
+    if (onvif_child_into(node, "VideoEncoder", parse_VideoEncoder2Configuration, &set->VideoEncoder))
         set->VideoEncoderFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "AudioEncoder")) != nullptr) {
-        parse_AudioEncoder2Configuration(c, &set->AudioEncoder);
+    if (onvif_child_into(node, "AudioEncoder", parse_AudioEncoder2Configuration, &set->AudioEncoder))
         set->AudioEncoderFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Analytics")) != nullptr) {
-        parse_VideoAnalyticsConfiguration(c, &set->Analytics);
+    if (onvif_child_into(node, "Analytics", parse_VideoAnalyticsConfiguration, &set->Analytics))
         set->AnalyticsFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "PTZ")) != nullptr) {
-        parse_PTZConfiguration(c, &set->PTZ);
+    if (onvif_child_into(node, "PTZ", parse_PTZConfiguration, &set->PTZ))
         set->PTZFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Metadata")) != nullptr) {
-        parse_MetadataConfiguration(c, &set->Metadata);
+    if (onvif_child_into(node, "Metadata", parse_MetadataConfiguration, &set->Metadata))
         set->MetadataFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "AudioOutput")) != nullptr) {
-        parse_AudioOutputConfiguration(c, &set->AudioOutput);
+    if (onvif_child_into(node, "AudioOutput", parse_AudioOutputConfiguration, &set->AudioOutput))
         set->AudioOutputFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "AudioDecoder")) != nullptr) {
-        parse_AudioDecoderConfiguration(c, &set->AudioDecoder);
+    if (onvif_child_into(node, "AudioDecoder", parse_AudioDecoderConfiguration, &set->AudioDecoder))
         set->AudioDecoderFlag = 1;
-    }
     return 1;
 }
 
@@ -192,10 +166,8 @@ int parse_Mask(XMLN* node, onvif_Mask* mask)
     VX_CHILD_TEXT(node, "ConfigurationToken", mask->ConfigurationToken);
     onvif_child_into(node, "Polygon", parse_Polygon, &mask->Polygon);
     VX_CHILD_TEXT(node, "Type", mask->Type);
-    if (XMLN* c = xml_node_soap_get(node, "Color")) {
-        parse_Color(c, &mask->Color);
+    if (onvif_child_into(node, "Color", parse_Color, &mask->Color))
         mask->ColorFlag = 1;
-    }
     VX_CHILD_BOOL(node, "Enabled", mask->Enabled);
     VX_ATTR_TEXT(node, "token", mask->token);
     return 1;

@@ -101,11 +101,8 @@ int parse_PTZNode(XMLN* node, onvif_PTZNode* ptz_node)
     XMLN* ext = xml_node_soap_get(node, "Extension");
     if (ext) {
         ptz_node->ExtensionFlag = 1;
-        XMLN* tour = xml_node_soap_get(ext, "SupportedPresetTour");
-        if (tour) {
-            parse_PTZPresetTourSupported(tour, &ptz_node->Extension.SupportedPresetTour);
+        if (onvif_child_into(ext, "SupportedPresetTour", parse_PTZPresetTourSupported, &ptz_node->Extension.SupportedPresetTour))
             ptz_node->Extension.SupportedPresetTourFlag = 1;
-        }
     }
     return 1;
 }
@@ -113,11 +110,8 @@ int parse_PTZNode(XMLN* node, onvif_PTZNode* ptz_node)
 int parse_Preset(XMLN* node, onvif_PTZPreset* preset)
 {
     VX_CHILD_TEXT(node, "Name", preset->Name);
-    XMLN* pos = xml_node_soap_get(node, "PTZPosition");
-    if (pos) {
-        parse_PTZVector(pos, &preset->PTZPosition);
+    if (onvif_child_into(node, "PTZPosition", parse_PTZVector, &preset->PTZPosition))
         preset->PTZPositionFlag = 1;
-    }
     return 1;
 }
 
@@ -129,22 +123,16 @@ int parse_PTZPresetTourPresetDetail(XMLN* node, onvif_PTZPresetTourPresetDetail*
         detail->PresetTokenFlag = 1;
     }
     VX_CHILD_BOOL_FLAG(node, "Home", detail->Home, detail->HomeFlag);
-    XMLN* pos = xml_node_soap_get(node, "PTZPosition");
-    if (pos) {
-        parse_PTZVector(pos, &detail->PTZPosition);
+    if (onvif_child_into(node, "PTZPosition", parse_PTZVector, &detail->PTZPosition))
         detail->PTZPositionFlag = 1;
-    }
     return 1;
 }
 
 int parse_PTZPresetTourSpot(XMLN* node, onvif_PTZPresetTourSpot* spot)
 {
     onvif_child_into(node, "PresetDetail", parse_PTZPresetTourPresetDetail, &spot->PresetDetail);
-    XMLN* speed = xml_node_soap_get(node, "Speed");
-    if (speed) {
-        parse_PTZSpeed(speed, &spot->Speed);
+    if (onvif_child_into(node, "Speed", parse_PTZSpeed, &spot->Speed))
         spot->SpeedFlag = 1;
-    }
     if (child_duration(node, "StayTime", &spot->StayTime))
         spot->StayTimeFlag = 1;
     return 1;
@@ -153,11 +141,8 @@ int parse_PTZPresetTourSpot(XMLN* node, onvif_PTZPresetTourSpot* spot)
 int parse_PTZPresetTourStatus(XMLN* node, onvif_PTZPresetTourStatus* status)
 {
     VX_CHILD_ENUM(node, "State", status->State, PTZPresetTourState);
-    XMLN* spot = xml_node_soap_get(node, "CurrentTourSpot");
-    if (spot) {
-        parse_PTZPresetTourSpot(spot, &status->CurrentTourSpot);
+    if (onvif_child_into(node, "CurrentTourSpot", parse_PTZPresetTourSpot, &status->CurrentTourSpot))
         status->CurrentTourSpotFlag = 1;
-    }
     return 1;
 }
 
@@ -242,16 +227,10 @@ int parse_PTControlDirectionOptions(XMLN* node, onvif_PTControlDirectionOptions*
 int parse_PTZPresetTourStartingConditionOptions(XMLN* node,
     onvif_PTZPresetTourStartingConditionOptions* options)
 {
-    XMLN* time = xml_node_soap_get(node, "RecurringTime");
-    if (time) {
-        parse_IntRange(time, &options->RecurringTime);
+    if (onvif_child_into(node, "RecurringTime", parse_IntRange, &options->RecurringTime))
         options->RecurringTimeFlag = 1;
-    }
-    XMLN* duration = xml_node_soap_get(node, "RecurringDuration");
-    if (duration) {
-        parse_DurationRange(duration, &options->RecurringDuration);
+    if (onvif_child_into(node, "RecurringDuration", parse_DurationRange, &options->RecurringDuration))
         options->RecurringDurationFlag = 1;
-    }
     static const char* const dirs[] = {"Forward", "Backward", "Extended"};
     uint32_t m = onvif_spelling_bits(node, "Direction", dirs, 3, 1, 0);
     options->Direction_Forward |= m & 1;
@@ -272,16 +251,10 @@ int parse_PTZPresetTourPresetDetailOptions(XMLN* node, onvif_PTZPresetTourPreset
         options->sizePresetToken++;
     }
     VX_CHILD_BOOL_FLAG(node, "Home", options->Home, options->HomeFlag);
-    XMLN* pt = xml_node_soap_get(node, "PanTiltPositionSpace");
-    if (pt) {
-        parse_Space2DDescription(pt, &options->PanTiltPositionSpace);
+    if (onvif_child_into(node, "PanTiltPositionSpace", parse_Space2DDescription, &options->PanTiltPositionSpace))
         options->PanTiltPositionSpaceFlag = 1;
-    }
-    XMLN* zoom = xml_node_soap_get(node, "ZoomPositionSpace");
-    if (zoom) {
-        parse_Space1DDescription(zoom, &options->ZoomPositionSpace);
+    if (onvif_child_into(node, "ZoomPositionSpace", parse_Space1DDescription, &options->ZoomPositionSpace))
         options->ZoomPositionSpaceFlag = 1;
-    }
     return 1;
 }
 
@@ -302,11 +275,8 @@ int parse_PTZPresetTourOptions(XMLN* node, onvif_PTZPresetTourOptions* options)
 
 int parse_ptz_GetServiceCapabilities(XMLN* p_node, ptz_GetServiceCapabilities_RES* p_res)
 {
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps) {
-        parse_PTZServiceCapabilities(caps, p_res);
+    if (onvif_child_into(p_node, "Capabilities", parse_PTZServiceCapabilities, p_res))
         p_res->support = 1;
-    }
     return p_res->support;
 }
 
@@ -343,16 +313,10 @@ int parse_ptz_GetStatus(XMLN* p_node, ptz_GetStatus_RES* p_res)
     if (st == nullptr)
         return 0;
     onvif_PTZStatus* s = &p_res->PTZStatus;
-    XMLN* pos = xml_node_soap_get(st, "Position");
-    if (pos) {
-        parse_PTZVector(pos, &s->Position);
+    if (onvif_child_into(st, "Position", parse_PTZVector, &s->Position))
         s->PositionFlag = 1;
-    }
-    XMLN* move = xml_node_soap_get(st, "MoveStatus");
-    if (move) {
-        parse_PTZMoveStatus(move, &s->MoveStatus);
+    if (onvif_child_into(st, "MoveStatus", parse_PTZMoveStatus, &s->MoveStatus))
         s->MoveStatusFlag = 1;
-    }
     const char* err = onvif_child_text(st, "Error");
     if (err && err[0] != '\0') {
         onvif_copy_text(s->Error, int(sizeof(s->Error)), err);
@@ -385,11 +349,8 @@ int parse_ptz_GetConfigurationOptions(XMLN* p_node, ptz_GetConfigurationOptions_
     onvif_PTZConfigurationOptions* o = &p_res->PTZConfigurationOptions;
     onvif_child_into(opt, "Spaces", parse_PTZSpaces, &o->Spaces);
     onvif_child_into(opt, "PTZTimeout", parse_DurationRange, &o->PTZTimeout);
-    XMLN* dir = xml_node_soap_get(opt, "PTControlDirection");
-    if (dir) {
-        parse_PTControlDirectionOptions(dir, &o->PTControlDirection);
+    if (onvif_child_into(opt, "PTControlDirection", parse_PTControlDirectionOptions, &o->PTControlDirection))
         o->PTControlDirectionFlag = 1;
-    }
     return 1;
 }
 

@@ -71,11 +71,8 @@ int parse_RecordingConfiguration(XMLN* node, onvif_RecordingConfiguration* cfg)
     VX_CHILD_TEXT(node, "Content", cfg->Content);
     duration_flag(node, "MaximumRetentionTime", &cfg->MaximumRetentionTime,
         [&](int v) { cfg->MaximumRetentionTimeFlag = v; });
-    XMLN* target = xml_node_soap_get(node, "Target");
-    if (target) {
-        parse_RecordingTargetConfiguration(target, &cfg->Target);
+    if (onvif_child_into(node, "Target", parse_RecordingTargetConfiguration, &cfg->Target))
         cfg->TargetFlag = 1;
-    }
     return 1;
 }
 
@@ -123,11 +120,8 @@ int parse_RecordingJobTrack(XMLN* node, onvif_RecordingJobTrack* track)
 
 int parse_RecordingJobSource(XMLN* node, onvif_RecordingJobSource* source)
 {
-    XMLN* token = xml_node_soap_get(node, "SourceToken");
-    if (token) {
-        parse_SourceReference(token, &source->SourceToken);
+    if (onvif_child_into(node, "SourceToken", parse_SourceReference, &source->SourceToken))
         source->SourceTokenFlag = 1;
-    }
     VX_CHILD_BOOL_FLAG(node, "AutoCreateReceiver", source->AutoCreateReceiver, source->AutoCreateReceiverFlag);
     source->TracksCount = 0;
     VX_FOR_RUN(t, node, "Tracks")

@@ -117,21 +117,12 @@ int parse_MetadataAttributes(XMLN* node, onvif_MetadataAttributes* attrs)
 int parse_TrackAttributes(XMLN* node, onvif_TrackAttributes* attrs)
 {
     onvif_child_into(node, "TrackInformation", parse_TrackInformation, &attrs->TrackInformation);
-    XMLN* video = xml_node_soap_get(node, "VideoAttributes");
-    if (video) {
-        parse_VideoAttributes(video, &attrs->VideoAttributes);
+    if (onvif_child_into(node, "VideoAttributes", parse_VideoAttributes, &attrs->VideoAttributes))
         attrs->VideoAttributesFlag = 1;
-    }
-    XMLN* audio = xml_node_soap_get(node, "AudioAttributes");
-    if (audio) {
-        parse_AudioAttributes(audio, &attrs->AudioAttributes);
+    if (onvif_child_into(node, "AudioAttributes", parse_AudioAttributes, &attrs->AudioAttributes))
         attrs->AudioAttributesFlag = 1;
-    }
-    XMLN* meta = xml_node_soap_get(node, "MetadataAttributes");
-    if (meta) {
-        parse_MetadataAttributes(meta, &attrs->MetadataAttributes);
+    if (onvif_child_into(node, "MetadataAttributes", parse_MetadataAttributes, &attrs->MetadataAttributes))
         attrs->MetadataAttributesFlag = 1;
-    }
     return 1;
 }
 

@@ -234,7 +234,7 @@ TEST(OnvifParseRows, ChildIntoReadsTheFirstChildOnly)
         SCOPED_TRACE(c.name);
         ParsedXml xml(c.xml);
         tst_Inner inner = {0, -2};
-        onvif_child_into(xml.root(), "Inner", parse_Inner, &inner);
+        EXPECT_EQ(onvif_child_into(xml.root(), "Inner", parse_Inner, &inner), c.value == -2 ? 0 : 1);
         EXPECT_EQ(inner.value, c.value);
         EXPECT_EQ(inner.reads, c.value == -2 ? 0 : 1);
     }
