@@ -81,50 +81,15 @@ int parse_AreaInfo(XMLN* node, onvif_AreaInfo* area)
 
 ONVIF_CHILD_PARSER(tac, GetServiceCapabilities,
     "Capabilities", ONVIF_INTO_CAPS(parse_AccessControlServiceCapabilities))
-
-int parse_tac_GetAccessPointInfoList(XMLN* rsp, tac_GetAccessPointInfoList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetAccessPointInfoList", "AccessPointInfo", &res->AccessPoint,
-        onvif_add_AccessPoint, fill_info);
-}
-
-int parse_tac_GetAccessPointInfo(XMLN* rsp, tac_GetAccessPointInfo_RES* res)
-{
-    return onvif_parse_list(rsp, "AccessPointInfo", &res->AccessPoint, onvif_add_AccessPoint, fill_info);
-}
-
-int parse_tac_GetAccessPointList(XMLN* rsp, tac_GetAccessPointList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetAccessPointList", "AccessPoint", &res->AccessPoint,
-        onvif_add_AccessPoint, fill_point);
-}
-
-int parse_tac_GetAccessPoints(XMLN* rsp, tac_GetAccessPoints_RES* res)
-{
-    return onvif_parse_list(rsp, "AccessPoint", &res->AccessPoint, onvif_add_AccessPoint, fill_point);
-}
-
+ONVIF_PAGE_LIST_PARSER(tac, GetAccessPointInfoList, "AccessPointInfo", AccessPoint, onvif_add_AccessPoint, fill_info)
+ONVIF_LIST_PARSER(tac, GetAccessPointInfo, "AccessPointInfo", AccessPoint, onvif_add_AccessPoint, fill_info)
+ONVIF_PAGE_LIST_PARSER(tac, GetAccessPointList, "AccessPoint", AccessPoint, onvif_add_AccessPoint, fill_point)
+ONVIF_LIST_PARSER(tac, GetAccessPoints, "AccessPoint", AccessPoint, onvif_add_AccessPoint, fill_point)
 ONVIF_CHILD_PARSER(tac, CreateAccessPoint, "Token", ONVIF_INTO_TEXT(Token))
-
-int parse_tac_GetAreaInfoList(XMLN* rsp, tac_GetAreaInfoList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetAreaInfoList", "AreaInfo", &res->Area, onvif_add_Area, fill_area);
-}
-
-int parse_tac_GetAreaInfo(XMLN* rsp, tac_GetAreaInfo_RES* res)
-{
-    return onvif_parse_list(rsp, "AreaInfo", &res->Area, onvif_add_Area, fill_area);
-}
-
-int parse_tac_GetAreaList(XMLN* rsp, tac_GetAreaList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetAreaList", "Area", &res->Area, onvif_add_Area, fill_area);
-}
-
-int parse_tac_GetAreas(XMLN* rsp, tac_GetAreas_RES* res)
-{
-    return onvif_parse_list(rsp, "Area", &res->Area, onvif_add_Area, fill_area);
-}
+ONVIF_PAGE_LIST_PARSER(tac, GetAreaInfoList, "AreaInfo", Area, onvif_add_Area, fill_area)
+ONVIF_LIST_PARSER(tac, GetAreaInfo, "AreaInfo", Area, onvif_add_Area, fill_area)
+ONVIF_PAGE_LIST_PARSER(tac, GetAreaList, "Area", Area, onvif_add_Area, fill_area)
+ONVIF_LIST_PARSER(tac, GetAreas, "Area", Area, onvif_add_Area, fill_area)
 
 int parse_tac_CreateArea(XMLN* rsp, tac_CreateArea_RES* res)
 {

@@ -32,28 +32,8 @@ int parse_AccessProfile(XMLN* node, onvif_AccessProfile* profile)
 }
 
 ONVIF_CHILD_PARSER(tar, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_AccessRulesServiceCapabilities))
-
-int parse_tar_GetAccessProfileInfo(XMLN* rsp, tar_GetAccessProfileInfo_RES* res)
-{
-    return onvif_parse_array(rsp, "AccessProfileInfo", res->AccessProfileInfo, &res->AccessProfileInfoCount,
-        parse_AccessProfileInfo);
-}
-
-int parse_tar_GetAccessProfileInfoList(XMLN* rsp, tar_GetAccessProfileInfoList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetAccessProfileInfoList", "AccessProfileInfo", res->AccessProfileInfo,
-        &res->AccessProfileInfoCount, parse_AccessProfileInfo);
-}
-
-int parse_tar_GetAccessProfiles(XMLN* rsp, tar_GetAccessProfiles_RES* res)
-{
-    return onvif_parse_array(rsp, "AccessProfile", res->AccessProfile, &res->AccessProfileCount, parse_AccessProfile);
-}
-
-int parse_tar_GetAccessProfileList(XMLN* rsp, tar_GetAccessProfileList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetAccessProfileList", "AccessProfile", res->AccessProfile,
-        &res->AccessProfileCount, parse_AccessProfile);
-}
-
+ONVIF_ARRAY_PARSER(tar, GetAccessProfileInfo, "AccessProfileInfo", AccessProfileInfo, parse_AccessProfileInfo)
+ONVIF_PAGE_PARSER(tar, GetAccessProfileInfoList, "AccessProfileInfo", AccessProfileInfo, parse_AccessProfileInfo)
+ONVIF_ARRAY_PARSER(tar, GetAccessProfiles, "AccessProfile", AccessProfile, parse_AccessProfile)
+ONVIF_PAGE_PARSER(tar, GetAccessProfileList, "AccessProfile", AccessProfile, parse_AccessProfile)
 ONVIF_CHILD_PARSER(tar, CreateAccessProfile, "Token", ONVIF_INTO_TEXT(Token))

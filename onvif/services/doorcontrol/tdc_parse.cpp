@@ -116,28 +116,9 @@ int parse_DoorState(XMLN* node, onvif_DoorState* state)
 }
 
 ONVIF_CHILD_PARSER(tdc, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_DoorControlServiceCapabilities))
-
-int parse_tdc_GetDoorInfoList(XMLN* rsp, tdc_GetDoorInfoList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetDoorInfoList", "DoorInfo", &res->DoorInfo, onvif_add_DoorInfo,
-        fill_info);
-}
-
-int parse_tdc_GetDoorInfo(XMLN* rsp, tdc_GetDoorInfo_RES* res)
-{
-    return onvif_parse_list(rsp, "DoorInfo", &res->DoorInfo, onvif_add_DoorInfo, fill_info);
-}
-
+ONVIF_PAGE_LIST_PARSER(tdc, GetDoorInfoList, "DoorInfo", DoorInfo, onvif_add_DoorInfo, fill_info)
+ONVIF_LIST_PARSER(tdc, GetDoorInfo, "DoorInfo", DoorInfo, onvif_add_DoorInfo, fill_info)
 ONVIF_CHILD_PARSER(tdc, GetDoorState, "DoorState", ONVIF_INTO_RECORD(parse_DoorState))
-
-int parse_tdc_GetDoors(XMLN* rsp, tdc_GetDoors_RES* res)
-{
-    return onvif_parse_list(rsp, "Door", &res->Door, onvif_add_Door, fill_door);
-}
-
-int parse_tdc_GetDoorList(XMLN* rsp, tdc_GetDoorList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetDoorList", "Door", &res->Door, onvif_add_Door, fill_door);
-}
-
+ONVIF_LIST_PARSER(tdc, GetDoors, "Door", Door, onvif_add_Door, fill_door)
+ONVIF_PAGE_LIST_PARSER(tdc, GetDoorList, "Door", Door, onvif_add_Door, fill_door)
 ONVIF_CHILD_PARSER(tdc, CreateDoor, "Token", ONVIF_INTO_TEXT(Token))
