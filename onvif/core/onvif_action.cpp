@@ -4,7 +4,7 @@
 #include <array>
 
 const ONVIF_ACTION g_onvif_acts[ONVIF_ACTION_COUNT] = {
-#define ONVIF_OP(num, SVC, svc, Name, action, req, reply) {e##SVC##_##Name, action},
+#define ONVIF_OP(num, SVC, svc, Name, action, req, reply, body, reset) {e##SVC##_##Name, action},
 #include "onvif/core/onvif_action.def"
 #undef ONVIF_OP
 };
@@ -12,7 +12,7 @@ const ONVIF_ACTION g_onvif_acts[ONVIF_ACTION_COUNT] = {
 namespace {
 
 constexpr ONVIF_OP_INFO kOps[ONVIF_ACTION_COUNT] = {
-#define ONVIF_OP(num, SVC, svc, Name, action, req, reply)                                          \
+#define ONVIF_OP(num, SVC, svc, Name, action, req, reply, body, reset)                             \
     {e##SVC##_##Name, ONVIF_SVC_##svc, #Name, #Name "Response", req, reply},
 #include "onvif/core/onvif_action.def"
 #undef ONVIF_OP

@@ -29,7 +29,7 @@ enum onvif_service {
 // Operation numbers 1 to 408, named e<SVC>_<Op> (eTDS_GetCapabilities = 1).
 enum eOnvifAction : int32_t {
     eActionNull = 0,
-#define ONVIF_OP(num, SVC, svc, Name, action, req, reply) e##SVC##_##Name = num,
+#define ONVIF_OP(num, SVC, svc, Name, action, req, reply, body, reset) e##SVC##_##Name = num,
 #include "onvif/core/onvif_action.def"
 #undef ONVIF_OP
 };

@@ -1,5 +1,5 @@
 // Reply dispatch of the ONVIF operations and the binding registry built from the
-// per-service tables.
+// binding table.
 #include "onvif/core/onvif_dispatch.h"
 
 #include "onvif/core/onvif_op_impl.h"
@@ -15,17 +15,11 @@ const ImplIndex& table_index()
 {
     static const ImplIndex index = [] {
         ImplIndex built{};
-        const ONVIF_OP_IMPL* tables[] = {
-#define ONVIF_SVC(svc, SVC, body_prefix, caps, name) onvif_impl_##svc,
-#include "onvif/core/ops/onvif_services.def"
-#undef ONVIF_SVC
-        };
-        for (const ONVIF_OP_IMPL* row : tables)
-            for (; row->action != eActionNull; row++) {
-                uint32_t n = uint32_t(row->action);
-                if (n <= uint32_t(ONVIF_ACTION_COUNT) && built[n] == nullptr)
-                    built[n] = row;
-            }
+        for (const ONVIF_OP_IMPL* row = onvif_impl_table; row->action != eActionNull; row++) {
+            uint32_t n = uint32_t(row->action);
+            if (n <= uint32_t(ONVIF_ACTION_COUNT) && built[n] == nullptr)
+                built[n] = row;
+        }
         return built;
     }();
     return index;

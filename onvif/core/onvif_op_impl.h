@@ -1,43 +1,37 @@
-// How a service binds request bodies and reply parsers to its operations.
+// How request bodies and reply parsers are bound to the operations.
 //
 // HOW A SERVICE MAKES ITS OPERATIONS AVAILABLE
-// Every operation row already exists (onvif/core/ops/onvif_ops_<svc>.def:
-// number, name, SOAPAction, request kind, reply kind); its entry point
-// onvif_<svc>_<Op> and reply handler onvif_<svc>_<Op>_rly exist too and, until
-// bound, fail cleanly (0, errCode -8, one WARN line naming the operation). A
-// service lives in its own folder, onvif/services/<name>/ (named as in
+// Every operation row exists in onvif/core/ops/onvif_ops_<svc>.def (number,
+// name, SOAPAction, request kind, reply kind, body, reset); its entry point
+// onvif_<svc>_<Op> and reply handler onvif_<svc>_<Op>_rly are expanded from it.
+// A service lives in its own folder, onvif/services/<name>/ (named as in
 // onvif_services.def, lower case), and:
 //  1. writes its records in its own headers (<svc>_req.h, <svc>_res.h) and its
 //     body builders and parsers in its own files (<svc>_build.cpp,
 //     <svc>_parse.cpp ...), writing bodies through the element writer
 //     (onvif/core/onvif_out_xml.h); onvif/CMakeLists.txt globs the folders
 //     recursively, so no CMake edit is needed;
-//  2. binds each operation by adding one ONVIF_IMPL row to the table in its own
-//     file onvif_impl_<svc>.cpp (present from the start, empty):
-//
-//        ONVIF_IMPL_TABLE(tds)
-//            ONVIF_IMPL(eTDS_GetUsers, ONVIF_BODY_EMPTY, ONVIF_PARSER(parse_tds_GetUsers),
-//                       ONVIF_RESET_ZERO(tds_GetUsers_RES))
-//            ONVIF_IMPL(eTDS_SetUser, ONVIF_BODY(build_tds_SetUser_xml), ONVIF_CHECKED,
-//                       ONVIF_RESET_NONE)
-//        ONVIF_IMPL_TABLE_END
-//
-//     ONVIF_BODY(fn): fn(char* buf, int size, ONVIF_DEVICE* device, REQ* req)
-//       writes the operation element (device is null) and returns its length, or
-//       -1 when it does not fit in size (use ONVIF_OUT, onvif_out.h). req is never
-//       null for ONVIF_REQ_REQUIRED rows: the call fails before the builder runs.
-//     ONVIF_BODY_EMPTY: "<prefix:Name />"; also the fixed event bodies the
-//       envelope writes (Renew, Unsubscribe, Pause/Resume, DestroyPullPoint,
-//       PullMessages, GetMessages).
-//     ONVIF_PARSER(fn): fn(XMLN* response, RES* res) -> 1 or 0, for rows of kind
-//       ONVIF_REPLY_PARSED; ONVIF_CHECKED for ONVIF_REPLY_CHECKED rows (a test
-//       walks every row and checks the kinds agree).
-//     ONVIF_RESET_NONE / ONVIF_RESET_ZERO(RES) / ONVIF_RESET_FN(fn(RES*)): what
-//       the handler clears before the parser runs (only when a reply is given).
+//  2. names them by the rule, and the binding follows from its .def columns
+//     (onvif/services/onvif_bind.cpp expands every row; its header list names
+//     the service's headers):
+//       body  BODY_BUILT: int build_<svc>_<Op>_xml(char* buf, int size,
+//               ONVIF_DEVICE* device, REQ* req) writes the operation element
+//               (device is null) and returns its length, or -1 when it does not
+//               fit in size (use ONVIF_OUT, onvif_out.h). req is never null for
+//               ONVIF_REQ_REQUIRED rows: the call fails before the builder runs.
+//             BODY_EMPTY: "<prefix:Name />"; also the fixed event bodies the
+//               envelope writes (Renew, Unsubscribe, Pause/Resume,
+//               DestroyPullPoint, PullMessages, GetMessages).
+//       reply ONVIF_REPLY_PARSED: int parse_<svc>_<Op>(XMLN* response, RES* res)
+//               -> 1 or 0; ONVIF_REPLY_CHECKED: no parser.
+//       reset RESET_ZERO: <svc>_<Op>_RES is zeroed before the parser runs (only
+//               when a reply record is given); RESET_NONE: nothing is cleared;
+//               RESET_LISTED: the reset stands in the binding file's short list
+//               (a reply record of another name, or a reset function).
 //  3. sets the request column of its .def rows to what its operations take:
 //     ONVIF_REQ_REQUIRED where the body cannot be written without a record,
 //     ONVIF_REQ_OPTIONAL where a null record still gives a valid body.
-// No shared file is edited: the dispatch finds the 19 tables by name.
+// A function missing under its name fails the build, not the call.
 #pragma once
 
 #include "base/xml_node.h"
@@ -50,7 +44,7 @@ typedef int (*onvif_body_fn)(char* buf, int size, ONVIF_DEVICE* device, void* re
 typedef int (*onvif_parse_fn)(XMLN* response, void* res);
 typedef void (*onvif_reset_fn)(void* res);
 
-// One bound operation. A table ends with a row whose action is eActionNull.
+// One bound operation.
 typedef struct {
     eOnvifAction action;
     onvif_body_fn build;  // null: the empty element (or the envelope's own body)
@@ -58,7 +52,8 @@ typedef struct {
     onvif_reset_fn reset; // null: nothing cleared
 } ONVIF_OP_IMPL;
 
-// The bound row of action, or null while its service has not bound it.
+// The bound row of action; null for a number outside 1 to 408 or a row the
+// test hook unbound.
 const ONVIF_OP_IMPL* onvif_op_impl(eOnvifAction action);
 
 // Replaces the binding of action at run time (tools and tests exercising the
@@ -118,11 +113,9 @@ template <auto F> void reset_thunk(void* res)
 #define ONVIF_RESET_ZERO(T) (&onvif_impl_detail::reset_zero<T>)
 #define ONVIF_RESET_FN(fn) (&onvif_impl_detail::reset_thunk<&fn>)
 
-#define ONVIF_IMPL_TABLE(svc) extern const ONVIF_OP_IMPL onvif_impl_##svc[] = {
+// One binding row, for a table of overrides (tools and tests).
 #define ONVIF_IMPL(action, body, parse, reset) {action, body, parse, reset},
-#define ONVIF_IMPL_TABLE_END {eActionNull, nullptr, nullptr, nullptr} };
 
-// The 19 tables, one per service file.
-#define ONVIF_SVC(svc, SVC, body_prefix, caps, name) extern const ONVIF_OP_IMPL onvif_impl_##svc[];
-#include "onvif/core/ops/onvif_services.def"
-#undef ONVIF_SVC
+// Every row of the operation table, bound; ends with a row whose action is
+// eActionNull (onvif/services/onvif_bind.cpp).
+extern const ONVIF_OP_IMPL onvif_impl_table[];

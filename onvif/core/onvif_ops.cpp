@@ -119,7 +119,7 @@ int onvif_op_call(ONVIF_DEVICE* device, eOnvifAction action, void* request, void
     return ok;
 }
 
-#define ONVIF_OP(num, SVC, svc, Name, action, req, reply)                                          \
+#define ONVIF_OP(num, SVC, svc, Name, action, req, reply, body, reset)                             \
     int onvif_##svc##_##Name(ONVIF_DEVICE* device, void* request, void* response)                 \
     {                                                                                              \
         return onvif_op_call(device, e##SVC##_##Name, request, response);                          \

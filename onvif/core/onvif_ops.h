@@ -10,7 +10,7 @@
 #include "onvif/core/onvif_action.h"
 #include "onvif/model/onvif_device.h"
 
-#define ONVIF_OP(num, SVC, svc, Name, action, req, reply)                                          \
+#define ONVIF_OP(num, SVC, svc, Name, action, req, reply, body, reset)                             \
     int onvif_##svc##_##Name(ONVIF_DEVICE* device, void* request, void* response);                \
     int onvif_##svc##_##Name##_rly(XMLN* body, ONVIF_DEVICE* device, void* response);
 #include "onvif/core/onvif_action.def"

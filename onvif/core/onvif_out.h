@@ -27,3 +27,20 @@ int onvif_out_advance(ONVIF_OUT* out, int n);
 
 // The body builder result: the length, or -1 when the text overflowed.
 int onvif_out_result(const ONVIF_OUT* out);
+
+// Declares the builder of one operation row, as the binding expects it:
+// ONVIF_BUILDER(tcr, GetCredentials) declares
+// int build_tcr_GetCredentials_xml(char* buf, int size, ONVIF_DEVICE* device,
+//                                  tcr_GetCredentials_REQ* req);
+#define ONVIF_BUILDER(svc, Op)                                                                     \
+    int build_##svc##_##Op##_xml(char* buf, int size, ONVIF_DEVICE* device, svc##_##Op##_REQ* req);
+
+// A service's build header declares the builders of all its BODY_BUILT rows
+// from the table:
+//   #define ONVIF_OP ONVIF_BUILDER_OF_ROW
+//   #include "onvif/core/ops/onvif_ops_tcr.def"
+//   #undef ONVIF_OP
+#define ONVIF_BUILDER_OF_ROW(num, SVC, svc, Name, action, req, reply, body, reset)                 \
+    ONVIF_BUILDER_##body(svc, Name)
+#define ONVIF_BUILDER_BODY_BUILT(svc, Name) ONVIF_BUILDER(svc, Name)
+#define ONVIF_BUILDER_BODY_EMPTY(svc, Name)

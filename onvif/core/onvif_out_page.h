@@ -44,6 +44,27 @@ int onvif_body_entity(char* buf, int size, const char* prefix, const char* op, c
     return onvif_out_result(&out);
 }
 
+// The builders of the paged services that differ only by names, one row each in
+// the service's build file (the element prefix is the service's name):
+//   ONVIF_PAGE_BODY_ROW(tcr, GetCredentialList, ONVIF_PAGE_LIMIT_ALWAYS)
+//   ONVIF_TOKEN_LIST_BODY_ROW(tcr, GetCredentials)
+//   ONVIF_TOKEN_SLOTS_BODY_ROW(tac, GetAreas)
+//   ONVIF_ENTITY_BODY_ROW(tac, CreateArea, Area, token, build_AreaInfo_xml)
+// each define build_<svc>_<Op>_xml(buf, size, device, <svc>_<Op>_REQ* req).
+#define ONVIF_PAGED_BUILDER(svc, Op, ...)                                                          \
+    int build_##svc##_##Op##_xml(char* buf, int size, ONVIF_DEVICE*, svc##_##Op##_REQ* req)        \
+    {                                                                                              \
+        return __VA_ARGS__;                                                                        \
+    }
+#define ONVIF_PAGE_BODY_ROW(svc, Op, limit_mode)                                                   \
+    ONVIF_PAGED_BUILDER(svc, Op, onvif_body_page(buf, size, #svc, #Op, req, limit_mode))
+#define ONVIF_TOKEN_LIST_BODY_ROW(svc, Op)                                                         \
+    ONVIF_PAGED_BUILDER(svc, Op, onvif_body_token_list(buf, size, #svc, #Op, req))
+#define ONVIF_TOKEN_SLOTS_BODY_ROW(svc, Op)                                                        \
+    ONVIF_PAGED_BUILDER(svc, Op, onvif_body_token_slots(buf, size, #svc, #Op, req))
+#define ONVIF_ENTITY_BODY_ROW(svc, Op, tag, token, children)                                       \
+    ONVIF_PAGED_BUILDER(svc, Op, onvif_body_entity(buf, size, #svc, #Op, #tag, req->token, children, req))
+
 // The result of an element writer: 1, or 0 once the body overflowed.
 inline int onvif_out_ok(const ONVIF_OUT* out)
 {

@@ -63,6 +63,15 @@ template <typename T> int onvif_out_run(char* buf, int size, const T* rec, void 
     return onvif_out_result(&out);
 }
 
+// "<tag>", what writer writes of record, "</tag>" (tag with its prefix).
+template <typename Writer, typename Record>
+void onvif_out_wrap(ONVIF_OUT* out, const char* tag, Writer writer, Record record)
+{
+    onvif_out_printf(out, "<%s>", tag);
+    writer(out, record);
+    onvif_out_printf(out, "</%s>", tag);
+}
+
 // A whole operation body: "<prefix:op>", the writer's children of the request,
 // "</prefix:op>". A null request is refused (-1, one ERROR line).
 template <typename T>
@@ -80,6 +89,48 @@ int onvif_out_body(char* buf, int size, const char* prefix, const char* op, cons
     onvif_out_printf(&out, "</%s:%s>", prefix, op);
     return onvif_out_result(&out);
 }
+
+// A builder that is the operation element around one element writer of its
+// request record, written as one row in the service's build file:
+//   ONVIF_BODY_ROW(trc, DeleteTrack, b_track_token)
+// defines build_trc_DeleteTrack_xml(buf, size, device, trc_DeleteTrack_REQ*),
+// writing "<trc:DeleteTrack>...</trc:DeleteTrack>" (for the services whose
+// element prefix is their own name).
+#define ONVIF_BODY_ROW(svc, Op, writer)                                                            \
+    int build_##svc##_##Op##_xml(char* buf, int size, ONVIF_DEVICE*, svc##_##Op##_REQ* req)        \
+    {                                                                                              \
+        return onvif_out_body(buf, size, #svc, #Op, req, writer);                                  \
+    }
+
+// A one-child builder as one row: ONVIF_TEXT_BODY_ROW(tac, DeleteArea, Token, Token)
+// defines build_tac_DeleteArea_xml writing "<tac:DeleteArea><tac:Token>" with
+// the request's Token field (the element prefix is the service's name).
+#define ONVIF_TEXT_BODY_ROW(svc, Op, child, field)                                                 \
+    int build_##svc##_##Op##_xml(char* buf, int size, ONVIF_DEVICE*, svc##_##Op##_REQ* req)        \
+    {                                                                                              \
+        return onvif_body_text(buf, size, #svc, #Op, #child, req->field);                          \
+    }
+
+// Builders that are one call of their file's own helper, one row each:
+//   ONVIF_HELPER_BODY_ROW(tds, SetIPAddressFilter, filters)
+// defines build_tds_SetIPAddressFilter_xml(buf, size, device,
+// tds_SetIPAddressFilter_REQ* req) returning filters(buf, size,
+// "SetIPAddressFilter", req); ONVIF_HELPER_BODY_ROW_OF names a request type
+// that is not <svc>_<Op>_REQ. And the element builders of the records:
+//   ONVIF_WRITER_ROW(StreamSetup, run_writer, w_stream_setup)
+// defines build_StreamSetup_xml(buf, size, const onvif_StreamSetup* record)
+// returning run_writer(buf, size, record, w_stream_setup).
+#define ONVIF_HELPER_BODY_ROW_OF(svc, Op, Req, helper)                                             \
+    int build_##svc##_##Op##_xml(char* buf, int size, ONVIF_DEVICE*, Req* req)                     \
+    {                                                                                              \
+        return helper(buf, size, #Op, req);                                                        \
+    }
+#define ONVIF_HELPER_BODY_ROW(svc, Op, helper) ONVIF_HELPER_BODY_ROW_OF(svc, Op, svc##_##Op##_REQ, helper)
+#define ONVIF_WRITER_ROW(Type, helper, writer)                                                     \
+    int build_##Type##_xml(char* buf, int size, const onvif_##Type* record)                        \
+    {                                                                                              \
+        return helper(buf, size, record, writer);                                                  \
+    }
 
 // "true" for nonzero, else "false".
 const char* onvif_bool_text(int value);

@@ -49,42 +49,11 @@ int tr2_GetStreamUris(ONVIF_DEVICE* device, const char* protocol)
     return 1;
 }
 
-int tr2_GetVideoSourceConfigurations(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    tr2_GetVideoSourceConfigurations_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_tr2_GetVideoSourceConfigurations(device, nullptr, &res),
-        res.Configurations, device->VideoSourceConfigurations, onvif_free_VideoSourceConfigurations);
-}
-
-int tr2_GetAudioSourceConfigurations(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    tr2_GetAudioSourceConfigurations_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_tr2_GetAudioSourceConfigurations(device, nullptr, &res),
-        res.Configurations, device->AudioSourceConfigurations, onvif_free_AudioSourceConfigurations);
-}
-
-int tr2_GetVideoEncoderConfigurations(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    tr2_GetVideoEncoderConfigurations_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_tr2_GetVideoEncoderConfigurations(device, nullptr, &res),
-        res.Configurations, device->VideoEncoder2Configurations, onvif_free_VideoEncoder2Configurations);
-}
-
-int tr2_GetAudioEncoderConfigurations(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    tr2_GetAudioEncoderConfigurations_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_tr2_GetAudioEncoderConfigurations(device, nullptr, &res),
-        res.Configurations, device->AudioEncoder2Configurations, onvif_free_AudioEncoder2Configurations);
-}
+ONVIF_LIST_READ(tr2_GetVideoSourceConfigurations, tr2, GetVideoSourceConfigurations,
+    Configurations, VideoSourceConfigurations)
+ONVIF_LIST_READ(tr2_GetAudioSourceConfigurations, tr2, GetAudioSourceConfigurations,
+    Configurations, AudioSourceConfigurations)
+ONVIF_LIST_READ(tr2_GetVideoEncoderConfigurations, tr2, GetVideoEncoderConfigurations,
+    Configurations, VideoEncoder2Configurations)
+ONVIF_LIST_READ(tr2_GetAudioEncoderConfigurations, tr2, GetAudioEncoderConfigurations,
+    Configurations, AudioEncoder2Configurations)

@@ -44,62 +44,13 @@ int GetStreamUris(ONVIF_DEVICE* device, onvif_TransportProtocol protocol)
     return 1;
 }
 
-int GetVideoSources(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    trt_GetVideoSources_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_trt_GetVideoSources(device, nullptr, &res), res.VideoSources,
-        device->VideoSources, onvif_free_VideoSources);
-}
-
-int GetAudioSources(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    trt_GetAudioSources_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_trt_GetAudioSources(device, nullptr, &res), res.AudioSources,
-        device->AudioSources, onvif_free_AudioSources);
-}
-
-int GetVideoSourceConfigurations(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    trt_GetVideoSourceConfigurations_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_trt_GetVideoSourceConfigurations(device, nullptr, &res),
-        res.Configurations, device->VideoSourceConfigurations, onvif_free_VideoSourceConfigurations);
-}
-
-int GetAudioSourceConfigurations(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    trt_GetAudioSourceConfigurations_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_trt_GetAudioSourceConfigurations(device, nullptr, &res),
-        res.Configurations, device->AudioSourceConfigurations, onvif_free_AudioSourceConfigurations);
-}
-
-int GetVideoEncoderConfigurations(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    trt_GetVideoEncoderConfigurations_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_trt_GetVideoEncoderConfigurations(device, nullptr, &res),
-        res.Configurations, device->VideoEncoderConfigurations, onvif_free_VideoEncoderConfigurations);
-}
-
-int GetAudioEncoderConfigurations(ONVIF_DEVICE* device)
-{
-    if (device == nullptr)
-        return 0;
-    trt_GetAudioEncoderConfigurations_RES res;
-    memset(&res, 0, sizeof(res));
-    return onvif_read_replace_list(onvif_trt_GetAudioEncoderConfigurations(device, nullptr, &res),
-        res.Configurations, device->AudioEncoderConfigurations, onvif_free_AudioEncoderConfigurations);
-}
+ONVIF_LIST_READ(GetVideoSources, trt, GetVideoSources, VideoSources, VideoSources)
+ONVIF_LIST_READ(GetAudioSources, trt, GetAudioSources, AudioSources, AudioSources)
+ONVIF_LIST_READ(GetVideoSourceConfigurations, trt, GetVideoSourceConfigurations,
+    Configurations, VideoSourceConfigurations)
+ONVIF_LIST_READ(GetAudioSourceConfigurations, trt, GetAudioSourceConfigurations,
+    Configurations, AudioSourceConfigurations)
+ONVIF_LIST_READ(GetVideoEncoderConfigurations, trt, GetVideoEncoderConfigurations,
+    Configurations, VideoEncoderConfigurations)
+ONVIF_LIST_READ(GetAudioEncoderConfigurations, trt, GetAudioEncoderConfigurations,
+    Configurations, AudioEncoderConfigurations)

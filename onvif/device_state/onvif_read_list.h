@@ -17,3 +17,20 @@ template <class Node> int onvif_read_replace_list(int ok, Node*& fresh, Node*& h
     fresh = nullptr;
     return 1;
 }
+
+// A device-state read that only hands the reply's list over to the device, as
+// one row: ONVIF_LIST_READ(GetVideoSources, trt, GetVideoSources, VideoSources,
+// VideoSources) defines int GetVideoSources(ONVIF_DEVICE* device), which reads
+// with onvif_trt_GetVideoSources and replaces device->VideoSources with
+// res.VideoSources (lists freed with onvif_free_VideoSources). 0 for a null
+// device or a failed read.
+#define ONVIF_LIST_READ(Name, svc, Op, reply_list, device_list)                                    \
+    int Name(ONVIF_DEVICE* device)                                                                 \
+    {                                                                                              \
+        if (device == nullptr)                                                                     \
+            return 0;                                                                              \
+        svc##_##Op##_RES res;                                                                      \
+        memset(&res, 0, sizeof(res));                                                              \
+        return onvif_read_replace_list(onvif_##svc##_##Op(device, nullptr, &res), res.reply_list,  \
+            device->device_list, onvif_free_##device_list);                                        \
+    }

@@ -4,6 +4,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 
 #include <cstring>
 
@@ -146,23 +147,14 @@ int parse_VideoEncoderOptionsExtension(XMLN* node, onvif_VideoEncoderOptionsExte
 int parse_VideoEncoderConfigurationOptions(XMLN* node, onvif_VideoEncoderConfigurationOptions* opt)
 {
     child_int_range(node, "QualityRange", &opt->QualityRange);
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "JPEG")) != nullptr) {
-        parse_JPEGOptions(c, &opt->JPEG);
+    if (onvif_child_into(node, "JPEG", parse_JPEGOptions, &opt->JPEG))
         opt->JPEGFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "MPEG4")) != nullptr) {
-        parse_MPEG4Options(c, &opt->MPEG4);
+    if (onvif_child_into(node, "MPEG4", parse_MPEG4Options, &opt->MPEG4))
         opt->MPEG4Flag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "H264")) != nullptr) {
-        parse_H264Options(c, &opt->H264);
+    if (onvif_child_into(node, "H264", parse_H264Options, &opt->H264))
         opt->H264Flag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Extension")) != nullptr) {
-        parse_VideoEncoderOptionsExtension(c, &opt->Extension);
+    if (onvif_child_into(node, "Extension", parse_VideoEncoderOptionsExtension, &opt->Extension))
         opt->ExtensionFlag = 1;
-    }
     return 1;
 }
 
@@ -208,8 +200,7 @@ int parse_VideoSourceConfigurationOptions(XMLN* node, onvif_VideoSourceConfigura
         opt->MaximumNumberOfProfiles = atoi(max);
         opt->MaximumNumberOfProfilesFlag = 1;
     }
-    if (XMLN* b = xml_node_soap_get(node, "BoundsRange"))
-        parse_IntRectangleRange(b, &opt->BoundsRange);
+    onvif_child_into(node, "BoundsRange", parse_IntRectangleRange, &opt->BoundsRange);
     walk_texts_keep_first(node, "VideoSourceTokensAvailable", opt->VideoSourceTokensAvailable,
         &opt->sizeVideoSourceTokensAvailable);
     if (XMLN* ext = xml_node_soap_get(node, "Extension")) {
@@ -228,10 +219,8 @@ int parse_VideoSourceConfigurationOptions(XMLN* node, onvif_VideoSourceConfigura
 int parse_AudioEncoderConfigurationOption(XMLN* node, onvif_AudioEncoderConfigurationOption* opt)
 {
     VX_CHILD_ENUM(node, "Encoding", opt->Encoding, AudioEncoding);
-    if (XMLN* c = xml_node_soap_get(node, "BitrateList"))
-        parse_IntList(c, &opt->BitrateList);
-    if (XMLN* c = xml_node_soap_get(node, "SampleRateList"))
-        parse_IntList(c, &opt->SampleRateList);
+    onvif_child_into(node, "BitrateList", parse_IntList, &opt->BitrateList);
+    onvif_child_into(node, "SampleRateList", parse_IntList, &opt->SampleRateList);
     return 1;
 }
 
@@ -267,10 +256,8 @@ int parse_AudioDecoderConfiguration(XMLN* node, onvif_AudioDecoderConfiguration*
 
 int parse_AACDecOptions(XMLN* node, onvif_AACDecOptions* opt)
 {
-    if (XMLN* c = xml_node_soap_get(node, "Bitrate"))
-        parse_IntList(c, &opt->Bitrate);
-    if (XMLN* c = xml_node_soap_get(node, "SampleRateRange"))
-        parse_IntList(c, &opt->SampleRateRange);
+    onvif_child_into(node, "Bitrate", parse_IntList, &opt->Bitrate);
+    onvif_child_into(node, "SampleRateRange", parse_IntList, &opt->SampleRateRange);
     return 1;
 }
 
@@ -286,19 +273,12 @@ int parse_G726DecOptions(XMLN* node, onvif_G726DecOptions* opt)
 
 int parse_AudioDecoderConfigurationOptions(XMLN* node, onvif_AudioDecoderConfigurationOptions* opt)
 {
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "AACDecOptions")) != nullptr) {
-        parse_AACDecOptions(c, &opt->AACDecOptions);
+    if (onvif_child_into(node, "AACDecOptions", parse_AACDecOptions, &opt->AACDecOptions))
         opt->AACDecOptionsFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "G711DecOptions")) != nullptr) {
-        parse_G711DecOptions(c, &opt->G711DecOptions);
+    if (onvif_child_into(node, "G711DecOptions", parse_G711DecOptions, &opt->G711DecOptions))
         opt->G711DecOptionsFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "G726DecOptions")) != nullptr) {
-        parse_G726DecOptions(c, &opt->G726DecOptions);
+    if (onvif_child_into(node, "G726DecOptions", parse_G726DecOptions, &opt->G726DecOptions))
         opt->G726DecOptionsFlag = 1;
-    }
     return 1;
 }
 
@@ -315,8 +295,7 @@ int parse_VideoSourceMode(XMLN* node, onvif_VideoSourceMode* mode)
         mode->Enabled = parse_Bool(t) ? 1 : 0;
     if (const char* t = onvif_child_text(node, "Reboot"))
         mode->Reboot = parse_Bool(t) ? 1 : 0;
-    if (XMLN* r = xml_node_soap_get(node, "MaxResolution"))
-        parse_VideoResolution(r, &mode->MaxResolution);
+    onvif_child_into(node, "MaxResolution", parse_VideoResolution, &mode->MaxResolution);
     return 1;
 }
 
@@ -366,15 +345,10 @@ int parse_ColorOptions(XMLN* node, onvif_ColorOptions* opt)
 
 int parse_OSDColorOptions(XMLN* node, onvif_OSDColorOptions* opt)
 {
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "Color")) != nullptr) {
-        parse_ColorOptions(c, &opt->Color);
+    if (onvif_child_into(node, "Color", parse_ColorOptions, &opt->Color))
         opt->ColorFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Transparent")) != nullptr) {
-        parse_IntRange(c, &opt->Transparent);
+    if (onvif_child_into(node, "Transparent", parse_IntRange, &opt->Transparent))
         opt->TransparentFlag = 1;
-    }
     return 1;
 }
 
@@ -393,21 +367,14 @@ int parse_OSDTextOptions(XMLN* node, onvif_OSDTextOptions* opt)
         else if (spelled(t, "DateAndTime", true))
             opt->OSDTextType_DateAndTime = 1;
     }
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "FontSizeRange")) != nullptr) {
-        parse_IntRange(c, &opt->FontSizeRange);
+    if (onvif_child_into(node, "FontSizeRange", parse_IntRange, &opt->FontSizeRange))
         opt->FontSizeRangeFlag = 1;
-    }
     walk_texts_keep_first(node, "DateFormat", opt->DateFormat, &opt->sizeDateFormat);
     walk_texts_keep_first(node, "TimeFormat", opt->TimeFormat, &opt->sizeTimeFormat);
-    if ((c = xml_node_soap_get(node, "FontColor")) != nullptr) {
-        parse_OSDColorOptions(c, &opt->FontColor);
+    if (onvif_child_into(node, "FontColor", parse_OSDColorOptions, &opt->FontColor))
         opt->FontColorFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "BackgroundColor")) != nullptr) {
-        parse_OSDColorOptions(c, &opt->BackgroundColor);
+    if (onvif_child_into(node, "BackgroundColor", parse_OSDColorOptions, &opt->BackgroundColor))
         opt->BackgroundColorFlag = 1;
-    }
     return 1;
 }
 
@@ -459,14 +426,10 @@ int parse_OSDOptions(XMLN* node, onvif_OSDOptions* opt)
     XMLN* c;
     if ((c = xml_node_soap_get(node, "MaximumNumberOfOSDs")) != nullptr)
         parse_MaximumNumberOfOSDs(c, &opt->MaximumNumberOfOSDs);
-    if ((c = xml_node_soap_get(node, "TextOption")) != nullptr) {
-        parse_OSDTextOptions(c, &opt->TextOption);
+    if (onvif_child_into(node, "TextOption", parse_OSDTextOptions, &opt->TextOption))
         opt->TextOptionFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "ImageOption")) != nullptr) {
-        parse_OSDImgOptions(c, &opt->ImageOption);
+    if (onvif_child_into(node, "ImageOption", parse_OSDImgOptions, &opt->ImageOption))
         opt->ImageOptionFlag = 1;
-    }
     return 1;
 }
 
@@ -512,15 +475,10 @@ int parse_OSDTextConfiguration(XMLN* node, onvif_OSDTextConfiguration* text)
         text->TimeFormatFlag = 1;
     }
     VX_CHILD_INT_FLAG(node, "FontSize", text->FontSize, text->FontSizeFlag);
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "FontColor")) != nullptr) {
-        parse_OSDColor(c, &text->FontColor);
+    if (onvif_child_into(node, "FontColor", parse_OSDColor, &text->FontColor))
         text->FontColorFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "BackgroundColor")) != nullptr) {
-        parse_OSDColor(c, &text->BackgroundColor);
+    if (onvif_child_into(node, "BackgroundColor", parse_OSDColor, &text->BackgroundColor))
         text->BackgroundColorFlag = 1;
-    }
     if (const char* t = onvif_child_text(node, "PlainText")) {
         onvif_copy_text(text->PlainText, int(sizeof(text->PlainText)), t);
         text->PlainTextFlag = 1;
@@ -542,14 +500,10 @@ int parse_OSDConfiguration(XMLN* node, onvif_OSDConfiguration* osd)
     XMLN* c;
     if ((c = xml_node_soap_get(node, "Position")) != nullptr)
         parse_OSDPosConfiguration(c, &osd->Position);
-    if ((c = xml_node_soap_get(node, "TextString")) != nullptr) {
-        parse_OSDTextConfiguration(c, &osd->TextString);
+    if (onvif_child_into(node, "TextString", parse_OSDTextConfiguration, &osd->TextString))
         osd->TextStringFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Image")) != nullptr) {
-        parse_OSDImgConfiguration(c, &osd->Image);
+    if (onvif_child_into(node, "Image", parse_OSDImgConfiguration, &osd->Image))
         osd->ImageFlag = 1;
-    }
     return 1;
 }
 
@@ -577,11 +531,8 @@ int parse_MetadataConfigurationOptions(XMLN* node, onvif_MetadataConfigurationOp
 {
     if (const char* t = xml_attr_get(node, "GeoLocation"))
         opt->GeoLocation = parse_Bool(t) ? 1 : 0;
-    if (XMLN* c = xml_node_soap_get(node, "PTZStatusFilterOptions"))
-        parse_PTZStatusFilterOptions(c, &opt->PTZStatusFilterOptions);
-    if (XMLN* c = xml_node_soap_get(node, "Extension")) {
-        parse_MetadataConfigurationOptionsExtension(c, &opt->Extension);
+    onvif_child_into(node, "PTZStatusFilterOptions", parse_PTZStatusFilterOptions, &opt->PTZStatusFilterOptions);
+    if (onvif_child_into(node, "Extension", parse_MetadataConfigurationOptionsExtension, &opt->Extension))
         opt->ExtensionFlag = 1;
-    }
     return 1;
 }

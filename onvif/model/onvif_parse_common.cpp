@@ -3,6 +3,7 @@
 #include "onvif/model/onvif_parse_common.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_util.h"
 
 #include <cstdio>
@@ -34,9 +35,7 @@ int parse_service(XMLN* service, Caps* caps, Parse parse_caps)
     XMLN* c = service_caps(service);
     if (c != nullptr)
         parse_caps(c, caps);
-    XMLN* version = xml_node_soap_get(service, "Version");
-    if (version != nullptr)
-        parse_Version(version, &caps->Version);
+    onvif_child_into(service, "Version", parse_Version, &caps->Version);
     return 1;
 }
 
@@ -288,9 +287,7 @@ int parse_SecurityCapabilities(XMLN* node, onvif_DevicesCapabilities* caps)
     VX_CHILD_BOOL(node, "SAMLToken", caps->SAMLToken);
     VX_CHILD_BOOL(node, "KerberosToken", caps->KerberosToken);
     VX_CHILD_BOOL(node, "RELToken", caps->RELToken);
-    XMLN* ext = xml_node_soap_get(node, "Extension");
-    if (ext != nullptr)
-        parse_SecurityExtensionCapabilities(ext, caps);
+    onvif_child_into(node, "Extension", parse_SecurityExtensionCapabilities, caps);
     return 1;
 }
 
@@ -339,9 +336,7 @@ int parse_MediaCapabilities(XMLN* node, onvif_MediaCapabilities* caps)
     if (xaddr == nullptr)
         return 0;
     parse_XAddr(xaddr, &caps->XAddr);
-    XMLN* streaming = xml_node_soap_get(node, "StreamingCapabilities");
-    if (streaming != nullptr)
-        parse_StreamingCapabilities(streaming, caps);
+    onvif_child_into(node, "StreamingCapabilities", parse_StreamingCapabilities, caps);
     XMLN* profiles = xml_node_soap_get(xml_node_soap_get(node, "Extension"), "ProfileCapabilities");
     VX_CHILD_INT(profiles, "MaximumNumberOfProfiles", caps->MaximumNumberOfProfiles);
     return 1;
@@ -531,9 +526,7 @@ int parse_MediaServiceCapabilities(XMLN* node, onvif_MediaCapabilities* caps)
     VX_ATTR_BOOL(node, "EXICompression", caps->EXICompression);
     VX_ATTR_INT(xml_node_soap_get(node, "ProfileCapabilities"), "MaximumNumberOfProfiles",
         caps->MaximumNumberOfProfiles);
-    XMLN* streaming = xml_node_soap_get(node, "StreamingCapabilities");
-    if (streaming != nullptr)
-        parse_MediaStreamingCapabilities(streaming, caps);
+    onvif_child_into(node, "StreamingCapabilities", parse_MediaStreamingCapabilities, caps);
     return 1;
 }
 

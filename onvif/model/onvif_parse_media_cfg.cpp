@@ -5,6 +5,7 @@
 #include "onvif/model/onvif_list_tail.h"
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,9 +97,7 @@ int parse_VideoSourceConfiguration(XMLN* node, onvif_VideoSourceConfiguration* c
     VX_CHILD_TEXT(node, "Name", cfg->Name);
     VX_CHILD_INT(node, "UseCount", cfg->UseCount);
     VX_CHILD_TEXT(node, "SourceToken", cfg->SourceToken);
-    XMLN* bounds = xml_node_soap_get(node, "Bounds");
-    if (bounds != nullptr)
-        parse_IntRectangle(bounds, &cfg->Bounds);
+    onvif_child_into(node, "Bounds", parse_IntRectangle, &cfg->Bounds);
     XMLN* ext = xml_node_soap_get(node, "Extension");
     if (ext != nullptr) {
         cfg->ExtensionFlag = 1;
@@ -288,9 +287,7 @@ int parse_Config(XMLN* node, onvif_Config* config)
 {
     VX_ATTR_TEXT(node, "Name", config->Name);
     VX_ATTR_TEXT(node, "Type", config->Type);
-    XMLN* params = xml_node_soap_get(node, "Parameters");
-    if (params != nullptr)
-        parse_ItemList(params, &config->Parameters);
+    onvif_child_into(node, "Parameters", parse_ItemList, &config->Parameters);
     // One extra attribute beside Name and Type is kept as ready XML text.
     XMLN* last = node->last_attr;
     if (xml_attr_get(node, "Type") != nullptr && last != nullptr && last->name != nullptr
@@ -374,9 +371,7 @@ int parse_AudioEncoderConfiguration(XMLN* node, onvif_AudioEncoderConfiguration*
     VX_CHILD_ENUM(node, "Encoding", cfg->Encoding, AudioEncoding);
     VX_CHILD_INT(node, "Bitrate", cfg->Bitrate);
     VX_CHILD_INT(node, "SampleRate", cfg->SampleRate);
-    XMLN* multicast = xml_node_soap_get(node, "Multicast");
-    if (multicast != nullptr)
-        parse_MulticastConfiguration(multicast, &cfg->Multicast);
+    onvif_child_into(node, "Multicast", parse_MulticastConfiguration, &cfg->Multicast);
     child_duration(node, "SessionTimeout", &cfg->SessionTimeout);
     return 1;
 }

@@ -93,3 +93,33 @@ int onvif_parse_list(XMLN* response, const char* tag, Node** head, Node* (*add)(
     }
     return 1;
 }
+
+// The array, page and list replies as one row each in the service's parse file:
+//   ONVIF_ARRAY_PARSER(tcr, GetCredentials, "Credential", Credential, parse_Credential)
+//     res->Credential[] with res->CredentialCount, at most ONVIF_PAGE_MAX;
+//   ONVIF_PAGE_PARSER(tcr, GetCredentialList, "Credential", Credential, parse_Credential)
+//     the same after NextStartReference;
+//   ONVIF_LIST_PARSER(tac, GetAreas, "Area", Area, onvif_add_Area, fill_area)
+//   ONVIF_PAGE_LIST_PARSER(tac, GetAreaList, "Area", Area, onvif_add_Area, fill_area)
+//     one node per element appended to the list head res->Area.
+// Each defines parse_<svc>_<Op>(XMLN*, <svc>_<Op>_RES*) as its header declares.
+#define ONVIF_ARRAY_PARSER(svc, Op, tag, entries, parse)                                           \
+    int parse_##svc##_##Op(XMLN* rsp, svc##_##Op##_RES* res)                                       \
+    {                                                                                              \
+        return onvif_parse_array(rsp, tag, res->entries, &res->entries##Count, parse);             \
+    }
+#define ONVIF_PAGE_PARSER(svc, Op, tag, entries, parse)                                            \
+    int parse_##svc##_##Op(XMLN* rsp, svc##_##Op##_RES* res)                                       \
+    {                                                                                              \
+        return onvif_parse_page(rsp, res, #Op, tag, res->entries, &res->entries##Count, parse);    \
+    }
+#define ONVIF_LIST_PARSER(svc, Op, tag, head, add, fill)                                           \
+    int parse_##svc##_##Op(XMLN* rsp, svc##_##Op##_RES* res)                                       \
+    {                                                                                              \
+        return onvif_parse_list(rsp, tag, &res->head, add, fill);                                  \
+    }
+#define ONVIF_PAGE_LIST_PARSER(svc, Op, tag, head, add, fill)                                      \
+    int parse_##svc##_##Op(XMLN* rsp, svc##_##Op##_RES* res)                                       \
+    {                                                                                              \
+        return onvif_parse_page_list(rsp, res, #Op, tag, &res->head, add, fill);                   \
+    }

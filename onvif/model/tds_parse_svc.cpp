@@ -3,17 +3,13 @@
 #include "onvif/model/tds_parse_svc.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 
 #include <cstring>
 
 namespace {
 
-#define VX_ATTR_FLOAT(node, name, field)                                                           \
-    do {                                                                                           \
-        const char* t_ = xml_attr_get((node), (name));                                             \
-        if (t_)                                                                                    \
-            (field) = float(atof(t_));                                                             \
-    } while (0)
+#define VX_ATTR_FLOAT(node, name, field) VX_READ_TEXT(xml_attr_get, node, name, (field) = float(atof(t_)))
 
 // The common shape of a Service element: address, capabilities, version.
 template <class Caps, class Parse> int service_entry(XMLN* service, Caps* caps, Parse parse_caps)
@@ -25,9 +21,7 @@ template <class Caps, class Parse> int service_entry(XMLN* service, Caps* caps, 
     XMLN* inner = xml_node_soap_get(xml_node_soap_get(service, "Capabilities"), "Capabilities");
     if (inner != nullptr)
         parse_caps(inner, caps);
-    XMLN* version = xml_node_soap_get(service, "Version");
-    if (version != nullptr)
-        parse_Version(version, &caps->Version);
+    onvif_child_into(service, "Version", parse_Version, &caps->Version);
     return 1;
 }
 

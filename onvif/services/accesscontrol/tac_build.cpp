@@ -63,97 +63,22 @@ int build_AreaInfo_xml(ONVIF_OUT* out, const onvif_AreaInfo* area)
     return onvif_out_ok(out);
 }
 
-int build_tac_GetAccessPointInfoList_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAccessPointInfoList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tac", "GetAccessPointInfoList", req, ONVIF_PAGE_LIMIT_AS_GIVEN);
-}
-
-int build_tac_GetAccessPointList_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAccessPointList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tac", "GetAccessPointList", req, ONVIF_PAGE_LIMIT_AS_GIVEN);
-}
-
-int build_tac_GetAreaInfoList_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAreaInfoList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tac", "GetAreaInfoList", req, ONVIF_PAGE_LIMIT_AS_GIVEN);
-}
-
-int build_tac_GetAreaList_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAreaList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tac", "GetAreaList", req, ONVIF_PAGE_LIMIT_AS_GIVEN);
-}
-
-int build_tac_GetAccessPointInfo_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAccessPointInfo_REQ* req)
-{
-    return onvif_body_token_slots(buf, size, "tac", "GetAccessPointInfo", req);
-}
-
-int build_tac_GetAccessPoints_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAccessPoints_REQ* req)
-{
-    return onvif_body_token_slots(buf, size, "tac", "GetAccessPoints", req);
-}
-
-int build_tac_GetAreaInfo_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAreaInfo_REQ* req)
-{
-    return onvif_body_token_slots(buf, size, "tac", "GetAreaInfo", req);
-}
-
-int build_tac_GetAreas_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAreas_REQ* req)
-{
-    return onvif_body_token_slots(buf, size, "tac", "GetAreas", req);
-}
-
-int build_tac_CreateAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_CreateAccessPoint_REQ* req)
-{
-    return onvif_body_entity(buf, size, "tac", "CreateAccessPoint", "AccessPoint", req->AccessPointInfo.token, point_children, req);
-}
-
-int build_tac_SetAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_SetAccessPoint_REQ* req)
-{
-    return onvif_body_entity(buf, size, "tac", "SetAccessPoint", "AccessPoint", req->AccessPointInfo.token, point_children, req);
-}
-
-int build_tac_ModifyAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_ModifyAccessPoint_REQ* req)
-{
-    return onvif_body_entity(buf, size, "tac", "ModifyAccessPoint", "AccessPoint", req->AccessPointInfo.token, point_children, req);
-}
-
-int build_tac_CreateArea_xml(char* buf, int size, ONVIF_DEVICE*, tac_CreateArea_REQ* req)
-{
-    return onvif_body_entity(buf, size, "tac", "CreateArea", "Area", req->token, build_AreaInfo_xml, req);
-}
-
-int build_tac_SetArea_xml(char* buf, int size, ONVIF_DEVICE*, tac_SetArea_REQ* req)
-{
-    return onvif_body_entity(buf, size, "tac", "SetArea", "Area", req->token, build_AreaInfo_xml, req);
-}
-
-int build_tac_ModifyArea_xml(char* buf, int size, ONVIF_DEVICE*, tac_ModifyArea_REQ* req)
-{
-    return onvif_body_entity(buf, size, "tac", "ModifyArea", "Area", req->token, build_AreaInfo_xml, req);
-}
-
-int build_tac_DeleteAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_DeleteAccessPoint_REQ* req)
-{
-    return onvif_body_text(buf, size, "tac", "DeleteAccessPoint", "Token", req->Token);
-}
-
-int build_tac_DeleteArea_xml(char* buf, int size, ONVIF_DEVICE*, tac_DeleteArea_REQ* req)
-{
-    return onvif_body_text(buf, size, "tac", "DeleteArea", "Token", req->Token);
-}
-
-int build_tac_GetAccessPointState_xml(char* buf, int size, ONVIF_DEVICE*, tac_GetAccessPointState_REQ* req)
-{
-    return onvif_body_text(buf, size, "tac", "GetAccessPointState", "Token", req->Token);
-}
-
-int build_tac_EnableAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_EnableAccessPoint_REQ* req)
-{
-    return onvif_body_text(buf, size, "tac", "EnableAccessPoint", "Token", req->Token);
-}
-
-int build_tac_DisableAccessPoint_xml(char* buf, int size, ONVIF_DEVICE*, tac_DisableAccessPoint_REQ* req)
-{
-    return onvif_body_text(buf, size, "tac", "DisableAccessPoint", "Token", req->Token);
-}
+ONVIF_PAGE_BODY_ROW(tac, GetAccessPointInfoList, ONVIF_PAGE_LIMIT_AS_GIVEN)
+ONVIF_PAGE_BODY_ROW(tac, GetAccessPointList, ONVIF_PAGE_LIMIT_AS_GIVEN)
+ONVIF_PAGE_BODY_ROW(tac, GetAreaInfoList, ONVIF_PAGE_LIMIT_AS_GIVEN)
+ONVIF_PAGE_BODY_ROW(tac, GetAreaList, ONVIF_PAGE_LIMIT_AS_GIVEN)
+ONVIF_TOKEN_SLOTS_BODY_ROW(tac, GetAccessPointInfo)
+ONVIF_TOKEN_SLOTS_BODY_ROW(tac, GetAccessPoints)
+ONVIF_TOKEN_SLOTS_BODY_ROW(tac, GetAreaInfo)
+ONVIF_TOKEN_SLOTS_BODY_ROW(tac, GetAreas)
+ONVIF_ENTITY_BODY_ROW(tac, CreateAccessPoint, AccessPoint, AccessPointInfo.token, point_children)
+ONVIF_ENTITY_BODY_ROW(tac, SetAccessPoint, AccessPoint, AccessPointInfo.token, point_children)
+ONVIF_ENTITY_BODY_ROW(tac, ModifyAccessPoint, AccessPoint, AccessPointInfo.token, point_children)
+ONVIF_ENTITY_BODY_ROW(tac, CreateArea, Area, token, build_AreaInfo_xml)
+ONVIF_ENTITY_BODY_ROW(tac, SetArea, Area, token, build_AreaInfo_xml)
+ONVIF_ENTITY_BODY_ROW(tac, ModifyArea, Area, token, build_AreaInfo_xml)
+ONVIF_TEXT_BODY_ROW(tac, DeleteAccessPoint, Token, Token)
+ONVIF_TEXT_BODY_ROW(tac, DeleteArea, Token, Token)
+ONVIF_TEXT_BODY_ROW(tac, GetAccessPointState, Token, Token)
+ONVIF_TEXT_BODY_ROW(tac, EnableAccessPoint, Token, Token)
+ONVIF_TEXT_BODY_ROW(tac, DisableAccessPoint, Token, Token)

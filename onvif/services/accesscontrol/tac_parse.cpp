@@ -3,6 +3,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 namespace {
@@ -54,9 +55,7 @@ int parse_AccessPointInfo(XMLN* node, onvif_AccessPointInfo* info)
     VX_CHILD_TEXT_FLAG(node, "AreaTo", info->AreaTo, info->AreaToFlag);
     VX_CHILD_TEXT_FLAG(node, "EntityType", info->EntityType, info->EntityTypeFlag);
     VX_CHILD_TEXT(node, "Entity", info->Entity);
-    XMLN* caps = xml_node_soap_get(node, "Capabilities");
-    if (caps != nullptr)
-        parse_AccessPointCapabilities(caps, &info->Capabilities);
+    onvif_child_into(node, "Capabilities", parse_AccessPointCapabilities, &info->Capabilities);
     return 1;
 }
 
@@ -80,61 +79,17 @@ int parse_AreaInfo(XMLN* node, onvif_AreaInfo* area)
     return 1;
 }
 
-int parse_tac_GetServiceCapabilities(XMLN* rsp, tac_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_AccessControlServiceCapabilities(caps, res);
-    return res->support;
-}
-
-int parse_tac_GetAccessPointInfoList(XMLN* rsp, tac_GetAccessPointInfoList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetAccessPointInfoList", "AccessPointInfo", &res->AccessPoint,
-        onvif_add_AccessPoint, fill_info);
-}
-
-int parse_tac_GetAccessPointInfo(XMLN* rsp, tac_GetAccessPointInfo_RES* res)
-{
-    return onvif_parse_list(rsp, "AccessPointInfo", &res->AccessPoint, onvif_add_AccessPoint, fill_info);
-}
-
-int parse_tac_GetAccessPointList(XMLN* rsp, tac_GetAccessPointList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetAccessPointList", "AccessPoint", &res->AccessPoint,
-        onvif_add_AccessPoint, fill_point);
-}
-
-int parse_tac_GetAccessPoints(XMLN* rsp, tac_GetAccessPoints_RES* res)
-{
-    return onvif_parse_list(rsp, "AccessPoint", &res->AccessPoint, onvif_add_AccessPoint, fill_point);
-}
-
-int parse_tac_CreateAccessPoint(XMLN* rsp, tac_CreateAccessPoint_RES* res)
-{
-    VX_CHILD_TEXT(rsp, "Token", res->Token);
-    return 1;
-}
-
-int parse_tac_GetAreaInfoList(XMLN* rsp, tac_GetAreaInfoList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetAreaInfoList", "AreaInfo", &res->Area, onvif_add_Area, fill_area);
-}
-
-int parse_tac_GetAreaInfo(XMLN* rsp, tac_GetAreaInfo_RES* res)
-{
-    return onvif_parse_list(rsp, "AreaInfo", &res->Area, onvif_add_Area, fill_area);
-}
-
-int parse_tac_GetAreaList(XMLN* rsp, tac_GetAreaList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetAreaList", "Area", &res->Area, onvif_add_Area, fill_area);
-}
-
-int parse_tac_GetAreas(XMLN* rsp, tac_GetAreas_RES* res)
-{
-    return onvif_parse_list(rsp, "Area", &res->Area, onvif_add_Area, fill_area);
-}
+ONVIF_CHILD_PARSER(tac, GetServiceCapabilities,
+    "Capabilities", ONVIF_INTO_CAPS(parse_AccessControlServiceCapabilities))
+ONVIF_PAGE_LIST_PARSER(tac, GetAccessPointInfoList, "AccessPointInfo", AccessPoint, onvif_add_AccessPoint, fill_info)
+ONVIF_LIST_PARSER(tac, GetAccessPointInfo, "AccessPointInfo", AccessPoint, onvif_add_AccessPoint, fill_info)
+ONVIF_PAGE_LIST_PARSER(tac, GetAccessPointList, "AccessPoint", AccessPoint, onvif_add_AccessPoint, fill_point)
+ONVIF_LIST_PARSER(tac, GetAccessPoints, "AccessPoint", AccessPoint, onvif_add_AccessPoint, fill_point)
+ONVIF_CHILD_PARSER(tac, CreateAccessPoint, "Token", ONVIF_INTO_TEXT(Token))
+ONVIF_PAGE_LIST_PARSER(tac, GetAreaInfoList, "AreaInfo", Area, onvif_add_Area, fill_area)
+ONVIF_LIST_PARSER(tac, GetAreaInfo, "AreaInfo", Area, onvif_add_Area, fill_area)
+ONVIF_PAGE_LIST_PARSER(tac, GetAreaList, "Area", Area, onvif_add_Area, fill_area)
+ONVIF_LIST_PARSER(tac, GetAreas, "Area", Area, onvif_add_Area, fill_area)
 
 int parse_tac_CreateArea(XMLN* rsp, tac_CreateArea_RES* res)
 {

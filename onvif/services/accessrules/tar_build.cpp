@@ -21,32 +21,15 @@ int build_AccessProfile_xml(ONVIF_OUT* out, const onvif_AccessProfile* profile)
         onvif_out_elem(out, "tar:Description", profile->Description);
     int n = onvif_out_count("AccessProfile policies", profile->AccessPolicyCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tar:AccessPolicy>");
-        build_AccessPolicy_xml(out, &profile->AccessPolicy[i]);
-        onvif_out_printf(out, "</tar:AccessPolicy>");
+        onvif_out_wrap(out, "tar:AccessPolicy", build_AccessPolicy_xml, &profile->AccessPolicy[i]);
     }
     return onvif_out_ok(out);
 }
 
-int build_tar_GetAccessProfileInfo_xml(char* buf, int size, ONVIF_DEVICE*, tar_GetAccessProfileInfo_REQ* req)
-{
-    return onvif_body_token_list(buf, size, "tar", "GetAccessProfileInfo", req);
-}
-
-int build_tar_GetAccessProfileInfoList_xml(char* buf, int size, ONVIF_DEVICE*, tar_GetAccessProfileInfoList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tar", "GetAccessProfileInfoList", req, ONVIF_PAGE_LIMIT_ALWAYS);
-}
-
-int build_tar_GetAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE*, tar_GetAccessProfiles_REQ* req)
-{
-    return onvif_body_token_list(buf, size, "tar", "GetAccessProfiles", req);
-}
-
-int build_tar_GetAccessProfileList_xml(char* buf, int size, ONVIF_DEVICE*, tar_GetAccessProfileList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tar", "GetAccessProfileList", req, ONVIF_PAGE_LIMIT_ALWAYS);
-}
+ONVIF_TOKEN_LIST_BODY_ROW(tar, GetAccessProfileInfo)
+ONVIF_PAGE_BODY_ROW(tar, GetAccessProfileInfoList, ONVIF_PAGE_LIMIT_ALWAYS)
+ONVIF_TOKEN_LIST_BODY_ROW(tar, GetAccessProfiles)
+ONVIF_PAGE_BODY_ROW(tar, GetAccessProfileList, ONVIF_PAGE_LIMIT_ALWAYS)
 
 int build_tar_CreateAccessProfile_xml(char* buf, int size, ONVIF_DEVICE*, onvif_AccessProfile* req)
 {

@@ -17,12 +17,11 @@ int build_AccessProfile_xml(ONVIF_OUT* out, const onvif_AccessProfile* profile);
 // The children of one policy.
 int build_AccessPolicy_xml(ONVIF_OUT* out, const onvif_AccessPolicy* policy);
 
-int build_tar_GetAccessProfileInfo_xml(char* buf, int size, ONVIF_DEVICE* dev, tar_GetAccessProfileInfo_REQ* req);
+ONVIF_BUILDER(tar, GetAccessProfileInfo)
 // The paged reads always carry a Limit of 1 to 10 (none or out of range: 10).
-int build_tar_GetAccessProfileInfoList_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                           tar_GetAccessProfileInfoList_REQ* req);
-int build_tar_GetAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE* dev, tar_GetAccessProfiles_REQ* req);
-int build_tar_GetAccessProfileList_xml(char* buf, int size, ONVIF_DEVICE* dev, tar_GetAccessProfileList_REQ* req);
+ONVIF_BUILDER(tar, GetAccessProfileInfoList)
+ONVIF_BUILDER(tar, GetAccessProfiles)
+ONVIF_BUILDER(tar, GetAccessProfileList)
 int build_tar_CreateAccessProfile_xml(char* buf, int size, ONVIF_DEVICE* dev, onvif_AccessProfile* req);
 int build_tar_ModifyAccessProfile_xml(char* buf, int size, ONVIF_DEVICE* dev, onvif_AccessProfile* req);
 // The token itself (char[100]).

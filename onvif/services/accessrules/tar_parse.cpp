@@ -3,6 +3,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 int parse_AccessProfileInfo(XMLN* node, onvif_AccessProfileInfo* info)
@@ -30,39 +31,9 @@ int parse_AccessProfile(XMLN* node, onvif_AccessProfile* profile)
         parse_AccessPolicy);
 }
 
-int parse_tar_GetServiceCapabilities(XMLN* rsp, tar_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_AccessRulesServiceCapabilities(caps, res);
-    return res->support;
-}
-
-int parse_tar_GetAccessProfileInfo(XMLN* rsp, tar_GetAccessProfileInfo_RES* res)
-{
-    return onvif_parse_array(rsp, "AccessProfileInfo", res->AccessProfileInfo, &res->AccessProfileInfoCount,
-        parse_AccessProfileInfo);
-}
-
-int parse_tar_GetAccessProfileInfoList(XMLN* rsp, tar_GetAccessProfileInfoList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetAccessProfileInfoList", "AccessProfileInfo", res->AccessProfileInfo,
-        &res->AccessProfileInfoCount, parse_AccessProfileInfo);
-}
-
-int parse_tar_GetAccessProfiles(XMLN* rsp, tar_GetAccessProfiles_RES* res)
-{
-    return onvif_parse_array(rsp, "AccessProfile", res->AccessProfile, &res->AccessProfileCount, parse_AccessProfile);
-}
-
-int parse_tar_GetAccessProfileList(XMLN* rsp, tar_GetAccessProfileList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetAccessProfileList", "AccessProfile", res->AccessProfile,
-        &res->AccessProfileCount, parse_AccessProfile);
-}
-
-int parse_tar_CreateAccessProfile(XMLN* rsp, tar_CreateAccessProfile_RES* res)
-{
-    VX_CHILD_TEXT(rsp, "Token", res->Token);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tar, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_AccessRulesServiceCapabilities))
+ONVIF_ARRAY_PARSER(tar, GetAccessProfileInfo, "AccessProfileInfo", AccessProfileInfo, parse_AccessProfileInfo)
+ONVIF_PAGE_PARSER(tar, GetAccessProfileInfoList, "AccessProfileInfo", AccessProfileInfo, parse_AccessProfileInfo)
+ONVIF_ARRAY_PARSER(tar, GetAccessProfiles, "AccessProfile", AccessProfile, parse_AccessProfile)
+ONVIF_PAGE_PARSER(tar, GetAccessProfileList, "AccessProfile", AccessProfile, parse_AccessProfile)
+ONVIF_CHILD_PARSER(tar, CreateAccessProfile, "Token", ONVIF_INTO_TEXT(Token))

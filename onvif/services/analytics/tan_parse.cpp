@@ -4,6 +4,7 @@
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,7 @@ int item_lists(XMLN* node, const char* name, onvif_ItemListDescription* items)
 void parse_description_body(XMLN* node, onvif_ConfigDescription* desc)
 {
     VX_ATTR_TEXT(node, "Name", desc->Name);
-    XMLN* params = xml_node_soap_get(node, "Parameters");
-    if (params)
-        parse_ItemListDescription(params, &desc->Parameters);
+    onvif_child_into(node, "Parameters", parse_ItemListDescription, &desc->Parameters);
     VX_FOR_RUN(msg, node, "Messages")
     {
         _ConfigDescription_MessageList* item = onvif_add_ConfigDescription_Message(&desc->Messages);
@@ -153,11 +152,8 @@ int parse_MetadataInfo(XMLN* node, onvif_MetadataInfo* info)
 
 int parse_tan_GetServiceCapabilities(XMLN* p_node, tan_GetServiceCapabilities_RES* p_res)
 {
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps) {
-        parse_AnalyticsServiceCapabilities(caps, p_res);
+    if (onvif_child_into(p_node, "Capabilities", parse_AnalyticsServiceCapabilities, p_res))
         p_res->support = 1;
-    }
     return p_res->support;
 }
 
@@ -188,65 +184,11 @@ int parse_tan_GetSupportedRules(XMLN* p_node, tan_GetSupportedRules_RES* p_res)
     return 1;
 }
 
-int parse_tan_GetRules(XMLN* p_node, tan_GetRules_RES* p_res)
-{
-    VX_FOR_RUN(n, p_node, "Rule")
-    {
-        _ConfigList* item = onvif_add_Config(&p_res->Rule);
-        if (item)
-            parse_Config(n, &item->Config);
-    }
-    return 1;
-}
-
-int parse_tan_GetAnalyticsModules(XMLN* p_node, tan_GetAnalyticsModules_RES* p_res)
-{
-    VX_FOR_RUN(n, p_node, "AnalyticsModule")
-    {
-        _ConfigList* item = onvif_add_Config(&p_res->AnalyticsModule);
-        if (item)
-            parse_Config(n, &item->Config);
-    }
-    return 1;
-}
-
-int parse_tan_GetSupportedAnalyticsModules(XMLN* p_node, tan_GetSupportedAnalyticsModules_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "SupportedAnalyticsModules");
-    if (n)
-        parse_SupportedAnalyticsModules(n, &p_res->SupportedAnalyticsModules);
-    return 1;
-}
-
-int parse_tan_GetRuleOptions(XMLN* p_node, tan_GetRuleOptions_RES* p_res)
-{
-    VX_FOR_RUN(n, p_node, "RuleOptions")
-    {
-        _ConfigOptionsList* item = onvif_add_ConfigOptions(&p_res->RuleOptions);
-        if (item)
-            parse_ConfigOptions(n, &item->ConfigOptions);
-    }
-    return 1;
-}
-
-int parse_tan_GetAnalyticsModuleOptions(XMLN* p_node, tan_GetAnalyticsModuleOptions_RES* p_res)
-{
-    VX_FOR_RUN(n, p_node, "Options")
-    {
-        _AnalyticsModuleConfigOptionsList* item = onvif_add_AnalyticsModuleConfigOptions(&p_res->Options);
-        if (item)
-            parse_AnalyticsModuleConfigOptions(n, &item->AnalyticsModuleConfigOptions);
-    }
-    return 1;
-}
-
-int parse_tan_GetSupportedMetadata(XMLN* p_node, tan_GetSupportedMetadata_RES* p_res)
-{
-    VX_FOR_RUN(n, p_node, "AnalyticsModule")
-    {
-        _MetadataInfoList* item = onvif_add_MetadataInfo(&p_res->AnalyticsModule);
-        if (item)
-            parse_MetadataInfo(n, &item->MetadataInfo);
-    }
-    return 1;
-}
+ONVIF_RUN_PARSER(tan, GetRules, "Rule", Rule, Config, parse_Config)
+ONVIF_RUN_PARSER(tan, GetAnalyticsModules, "AnalyticsModule", AnalyticsModule, Config, parse_Config)
+ONVIF_CHILD_PARSER(tan, GetSupportedAnalyticsModules,
+    "SupportedAnalyticsModules", ONVIF_INTO_FIELD(SupportedAnalyticsModules, parse_SupportedAnalyticsModules))
+ONVIF_RUN_PARSER(tan, GetRuleOptions, "RuleOptions", RuleOptions, ConfigOptions, parse_ConfigOptions)
+ONVIF_RUN_PARSER(tan, GetAnalyticsModuleOptions,
+    "Options", Options, AnalyticsModuleConfigOptions, parse_AnalyticsModuleConfigOptions)
+ONVIF_RUN_PARSER(tan, GetSupportedMetadata, "AnalyticsModule", AnalyticsModule, MetadataInfo, parse_MetadataInfo)

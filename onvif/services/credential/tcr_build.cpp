@@ -64,9 +64,7 @@ int build_CredentialIdentifierType_xml(ONVIF_OUT* out, const onvif_CredentialIde
 
 int build_CredentialIdentifier_xml(ONVIF_OUT* out, const onvif_CredentialIdentifier* id)
 {
-    onvif_out_printf(out, "<tcr:Type>");
-    build_CredentialIdentifierType_xml(out, &id->Type);
-    onvif_out_printf(out, "</tcr:Type>");
+    onvif_out_wrap(out, "tcr:Type", build_CredentialIdentifierType_xml, &id->Type);
     onvif_out_elem_bool(out, "tcr:ExemptedFromAuthentication", id->ExemptedFromAuthentication);
     onvif_out_elem(out, "tcr:Value", id->Value);
     return onvif_out_ok(out);
@@ -93,15 +91,11 @@ int build_Credential_xml(ONVIF_OUT* out, const onvif_Credential* c)
         onvif_out_elem(out, "tcr:ValidTo", c->ValidTo);
     int n = onvif_out_count("Credential identifiers", bounded(c->CredentialIdentifierCount), ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tcr:CredentialIdentifier>");
-        build_CredentialIdentifier_xml(out, &c->CredentialIdentifier[i]);
-        onvif_out_printf(out, "</tcr:CredentialIdentifier>");
+        onvif_out_wrap(out, "tcr:CredentialIdentifier", build_CredentialIdentifier_xml, &c->CredentialIdentifier[i]);
     }
     n = onvif_out_count("Credential access profiles", bounded(c->CredentialAccessProfileCount), ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tcr:CredentialAccessProfile>");
-        build_CredentialAccessProfile_xml(out, &c->CredentialAccessProfile[i]);
-        onvif_out_printf(out, "</tcr:CredentialAccessProfile>");
+        onvif_out_wrap(out, "tcr:CredentialAccessProfile", build_CredentialAccessProfile_xml, &c->CredentialAccessProfile[i]);
     }
     n = onvif_out_count("Credential attributes", bounded(c->AttributeCount), ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
@@ -128,25 +122,10 @@ int build_CredentialState_xml(ONVIF_OUT* out, const onvif_CredentialState* state
     return onvif_out_ok(out);
 }
 
-int build_tcr_GetCredentialInfo_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentialInfo_REQ* req)
-{
-    return onvif_body_token_list(buf, size, "tcr", "GetCredentialInfo", req);
-}
-
-int build_tcr_GetCredentialInfoList_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentialInfoList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tcr", "GetCredentialInfoList", req, ONVIF_PAGE_LIMIT_ALWAYS);
-}
-
-int build_tcr_GetCredentials_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentials_REQ* req)
-{
-    return onvif_body_token_list(buf, size, "tcr", "GetCredentials", req);
-}
-
-int build_tcr_GetCredentialList_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentialList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tcr", "GetCredentialList", req, ONVIF_PAGE_LIMIT_ALWAYS);
-}
+ONVIF_TOKEN_LIST_BODY_ROW(tcr, GetCredentialInfo)
+ONVIF_PAGE_BODY_ROW(tcr, GetCredentialInfoList, ONVIF_PAGE_LIMIT_ALWAYS)
+ONVIF_TOKEN_LIST_BODY_ROW(tcr, GetCredentials)
+ONVIF_PAGE_BODY_ROW(tcr, GetCredentialList, ONVIF_PAGE_LIMIT_ALWAYS)
 
 int build_tcr_CreateCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_CreateCredential_REQ* req)
 {
@@ -170,25 +149,10 @@ int build_tcr_ModifyCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_Modif
     return onvif_out_result(&out);
 }
 
-int build_tcr_DeleteCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_DeleteCredential_REQ* req)
-{
-    return onvif_body_text(buf, size, "tcr", "DeleteCredential", "Token", req->Token);
-}
-
-int build_tcr_GetCredentialState_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetCredentialState_REQ* req)
-{
-    return onvif_body_text(buf, size, "tcr", "GetCredentialState", "Token", req->Token);
-}
-
-int build_tcr_EnableCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_EnableCredential_REQ* req)
-{
-    return state_change(buf, size, "EnableCredential", req);
-}
-
-int build_tcr_DisableCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_DisableCredential_REQ* req)
-{
-    return state_change(buf, size, "DisableCredential", req);
-}
+ONVIF_TEXT_BODY_ROW(tcr, DeleteCredential, Token, Token)
+ONVIF_TEXT_BODY_ROW(tcr, GetCredentialState, Token, Token)
+ONVIF_HELPER_BODY_ROW(tcr, EnableCredential, state_change)
+ONVIF_HELPER_BODY_ROW(tcr, DisableCredential, state_change)
 
 int build_tcr_SetCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_SetCredential_REQ* req)
 {
@@ -202,23 +166,9 @@ int build_tcr_SetCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_SetCrede
     return onvif_out_result(&out);
 }
 
-int build_tcr_ResetAntipassbackViolation_xml(char* buf, int size, ONVIF_DEVICE*,
-                                             tcr_ResetAntipassbackViolation_REQ* req)
-{
-    return onvif_body_text(buf, size, "tcr", "ResetAntipassbackViolation", "CredentialToken", req->CredentialToken);
-}
-
-int build_tcr_GetSupportedFormatTypes_xml(char* buf, int size, ONVIF_DEVICE*, tcr_GetSupportedFormatTypes_REQ* req)
-{
-    return onvif_body_text(buf, size, "tcr", "GetSupportedFormatTypes", "CredentialIdentifierTypeName",
-                           req->CredentialIdentifierTypeName);
-}
-
-int build_tcr_GetCredentialIdentifiers_xml(char* buf, int size, ONVIF_DEVICE*,
-                                           tcr_GetCredentialIdentifiers_REQ* req)
-{
-    return onvif_body_text(buf, size, "tcr", "GetCredentialIdentifiers", "CredentialToken", req->CredentialToken);
-}
+ONVIF_TEXT_BODY_ROW(tcr, ResetAntipassbackViolation, CredentialToken, CredentialToken)
+ONVIF_TEXT_BODY_ROW(tcr, GetSupportedFormatTypes, CredentialIdentifierTypeName, CredentialIdentifierTypeName)
+ONVIF_TEXT_BODY_ROW(tcr, GetCredentialIdentifiers, CredentialToken, CredentialToken)
 
 int build_tcr_SetCredentialIdentifier_xml(char* buf, int size, ONVIF_DEVICE*, tcr_SetCredentialIdentifier_REQ* req)
 {

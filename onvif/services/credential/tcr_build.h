@@ -20,32 +20,10 @@ int build_CredentialAccessProfile_xml(ONVIF_OUT* out, const onvif_CredentialAcce
 int build_Credential_xml(ONVIF_OUT* out, const onvif_Credential* credential);
 int build_CredentialState_xml(ONVIF_OUT* out, const onvif_CredentialState* state);
 
-int build_tcr_GetCredentialInfo_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_GetCredentialInfo_REQ* req);
-// The paged reads always carry a Limit of 1 to 10 (none or out of range: 10).
-int build_tcr_GetCredentialInfoList_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_GetCredentialInfoList_REQ* req);
-int build_tcr_GetCredentials_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_GetCredentials_REQ* req);
-int build_tcr_GetCredentialList_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_GetCredentialList_REQ* req);
-int build_tcr_CreateCredential_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_CreateCredential_REQ* req);
-int build_tcr_ModifyCredential_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_ModifyCredential_REQ* req);
-int build_tcr_DeleteCredential_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_DeleteCredential_REQ* req);
-int build_tcr_GetCredentialState_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_GetCredentialState_REQ* req);
-int build_tcr_EnableCredential_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_EnableCredential_REQ* req);
-int build_tcr_DisableCredential_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_DisableCredential_REQ* req);
-// tcr:CredentialData holds tcr:Credential (with its token) and tcr:CredentialState.
-int build_tcr_SetCredential_xml(char* buf, int size, ONVIF_DEVICE* dev, tcr_SetCredential_REQ* req);
-int build_tcr_ResetAntipassbackViolation_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                             tcr_ResetAntipassbackViolation_REQ* req);
-int build_tcr_GetSupportedFormatTypes_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                          tcr_GetSupportedFormatTypes_REQ* req);
-int build_tcr_GetCredentialIdentifiers_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                           tcr_GetCredentialIdentifiers_REQ* req);
-int build_tcr_SetCredentialIdentifier_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                          tcr_SetCredentialIdentifier_REQ* req);
-int build_tcr_DeleteCredentialIdentifier_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                             tcr_DeleteCredentialIdentifier_REQ* req);
-int build_tcr_GetCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                              tcr_GetCredentialAccessProfiles_REQ* req);
-int build_tcr_SetCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                              tcr_SetCredentialAccessProfiles_REQ* req);
-int build_tcr_DeleteCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                                 tcr_DeleteCredentialAccessProfiles_REQ* req);
+// The operation builders of every row whose body is built, declared from
+// the table: build_tcr_<Op>_xml(buf, size, device, tcr_<Op>_REQ* req).
+#define ONVIF_OP ONVIF_BUILDER_OF_ROW
+#include "onvif/core/ops/onvif_ops_tcr.def"
+#undef ONVIF_OP
+// GetCredentialInfoList: the paged reads always carry a Limit of 1 to 10 (none or out of range: 10).
+// SetCredential: tcr:CredentialData holds tcr:Credential (with its token) and tcr:CredentialState.

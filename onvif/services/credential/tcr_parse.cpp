@@ -3,6 +3,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 namespace {
@@ -42,9 +43,7 @@ int parse_CredentialIdentifierType(XMLN* node, onvif_CredentialIdentifierType* t
 
 int parse_CredentialIdentifier(XMLN* node, onvif_CredentialIdentifier* id)
 {
-    XMLN* type = xml_node_soap_get(node, "Type");
-    if (type != nullptr)
-        parse_CredentialIdentifierType(type, &id->Type);
+    onvif_child_into(node, "Type", parse_CredentialIdentifierType, &id->Type);
     VX_CHILD_BOOL(node, "ExemptedFromAuthentication", id->ExemptedFromAuthentication);
     VX_CHILD_TEXT(node, "Value", id->Value);
     return 1;
@@ -95,65 +94,15 @@ int parse_CredentialState(XMLN* node, onvif_CredentialState* state)
     return 1;
 }
 
-int parse_tcr_GetServiceCapabilities(XMLN* rsp, tcr_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_CredentialServiceCapabilities(caps, res);
-    return res->support;
-}
-
-int parse_tcr_GetCredentialInfo(XMLN* rsp, tcr_GetCredentialInfo_RES* res)
-{
-    return onvif_parse_array(rsp, "CredentialInfo", res->CredentialInfo, &res->CredentialInfoCount,
-        parse_CredentialInfo);
-}
-
-int parse_tcr_GetCredentialInfoList(XMLN* rsp, tcr_GetCredentialInfoList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetCredentialInfoList", "CredentialInfo", res->CredentialInfo,
-        &res->CredentialInfoCount, parse_CredentialInfo);
-}
-
-int parse_tcr_GetCredentials(XMLN* rsp, tcr_GetCredentials_RES* res)
-{
-    return onvif_parse_array(rsp, "Credential", res->Credential, &res->CredentialCount, parse_Credential);
-}
-
-int parse_tcr_GetCredentialList(XMLN* rsp, tcr_GetCredentialList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetCredentialList", "Credential", res->Credential, &res->CredentialCount,
-        parse_Credential);
-}
-
-int parse_tcr_CreateCredential(XMLN* rsp, tcr_CreateCredential_RES* res)
-{
-    VX_CHILD_TEXT(rsp, "Token", res->Token);
-    return 1;
-}
-
-int parse_tcr_GetCredentialState(XMLN* rsp, tcr_GetCredentialState_RES* res)
-{
-    XMLN* state = xml_node_soap_get(rsp, "State");
-    if (state != nullptr)
-        parse_CredentialState(state, res);
-    return 1;
-}
-
-int parse_tcr_GetSupportedFormatTypes(XMLN* rsp, tcr_GetSupportedFormatTypes_RES* res)
-{
-    return onvif_parse_array(rsp, "FormatTypeInfo", res->FormatTypeInfo, &res->FormatTypeInfoCount,
-        parse_FormatTypeInfo);
-}
-
-int parse_tcr_GetCredentialIdentifiers(XMLN* rsp, tcr_GetCredentialIdentifiers_RES* res)
-{
-    return onvif_parse_array(rsp, "CredentialIdentifier", res->CredentialIdentifier, &res->CredentialIdentifierCount,
-        parse_CredentialIdentifier);
-}
-
-int parse_tcr_GetCredentialAccessProfiles(XMLN* rsp, tcr_GetCredentialAccessProfiles_RES* res)
-{
-    return onvif_parse_array(rsp, "CredentialAccessProfile", res->CredentialAccessProfile,
-        &res->CredentialAccessProfileCount, parse_CredentialAccessProfile);
-}
+ONVIF_CHILD_PARSER(tcr, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_CredentialServiceCapabilities))
+ONVIF_ARRAY_PARSER(tcr, GetCredentialInfo, "CredentialInfo", CredentialInfo, parse_CredentialInfo)
+ONVIF_PAGE_PARSER(tcr, GetCredentialInfoList, "CredentialInfo", CredentialInfo, parse_CredentialInfo)
+ONVIF_ARRAY_PARSER(tcr, GetCredentials, "Credential", Credential, parse_Credential)
+ONVIF_PAGE_PARSER(tcr, GetCredentialList, "Credential", Credential, parse_Credential)
+ONVIF_CHILD_PARSER(tcr, CreateCredential, "Token", ONVIF_INTO_TEXT(Token))
+ONVIF_CHILD_PARSER(tcr, GetCredentialState, "State", ONVIF_INTO_RECORD(parse_CredentialState))
+ONVIF_ARRAY_PARSER(tcr, GetSupportedFormatTypes, "FormatTypeInfo", FormatTypeInfo, parse_FormatTypeInfo)
+ONVIF_ARRAY_PARSER(tcr, GetCredentialIdentifiers,
+    "CredentialIdentifier", CredentialIdentifier, parse_CredentialIdentifier)
+ONVIF_ARRAY_PARSER(tcr, GetCredentialAccessProfiles,
+    "CredentialAccessProfile", CredentialAccessProfile, parse_CredentialAccessProfile)

@@ -102,20 +102,14 @@ int build_tds_GetServices_xml(char* buf, int size, ONVIF_DEVICE*, tds_GetService
     return onvif_body_value(buf, size, "tds", "GetServices", "IncludeCapability", onvif_bool_text(req && *req));
 }
 
-int build_tds_CreateUsers_xml(char* buf, int size, ONVIF_DEVICE*, tds_CreateUsers_REQ* req)
-{
-    return users(buf, size, "CreateUsers", req);
-}
+ONVIF_HELPER_BODY_ROW(tds, CreateUsers, users)
 
 int build_tds_DeleteUsers_xml(char* buf, int size, ONVIF_DEVICE*, tds_DeleteUsers_REQ* req)
 {
     return onvif_body_text(buf, size, "tds", "DeleteUsers", "Username", req);
 }
 
-int build_tds_SetUser_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetUser_REQ* req)
-{
-    return users(buf, size, "SetUser", req);
-}
+ONVIF_HELPER_BODY_ROW(tds, SetUser, users)
 
 int build_tds_SetRemoteUser_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetRemoteUser_REQ* req)
 {

@@ -9,6 +9,7 @@
 // Texts go through the XML text escaper.
 #pragma once
 
+#include "onvif/core/onvif_out.h"
 #include "onvif/model/onvif_device.h"
 #include "onvif/services/device/tds_req.h"
 
@@ -19,17 +20,8 @@ int build_DateTime_xml(char* buf, int size, const onvif_DateTime* dt);
 
 // Capabilities, users, time, scopes and system (null optional requests send
 // the defaults: Category "All", IncludeCapability "false", "Soft", "System").
-int build_tds_GetCapabilities_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_GetCapabilities_REQ* req);
-int build_tds_GetServices_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_GetServices_REQ* req);
-int build_tds_CreateUsers_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_CreateUsers_REQ* req);
-int build_tds_DeleteUsers_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_DeleteUsers_REQ* req);
-int build_tds_SetUser_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetUser_REQ* req);
-int build_tds_SetRemoteUser_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetRemoteUser_REQ* req);
-int build_tds_SendAuxiliaryCommand_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SendAuxiliaryCommand_REQ* req);
-int build_tds_SetSystemDateAndTime_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetSystemDateAndTime_REQ* req);
-int build_tds_SetSystemFactoryDefault_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetSystemFactoryDefault_REQ* req);
-int build_tds_GetSystemLog_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_GetSystemLog_REQ* req);
-int build_tds_SetScopes_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetScopes_REQ* req);
-int build_tds_AddScopes_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_AddScopes_REQ* req);
-int build_tds_RemoveScopes_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_RemoveScopes_REQ* req);
-int build_tds_SetHashingAlgorithm_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetHashingAlgorithm_REQ* req);
+// The operation builders of every row whose body is built, declared from
+// the table: build_tds_<Op>_xml(buf, size, device, tds_<Op>_REQ* req).
+#define ONVIF_OP ONVIF_BUILDER_OF_ROW
+#include "onvif/core/ops/onvif_ops_tds.def"
+#undef ONVIF_OP

@@ -59,9 +59,7 @@ void write_dot11(ONVIF_OUT* out, const onvif_Dot11Configuration* dot11)
     if (sec.AlgorithmFlag)
         onvif_out_printf(out, "<tt:Algorithm>%s</tt:Algorithm>", onvif_Dot11CipherToString(sec.Algorithm));
     if (sec.PSKFlag) {
-        onvif_out_printf(out, "<tt:PSK>");
-        write_psk(out, &sec.PSK);
-        onvif_out_printf(out, "</tt:PSK>");
+        onvif_out_wrap(out, "tt:PSK", write_psk, &sec.PSK);
     }
     if (sec.Dot1XFlag)
         onvif_out_elem(out, "tt:Dot1X", sec.Dot1X);
@@ -72,9 +70,7 @@ void write_extension(ONVIF_OUT* out, const onvif_NetworkInterfaceExtension* ext)
 {
     onvif_out_printf(out, "<tt:InterfaceType>%d</tt:InterfaceType>", ext->InterfaceType);
     for (uint32_t i = 0; i < ext->Dot11Count; i++) {
-        onvif_out_printf(out, "<tt:Dot11>");
-        write_dot11(out, &ext->Dot11[i]);
-        onvif_out_printf(out, "</tt:Dot11>");
+        onvif_out_wrap(out, "tt:Dot11", write_dot11, &ext->Dot11[i]);
     }
 }
 

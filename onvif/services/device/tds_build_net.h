@@ -9,6 +9,7 @@
 #pragma once
 
 #include "onvif/model/onvif_device.h"
+#include "onvif/services/device/tds_build.h"
 #include "onvif/services/device/tds_req.h"
 
 // Element writers: the children named, into buf; the length or -1.
@@ -20,16 +21,4 @@ int build_Dot11PSKSet_xml(char* buf, int size, const onvif_Dot11PSKSet* psk);
 
 // Network and Wi-Fi (null SetHostnameFromDHCP sends "false", null
 // SetDiscoveryMode "Discoverable").
-int build_tds_SetNetworkInterfaces_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetNetworkInterfaces_REQ* req);
-int build_tds_SetNTP_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetNTP_REQ* req);
-int build_tds_SetHostname_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetHostname_REQ* req);
-int build_tds_SetHostnameFromDHCP_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetHostnameFromDHCP_REQ* req);
-// A DNS server entry that is neither an IPv4 nor an IPv6 address is refused (-1).
-int build_tds_SetDNS_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetDNS_REQ* req);
-int build_tds_SetDynamicDNS_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetDynamicDNS_REQ* req);
-int build_tds_SetNetworkProtocols_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetNetworkProtocols_REQ* req);
-int build_tds_SetDiscoveryMode_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetDiscoveryMode_REQ* req);
-int build_tds_SetNetworkDefaultGateway_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetNetworkDefaultGateway_REQ* req);
-int build_tds_SetZeroConfiguration_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetZeroConfiguration_REQ* req);
-int build_tds_GetDot11Status_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_GetDot11Status_REQ* req);
-int build_tds_ScanAvailableDot11Networks_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_ScanAvailableDot11Networks_REQ* req);
+// SetDNS: A DNS server entry that is neither an IPv4 nor an IPv6 address is refused (-1).

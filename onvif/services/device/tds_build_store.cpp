@@ -138,9 +138,7 @@ void write_storage_data(ONVIF_OUT* out, const onvif_StorageConfigurationData* da
     if (data->StorageUriFlag)
         onvif_out_elem(out, "tds:StorageUri", data->StorageUri);
     if (data->UserFlag) {
-        onvif_out_printf(out, "<tds:User>");
-        write_credential(out, &data->User);
-        onvif_out_printf(out, "</tds:User>");
+        onvif_out_wrap(out, "tds:User", write_credential, &data->User);
     }
     if (data->CertPathValidationPolicyIDFlag)
         onvif_out_elem(out, "tds:CertPathValidationPolicyID", data->CertPathValidationPolicyID);
@@ -167,30 +165,11 @@ template <class T, class W> int element(char* buf, int size, const T* rec, W wri
 
 } // namespace
 
-int build_LocationEntity_xml(char* buf, int size, const onvif_LocationEntity* location)
-{
-    return element(buf, size, location, write_location_body);
-}
-
-int build_IPAddressFilter_xml(char* buf, int size, const onvif_IPAddressFilter* filter)
-{
-    return element(buf, size, filter, write_filter);
-}
-
-int build_UserCredential_xml(char* buf, int size, const onvif_UserCredential* user)
-{
-    return element(buf, size, user, write_credential);
-}
-
-int build_StorageConfigurationData_xml(char* buf, int size, const onvif_StorageConfigurationData* data)
-{
-    return element(buf, size, data, write_storage_data);
-}
-
-int build_StorageConfiguration_xml(char* buf, int size, const onvif_StorageConfiguration* cfg)
-{
-    return element(buf, size, cfg, write_storage_cfg);
-}
+ONVIF_WRITER_ROW(LocationEntity, element, write_location_body)
+ONVIF_WRITER_ROW(IPAddressFilter, element, write_filter)
+ONVIF_WRITER_ROW(UserCredential, element, write_credential)
+ONVIF_WRITER_ROW(StorageConfigurationData, element, write_storage_data)
+ONVIF_WRITER_ROW(StorageConfiguration, element, write_storage_cfg)
 
 int build_tds_SetRelayOutputSettings_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetRelayOutputSettings_REQ* req)
 {
@@ -221,30 +200,11 @@ int build_tds_SetRelayOutputState_xml(char* buf, int size, ONVIF_DEVICE*, tds_Se
     return onvif_out_result(&out);
 }
 
-int build_tds_SetGeoLocation_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetGeoLocation_REQ* req)
-{
-    return locations(buf, size, "SetGeoLocation", req);
-}
-
-int build_tds_DeleteGeoLocation_xml(char* buf, int size, ONVIF_DEVICE*, tds_DeleteGeoLocation_REQ* req)
-{
-    return locations(buf, size, "DeleteGeoLocation", req);
-}
-
-int build_tds_SetIPAddressFilter_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetIPAddressFilter_REQ* req)
-{
-    return filters(buf, size, "SetIPAddressFilter", req);
-}
-
-int build_tds_AddIPAddressFilter_xml(char* buf, int size, ONVIF_DEVICE*, tds_AddIPAddressFilter_REQ* req)
-{
-    return filters(buf, size, "AddIPAddressFilter", req);
-}
-
-int build_tds_RemoveIPAddressFilter_xml(char* buf, int size, ONVIF_DEVICE*, tds_RemoveIPAddressFilter_REQ* req)
-{
-    return filters(buf, size, "RemoveIPAddressFilter", req);
-}
+ONVIF_HELPER_BODY_ROW(tds, SetGeoLocation, locations)
+ONVIF_HELPER_BODY_ROW(tds, DeleteGeoLocation, locations)
+ONVIF_HELPER_BODY_ROW(tds, SetIPAddressFilter, filters)
+ONVIF_HELPER_BODY_ROW(tds, AddIPAddressFilter, filters)
+ONVIF_HELPER_BODY_ROW(tds, RemoveIPAddressFilter, filters)
 
 int build_tds_SetAccessPolicy_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetAccessPolicy_REQ* req)
 {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "onvif/model/onvif_device.h"
+#include "onvif/services/device/tds_build.h"
 #include "onvif/services/device/tds_req.h"
 
 // Element writers: the children named, into buf; the length or -1.
@@ -21,16 +22,4 @@ int build_StorageConfiguration_xml(char* buf, int size, const onvif_StorageConfi
 
 // Relays, geo location, address filter, access policy and storage (a null
 // location list gives the operation element with nothing inside).
-int build_tds_SetRelayOutputSettings_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetRelayOutputSettings_REQ* req);
-int build_tds_SetRelayOutputState_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetRelayOutputState_REQ* req);
-int build_tds_SetGeoLocation_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetGeoLocation_REQ* req);
-int build_tds_DeleteGeoLocation_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_DeleteGeoLocation_REQ* req);
-int build_tds_SetIPAddressFilter_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetIPAddressFilter_REQ* req);
-int build_tds_AddIPAddressFilter_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_AddIPAddressFilter_REQ* req);
-int build_tds_RemoveIPAddressFilter_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_RemoveIPAddressFilter_REQ* req);
-// The xmime prefix of the content type is declared on the element that uses it.
-int build_tds_SetAccessPolicy_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetAccessPolicy_REQ* req);
-int build_tds_CreateStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_CreateStorageConfiguration_REQ* req);
-int build_tds_GetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_GetStorageConfiguration_REQ* req);
-int build_tds_SetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_SetStorageConfiguration_REQ* req);
-int build_tds_DeleteStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE* dev, tds_DeleteStorageConfiguration_REQ* req);
+// SetAccessPolicy: the xmime prefix of the content type is declared on the element that uses it.

@@ -5,8 +5,9 @@
 
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
-#include "onvif/services/device/tds_parse_elem.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
+#include "onvif/services/device/tds_parse_elem.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -151,19 +152,12 @@ int parse_tds_GetUsers(XMLN* node, tds_GetUsers_RES* res)
 
 int parse_tds_GetRemoteUser(XMLN* node, tds_GetRemoteUser_RES* res)
 {
-    XMLN* user = xml_node_soap_get(node, "RemoteUser");
-    if (user != nullptr) {
-        parse_RemoteUser(user, &res->RemoteUser);
+    if (onvif_child_into(node, "RemoteUser", parse_RemoteUser, &res->RemoteUser))
         res->RemoteUserFlag = 1;
-    }
     return 1;
 }
 
-int parse_tds_GetEndpointReference(XMLN* node, tds_GetEndpointReference_RES* res)
-{
-    VX_CHILD_TEXT(node, "GUID", res->GUID);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tds, GetEndpointReference, "GUID", ONVIF_INTO_TEXT(GUID))
 
 int parse_tds_SendAuxiliaryCommand(XMLN* node, tds_SendAuxiliaryCommand_RES* res)
 {
@@ -183,9 +177,7 @@ int parse_tds_GetRelayOutputs(XMLN* node, tds_GetRelayOutputs_RES* res)
         if (item == nullptr)
             continue;
         VX_ATTR_TEXT(r, "token", item->RelayOutput.token);
-        XMLN* props = xml_node_soap_get(r, "Properties");
-        if (props != nullptr)
-            parse_RelayOutputSettings(props, &item->RelayOutput.Properties);
+        onvif_child_into(r, "Properties", parse_RelayOutputSettings, &item->RelayOutput.Properties);
     }
     return 1;
 }
@@ -278,60 +270,12 @@ int parse_tds_StartSystemRestore(XMLN* node, tds_StartSystemRestore_RES* res)
     return 1;
 }
 
-int parse_tds_GetWsdlUrl(XMLN* node, tds_GetWsdlUrl_RES* res)
-{
-    VX_CHILD_TEXT(node, "WsdlUrl", res->WsdlUrl);
-    return 1;
-}
-
-int parse_tds_GetGeoLocation(XMLN* node, tds_GetGeoLocation_RES* res)
-{
-    VX_FOR_RUN(loc, node, "Location")
-    {
-        _LocationEntityList* item = onvif_add_LocationEntity(&res->Location);
-        if (item != nullptr)
-            parse_LocationEntity(loc, &item->LocationEntity);
-    }
-    return 1;
-}
-
-int parse_tds_GetIPAddressFilter(XMLN* node, tds_GetIPAddressFilter_RES* res)
-{
-    XMLN* filter = xml_node_soap_get(node, "IPAddressFilter");
-    if (filter != nullptr)
-        parse_IPAddressFilter(filter, res);
-    return 1;
-}
-
-int parse_tds_GetAccessPolicy(XMLN* node, tds_GetAccessPolicy_RES* res)
-{
-    XMLN* file = xml_node_soap_get(node, "PolicyFile");
-    if (file != nullptr)
-        parse_BinaryData(file, res);
-    return 1;
-}
-
-int parse_tds_GetStorageConfigurations(XMLN* node, tds_GetStorageConfigurations_RES* res)
-{
-    VX_FOR_RUN(cfg, node, "StorageConfigurations")
-    {
-        _StorageConfigurationList* item = onvif_add_StorageConfiguration(&res->StorageConfigurations);
-        if (item != nullptr)
-            parse_StorageConfiguration(cfg, &item->StorageConfiguration);
-    }
-    return 1;
-}
-
-int parse_tds_CreateStorageConfiguration(XMLN* node, tds_CreateStorageConfiguration_RES* res)
-{
-    VX_CHILD_TEXT(node, "Token", res->Token);
-    return 1;
-}
-
-int parse_tds_GetStorageConfiguration(XMLN* node, tds_GetStorageConfiguration_RES* res)
-{
-    XMLN* cfg = xml_node_soap_get(node, "StorageConfiguration");
-    if (cfg != nullptr)
-        parse_StorageConfiguration(cfg, res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tds, GetWsdlUrl, "WsdlUrl", ONVIF_INTO_TEXT(WsdlUrl))
+ONVIF_RUN_PARSER(tds, GetGeoLocation, "Location", Location, LocationEntity, parse_LocationEntity)
+ONVIF_CHILD_PARSER(tds, GetIPAddressFilter, "IPAddressFilter", ONVIF_INTO_RECORD(parse_IPAddressFilter))
+ONVIF_CHILD_PARSER(tds, GetAccessPolicy, "PolicyFile", ONVIF_INTO_RECORD(parse_BinaryData))
+ONVIF_RUN_PARSER(tds, GetStorageConfigurations,
+    "StorageConfigurations", StorageConfigurations, StorageConfiguration, parse_StorageConfiguration)
+ONVIF_CHILD_PARSER(tds, CreateStorageConfiguration, "Token", ONVIF_INTO_TEXT(Token))
+ONVIF_CHILD_PARSER(tds, GetStorageConfiguration,
+    "StorageConfiguration", ONVIF_INTO_RECORD(parse_StorageConfiguration))

@@ -3,6 +3,7 @@
 
 #include "base/net_addr.h"
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,45 +12,14 @@
 
 namespace {
 
-#define VX_CHILD_TEXT_FLAG(node, name, field, flag)                                                \
-    do {                                                                                           \
-        const char* t_ = onvif_child_text((node), (name));                                         \
-        if (t_) {                                                                                  \
-            onvif_copy_text((field), int(sizeof(field)), t_);                                      \
-            (flag) = 1;                                                                            \
-        }                                                                                          \
-    } while (0)
 #define VX_CHILD_ENUM_FLAG(node, name, field, Type, flag)                                          \
-    do {                                                                                           \
-        const char* t_ = onvif_child_text((node), (name));                                         \
-        if (t_) {                                                                                  \
-            (field) = onvif_StringTo##Type(t_);                                                    \
-            (flag) = 1;                                                                            \
-        }                                                                                          \
-    } while (0)
+    VX_READ_TEXT(onvif_child_text, node, name, (field) = onvif_StringTo##Type(t_); (flag) = 1)
 #define VX_ATTR_FLOAT_FLAG(node, name, field, flag)                                                \
-    do {                                                                                           \
-        const char* t_ = xml_attr_get((node), (name));                                             \
-        if (t_) {                                                                                  \
-            (field) = atof(t_);                                                                    \
-            (flag) = 1;                                                                            \
-        }                                                                                          \
-    } while (0)
+    VX_READ_TEXT(xml_attr_get, node, name, (field) = atof(t_); (flag) = 1)
 #define VX_ATTR_BOOL_FLAG(node, name, field, flag)                                                 \
-    do {                                                                                           \
-        const char* t_ = xml_attr_get((node), (name));                                             \
-        if (t_) {                                                                                  \
-            (field) = uint8_t(parse_Bool(t_));                                                     \
-            (flag) = 1;                                                                            \
-        }                                                                                          \
-    } while (0)
+    VX_READ_TEXT(xml_attr_get, node, name, (field) = uint8_t(parse_Bool(t_)); (flag) = 1)
 // A boolean child as a bit: set for true, cleared for false, kept when absent.
-#define VX_CHILD_BIT(node, name, bit)                                                              \
-    do {                                                                                           \
-        const char* t_ = onvif_child_text((node), (name));                                         \
-        if (t_)                                                                                    \
-            (bit) = parse_Bool(t_) ? 1 : 0;                                                        \
-    } while (0)
+#define VX_CHILD_BIT(node, name, bit) VX_READ_TEXT(onvif_child_text, node, name, (bit) = parse_Bool(t_) ? 1 : 0)
 
 // Manual then FromDHCP entries into one counted array of 4.
 template <class Addr, class Parse> void address_walks(XMLN* config, uint32_t* count, Addr* out, Parse parse)
@@ -78,11 +48,8 @@ int parse_Dot11SecurityConfiguration(XMLN* node, onvif_Dot11SecurityConfiguratio
 {
     VX_CHILD_ENUM(node, "Mode", sec->Mode, Dot11SecurityMode);
     VX_CHILD_ENUM_FLAG(node, "Algorithm", sec->Algorithm, Dot11Cipher, sec->AlgorithmFlag);
-    XMLN* psk = xml_node_soap_get(node, "PSK");
-    if (psk != nullptr) {
-        parse_Dot11PSKSet(psk, &sec->PSK);
+    if (onvif_child_into(node, "PSK", parse_Dot11PSKSet, &sec->PSK))
         sec->PSKFlag = 1;
-    }
     VX_CHILD_TEXT_FLAG(node, "Dot1X", sec->Dot1X, sec->Dot1XFlag);
     return 1;
 }
@@ -93,9 +60,7 @@ int parse_Dot11Configuration(XMLN* node, onvif_Dot11Configuration* dot11)
     VX_CHILD_ENUM(node, "Mode", dot11->Mode, Dot11StationMode);
     VX_CHILD_TEXT(node, "Alias", dot11->Alias);
     VX_CHILD_INT(node, "Priority", dot11->Priority);
-    XMLN* sec = xml_node_soap_get(node, "Security");
-    if (sec != nullptr)
-        parse_Dot11SecurityConfiguration(sec, &dot11->Security);
+    onvif_child_into(node, "Security", parse_Dot11SecurityConfiguration, &dot11->Security);
     return 1;
 }
 
@@ -121,11 +86,8 @@ int parse_IPv4NetworkInterface(XMLN* node, onvif_IPv4NetworkInterface* ipv4)
     if (config == nullptr)
         return 1;
     address_walks(config, &ipv4->ManualCount, ipv4->Manual, parse_IPv4Address);
-    XMLN* link = xml_node_soap_get(config, "LinkLocal");
-    if (link != nullptr) {
-        parse_IPv4Address(link, &ipv4->LinkLocal);
+    if (onvif_child_into(config, "LinkLocal", parse_IPv4Address, &ipv4->LinkLocal))
         ipv4->LinkLocalFlag = 1;
-    }
     VX_CHILD_BOOL(config, "DHCP", ipv4->DHCP);
     return 1;
 }
@@ -172,23 +134,14 @@ int parse_NetworkInterfaceExtension(XMLN* node, onvif_NetworkInterfaceExtension*
 int parse_NetworkInterface(XMLN* node, onvif_NetworkInterface* netif)
 {
     VX_CHILD_BOOL(node, "Enabled", netif->Enabled);
-    XMLN* child;
-    if ((child = xml_node_soap_get(node, "Info")) != nullptr) {
-        parse_NetworkInterfaceInfo(child, &netif->Info);
+    if (onvif_child_into(node, "Info", parse_NetworkInterfaceInfo, &netif->Info))
         netif->InfoFlag = 1;
-    }
-    if ((child = xml_node_soap_get(node, "IPv4")) != nullptr) {
-        parse_IPv4NetworkInterface(child, &netif->IPv4);
+    if (onvif_child_into(node, "IPv4", parse_IPv4NetworkInterface, &netif->IPv4))
         netif->IPv4Flag = 1;
-    }
-    if ((child = xml_node_soap_get(node, "IPv6")) != nullptr) {
-        parse_IPv6NetworkInterface(child, &netif->IPv6);
+    if (onvif_child_into(node, "IPv6", parse_IPv6NetworkInterface, &netif->IPv6))
         netif->IPv6Flag = 1;
-    }
-    if ((child = xml_node_soap_get(node, "Extension")) != nullptr) {
-        parse_NetworkInterfaceExtension(child, &netif->Extension);
+    if (onvif_child_into(node, "Extension", parse_NetworkInterfaceExtension, &netif->Extension))
         netif->ExtensionFlag = 1;
-    }
     return 1;
 }
 
@@ -308,23 +261,14 @@ int parse_LocalOrientation(XMLN* node, onvif_LocalOrientation* loc)
 
 int parse_LocationEntity(XMLN* node, onvif_LocationEntity* loc)
 {
-    XMLN* child;
-    if ((child = xml_node_soap_get(node, "GeoLocation")) != nullptr) {
-        parse_GeoLocation(child, &loc->GeoLocation);
+    if (onvif_child_into(node, "GeoLocation", parse_GeoLocation, &loc->GeoLocation))
         loc->GeoLocationFlag = 1;
-    }
-    if ((child = xml_node_soap_get(node, "GeoOrientation")) != nullptr) {
-        parse_GeoOrientation(child, &loc->GeoOrientation);
+    if (onvif_child_into(node, "GeoOrientation", parse_GeoOrientation, &loc->GeoOrientation))
         loc->GeoOrientationFlag = 1;
-    }
-    if ((child = xml_node_soap_get(node, "LocalLocation")) != nullptr) {
-        parse_LocalLocation(child, &loc->LocalLocation);
+    if (onvif_child_into(node, "LocalLocation", parse_LocalLocation, &loc->LocalLocation))
         loc->LocalLocationFlag = 1;
-    }
-    if ((child = xml_node_soap_get(node, "LocalOrientation")) != nullptr) {
-        parse_LocalOrientation(child, &loc->LocalOrientation);
+    if (onvif_child_into(node, "LocalOrientation", parse_LocalOrientation, &loc->LocalOrientation))
         loc->LocalOrientationFlag = 1;
-    }
     VX_ATTR_TEXT_FLAG(node, "Entity", loc->Entity, loc->EntityFlag);
     VX_ATTR_TEXT_FLAG(node, "Token", loc->Token, loc->TokenFlag);
     VX_ATTR_BOOL_FLAG(node, "Fixed", loc->Fixed, loc->FixedFlag);
@@ -371,11 +315,8 @@ int parse_StorageConfigurationData(XMLN* node, onvif_StorageConfigurationData* d
 {
     VX_CHILD_TEXT_FLAG(node, "LocalPath", data->LocalPath, data->LocalPathFlag);
     VX_CHILD_TEXT_FLAG(node, "StorageUri", data->StorageUri, data->StorageUriFlag);
-    XMLN* user = xml_node_soap_get(node, "User");
-    if (user != nullptr) {
-        parse_UserCredential(user, &data->User);
+    if (onvif_child_into(node, "User", parse_UserCredential, &data->User))
         data->UserFlag = 1;
-    }
     VX_ATTR_TEXT(node, "type", data->type);
     VX_ATTR_TEXT(node, "Region", data->Region);
     VX_CHILD_TEXT_FLAG(node, "CertPathValidationPolicyID", data->CertPathValidationPolicyID,
@@ -386,9 +327,7 @@ int parse_StorageConfigurationData(XMLN* node, onvif_StorageConfigurationData* d
 int parse_StorageConfiguration(XMLN* node, onvif_StorageConfiguration* cfg)
 {
     VX_ATTR_TEXT(node, "token", cfg->token);
-    XMLN* data = xml_node_soap_get(node, "Data");
-    if (data != nullptr)
-        parse_StorageConfigurationData(data, &cfg->Data);
+    onvif_child_into(node, "Data", parse_StorageConfigurationData, &cfg->Data);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "base/net_addr.h"
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/services/device/tds_parse_elem.h"
 
 #include <strings.h>
@@ -46,11 +47,7 @@ int parse_tds_GetNetworkInterfaces(XMLN* node, tds_GetNetworkInterfaces_RES* res
     return 1;
 }
 
-int parse_tds_SetNetworkInterfaces(XMLN* node, tds_SetNetworkInterfaces_RES* res)
-{
-    VX_CHILD_BOOL(node, "RebootNeeded", res->RebootNeeded);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tds, SetNetworkInterfaces, "RebootNeeded", ONVIF_INTO_BOOL(RebootNeeded))
 
 int parse_tds_GetNTP(XMLN* node, tds_GetNTP_RES* res)
 {
@@ -90,11 +87,7 @@ int parse_tds_GetHostname(XMLN* node, tds_GetHostname_RES* res)
     return 1;
 }
 
-int parse_tds_SetHostnameFromDHCP(XMLN* node, tds_SetHostnameFromDHCP_RES* res)
-{
-    VX_CHILD_BOOL(node, "RebootNeeded", res->RebootNeeded);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tds, SetHostnameFromDHCP, "RebootNeeded", ONVIF_INTO_BOOL(RebootNeeded))
 
 int parse_tds_GetDNS(XMLN* node, tds_GetDNS_RES* res)
 {
@@ -154,45 +147,9 @@ int parse_tds_GetDiscoveryMode(XMLN* node, tds_GetDiscoveryMode_RES* res)
     return 1;
 }
 
-int parse_tds_GetNetworkDefaultGateway(XMLN* node, tds_GetNetworkDefaultGateway_RES* res)
-{
-    XMLN* gw = xml_node_soap_get(node, "NetworkGateway");
-    if (gw != nullptr)
-        parse_NetworkGateway(gw, res);
-    return 1;
-}
-
-int parse_tds_GetZeroConfiguration(XMLN* node, tds_GetZeroConfiguration_RES* res)
-{
-    XMLN* zc = xml_node_soap_get(node, "ZeroConfiguration");
-    if (zc != nullptr)
-        parse_NetworkZeroConfiguration(zc, res);
-    return 1;
-}
-
-int parse_tds_GetDot11Capabilities(XMLN* node, tds_GetDot11Capabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(node, "Capabilities");
-    if (caps != nullptr)
-        parse_Dot11Capabilities(caps, res);
-    return 1;
-}
-
-int parse_tds_GetDot11Status(XMLN* node, tds_GetDot11Status_RES* res)
-{
-    XMLN* status = xml_node_soap_get(node, "Status");
-    if (status != nullptr)
-        parse_Dot11Status(status, res);
-    return 1;
-}
-
-int parse_tds_ScanAvailableDot11Networks(XMLN* node, tds_ScanAvailableDot11Networks_RES* res)
-{
-    VX_FOR_RUN(n, node, "Networks")
-    {
-        _Dot11AvailableNetworksList* item = onvif_add_Dot11AvailableNetworks(&res->Networks);
-        if (item != nullptr)
-            parse_Dot11AvailableNetworks(n, &item->Dot11AvailableNetworks);
-    }
-    return 1;
-}
+ONVIF_CHILD_PARSER(tds, GetNetworkDefaultGateway, "NetworkGateway", ONVIF_INTO_RECORD(parse_NetworkGateway))
+ONVIF_CHILD_PARSER(tds, GetZeroConfiguration, "ZeroConfiguration", ONVIF_INTO_RECORD(parse_NetworkZeroConfiguration))
+ONVIF_CHILD_PARSER(tds, GetDot11Capabilities, "Capabilities", ONVIF_INTO_RECORD(parse_Dot11Capabilities))
+ONVIF_CHILD_PARSER(tds, GetDot11Status, "Status", ONVIF_INTO_RECORD(parse_Dot11Status))
+ONVIF_RUN_PARSER(tds, ScanAvailableDot11Networks,
+    "Networks", Networks, Dot11AvailableNetworks, parse_Dot11AvailableNetworks)

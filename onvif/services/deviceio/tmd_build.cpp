@@ -101,62 +101,20 @@ void b_serial_command(ONVIF_OUT* o, const tmd_SendReceiveSerialCommand_REQ* r)
     w_serial_command(o, &r->SerialCommand);
 }
 
-template <typename T> int body(char* buf, int size, const char* op, const T* req, void (*writer)(ONVIF_OUT*, const T*))
-{
-    return onvif_out_body(buf, size, "tmd", op, req, writer);
-}
-
 } // namespace
 
 int build_RelayOut_xml(char* buf, int size, const onvif_RelayOutput* relay)
 {
     return onvif_out_run(buf, size, relay, w_relay_properties);
 }
-int build_SerialPortConfiguration_xml(char* buf, int size, const onvif_SerialPortConfiguration* cfg)
-{
-    return onvif_out_run(buf, size, cfg, w_serial_port);
-}
-int build_SendReceiveSerialCommand_xml(char* buf, int size, const onvif_SendReceiveSerialCommand* cmd)
-{
-    return onvif_out_run(buf, size, cmd, w_serial_command);
-}
-
-int build_tmd_GetRelayOutputOptions_xml(char* buf, int size, ONVIF_DEVICE*, tmd_GetRelayOutputOptions_REQ* req)
-{
-    return body(buf, size, "GetRelayOutputOptions", req, b_relay_options);
-}
-int build_tmd_SetRelayOutputSettings_xml(char* buf, int size, ONVIF_DEVICE*, tmd_SetRelayOutputSettings_REQ* req)
-{
-    return body(buf, size, "SetRelayOutputSettings", req, b_relay_settings);
-}
-int build_tmd_SetRelayOutputState_xml(char* buf, int size, ONVIF_DEVICE*, tmd_SetRelayOutputState_REQ* req)
-{
-    return body(buf, size, "SetRelayOutputState", req, b_relay_state);
-}
-int build_tmd_GetDigitalInputConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE*,
-                                                      tmd_GetDigitalInputConfigurationOptions_REQ* req)
-{
-    return body(buf, size, "GetDigitalInputConfigurationOptions", req, b_input_options);
-}
-int build_tmd_SetDigitalInputConfigurations_xml(char* buf, int size, ONVIF_DEVICE*,
-                                                tmd_SetDigitalInputConfigurations_REQ* req)
-{
-    return body(buf, size, "SetDigitalInputConfigurations", req, b_inputs);
-}
-int build_tmd_GetSerialPortConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tmd_GetSerialPortConfiguration_REQ* req)
-{
-    return body(buf, size, "GetSerialPortConfiguration", req, b_serial_token);
-}
-int build_tmd_SetSerialPortConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tmd_SetSerialPortConfiguration_REQ* req)
-{
-    return body(buf, size, "SetSerialPortConfiguration", req, b_set_serial_port);
-}
-int build_tmd_GetSerialPortConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE*,
-                                                    tmd_GetSerialPortConfigurationOptions_REQ* req)
-{
-    return body(buf, size, "GetSerialPortConfigurationOptions", req, b_serial_token);
-}
-int build_tmd_SendReceiveSerialCommand_xml(char* buf, int size, ONVIF_DEVICE*, tmd_SendReceiveSerialCommand_REQ* req)
-{
-    return body(buf, size, "SendReceiveSerialCommand", req, b_serial_command);
-}
+ONVIF_WRITER_ROW(SerialPortConfiguration, onvif_out_run, w_serial_port)
+ONVIF_WRITER_ROW(SendReceiveSerialCommand, onvif_out_run, w_serial_command)
+ONVIF_BODY_ROW(tmd, GetRelayOutputOptions, b_relay_options)
+ONVIF_BODY_ROW(tmd, SetRelayOutputSettings, b_relay_settings)
+ONVIF_BODY_ROW(tmd, SetRelayOutputState, b_relay_state)
+ONVIF_BODY_ROW(tmd, GetDigitalInputConfigurationOptions, b_input_options)
+ONVIF_BODY_ROW(tmd, SetDigitalInputConfigurations, b_inputs)
+ONVIF_BODY_ROW(tmd, GetSerialPortConfiguration, b_serial_token)
+ONVIF_BODY_ROW(tmd, SetSerialPortConfiguration, b_set_serial_port)
+ONVIF_BODY_ROW(tmd, GetSerialPortConfigurationOptions, b_serial_token)
+ONVIF_BODY_ROW(tmd, SendReceiveSerialCommand, b_serial_command)

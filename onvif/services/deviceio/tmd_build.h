@@ -3,6 +3,7 @@
 // missing. Text is escaped for XML.
 #pragma once
 
+#include "onvif/core/onvif_out.h"
 #include "onvif/model/onvif_device.h"
 #include "onvif/services/deviceio/tmd_req.h"
 
@@ -14,17 +15,10 @@ int build_SerialPortConfiguration_xml(char* buf, int size, const onvif_SerialPor
 // SerialDataFlag without data is refused.
 int build_SendReceiveSerialCommand_xml(char* buf, int size, const onvif_SendReceiveSerialCommand* cmd);
 
-int build_tmd_GetRelayOutputOptions_xml(char* buf, int size, ONVIF_DEVICE*, tmd_GetRelayOutputOptions_REQ* req);
-int build_tmd_SetRelayOutputSettings_xml(char* buf, int size, ONVIF_DEVICE*, tmd_SetRelayOutputSettings_REQ* req);
-int build_tmd_SetRelayOutputState_xml(char* buf, int size, ONVIF_DEVICE*, tmd_SetRelayOutputState_REQ* req);
-int build_tmd_GetDigitalInputConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE*,
-                                                      tmd_GetDigitalInputConfigurationOptions_REQ* req);
-int build_tmd_SetDigitalInputConfigurations_xml(char* buf, int size, ONVIF_DEVICE*,
-                                                tmd_SetDigitalInputConfigurations_REQ* req);
-int build_tmd_GetSerialPortConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tmd_GetSerialPortConfiguration_REQ* req);
-// The configuration goes inside tmd:SerialPortConfiguration with its token and
+// The operation builders of every row whose body is built, declared from
+// the table: build_tmd_<Op>_xml(buf, size, device, tmd_<Op>_REQ* req).
+#define ONVIF_OP ONVIF_BUILDER_OF_ROW
+#include "onvif/core/ops/onvif_ops_tmd.def"
+#undef ONVIF_OP
+// SetSerialPortConfiguration: the configuration goes inside tmd:SerialPortConfiguration with its token and
 // type, as the schema has it, so the device can tell the port.
-int build_tmd_SetSerialPortConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tmd_SetSerialPortConfiguration_REQ* req);
-int build_tmd_GetSerialPortConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE*,
-                                                    tmd_GetSerialPortConfigurationOptions_REQ* req);
-int build_tmd_SendReceiveSerialCommand_xml(char* buf, int size, ONVIF_DEVICE*, tmd_SendReceiveSerialCommand_REQ* req);

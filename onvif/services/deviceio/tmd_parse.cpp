@@ -2,6 +2,7 @@
 #include "onvif/services/deviceio/tmd_parse.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_parse_walk.h"
 #include "onvif/model/tds_parse_svc.h"
 #include "onvif/services/device/tds_parse_elem.h"
@@ -28,9 +29,7 @@ void take_serial_data(tmd_SendReceiveSerialCommand_RES* res, const char* text, i
 int parse_RelayOutput(XMLN* node, onvif_RelayOutput* relay)
 {
     VX_ATTR_TEXT(node, "token", relay->token);
-    XMLN* props = xml_node_soap_get(node, "Properties");
-    if (props)
-        parse_RelayOutputSettings(props, &relay->Properties);
+    onvif_child_into(node, "Properties", parse_RelayOutputSettings, &relay->Properties);
     return 1;
 }
 
@@ -107,54 +106,13 @@ int parse_SerialPortOptions(XMLN* node, onvif_SerialPortConfigurationOptions* op
     return 1;
 }
 
-int parse_tmd_GetServiceCapabilities(XMLN* p_node, tmd_GetServiceCapabilities_RES* p_res)
-{
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps)
-        parse_DeviceIOServiceCapabilities(caps, p_res);
-    return p_res->support;
-}
-
-int parse_tmd_GetRelayOutputs(XMLN* p_node, tmd_GetRelayOutputs_RES* p_res)
-{
-    VX_FOR_RUN(r, p_node, "RelayOutputs")
-    {
-        _RelayOutputList* item = onvif_add_RelayOutput(&p_res->RelayOutputs);
-        if (item)
-            parse_RelayOutput(r, &item->RelayOutput);
-    }
-    return 1;
-}
-
-int parse_tmd_GetRelayOutputOptions(XMLN* p_node, tmd_GetRelayOutputOptions_RES* p_res)
-{
-    VX_FOR_RUN(r, p_node, "RelayOutputOptions")
-    {
-        _RelayOutputOptionsList* item = onvif_add_RelayOutputOptions(&p_res->RelayOutputOptions);
-        if (item)
-            parse_RelayOutputOptions(r, &item->RelayOutputOptions);
-    }
-    return 1;
-}
-
-int parse_tmd_GetDigitalInputs(XMLN* p_node, tmd_GetDigitalInputs_RES* p_res)
-{
-    VX_FOR_RUN(d, p_node, "DigitalInputs")
-    {
-        _DigitalInputList* item = onvif_add_DigitalInput(&p_res->DigitalInputs);
-        if (item)
-            parse_DigitalInput(d, &item->DigitalInput);
-    }
-    return 1;
-}
-
-int parse_tmd_GetDigitalInputConfigurationOptions(XMLN* p_node, tmd_GetDigitalInputConfigurationOptions_RES* p_res)
-{
-    XMLN* options = xml_node_soap_get(p_node, "DigitalInputOptions");
-    if (options)
-        parse_DigitalInputConfigurationOptions(options, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tmd, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_DeviceIOServiceCapabilities))
+ONVIF_RUN_PARSER(tmd, GetRelayOutputs, "RelayOutputs", RelayOutputs, RelayOutput, parse_RelayOutput)
+ONVIF_RUN_PARSER(tmd, GetRelayOutputOptions,
+    "RelayOutputOptions", RelayOutputOptions, RelayOutputOptions, parse_RelayOutputOptions)
+ONVIF_RUN_PARSER(tmd, GetDigitalInputs, "DigitalInputs", DigitalInputs, DigitalInput, parse_DigitalInput)
+ONVIF_CHILD_PARSER(tmd, GetDigitalInputConfigurationOptions,
+    "DigitalInputOptions", ONVIF_INTO_RECORD(parse_DigitalInputConfigurationOptions))
 
 int parse_tmd_GetSerialPorts(XMLN* p_node, tmd_GetSerialPorts_RES* p_res)
 {
@@ -167,21 +125,10 @@ int parse_tmd_GetSerialPorts(XMLN* p_node, tmd_GetSerialPorts_RES* p_res)
     return 1;
 }
 
-int parse_tmd_GetSerialPortConfiguration(XMLN* p_node, tmd_GetSerialPortConfiguration_RES* p_res)
-{
-    XMLN* cfg = xml_node_soap_get(p_node, "SerialPortConfiguration");
-    if (cfg)
-        parse_SerialPortConfiguration(cfg, p_res);
-    return 1;
-}
-
-int parse_tmd_GetSerialPortConfigurationOptions(XMLN* p_node, tmd_GetSerialPortConfigurationOptions_RES* p_res)
-{
-    XMLN* options = xml_node_soap_get(p_node, "SerialPortOptions");
-    if (options)
-        parse_SerialPortOptions(options, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tmd, GetSerialPortConfiguration,
+    "SerialPortConfiguration", ONVIF_INTO_RECORD(parse_SerialPortConfiguration))
+ONVIF_CHILD_PARSER(tmd, GetSerialPortConfigurationOptions,
+    "SerialPortOptions", ONVIF_INTO_RECORD(parse_SerialPortOptions))
 
 int parse_tmd_SendReceiveSerialCommand(XMLN* p_node, tmd_SendReceiveSerialCommand_RES* p_res)
 {

@@ -52,31 +52,14 @@ int build_Door_xml(ONVIF_OUT* out, const onvif_Door* door)
 {
     build_DoorInfo_xml(out, &door->DoorInfo);
     onvif_out_elem(out, "tdc:DoorType", door->DoorType);
-    onvif_out_printf(out, "<tdc:Timings>");
-    build_Timings_xml(out, &door->Timings);
-    onvif_out_printf(out, "</tdc:Timings>");
+    onvif_out_wrap(out, "tdc:Timings", build_Timings_xml, &door->Timings);
     return onvif_out_ok(out);
 }
 
-int build_tdc_GetDoorInfoList_xml(char* buf, int size, ONVIF_DEVICE*, tdc_GetDoorInfoList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tdc", "GetDoorInfoList", req, ONVIF_PAGE_LIMIT_AS_GIVEN);
-}
-
-int build_tdc_GetDoorList_xml(char* buf, int size, ONVIF_DEVICE*, tdc_GetDoorList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tdc", "GetDoorList", req, ONVIF_PAGE_LIMIT_AS_GIVEN);
-}
-
-int build_tdc_GetDoorInfo_xml(char* buf, int size, ONVIF_DEVICE*, tdc_GetDoorInfo_REQ* req)
-{
-    return onvif_body_token_slots(buf, size, "tdc", "GetDoorInfo", req);
-}
-
-int build_tdc_GetDoors_xml(char* buf, int size, ONVIF_DEVICE*, tdc_GetDoors_REQ* req)
-{
-    return onvif_body_token_slots(buf, size, "tdc", "GetDoors", req);
-}
+ONVIF_PAGE_BODY_ROW(tdc, GetDoorInfoList, ONVIF_PAGE_LIMIT_AS_GIVEN)
+ONVIF_PAGE_BODY_ROW(tdc, GetDoorList, ONVIF_PAGE_LIMIT_AS_GIVEN)
+ONVIF_TOKEN_SLOTS_BODY_ROW(tdc, GetDoorInfo)
+ONVIF_TOKEN_SLOTS_BODY_ROW(tdc, GetDoors)
 
 int build_tdc_GetDoorState_xml(char* buf, int size, ONVIF_DEVICE*, tdc_GetDoorState_REQ* req)
 {
@@ -141,20 +124,9 @@ int build_tdc_LockOpenReleaseDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_Lo
     return command(buf, size, "LockOpenReleaseDoor", req->Token);
 }
 
-int build_tdc_CreateDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_CreateDoor_REQ* req)
-{
-    return onvif_body_entity(buf, size, "tdc", "CreateDoor", "Door", req->DoorInfo.token, build_Door_xml, req);
-}
-
-int build_tdc_SetDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_SetDoor_REQ* req)
-{
-    return onvif_body_entity(buf, size, "tdc", "SetDoor", "Door", req->DoorInfo.token, build_Door_xml, req);
-}
-
-int build_tdc_ModifyDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_ModifyDoor_REQ* req)
-{
-    return onvif_body_entity(buf, size, "tdc", "ModifyDoor", "Door", req->DoorInfo.token, build_Door_xml, req);
-}
+ONVIF_ENTITY_BODY_ROW(tdc, CreateDoor, Door, DoorInfo.token, build_Door_xml)
+ONVIF_ENTITY_BODY_ROW(tdc, SetDoor, Door, DoorInfo.token, build_Door_xml)
+ONVIF_ENTITY_BODY_ROW(tdc, ModifyDoor, Door, DoorInfo.token, build_Door_xml)
 
 int build_tdc_DeleteDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_DeleteDoor_REQ* req)
 {

@@ -3,6 +3,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 namespace {
@@ -52,9 +53,7 @@ int parse_DoorInfo(XMLN* node, onvif_DoorInfo* info)
     VX_ATTR_TEXT(node, "token", info->token);
     VX_CHILD_TEXT(node, "Name", info->Name);
     VX_CHILD_TEXT_FLAG(node, "Description", info->Description, info->DescriptionFlag);
-    XMLN* caps = xml_node_soap_get(node, "Capabilities");
-    if (caps != nullptr)
-        parse_DoorCapabilities(caps, &info->Capabilities);
+    onvif_child_into(node, "Capabilities", parse_DoorCapabilities, &info->Capabilities);
     return 1;
 }
 
@@ -77,9 +76,7 @@ int parse_Door(XMLN* node, onvif_Door* door)
 {
     parse_DoorInfo(node, &door->DoorInfo);
     VX_CHILD_TEXT(node, "DoorType", door->DoorType);
-    XMLN* timings = xml_node_soap_get(node, "Timings");
-    if (timings != nullptr)
-        parse_Timings(timings, &door->Timings);
+    onvif_child_into(node, "Timings", parse_Timings, &door->Timings);
     return 1;
 }
 
@@ -118,45 +115,10 @@ int parse_DoorState(XMLN* node, onvif_DoorState* state)
     return 1;
 }
 
-int parse_tdc_GetServiceCapabilities(XMLN* rsp, tdc_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_DoorControlServiceCapabilities(caps, res);
-    return res->support;
-}
-
-int parse_tdc_GetDoorInfoList(XMLN* rsp, tdc_GetDoorInfoList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetDoorInfoList", "DoorInfo", &res->DoorInfo, onvif_add_DoorInfo,
-        fill_info);
-}
-
-int parse_tdc_GetDoorInfo(XMLN* rsp, tdc_GetDoorInfo_RES* res)
-{
-    return onvif_parse_list(rsp, "DoorInfo", &res->DoorInfo, onvif_add_DoorInfo, fill_info);
-}
-
-int parse_tdc_GetDoorState(XMLN* rsp, tdc_GetDoorState_RES* res)
-{
-    XMLN* state = xml_node_soap_get(rsp, "DoorState");
-    if (state != nullptr)
-        parse_DoorState(state, res);
-    return 1;
-}
-
-int parse_tdc_GetDoors(XMLN* rsp, tdc_GetDoors_RES* res)
-{
-    return onvif_parse_list(rsp, "Door", &res->Door, onvif_add_Door, fill_door);
-}
-
-int parse_tdc_GetDoorList(XMLN* rsp, tdc_GetDoorList_RES* res)
-{
-    return onvif_parse_page_list(rsp, res, "GetDoorList", "Door", &res->Door, onvif_add_Door, fill_door);
-}
-
-int parse_tdc_CreateDoor(XMLN* rsp, tdc_CreateDoor_RES* res)
-{
-    VX_CHILD_TEXT(rsp, "Token", res->Token);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tdc, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_DoorControlServiceCapabilities))
+ONVIF_PAGE_LIST_PARSER(tdc, GetDoorInfoList, "DoorInfo", DoorInfo, onvif_add_DoorInfo, fill_info)
+ONVIF_LIST_PARSER(tdc, GetDoorInfo, "DoorInfo", DoorInfo, onvif_add_DoorInfo, fill_info)
+ONVIF_CHILD_PARSER(tdc, GetDoorState, "DoorState", ONVIF_INTO_RECORD(parse_DoorState))
+ONVIF_LIST_PARSER(tdc, GetDoors, "Door", Door, onvif_add_Door, fill_door)
+ONVIF_PAGE_LIST_PARSER(tdc, GetDoorList, "Door", Door, onvif_add_Door, fill_door)
+ONVIF_CHILD_PARSER(tdc, CreateDoor, "Token", ONVIF_INTO_TEXT(Token))

@@ -9,6 +9,7 @@
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_util.h"
 
 #include <cstdlib>
@@ -204,19 +205,12 @@ int parse_Message(XMLN* p_node, onvif_Message* p_res)
         p_res->PropertyOperation = onvif_StringToPropertyOperation(t);
         p_res->PropertyOperationFlag = 1;
     }
-    XMLN* n;
-    if ((n = xml_node_soap_get(msg, "Source")) != nullptr) {
-        parse_ItemList(n, &p_res->Source);
+    if (onvif_child_into(msg, "Source", parse_ItemList, &p_res->Source))
         p_res->SourceFlag = 1;
-    }
-    if ((n = xml_node_soap_get(msg, "Key")) != nullptr) {
-        parse_ItemList(n, &p_res->Key);
+    if (onvif_child_into(msg, "Key", parse_ItemList, &p_res->Key))
         p_res->KeyFlag = 1;
-    }
-    if ((n = xml_node_soap_get(msg, "Data")) != nullptr) {
-        parse_ItemList(n, &p_res->Data);
+    if (onvif_child_into(msg, "Data", parse_ItemList, &p_res->Data))
         p_res->DataFlag = 1;
-    }
     return 1;
 }
 
@@ -278,11 +272,8 @@ int parse_NotifyMessage_limited(XMLN* p_node, _NotificationMessageList** p_head,
 
 int parse_tev_GetServiceCapabilities(XMLN* p_node, onvif_EventCapabilities* p_res)
 {
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps) {
-        parse_EventServiceCapabilities(caps, p_res);
+    if (onvif_child_into(p_node, "Capabilities", parse_EventServiceCapabilities, p_res))
         p_res->support = 1;
-    }
     return p_res->support;
 }
 

@@ -97,9 +97,7 @@ int build_WhiteBalance_xml(ONVIF_OUT* out, const onvif_WhiteBalance* wb)
 int build_ImagingSettings_xml(ONVIF_OUT* out, const onvif_ImagingSettings* s)
 {
     if (s->BacklightCompensationFlag) {
-        onvif_out_printf(out, "<tt:BacklightCompensation>");
-        build_BacklightCompensation_xml(out, &s->BacklightCompensation);
-        onvif_out_printf(out, "</tt:BacklightCompensation>");
+        onvif_out_wrap(out, "tt:BacklightCompensation", build_BacklightCompensation_xml, &s->BacklightCompensation);
     }
     if (s->BrightnessFlag)
         onvif_out_elem_float(out, "tt:Brightness", s->Brightness, 6);
@@ -108,28 +106,20 @@ int build_ImagingSettings_xml(ONVIF_OUT* out, const onvif_ImagingSettings* s)
     if (s->ContrastFlag)
         onvif_out_elem_float(out, "tt:Contrast", s->Contrast, 6);
     if (s->ExposureFlag) {
-        onvif_out_printf(out, "<tt:Exposure>");
-        build_Exposure_xml(out, &s->Exposure);
-        onvif_out_printf(out, "</tt:Exposure>");
+        onvif_out_wrap(out, "tt:Exposure", build_Exposure_xml, &s->Exposure);
     }
     if (s->FocusFlag) {
-        onvif_out_printf(out, "<tt:Focus>");
-        build_FocusConfiguration_xml(out, &s->Focus);
-        onvif_out_printf(out, "</tt:Focus>");
+        onvif_out_wrap(out, "tt:Focus", build_FocusConfiguration_xml, &s->Focus);
     }
     if (s->IrCutFilterFlag)
         onvif_out_printf(out, "<tt:IrCutFilter>%s</tt:IrCutFilter>", onvif_IrCutFilterModeToString(s->IrCutFilter));
     if (s->SharpnessFlag)
         onvif_out_elem_float(out, "tt:Sharpness", s->Sharpness, 6);
     if (s->WideDynamicRangeFlag) {
-        onvif_out_printf(out, "<tt:WideDynamicRange>");
-        build_WideDynamicRange_xml(out, &s->WideDynamicRange);
-        onvif_out_printf(out, "</tt:WideDynamicRange>");
+        onvif_out_wrap(out, "tt:WideDynamicRange", build_WideDynamicRange_xml, &s->WideDynamicRange);
     }
     if (s->WhiteBalanceFlag) {
-        onvif_out_printf(out, "<tt:WhiteBalance>");
-        build_WhiteBalance_xml(out, &s->WhiteBalance);
-        onvif_out_printf(out, "</tt:WhiteBalance>");
+        onvif_out_wrap(out, "tt:WhiteBalance", build_WhiteBalance_xml, &s->WhiteBalance);
     }
     return done(out);
 }

@@ -22,18 +22,8 @@ int build_ImagingSettings_xml(ONVIF_OUT* out, const onvif_ImagingSettings* setti
 int build_FocusMove_xml(ONVIF_OUT* out, const onvif_FocusMove* move);
 
 int build_img_GetServiceCapabilities_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev);
-int build_img_GetImagingSettings_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
-    img_GetImagingSettings_REQ* p_req);
-int build_img_SetImagingSettings_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
-    img_SetImagingSettings_REQ* p_req);
-int build_img_GetOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, img_GetOptions_REQ* p_req);
-int build_img_Move_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, img_Move_REQ* p_req);
-int build_img_Stop_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, img_Stop_REQ* p_req);
-int build_img_GetStatus_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, img_GetStatus_REQ* p_req);
-int build_img_GetMoveOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
-    img_GetMoveOptions_REQ* p_req);
-int build_img_GetPresets_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, img_GetPresets_REQ* p_req);
-int build_img_GetCurrentPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
-    img_GetCurrentPreset_REQ* p_req);
-int build_img_SetCurrentPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev,
-    img_SetCurrentPreset_REQ* p_req);
+// The operation builders of every row whose body is built, declared from
+// the table: build_img_<Op>_xml(buf, size, device, img_<Op>_REQ* req).
+#define ONVIF_OP ONVIF_BUILDER_OF_ROW
+#include "onvif/core/ops/onvif_ops_img.def"
+#undef ONVIF_OP

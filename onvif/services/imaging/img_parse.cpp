@@ -4,6 +4,7 @@
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_parse_walk.h"
 
 // A Min/Max range child; its presence bit is set when the element is present.
@@ -145,37 +146,28 @@ int parse_FocusStatus(XMLN* node, onvif_FocusStatus* status)
 
 int parse_ImagingStatus(XMLN* node, onvif_ImagingStatus* status)
 {
-    XMLN* n = xml_node_soap_get(node, "FocusStatus20");
-    if (n) {
-        parse_FocusStatus(n, &status->FocusStatus20);
+    if (onvif_child_into(node, "FocusStatus20", parse_FocusStatus, &status->FocusStatus20))
         status->FocusStatus20Flag = 1;
-    }
     return 1;
 }
 
 int parse_AbsoluteFocusOptions(XMLN* node, onvif_AbsoluteFocusOptions* o)
 {
-    XMLN* n = xml_node_soap_get(node, "Position");
-    if (n)
-        parse_FloatRange(n, &o->Position);
+    onvif_child_into(node, "Position", parse_FloatRange, &o->Position);
     VX_RANGE(node, "Speed", o->Speed, o->SpeedFlag);
     return 1;
 }
 
 int parse_RelativeFocusOptions20(XMLN* node, onvif_RelativeFocusOptions20* o)
 {
-    XMLN* n = xml_node_soap_get(node, "Distance");
-    if (n)
-        parse_FloatRange(n, &o->Distance);
+    onvif_child_into(node, "Distance", parse_FloatRange, &o->Distance);
     VX_RANGE(node, "Speed", o->Speed, o->SpeedFlag);
     return 1;
 }
 
 int parse_ContinuousFocusOptions(XMLN* node, onvif_ContinuousFocusOptions* o)
 {
-    XMLN* n = xml_node_soap_get(node, "Speed");
-    if (n)
-        parse_FloatRange(n, &o->Speed);
+    onvif_child_into(node, "Speed", parse_FloatRange, &o->Speed);
     return 1;
 }
 
@@ -201,11 +193,8 @@ int parse_MoveOptions20(XMLN* node, onvif_MoveOptions20* o)
 
 int parse_img_GetServiceCapabilities(XMLN* p_node, img_GetServiceCapabilities_RES* p_res)
 {
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps) {
-        parse_ImagingServiceCapabilities(caps, p_res);
+    if (onvif_child_into(p_node, "Capabilities", parse_ImagingServiceCapabilities, p_res))
         p_res->support = 1;
-    }
     return p_res->support;
 }
 
@@ -218,47 +207,14 @@ int parse_img_GetImagingSettings(XMLN* p_node, img_GetImagingSettings_RES* p_res
     return 1;
 }
 
-int parse_img_GetOptions(XMLN* p_node, img_GetOptions_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "ImagingOptions");
-    if (n)
-        parse_ImagingOptions(n, &p_res->ImagingOptions);
-    return 1;
-}
-
-int parse_img_GetStatus(XMLN* p_node, img_GetStatus_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "Status");
-    if (n)
-        parse_ImagingStatus(n, p_res);
-    return 1;
-}
-
-int parse_img_GetMoveOptions(XMLN* p_node, img_GetMoveOptions_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "MoveOptions");
-    if (n)
-        parse_MoveOptions20(n, &p_res->MoveOptions);
-    return 1;
-}
-
-int parse_img_GetPresets(XMLN* p_node, img_GetPresets_RES* p_res)
-{
-    VX_FOR_RUN(n, p_node, "Preset")
-    {
-        _ImagingPresetList* item = onvif_add_ImagingPreset(&p_res->Preset);
-        if (item)
-            parse_ImagingPreset(n, &item->ImagingPreset);
-    }
-    return 1;
-}
+ONVIF_CHILD_PARSER(img, GetOptions, "ImagingOptions", ONVIF_INTO_FIELD(ImagingOptions, parse_ImagingOptions))
+ONVIF_CHILD_PARSER(img, GetStatus, "Status", ONVIF_INTO_RECORD(parse_ImagingStatus))
+ONVIF_CHILD_PARSER(img, GetMoveOptions, "MoveOptions", ONVIF_INTO_FIELD(MoveOptions, parse_MoveOptions20))
+ONVIF_RUN_PARSER(img, GetPresets, "Preset", Preset, ImagingPreset, parse_ImagingPreset)
 
 int parse_img_GetCurrentPreset(XMLN* p_node, img_GetCurrentPreset_RES* p_res)
 {
-    XMLN* n = xml_node_soap_get(p_node, "Preset");
-    if (n) {
-        parse_ImagingPreset(n, &p_res->Preset);
+    if (onvif_child_into(p_node, "Preset", parse_ImagingPreset, &p_res->Preset))
         p_res->PresetFlag = 1;
-    }
     return 1;
 }

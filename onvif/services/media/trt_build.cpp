@@ -176,9 +176,7 @@ void w_metadata(ONVIF_OUT* o, const onvif_MetadataConfiguration* c)
     w_multicast(o, &c->Multicast);
     onvif_out_printf(o, "<tt:SessionTimeout>PT%dS</tt:SessionTimeout>", c->SessionTimeout);
     if (c->AnalyticsEngineConfigurationFlag) {
-        onvif_out_printf(o, "<tt:AnalyticsEngineConfiguration>");
-        w_metadata_modules(o, c->AnalyticsEngineConfiguration);
-        onvif_out_printf(o, "</tt:AnalyticsEngineConfiguration>");
+        onvif_out_wrap(o, "tt:AnalyticsEngineConfiguration", w_metadata_modules, c->AnalyticsEngineConfiguration);
     }
 }
 
@@ -253,9 +251,7 @@ void w_osd(ONVIF_OUT* o, const onvif_OSDConfiguration* c)
     }
     onvif_out_printf(o, "</tt:Position>");
     if (c->TextStringFlag) {
-        onvif_out_printf(o, "<tt:TextString>");
-        w_osd_text(o, &c->TextString);
-        onvif_out_printf(o, "</tt:TextString>");
+        onvif_out_wrap(o, "tt:TextString", w_osd_text, &c->TextString);
     }
     if (c->ImageFlag) {
         onvif_out_printf(o, "<tt:Image>");
@@ -369,38 +365,14 @@ int osd_write(char* buf, int size, const char* op, const onvif_OSDConfiguration*
 
 // Element writers.
 
-int build_MulticastConfiguration_xml(char* buf, int size, const onvif_MulticastConfiguration* multicast)
-{
-    return run_writer(buf, size, multicast, w_multicast);
-}
-int build_VideoSourceConfiguration_xml(char* buf, int size, const onvif_VideoSourceConfiguration* cfg)
-{
-    return run_writer(buf, size, cfg, w_video_source);
-}
-int build_AudioSourceConfiguration_xml(char* buf, int size, const onvif_AudioSourceConfiguration* cfg)
-{
-    return run_writer(buf, size, cfg, w_audio_source);
-}
-int build_StreamSetup_xml(char* buf, int size, const onvif_StreamSetup* setup)
-{
-    return run_writer(buf, size, setup, w_stream_setup);
-}
-int build_VideoEncoderConfiguration_xml(char* buf, int size, const onvif_VideoEncoderConfiguration* cfg)
-{
-    return run_writer(buf, size, cfg, w_video_encoder);
-}
-int build_AudioEncoderConfiguration_xml(char* buf, int size, const onvif_AudioEncoderConfiguration* cfg)
-{
-    return run_writer(buf, size, cfg, w_audio_encoder);
-}
-int build_SimpleItem_xml(char* buf, int size, const onvif_SimpleItem* item)
-{
-    return run_writer(buf, size, item, w_simple_item);
-}
-int build_Config_xml(char* buf, int size, const onvif_Config* config)
-{
-    return run_writer(buf, size, config, w_parameters);
-}
+ONVIF_WRITER_ROW(MulticastConfiguration, run_writer, w_multicast)
+ONVIF_WRITER_ROW(VideoSourceConfiguration, run_writer, w_video_source)
+ONVIF_WRITER_ROW(AudioSourceConfiguration, run_writer, w_audio_source)
+ONVIF_WRITER_ROW(StreamSetup, run_writer, w_stream_setup)
+ONVIF_WRITER_ROW(VideoEncoderConfiguration, run_writer, w_video_encoder)
+ONVIF_WRITER_ROW(AudioEncoderConfiguration, run_writer, w_audio_encoder)
+ONVIF_WRITER_ROW(SimpleItem, run_writer, w_simple_item)
+ONVIF_WRITER_ROW(Config, run_writer, w_parameters)
 int build_AnalyticsEngineConfiguration_xml(char* buf, int size, _ConfigList* modules)
 {
     ONVIF_OUT o;
@@ -408,34 +380,13 @@ int build_AnalyticsEngineConfiguration_xml(char* buf, int size, _ConfigList* mod
     w_metadata_modules(&o, modules);
     return onvif_out_result(&o);
 }
-int build_VideoAnalyticsConfiguration_xml(char* buf, int size, const onvif_VideoAnalyticsConfiguration* cfg)
-{
-    return run_writer(buf, size, cfg, w_video_analytics);
-}
-int build_MetadataConfiguration_xml(char* buf, int size, const onvif_MetadataConfiguration* cfg)
-{
-    return run_writer(buf, size, cfg, w_metadata);
-}
-int build_AudioOutputConfiguration_xml(char* buf, int size, const onvif_AudioOutputConfiguration* cfg)
-{
-    return run_writer(buf, size, cfg, w_audio_output);
-}
-int build_AudioDecoderConfiguration_xml(char* buf, int size, const onvif_AudioDecoderConfiguration* cfg)
-{
-    return run_writer(buf, size, cfg, w_audio_decoder);
-}
-int build_OSDColor_xml(char* buf, int size, const onvif_OSDColor* color)
-{
-    return run_writer(buf, size, color, w_osd_color);
-}
-int build_OSDTextConfiguration_xml(char* buf, int size, const onvif_OSDTextConfiguration* text)
-{
-    return run_writer(buf, size, text, w_osd_text);
-}
-int build_OSDConfiguration_xml(char* buf, int size, const onvif_OSDConfiguration* osd)
-{
-    return run_writer(buf, size, osd, w_osd);
-}
+ONVIF_WRITER_ROW(VideoAnalyticsConfiguration, run_writer, w_video_analytics)
+ONVIF_WRITER_ROW(MetadataConfiguration, run_writer, w_metadata)
+ONVIF_WRITER_ROW(AudioOutputConfiguration, run_writer, w_audio_output)
+ONVIF_WRITER_ROW(AudioDecoderConfiguration, run_writer, w_audio_decoder)
+ONVIF_WRITER_ROW(OSDColor, run_writer, w_osd_color)
+ONVIF_WRITER_ROW(OSDTextConfiguration, run_writer, w_osd_text)
+ONVIF_WRITER_ROW(OSDConfiguration, run_writer, w_osd)
 
 // Operation bodies.
 

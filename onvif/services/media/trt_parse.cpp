@@ -4,6 +4,7 @@
 #include "onvif/model/media_parse_options.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_util.h"
 
 namespace {
@@ -98,8 +99,7 @@ int parse_trt_GetAudioSources(XMLN* p_node, trt_GetAudioSources_RES* p_res)
 
 int parse_trt_CreateProfile(XMLN* p_node, trt_CreateProfile_RES* p_res)
 {
-    if (XMLN* p = xml_node_soap_get(p_node, "Profile"))
-        read_profile(p, &p_res->Profile);
+    onvif_child_into(p_node, "Profile", read_profile, &p_res->Profile);
     return 1;
 }
 
@@ -128,11 +128,7 @@ int parse_trt_GetVideoSourceModes(XMLN* p_node, trt_GetVideoSourceModes_RES* p_r
     return 1;
 }
 
-int parse_trt_SetVideoSourceMode(XMLN* p_node, trt_SetVideoSourceMode_RES* p_res)
-{
-    VX_CHILD_BOOL(p_node, "Reboot", p_res->Reboot);
-    return 1;
-}
+ONVIF_CHILD_PARSER(trt, SetVideoSourceMode, "Reboot", ONVIF_INTO_BOOL(Reboot))
 
 VX_CFG_LIST(GetVideoSourceConfigurations, VideoSourceConfiguration, parse_VideoSourceConfiguration)
 VX_CFG_LIST(GetVideoEncoderConfigurations, VideoEncoderConfiguration, parse_VideoEncoderConfiguration)
@@ -218,15 +214,13 @@ int parse_trt_GetAudioOutputs(XMLN* p_node, trt_GetAudioOutputs_RES* p_res)
 
 int parse_trt_GetAudioOutputConfigurationOptions(XMLN* p_node, trt_GetAudioOutputConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_AudioOutputConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_AudioOutputConfigurationOptions, &p_res->Options);
     return 1;
 }
 
 int parse_trt_GetAudioDecoderConfigurationOptions(XMLN* p_node, trt_GetAudioDecoderConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_AudioDecoderConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_AudioDecoderConfigurationOptions, &p_res->Options);
     return 1;
 }
 
@@ -242,27 +236,20 @@ int parse_trt_GetOSDs(XMLN* p_node, trt_GetOSDs_RES* p_res)
 
 int parse_trt_GetOSD(XMLN* p_node, trt_GetOSD_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "OSD"))
-        parse_OSDConfiguration(o, &p_res->OSD);
+    onvif_child_into(p_node, "OSD", parse_OSDConfiguration, &p_res->OSD);
     return 1;
 }
 
 int parse_trt_GetOSDOptions(XMLN* p_node, trt_GetOSDOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "OSDOptions"))
-        parse_OSDOptions(o, &p_res->OSDOptions);
+    onvif_child_into(p_node, "OSDOptions", parse_OSDOptions, &p_res->OSDOptions);
     return 1;
 }
 
-int parse_trt_CreateOSD(XMLN* p_node, trt_CreateOSD_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "OSDToken", p_res->OSDToken);
-    return 1;
-}
+ONVIF_CHILD_PARSER(trt, CreateOSD, "OSDToken", ONVIF_INTO_TEXT(OSDToken))
 
 int parse_trt_GetMetadataConfigurationOptions(XMLN* p_node, trt_GetMetadataConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_MetadataConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_MetadataConfigurationOptions, &p_res->Options);
     return 1;
 }

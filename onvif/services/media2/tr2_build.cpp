@@ -172,9 +172,7 @@ void w_config_refs(ONVIF_OUT* o, int count, const onvif_ConfigurationRef* refs)
         return;
     }
     for (int i = 0; i < count; i++) {
-        onvif_out_printf(o, "<tr2:Configuration>");
-        w_config_ref(o, &refs[i]);
-        onvif_out_printf(o, "</tr2:Configuration>");
+        onvif_out_wrap(o, "tr2:Configuration", w_config_ref, &refs[i]);
     }
 }
 
@@ -192,14 +190,8 @@ VX_BODY_WRITER(w_osd, onvif_OSDConfiguration, build_OSDConfiguration_xml)
 
 } // namespace
 
-int build_VideoEncoder2Configuration_xml(char* buf, int size, const onvif_VideoEncoder2Configuration* cfg)
-{
-    return run_writer(buf, size, cfg, w_video_encoder2);
-}
-int build_AudioEncoder2Configuration_xml(char* buf, int size, const onvif_AudioEncoder2Configuration* cfg)
-{
-    return run_writer(buf, size, cfg, w_audio_encoder2);
-}
+ONVIF_WRITER_ROW(VideoEncoder2Configuration, run_writer, w_video_encoder2)
+ONVIF_WRITER_ROW(AudioEncoder2Configuration, run_writer, w_audio_encoder2)
 int build_tr2_ConfigurationRef(char* buf, int size, const onvif_ConfigurationRef* ref)
 {
     return run_writer(buf, size, ref, w_config_ref);
@@ -208,18 +200,9 @@ int build_tr2_GetConfiguration_xml(char* buf, int size, const tr2_GetConfigurati
 {
     return run_writer(buf, size, req, w_token_pair);
 }
-int build_Mask_xml(char* buf, int size, const onvif_Mask* mask)
-{
-    return run_writer(buf, size, mask, w_mask);
-}
-int build_Polygon_xml(char* buf, int size, const onvif_Polygon* polygon)
-{
-    return run_writer(buf, size, polygon, w_polygon);
-}
-int build_Color_xml(char* buf, int size, const onvif_Color* color)
-{
-    return run_writer(buf, size, color, w_color);
-}
+ONVIF_WRITER_ROW(Mask, run_writer, w_mask)
+ONVIF_WRITER_ROW(Polygon, run_writer, w_polygon)
+ONVIF_WRITER_ROW(Color, run_writer, w_color)
 
 #define VX_TR2_PAIR(Op)                                                                            \
     int build_tr2_##Op##_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetConfiguration* p_req) \
@@ -227,21 +210,7 @@ int build_Color_xml(char* buf, int size, const onvif_Color* color)
         (void)p_dev;                                                                               \
         return token_pair_op(p_buf, mlen, #Op, p_req);                                             \
     }
-VX_TR2_PAIR(GetVideoEncoderConfigurations)
-VX_TR2_PAIR(GetVideoEncoderConfigurationOptions)
-VX_TR2_PAIR(GetVideoSourceConfigurations)
-VX_TR2_PAIR(GetVideoSourceConfigurationOptions)
-VX_TR2_PAIR(GetMetadataConfigurations)
-VX_TR2_PAIR(GetMetadataConfigurationOptions)
-VX_TR2_PAIR(GetAudioEncoderConfigurations)
-VX_TR2_PAIR(GetAudioSourceConfigurations)
-VX_TR2_PAIR(GetAudioSourceConfigurationOptions)
-VX_TR2_PAIR(GetAudioEncoderConfigurationOptions)
-VX_TR2_PAIR(GetAudioOutputConfigurations)
-VX_TR2_PAIR(GetAudioOutputConfigurationOptions)
-VX_TR2_PAIR(GetAudioDecoderConfigurations)
-VX_TR2_PAIR(GetAudioDecoderConfigurationOptions)
-VX_TR2_PAIR(GetAnalyticsConfigurations)
+VX_TR2_PAIR_OPS(VX_TR2_PAIR)
 
 #define VX_TR2_TOKEN(Op, Tag)                                                                      \
     int build_tr2_##Op##_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, char* p_req)              \
@@ -249,17 +218,7 @@ VX_TR2_PAIR(GetAnalyticsConfigurations)
         (void)p_dev;                                                                               \
         return one_token(p_buf, mlen, #Op, Tag, p_req);                                            \
     }
-VX_TR2_TOKEN(DeleteProfile, "Token")
-VX_TR2_TOKEN(SetSynchronizationPoint, "ProfileToken")
-VX_TR2_TOKEN(GetVideoEncoderInstances, "ConfigurationToken")
-VX_TR2_TOKEN(GetSnapshotUri, "ProfileToken")
-VX_TR2_TOKEN(StartMulticastStreaming, "ProfileToken")
-VX_TR2_TOKEN(StopMulticastStreaming, "ProfileToken")
-VX_TR2_TOKEN(GetVideoSourceModes, "VideoSourceToken")
-VX_TR2_TOKEN(DeleteOSD, "OSDToken")
-VX_TR2_TOKEN(GetOSDOptions, "ConfigurationToken")
-VX_TR2_TOKEN(DeleteMask, "Token")
-VX_TR2_TOKEN(GetMaskOptions, "ConfigurationToken")
+VX_TR2_TOKEN_OPS(VX_TR2_TOKEN)
 
 int build_tr2_SetVideoEncoderConfiguration_xml(
     char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_VideoEncoder2Configuration* p_req)

@@ -7,6 +7,7 @@
 // element with an opening and a closing tag and nothing between.
 #pragma once
 
+#include "onvif/core/onvif_out.h"
 #include "onvif/model/onvif_device.h"
 #include "onvif/model/onvif_media_types.h"
 #include "onvif/services/media2/tr2_req.h"
@@ -22,44 +23,48 @@ int build_Polygon_xml(char* buf, int size, const onvif_Polygon* polygon);
 int build_Color_xml(char* buf, int size, const onvif_Color* color);
 
 // Configuration and options reads (token pair).
+#define VX_TR2_PAIR_OPS(X)                                                                          \
+    X(GetVideoEncoderConfigurations)                                                                \
+    X(GetVideoEncoderConfigurationOptions)                                                          \
+    X(GetVideoSourceConfigurations)                                                                 \
+    X(GetVideoSourceConfigurationOptions)                                                           \
+    X(GetMetadataConfigurations)                                                                    \
+    X(GetMetadataConfigurationOptions)                                                              \
+    X(GetAudioEncoderConfigurations)                                                                \
+    X(GetAudioSourceConfigurations)                                                                 \
+    X(GetAudioSourceConfigurationOptions)                                                           \
+    X(GetAudioEncoderConfigurationOptions)                                                          \
+    X(GetAudioOutputConfigurations)                                                                 \
+    X(GetAudioOutputConfigurationOptions)                                                           \
+    X(GetAudioDecoderConfigurations)                                                                \
+    X(GetAudioDecoderConfigurationOptions)                                                          \
+    X(GetAnalyticsConfigurations)
 #define VX_TR2_PAIR(Op) int build_tr2_##Op##_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetConfiguration* p_req);
-VX_TR2_PAIR(GetVideoEncoderConfigurations)
-VX_TR2_PAIR(GetVideoEncoderConfigurationOptions)
-VX_TR2_PAIR(GetVideoSourceConfigurations)
-VX_TR2_PAIR(GetVideoSourceConfigurationOptions)
-VX_TR2_PAIR(GetMetadataConfigurations)
-VX_TR2_PAIR(GetMetadataConfigurationOptions)
-VX_TR2_PAIR(GetAudioEncoderConfigurations)
-VX_TR2_PAIR(GetAudioSourceConfigurations)
-VX_TR2_PAIR(GetAudioSourceConfigurationOptions)
-VX_TR2_PAIR(GetAudioEncoderConfigurationOptions)
-VX_TR2_PAIR(GetAudioOutputConfigurations)
-VX_TR2_PAIR(GetAudioOutputConfigurationOptions)
-VX_TR2_PAIR(GetAudioDecoderConfigurations)
-VX_TR2_PAIR(GetAudioDecoderConfigurationOptions)
-VX_TR2_PAIR(GetAnalyticsConfigurations)
+VX_TR2_PAIR_OPS(VX_TR2_PAIR)
 #undef VX_TR2_PAIR
 
-// Requests that are one token.
-#define VX_TR2_TOKEN(Op) int build_tr2_##Op##_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, char* p_req);
-VX_TR2_TOKEN(DeleteProfile)
-VX_TR2_TOKEN(SetSynchronizationPoint)
-VX_TR2_TOKEN(GetVideoEncoderInstances)
-VX_TR2_TOKEN(GetSnapshotUri)
-VX_TR2_TOKEN(StartMulticastStreaming)
-VX_TR2_TOKEN(StopMulticastStreaming)
-VX_TR2_TOKEN(GetVideoSourceModes)
-VX_TR2_TOKEN(DeleteOSD)
-VX_TR2_TOKEN(GetOSDOptions)
-VX_TR2_TOKEN(DeleteMask)
-VX_TR2_TOKEN(GetMaskOptions)
+// Requests that are one token: the operation and its token element.
+#define VX_TR2_TOKEN_OPS(X)                                                                         \
+    X(DeleteProfile, "Token")                                                                       \
+    X(SetSynchronizationPoint, "ProfileToken")                                                      \
+    X(GetVideoEncoderInstances, "ConfigurationToken")                                               \
+    X(GetSnapshotUri, "ProfileToken")                                                               \
+    X(StartMulticastStreaming, "ProfileToken")                                                      \
+    X(StopMulticastStreaming, "ProfileToken")                                                       \
+    X(GetVideoSourceModes, "VideoSourceToken")                                                      \
+    X(DeleteOSD, "OSDToken")                                                                        \
+    X(GetOSDOptions, "ConfigurationToken")                                                          \
+    X(DeleteMask, "Token")                                                                          \
+    X(GetMaskOptions, "ConfigurationToken")
+#define VX_TR2_TOKEN(Op, Tag) int build_tr2_##Op##_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, char* p_req);
+VX_TR2_TOKEN_OPS(VX_TR2_TOKEN)
 #undef VX_TR2_TOKEN
 
 int build_tr2_SetVideoEncoderConfiguration_xml(
     char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_VideoEncoder2Configuration* p_req);
-int build_tr2_GetProfiles_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetProfiles_REQ* p_req);
-int build_tr2_CreateProfile_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_CreateProfile_REQ* p_req);
-int build_tr2_GetStreamUri_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetStreamUri_REQ* p_req);
+ONVIF_BUILDER(tr2, GetProfiles)
+ONVIF_BUILDER(tr2, CreateProfile)
+ONVIF_BUILDER(tr2, GetStreamUri)
 int build_tr2_SetVideoSourceConfiguration_xml(
     char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_VideoSourceConfiguration* p_req);
 int build_tr2_SetMetadataConfiguration_xml(
@@ -68,17 +73,16 @@ int build_tr2_SetAudioSourceConfiguration_xml(
     char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_AudioSourceConfiguration* p_req);
 int build_tr2_SetAudioEncoderConfiguration_xml(
     char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_AudioEncoder2Configuration* p_req);
-int build_tr2_AddConfiguration_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_AddConfiguration_REQ* p_req);
-int build_tr2_RemoveConfiguration_xml(
-    char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_RemoveConfiguration_REQ* p_req);
+ONVIF_BUILDER(tr2, AddConfiguration)
+ONVIF_BUILDER(tr2, RemoveConfiguration)
 int build_tr2_SetAudioOutputConfiguration_xml(
     char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_AudioOutputConfiguration* p_req);
 int build_tr2_SetAudioDecoderConfiguration_xml(
     char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_AudioDecoderConfiguration* p_req);
-int build_tr2_SetVideoSourceMode_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_SetVideoSourceMode_REQ* p_req);
+ONVIF_BUILDER(tr2, SetVideoSourceMode)
 int build_tr2_CreateOSD_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_OSDConfiguration* p_req);
 int build_tr2_SetOSD_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_OSDConfiguration* p_req);
-int build_tr2_GetOSDs_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetOSDs_REQ* p_req);
-int build_tr2_GetMasks_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetMasks_REQ* p_req);
+ONVIF_BUILDER(tr2, GetOSDs)
+ONVIF_BUILDER(tr2, GetMasks)
 int build_tr2_SetMask_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_Mask* p_req);
 int build_tr2_CreateMask_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_Mask* p_req);

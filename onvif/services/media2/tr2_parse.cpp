@@ -5,6 +5,7 @@
 #include "onvif/model/media_parse_options.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_util.h"
 
 namespace {
@@ -51,17 +52,11 @@ int parse_VideoEncoder2Configuration(XMLN* node, onvif_VideoEncoder2Configuratio
     VX_CHILD_INT(node, "UseCount", cfg->UseCount);
     VX_ATTR_TEXT(node, "token", cfg->token);
     VX_CHILD_TEXT(node, "Encoding", cfg->Encoding);
-    if (XMLN* r = xml_node_soap_get(node, "Resolution"))
-        parse_VideoResolution(r, &cfg->Resolution);
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "RateControl")) != nullptr) {
-        parse_VideoRateControl2(c, &cfg->RateControl);
+    onvif_child_into(node, "Resolution", parse_VideoResolution, &cfg->Resolution);
+    if (onvif_child_into(node, "RateControl", parse_VideoRateControl2, &cfg->RateControl))
         cfg->RateControlFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Multicast")) != nullptr) {
-        parse_MulticastConfiguration(c, &cfg->Multicast);
+    if (onvif_child_into(node, "Multicast", parse_MulticastConfiguration, &cfg->Multicast))
         cfg->MulticastFlag = 1;
-    }
     VX_CHILD_FLOAT(node, "Quality", cfg->Quality);
     VX_ATTR_INT_FLAG(node, "GovLength", cfg->GovLength, cfg->GovLengthFlag);
     VX_ATTR_TEXT_FLAG(node, "Profile", cfg->Profile, cfg->ProfileFlag);
@@ -76,8 +71,7 @@ int parse_VideoEncoder2Configuration(XMLN* node, onvif_VideoEncoder2Configuratio
 int parse_VideoEncoder2ConfigurationOptions(XMLN* node, onvif_VideoEncoder2ConfigurationOptions* opt)
 {
     VX_CHILD_TEXT(node, "Encoding", opt->Encoding);
-    if (XMLN* q = xml_node_soap_get(node, "QualityRange"))
-        parse_FloatRange(q, &opt->QualityRange);
+    onvif_child_into(node, "QualityRange", parse_FloatRange, &opt->QualityRange);
     int n = 0;
     VX_FOR_RUN(r, node, "ResolutionsAvailable")
     {
@@ -87,8 +81,7 @@ int parse_VideoEncoder2ConfigurationOptions(XMLN* node, onvif_VideoEncoder2Confi
         VX_CHILD_INT(r, "Height", opt->ResolutionsAvailable[n].Height);
         n++;
     }
-    if (XMLN* b = xml_node_soap_get(node, "BitrateRange"))
-        parse_IntRange(b, &opt->BitrateRange);
+    onvif_child_into(node, "BitrateRange", parse_IntRange, &opt->BitrateRange);
     VX_ATTR_TEXT_FLAG(node, "GovLengthRange", opt->GovLengthRange, opt->GovLengthRangeFlag);
     VX_ATTR_INT_FLAG(node, "MaxAnchorFrameDistance", opt->MaxAnchorFrameDistance, opt->MaxAnchorFrameDistanceFlag);
     VX_ATTR_TEXT_FLAG(node, "FrameRatesSupported", opt->FrameRatesSupported, opt->FrameRatesSupportedFlag);
@@ -103,10 +96,8 @@ int parse_VideoEncoder2ConfigurationOptions(XMLN* node, onvif_VideoEncoder2Confi
 int parse_AudioEncoder2ConfigurationOptions(XMLN* node, onvif_AudioEncoder2ConfigurationOptions* opt)
 {
     VX_CHILD_TEXT(node, "Encoding", opt->Encoding);
-    if (XMLN* c = xml_node_soap_get(node, "BitrateList"))
-        parse_IntList(c, &opt->BitrateList);
-    if (XMLN* c = xml_node_soap_get(node, "SampleRateList"))
-        parse_IntList(c, &opt->SampleRateList);
+    onvif_child_into(node, "BitrateList", parse_IntList, &opt->BitrateList);
+    onvif_child_into(node, "SampleRateList", parse_IntList, &opt->SampleRateList);
     return 1;
 }
 
@@ -116,10 +107,8 @@ int parse_AudioEncoder2Configuration(XMLN* node, onvif_AudioEncoder2Configuratio
     VX_CHILD_INT(node, "UseCount", cfg->UseCount);
     VX_ATTR_TEXT(node, "token", cfg->token);
     VX_CHILD_TEXT(node, "Encoding", cfg->Encoding);
-    if (XMLN* c = xml_node_soap_get(node, "Multicast")) {
-        parse_MulticastConfiguration(c, &cfg->Multicast);
+    if (onvif_child_into(node, "Multicast", parse_MulticastConfiguration, &cfg->Multicast))
         cfg->MulticastFlag = 1;
-    }
     VX_CHILD_INT(node, "Bitrate", cfg->Bitrate);
     VX_CHILD_INT(node, "SampleRate", cfg->SampleRate);
     return 1;
@@ -127,51 +116,31 @@ int parse_AudioEncoder2Configuration(XMLN* node, onvif_AudioEncoder2Configuratio
 
 int parse_ConfigurationSet(XMLN* node, onvif_ConfigurationSet* set)
 {
-    XMLN* c;
-    if ((c = xml_node_soap_get(node, "VideoSource")) != nullptr) {
-        parse_VideoSourceConfiguration(c, &set->VideoSource);
+    if (onvif_child_into(node, "VideoSource", parse_VideoSourceConfiguration, &set->VideoSource))
         set->VideoSourceFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "AudioSource")) != nullptr) {
-        parse_AudioSourceConfiguration(c, &set->AudioSource);
+    if (onvif_child_into(node, "AudioSource", parse_AudioSourceConfiguration, &set->AudioSource))
         set->AudioSourceFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "VideoEncoder")) != nullptr) {
-        parse_VideoEncoder2Configuration(c, &set->VideoEncoder);
+    if (onvif_child_into(node, "VideoEncoder", parse_VideoEncoder2Configuration, &set->VideoEncoder))
         set->VideoEncoderFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "AudioEncoder")) != nullptr) {
-        parse_AudioEncoder2Configuration(c, &set->AudioEncoder);
+    if (onvif_child_into(node, "AudioEncoder", parse_AudioEncoder2Configuration, &set->AudioEncoder))
         set->AudioEncoderFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Analytics")) != nullptr) {
-        parse_VideoAnalyticsConfiguration(c, &set->Analytics);
+    if (onvif_child_into(node, "Analytics", parse_VideoAnalyticsConfiguration, &set->Analytics))
         set->AnalyticsFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "PTZ")) != nullptr) {
-        parse_PTZConfiguration(c, &set->PTZ);
+    if (onvif_child_into(node, "PTZ", parse_PTZConfiguration, &set->PTZ))
         set->PTZFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "Metadata")) != nullptr) {
-        parse_MetadataConfiguration(c, &set->Metadata);
+    if (onvif_child_into(node, "Metadata", parse_MetadataConfiguration, &set->Metadata))
         set->MetadataFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "AudioOutput")) != nullptr) {
-        parse_AudioOutputConfiguration(c, &set->AudioOutput);
+    if (onvif_child_into(node, "AudioOutput", parse_AudioOutputConfiguration, &set->AudioOutput))
         set->AudioOutputFlag = 1;
-    }
-    if ((c = xml_node_soap_get(node, "AudioDecoder")) != nullptr) {
-        parse_AudioDecoderConfiguration(c, &set->AudioDecoder);
+    if (onvif_child_into(node, "AudioDecoder", parse_AudioDecoderConfiguration, &set->AudioDecoder))
         set->AudioDecoderFlag = 1;
-    }
     return 1;
 }
 
 int parse_MediaProfile(XMLN* node, onvif_MediaProfile* profile)
 {
     VX_CHILD_TEXT(node, "Name", profile->Name);
-    if (XMLN* c = xml_node_soap_get(node, "Configurations"))
-        parse_ConfigurationSet(c, &profile->Configurations);
+    onvif_child_into(node, "Configurations", parse_ConfigurationSet, &profile->Configurations);
     return 1;
 }
 
@@ -195,13 +164,10 @@ int parse_Polygon(XMLN* node, onvif_Polygon* polygon)
 int parse_Mask(XMLN* node, onvif_Mask* mask)
 {
     VX_CHILD_TEXT(node, "ConfigurationToken", mask->ConfigurationToken);
-    if (XMLN* p = xml_node_soap_get(node, "Polygon"))
-        parse_Polygon(p, &mask->Polygon);
+    onvif_child_into(node, "Polygon", parse_Polygon, &mask->Polygon);
     VX_CHILD_TEXT(node, "Type", mask->Type);
-    if (XMLN* c = xml_node_soap_get(node, "Color")) {
-        parse_Color(c, &mask->Color);
+    if (onvif_child_into(node, "Color", parse_Color, &mask->Color))
         mask->ColorFlag = 1;
-    }
     VX_CHILD_BOOL(node, "Enabled", mask->Enabled);
     VX_ATTR_TEXT(node, "token", mask->token);
     return 1;
@@ -218,8 +184,7 @@ int parse_MaskOptions(XMLN* node, onvif_MaskOptions* opt)
             break;
         onvif_copy_text(opt->Types[opt->sizeTypes++], int(sizeof(opt->Types[0])), t->data);
     }
-    if (XMLN* c = xml_node_soap_get(node, "Color"))
-        parse_ColorOptions(c, &opt->Color);
+    onvif_child_into(node, "Color", parse_ColorOptions, &opt->Color);
     VX_ATTR_BOOL(node, "RectangleOnly", opt->RectangleOnly);
     VX_ATTR_BOOL(node, "SingleColorOnly", opt->SingleColorOnly);
     return 1;
@@ -288,11 +253,7 @@ int parse_tr2_GetProfiles(XMLN* p_node, tr2_GetProfiles_RES* p_res)
     return 1;
 }
 
-int parse_tr2_CreateProfile(XMLN* p_node, tr2_CreateProfile_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "Token", p_res->Token);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tr2, CreateProfile, "Token", ONVIF_INTO_TEXT(Token))
 
 int parse_tr2_GetStreamUri(XMLN* p_node, tr2_GetStreamUri_RES* p_res)
 {
@@ -316,53 +277,35 @@ int parse_tr2_GetVideoSourceConfigurationOptions(XMLN* p_node, tr2_GetVideoSourc
 
 int parse_tr2_GetMetadataConfigurationOptions(XMLN* p_node, tr2_GetMetadataConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_MetadataConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_MetadataConfigurationOptions, &p_res->Options);
     return 1;
 }
 
 int parse_tr2_GetVideoEncoderInstances(XMLN* p_node, tr2_GetVideoEncoderInstances_RES* p_res)
 {
-    if (XMLN* i = xml_node_soap_get(p_node, "Info"))
-        parse_EncoderInstanceInfo(i, &p_res->Info);
+    onvif_child_into(p_node, "Info", parse_EncoderInstanceInfo, &p_res->Info);
     return 1;
 }
 
 int parse_tr2_GetAudioOutputConfigurationOptions(XMLN* p_node, tr2_GetAudioOutputConfigurationOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_AudioOutputConfigurationOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_AudioOutputConfigurationOptions, &p_res->Options);
     return 1;
 }
 
-int parse_tr2_SetVideoSourceMode(XMLN* p_node, tr2_SetVideoSourceMode_RES* p_res)
-{
-    VX_CHILD_BOOL(p_node, "Reboot", p_res->Reboot);
-    return 1;
-}
-
-int parse_tr2_CreateOSD(XMLN* p_node, tr2_CreateOSD_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "OSDToken", p_res->OSDToken);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tr2, SetVideoSourceMode, "Reboot", ONVIF_INTO_BOOL(Reboot))
+ONVIF_CHILD_PARSER(tr2, CreateOSD, "OSDToken", ONVIF_INTO_TEXT(OSDToken))
 
 int parse_tr2_GetOSDOptions(XMLN* p_node, tr2_GetOSDOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "OSDOptions"))
-        parse_OSDOptions(o, &p_res->OSDOptions);
+    onvif_child_into(p_node, "OSDOptions", parse_OSDOptions, &p_res->OSDOptions);
     return 1;
 }
 
-int parse_tr2_CreateMask(XMLN* p_node, tr2_CreateMask_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "Token", p_res->Token);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tr2, CreateMask, "Token", ONVIF_INTO_TEXT(Token))
 
 int parse_tr2_GetMaskOptions(XMLN* p_node, tr2_GetMaskOptions_RES* p_res)
 {
-    if (XMLN* o = xml_node_soap_get(p_node, "Options"))
-        parse_MaskOptions(o, &p_res->Options);
+    onvif_child_into(p_node, "Options", parse_MaskOptions, &p_res->Options);
     return 1;
 }

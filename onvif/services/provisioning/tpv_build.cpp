@@ -54,11 +54,5 @@ int build_tpv_FocusMove_xml(char* buf, int size, ONVIF_DEVICE*, tpv_FocusMove_RE
     return move(buf, size, "FocusMove", req,
         req ? onvif_FocusDirectionToString(onvif_FocusDirection(req->Direction)) : "");
 }
-int build_tpv_Stop_xml(char* buf, int size, ONVIF_DEVICE*, tpv_Stop_REQ* req)
-{
-    return source_body(buf, size, "Stop", req);
-}
-int build_tpv_GetUsage_xml(char* buf, int size, ONVIF_DEVICE*, tpv_GetUsage_REQ* req)
-{
-    return source_body(buf, size, "GetUsage", req);
-}
+ONVIF_HELPER_BODY_ROW(tpv, Stop, source_body)
+ONVIF_HELPER_BODY_ROW(tpv, GetUsage, source_body)

@@ -2,6 +2,7 @@
 #include "onvif/services/provisioning/tpv_parse.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 int parse_Usage(XMLN* node, onvif_Usage* usage)
@@ -14,18 +15,6 @@ int parse_Usage(XMLN* node, onvif_Usage* usage)
     return 1;
 }
 
-int parse_tpv_GetServiceCapabilities(XMLN* p_node, tpv_GetServiceCapabilities_RES* p_res)
-{
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps)
-        parse_ProvisioningServiceCapabilities(caps, p_res);
-    return p_res->support;
-}
-
-int parse_tpv_GetUsage(XMLN* p_node, tpv_GetUsage_RES* p_res)
-{
-    XMLN* usage = xml_node_soap_get(p_node, "Usage");
-    if (usage)
-        parse_Usage(usage, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tpv, GetServiceCapabilities,
+    "Capabilities", ONVIF_INTO_CAPS(parse_ProvisioningServiceCapabilities))
+ONVIF_CHILD_PARSER(tpv, GetUsage, "Usage", ONVIF_INTO_RECORD(parse_Usage))

@@ -136,9 +136,7 @@ int build_PTZConfiguration_xml(ONVIF_OUT* out, const onvif_PTZConfiguration* cfg
         onvif_out_printf(out, "</tt:XRange></tt:Range></tt:ZoomLimits>");
     }
     if (cfg->ExtensionFlag) {
-        onvif_out_printf(out, "<tt:Extension>");
-        build_PTZConfigurationExtension_xml(out, &cfg->Extension);
-        onvif_out_printf(out, "</tt:Extension>");
+        onvif_out_wrap(out, "tt:Extension", build_PTZConfigurationExtension_xml, &cfg->Extension);
     }
     return out->overflow ? 0 : 1;
 }
@@ -166,9 +164,7 @@ int build_PTZPresetTourStatus_xml(ONVIF_OUT* out, const onvif_PTZPresetTourStatu
     onvif_out_printf(out, "<tt:Status><tt:State>%s</tt:State>",
         onvif_PTZPresetTourStateToString(status->State));
     if (status->CurrentTourSpotFlag) {
-        onvif_out_printf(out, "<tt:CurrentTourSpot>");
-        build_PTZPresetTourSpot_xml(out, &status->CurrentTourSpot);
-        onvif_out_printf(out, "</tt:CurrentTourSpot>");
+        onvif_out_wrap(out, "tt:CurrentTourSpot", build_PTZPresetTourSpot_xml, &status->CurrentTourSpot);
     }
     return onvif_out_printf(out, "</tt:Status>");
 }
@@ -196,9 +192,7 @@ int build_PresetTour_xml(ONVIF_OUT* out, const onvif_PresetTour* tour)
     onvif_out_printf(out, "</tt:StartingCondition>");
 
     for (const _PTZPresetTourSpotList* n = tour->TourSpot; n != nullptr; n = n->next) {
-        onvif_out_printf(out, "<tt:TourSpot>");
-        build_PTZPresetTourSpot_xml(out, &n->PTZPresetTourSpot);
-        onvif_out_printf(out, "</tt:TourSpot>");
+        onvif_out_wrap(out, "tt:TourSpot", build_PTZPresetTourSpot_xml, &n->PTZPresetTourSpot);
     }
     return out->overflow ? 0 : 1;
 }
@@ -398,16 +392,8 @@ int build_ptz_GetPresetTours_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetPr
     return p_req ? token_body(p_buf, mlen, "GetPresetTours", "ProfileToken", p_req->ProfileToken) : -1;
 }
 
-int build_ptz_GetPresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetPresetTour_REQ* p_req)
-{
-    return tour_token_body(p_buf, mlen, "GetPresetTour", p_req);
-}
-
-int build_ptz_GetPresetTourOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
-    ptz_GetPresetTourOptions_REQ* p_req)
-{
-    return tour_token_body(p_buf, mlen, "GetPresetTourOptions", p_req);
-}
+ONVIF_HELPER_BODY_ROW(ptz, GetPresetTour, tour_token_body)
+ONVIF_HELPER_BODY_ROW(ptz, GetPresetTourOptions, tour_token_body)
 
 int build_ptz_CreatePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_CreatePresetTour_REQ* p_req)
 {
@@ -446,10 +432,7 @@ int build_ptz_OperatePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Op
     return onvif_out_result(&o);
 }
 
-int build_ptz_RemovePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_RemovePresetTour_REQ* p_req)
-{
-    return tour_token_body(p_buf, mlen, "RemovePresetTour", p_req);
-}
+ONVIF_HELPER_BODY_ROW(ptz, RemovePresetTour, tour_token_body)
 
 int build_ptz_SendAuxiliaryCommand_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
     ptz_SendAuxiliaryCommand_REQ* p_req)

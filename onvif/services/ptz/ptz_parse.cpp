@@ -4,8 +4,9 @@
 #include "onvif/model/onvif_parse_common.h"
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_media_cfg.h"
-#include "onvif/model/onvif_parse_walk.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_parse_value.h"
+#include "onvif/model/onvif_parse_walk.h"
 
 #include <cstring>
 
@@ -25,20 +26,14 @@ int child_duration(XMLN* node, const char* name, int32_t* seconds)
 
 int parse_Space2DDescription(XMLN* node, onvif_Space2DDescription* space)
 {
-    XMLN* x = xml_node_soap_get(node, "XRange");
-    if (x)
-        parse_FloatRange(x, &space->XRange);
-    XMLN* y = xml_node_soap_get(node, "YRange");
-    if (y)
-        parse_FloatRange(y, &space->YRange);
+    onvif_child_into(node, "XRange", parse_FloatRange, &space->XRange);
+    onvif_child_into(node, "YRange", parse_FloatRange, &space->YRange);
     return 1;
 }
 
 int parse_Space1DDescription(XMLN* node, onvif_Space1DDescription* space)
 {
-    XMLN* x = xml_node_soap_get(node, "XRange");
-    if (x)
-        parse_FloatRange(x, &space->XRange);
+    onvif_child_into(node, "XRange", parse_FloatRange, &space->XRange);
     return 1;
 }
 
@@ -89,9 +84,7 @@ int parse_PTZNode(XMLN* node, onvif_PTZNode* ptz_node)
         onvif_copy_text(ptz_node->Name, int(sizeof(ptz_node->Name)), name);
         ptz_node->NameFlag = 1;
     }
-    XMLN* spaces = xml_node_soap_get(node, "SupportedPTZSpaces");
-    if (spaces)
-        parse_PTZSpaces(spaces, &ptz_node->SupportedPTZSpaces);
+    onvif_child_into(node, "SupportedPTZSpaces", parse_PTZSpaces, &ptz_node->SupportedPTZSpaces);
     VX_CHILD_INT(node, "MaximumNumberOfPresets", ptz_node->MaximumNumberOfPresets);
     VX_CHILD_BOOL(node, "HomeSupported", ptz_node->HomeSupported);
 
@@ -108,11 +101,8 @@ int parse_PTZNode(XMLN* node, onvif_PTZNode* ptz_node)
     XMLN* ext = xml_node_soap_get(node, "Extension");
     if (ext) {
         ptz_node->ExtensionFlag = 1;
-        XMLN* tour = xml_node_soap_get(ext, "SupportedPresetTour");
-        if (tour) {
-            parse_PTZPresetTourSupported(tour, &ptz_node->Extension.SupportedPresetTour);
+        if (onvif_child_into(ext, "SupportedPresetTour", parse_PTZPresetTourSupported, &ptz_node->Extension.SupportedPresetTour))
             ptz_node->Extension.SupportedPresetTourFlag = 1;
-        }
     }
     return 1;
 }
@@ -120,11 +110,8 @@ int parse_PTZNode(XMLN* node, onvif_PTZNode* ptz_node)
 int parse_Preset(XMLN* node, onvif_PTZPreset* preset)
 {
     VX_CHILD_TEXT(node, "Name", preset->Name);
-    XMLN* pos = xml_node_soap_get(node, "PTZPosition");
-    if (pos) {
-        parse_PTZVector(pos, &preset->PTZPosition);
+    if (onvif_child_into(node, "PTZPosition", parse_PTZVector, &preset->PTZPosition))
         preset->PTZPositionFlag = 1;
-    }
     return 1;
 }
 
@@ -136,24 +123,16 @@ int parse_PTZPresetTourPresetDetail(XMLN* node, onvif_PTZPresetTourPresetDetail*
         detail->PresetTokenFlag = 1;
     }
     VX_CHILD_BOOL_FLAG(node, "Home", detail->Home, detail->HomeFlag);
-    XMLN* pos = xml_node_soap_get(node, "PTZPosition");
-    if (pos) {
-        parse_PTZVector(pos, &detail->PTZPosition);
+    if (onvif_child_into(node, "PTZPosition", parse_PTZVector, &detail->PTZPosition))
         detail->PTZPositionFlag = 1;
-    }
     return 1;
 }
 
 int parse_PTZPresetTourSpot(XMLN* node, onvif_PTZPresetTourSpot* spot)
 {
-    XMLN* detail = xml_node_soap_get(node, "PresetDetail");
-    if (detail)
-        parse_PTZPresetTourPresetDetail(detail, &spot->PresetDetail);
-    XMLN* speed = xml_node_soap_get(node, "Speed");
-    if (speed) {
-        parse_PTZSpeed(speed, &spot->Speed);
+    onvif_child_into(node, "PresetDetail", parse_PTZPresetTourPresetDetail, &spot->PresetDetail);
+    if (onvif_child_into(node, "Speed", parse_PTZSpeed, &spot->Speed))
         spot->SpeedFlag = 1;
-    }
     if (child_duration(node, "StayTime", &spot->StayTime))
         spot->StayTimeFlag = 1;
     return 1;
@@ -162,11 +141,8 @@ int parse_PTZPresetTourSpot(XMLN* node, onvif_PTZPresetTourSpot* spot)
 int parse_PTZPresetTourStatus(XMLN* node, onvif_PTZPresetTourStatus* status)
 {
     VX_CHILD_ENUM(node, "State", status->State, PTZPresetTourState);
-    XMLN* spot = xml_node_soap_get(node, "CurrentTourSpot");
-    if (spot) {
-        parse_PTZPresetTourSpot(spot, &status->CurrentTourSpot);
+    if (onvif_child_into(node, "CurrentTourSpot", parse_PTZPresetTourSpot, &status->CurrentTourSpot))
         status->CurrentTourSpotFlag = 1;
-    }
     return 1;
 }
 
@@ -192,13 +168,9 @@ int parse_PresetTour(XMLN* node, onvif_PresetTour* tour)
 {
     VX_ATTR_TEXT(node, "token", tour->token);
     VX_CHILD_TEXT(node, "Name", tour->Name);
-    XMLN* status = xml_node_soap_get(node, "Status");
-    if (status)
-        parse_PTZPresetTourStatus(status, &tour->Status);
+    onvif_child_into(node, "Status", parse_PTZPresetTourStatus, &tour->Status);
     VX_CHILD_BOOL(node, "AutoStart", tour->AutoStart);
-    XMLN* cond = xml_node_soap_get(node, "StartingCondition");
-    if (cond)
-        parse_PTZPresetTourStartingCondition(cond, &tour->StartingCondition);
+    onvif_child_into(node, "StartingCondition", parse_PTZPresetTourStartingCondition, &tour->StartingCondition);
     VX_FOR_RUN(spot, node, "TourSpot")
     {
         _PTZPresetTourSpotList* item = onvif_add_PTZPresetTourSpot(&tour->TourSpot);
@@ -255,16 +227,10 @@ int parse_PTControlDirectionOptions(XMLN* node, onvif_PTControlDirectionOptions*
 int parse_PTZPresetTourStartingConditionOptions(XMLN* node,
     onvif_PTZPresetTourStartingConditionOptions* options)
 {
-    XMLN* time = xml_node_soap_get(node, "RecurringTime");
-    if (time) {
-        parse_IntRange(time, &options->RecurringTime);
+    if (onvif_child_into(node, "RecurringTime", parse_IntRange, &options->RecurringTime))
         options->RecurringTimeFlag = 1;
-    }
-    XMLN* duration = xml_node_soap_get(node, "RecurringDuration");
-    if (duration) {
-        parse_DurationRange(duration, &options->RecurringDuration);
+    if (onvif_child_into(node, "RecurringDuration", parse_DurationRange, &options->RecurringDuration))
         options->RecurringDurationFlag = 1;
-    }
     static const char* const dirs[] = {"Forward", "Backward", "Extended"};
     uint32_t m = onvif_spelling_bits(node, "Direction", dirs, 3, 1, 0);
     options->Direction_Forward |= m & 1;
@@ -285,49 +251,32 @@ int parse_PTZPresetTourPresetDetailOptions(XMLN* node, onvif_PTZPresetTourPreset
         options->sizePresetToken++;
     }
     VX_CHILD_BOOL_FLAG(node, "Home", options->Home, options->HomeFlag);
-    XMLN* pt = xml_node_soap_get(node, "PanTiltPositionSpace");
-    if (pt) {
-        parse_Space2DDescription(pt, &options->PanTiltPositionSpace);
+    if (onvif_child_into(node, "PanTiltPositionSpace", parse_Space2DDescription, &options->PanTiltPositionSpace))
         options->PanTiltPositionSpaceFlag = 1;
-    }
-    XMLN* zoom = xml_node_soap_get(node, "ZoomPositionSpace");
-    if (zoom) {
-        parse_Space1DDescription(zoom, &options->ZoomPositionSpace);
+    if (onvif_child_into(node, "ZoomPositionSpace", parse_Space1DDescription, &options->ZoomPositionSpace))
         options->ZoomPositionSpaceFlag = 1;
-    }
     return 1;
 }
 
 int parse_PTZPresetTourSpotOptions(XMLN* node, onvif_PTZPresetTourSpotOptions* options)
 {
-    XMLN* detail = xml_node_soap_get(node, "PresetDetail");
-    if (detail)
-        parse_PTZPresetTourPresetDetailOptions(detail, &options->PresetDetail);
-    XMLN* stay = xml_node_soap_get(node, "StayTime");
-    if (stay)
-        parse_DurationRange(stay, &options->StayTime);
+    onvif_child_into(node, "PresetDetail", parse_PTZPresetTourPresetDetailOptions, &options->PresetDetail);
+    onvif_child_into(node, "StayTime", parse_DurationRange, &options->StayTime);
     return 1;
 }
 
 int parse_PTZPresetTourOptions(XMLN* node, onvif_PTZPresetTourOptions* options)
 {
     VX_CHILD_BOOL(node, "AutoStart", options->AutoStart);
-    XMLN* cond = xml_node_soap_get(node, "StartingCondition");
-    if (cond)
-        parse_PTZPresetTourStartingConditionOptions(cond, &options->StartingCondition);
-    XMLN* spot = xml_node_soap_get(node, "TourSpot");
-    if (spot)
-        parse_PTZPresetTourSpotOptions(spot, &options->TourSpot);
+    onvif_child_into(node, "StartingCondition", parse_PTZPresetTourStartingConditionOptions, &options->StartingCondition);
+    onvif_child_into(node, "TourSpot", parse_PTZPresetTourSpotOptions, &options->TourSpot);
     return 1;
 }
 
 int parse_ptz_GetServiceCapabilities(XMLN* p_node, ptz_GetServiceCapabilities_RES* p_res)
 {
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps) {
-        parse_PTZServiceCapabilities(caps, p_res);
+    if (onvif_child_into(p_node, "Capabilities", parse_PTZServiceCapabilities, p_res))
         p_res->support = 1;
-    }
     return p_res->support;
 }
 
@@ -342,13 +291,7 @@ int parse_ptz_GetNodes(XMLN* p_node, ptz_GetNodes_RES* p_res)
     return 1;
 }
 
-int parse_ptz_GetNode(XMLN* p_node, ptz_GetNode_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "PTZNode");
-    if (n)
-        parse_PTZNode(n, &p_res->PTZNode);
-    return 1;
-}
+ONVIF_CHILD_PARSER(ptz, GetNode, "PTZNode", ONVIF_INTO_FIELD(PTZNode, parse_PTZNode))
 
 int parse_ptz_GetPresets(XMLN* p_node, ptz_GetPresets_RES* p_res)
 {
@@ -362,11 +305,7 @@ int parse_ptz_GetPresets(XMLN* p_node, ptz_GetPresets_RES* p_res)
     return 1;
 }
 
-int parse_ptz_SetPreset(XMLN* p_node, ptz_SetPreset_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "PresetToken", p_res->PresetToken);
-    return 1;
-}
+ONVIF_CHILD_PARSER(ptz, SetPreset, "PresetToken", ONVIF_INTO_TEXT(PresetToken))
 
 int parse_ptz_GetStatus(XMLN* p_node, ptz_GetStatus_RES* p_res)
 {
@@ -374,16 +313,10 @@ int parse_ptz_GetStatus(XMLN* p_node, ptz_GetStatus_RES* p_res)
     if (st == nullptr)
         return 0;
     onvif_PTZStatus* s = &p_res->PTZStatus;
-    XMLN* pos = xml_node_soap_get(st, "Position");
-    if (pos) {
-        parse_PTZVector(pos, &s->Position);
+    if (onvif_child_into(st, "Position", parse_PTZVector, &s->Position))
         s->PositionFlag = 1;
-    }
-    XMLN* move = xml_node_soap_get(st, "MoveStatus");
-    if (move) {
-        parse_PTZMoveStatus(move, &s->MoveStatus);
+    if (onvif_child_into(st, "MoveStatus", parse_PTZMoveStatus, &s->MoveStatus))
         s->MoveStatusFlag = 1;
-    }
     const char* err = onvif_child_text(st, "Error");
     if (err && err[0] != '\0') {
         onvif_copy_text(s->Error, int(sizeof(s->Error)), err);
@@ -405,13 +338,8 @@ int parse_ptz_GetConfigurations(XMLN* p_node, ptz_GetConfigurations_RES* p_res)
     return 1;
 }
 
-int parse_ptz_GetConfiguration(XMLN* p_node, ptz_GetConfiguration_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "PTZConfiguration");
-    if (n)
-        parse_PTZConfiguration(n, &p_res->PTZConfiguration);
-    return 1;
-}
+ONVIF_CHILD_PARSER(ptz, GetConfiguration,
+    "PTZConfiguration", ONVIF_INTO_FIELD(PTZConfiguration, parse_PTZConfiguration))
 
 int parse_ptz_GetConfigurationOptions(XMLN* p_node, ptz_GetConfigurationOptions_RES* p_res)
 {
@@ -419,30 +347,14 @@ int parse_ptz_GetConfigurationOptions(XMLN* p_node, ptz_GetConfigurationOptions_
     if (opt == nullptr)
         return 0;
     onvif_PTZConfigurationOptions* o = &p_res->PTZConfigurationOptions;
-    XMLN* spaces = xml_node_soap_get(opt, "Spaces");
-    if (spaces)
-        parse_PTZSpaces(spaces, &o->Spaces);
-    XMLN* timeout = xml_node_soap_get(opt, "PTZTimeout");
-    if (timeout)
-        parse_DurationRange(timeout, &o->PTZTimeout);
-    XMLN* dir = xml_node_soap_get(opt, "PTControlDirection");
-    if (dir) {
-        parse_PTControlDirectionOptions(dir, &o->PTControlDirection);
+    onvif_child_into(opt, "Spaces", parse_PTZSpaces, &o->Spaces);
+    onvif_child_into(opt, "PTZTimeout", parse_DurationRange, &o->PTZTimeout);
+    if (onvif_child_into(opt, "PTControlDirection", parse_PTControlDirectionOptions, &o->PTControlDirection))
         o->PTControlDirectionFlag = 1;
-    }
     return 1;
 }
 
-int parse_ptz_GetPresetTours(XMLN* p_node, ptz_GetPresetTours_RES* p_res)
-{
-    VX_FOR_RUN(n, p_node, "PresetTour")
-    {
-        _PresetTourList* item = onvif_add_PresetTour(&p_res->PresetTour);
-        if (item)
-            parse_PresetTour(n, &item->PresetTour);
-    }
-    return 1;
-}
+ONVIF_RUN_PARSER(ptz, GetPresetTours, "PresetTour", PresetTour, PresetTour, parse_PresetTour)
 
 int parse_ptz_GetPresetTour(XMLN* p_node, ptz_GetPresetTour_RES* p_res)
 {
@@ -452,22 +364,6 @@ int parse_ptz_GetPresetTour(XMLN* p_node, ptz_GetPresetTour_RES* p_res)
     return parse_PresetTour(n, &p_res->PresetTour);
 }
 
-int parse_ptz_GetPresetTourOptions(XMLN* p_node, ptz_GetPresetTourOptions_RES* p_res)
-{
-    XMLN* n = xml_node_soap_get(p_node, "Options");
-    if (n)
-        parse_PTZPresetTourOptions(n, &p_res->Options);
-    return 1;
-}
-
-int parse_ptz_CreatePresetTour(XMLN* p_node, ptz_CreatePresetTour_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "PresetTourToken", p_res->PresetTourToken);
-    return 1;
-}
-
-int parse_ptz_SendAuxiliaryCommand(XMLN* p_node, ptz_SendAuxiliaryCommand_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "AuxiliaryResponse", p_res->AuxiliaryResponse);
-    return 1;
-}
+ONVIF_CHILD_PARSER(ptz, GetPresetTourOptions, "Options", ONVIF_INTO_FIELD(Options, parse_PTZPresetTourOptions))
+ONVIF_CHILD_PARSER(ptz, CreatePresetTour, "PresetTourToken", ONVIF_INTO_TEXT(PresetTourToken))
+ONVIF_CHILD_PARSER(ptz, SendAuxiliaryCommand, "AuxiliaryResponse", ONVIF_INTO_TEXT(AuxiliaryResponse))

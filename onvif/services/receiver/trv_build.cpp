@@ -22,17 +22,13 @@ void b_token(ONVIF_OUT* o, const trv_GetReceiver_REQ* r)
 
 void b_create(ONVIF_OUT* o, const trv_CreateReceiver_REQ* r)
 {
-    onvif_out_printf(o, "<trv:Configuration>");
-    w_configuration(o, &r->Configuration);
-    onvif_out_printf(o, "</trv:Configuration>");
+    onvif_out_wrap(o, "trv:Configuration", w_configuration, &r->Configuration);
 }
 
 void b_configure(ONVIF_OUT* o, const trv_ConfigureReceiver_REQ* r)
 {
     onvif_out_elem(o, "trv:ReceiverToken", r->ReceiverToken);
-    onvif_out_printf(o, "<trv:Configuration>");
-    w_configuration(o, &r->Configuration);
-    onvif_out_printf(o, "</trv:Configuration>");
+    onvif_out_wrap(o, "trv:Configuration", w_configuration, &r->Configuration);
 }
 
 void b_mode(ONVIF_OUT* o, const trv_SetReceiverMode_REQ* r)
@@ -48,27 +44,9 @@ int build_trv_ReceiverConfiguration_xml(char* buf, int size, const onvif_Receive
     return onvif_out_run(buf, size, cfg, w_configuration);
 }
 
-int build_trv_GetReceiver_xml(char* buf, int size, ONVIF_DEVICE*, trv_GetReceiver_REQ* req)
-{
-    return onvif_out_body(buf, size, "trv", "GetReceiver", req, b_token);
-}
-int build_trv_CreateReceiver_xml(char* buf, int size, ONVIF_DEVICE*, trv_CreateReceiver_REQ* req)
-{
-    return onvif_out_body(buf, size, "trv", "CreateReceiver", req, b_create);
-}
-int build_trv_DeleteReceiver_xml(char* buf, int size, ONVIF_DEVICE*, trv_DeleteReceiver_REQ* req)
-{
-    return onvif_out_body(buf, size, "trv", "DeleteReceiver", req, b_token);
-}
-int build_trv_ConfigureReceiver_xml(char* buf, int size, ONVIF_DEVICE*, trv_ConfigureReceiver_REQ* req)
-{
-    return onvif_out_body(buf, size, "trv", "ConfigureReceiver", req, b_configure);
-}
-int build_trv_SetReceiverMode_xml(char* buf, int size, ONVIF_DEVICE*, trv_SetReceiverMode_REQ* req)
-{
-    return onvif_out_body(buf, size, "trv", "SetReceiverMode", req, b_mode);
-}
-int build_trv_GetReceiverState_xml(char* buf, int size, ONVIF_DEVICE*, trv_GetReceiverState_REQ* req)
-{
-    return onvif_out_body(buf, size, "trv", "GetReceiverState", req, b_token);
-}
+ONVIF_BODY_ROW(trv, GetReceiver, b_token)
+ONVIF_BODY_ROW(trv, CreateReceiver, b_create)
+ONVIF_BODY_ROW(trv, DeleteReceiver, b_token)
+ONVIF_BODY_ROW(trv, ConfigureReceiver, b_configure)
+ONVIF_BODY_ROW(trv, SetReceiverMode, b_mode)
+ONVIF_BODY_ROW(trv, GetReceiverState, b_token)

@@ -4,14 +4,14 @@
 // stays as it is and a typed "&" is escaped.
 #pragma once
 
+#include "onvif/core/onvif_out.h"
 #include "onvif/model/onvif_device.h"
 #include "onvif/services/receiver/trv_req.h"
 
 int build_trv_ReceiverConfiguration_xml(char* buf, int size, const onvif_ReceiverConfiguration* cfg);
 
-int build_trv_GetReceiver_xml(char* buf, int size, ONVIF_DEVICE*, trv_GetReceiver_REQ* req);
-int build_trv_CreateReceiver_xml(char* buf, int size, ONVIF_DEVICE*, trv_CreateReceiver_REQ* req);
-int build_trv_DeleteReceiver_xml(char* buf, int size, ONVIF_DEVICE*, trv_DeleteReceiver_REQ* req);
-int build_trv_ConfigureReceiver_xml(char* buf, int size, ONVIF_DEVICE*, trv_ConfigureReceiver_REQ* req);
-int build_trv_SetReceiverMode_xml(char* buf, int size, ONVIF_DEVICE*, trv_SetReceiverMode_REQ* req);
-int build_trv_GetReceiverState_xml(char* buf, int size, ONVIF_DEVICE*, trv_GetReceiverState_REQ* req);
+// The operation builders of every row whose body is built, declared from
+// the table: build_trv_<Op>_xml(buf, size, device, trv_<Op>_REQ* req).
+#define ONVIF_OP ONVIF_BUILDER_OF_ROW
+#include "onvif/core/ops/onvif_ops_trv.def"
+#undef ONVIF_OP

@@ -68,9 +68,7 @@ void w_job_configuration(ONVIF_OUT* o, const onvif_RecordingJobConfiguration* c)
     onvif_out_elem_int(o, "tt:Priority", c->Priority);
     int sources = onvif_out_count("recording job sources", int(c->SourceCount), 5);
     for (int i = 0; i < sources; i++) {
-        onvif_out_printf(o, "<tt:Source>");
-        w_job_source(o, &c->Source[i]);
-        onvif_out_printf(o, "</tt:Source>");
+        onvif_out_wrap(o, "tt:Source", w_job_source, &c->Source[i]);
     }
 }
 
@@ -89,9 +87,7 @@ void w_storage_path(ONVIF_OUT* o, const onvif_StorageReferencePath* p)
 // Operation bodies: the children of each operation element.
 void b_create_recording(ONVIF_OUT* o, const trc_CreateRecording_REQ* r)
 {
-    onvif_out_printf(o, "<trc:RecordingConfiguration>");
-    w_recording_configuration(o, &r->RecordingConfiguration);
-    onvif_out_printf(o, "</trc:RecordingConfiguration>");
+    onvif_out_wrap(o, "trc:RecordingConfiguration", w_recording_configuration, &r->RecordingConfiguration);
 }
 
 void b_recording_token(ONVIF_OUT* o, const trc_DeleteRecording_REQ* r)
@@ -102,17 +98,13 @@ void b_recording_token(ONVIF_OUT* o, const trc_DeleteRecording_REQ* r)
 void b_set_recording_configuration(ONVIF_OUT* o, const trc_SetRecordingConfiguration_REQ* r)
 {
     onvif_out_elem(o, "trc:RecordingToken", r->RecordingToken);
-    onvif_out_printf(o, "<trc:RecordingConfiguration>");
-    w_recording_configuration(o, &r->RecordingConfiguration);
-    onvif_out_printf(o, "</trc:RecordingConfiguration>");
+    onvif_out_wrap(o, "trc:RecordingConfiguration", w_recording_configuration, &r->RecordingConfiguration);
 }
 
 void b_create_track(ONVIF_OUT* o, const trc_CreateTrack_REQ* r)
 {
     onvif_out_elem(o, "trc:RecordingToken", r->RecordingToken);
-    onvif_out_printf(o, "<trc:TrackConfiguration>");
-    w_track_configuration(o, &r->TrackConfiguration);
-    onvif_out_printf(o, "</trc:TrackConfiguration>");
+    onvif_out_wrap(o, "trc:TrackConfiguration", w_track_configuration, &r->TrackConfiguration);
 }
 
 void b_track_token(ONVIF_OUT* o, const trc_DeleteTrack_REQ* r)
@@ -125,16 +117,12 @@ void b_set_track_configuration(ONVIF_OUT* o, const trc_SetTrackConfiguration_REQ
 {
     onvif_out_elem(o, "trc:RecordingToken", r->RecordingToken);
     onvif_out_elem(o, "trc:TrackToken", r->TrackToken);
-    onvif_out_printf(o, "<trc:TrackConfiguration>");
-    w_track_configuration(o, &r->TrackConfiguration);
-    onvif_out_printf(o, "</trc:TrackConfiguration>");
+    onvif_out_wrap(o, "trc:TrackConfiguration", w_track_configuration, &r->TrackConfiguration);
 }
 
 void b_create_job(ONVIF_OUT* o, const trc_CreateRecordingJob_REQ* r)
 {
-    onvif_out_printf(o, "<trc:JobConfiguration>");
-    w_job_configuration(o, &r->JobConfiguration);
-    onvif_out_printf(o, "</trc:JobConfiguration>");
+    onvif_out_wrap(o, "trc:JobConfiguration", w_job_configuration, &r->JobConfiguration);
 }
 
 void b_job_token(ONVIF_OUT* o, const trc_DeleteRecordingJob_REQ* r)
@@ -145,9 +133,7 @@ void b_job_token(ONVIF_OUT* o, const trc_DeleteRecordingJob_REQ* r)
 void b_set_job_configuration(ONVIF_OUT* o, const trc_SetRecordingJobConfiguration_REQ* r)
 {
     onvif_out_elem(o, "trc:JobToken", r->JobToken);
-    onvif_out_printf(o, "<trc:JobConfiguration>");
-    w_job_configuration(o, &r->JobConfiguration);
-    onvif_out_printf(o, "</trc:JobConfiguration>");
+    onvif_out_wrap(o, "trc:JobConfiguration", w_job_configuration, &r->JobConfiguration);
 }
 
 void b_set_job_mode(ONVIF_OUT* o, const trc_SetRecordingJobMode_REQ* r)
@@ -162,23 +148,14 @@ void b_export(ONVIF_OUT* o, const trc_ExportRecordedData_REQ* r)
         onvif_out_elem_utc(o, "trc:StartPoint", r->StartPoint);
     if (r->EndPoint != 0)
         onvif_out_elem_utc(o, "trc:EndPoint", r->EndPoint);
-    onvif_out_printf(o, "<trc:SearchScope>");
-    trc_out_search_scope(o, &r->SearchScope);
-    onvif_out_printf(o, "</trc:SearchScope>");
+    onvif_out_wrap(o, "trc:SearchScope", trc_out_search_scope, &r->SearchScope);
     onvif_out_elem(o, "trc:FileFormat", r->FileFormat);
-    onvif_out_printf(o, "<trc:StorageDestination>");
-    w_storage_path(o, &r->StorageDestination);
-    onvif_out_printf(o, "</trc:StorageDestination>");
+    onvif_out_wrap(o, "trc:StorageDestination", w_storage_path, &r->StorageDestination);
 }
 
 void b_operation_token(ONVIF_OUT* o, const trc_StopExportRecordedData_REQ* r)
 {
     onvif_out_elem(o, "trc:OperationToken", r->OperationToken);
-}
-
-template <typename T> int body(char* buf, int size, const char* op, const T* req, void (*writer)(ONVIF_OUT*, const T*))
-{
-    return onvif_out_body(buf, size, "trc", op, req, writer);
 }
 
 } // namespace
@@ -205,115 +182,30 @@ void trc_out_ptz_position_filter(ONVIF_OUT* o, const onvif_PTZPositionFilter* f)
     onvif_out_elem_bool(o, "tt:EnterOrExit", f->EnterOrExit);
 }
 
-int build_RecordingConfiguration_xml(char* buf, int size, const onvif_RecordingConfiguration* cfg)
-{
-    return onvif_out_run(buf, size, cfg, w_recording_configuration);
-}
-int build_TrackConfiguration_xml(char* buf, int size, const onvif_TrackConfiguration* cfg)
-{
-    return onvif_out_run(buf, size, cfg, w_track_configuration);
-}
-int build_RecordingJobTrack_xml(char* buf, int size, const onvif_RecordingJobTrack* track)
-{
-    return onvif_out_run(buf, size, track, w_job_track);
-}
-int build_RecordingJobSource_xml(char* buf, int size, const onvif_RecordingJobSource* source)
-{
-    return onvif_out_run(buf, size, source, w_job_source);
-}
-int build_RecordingJobConfiguration_xml(char* buf, int size, const onvif_RecordingJobConfiguration* cfg)
-{
-    return onvif_out_run(buf, size, cfg, w_job_configuration);
-}
-int build_SearchScope_xml(char* buf, int size, const onvif_SearchScope* scope)
-{
-    return onvif_out_run(buf, size, scope, trc_out_search_scope);
-}
-int build_MetadataFilter_xml(char* buf, int size, const onvif_MetadataFilter* filter)
-{
-    return onvif_out_run(buf, size, filter, w_metadata_filter);
-}
-int build_PTZPositionFilter_xml(char* buf, int size, const onvif_PTZPositionFilter* filter)
-{
-    return onvif_out_run(buf, size, filter, trc_out_ptz_position_filter);
-}
-int build_StorageReferencePath_xml(char* buf, int size, const onvif_StorageReferencePath* path)
-{
-    return onvif_out_run(buf, size, path, w_storage_path);
-}
-
-int build_trc_CreateRecording_xml(char* buf, int size, ONVIF_DEVICE*, trc_CreateRecording_REQ* req)
-{
-    return body(buf, size, "CreateRecording", req, b_create_recording);
-}
-int build_trc_DeleteRecording_xml(char* buf, int size, ONVIF_DEVICE*, trc_DeleteRecording_REQ* req)
-{
-    return body(buf, size, "DeleteRecording", req, b_recording_token);
-}
-int build_trc_SetRecordingConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trc_SetRecordingConfiguration_REQ* req)
-{
-    return body(buf, size, "SetRecordingConfiguration", req, b_set_recording_configuration);
-}
-int build_trc_GetRecordingConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trc_GetRecordingConfiguration_REQ* req)
-{
-    return body(buf, size, "GetRecordingConfiguration", req, b_recording_token);
-}
-int build_trc_GetRecordingOptions_xml(char* buf, int size, ONVIF_DEVICE*, trc_GetRecordingOptions_REQ* req)
-{
-    return body(buf, size, "GetRecordingOptions", req, b_recording_token);
-}
-int build_trc_CreateTrack_xml(char* buf, int size, ONVIF_DEVICE*, trc_CreateTrack_REQ* req)
-{
-    return body(buf, size, "CreateTrack", req, b_create_track);
-}
-int build_trc_DeleteTrack_xml(char* buf, int size, ONVIF_DEVICE*, trc_DeleteTrack_REQ* req)
-{
-    return body(buf, size, "DeleteTrack", req, b_track_token);
-}
-int build_trc_GetTrackConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trc_GetTrackConfiguration_REQ* req)
-{
-    return body(buf, size, "GetTrackConfiguration", req, b_track_token);
-}
-int build_trc_SetTrackConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trc_SetTrackConfiguration_REQ* req)
-{
-    return body(buf, size, "SetTrackConfiguration", req, b_set_track_configuration);
-}
-int build_trc_CreateRecordingJob_xml(char* buf, int size, ONVIF_DEVICE*, trc_CreateRecordingJob_REQ* req)
-{
-    return body(buf, size, "CreateRecordingJob", req, b_create_job);
-}
-int build_trc_DeleteRecordingJob_xml(char* buf, int size, ONVIF_DEVICE*, trc_DeleteRecordingJob_REQ* req)
-{
-    return body(buf, size, "DeleteRecordingJob", req, b_job_token);
-}
-int build_trc_SetRecordingJobConfiguration_xml(char* buf, int size, ONVIF_DEVICE*,
-                                               trc_SetRecordingJobConfiguration_REQ* req)
-{
-    return body(buf, size, "SetRecordingJobConfiguration", req, b_set_job_configuration);
-}
-int build_trc_GetRecordingJobConfiguration_xml(char* buf, int size, ONVIF_DEVICE*,
-                                               trc_GetRecordingJobConfiguration_REQ* req)
-{
-    return body(buf, size, "GetRecordingJobConfiguration", req, b_job_token);
-}
-int build_trc_SetRecordingJobMode_xml(char* buf, int size, ONVIF_DEVICE*, trc_SetRecordingJobMode_REQ* req)
-{
-    return body(buf, size, "SetRecordingJobMode", req, b_set_job_mode);
-}
-int build_trc_GetRecordingJobState_xml(char* buf, int size, ONVIF_DEVICE*, trc_GetRecordingJobState_REQ* req)
-{
-    return body(buf, size, "GetRecordingJobState", req, b_job_token);
-}
-int build_trc_ExportRecordedData_xml(char* buf, int size, ONVIF_DEVICE*, trc_ExportRecordedData_REQ* req)
-{
-    return body(buf, size, "ExportRecordedData", req, b_export);
-}
-int build_trc_StopExportRecordedData_xml(char* buf, int size, ONVIF_DEVICE*, trc_StopExportRecordedData_REQ* req)
-{
-    return body(buf, size, "StopExportRecordedData", req, b_operation_token);
-}
-int build_trc_GetExportRecordedDataState_xml(char* buf, int size, ONVIF_DEVICE*,
-                                             trc_GetExportRecordedDataState_REQ* req)
-{
-    return body(buf, size, "GetExportRecordedDataState", req, b_operation_token);
-}
+ONVIF_WRITER_ROW(RecordingConfiguration, onvif_out_run, w_recording_configuration)
+ONVIF_WRITER_ROW(TrackConfiguration, onvif_out_run, w_track_configuration)
+ONVIF_WRITER_ROW(RecordingJobTrack, onvif_out_run, w_job_track)
+ONVIF_WRITER_ROW(RecordingJobSource, onvif_out_run, w_job_source)
+ONVIF_WRITER_ROW(RecordingJobConfiguration, onvif_out_run, w_job_configuration)
+ONVIF_WRITER_ROW(SearchScope, onvif_out_run, trc_out_search_scope)
+ONVIF_WRITER_ROW(MetadataFilter, onvif_out_run, w_metadata_filter)
+ONVIF_WRITER_ROW(PTZPositionFilter, onvif_out_run, trc_out_ptz_position_filter)
+ONVIF_WRITER_ROW(StorageReferencePath, onvif_out_run, w_storage_path)
+ONVIF_BODY_ROW(trc, CreateRecording, b_create_recording)
+ONVIF_BODY_ROW(trc, DeleteRecording, b_recording_token)
+ONVIF_BODY_ROW(trc, SetRecordingConfiguration, b_set_recording_configuration)
+ONVIF_BODY_ROW(trc, GetRecordingConfiguration, b_recording_token)
+ONVIF_BODY_ROW(trc, GetRecordingOptions, b_recording_token)
+ONVIF_BODY_ROW(trc, CreateTrack, b_create_track)
+ONVIF_BODY_ROW(trc, DeleteTrack, b_track_token)
+ONVIF_BODY_ROW(trc, GetTrackConfiguration, b_track_token)
+ONVIF_BODY_ROW(trc, SetTrackConfiguration, b_set_track_configuration)
+ONVIF_BODY_ROW(trc, CreateRecordingJob, b_create_job)
+ONVIF_BODY_ROW(trc, DeleteRecordingJob, b_job_token)
+ONVIF_BODY_ROW(trc, SetRecordingJobConfiguration, b_set_job_configuration)
+ONVIF_BODY_ROW(trc, GetRecordingJobConfiguration, b_job_token)
+ONVIF_BODY_ROW(trc, SetRecordingJobMode, b_set_job_mode)
+ONVIF_BODY_ROW(trc, GetRecordingJobState, b_job_token)
+ONVIF_BODY_ROW(trc, ExportRecordedData, b_export)
+ONVIF_BODY_ROW(trc, StopExportRecordedData, b_operation_token)
+ONVIF_BODY_ROW(trc, GetExportRecordedDataState, b_operation_token)

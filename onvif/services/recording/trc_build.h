@@ -28,24 +28,8 @@ int build_StorageReferencePath_xml(char* buf, int size, const onvif_StorageRefer
 void trc_out_search_scope(ONVIF_OUT* out, const onvif_SearchScope* scope);
 void trc_out_ptz_position_filter(ONVIF_OUT* out, const onvif_PTZPositionFilter* filter);
 
-int build_trc_CreateRecording_xml(char* buf, int size, ONVIF_DEVICE*, trc_CreateRecording_REQ* req);
-int build_trc_DeleteRecording_xml(char* buf, int size, ONVIF_DEVICE*, trc_DeleteRecording_REQ* req);
-int build_trc_SetRecordingConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trc_SetRecordingConfiguration_REQ* req);
-int build_trc_GetRecordingConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trc_GetRecordingConfiguration_REQ* req);
-int build_trc_GetRecordingOptions_xml(char* buf, int size, ONVIF_DEVICE*, trc_GetRecordingOptions_REQ* req);
-int build_trc_CreateTrack_xml(char* buf, int size, ONVIF_DEVICE*, trc_CreateTrack_REQ* req);
-int build_trc_DeleteTrack_xml(char* buf, int size, ONVIF_DEVICE*, trc_DeleteTrack_REQ* req);
-int build_trc_GetTrackConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trc_GetTrackConfiguration_REQ* req);
-int build_trc_SetTrackConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trc_SetTrackConfiguration_REQ* req);
-int build_trc_CreateRecordingJob_xml(char* buf, int size, ONVIF_DEVICE*, trc_CreateRecordingJob_REQ* req);
-int build_trc_DeleteRecordingJob_xml(char* buf, int size, ONVIF_DEVICE*, trc_DeleteRecordingJob_REQ* req);
-int build_trc_SetRecordingJobConfiguration_xml(char* buf, int size, ONVIF_DEVICE*,
-                                               trc_SetRecordingJobConfiguration_REQ* req);
-int build_trc_GetRecordingJobConfiguration_xml(char* buf, int size, ONVIF_DEVICE*,
-                                               trc_GetRecordingJobConfiguration_REQ* req);
-int build_trc_SetRecordingJobMode_xml(char* buf, int size, ONVIF_DEVICE*, trc_SetRecordingJobMode_REQ* req);
-int build_trc_GetRecordingJobState_xml(char* buf, int size, ONVIF_DEVICE*, trc_GetRecordingJobState_REQ* req);
-int build_trc_ExportRecordedData_xml(char* buf, int size, ONVIF_DEVICE*, trc_ExportRecordedData_REQ* req);
-int build_trc_StopExportRecordedData_xml(char* buf, int size, ONVIF_DEVICE*, trc_StopExportRecordedData_REQ* req);
-int build_trc_GetExportRecordedDataState_xml(char* buf, int size, ONVIF_DEVICE*,
-                                             trc_GetExportRecordedDataState_REQ* req);
+// The operation builders of every row whose body is built, declared from
+// the table: build_trc_<Op>_xml(buf, size, device, trc_<Op>_REQ* req).
+#define ONVIF_OP ONVIF_BUILDER_OF_ROW
+#include "onvif/core/ops/onvif_ops_trc.def"
+#undef ONVIF_OP

@@ -2,6 +2,7 @@
 #include "onvif/services/recording/trc_parse.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 namespace {
@@ -66,17 +67,12 @@ int parse_RecordingTargetConfiguration(XMLN* node, onvif_RecordingTargetConfigur
 
 int parse_RecordingConfiguration(XMLN* node, onvif_RecordingConfiguration* cfg)
 {
-    XMLN* source = xml_node_soap_get(node, "Source");
-    if (source)
-        parse_RecordingSourceInformation(source, &cfg->Source);
+    onvif_child_into(node, "Source", parse_RecordingSourceInformation, &cfg->Source);
     VX_CHILD_TEXT(node, "Content", cfg->Content);
     duration_flag(node, "MaximumRetentionTime", &cfg->MaximumRetentionTime,
         [&](int v) { cfg->MaximumRetentionTimeFlag = v; });
-    XMLN* target = xml_node_soap_get(node, "Target");
-    if (target) {
-        parse_RecordingTargetConfiguration(target, &cfg->Target);
+    if (onvif_child_into(node, "Target", parse_RecordingTargetConfiguration, &cfg->Target))
         cfg->TargetFlag = 1;
-    }
     return 1;
 }
 
@@ -90,18 +86,14 @@ int parse_TrackConfiguration(XMLN* node, onvif_TrackConfiguration* cfg)
 int parse_Track(XMLN* node, onvif_Track* track)
 {
     VX_CHILD_TEXT(node, "TrackToken", track->TrackToken);
-    XMLN* cfg = xml_node_soap_get(node, "Configuration");
-    if (cfg)
-        parse_TrackConfiguration(cfg, &track->Configuration);
+    onvif_child_into(node, "Configuration", parse_TrackConfiguration, &track->Configuration);
     return 1;
 }
 
 int parse_Recording(XMLN* node, onvif_Recording* recording)
 {
     VX_CHILD_TEXT(node, "RecordingToken", recording->RecordingToken);
-    XMLN* cfg = xml_node_soap_get(node, "Configuration");
-    if (cfg)
-        parse_RecordingConfiguration(cfg, &recording->Configuration);
+    onvif_child_into(node, "Configuration", parse_RecordingConfiguration, &recording->Configuration);
     XMLN* tracks = xml_node_soap_get(node, "Tracks");
     VX_FOR_RUN(t, tracks, "Track")
     {
@@ -128,11 +120,8 @@ int parse_RecordingJobTrack(XMLN* node, onvif_RecordingJobTrack* track)
 
 int parse_RecordingJobSource(XMLN* node, onvif_RecordingJobSource* source)
 {
-    XMLN* token = xml_node_soap_get(node, "SourceToken");
-    if (token) {
-        parse_SourceReference(token, &source->SourceToken);
+    if (onvif_child_into(node, "SourceToken", parse_SourceReference, &source->SourceToken))
         source->SourceTokenFlag = 1;
-    }
     VX_CHILD_BOOL_FLAG(node, "AutoCreateReceiver", source->AutoCreateReceiver, source->AutoCreateReceiverFlag);
     source->TracksCount = 0;
     VX_FOR_RUN(t, node, "Tracks")
@@ -163,9 +152,7 @@ int parse_RecordingJobConfiguration(XMLN* node, onvif_RecordingJobConfiguration*
 int parse_RecordingJobItem(XMLN* node, onvif_RecordingJob* job)
 {
     VX_CHILD_TEXT(node, "JobToken", job->JobToken);
-    XMLN* cfg = xml_node_soap_get(node, "JobConfiguration");
-    if (cfg)
-        parse_RecordingJobConfiguration(cfg, &job->JobConfiguration);
+    onvif_child_into(node, "JobConfiguration", parse_RecordingJobConfiguration, &job->JobConfiguration);
     return 1;
 }
 
@@ -180,9 +167,7 @@ int parse_RecordingJobStateTrack(XMLN* node, onvif_RecordingJobStateTrack* track
 
 int parse_RecordingJobStateSource(XMLN* node, onvif_RecordingJobStateSource* source)
 {
-    XMLN* token = xml_node_soap_get(node, "SourceToken");
-    if (token)
-        parse_SourceReference(token, &source->SourceToken);
+    onvif_child_into(node, "SourceToken", parse_SourceReference, &source->SourceToken);
     VX_CHILD_TEXT(node, "State", source->State);
     XMLN* tracks = xml_node_soap_get(node, "Tracks");
     if (tracks) {
@@ -229,12 +214,8 @@ int parse_TrackOptions(XMLN* node, onvif_TrackOptions* options)
 
 int parse_RecordingOptions(XMLN* node, onvif_RecordingOptions* options)
 {
-    XMLN* job = xml_node_soap_get(node, "Job");
-    if (job)
-        parse_JobOptions(job, &options->Job);
-    XMLN* track = xml_node_soap_get(node, "Track");
-    if (track)
-        parse_TrackOptions(track, &options->Track);
+    onvif_child_into(node, "Job", parse_JobOptions, &options->Job);
+    onvif_child_into(node, "Track", parse_TrackOptions, &options->Track);
     return 1;
 }
 
@@ -257,101 +238,32 @@ int parse_ArrayOfFileProgress(XMLN* node, onvif_ArrayOfFileProgress* array)
     return 1;
 }
 
-int parse_trc_GetServiceCapabilities(XMLN* p_node, trc_GetServiceCapabilities_RES* p_res)
-{
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps)
-        parse_RecordingServiceCapabilities(caps, p_res);
-    return p_res->support;
-}
-
-int parse_trc_CreateRecording(XMLN* p_node, trc_CreateRecording_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "RecordingToken", p_res->RecordingToken);
-    return 1;
-}
-
-int parse_trc_GetRecordings(XMLN* p_node, trc_GetRecordings_RES* p_res)
-{
-    VX_FOR_RUN(r, p_node, "RecordingItem")
-    {
-        _RecordingList* item = onvif_add_Recording(&p_res->Recordings);
-        if (item)
-            parse_Recording(r, &item->Recording);
-    }
-    return 1;
-}
-
-int parse_trc_GetRecordingConfiguration(XMLN* p_node, trc_GetRecordingConfiguration_RES* p_res)
-{
-    XMLN* cfg = xml_node_soap_get(p_node, "RecordingConfiguration");
-    if (cfg)
-        parse_RecordingConfiguration(cfg, p_res);
-    return 1;
-}
-
-int parse_trc_GetRecordingOptions(XMLN* p_node, trc_GetRecordingOptions_RES* p_res)
-{
-    XMLN* options = xml_node_soap_get(p_node, "Options");
-    if (options)
-        parse_RecordingOptions(options, p_res);
-    return 1;
-}
-
-int parse_trc_CreateTrack(XMLN* p_node, trc_CreateTrack_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "TrackToken", p_res->TrackToken);
-    return 1;
-}
-
-int parse_trc_GetTrackConfiguration(XMLN* p_node, trc_GetTrackConfiguration_RES* p_res)
-{
-    XMLN* cfg = xml_node_soap_get(p_node, "TrackConfiguration");
-    if (cfg)
-        parse_TrackConfiguration(cfg, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(trc, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_RecordingServiceCapabilities))
+ONVIF_CHILD_PARSER(trc, CreateRecording, "RecordingToken", ONVIF_INTO_TEXT(RecordingToken))
+ONVIF_RUN_PARSER(trc, GetRecordings, "RecordingItem", Recordings, Recording, parse_Recording)
+ONVIF_CHILD_PARSER(trc, GetRecordingConfiguration,
+    "RecordingConfiguration", ONVIF_INTO_RECORD(parse_RecordingConfiguration))
+ONVIF_CHILD_PARSER(trc, GetRecordingOptions, "Options", ONVIF_INTO_RECORD(parse_RecordingOptions))
+ONVIF_CHILD_PARSER(trc, CreateTrack, "TrackToken", ONVIF_INTO_TEXT(TrackToken))
+ONVIF_CHILD_PARSER(trc, GetTrackConfiguration, "TrackConfiguration", ONVIF_INTO_RECORD(parse_TrackConfiguration))
 
 int parse_trc_CreateRecordingJob(XMLN* p_node, trc_CreateRecordingJob_RES* p_res)
 {
     VX_CHILD_TEXT(p_node, "JobToken", p_res->JobToken);
-    XMLN* cfg = xml_node_soap_get(p_node, "JobConfiguration");
-    if (cfg)
-        parse_RecordingJobConfiguration(cfg, &p_res->JobConfiguration);
+    onvif_child_into(p_node, "JobConfiguration", parse_RecordingJobConfiguration, &p_res->JobConfiguration);
     return 1;
 }
 
-int parse_trc_GetRecordingJobs(XMLN* p_node, trc_GetRecordingJobs_RES* p_res)
-{
-    VX_FOR_RUN(j, p_node, "JobItem")
-    {
-        _RecordingJobList* item = onvif_add_RecordingJob(&p_res->RecordingJobs);
-        if (item)
-            parse_RecordingJobItem(j, &item->RecordingJob);
-    }
-    return 1;
-}
-
-int parse_trc_SetRecordingJobConfiguration(XMLN* p_node, trc_SetRecordingJobConfiguration_RES* p_res)
-{
-    XMLN* cfg = xml_node_soap_get(p_node, "JobConfiguration");
-    if (cfg)
-        parse_RecordingJobConfiguration(cfg, p_res);
-    return 1;
-}
+ONVIF_RUN_PARSER(trc, GetRecordingJobs, "JobItem", RecordingJobs, RecordingJob, parse_RecordingJobItem)
+ONVIF_CHILD_PARSER(trc, SetRecordingJobConfiguration,
+    "JobConfiguration", ONVIF_INTO_RECORD(parse_RecordingJobConfiguration))
 
 int parse_trc_GetRecordingJobConfiguration(XMLN* p_node, trc_GetRecordingJobConfiguration_RES* p_res)
 {
     return parse_trc_SetRecordingJobConfiguration(p_node, p_res);
 }
 
-int parse_trc_GetRecordingJobState(XMLN* p_node, trc_GetRecordingJobState_RES* p_res)
-{
-    XMLN* state = xml_node_soap_get(p_node, "State");
-    if (state)
-        parse_RecordingJobStateInformation(state, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(trc, GetRecordingJobState, "State", ONVIF_INTO_RECORD(parse_RecordingJobStateInformation))
 
 int parse_trc_ExportRecordedData(XMLN* p_node, trc_ExportRecordedData_RES* p_res)
 {
@@ -369,9 +281,7 @@ int parse_trc_ExportRecordedData(XMLN* p_node, trc_ExportRecordedData_RES* p_res
 int parse_trc_GetExportRecordedDataState(XMLN* p_node, trc_GetExportRecordedDataState_RES* p_res)
 {
     VX_CHILD_FLOAT(p_node, "Progress", p_res->Progress);
-    XMLN* files = xml_node_soap_get(p_node, "FileProgressStatus");
-    if (files)
-        parse_ArrayOfFileProgress(files, &p_res->FileProgressStatus);
+    onvif_child_into(p_node, "FileProgressStatus", parse_ArrayOfFileProgress, &p_res->FileProgressStatus);
     return 1;
 }
 

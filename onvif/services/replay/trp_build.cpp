@@ -23,12 +23,5 @@ void b_set_configuration(ONVIF_OUT* o, const trp_SetReplayConfiguration_REQ* r)
 
 } // namespace
 
-int build_trp_GetReplayUri_xml(char* buf, int size, ONVIF_DEVICE*, trp_GetReplayUri_REQ* req)
-{
-    return onvif_out_body(buf, size, "trp", "GetReplayUri", req, b_replay_uri);
-}
-
-int build_trp_SetReplayConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trp_SetReplayConfiguration_REQ* req)
-{
-    return onvif_out_body(buf, size, "trp", "SetReplayConfiguration", req, b_set_configuration);
-}
+ONVIF_BODY_ROW(trp, GetReplayUri, b_replay_uri)
+ONVIF_BODY_ROW(trp, SetReplayConfiguration, b_set_configuration)

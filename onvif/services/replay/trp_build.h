@@ -2,8 +2,12 @@
 // the text does not fit or the request record is missing.
 #pragma once
 
+#include "onvif/core/onvif_out.h"
 #include "onvif/model/onvif_device.h"
 #include "onvif/services/replay/trp_req.h"
 
-int build_trp_GetReplayUri_xml(char* buf, int size, ONVIF_DEVICE*, trp_GetReplayUri_REQ* req);
-int build_trp_SetReplayConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, trp_SetReplayConfiguration_REQ* req);
+// The operation builders of every row whose body is built, declared from
+// the table: build_trp_<Op>_xml(buf, size, device, trp_<Op>_REQ* req).
+#define ONVIF_OP ONVIF_BUILDER_OF_ROW
+#include "onvif/core/ops/onvif_ops_trp.def"
+#undef ONVIF_OP

@@ -1,19 +1,14 @@
 // Reply parsers of the replay service.
 #include "onvif/services/replay/trp_parse.h"
 
-#include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_common.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/onvif_util.h"
 #include "onvif/model/tds_parse_svc.h"
 
 #include <cstring>
 
-int parse_trp_GetServiceCapabilities(XMLN* p_node, trp_GetServiceCapabilities_RES* p_res)
-{
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps)
-        parse_ReplayServiceCapabilities(caps, p_res);
-    return p_res->support;
-}
+ONVIF_CHILD_PARSER(trp, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_ReplayServiceCapabilities))
 
 int parse_trp_GetReplayUri(XMLN* p_node, trp_GetReplayUri_RES* p_res)
 {
@@ -34,10 +29,4 @@ int parse_ReplayConfiguration(XMLN* node, onvif_ReplayConfiguration* cfg)
     return 1;
 }
 
-int parse_trp_GetReplayConfiguration(XMLN* p_node, trp_GetReplayConfiguration_RES* p_res)
-{
-    XMLN* cfg = xml_node_soap_get(p_node, "Configuration");
-    if (cfg)
-        parse_ReplayConfiguration(cfg, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(trp, GetReplayConfiguration, "Configuration", ONVIF_INTO_RECORD(parse_ReplayConfiguration))

@@ -18,9 +18,7 @@ int build_SpecialDaysSchedule_xml(ONVIF_OUT* out, const onvif_SpecialDaysSchedul
     onvif_out_elem(out, "tsc:GroupToken", days->GroupToken);
     int n = onvif_out_count("SpecialDays time ranges", days->TimeRangeCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tsc:TimeRange>");
-        build_TimePeriod_xml(out, &days->TimeRange[i]);
-        onvif_out_printf(out, "</tsc:TimeRange>");
+        onvif_out_wrap(out, "tsc:TimeRange", build_TimePeriod_xml, &days->TimeRange[i]);
     }
     return onvif_out_ok(out);
 }
@@ -33,9 +31,7 @@ int build_Schedule_xml(ONVIF_OUT* out, const onvif_Schedule* schedule)
     onvif_out_elem(out, "tsc:Standard", schedule->Standard);
     int n = onvif_out_count("Schedule special days", schedule->SpecialDaysCount, ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(out, "<tsc:SpecialDays>");
-        build_SpecialDaysSchedule_xml(out, &schedule->SpecialDays[i]);
-        onvif_out_printf(out, "</tsc:SpecialDays>");
+        onvif_out_wrap(out, "tsc:SpecialDays", build_SpecialDaysSchedule_xml, &schedule->SpecialDays[i]);
     }
     return onvif_out_ok(out);
 }
@@ -50,46 +46,14 @@ int build_SpecialDayGroup_xml(ONVIF_OUT* out, const onvif_SpecialDayGroup* group
     return onvif_out_ok(out);
 }
 
-int build_tsc_GetScheduleInfo_xml(char* buf, int size, ONVIF_DEVICE*, tsc_GetScheduleInfo_REQ* req)
-{
-    return onvif_body_token_list(buf, size, "tsc", "GetScheduleInfo", req);
-}
-
-int build_tsc_GetSchedules_xml(char* buf, int size, ONVIF_DEVICE*, tsc_GetSchedules_REQ* req)
-{
-    return onvif_body_token_list(buf, size, "tsc", "GetSchedules", req);
-}
-
-int build_tsc_GetSpecialDayGroupInfo_xml(char* buf, int size, ONVIF_DEVICE*, tsc_GetSpecialDayGroupInfo_REQ* req)
-{
-    return onvif_body_token_list(buf, size, "tsc", "GetSpecialDayGroupInfo", req);
-}
-
-int build_tsc_GetSpecialDayGroups_xml(char* buf, int size, ONVIF_DEVICE*, tsc_GetSpecialDayGroups_REQ* req)
-{
-    return onvif_body_token_list(buf, size, "tsc", "GetSpecialDayGroups", req);
-}
-
-int build_tsc_GetScheduleInfoList_xml(char* buf, int size, ONVIF_DEVICE*, tsc_GetScheduleInfoList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tsc", "GetScheduleInfoList", req, ONVIF_PAGE_LIMIT_ALWAYS);
-}
-
-int build_tsc_GetScheduleList_xml(char* buf, int size, ONVIF_DEVICE*, tsc_GetScheduleList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tsc", "GetScheduleList", req, ONVIF_PAGE_LIMIT_ALWAYS);
-}
-
-int build_tsc_GetSpecialDayGroupInfoList_xml(char* buf, int size, ONVIF_DEVICE*,
-                                             tsc_GetSpecialDayGroupInfoList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tsc", "GetSpecialDayGroupInfoList", req, ONVIF_PAGE_LIMIT_ALWAYS);
-}
-
-int build_tsc_GetSpecialDayGroupList_xml(char* buf, int size, ONVIF_DEVICE*, tsc_GetSpecialDayGroupList_REQ* req)
-{
-    return onvif_body_page(buf, size, "tsc", "GetSpecialDayGroupList", req, ONVIF_PAGE_LIMIT_ALWAYS);
-}
+ONVIF_TOKEN_LIST_BODY_ROW(tsc, GetScheduleInfo)
+ONVIF_TOKEN_LIST_BODY_ROW(tsc, GetSchedules)
+ONVIF_TOKEN_LIST_BODY_ROW(tsc, GetSpecialDayGroupInfo)
+ONVIF_TOKEN_LIST_BODY_ROW(tsc, GetSpecialDayGroups)
+ONVIF_PAGE_BODY_ROW(tsc, GetScheduleInfoList, ONVIF_PAGE_LIMIT_ALWAYS)
+ONVIF_PAGE_BODY_ROW(tsc, GetScheduleList, ONVIF_PAGE_LIMIT_ALWAYS)
+ONVIF_PAGE_BODY_ROW(tsc, GetSpecialDayGroupInfoList, ONVIF_PAGE_LIMIT_ALWAYS)
+ONVIF_PAGE_BODY_ROW(tsc, GetSpecialDayGroupList, ONVIF_PAGE_LIMIT_ALWAYS)
 
 int build_tsc_CreateSchedule_xml(char* buf, int size, ONVIF_DEVICE*, onvif_Schedule* req)
 {

@@ -20,17 +20,15 @@ int build_SpecialDaysSchedule_xml(ONVIF_OUT* out, const onvif_SpecialDaysSchedul
 int build_TimePeriod_xml(ONVIF_OUT* out, const onvif_TimePeriod* period);
 int build_SpecialDayGroup_xml(ONVIF_OUT* out, const onvif_SpecialDayGroup* group);
 
-int build_tsc_GetScheduleInfo_xml(char* buf, int size, ONVIF_DEVICE* dev, tsc_GetScheduleInfo_REQ* req);
-int build_tsc_GetSchedules_xml(char* buf, int size, ONVIF_DEVICE* dev, tsc_GetSchedules_REQ* req);
-int build_tsc_GetSpecialDayGroupInfo_xml(char* buf, int size, ONVIF_DEVICE* dev, tsc_GetSpecialDayGroupInfo_REQ* req);
-int build_tsc_GetSpecialDayGroups_xml(char* buf, int size, ONVIF_DEVICE* dev, tsc_GetSpecialDayGroups_REQ* req);
+ONVIF_BUILDER(tsc, GetScheduleInfo)
+ONVIF_BUILDER(tsc, GetSchedules)
+ONVIF_BUILDER(tsc, GetSpecialDayGroupInfo)
+ONVIF_BUILDER(tsc, GetSpecialDayGroups)
 // The paged reads always carry a Limit of 1 to 10 (none or out of range: 10).
-int build_tsc_GetScheduleInfoList_xml(char* buf, int size, ONVIF_DEVICE* dev, tsc_GetScheduleInfoList_REQ* req);
-int build_tsc_GetScheduleList_xml(char* buf, int size, ONVIF_DEVICE* dev, tsc_GetScheduleList_REQ* req);
-int build_tsc_GetSpecialDayGroupInfoList_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                             tsc_GetSpecialDayGroupInfoList_REQ* req);
-int build_tsc_GetSpecialDayGroupList_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                         tsc_GetSpecialDayGroupList_REQ* req);
+ONVIF_BUILDER(tsc, GetScheduleInfoList)
+ONVIF_BUILDER(tsc, GetScheduleList)
+ONVIF_BUILDER(tsc, GetSpecialDayGroupInfoList)
+ONVIF_BUILDER(tsc, GetSpecialDayGroupList)
 int build_tsc_CreateSchedule_xml(char* buf, int size, ONVIF_DEVICE* dev, onvif_Schedule* req);
 int build_tsc_ModifySchedule_xml(char* buf, int size, ONVIF_DEVICE* dev, onvif_Schedule* req);
 int build_tsc_CreateSpecialDayGroup_xml(char* buf, int size, ONVIF_DEVICE* dev, onvif_SpecialDayGroup* req);

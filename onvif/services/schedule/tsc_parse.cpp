@@ -3,6 +3,7 @@
 
 #include "onvif/model/onvif_parse_macros.h"
 #include "onvif/model/onvif_parse_page.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 int parse_ScheduleInfo(XMLN* node, onvif_ScheduleInfo* info)
@@ -57,75 +58,21 @@ int parse_ScheduleState(XMLN* node, onvif_ScheduleState* state)
     return 1;
 }
 
-int parse_tsc_GetServiceCapabilities(XMLN* rsp, tsc_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_ScheduleServiceCapabilities(caps, res);
-    return res->support;
-}
-
-int parse_tsc_GetScheduleInfo(XMLN* rsp, tsc_GetScheduleInfo_RES* res)
-{
-    return onvif_parse_array(rsp, "ScheduleInfo", res->ScheduleInfo, &res->ScheduleInfoCount, parse_ScheduleInfo);
-}
-
-int parse_tsc_GetScheduleInfoList(XMLN* rsp, tsc_GetScheduleInfoList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetScheduleInfoList", "ScheduleInfo", res->ScheduleInfo,
-        &res->ScheduleInfoCount, parse_ScheduleInfo);
-}
-
-int parse_tsc_GetSchedules(XMLN* rsp, tsc_GetSchedules_RES* res)
-{
-    return onvif_parse_array(rsp, "Schedule", res->Schedule, &res->ScheduleCount, parse_Schedule);
-}
-
-int parse_tsc_GetScheduleList(XMLN* rsp, tsc_GetScheduleList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetScheduleList", "Schedule", res->Schedule, &res->ScheduleCount,
-        parse_Schedule);
-}
-
-int parse_tsc_CreateSchedule(XMLN* rsp, tsc_CreateSchedule_RES* res)
-{
-    VX_CHILD_TEXT(rsp, "Token", res->Token);
-    return 1;
-}
-
-int parse_tsc_GetSpecialDayGroupInfo(XMLN* rsp, tsc_GetSpecialDayGroupInfo_RES* res)
-{
-    return onvif_parse_array(rsp, "SpecialDayGroupInfo", res->SpecialDayGroupInfo, &res->SpecialDayGroupInfoCount,
-        parse_SpecialDayGroupInfo);
-}
-
-int parse_tsc_GetSpecialDayGroupInfoList(XMLN* rsp, tsc_GetSpecialDayGroupInfoList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetSpecialDayGroupInfoList", "SpecialDayGroupInfo", res->SpecialDayGroupInfo,
-        &res->SpecialDayGroupInfoCount, parse_SpecialDayGroupInfo);
-}
-
-int parse_tsc_GetSpecialDayGroups(XMLN* rsp, tsc_GetSpecialDayGroups_RES* res)
-{
-    return onvif_parse_array(rsp, "SpecialDayGroup", res->SpecialDayGroup, &res->SpecialDayGroupCount,
-        parse_SpecialDayGroup);
-}
-
-int parse_tsc_GetSpecialDayGroupList(XMLN* rsp, tsc_GetSpecialDayGroupList_RES* res)
-{
-    return onvif_parse_page(rsp, res, "GetSpecialDayGroupList", "SpecialDayGroup", res->SpecialDayGroup,
-        &res->SpecialDayGroupCount, parse_SpecialDayGroup);
-}
+ONVIF_CHILD_PARSER(tsc, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_ScheduleServiceCapabilities))
+ONVIF_ARRAY_PARSER(tsc, GetScheduleInfo, "ScheduleInfo", ScheduleInfo, parse_ScheduleInfo)
+ONVIF_PAGE_PARSER(tsc, GetScheduleInfoList, "ScheduleInfo", ScheduleInfo, parse_ScheduleInfo)
+ONVIF_ARRAY_PARSER(tsc, GetSchedules, "Schedule", Schedule, parse_Schedule)
+ONVIF_PAGE_PARSER(tsc, GetScheduleList, "Schedule", Schedule, parse_Schedule)
+ONVIF_CHILD_PARSER(tsc, CreateSchedule, "Token", ONVIF_INTO_TEXT(Token))
+ONVIF_ARRAY_PARSER(tsc, GetSpecialDayGroupInfo, "SpecialDayGroupInfo", SpecialDayGroupInfo, parse_SpecialDayGroupInfo)
+ONVIF_PAGE_PARSER(tsc, GetSpecialDayGroupInfoList,
+    "SpecialDayGroupInfo", SpecialDayGroupInfo, parse_SpecialDayGroupInfo)
+ONVIF_ARRAY_PARSER(tsc, GetSpecialDayGroups, "SpecialDayGroup", SpecialDayGroup, parse_SpecialDayGroup)
+ONVIF_PAGE_PARSER(tsc, GetSpecialDayGroupList, "SpecialDayGroup", SpecialDayGroup, parse_SpecialDayGroup)
 
 int parse_tsc_CreateSpecialDayGroup(XMLN* rsp, tsc_CreateSpecialDayGroup_RES* res)
 {
     return parse_tsc_CreateSchedule(rsp, res);
 }
 
-int parse_tsc_GetScheduleState(XMLN* rsp, tsc_GetScheduleState_RES* res)
-{
-    XMLN* state = xml_node_soap_get(rsp, "ScheduleState");
-    if (state != nullptr)
-        parse_ScheduleState(state, res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tsc, GetScheduleState, "ScheduleState", ONVIF_INTO_RECORD(parse_ScheduleState))

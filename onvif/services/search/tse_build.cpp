@@ -9,9 +9,7 @@ namespace {
 
 void scope(ONVIF_OUT* o, const onvif_SearchScope* s)
 {
-    onvif_out_printf(o, "<tse:Scope>");
-    trc_out_search_scope(o, s);
-    onvif_out_printf(o, "</tse:Scope>");
+    onvif_out_wrap(o, "tse:Scope", trc_out_search_scope, s);
 }
 
 // The window of the event, metadata and PTZ position searches: StartPoint
@@ -86,9 +84,7 @@ void b_find_ptz(ONVIF_OUT* o, const tse_FindPTZPosition_REQ* r)
 {
     window(o, r);
     scope(o, &r->Scope);
-    onvif_out_printf(o, "<tse:SearchFilter>");
-    trc_out_ptz_position_filter(o, &r->SearchFilter);
-    onvif_out_printf(o, "</tse:SearchFilter>");
+    onvif_out_wrap(o, "tse:SearchFilter", trc_out_ptz_position_filter, &r->SearchFilter);
     tail(o, r);
 }
 
@@ -97,59 +93,17 @@ void b_search_token(ONVIF_OUT* o, const tse_GetSearchState_REQ* r)
     onvif_out_elem(o, "tse:SearchToken", r->SearchToken);
 }
 
-template <typename T> int body(char* buf, int size, const char* op, const T* req, void (*writer)(ONVIF_OUT*, const T*))
-{
-    return onvif_out_body(buf, size, "tse", op, req, writer);
-}
-
 } // namespace
 
-int build_tse_GetRecordingInformation_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetRecordingInformation_REQ* req)
-{
-    return body(buf, size, "GetRecordingInformation", req, b_recording_token);
-}
-int build_tse_GetMediaAttributes_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetMediaAttributes_REQ* req)
-{
-    return body(buf, size, "GetMediaAttributes", req, b_media_attributes);
-}
-int build_tse_FindRecordings_xml(char* buf, int size, ONVIF_DEVICE*, tse_FindRecordings_REQ* req)
-{
-    return body(buf, size, "FindRecordings", req, b_find_recordings);
-}
-int build_tse_GetRecordingSearchResults_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetRecordingSearchResults_REQ* req)
-{
-    return body(buf, size, "GetRecordingSearchResults", req, b_results);
-}
-int build_tse_FindEvents_xml(char* buf, int size, ONVIF_DEVICE*, tse_FindEvents_REQ* req)
-{
-    return body(buf, size, "FindEvents", req, b_find_events);
-}
-int build_tse_GetEventSearchResults_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetEventSearchResults_REQ* req)
-{
-    return body(buf, size, "GetEventSearchResults", req, b_results);
-}
-int build_tse_FindMetadata_xml(char* buf, int size, ONVIF_DEVICE*, tse_FindMetadata_REQ* req)
-{
-    return body(buf, size, "FindMetadata", req, b_find_metadata);
-}
-int build_tse_GetMetadataSearchResults_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetMetadataSearchResults_REQ* req)
-{
-    return body(buf, size, "GetMetadataSearchResults", req, b_results);
-}
-int build_tse_FindPTZPosition_xml(char* buf, int size, ONVIF_DEVICE*, tse_FindPTZPosition_REQ* req)
-{
-    return body(buf, size, "FindPTZPosition", req, b_find_ptz);
-}
-int build_tse_GetPTZPositionSearchResults_xml(char* buf, int size, ONVIF_DEVICE*,
-                                              tse_GetPTZPositionSearchResults_REQ* req)
-{
-    return body(buf, size, "GetPTZPositionSearchResults", req, b_results);
-}
-int build_tse_GetSearchState_xml(char* buf, int size, ONVIF_DEVICE*, tse_GetSearchState_REQ* req)
-{
-    return body(buf, size, "GetSearchState", req, b_search_token);
-}
-int build_tse_EndSearch_xml(char* buf, int size, ONVIF_DEVICE*, tse_EndSearch_REQ* req)
-{
-    return body(buf, size, "EndSearch", req, b_search_token);
-}
+ONVIF_BODY_ROW(tse, GetRecordingInformation, b_recording_token)
+ONVIF_BODY_ROW(tse, GetMediaAttributes, b_media_attributes)
+ONVIF_BODY_ROW(tse, FindRecordings, b_find_recordings)
+ONVIF_BODY_ROW(tse, GetRecordingSearchResults, b_results)
+ONVIF_BODY_ROW(tse, FindEvents, b_find_events)
+ONVIF_BODY_ROW(tse, GetEventSearchResults, b_results)
+ONVIF_BODY_ROW(tse, FindMetadata, b_find_metadata)
+ONVIF_BODY_ROW(tse, GetMetadataSearchResults, b_results)
+ONVIF_BODY_ROW(tse, FindPTZPosition, b_find_ptz)
+ONVIF_BODY_ROW(tse, GetPTZPositionSearchResults, b_results)
+ONVIF_BODY_ROW(tse, GetSearchState, b_search_token)
+ONVIF_BODY_ROW(tse, EndSearch, b_search_token)

@@ -2,6 +2,7 @@
 #include "onvif/services/search/tse_parse.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 #include "onvif/services/events/tev_parse.h"
 #include "onvif/services/recording/trc_parse.h"
@@ -72,9 +73,7 @@ int parse_TrackInformation(XMLN* node, onvif_TrackInformation* track)
 int parse_RecordingInformation(XMLN* node, onvif_RecordingInformation* info)
 {
     VX_CHILD_TEXT(node, "RecordingToken", info->RecordingToken);
-    XMLN* source = xml_node_soap_get(node, "Source");
-    if (source)
-        parse_RecordingSourceInformation(source, &info->Source);
+    onvif_child_into(node, "Source", parse_RecordingSourceInformation, &info->Source);
     child_time_flag(node, "EarliestRecording", &info->EarliestRecording, [&] { info->EarliestRecordingFlag = 1; });
     child_time_flag(node, "LatestRecording", &info->LatestRecording, [&] { info->LatestRecordingFlag = 1; });
     VX_CHILD_TEXT(node, "Content", info->Content);
@@ -117,24 +116,13 @@ int parse_MetadataAttributes(XMLN* node, onvif_MetadataAttributes* attrs)
 
 int parse_TrackAttributes(XMLN* node, onvif_TrackAttributes* attrs)
 {
-    XMLN* info = xml_node_soap_get(node, "TrackInformation");
-    if (info)
-        parse_TrackInformation(info, &attrs->TrackInformation);
-    XMLN* video = xml_node_soap_get(node, "VideoAttributes");
-    if (video) {
-        parse_VideoAttributes(video, &attrs->VideoAttributes);
+    onvif_child_into(node, "TrackInformation", parse_TrackInformation, &attrs->TrackInformation);
+    if (onvif_child_into(node, "VideoAttributes", parse_VideoAttributes, &attrs->VideoAttributes))
         attrs->VideoAttributesFlag = 1;
-    }
-    XMLN* audio = xml_node_soap_get(node, "AudioAttributes");
-    if (audio) {
-        parse_AudioAttributes(audio, &attrs->AudioAttributes);
+    if (onvif_child_into(node, "AudioAttributes", parse_AudioAttributes, &attrs->AudioAttributes))
         attrs->AudioAttributesFlag = 1;
-    }
-    XMLN* meta = xml_node_soap_get(node, "MetadataAttributes");
-    if (meta) {
-        parse_MetadataAttributes(meta, &attrs->MetadataAttributes);
+    if (onvif_child_into(node, "MetadataAttributes", parse_MetadataAttributes, &attrs->MetadataAttributes))
         attrs->MetadataAttributesFlag = 1;
-    }
     return 1;
 }
 
@@ -153,9 +141,7 @@ int parse_NotificationMessageHolderType(XMLN* node, onvif_NotificationMessageHol
     found = 0;
     address(node, "ProducerReference", msg->ProducerReference, int(sizeof(msg->ProducerReference)), &found);
     msg->ProducerReferenceFlag = found;
-    XMLN* message = xml_node_soap_get(node, "Message");
-    if (message)
-        parse_Message(message, &msg->Message);
+    onvif_child_into(node, "Message", parse_Message, &msg->Message);
     return 1;
 }
 
@@ -164,9 +150,7 @@ int parse_FindEventResult(XMLN* node, onvif_FindEventResult* result)
     VX_CHILD_TEXT(node, "RecordingToken", result->RecordingToken);
     VX_CHILD_TEXT(node, "TrackToken", result->TrackToken);
     child_time(node, "Time", &result->Time);
-    XMLN* event = xml_node_soap_get(node, "Event");
-    if (event)
-        parse_NotificationMessageHolderType(event, &result->Event);
+    onvif_child_into(node, "Event", parse_NotificationMessageHolderType, &result->Event);
     VX_CHILD_BOOL(node, "StartStateEvent", result->StartStateEvent);
     return 1;
 }
@@ -184,19 +168,11 @@ int parse_FindPTZPositionResult(XMLN* node, onvif_FindPTZPositionResult* result)
     VX_CHILD_TEXT(node, "RecordingToken", result->RecordingToken);
     VX_CHILD_TEXT(node, "TrackToken", result->TrackToken);
     child_time(node, "Time", &result->Time);
-    XMLN* position = xml_node_soap_get(node, "Position");
-    if (position)
-        parse_PTZVector(position, &result->Position);
+    onvif_child_into(node, "Position", parse_PTZVector, &result->Position);
     return 1;
 }
 
-int parse_tse_GetServiceCapabilities(XMLN* p_node, tse_GetServiceCapabilities_RES* p_res)
-{
-    XMLN* caps = xml_node_soap_get(p_node, "Capabilities");
-    if (caps)
-        parse_SearchServiceCapabilities(caps, p_res);
-    return p_res->support;
-}
+ONVIF_CHILD_PARSER(tse, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_SearchServiceCapabilities))
 
 int parse_tse_GetRecordingSummary(XMLN* p_node, tse_GetRecordingSummary_RES* p_res)
 {
@@ -209,13 +185,8 @@ int parse_tse_GetRecordingSummary(XMLN* p_node, tse_GetRecordingSummary_RES* p_r
     return 1;
 }
 
-int parse_tse_GetRecordingInformation(XMLN* p_node, tse_GetRecordingInformation_RES* p_res)
-{
-    XMLN* info = xml_node_soap_get(p_node, "RecordingInformation");
-    if (info)
-        parse_RecordingInformation(info, p_res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tse, GetRecordingInformation,
+    "RecordingInformation", ONVIF_INTO_RECORD(parse_RecordingInformation))
 
 int parse_tse_GetMediaAttributes(XMLN* p_node, tse_GetMediaAttributes_RES* p_res)
 {
@@ -235,11 +206,7 @@ int parse_tse_GetMediaAttributes(XMLN* p_node, tse_GetMediaAttributes_RES* p_res
     return 1;
 }
 
-int parse_tse_FindRecordings(XMLN* p_node, tse_FindRecordings_RES* p_res)
-{
-    VX_CHILD_TEXT(p_node, "SearchToken", p_res->SearchToken);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tse, FindRecordings, "SearchToken", ONVIF_INTO_TEXT(SearchToken))
 int parse_tse_FindEvents(XMLN* p_node, tse_FindEvents_RES* p_res)
 {
     return parse_tse_FindRecordings(p_node, p_res);

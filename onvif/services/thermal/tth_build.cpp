@@ -76,32 +76,15 @@ int build_RadiometryGlobalParameters_xml(ONVIF_OUT* out, const onvif_RadiometryG
 int build_RadiometryConfiguration_xml(ONVIF_OUT* out, const onvif_RadiometryConfiguration* cfg)
 {
     if (cfg->RadiometryGlobalParametersFlag) {
-        onvif_out_printf(out, "<tth:RadiometryGlobalParameters>");
-        build_RadiometryGlobalParameters_xml(out, &cfg->RadiometryGlobalParameters);
-        onvif_out_printf(out, "</tth:RadiometryGlobalParameters>");
+        onvif_out_wrap(out, "tth:RadiometryGlobalParameters", build_RadiometryGlobalParameters_xml, &cfg->RadiometryGlobalParameters);
     }
     return onvif_out_ok(out);
 }
 
-int build_tth_GetConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, char* req)
-{
-    return source(buf, size, "GetConfiguration", req);
-}
-
-int build_tth_GetConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE*, char* req)
-{
-    return source(buf, size, "GetConfigurationOptions", req);
-}
-
-int build_tth_GetRadiometryConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, char* req)
-{
-    return source(buf, size, "GetRadiometryConfiguration", req);
-}
-
-int build_tth_GetRadiometryConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE*, char* req)
-{
-    return source(buf, size, "GetRadiometryConfigurationOptions", req);
-}
+ONVIF_HELPER_BODY_ROW_OF(tth, GetConfiguration, char, source)
+ONVIF_HELPER_BODY_ROW_OF(tth, GetConfigurationOptions, char, source)
+ONVIF_HELPER_BODY_ROW_OF(tth, GetRadiometryConfiguration, char, source)
+ONVIF_HELPER_BODY_ROW_OF(tth, GetRadiometryConfigurationOptions, char, source)
 
 int build_tth_SetConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tth_SetConfiguration_REQ* req)
 {

@@ -27,6 +27,5 @@ int build_tth_GetConfiguration_xml(char* buf, int size, ONVIF_DEVICE* dev, char*
 int build_tth_GetConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE* dev, char* req);
 int build_tth_GetRadiometryConfiguration_xml(char* buf, int size, ONVIF_DEVICE* dev, char* req);
 int build_tth_GetRadiometryConfigurationOptions_xml(char* buf, int size, ONVIF_DEVICE* dev, char* req);
-int build_tth_SetConfiguration_xml(char* buf, int size, ONVIF_DEVICE* dev, tth_SetConfiguration_REQ* req);
-int build_tth_SetRadiometryConfiguration_xml(char* buf, int size, ONVIF_DEVICE* dev,
-                                             tth_SetRadiometryConfiguration_REQ* req);
+ONVIF_BUILDER(tth, SetConfiguration)
+ONVIF_BUILDER(tth, SetRadiometryConfiguration)

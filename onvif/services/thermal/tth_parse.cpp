@@ -2,6 +2,7 @@
 #include "onvif/services/thermal/tth_parse.h"
 
 #include "onvif/model/onvif_parse_macros.h"
+#include "onvif/model/onvif_parse_rows.h"
 #include "onvif/model/tds_parse_svc.h"
 
 #include <cstdlib>
@@ -122,13 +123,7 @@ int parse_RadiometryGlobalParameterOptions(XMLN* node, onvif_RadiometryGlobalPar
     return 1;
 }
 
-int parse_tth_GetServiceCapabilities(XMLN* rsp, tth_GetServiceCapabilities_RES* res)
-{
-    XMLN* caps = xml_node_soap_get(rsp, "Capabilities");
-    if (caps != nullptr)
-        parse_ThermalServiceCapabilities(caps, res);
-    return res->support;
-}
+ONVIF_CHILD_PARSER(tth, GetServiceCapabilities, "Capabilities", ONVIF_INTO_CAPS(parse_ThermalServiceCapabilities))
 
 int parse_tth_GetConfigurations(XMLN* rsp, tth_GetConfigurations_RES* res)
 {
@@ -138,28 +133,14 @@ int parse_tth_GetConfigurations(XMLN* rsp, tth_GetConfigurations_RES* res)
         if (item == nullptr)
             continue;
         VX_ATTR_TEXT(n, "token", item->token);
-        XMLN* cfg = xml_node_soap_get(n, "Configuration");
-        if (cfg != nullptr)
-            parse_ThermalConfiguration(cfg, &item->ThermalConfiguration);
+        onvif_child_into(n, "Configuration", parse_ThermalConfiguration, &item->ThermalConfiguration);
     }
     return 1;
 }
 
-int parse_tth_GetConfiguration(XMLN* rsp, tth_GetConfiguration_RES* res)
-{
-    XMLN* cfg = xml_node_soap_get(rsp, "Configuration");
-    if (cfg != nullptr)
-        parse_ThermalConfiguration(cfg, res);
-    return 1;
-}
-
-int parse_tth_GetConfigurationOptions(XMLN* rsp, tth_GetConfigurationOptions_RES* res)
-{
-    XMLN* options = xml_node_soap_get(rsp, "ConfigurationOptions");
-    if (options != nullptr)
-        parse_ThermalConfigurationOptions(options, res);
-    return 1;
-}
+ONVIF_CHILD_PARSER(tth, GetConfiguration, "Configuration", ONVIF_INTO_RECORD(parse_ThermalConfiguration))
+ONVIF_CHILD_PARSER(tth, GetConfigurationOptions,
+    "ConfigurationOptions", ONVIF_INTO_RECORD(parse_ThermalConfigurationOptions))
 
 int parse_tth_GetRadiometryConfiguration(XMLN* rsp, tth_GetRadiometryConfiguration_RES* res)
 {

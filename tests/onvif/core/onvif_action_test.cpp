@@ -1,9 +1,11 @@
 // The operation table: numbering, SOAPActions, services, request and reply
-// kinds, and the bindings the service files provide.
+// kinds, and the bindings expanded from the table's columns.
 #include "onvif/core/onvif_action.h"
 
 #include "onvif/core/onvif_dispatch.h"
 #include "onvif/core/onvif_op_impl.h"
+#include "onvif/services/device/tds_res.h"
+#include "onvif/services/events/tev_res.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +137,54 @@ TEST(OnvifAction, BindingsAgreeWithTheTable)
             EXPECT_EQ(impl->reset, nullptr) << n;
         }
     }
+}
+
+// The body and reset columns as each row is bound: a builder exactly for
+// BODY_BUILT rows; RESET_ZERO rows clear their reply record before the parser
+// runs, RESET_NONE rows leave it as the caller set it, and the listed rows have
+// their own reset.
+TEST(OnvifAction, BindingsFollowTheBodyAndResetColumns)
+{
+    struct Columns {
+        eOnvifAction action;
+        std::string body, reset;
+    };
+    const Columns rows[] = {
+#define ONVIF_OP(num, SVC, svc, Name, action, req, reply, body, reset) {e##SVC##_##Name, #body, #reset},
+#include "onvif/core/onvif_action.def"
+#undef ONVIF_OP
+    };
+    int listed = 0;
+    std::vector<unsigned char> record(size_t(1) << 20); // larger than any reply record
+    for (const Columns& row : rows) {
+        const ONVIF_OP_IMPL* impl = onvif_op_impl(row.action);
+        ASSERT_NE(impl, nullptr) << row.action;
+        const char* name = onvif_op_info(row.action)->name;
+        EXPECT_EQ(impl->build != nullptr, row.body == "BODY_BUILT") << name;
+        EXPECT_EQ(impl->reset == nullptr, row.reset == "RESET_NONE") << name;
+        listed += row.reset == "RESET_LISTED";
+        if (row.reset == "RESET_ZERO") {
+            memset(record.data(), 0x5a, record.size());
+            impl->reset(record.data());
+            EXPECT_EQ(record[0], 0) << name;
+            EXPECT_EQ(record.back(), 0x5a) << name; // within its own record
+        }
+    }
+    EXPECT_EQ(listed, 2);
+
+    // The zeroed size is the reply record's own.
+    std::vector<unsigned char> users(sizeof(tds_GetUsers_RES) + 1, 0x5a);
+    onvif_op_impl(eTDS_GetUsers)->reset(users.data());
+    for (size_t i = 0; i < sizeof(tds_GetUsers_RES); i++)
+        ASSERT_EQ(users[i], 0) << i;
+    EXPECT_EQ(users.back(), 0x5a);
+    // A pull keeps the limit its caller set.
+    tev_PullMessages_RES pull;
+    memset(&pull, 0x5a, sizeof(pull));
+    onvif_op_impl(eTEV_PullMessages)->reset(&pull);
+    EXPECT_EQ(pull.NotifyMessages, nullptr);
+    EXPECT_EQ(pull.CurrentTime, 0);
+    EXPECT_NE(pull.MessageLimit, 0);
 }
 
 int fake_body(char* buf, int size, ONVIF_DEVICE*, void*)

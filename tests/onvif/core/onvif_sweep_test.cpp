@@ -29,7 +29,7 @@ struct Entry {
 };
 
 const Entry kEntries[] = {
-#define ONVIF_OP(num, SVC, svc, Name, action, req, reply) {e##SVC##_##Name, &onvif_##svc##_##Name},
+#define ONVIF_OP(num, SVC, svc, Name, action, req, reply, body, reset) {e##SVC##_##Name, &onvif_##svc##_##Name},
 #include "onvif/core/onvif_action.def"
 #undef ONVIF_OP
 };
