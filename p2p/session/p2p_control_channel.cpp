@@ -3,6 +3,9 @@
 #include "p2p/session/p2p_rtc_peer.h"
 
 #include "base/sys_log.h"
+#include "p2p/control/p2p_control_message.h"
+
+#include <map>
 
 namespace {
 
@@ -86,6 +89,7 @@ void P2PRtcPeer::onControlOpen(const std::shared_ptr<RtcChannel>& channel)
     // The session runs over the channel now; signalling is done with.
     signal_.closeWebSocket();
     startHeartbeat();
+    startControlWorkers(channel);
 }
 
 void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
@@ -95,6 +99,7 @@ void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
     dcOpened_.store(false);
     stopHeartbeat();
     log_ios_print(LL_INFO, "[Client] ONVIF DataChannel closed\r\n");
+    withdrawDevices();
     emit(P2PSessionEvent::ChannelClosed);
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
@@ -121,6 +126,13 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
             pongOksSent_.fetch_add(1);
         return;
     }
-    // Device lists, SOAP replies and stream notices are read by the remote-camera
-    // layer; anything else is dropped here.
+    // JSON messages go by their "type"; other types are dropped without a word.
+    using JsonHandler = void (P2PRtcPeer::*)(const std::string&);
+    static const std::map<std::string, JsonHandler> kJsonHandlers = {
+        {"devlist", &P2PRtcPeer::onDeviceListMessage},
+        {"soapResp", &P2PRtcPeer::onSoapReplyMessage},
+    };
+    const auto handler = kJsonHandlers.find(p2pControlMessageType(data));
+    if (handler != kJsonHandlers.end())
+        (this->*handler->second)(data);
 }
