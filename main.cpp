@@ -16,6 +16,7 @@
 #include "media/player/recording_env.h"
 #include "media/srtp/srtp_suite.h"
 #include "onvif/onvif_startup.h"
+#include "p2p/control/p2p_devlist.h"
 #include "p2p/control/p2p_soap.h"
 #include "ui/main/app_startup.h"
 #include "ui/main/onvifclient.h"
@@ -101,6 +102,8 @@ int main(int argc, char* argv[])
         LocalRecordingStorage::publishClosedSegments(root);
 
     g_pDevData = new DeviceData(nullptr);
+    // Each device list an agent sends is copied into the store.
+    p2p_set_device_list_listener([] { g_pDevData->syncP2PDevices(); });
     quitOnTerminationSignals();
 
     int result = 0;
@@ -111,6 +114,7 @@ int main(int argc, char* argv[])
         window.show();
         result = QApplication::exec();
     }
+    p2p_set_device_list_listener(nullptr);
     lock.reset();
     app.reset();
     return result;

@@ -11,6 +11,7 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_read_sequence.h"
+#include "p2p/control/p2p_devlist.h"
 #include "p2p/control/p2p_soap.h"
 #include "p2p/registry/p2p_registry.h"
 #include "onvif/services/device/tds_res.h"
@@ -26,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -51,6 +53,12 @@ bool waitUntil(const std::function<bool()>& done, int wait_ms = kPeerWaitMs)
         usleep(10000);
     }
     return done();
+}
+
+std::atomic<int> g_listsHeard {0};
+void heardList()
+{
+    g_listsHeard.fetch_add(1);
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -280,7 +288,12 @@ TEST_F(RemoteCameras, GetDeviceInformationOverTheControlChannelFillsTheRecord)
 {
     ASSERT_TRUE(startCamera());
     ASSERT_TRUE(startAgent(defaultItems()));
+    // The store hears of each list the registry took.
+    g_listsHeard.store(0);
+    p2p_set_device_list_listener(&heardList);
     ASSERT_TRUE(connectPeer());
+    p2p_set_device_list_listener(nullptr);
+    EXPECT_GE(g_listsHeard.load(), 1);
 
     ONVIF_DEVICE direct;
     memset(&direct, 0, sizeof(direct));

@@ -1,5 +1,6 @@
 // vx-p2p: remote agent sessions and their cameras from a shell, without the window.
 #include "base/kit_startup.h"
+#include "p2p/control/p2p_soap.h"
 #include "tools/vx-p2p/cmd_connect.h"
 #include "tools/vx-p2p/cmd_devices.h"
 #include "tools/vx-p2p/cmd_read.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
 {
     kit_keep_standard_descriptors();
     kit_startup();
+    p2p_install_remote_access();
     for (const CommandRow& row : kCommands) {
         if (argc >= 2 && std::strcmp(argv[1], row.name) == 0) {
             std::vector<std::string> args(argv + 2, argv + argc);
