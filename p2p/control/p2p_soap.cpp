@@ -200,12 +200,15 @@ void P2PRtcPeer::onSoapReplyMessage(const std::string& text)
         response.body = message.value("body", std::string());
     } catch (const json::exception& e) {
         log_ios_print(LL_ERROR, "[P2P-CLIENT] soapResp dropped: %.200s\r\n", e.what());
+        soapRepliesDropped_.fetch_add(1);
         return;
     }
     std::lock_guard<std::mutex> lock(requestMutex_);
     const auto it = pendingRequests_.find(rid);
-    if (it == pendingRequests_.end())
-        return; // late, or never asked for
+    if (it == pendingRequests_.end()) {
+        soapRepliesDropped_.fetch_add(1); // late, or never asked for
+        return;
+    }
     it->second.set_value(std::move(response));
     pendingRequests_.erase(it);
 }

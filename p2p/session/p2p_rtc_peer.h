@@ -165,9 +165,10 @@ public:
     void publishDeviceListToC();
     void unregisterAllDevices();
     // Test seams: "devlist" messages taken (and handed to the registry) or refused,
-    // and requests waiting for a reply.
+    // "soapResp" messages that matched no waiting request, and requests waiting.
     int deviceListsTaken() const { return deviceListsTaken_.load(); }
     int deviceListsRefused() const { return deviceListsRefused_.load(); }
+    int soapRepliesDropped() const { return soapRepliesDropped_.load(); }
     size_t pendingSoapRequests() const;
 
     // Used by the statistics monitor.
@@ -276,6 +277,7 @@ private:
     std::map<std::string, std::vector<AdvertisedProfile>> advertised_;
     std::atomic<int> deviceListsTaken_{0};
     std::atomic<int> deviceListsRefused_{0};
+    std::atomic<int> soapRepliesDropped_{0};
     mutable std::mutex requestMutex_;
     std::map<uint64_t, std::promise<P2PSoapResponse>> pendingRequests_;
     uint64_t ridCounter_ = 0;

@@ -463,6 +463,30 @@ TEST_F(RemoteCameras, AStopCompletesAWaitingRequestWith503)
     EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
 }
 
+TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
+{
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "slow:1500"}));
+    ASSERT_TRUE(connectPeer());
+    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }, 30000));
+    const int droppedBefore = peer_->soapRepliesDropped();
+    std::string reply = "untouched";
+    int status = -1;
+    EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
+        "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 200, reply, "cam-1", &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(reply, "untouched");
+    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+    // The camera's answer comes later and finds no request.
+    EXPECT_TRUE(waitUntil([&] { return peer_->soapRepliesDropped() > droppedBefore; }));
+    // Paths that are not a camera's are refused before anything is sent.
+    for (const char* path : {"", "onvif", "//evil/x", "/a\\b", "/a#b", "/a\r\nHost: x", "http://x/onvif"}) {
+        EXPECT_FALSE(peer_->rpcSoapPost(path, "a", "<s:Envelope/>", 200, reply, "cam-1", &status)) << path;
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+}
+
 TEST_F(RemoteCameras, ATwoChannelCameraGivesTwoChannelsWithMainAndSub)
 {
     ASSERT_TRUE(startCamera({"--channels", "2"}));
