@@ -17,6 +17,8 @@
 import fs from 'node:fs';
 import http from 'node:http';
 
+// One kept-alive connection per camera, as an agent in front of its cameras keeps.
+const keepAlive = new http.Agent({ keepAlive: true, maxSockets: 4 });
 let devicesFile = null;
 let devlistMode = '';
 let soapMode = '';
@@ -101,6 +103,7 @@ function forward(request, done) {
       port: url.port || 80,
       path: url.pathname + url.search,
       method: 'POST',
+      agent: keepAlive,
       headers: {
         'Content-Type': `application/soap+xml; charset=utf-8${action ? `; action="${action}"` : ''}`,
         SOAPAction: `"${action}"`,
