@@ -10,7 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -195,8 +197,24 @@ void P2PRtcPeer::onSoapReplyMessage(const std::string& text)
     P2PSoapResponse response;
     try {
         const json message = json::parse(text);
-        rid = message.value("rid", static_cast<uint64_t>(0));
-        response.status = message.value("status", 0);
+        const auto id = message.find("rid");
+        if (id != message.end() && !id->is_null()) {
+            if (!id->is_number())
+                throw json::type_error::create(302, "'rid' is not a number", nullptr);
+            if (id->is_number_unsigned())
+                rid = id->get<uint64_t>();
+            else if (id->is_number_float() && std::isfinite(id->get<double>()) && id->get<double>() >= 1
+                && id->get<double>() <= 9007199254740992.0)
+                rid = static_cast<uint64_t>(id->get<double>());
+        }
+        // Any number the agent sends stays a status of int range.
+        const auto status = message.find("status");
+        if (status != message.end() && !status->is_null()) {
+            if (!status->is_number())
+                throw json::type_error::create(302, "'status' is not a number", nullptr);
+            const double value = status->get<double>();
+            response.status = std::isfinite(value) ? static_cast<int>(std::clamp(value, -1.0, 999.0)) : 0;
+        }
         response.body = message.value("body", std::string());
     } catch (const json::exception& e) {
         log_ios_print(LL_ERROR, "[P2P-CLIENT] soapResp dropped: %.200s\r\n", e.what());

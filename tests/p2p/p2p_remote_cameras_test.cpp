@@ -487,6 +487,21 @@ TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
     EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
 }
 
+TEST_F(RemoteCameras, HostileRepliesAreDroppedAndTheTrueOneCompletes)
+{
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "bad-replies"}));
+    ASSERT_TRUE(connectPeer());
+    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }, 30000));
+    const int droppedBefore = peer_->soapRepliesDropped();
+    ONVIF_DEVICE device;
+    initRemote(&device, "cam-1");
+    tds_GetDeviceInformation_RES info {};
+    ASSERT_EQ(onvif_tds_GetDeviceInformation(&device, nullptr, &info), 1) << onvif_GetErrString(&device);
+    EXPECT_NE(info.Manufacturer[0], '\0');
+    EXPECT_EQ(peer_->soapRepliesDropped() - droppedBefore, 5);
+}
+
 TEST_F(RemoteCameras, ATwoChannelCameraGivesTwoChannelsWithMainAndSub)
 {
     ASSERT_TRUE(startCamera({"--channels", "2"}));

@@ -14,6 +14,9 @@
 //                     500-fault     each request is answered 500 with a SOAP fault
 //                                   whose reason is "Simulated agent fault"
 //                     huge          each request is answered 200 with a 150000-byte body
+//                     bad-replies   before each true reply, five "soapResp" that must be
+//                                   dropped (rid as text, rid 1e300, no rid, status 1e300
+//                                   with a rid never issued, status as text)
 import fs from 'node:fs';
 import http from 'node:http';
 
@@ -131,6 +134,22 @@ function soap(dc, request) {
   if (soapMode === 'huge') {
     reply(dc, rid, 200, hugeBody());
     return;
+  }
+  if (soapMode === 'bad-replies') {
+    const bad = [
+      `{"type":"soapResp","rid":"${rid}","status":200,"body":"x"}`,
+      `{"type":"soapResp","rid":1e300,"status":200,"body":"x"}`,
+      '{"type":"soapResp","status":200,"body":"x"}',
+      '{"type":"soapResp","rid":18446744073709551615,"status":1e300,"body":"x"}',
+      `{"type":"soapResp","rid":${rid},"status":"200","body":"x"}`,
+    ];
+    for (const text of bad) {
+      try {
+        dc.sendMessage(text);
+      } catch (e) {
+        // closed
+      }
+    }
   }
   const slow = /^slow:(\d+)$/.exec(soapMode);
   const delayMs = slow ? Number.parseInt(slow[1], 10) : 0;
