@@ -360,11 +360,8 @@ private:
     }
 
     // The last reference to a channel may go on an event thread after the runtime
-
     // was shut down: the channel keeps the library's threads until it is released.
-
     std::shared_ptr<Runtime> rt_;
-
     rtc::scoped_refptr<webrtc::DataChannelInterface> channel_;
     std::shared_ptr<EventSink> sink_;
     size_t max_message_size_;
