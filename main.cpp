@@ -16,6 +16,8 @@
 #include "media/player/recording_env.h"
 #include "media/srtp/srtp_suite.h"
 #include "onvif/onvif_startup.h"
+#include "p2p/control/p2p_devlist.h"
+#include "p2p/control/p2p_soap.h"
 #include "ui/main/app_startup.h"
 #include "ui/main/onvifclient.h"
 
@@ -88,6 +90,9 @@ int main(int argc, char* argv[])
     // its place), then the camera-clock re-read of the ONVIF layer.
     media_startup();
     onvif_startup();
+    // Remote cameras: their SOAP requests go over an agent's control channel, and the
+    // device store reads the agents' merged list.
+    p2p_install_remote_access();
     // SDL starts its audio (and its device watch thread) when audio is first used.
     if (!srtp_library_init())
         log_ios_print(LL_ERROR, "libsrtp init failed\r\n");
@@ -97,6 +102,8 @@ int main(int argc, char* argv[])
         LocalRecordingStorage::publishClosedSegments(root);
 
     g_pDevData = new DeviceData(nullptr);
+    // Each device list an agent sends is copied into the store.
+    p2p_set_device_list_listener([] { g_pDevData->syncP2PDevices(); });
     quitOnTerminationSignals();
 
     int result = 0;
@@ -107,6 +114,7 @@ int main(int argc, char* argv[])
         window.show();
         result = QApplication::exec();
     }
+    p2p_set_device_list_listener(nullptr);
     lock.reset();
     app.reset();
     return result;

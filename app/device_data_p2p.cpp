@@ -116,12 +116,17 @@ void DeviceData::applyP2PDevices(const std::vector<p2p_device_info>& entries)
             continue;
         }
 
-        const ONVIF_DEVICE_EX* staged =
-            onvif_client_create_device_for_p2p(entry.uuid, entry.name, entry.manufacturer, entry.model);
-        if (staged == nullptr)
-            continue;
         ONVIF_DEVICE_EX fresh;
-        memcpy(&fresh, staged, sizeof(fresh));
+        {
+            // A merge may be writing the staging records: created and copied under
+            // their one lock.
+            std::lock_guard<std::recursive_mutex> staging(p2p_staging_mutex());
+            const ONVIF_DEVICE_EX* staged =
+                onvif_client_create_device_for_p2p(entry.uuid, entry.name, entry.manufacturer, entry.model);
+            if (staged == nullptr)
+                continue;
+            memcpy(&fresh, staged, sizeof(fresh));
+        }
         fresh.is_p2p = 1;
         fresh.p2p_synced = 1;
         fresh.flag = 1;

@@ -74,3 +74,23 @@ P2PLiveProfiles p2pLiveProfiles(const p2p_device_info& info)
     profiles.firstUri = textField(info.first_uri);
     return profiles;
 }
+
+const p2p_device_info* advertisedP2PDevice(const QString& uuid)
+{
+    QString bare = uuid;
+    if (bare.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive))
+        bare.remove(0, 9);
+    return p2p_find_ui_device(bare.toUtf8().constData());
+}
+
+QString selectP2PAdvertisedStream(const QString& uuid, int streamNumber, bool fallbackToFirst)
+{
+    const p2p_device_info* info = advertisedP2PDevice(uuid);
+    return info != nullptr ? selectP2PAdvertisedStream(*info, streamNumber, fallbackToFirst) : QString();
+}
+
+P2PLiveProfiles p2pLiveProfiles(const QString& uuid)
+{
+    const p2p_device_info* info = advertisedP2PDevice(uuid);
+    return info != nullptr ? p2pLiveProfiles(*info) : P2PLiveProfiles();
+}

@@ -28,3 +28,11 @@ QString selectP2PAdvertisedStream(const p2p_device_info& info, int streamNumber,
 
 // Main (else stream 1), sub (else stream 2; empty when equal to main) and first.
 P2PLiveProfiles p2pLiveProfiles(const p2p_device_info& info);
+
+// The agent's merged record of a device by uuid (a leading "urn:uuid:" in any case
+// is dropped): a copy of the calling thread's that stays valid until its next
+// call; null when no agent lists it.
+const p2p_device_info* advertisedP2PDevice(const QString& uuid);
+// The same choices from the merged record of uuid; empty when no agent lists it.
+QString selectP2PAdvertisedStream(const QString& uuid, int streamNumber, bool fallbackToFirst);
+P2PLiveProfiles p2pLiveProfiles(const QString& uuid);

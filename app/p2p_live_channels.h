@@ -1,12 +1,10 @@
 // The channels a remote agent advertises for a remote device, each with its main,
-// sub and first stream address.
-//
-// The advertised profiles come from the remote-access layer, which is not in the
-// application yet: until it registers, no agent advertises anything, so a remote
-// device has no channel here.
+// sub and first stream address, found by mapping the agent's advertised profiles
+// onto the media profiles read from the device through the tunnel.
 #pragma once
 
 #include "app/onvif_device_ex.h"
+#include "app/p2p_advertised.h"
 
 #include <QList>
 #include <QString>
@@ -20,5 +18,12 @@ struct P2PLiveChannel {
 };
 
 // The advertised channels of a remote device, in the order the agent advertised
-// their sources; empty for a LAN device and while no agent advertises profiles.
+// their sources; empty for a LAN device, a device without media profiles, or when
+// no live agent advertises profiles for it. Names that read as main or sub win
+// over resolution, and resolution over stream numbers.
 QList<P2PLiveChannel> p2pLiveChannels(const ONVIF_DEVICE_EX* device);
+
+// The addresses of one channel (sourceToken; an empty token picks the only
+// channel); without advertised channels, an empty token gives the whole device's
+// advertised triple. Empty for a LAN device or an unknown channel.
+P2PLiveProfiles p2pChannelProfiles(const ONVIF_DEVICE_EX* device, const QString& sourceToken);

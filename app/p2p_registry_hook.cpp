@@ -13,7 +13,7 @@ std::mutex g_registryMutex;
 std::shared_ptr<P2PRegistry> g_registry;
 
 constexpr int kStagingCapacity = 64;
-std::mutex g_stagingMutex;
+std::recursive_mutex g_stagingMutex;
 ONVIF_DEVICE_EX g_stagingDevices[kStagingCapacity];
 int g_stagingCount = 0;
 
@@ -63,6 +63,20 @@ std::shared_ptr<P2PPeerLink> p2p_get_peer_for_uuid(const std::string& uuid)
     return current ? current->peerForUuid(uuid) : nullptr;
 }
 
+const p2p_device_info* p2p_find_ui_device(const char* uuid)
+{
+    thread_local p2p_device_info snapshot;
+    if (uuid == nullptr || uuid[0] == '\0')
+        return nullptr;
+    const std::shared_ptr<P2PRegistry> current = registry();
+    p2p_device_info found;
+    memset(&found, 0, sizeof(found));
+    if (!current || !current->findDevice(uuid, &found))
+        return nullptr;
+    snapshot = found;
+    return &snapshot;
+}
+
 const char* p2pSessionStateToText(int state)
 {
     static const char* const texts[] = {
@@ -78,7 +92,7 @@ ONVIF_DEVICE_EX* onvif_client_create_device_for_p2p(const char* uuid, const char
 {
     if (uuid == nullptr || uuid[0] == '\0')
         return nullptr;
-    std::lock_guard<std::mutex> lock(g_stagingMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_stagingMutex);
     if (g_stagingCount >= kStagingCapacity)
         return nullptr;
 
@@ -103,9 +117,28 @@ ONVIF_DEVICE_EX* onvif_client_create_device_for_p2p(const char* uuid, const char
     return device;
 }
 
+std::recursive_mutex& p2p_staging_mutex()
+{
+    return g_stagingMutex;
+}
+
+int p2p_staging_count()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_stagingMutex);
+    return g_stagingCount;
+}
+
+ONVIF_DEVICE_EX* p2p_staging_record(int index)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_stagingMutex);
+    if (index < 0 || index >= g_stagingCount)
+        return nullptr;
+    return &g_stagingDevices[index];
+}
+
 void p2p_reset_staging_for_tests()
 {
-    std::lock_guard<std::mutex> lock(g_stagingMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_stagingMutex);
     memset(g_stagingDevices, 0, sizeof(g_stagingDevices));
     g_stagingCount = 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,13 @@ public:
     virtual int listDevices(p2p_device_info* buffer, int capacity) = 0;
     // The live session registered for uuid, or none.
     virtual std::shared_ptr<P2PPeerLink> peerForUuid(const std::string& uuid) = 0;
+    // Copies the record whose uuid is exactly uuid into *out; false when none.
+    virtual bool findDevice(const std::string& uuid, p2p_device_info* out)
+    {
+        (void)uuid;
+        (void)out;
+        return false;
+    }
 };
 
 // Registers the registry (null: no agent). The caller keeps it alive until it
@@ -75,6 +83,10 @@ void p2p_register_registry(std::shared_ptr<P2PRegistry> registry);
 
 int p2p_list_devices(p2p_device_info* buffer, int capacity);
 std::shared_ptr<P2PPeerLink> p2p_get_peer_for_uuid(const std::string& uuid);
+// A copy of the merged record whose uuid is exactly uuid, in a record of the calling
+// thread that stays valid until that thread calls again; null for an absent or empty
+// uuid, no match or no registry.
+const p2p_device_info* p2p_find_ui_device(const char* uuid);
 
 // "Idle", "No offer", "Connecting", "Waiting channel", "Connected", "Failed",
 // "Verify code error", else "Unknown".
@@ -85,6 +97,15 @@ const char* p2pSessionStateToText(int state);
 // null for a missing uuid or when all 64 are used. They live for the process.
 ONVIF_DEVICE_EX* onvif_client_create_device_for_p2p(const char* uuid, const char* name,
     const char* manufacturer, const char* model);
+
+// The one lock of the 64 staging records: creation takes it, and so do the
+// registry's merges and the store's synchronisation around their reads and writes
+// of a record. Recursive, so that a holder may create.
+std::recursive_mutex& p2p_staging_mutex();
+// Staging records in use, and one of them (null out of range); read and written
+// under p2p_staging_mutex.
+int p2p_staging_count();
+ONVIF_DEVICE_EX* p2p_staging_record(int index);
 
 // Tests start each case with unused staging records.
 void p2p_reset_staging_for_tests();

@@ -7,7 +7,10 @@ namespace {
 
 std::atomic<p2p_http_handler> g_handler{nullptr};
 
-constexpr int kBridgeTimeoutMaxMs = 3000;
+// A request waits for its own time-out: a reboot or a slow camera behind a relayed
+// path answers late, and a write reported as lost would be repeated.
+constexpr int kBridgeTimeoutDefaultMs = 10000;
+constexpr int kBridgeTimeoutMaxMs = 30000;
 
 } // namespace
 
@@ -27,7 +30,9 @@ int p2p_try_http_soap(const char* id, const char* path, const char* action, cons
     if (handler == nullptr)
         return 0;
     int local_status = 0;
-    int timeout = timeout_ms > kBridgeTimeoutMaxMs ? kBridgeTimeoutMaxMs : timeout_ms;
+    int timeout = timeout_ms <= 0 ? kBridgeTimeoutDefaultMs : timeout_ms;
+    if (timeout > kBridgeTimeoutMaxMs)
+        timeout = kBridgeTimeoutMaxMs;
     reply[0] = '\0';
     int n = handler(id, path, action ? action : "", request, timeout, reply, size, &local_status);
     if (status != nullptr)

@@ -14,8 +14,9 @@ typedef int (*p2p_http_handler)(const char* id, const char* path, const char* ac
 void p2p_register_http_handler(p2p_http_handler handler);
 
 // Sets *status to 0, refuses missing or empty arguments and buffers below 2
-// bytes, bounds the time-out to 3000 ms and calls the registered bridge. The
-// length of the reply (0 with no bridge or no answer; a length that does not
-// fit the buffer is refused as 0).
+// bytes and calls the registered bridge with the request's own time-out (10000 ms
+// when 0 or less, at most 30000 ms). The length of the reply (0 with no bridge or
+// no answer; a length that does not fit the buffer is refused as 0, with *status
+// still the peer's, so that the caller tells an unusable reply from none).
 int p2p_try_http_soap(const char* id, const char* path, const char* action, const char* request,
     int timeout_ms, char* reply, int size, int* status);

@@ -281,7 +281,7 @@ int remote_route(http_req* req, int timeout, eOnvifAction action, ONVIF_DEVICE* 
         snprintf(device->fault.Reason, sizeof(device->fault.Reason), "ONVIF request failed (HTTP %d).", status);
         if (n < 1 || strstr(block.get(), "Envelope") == nullptr)
             return 0;
-    } else if (n <= 0) {
+    } else if (n <= 0 && status == 0) {
         log_ios_print(LL_WARN, "[P2P] Bridge timeout/no response\n");
         device->errCode = ONVIF_ERR_CONNECT;
         return 0;

@@ -260,9 +260,9 @@ struct EventSink {
 
 class ChannelImpl : public RtcChannel, public webrtc::DataChannelObserver {
 public:
-    ChannelImpl(rtc::scoped_refptr<webrtc::DataChannelInterface> channel, std::shared_ptr<EventSink> sink,
-                size_t max_message_size)
-        : channel_(std::move(channel)), sink_(std::move(sink)), max_message_size_(max_message_size),
+    ChannelImpl(std::shared_ptr<Runtime> rt, rtc::scoped_refptr<webrtc::DataChannelInterface> channel,
+                std::shared_ptr<EventSink> sink, size_t max_message_size)
+        : rt_(std::move(rt)), channel_(std::move(channel)), sink_(std::move(sink)), max_message_size_(max_message_size),
           label_(channel_->label()), state_(std::make_shared<State>())
     {
         state_->open = channel_->state() == webrtc::DataChannelInterface::kOpen;
@@ -359,6 +359,9 @@ private:
         return channel_->Send(buffer) ? RtcSendResult::Sent : RtcSendResult::Closed;
     }
 
+    // The last reference to a channel may go on an event thread after the runtime
+    // was shut down: the channel keeps the library's threads until it is released.
+    std::shared_ptr<Runtime> rt_;
     rtc::scoped_refptr<webrtc::DataChannelInterface> channel_;
     std::shared_ptr<EventSink> sink_;
     size_t max_message_size_;
@@ -454,8 +457,8 @@ private:
 
 class Observer : public webrtc::PeerConnectionObserver {
 public:
-    Observer(std::shared_ptr<EventSink> sink, std::shared_ptr<PeerShared> shared)
-        : sink_(std::move(sink)), shared_(std::move(shared))
+    Observer(std::shared_ptr<Runtime> rt, std::shared_ptr<EventSink> sink, std::shared_ptr<PeerShared> shared)
+        : rt_(std::move(rt)), sink_(std::move(sink)), shared_(std::move(shared))
     {
     }
     void OnSignalingChange(webrtc::PeerConnectionInterface::SignalingState) override {}
@@ -466,7 +469,7 @@ public:
             std::lock_guard<std::mutex> lock(shared_->mutex);
             max_size = shared_->remote_max_message_size;
         }
-        auto wrapped = std::make_shared<ChannelImpl>(channel, sink_, max_size);
+        auto wrapped = std::make_shared<ChannelImpl>(rt_, channel, sink_, max_size);
         wrapped->attach();
         auto shared = shared_;
         sink_->deliver([shared, wrapped] {
@@ -533,6 +536,7 @@ public:
     void OnIceCandidate(const webrtc::IceCandidateInterface*) override {}
 
 private:
+    std::shared_ptr<Runtime> rt_;
     std::shared_ptr<EventSink> sink_;
     std::shared_ptr<PeerShared> shared_;
 };
@@ -597,7 +601,7 @@ class PeerImpl : public RtcPeer {
 public:
     PeerImpl(std::shared_ptr<Runtime> rt, std::shared_ptr<EventSink> sink, std::shared_ptr<PeerShared> shared)
         : rt_(std::move(rt)), sink_(std::move(sink)), shared_(std::move(shared)),
-          observer_(std::make_unique<Observer>(sink_, shared_))
+          observer_(std::make_unique<Observer>(rt_, sink_, shared_))
     {
         ++g_live_peers;
     }

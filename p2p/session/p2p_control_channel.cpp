@@ -3,23 +3,14 @@
 #include "p2p/session/p2p_rtc_peer.h"
 
 #include "base/sys_log.h"
+#include "p2p/control/p2p_control_message.h"
 #include "p2p/stream/stream_label.h"
 
-#include <nlohmann/json.hpp>
+#include <map>
 
 namespace {
 
 constexpr const char* kControlLabel = "onvifch";
-
-// The "type" of a JSON object text; empty for anything else.
-std::string messageType(const std::string& data)
-{
-    nlohmann::json message = nlohmann::json::parse(data, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
-        return std::string();
-    auto it = message.find("type");
-    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 } // namespace
 
@@ -94,6 +85,7 @@ void P2PRtcPeer::onControlOpen(const std::shared_ptr<RtcChannel>& channel)
     // The session runs over the channel now; signalling is done with.
     signal_.closeWebSocket();
     startHeartbeat();
+    startControlWorkers(channel);
 }
 
 void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
@@ -103,6 +95,7 @@ void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
     dcOpened_.store(false);
     stopHeartbeat();
     log_ios_print(LL_INFO, "[Client] ONVIF DataChannel closed\r\n");
+    withdrawDevices();
     emit(P2PSessionEvent::ChannelClosed);
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
@@ -129,9 +122,16 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
             pongOksSent_.fetch_add(1);
         return;
     }
-    const std::string type = messageType(data);
+    // JSON messages go by their "type"; other types are dropped without a word.
+    const std::string type = p2pControlMessageType(data);
     if (handleStreamNotice(type))
         return;
-    // Device lists and SOAP replies are read by the remote-camera layer; anything
-    // else is dropped here.
+    using JsonHandler = void (P2PRtcPeer::*)(const std::string&);
+    static const std::map<std::string, JsonHandler> kJsonHandlers = {
+        {"devlist", &P2PRtcPeer::onDeviceListMessage},
+        {"soapResp", &P2PRtcPeer::onSoapReplyMessage},
+    };
+    const auto handler = kJsonHandlers.find(type);
+    if (handler != kJsonHandlers.end())
+        (this->*handler->second)(data);
 }

@@ -2,6 +2,7 @@
 #include "p2p/session/p2p_rtc_peer.h"
 
 #include "base/sys_log.h"
+#include "p2p/registry/p2p_registry.h"
 #include "p2p/rtc/rtc_event_queue.h"
 
 namespace {
@@ -40,6 +41,7 @@ P2PRtcPeer::~P2PRtcPeer()
         supervisor_->stop();
     }
     stopP2PSessionInternal(false);
+    p2p_unregister_peer(this);
     // Work still queued finds the session gone; the queue's thread ends (or, when
     // this runs on it, is let go).
     events_.reset();
@@ -131,12 +133,17 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     signal_.closeWebSocket();
     if (permanent && supervisor_)
         supervisor_->stop();
+    // Requests waiting for a reply end now (503), the warm-up worker among them.
+    completePendingRequests(503);
     joinBackgroundWorkers();
     // The streams end with the session: their channels and bridges stop, and
     // pending requests go (their channels can no longer come).
     stopAllStreams();
     if (!wasRunning)
         return;
+    p2p_unregister_peer(this);
+    if (!p2p_any_other_peer_ready(this))
+        p2p__set_ready(0);
 
     std::shared_ptr<RtcChannel> channel;
     std::shared_ptr<RtcPeer> pc;

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,14 @@ class CRtspPlayer;
 class P2PRtspClientBridge;
 class RtcEventQueue;
 struct P2PPlayerDelivery;
+struct P2PDeviceList;
+
+// A SOAP reply as the agent reported it: its HTTP status (0 when it gave none) and
+// body.
+struct P2PSoapResponse {
+    int status = 0;
+    std::string body;
+};
 
 enum P2PSessionState : int {
     P2PSessionIdle = 0,
@@ -175,6 +184,27 @@ public:
     std::vector<int64_t> pingTimesMs() const;
     bool statsMonitorRunning() const { return statsRunning_.load(); }
 
+    // Remote cameras (p2p/control/). Posts one SOAP request to a camera of the agent
+    // over the control channel and waits for its reply at most timeoutMs (4000 when
+    // 0 or less). With a uuid, urlOrPath is the request path on that camera; without,
+    // a device service address of the agent's list. reply gets the reply behind an
+    // HTTP head carrying the agent's status; true only for status 200. A stop
+    // completes a waiting request with 503.
+    bool rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body, int timeoutMs,
+                     std::string& reply, const std::string& uuid = std::string(), int* status = nullptr);
+    // Copies of the agent's current device list and of one camera's profiles.
+    std::vector<p2p_device_info> deviceList() const;
+    std::vector<AdvertisedProfile> advertisedProfiles(const std::string& cameraUuid) const override;
+    // Hands the device list to the registry (outside the list's lock).
+    void publishDeviceListToC();
+    void unregisterAllDevices();
+    // Test seams: "devlist" messages taken (and handed to the registry) or refused,
+    // "soapResp" messages that matched no waiting request, and requests waiting.
+    int deviceListsTaken() const { return deviceListsTaken_.load(); }
+    int deviceListsRefused() const { return deviceListsRefused_.load(); }
+    int soapRepliesDropped() const { return soapRepliesDropped_.load(); }
+    size_t pendingSoapRequests() const;
+
     // Used by the statistics monitor.
     friend void p2p_start_stats_monitor(P2PRtcPeer* peer);
     friend void p2p_stop_stats_monitor(P2PRtcPeer* peer);
@@ -215,6 +245,16 @@ private:
     // Session stop: every stream channel and bridge ends, pending bindings go.
     void stopAllStreams();
     void clearPendingStreams();
+
+    // Remote cameras (p2p/control/): the control channel's JSON messages, by "type".
+    void onDeviceListMessage(const std::string& text);
+    void onSoapReplyMessage(const std::string& text);
+    void takeDeviceList(P2PDeviceList&& list);
+    void startControlWorkers(const std::shared_ptr<RtcChannel>& channel);
+    void withdrawDevices();
+    void deviceListLoop(const std::weak_ptr<RtcChannel>& channel);
+    void warmUpLoop();
+    void completePendingRequests(int status);
 
     // Statistics monitor (p2p_stats_monitor.cpp).
     void statsLoop();
@@ -273,6 +313,17 @@ private:
     std::condition_variable heartbeatWake_;
     std::thread heartbeatThread_;
     std::atomic<bool> heartbeatRunning_{false};
+
+    mutable std::mutex deviceListMutex_;
+    std::condition_variable deviceListWake_;
+    std::vector<p2p_device_info> deviceList_;
+    std::map<std::string, std::vector<AdvertisedProfile>> advertised_;
+    std::atomic<int> deviceListsTaken_{0};
+    std::atomic<int> deviceListsRefused_{0};
+    std::atomic<int> soapRepliesDropped_{0};
+    mutable std::mutex requestMutex_;
+    std::map<uint64_t, std::promise<P2PSoapResponse>> pendingRequests_;
+    uint64_t ridCounter_ = 0;
 
     std::atomic<int> pingsSent_{0};
     std::atomic<int> pongOksSent_{0};

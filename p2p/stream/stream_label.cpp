@@ -1,7 +1,7 @@
-// Stream channel labels: MD5 of the stream address through OpenSSL's EVP.
+// Stream channel labels: "rtspch" and the MD5 of the stream address.
 #include "p2p/stream/stream_label.h"
 
-#include <openssl/evp.h>
+#include "p2p/registry/p2p_registry.h"
 
 const char* const P2P_STREAM_LABEL_PREFIX = "rtspch";
 
@@ -14,18 +14,7 @@ constexpr size_t kHashDigits = 32;
 
 std::string streamHashFor(const std::string& address)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digest_len = 0;
-    if (EVP_Digest(address.data(), address.size(), digest, &digest_len, EVP_md5(), nullptr) != 1 || digest_len != 16)
-        return std::string();
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(kHashDigits);
-    for (unsigned int i = 0; i < digest_len; i++) {
-        hex.push_back(kHex[digest[i] >> 4]);
-        hex.push_back(kHex[digest[i] & 0x0f]);
-    }
-    return hex;
+    return md5(address);
 }
 
 std::string streamLabelFor(const std::string& address)

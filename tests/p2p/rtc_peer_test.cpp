@@ -407,6 +407,29 @@ TEST(RtcPeer, ClosingThePeerWhileASendRunsEndsClean)
     EXPECT_EQ(RtcRuntime::livePeers(), 0);
 }
 
+// A channel's last reference may go after its peer and a shut-down of the runtime
+// (a late message still queued on an event thread holds it): the channel keeps the
+// library's threads until then.
+TEST(RtcPeer, AChannelMayOutliveItsPeerAndTheRuntime)
+{
+    Session s;
+    ASSERT_TRUE(s.open());
+    ASSERT_TRUE(s.answer("246810"));
+    ASSERT_EQ(s.link.nextStatus().value("status", ""), "ok");
+    ASSERT_TRUE(s.rec.waitFor([&] { return s.rec.channel && s.rec.channel_open; }));
+    std::shared_ptr<RtcChannel> ch;
+    {
+        std::lock_guard<std::mutex> lock(s.rec.mutex);
+        ch = std::move(s.rec.channel);
+    }
+    RtcRuntime::shutdown();
+    s.peer.reset();
+    EXPECT_FALSE(RtcRuntime::running());
+    EXPECT_EQ(ch->sendText("PING"), RtcSendResult::Closed);
+    ch.reset();
+    EXPECT_EQ(RtcRuntime::livePeers(), 0);
+}
+
 TEST(RtcPeer, HostileOffersGetAClearErrorAndNoAnswer)
 {
     // A real offer to break in ways a hostile agent could.

@@ -1,7 +1,11 @@
-// vx-p2p: remote agent sessions from a shell, without the window.
+// vx-p2p: remote agent sessions and their cameras from a shell, without the window.
 #include "base/kit_startup.h"
+#include "p2p/control/p2p_soap.h"
 #include "tools/vx-p2p/cmd_connect.h"
+#include "tools/vx-p2p/cmd_devices.h"
 #include "tools/vx-p2p/cmd_play.h"
+#include "tools/vx-p2p/cmd_read.h"
+#include "tools/vx-p2p/cmd_soap.h"
 
 #include <cstring>
 #include <iostream>
@@ -10,14 +14,19 @@
 
 namespace {
 
-struct Command {
+using Command = int (*)(const std::vector<std::string>&, std::istream&, std::ostream&, std::ostream&);
+
+struct CommandRow {
     const char* name;
-    int (*run)(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+    Command run;
 };
 
-const Command kCommands[] = {
-    {"connect", p2pConnectCommand},
-    {"play", p2pPlayCommand},
+const CommandRow kCommands[] = {
+    {"connect", &p2pConnectCommand},
+    {"devices", &p2pDevicesCommand},
+    {"play", &p2pPlayCommand},
+    {"read", &p2pReadCommand},
+    {"soap", &p2pSoapCommand},
 };
 
 } // namespace
@@ -26,17 +35,13 @@ int main(int argc, char** argv)
 {
     kit_keep_standard_descriptors();
     kit_startup();
-    if (argc >= 2) {
-        for (const Command& c : kCommands) {
-            if (std::strcmp(argv[1], c.name) == 0) {
-                std::vector<std::string> args(argv + 2, argv + argc);
-                return c.run(args, std::cin, std::cout, std::cerr);
-            }
+    p2p_install_remote_access();
+    for (const CommandRow& row : kCommands) {
+        if (argc >= 2 && std::strcmp(argv[1], row.name) == 0) {
+            std::vector<std::string> args(argv + 2, argv + argc);
+            return row.run(args, std::cin, std::cout, std::cerr);
         }
     }
-    std::cerr << "usage: vx-p2p connect --signal URL --id ID [--code-stdin] [--loopback] [--stun HOST:PORT]... "
-                 "[--seconds N]\n"
-                 "       vx-p2p play --signal URL --id ID [--code-stdin] [--loopback] [--stun HOST:PORT]... "
-                 "--device UUID [--stream main|sub|URI] [-n FRAMES] [-s SECONDS] [-o PICTURE.png]\n";
+    std::cerr << "usage: vx-p2p connect|devices|read|soap|play --signal URL --id ID [options]\n";
     return 2;
 }

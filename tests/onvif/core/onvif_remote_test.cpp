@@ -85,7 +85,28 @@ TEST_F(Remote, SuccessGoesThroughTheBridge)
     EXPECT_EQ(g_bridge.path, "/onvif/device_service");
     EXPECT_EQ(g_bridge.action, "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation");
     EXPECT_NE(g_bridge.request.find("<tds:GetDeviceInformation />"), std::string::npos);
-    EXPECT_EQ(g_bridge.timeout_ms, 3000); // the bridge waits at most 3 s
+    EXPECT_EQ(g_bridge.timeout_ms, 9000); // the request's own time-out
+}
+
+// A remote request waits for its own time-out, as a direct one does: a slow camera
+// behind a relayed path answers late, and a write reported as lost is repeated.
+TEST_F(Remote, TheBridgeWaitsForTheRequestsOwnTimeOut)
+{
+    g_bridge.reply = envelope("<tds:GetDeviceInformationResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>");
+    const struct {
+        int request_ms;
+        int bridge_ms;
+    } cases[] = {{0, 10000}, {1500, 1500}, {4000, 4000}, {10000, 10000}, {30000, 30000}, {45000, 30000}};
+    for (const auto& c : cases) {
+        onvif_SetReqTimeout(&device_, c.request_ms);
+        ASSERT_EQ(onvif_tds_GetDeviceInformation(&device_, nullptr, nullptr), 1) << onvif_GetErrString(&device_);
+        EXPECT_EQ(g_bridge.timeout_ms, c.bridge_ms) << c.request_ms;
+    }
+    // The hook itself, called with no time-out.
+    char buf[4096];
+    int status = 0;
+    EXPECT_GT(p2p_try_http_soap("cam", "/onvif/device_service", "a", "r", 0, buf, sizeof(buf), &status), 0);
+    EXPECT_EQ(g_bridge.timeout_ms, 10000);
 }
 
 TEST_F(Remote, StatusAndFaultMapping)
@@ -106,6 +127,8 @@ TEST_F(Remote, StatusAndFaultMapping)
         {200, fault("ter:InvalidArgVal", "bad token"), -9, false, "bad token"},
         {0, "", -1, false, "Connect failure"},
         {200, "<short/>", -7, false, "Parse failed"},
+        // A reply that does not fit the transport's buffer is unusable, not missing.
+        {200, envelope(std::string(140000, ' ')), -7, false, "Parse failed"},
         {200, "<x>no soap envelope here at all</x>", -7, false, "Parse failed"},
         {200, envelope("<tds:OtherResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>"), -8, false,
             "Handle failed"},

@@ -17,10 +17,11 @@
 // 127.0.0.1 only), --extra-channels LABEL,... (further channels opened after
 // "onvifch"; each one's close is written to stderr), --pong TEXT (the answer to
 // "PING" instead of "PONG"), --rtsp-base URL and --stream-mode MODE (streams, see
-// agent_streams.mjs). The bulk messages of the throughput benchmark are described
-// at sendBulk.
+// agent_streams.mjs); the cameras' options are in agent_devices.mjs. The bulk
+// messages of the throughput benchmark are described at sendBulk.
 import net from 'node:net';
 import nodeDataChannel from 'node-datachannel';
+import { handleDeviceMessage, takeDeviceOption } from './agent_devices.mjs';
 import { makeStreamHost, takeStreamOption } from './agent_streams.mjs';
 
 const args = process.argv.slice(2);
@@ -37,6 +38,7 @@ for (let i = 0; i < args.length; i++) {
   else if (args[i] === '--loopback') loopback = true;
   else if (args[i] === '--extra-channels' && i + 1 < args.length) extraChannels = args[++i].split(',').filter((l) => l.length > 0);
   else if (args[i] === '--pong' && i + 1 < args.length) pongText = args[++i];
+  else if (takeDeviceOption(args, i) > 0) i += takeDeviceOption(args, i) - 1;
   else {
     const taken = takeStreamOption(args, i);
     if (taken > 0) {
@@ -122,6 +124,8 @@ function makeSession(onOffer, onEvent) {
       } catch (e) {
         // closed
       }
+    } else if (handleDeviceMessage(dc, msg)) {
+      // a device list or a SOAP request
     } else if (typeof msg === 'string' && msg.startsWith('BULK-SEND ')) {
       const total = Number.parseInt(msg.slice('BULK-SEND '.length), 10);
       if (Number.isFinite(total) && total > 0 && total <= bulkLimit) sendBulk(dc, total);

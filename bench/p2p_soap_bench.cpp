@@ -1,0 +1,242 @@
+// What an ONVIF request to a camera behind a remote agent costs beside the same
+// request sent straight to the camera: GetDeviceInformation to the camera simulator
+// (tests/peers/camera_sim.py), (a) as a "p2p://<uuid>" device whose requests go over
+// the session's control channel to the node stand-in agent (agent.mjs, behind
+// signal.mjs; the session is up beforehand) and from there over HTTP to the camera,
+// and (b) sent straight over HTTP. Each round sends --requests requests one after
+// the other on each road, the two roads alternating; the figure is the time per
+// request, the median of the rounds. Goal: ratio <= 1.5.
+//
+// Not a test: figures are printed with their goal and never fail the run.
+//
+//   p2p_soap_bench [--rounds N] [--requests N]
+#include "bench/bench_process.h"
+
+// The session's header before any Qt one: Qt's "emit" keyword would rename its emit().
+#include "p2p/session/p2p_rtc_peer.h"
+
+#include "base/kit_startup.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/onvif_startup.h"
+#include "onvif/services/device/tds_res.h"
+#include "p2p/control/p2p_soap.h"
+#include "p2p/rtc/rtc_runtime.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kAgentId = "AGENT1";
+constexpr const char* kCode = "123456";
+constexpr double kGoalRatio = 1.5;
+// Bound of a wait on the peers (a loaded machine is slow); not a measure.
+constexpr int kPeerWaitMs = 60000;
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// A peer script (node for .mjs, Debian's Python otherwise) that prints its port
+// first; ended with the object.
+class Peer {
+public:
+    Peer() = default;
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    ~Peer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    bool start(const std::string& script, const std::vector<std::string>& args)
+    {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        const bool node = script.size() > 4 && script.compare(script.size() - 4, 4, ".mjs") == 0;
+        std::vector<std::string> argv = {node ? "node" : "/usr/bin/python3", std::string(VX_PEERS_DIR) + "/" + script};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid_ = fork();
+        if (pid_ < 0)
+            return false;
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            dup2(out[1], 1);
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                dup2(null, 2);
+            std::vector<char*> cargv;
+            for (std::string& a : argv)
+                cargv.push_back(a.data());
+            cargv.push_back(nullptr);
+            execvp(cargv[0], cargv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        fd_ = out[0];
+        std::string text;
+        const Clock::time_point t0 = Clock::now();
+        while (text.find('\n') == std::string::npos) {
+            const int left = kPeerWaitMs - static_cast<int>(msSince(t0));
+            pollfd pfd{fd_, POLLIN, 0};
+            if (left <= 0 || poll(&pfd, 1, left) <= 0)
+                return false;
+            char buffer[256];
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        port_ = std::atoi(text.c_str());
+        // The peer goes on writing (the simulator a line per request): drained, or
+        // it would stop on a full pipe.
+        const int fd = fd_;
+        fd_ = -1;
+        std::thread([fd] {
+            char buffer[4096];
+            while (read(fd, buffer, sizeof buffer) > 0) {
+            }
+            close(fd);
+        }).detach();
+        return port_ > 0;
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Milliseconds per request for count GetDeviceInformation on device; -1 when one failed.
+double perRequestMs(ONVIF_DEVICE* device, int count)
+{
+    const Clock::time_point t0 = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        tds_GetDeviceInformation_RES info {};
+        if (onvif_tds_GetDeviceInformation(device, nullptr, &info) != 1) {
+            std::fprintf(stderr, "p2p_soap_bench: request %d to %s failed: %s\n", i + 1, device->binfo.XAddr.host,
+                onvif_GetErrString(device));
+            return -1;
+        }
+    }
+    return msSince(t0) / count;
+}
+
+void initDevice(ONVIF_DEVICE* device, const char* host, int port)
+{
+    memset(device, 0, sizeof(*device));
+    onvif_initDevice(device, host, port, 0);
+    onvif_SetAuthInfo(device, "admin", "admin");
+    onvif_SetAuthMethod(device, 1);
+    onvif_SetReqTimeout(device, 10000);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 5;
+    int requests = 200;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--requests") == 0)
+            requests = std::max(1, std::atoi(argv[i + 1]));
+    }
+    kit_keep_standard_descriptors();
+    signal(SIGPIPE, SIG_IGN);
+    if (!onvif_startup()) {
+        std::fprintf(stderr, "p2p_soap_bench: the ONVIF layer did not start\n");
+        return 1;
+    }
+
+    Peer camera;
+    Peer signalling;
+    Peer agent;
+    if (!camera.start("camera_sim.py", {}) || !signalling.start("p2p/signal.mjs", {})) {
+        std::fprintf(stderr, "p2p_soap_bench: the camera simulator or the signalling stand-in did not start\n");
+        return 1;
+    }
+    char devices[] = "/tmp/p2p_soap_bench_XXXXXX";
+    const int fd = mkstemp(devices);
+    if (fd < 0)
+        return 1;
+    const std::string list = "[{\"uuid\":\"cam-1\",\"name\":\"bench\",\"xaddr\":\"http://127.0.0.1:" +
+        std::to_string(camera.port()) + "/onvif/device_service\",\"auth\":{\"user\":\"admin\",\"pass\":\"admin\"}}]";
+    const bool written = write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size());
+    close(fd);
+    const std::string url = "ws://127.0.0.1:" + std::to_string(signalling.port()) + "/";
+    if (!written || !agent.start("p2p/agent.mjs", {"--loopback", "--signal", url, "--id", kAgentId, "--devices", devices})) {
+        std::fprintf(stderr, "p2p_soap_bench: the agent did not start\n");
+        unlink(devices);
+        return 1;
+    }
+
+    p2p_install_remote_access();
+    P2PSessionConfig config;
+    config.signalServer = url;
+    config.ice.loopback_only = true;
+    auto peer = std::make_shared<P2PRtcPeer>(kAgentId, kCode, config);
+    peer->startSupervised();
+    const Clock::time_point t0 = Clock::now();
+    while ((peer->deviceListsTaken() == 0 || peer->pendingSoapRequests() != 0) && msSince(t0) < kPeerWaitMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    unlink(devices);
+    if (peer->deviceListsTaken() == 0) {
+        std::fprintf(stderr, "p2p_soap_bench: no session with the agent\n");
+        return 1;
+    }
+
+    ONVIF_DEVICE tunnel;
+    ONVIF_DEVICE straight;
+    initDevice(&tunnel, "p2p://cam-1", 0);
+    initDevice(&straight, "127.0.0.1", camera.port());
+    std::vector<double> tunnelMs;
+    std::vector<double> straightMs;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternating which road goes first.
+        for (int side = 0; side < 2; ++side) {
+            const bool viaTunnel = (side == 0) == (round % 2 == 0);
+            const double ms = perRequestMs(viaTunnel ? &tunnel : &straight, requests);
+            if (ms >= 0)
+                (viaTunnel ? tunnelMs : straightMs).push_back(ms);
+        }
+    }
+    const double a = bench_median(tunnelMs);
+    const double b = bench_median(straightMs);
+    std::printf("GetDeviceInformation x %d, medians of %d rounds, alternating\n", requests, rounds);
+    if (a > 0 && b > 0) {
+        std::printf("time per request: through the tunnel %.2f ms, straight %.2f ms: ratio %.2f (goal <= %.1f) | %s\n",
+            a, b, a / b, kGoalRatio, bench_load_text().c_str());
+    } else {
+        std::printf("not measured (tunnel %zu/%d rounds, straight %zu/%d) | %s\n", tunnelMs.size(), rounds,
+            straightMs.size(), rounds, bench_load_text().c_str());
+    }
+    peer->supervisor()->clearTasks();
+    peer->stopP2PSession();
+    peer.reset();
+    RtcRuntime::shutdown();
+    return 0;
+}

@@ -1,0 +1,311 @@
+// SOAP over the control channel: "soap" out, "soapResp" in by request id, the
+// bridge of the ONVIF transport and the warm-up requests of a new channel.
+#include "p2p/control/p2p_soap.h"
+
+#include "base/sys_log.h"
+#include "onvif/core/onvif_p2p_bridge.h"
+#include "p2p/control/p2p_devlist.h"
+#include "p2p/registry/p2p_registry.h"
+#include "p2p/session/p2p_rtc_peer.h"
+#include "p2p/stream/p2p_player_route.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr int kDefaultRpcTimeoutMs = 4000;
+constexpr int kWarmUpWaitMs = 5000;
+constexpr int kWarmUpTimeoutMs = 5000;
+constexpr const char* kDeviceServicePath = "/onvif/device_service";
+
+const char kGetCapabilitiesEnvelope[] =
+    "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">\n"
+    "                          <s:Body>\n"
+    "                              <tds:GetCapabilities xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>\n"
+    "                          </s:Body>\n"
+    "                      </s:Envelope>";
+const char kGetProfilesEnvelope[] =
+    "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">\n"
+    "                          <s:Body>\n"
+    "                              <trt:GetProfiles xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\"/>\n"
+    "                          </s:Body>\n"
+    "                      </s:Envelope>";
+
+const char* reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "Unknown";
+    }
+}
+
+// A path the caller may ask for on a camera: absolute, not "//", no backslash,
+// CR, LF or "#".
+bool usablePath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/' && path.rfind("//", 0) != 0
+        && path.find_first_of("\\\r\n#") == std::string::npos;
+}
+
+// "p2p://" + host part of a stored address; empty when it has none.
+std::string hostPart(const std::string& address)
+{
+    if (address.rfind("p2p://", 0) != 0)
+        return std::string();
+    const size_t slash = address.find('/', 6);
+    return address.substr(6, slash == std::string::npos ? std::string::npos : slash - 6);
+}
+
+// What the transport gets of a reply: the SOAP text from "<?xml", else what
+// follows the head, else the whole text.
+std::string replyBody(const std::string& reply)
+{
+    const size_t xml = reply.find("<?xml");
+    if (xml != std::string::npos)
+        return reply.substr(xml);
+    if (reply.rfind("HTTP/1.", 0) == 0) {
+        const size_t end = reply.find("\r\n\r\n");
+        if (end != std::string::npos && end + 4 < reply.size())
+            return reply.substr(end + 4);
+    }
+    return reply;
+}
+
+} // namespace
+
+std::string p2pWrapSoapReply(int status, const std::string& body)
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status)
+        + "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\n\r\n" + body;
+}
+
+bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body,
+    int timeoutMs, std::string& reply, const std::string& uuid, int* status)
+{
+    if (status != nullptr)
+        *status = 0;
+    const std::shared_ptr<RtcChannel> channel = getCtlChannel();
+    if (!channel || !channel->isOpen()) {
+        log_ios_print(LL_WARN, "[P2P-CLIENT] rpcSoapPost: DataChannel not open\r\n");
+        return false;
+    }
+    std::string normalised;
+    if (!uuid.empty()) {
+        if (!usablePath(urlOrPath))
+            return false;
+    } else {
+        normalised = p2pNormalisedXaddr(urlOrPath);
+    }
+
+    const std::vector<p2p_device_info> devices = deviceList();
+    std::string target;
+    std::string deviceUuid;
+    bool matched = false;
+    for (const p2p_device_info& d : devices) {
+        const std::string recordUuid(d.uuid, strnlen(d.uuid, sizeof(d.uuid)));
+        const std::string xaddr(d.xaddr, strnlen(d.xaddr, sizeof(d.xaddr)));
+        if (!uuid.empty()) {
+            if (recordUuid != uuid)
+                continue;
+            const std::string host = hostPart(xaddr);
+            if (host.empty())
+                return false;
+            target = urlOrPath == kDeviceServicePath ? xaddr : "p2p://" + host + urlOrPath;
+        } else {
+            if (xaddr != normalised)
+                continue;
+            target = urlOrPath;
+        }
+        deviceUuid = recordUuid;
+        matched = true;
+        break;
+    }
+    if (!matched || deviceUuid.empty()) {
+        log_ios_print(LL_ERROR, "[P2P-CLIENT] No device matched the requested endpoint.\r\n");
+        return false;
+    }
+
+    std::promise<P2PSoapResponse> promise;
+    std::future<P2PSoapResponse> future = promise.get_future();
+    uint64_t rid;
+    {
+        std::lock_guard<std::mutex> lock(requestMutex_);
+        rid = ++ridCounter_;
+        if (running_.load())
+            pendingRequests_.emplace(rid, std::move(promise));
+        else
+            promise.set_value(P2PSoapResponse{503, std::string()});
+    }
+    auto forget = [this, rid] {
+        std::lock_guard<std::mutex> lock(requestMutex_);
+        pendingRequests_.erase(rid);
+    };
+    try {
+        const json message = {{"type", "soap"}, {"rid", rid}, {"url", target}, {"uuid", deviceUuid},
+            {"soapAction", action}, {"body", body}};
+        if (!rtcSent(channel->sendText(message.dump()))) {
+            forget();
+            return false;
+        }
+    } catch (const json::exception&) {
+        forget(); // a text that is not UTF-8
+        return false;
+    }
+
+    const int waitMs = timeoutMs > 0 ? timeoutMs : kDefaultRpcTimeoutMs;
+    if (future.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready) {
+        log_ios_print(LL_WARN, "[P2P-CLIENT] SOAP request timed out (rid=%llu).\r\n", static_cast<unsigned long long>(rid));
+        forget();
+        return false;
+    }
+    const P2PSoapResponse response = future.get();
+    if (status != nullptr)
+        *status = response.status;
+    reply = response.body.rfind("HTTP/1.", 0) == 0 ? response.body : p2pWrapSoapReply(response.status, response.body);
+    return response.status == 200;
+}
+
+void P2PRtcPeer::onSoapReplyMessage(const std::string& text)
+{
+    uint64_t rid = 0;
+    P2PSoapResponse response;
+    try {
+        const json message = json::parse(text);
+        const auto id = message.find("rid");
+        if (id != message.end() && !id->is_null()) {
+            if (!id->is_number())
+                throw json::type_error::create(302, "'rid' is not a number", nullptr);
+            if (id->is_number_unsigned())
+                rid = id->get<uint64_t>();
+            else if (id->is_number_float() && std::isfinite(id->get<double>()) && id->get<double>() >= 1
+                && id->get<double>() <= 9007199254740992.0)
+                rid = static_cast<uint64_t>(id->get<double>());
+        }
+        // Any number the agent sends stays a status of int range.
+        const auto status = message.find("status");
+        if (status != message.end() && !status->is_null()) {
+            if (!status->is_number())
+                throw json::type_error::create(302, "'status' is not a number", nullptr);
+            const double value = status->get<double>();
+            response.status = std::isfinite(value) ? static_cast<int>(std::clamp(value, -1.0, 999.0)) : 0;
+        }
+        response.body = message.value("body", std::string());
+    } catch (const json::exception& e) {
+        log_ios_print(LL_ERROR, "[P2P-CLIENT] soapResp dropped: %.200s\r\n", e.what());
+        soapRepliesDropped_.fetch_add(1);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(requestMutex_);
+    const auto it = pendingRequests_.find(rid);
+    if (it == pendingRequests_.end()) {
+        soapRepliesDropped_.fetch_add(1); // late, or never asked for
+        return;
+    }
+    it->second.set_value(std::move(response));
+    pendingRequests_.erase(it);
+}
+
+void P2PRtcPeer::completePendingRequests(int status)
+{
+    std::map<uint64_t, std::promise<P2PSoapResponse>> pending;
+    {
+        std::lock_guard<std::mutex> lock(requestMutex_);
+        pending.swap(pendingRequests_);
+    }
+    for (auto& entry : pending)
+        entry.second.set_value(P2PSoapResponse{status, std::string()});
+    {
+        std::lock_guard<std::mutex> lock(deviceListMutex_);
+    }
+    deviceListWake_.notify_all();
+}
+
+size_t P2PRtcPeer::pendingSoapRequests() const
+{
+    std::lock_guard<std::mutex> lock(requestMutex_);
+    return pendingRequests_.size();
+}
+
+void P2PRtcPeer::warmUpLoop()
+{
+    p2p_device_info first;
+    {
+        std::unique_lock<std::mutex> lock(deviceListMutex_);
+        deviceListWake_.wait_for(lock, std::chrono::milliseconds(kWarmUpWaitMs),
+            [this] { return !deviceList_.empty() || !running_.load(); });
+        if (!running_.load() || deviceList_.empty())
+            return;
+        first = deviceList_.front();
+    }
+    std::string url(first.xaddr, strnlen(first.xaddr, sizeof(first.xaddr)));
+    if (url.rfind("p2p://", 0) == 0)
+        url = "http://" + url.substr(6);
+    std::string reply;
+    rpcSoapPost(url, "http://www.onvif.org/ver10/device/wsdl/GetCapabilities", kGetCapabilitiesEnvelope,
+        kWarmUpTimeoutMs, reply);
+    if (running_.load())
+        rpcSoapPost(url, "http://www.onvif.org/ver10/media/wsdl/GetProfiles", kGetProfilesEnvelope, kWarmUpTimeoutMs,
+            reply);
+}
+
+int p2p_soap_http_handler(const char* id, const char* path, const char* action, const char* request, int timeout_ms,
+    char* reply, int size, int* status)
+{
+    if (status != nullptr)
+        *status = 0;
+    if (id == nullptr || id[0] == '\0' || reply == nullptr || size <= 1 || request == nullptr || path == nullptr)
+        return 0;
+    const std::shared_ptr<P2PRtcPeer> peer = p2p_registry_peer_for_uuid(id);
+    if (!peer)
+        return 0;
+    std::string text;
+    int replyStatus = 0;
+    const bool ok = peer->rpcSoapPost(path, action != nullptr ? action : "", request, timeout_ms, text, id, &replyStatus);
+    if (status != nullptr)
+        *status = replyStatus;
+    if (!ok && (replyStatus < 400 || replyStatus > 599))
+        return 0;
+    const std::string body = replyBody(text);
+    if (body.size() >= static_cast<size_t>(size)) {
+        log_ios_print(LL_WARN, "[P2P] Reply of %zu bytes from %.64s does not fit %d bytes; refused\r\n", body.size(),
+            id, size);
+        return size;
+    }
+    memcpy(reply, body.data(), body.size());
+    reply[body.size()] = '\0';
+    return static_cast<int>(body.size());
+}
+
+void p2p_install_remote_access()
+{
+    p2p_registry_install();
+    p2p_register_http_handler(&p2p_soap_http_handler);
+    p2p_stream_register_player_bridge();
+}

@@ -1,0 +1,23 @@
+// SOAP over the control channel: the bridge the ONVIF transport calls for every
+// request of a "p2p://" device, and the HTTP head a reply is wrapped in.
+#pragma once
+
+#include <string>
+
+// The bridge in the form of the transport's hook (onvif_p2p_bridge.h): finds the
+// live session of camera id, posts request to path over its control channel and
+// waits at most timeout_ms. Writes the reply body (without the HTTP head) and a
+// NUL into reply and returns its length; 0 without a session, a reply or a usable
+// status. A reply that does not fit size returns a length of size or more with
+// nothing written, which the hook refuses. *status gets the agent's status.
+int p2p_soap_http_handler(const char* id, const char* path, const char* action, const char* request, int timeout_ms,
+    char* reply, int size, int* status);
+
+// Registers p2p_soap_http_handler with the transport's hook, the registry with the
+// device store's and the stream route with the players'; once at start-up (the
+// application and the tools).
+void p2p_install_remote_access();
+
+// "HTTP/1.1 <status> <reason>\r\nContent-Type: application/soap+xml; charset=utf-8\r\n
+// Content-Length: <n>\r\n\r\n" followed by body: a reply as the agent reported it.
+std::string p2pWrapSoapReply(int status, const std::string& body);

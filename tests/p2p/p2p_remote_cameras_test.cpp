@@ -1,0 +1,558 @@
+// Remote cameras end to end: the camera simulator behind the stand-in agent, the
+// agent behind the signalling stand-in, all on loopback. The device list comes
+// back through vx-p2p devices field for field; the agent's hostile lists are
+// bounded or dropped; ONVIF requests of "p2p://<uuid>" travel over the control
+// channel (status, fault, slow camera, oversized reply, stop mid-request); vx-p2p
+// read prints what vx-onvif read prints; a two-channel camera gives two channels.
+// The session's header before Qt's: Qt's "emit" keyword would rename its emit().
+#include "p2p/session/p2p_rtc_peer.h"
+
+#include "app/p2p_live_channels.h"
+#include "onvif/core/onvif_ops.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_read_sequence.h"
+#include "p2p/control/p2p_devlist.h"
+#include "p2p/control/p2p_soap.h"
+#include "p2p/registry/p2p_registry.h"
+#include "onvif/services/device/tds_res.h"
+#include "p2p/rtc/rtc_runtime.h"
+#include "tests/common/peer_process.h"
+#include "tests/common/test_util.h"
+#include "tools/vx-onvif/read_report.h"
+#include "tools/vx-p2p/cmd_devices.h"
+#include "tools/vx-p2p/cmd_read.h"
+#include "tools/vx-p2p/cmd_soap.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kAgent = "AGENT1";
+constexpr const char* kCode = "123456";
+// Real time allowed for peers to act (a loaded machine is slow); not a measure.
+constexpr int kPeerWaitMs = 60000;
+
+bool waitUntil(const std::function<bool()>& done, int wait_ms = kPeerWaitMs)
+{
+    for (int waited = 0; waited < wait_ms; waited += 10) {
+        if (done())
+            return true;
+        usleep(10000);
+    }
+    return done();
+}
+
+std::atomic<int> g_listsHeard {0};
+void heardList()
+{
+    g_listsHeard.fetch_add(1);
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+struct CommandRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+using Command = int (*)(const std::vector<std::string>&, std::istream&, std::ostream&, std::ostream&);
+
+CommandRun run(Command command, const std::vector<std::string>& args)
+{
+    std::istringstream in(std::string(kCode) + "\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = command(args, in, out, err);
+    return CommandRun{status, out.str(), err.str()};
+}
+
+// What vx-onvif read prints, minus the lines that differ by nature: the device
+// service address (direct or "p2p://") and the camera clock read a moment apart.
+std::string withoutAddresses(const std::string& report)
+{
+    std::string out;
+    for (const std::string& line : lines(report)) {
+        if (line.rfind("service: device ", 0) == 0 || line.rfind("clock: ", 0) == 0)
+            continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string reportOf(const ONVIF_DEVICE* device, const DeviceReadResult& result)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&text, &size);
+    print_device_read(memory, device, result);
+    fclose(memory);
+    std::string out(text, size);
+    free(text);
+    return out;
+}
+
+class RemoteCameras : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        p2p_registry_reset_for_tests();
+        p2p_reset_staging_for_tests();
+        p2p_install_remote_access();
+        ASSERT_TRUE(signal_.start("p2p/signal.mjs"));
+        url_ = "ws://127.0.0.1:" + std::to_string(signal_.port()) + "/";
+    }
+    void TearDown() override
+    {
+        stopPeer();
+        agent_.stop();
+        p2p_registry_reset_for_tests();
+        p2p_reset_staging_for_tests();
+    }
+
+    bool startCamera(const std::vector<std::string>& args = {}) { return camera_.start("camera_sim.py", args); }
+
+    std::string cameraXaddr() const
+    {
+        return "http://127.0.0.1:" + std::to_string(camera_.port()) + "/onvif/device_service";
+    }
+
+    // The agent's cameras: cam-1 is the simulator (admin/admin, main and sub).
+    json defaultItems() const
+    {
+        return json::array({
+            {{"uuid", "cam-1"}, {"name", "Yard"}, {"manufacturer", "Vextora"}, {"model", "SIM-2"},
+                {"ip", "127.0.0.1"}, {"port", camera_.port()}, {"mac", "00:11:22:33:44:55"}, {"firmware", "1.0"},
+                {"xaddr", cameraXaddr()}, {"auth", {{"user", "admin"}, {"pass", "admin"}}},
+                {"profiles", json::array({{{"uri", "rtsp://p2p://cam-1/main"}, {"name", "main"}, {"token", "Profile_1"}},
+                                 {{"uri", "rtsp://p2p://cam-1/sub"}, {"name", "sub"}, {"token", "Profile_2"}}})}},
+            {{"uuid", "cam-2"}, {"name", "Gate \xe9\x97\xa8"}, {"manufacturer", "Other"}, {"model", "X"},
+                {"xaddr", "10.1.2.3:8000"}, {"online", 0}},
+        });
+    }
+
+    bool startAgent(const json& items, const std::vector<std::string>& extra = {})
+    {
+        devicesFile_ = dir_.file("devices.json");
+        std::ofstream(devicesFile_) << items.dump();
+        std::vector<std::string> args = {"--loopback", "--signal", url_, "--id", kAgent, "--devices", devicesFile_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return agent_.start("p2p/agent.mjs", args);
+    }
+
+    std::vector<std::string> connectArgs(const std::vector<std::string>& more = {}) const
+    {
+        std::vector<std::string> args = {"--signal", url_, "--id", kAgent, "--code-stdin", "--loopback", "--wait", "60"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    // A session up to its first device list.
+    bool connectPeer()
+    {
+        P2PSessionConfig config;
+        config.signalServer = url_;
+        config.ice.loopback_only = true;
+        config.replyWaitMs = 2000;
+        peer_ = std::make_shared<P2PRtcPeer>(kAgent, kCode, config);
+        peer_->startSupervised();
+        return waitUntil([&] { return peer_->deviceListsTaken() > 0; });
+    }
+
+    void stopPeer()
+    {
+        if (!peer_)
+            return;
+        peer_->supervisor()->clearTasks();
+        peer_->stopP2PSession();
+        peer_.reset();
+        RtcRuntime::shutdown();
+    }
+
+    // A remote device record as the device store addresses it.
+    static void initRemote(ONVIF_DEVICE* device, const char* uuid, int timeout_ms = 10000)
+    {
+        memset(device, 0, sizeof(*device));
+        onvif_initDevice(device, (std::string("p2p://") + uuid).c_str(), 0, 0);
+        onvif_SetAuthInfo(device, "admin", "admin");
+        onvif_SetAuthMethod(device, 1); // WS-Security: the tunnel carries no HTTP Digest
+        onvif_SetReqTimeout(device, timeout_ms);
+    }
+
+    vxtest::TempDir dir_;
+    vxtest::PeerProcess camera_;
+    vxtest::PeerProcess signal_;
+    vxtest::PeerProcess agent_;
+    std::string url_;
+    std::string devicesFile_;
+    std::shared_ptr<P2PRtcPeer> peer_;
+};
+
+TEST_F(RemoteCameras, TheAgentsListComesBackFieldForField)
+{
+    ASSERT_TRUE(startCamera());
+    const json items = defaultItems();
+    ASSERT_TRUE(startAgent(items));
+    const CommandRun r = run(&p2pDevicesCommand, connectArgs());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string port = std::to_string(camera_.port());
+    const std::vector<std::string> expected = {
+        "device\tcam-1\tYard\tVextora\tSIM-2\tp2p://127.0.0.1:" + port + "/onvif/device_service\t1\t2",
+        "profile\tcam-1\tmain\tProfile_1\trtsp://p2p://cam-1/main",
+        "profile\tcam-1\tsub\tProfile_2\trtsp://p2p://cam-1/sub",
+        "device\tcam-2\tGate \xe9\x97\xa8\tOther\tX\tp2p://10.1.2.3:8000\t0\t0",
+        "devices: 2",
+    };
+    EXPECT_EQ(lines(r.out), expected);
+    // The session stopped with the command: its cameras left the registry.
+    EXPECT_EQ(p2p_list_devices(nullptr, 0), 0);
+}
+
+TEST_F(RemoteCameras, HostileDeviceListsAreBoundedOrDropped)
+{
+    ASSERT_TRUE(startCamera());
+    struct Mode {
+        const char* name;
+        std::function<void(const std::shared_ptr<P2PRtcPeer>&)> check;
+    } modes[] = {
+        {"300-profiles",
+            [](const std::shared_ptr<P2PRtcPeer>& peer) {
+                EXPECT_EQ(peer->advertisedProfiles("cam-1").size(), 256u);
+                EXPECT_EQ(peer->advertisedProfiles("cam-1").back().uri, "rtsp://p2p://cam-1/p255");
+                const std::shared_ptr<P2PPeerLink> link = p2p_get_peer_for_uuid("cam-1");
+                ASSERT_NE(link, nullptr);
+                EXPECT_EQ(link->advertisedProfiles("cam-1").size(), 256u);
+            }},
+        {"5000-items",
+            [](const std::shared_ptr<P2PRtcPeer>& peer) {
+                EXPECT_EQ(peer->deviceList().size(), 5000u);
+                EXPECT_EQ(p2p_list_devices(nullptr, 0), 5000);
+                EXPECT_EQ(p2p_staging_count(), 64);
+                EXPECT_NE(p2p_find_ui_device("cam-4999"), nullptr);
+            }},
+        {"no-auth",
+            [](const std::shared_ptr<P2PRtcPeer>& peer) {
+                const p2p_device_info* d = p2p_find_ui_device("cam-1");
+                ASSERT_NE(d, nullptr);
+                EXPECT_STREQ(d->user, "");
+                EXPECT_STREQ(d->pass, "");
+                // The camera then asks for a login like any other.
+                ONVIF_DEVICE device;
+                initRemote(&device, "cam-1");
+                onvif_SetAuthInfo(&device, d->user, d->pass);
+                EXPECT_EQ(onvif_tds_GetDeviceInformation(&device, nullptr, nullptr), 0);
+                EXPECT_STREQ(onvif_GetErrString(&device), "Authentication failed");
+            }},
+        {"bad-types",
+            [](const std::shared_ptr<P2PRtcPeer>& peer) {
+                ASSERT_TRUE(waitUntil([&] { return peer->deviceListsRefused() > 0; }));
+                EXPECT_EQ(peer->deviceListsTaken(), 1);
+                ASSERT_EQ(peer->deviceList().size(), 2u);
+                EXPECT_STREQ(peer->deviceList()[0].uuid, "cam-1");
+                EXPECT_EQ(p2p_list_devices(nullptr, 0), 2);
+            }},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        p2p_registry_reset_for_tests();
+        p2p_reset_staging_for_tests();
+        ASSERT_TRUE(startAgent(defaultItems(), {"--devlist-mode", mode.name}));
+        ASSERT_TRUE(connectPeer());
+        mode.check(peer_);
+        stopPeer();
+        agent_.stop();
+    }
+}
+
+TEST_F(RemoteCameras, GetDeviceInformationOverTheControlChannelFillsTheRecord)
+{
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(startAgent(defaultItems()));
+    // The store hears of each list the registry took.
+    g_listsHeard.store(0);
+    p2p_set_device_list_listener(&heardList);
+    ASSERT_TRUE(connectPeer());
+    p2p_set_device_list_listener(nullptr);
+    EXPECT_GE(g_listsHeard.load(), 1);
+
+    ONVIF_DEVICE direct;
+    memset(&direct, 0, sizeof(direct));
+    onvif_initDevice(&direct, "127.0.0.1", camera_.port(), 0);
+    onvif_SetAuthInfo(&direct, "admin", "admin");
+    onvif_SetAuthMethod(&direct, 1);
+    tds_GetDeviceInformation_RES straight {};
+    ASSERT_EQ(onvif_tds_GetDeviceInformation(&direct, nullptr, &straight), 1) << onvif_GetErrString(&direct);
+
+    ONVIF_DEVICE remote;
+    initRemote(&remote, "cam-1");
+    tds_GetDeviceInformation_RES info {};
+    ASSERT_EQ(onvif_tds_GetDeviceInformation(&remote, nullptr, &info), 1) << onvif_GetErrString(&remote);
+    EXPECT_NE(info.Manufacturer[0], '\0');
+    EXPECT_STREQ(info.Manufacturer, straight.Manufacturer);
+    EXPECT_STREQ(info.Model, straight.Model);
+    EXPECT_STREQ(info.SerialNumber, straight.SerialNumber);
+    EXPECT_STREQ(info.FirmwareVersion, straight.FirmwareVersion);
+    // Nothing is left waiting (the channel's warm-up requests end too).
+    EXPECT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }));
+    // A camera no agent lists has no answer.
+    ONVIF_DEVICE unknown;
+    initRemote(&unknown, "cam-9");
+    EXPECT_EQ(onvif_tds_GetDeviceInformation(&unknown, nullptr, nullptr), 0);
+    EXPECT_STREQ(onvif_GetErrString(&unknown), "Connect failure");
+}
+
+TEST_F(RemoteCameras, ReadPrintsWhatVxOnvifReadPrints)
+{
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(startAgent(defaultItems()));
+
+    ONVIF_DEVICE direct;
+    memset(&direct, 0, sizeof(direct));
+    onvif_initDevice(&direct, "127.0.0.1", camera_.port(), 0);
+    onvif_SetAuthInfo(&direct, "admin", "admin");
+    onvif_SetAuthMethod(&direct, 1);
+    onvif_SetReqTimeout(&direct, 10000);
+    DeviceReadPlan plan;
+    plan.snapshotImage = false;
+    const DeviceReadResult result = run_device_read(&direct, plan);
+    ASSERT_TRUE(result.ok) << result.error;
+    const std::string straight = reportOf(&direct, result);
+    release_device_read(&direct);
+
+    const CommandRun r =
+        run(&p2pReadCommand, connectArgs({"--device", "cam-1", "--user", "admin", "--password", "admin"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(withoutAddresses(r.out), withoutAddresses(straight));
+    EXPECT_GT(lines(withoutAddresses(r.out)).size(), 10u);
+    EXPECT_NE(r.out.find("service: device http://p2p://cam-1"), std::string::npos) << r.out;
+
+    // A wrong password: the camera's own error, exit 1.
+    const CommandRun wrong =
+        run(&p2pReadCommand, connectArgs({"--device", "cam-1", "--user", "admin", "--password", "nope"}));
+    EXPECT_EQ(wrong.status, 1) << wrong.out;
+    EXPECT_EQ(lines(wrong.out).back(), "error: Authentication failed") << wrong.out;
+}
+
+TEST_F(RemoteCameras, StatusAndTimeOutOverTheTunnel)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> camera;
+        std::vector<std::string> agent;
+        int timeout_ms;
+        int result;
+        const char* error; // onvif_GetErrString after a failure
+    } rows[] = {
+        {"401 from a camera asking for HTTP digest", {"--auth", "digest"}, {}, 10000, 0, "Authentication failed"},
+        {"a 500 fault body", {}, {"--soap-mode", "500-fault"}, 10000, 0, "Simulated agent fault"},
+        // The agent answers after 4 s: within the request's own 10 s.
+        {"slow:4000 with the 10 s time-out", {}, {"--soap-mode", "slow:4000"}, 0, 1, ""},
+        {"a reply over 131072 bytes", {}, {"--soap-mode", "huge"}, 10000, 0, "Parse failed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(startCamera(row.camera));
+        ASSERT_TRUE(startAgent(defaultItems(), row.agent));
+        ASSERT_TRUE(connectPeer());
+        ONVIF_DEVICE device;
+        initRemote(&device, "cam-1", row.timeout_ms);
+        tds_GetDeviceInformation_RES info {};
+        EXPECT_EQ(onvif_tds_GetDeviceInformation(&device, nullptr, &info), row.result);
+        if (row.result == 0)
+            EXPECT_STREQ(onvif_GetErrString(&device), row.error);
+        else
+            EXPECT_NE(info.Manufacturer[0], '\0');
+        if (std::string(row.name) == "a 500 fault body") {
+            // The head the reply is wrapped in tells the agent's status, not 200.
+            std::string reply;
+            int status = 0;
+            EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
+                "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 10000, reply, "cam-1",
+                &status));
+            EXPECT_EQ(status, 500);
+            EXPECT_EQ(reply.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u) << reply.substr(0, 80);
+        }
+        stopPeer();
+        agent_.stop();
+        camera_.stop();
+    }
+}
+
+TEST_F(RemoteCameras, SoapPrintsTheStatusAndTheBody)
+{
+    ASSERT_TRUE(startCamera());
+    const std::string body = dir_.file("body.xml");
+    std::ofstream(body) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
+                           "xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><tds:GetSystemDateAndTime "
+                           "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/></s:Body></s:Envelope>";
+    const std::vector<std::string> request = {"--device", "cam-1", "--path", "/onvif/device_service", "--action",
+        "http://www.onvif.org/ver10/device/wsdl/GetSystemDateAndTime", "--body-file", body};
+    struct Row {
+        std::vector<std::string> agent;
+        int status;
+        const char* first;
+        const char* inBody; // null: no body is printed
+    } rows[] = {
+        {{}, 0, "status: 200", "GetSystemDateAndTimeResponse"},
+        {{"--soap-mode", "500-fault"}, 0, "status: 500", "Simulated agent fault"},
+        {{"--soap-mode", "huge"}, 1, "status: 200", nullptr},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(startAgent(defaultItems(), row.agent));
+        const CommandRun r = run(&p2pSoapCommand, connectArgs(request));
+        EXPECT_EQ(r.status, row.status) << r.out << r.err;
+        const std::vector<std::string> got = lines(r.out);
+        ASSERT_GE(got.size(), 2u) << r.out;
+        EXPECT_EQ(got[0], row.first);
+        if (row.inBody != nullptr)
+            EXPECT_NE(r.out.find(row.inBody), std::string::npos) << r.out.substr(0, 400);
+        else
+            EXPECT_EQ(got[1], "error: the reply does not fit 131072 bytes");
+        agent_.stop();
+    }
+    // Bad options.
+    EXPECT_EQ(run(&p2pSoapCommand, connectArgs({"--device", "cam-1"})).status, 2);
+    EXPECT_EQ(run(&p2pSoapCommand, connectArgs({"--timeout", "0"})).status, 2);
+    EXPECT_EQ(run(&p2pReadCommand, connectArgs({"--device", "cam-1", "--media", "3"})).status, 2);
+    EXPECT_EQ(run(&p2pDevicesCommand, {"--id", kAgent}).status, 2);
+}
+
+TEST_F(RemoteCameras, AStopCompletesAWaitingRequestWith503)
+{
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "slow:60000"}));
+    ASSERT_TRUE(connectPeer());
+    // The warm-up requests of the new channel wait too: let them end first.
+    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }, 30000));
+
+    std::string reply;
+    int status = -1;
+    bool ok = true;
+    std::thread caller([&] {
+        ok = peer_->rpcSoapPost("/onvif/device_service", "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation",
+            "<s:Envelope/>", 30000, reply, "cam-1", &status);
+    });
+    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 1; }));
+    peer_->stopP2PSession();
+    caller.join();
+    // Completed by the stop (a time-out leaves the status at 0).
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(status, 503);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << reply;
+    EXPECT_NE(reply.find("Content-Length: 0\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+}
+
+TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
+{
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "slow:1500"}));
+    ASSERT_TRUE(connectPeer());
+    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }, 30000));
+    const int droppedBefore = peer_->soapRepliesDropped();
+    std::string reply = "untouched";
+    int status = -1;
+    EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
+        "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 200, reply, "cam-1", &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(reply, "untouched");
+    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+    // The camera's answer comes later and finds no request.
+    EXPECT_TRUE(waitUntil([&] { return peer_->soapRepliesDropped() > droppedBefore; }));
+    // Paths that are not a camera's are refused before anything is sent.
+    for (const char* path : {"", "onvif", "//evil/x", "/a\\b", "/a#b", "/a\r\nHost: x", "http://x/onvif"}) {
+        EXPECT_FALSE(peer_->rpcSoapPost(path, "a", "<s:Envelope/>", 200, reply, "cam-1", &status)) << path;
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+}
+
+TEST_F(RemoteCameras, HostileRepliesAreDroppedAndTheTrueOneCompletes)
+{
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "bad-replies"}));
+    ASSERT_TRUE(connectPeer());
+    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }, 30000));
+    const int droppedBefore = peer_->soapRepliesDropped();
+    ONVIF_DEVICE device;
+    initRemote(&device, "cam-1");
+    tds_GetDeviceInformation_RES info {};
+    ASSERT_EQ(onvif_tds_GetDeviceInformation(&device, nullptr, &info), 1) << onvif_GetErrString(&device);
+    EXPECT_NE(info.Manufacturer[0], '\0');
+    EXPECT_EQ(peer_->soapRepliesDropped() - droppedBefore, 5);
+}
+
+TEST_F(RemoteCameras, ATwoChannelCameraGivesTwoChannelsWithMainAndSub)
+{
+    ASSERT_TRUE(startCamera({"--channels", "2"}));
+    // Names that read as neither main nor sub: resolution decides.
+    json profiles = json::array();
+    for (int source = 1; source <= 2; ++source) {
+        for (int kind = 1; kind <= 2; ++kind) {
+            const std::string token = "Profile_" + std::to_string(source) + "_" + std::to_string(kind);
+            profiles.push_back({{"uri", "rtsp://p2p://cam-1/ch" + std::to_string(source) + "/video" + std::to_string(kind)},
+                {"name", "video " + token}, {"token", token}});
+        }
+    }
+    json items = defaultItems();
+    items[0]["profiles"] = profiles;
+    ASSERT_TRUE(startAgent(items));
+    ASSERT_TRUE(connectPeer());
+
+    ONVIF_DEVICE_EX device;
+    memset(&device, 0, sizeof(device));
+    device.is_p2p = 1;
+    initRemote(&device.onvif_device, "cam-1");
+    snprintf(device.onvif_device.binfo.EndpointReference, sizeof(device.onvif_device.binfo.EndpointReference),
+        "urn:uuid:cam-1");
+    const DeviceReadResult result = run_device_read(&device.onvif_device, MediaChoice::Media1);
+    ASSERT_TRUE(result.ok) << result.error;
+
+    const QList<P2PLiveChannel> channels = p2pLiveChannels(&device);
+    ASSERT_EQ(channels.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString ch = QStringLiteral("rtsp://p2p://cam-1/ch%1/").arg(i + 1);
+        EXPECT_EQ(channels[i].sourceToken, QStringLiteral("VideoSource_%1").arg(i + 1));
+        EXPECT_EQ(channels[i].mainUri, ch + QStringLiteral("video1"));
+        EXPECT_EQ(channels[i].subUri, ch + QStringLiteral("video2"));
+        EXPECT_EQ(channels[i].firstUri, ch + QStringLiteral("video1"));
+    }
+    const P2PLiveProfiles second = p2pChannelProfiles(&device, QStringLiteral("VideoSource_2"));
+    EXPECT_EQ(second.subUri, QStringLiteral("rtsp://p2p://cam-1/ch2/video2"));
+    EXPECT_TRUE(p2pChannelProfiles(&device, QStringLiteral("VideoSource_9")).mainUri.isEmpty());
+    // Two channels: an empty token picks none.
+    EXPECT_TRUE(p2pChannelProfiles(&device, QString()).firstUri.isEmpty());
+    // The whole device's record, by uuid in either form.
+    ASSERT_NE(advertisedP2PDevice(QStringLiteral("URN:UUID:cam-1")), nullptr);
+    EXPECT_EQ(selectP2PAdvertisedStream(QStringLiteral("cam-1"), 9, true), QStringLiteral("rtsp://p2p://cam-1/ch1/video1"));
+    EXPECT_EQ(p2pLiveProfiles(QStringLiteral("urn:uuid:cam-1")).firstUri, QStringLiteral("rtsp://p2p://cam-1/ch1/video1"));
+    EXPECT_EQ(advertisedP2PDevice(QStringLiteral("cam-9")), nullptr);
+    EXPECT_TRUE(p2pLiveProfiles(QStringLiteral("cam-9")).firstUri.isEmpty());
+
+    // Once the agent is gone, no channel is advertised.
+    stopPeer();
+    EXPECT_TRUE(p2pLiveChannels(&device).isEmpty());
+    release_device_read(&device.onvif_device);
+}
+
+} // namespace
