@@ -5,10 +5,13 @@
 // by the pictures that side decoded in that window (vx-tile --decoded-log, ffmpeg
 // -progress), so a side that falls behind and decodes fewer does not look cheaper;
 // both picture counts are printed. The FFmpeg side of the 16-tile walls is one
-// process per stream; the 64-tile wall is compared with ONE ffmpeg process that
-// decodes the 64 streams (64 inputs, -threads 1 each, joined by -filter_complex
+// process per stream; the 64-tile wall is compared with few ffmpeg processes that
+// decode 16 streams each (16 inputs, -threads 1 each, joined by -filter_complex
 // interleave, which passes the pictures on without touching them), since 64
-// processes thrash the machine. The RTSP test server (--wall-mounts --hd-mount)
+// processes thrash the machine. Not one process: ffmpeg decodes every input on its
+// main thread, and one thread cannot decode 64 x 25 sub-stream pictures a second
+// (about 1.4 cores here); it falls behind, its TCP sessions back up, and the RTSP
+// test server ends on a GStreamer assertion. --sub64-processes 1 runs it so. The RTSP test server (--wall-mounts --hd-mount)
 // serves the streams; one copying client per mount keeps each encoder running,
 // started half a second apart (a burst of first clients on the shared mounts can
 // bring the server down). Rounds alternate which side runs first; each round's
@@ -18,6 +21,7 @@
 // (printed, summed over the ffmpeg processes).
 //
 //   wall_cpu_bench [--seconds S] [--rounds N] [--peer-cpus LIST] [--case sub16|sub64|main16]
+//                  [--sub64-processes N]
 // --seconds is each run's length (at least 20: 5 s to settle, the 14 s window, 1 s
 // to spare); --peer-cpus runs the server and the warm-up clients under taskset on
 // those CPUs, away from the measured processes; --case runs that wall only.
@@ -49,6 +53,7 @@ struct Options {
     int rounds = 3;
     std::string peerCpus;
     std::string only; // one case's key, or every case
+    int sub64Processes = 4;
 };
 
 struct Case {
@@ -219,10 +224,13 @@ bool parse(int argc, char** argv, Options* o)
             o->peerCpus = argv[i + 1];
         else if (!strcmp(argv[i], "--case"))
             o->only = argv[i + 1];
+        else if (!strcmp(argv[i], "--sub64-processes"))
+            o->sub64Processes = atoi(argv[i + 1]);
         else
             return false;
     }
-    return argc % 2 == 1 && o->seconds >= kSteadyFromS + kWindowS + 1 && o->rounds >= 1 &&
+    return argc % 2 == 1 && o->seconds >= kSteadyFromS + kWindowS + 1 && o->rounds >= 1 && o->sub64Processes >= 1 &&
+           o->sub64Processes <= 64 &&
            (o->only.empty() || o->only == "sub16" || o->only == "sub64" || o->only == "main16");
 }
 
@@ -233,7 +241,7 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, &o)) {
         fprintf(stderr, "usage: wall_cpu_bench [--seconds S (20 or more)] [--rounds N] [--peer-cpus LIST] "
-                        "[--case sub16|sub64|main16]\n");
+                        "[--case sub16|sub64|main16] [--sub64-processes N]\n");
         return 2;
     }
     int out[2];
@@ -272,7 +280,7 @@ int main(int argc, char** argv)
     sleep_s(2);
 
     const Case cases[] = {{"sub16", "16 x 640x360 sub", 16, false, 1.2, 16},
-                          {"sub64", "64 x 640x360 sub", 64, false, 1.1, 1},
+                          {"sub64", "64 x 640x360 sub", 64, false, 1.1, o.sub64Processes},
                           {"main16", "16 x 1080p main", 16, true, 1.0, 16}};
     int result = 0;
     for (const Case& c : cases) {
