@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpSocket>
 
@@ -167,11 +168,15 @@ int main(int argc, char** argv)
         }
         QElapsedTimer clock;
         double painted = -1;
+        // The tile may already show the wanted size (the reference changed the camera
+        // under it): only the player the Apply opens counts.
+        const QPointer<CVideoPlayer> before(tile->player());
         const QMetaObject::Connection paints =
             QObject::connect(tile->surface(), &VideoSubWidget::videoSurfacePainted, tile, [&] {
                 // The surface holds the picture scaled to the tile: the player tells its size.
                 const CVideoPlayer* player = tile->player();
-                if (painted < 0 && clock.isValid() && player != nullptr && !tile->surface()->frameImage().isNull() &&
+                if (painted < 0 && clock.isValid() && player != nullptr && player != before.data() &&
+                    !tile->surface()->frameImage().isNull() &&
                     QSize(player->getVideoWidth(), player->getVideoHeight()) == next.picture)
                     painted = double(clock.nsecsElapsed()) / 1e6;
             });
