@@ -22,8 +22,7 @@
 //
 //   wall_cpu_bench [--seconds S] [--rounds N] [--peer-cpus LIST] [--case sub16|sub64|main16]
 //                  [--sub64-processes N]
-// --seconds is each run's length (at least 20: 5 s to settle, the 14 s window, 1 s
-// to spare); --peer-cpus runs the server and the warm-up clients under taskset on
+// --seconds is the longest wait for every process's first pictures (default 40); --peer-cpus runs the server and the warm-up clients under taskset on
 // those CPUs, away from the measured processes; --case runs that wall only.
 #include "bench/bench_process.h"
 
@@ -49,7 +48,7 @@ constexpr double kSteadyFromS = 5.0;
 constexpr double kWindowS = 14.0;
 
 struct Options {
-    int seconds = 20;
+    int seconds = 40;
     int rounds = 3;
     std::string peerCpus;
     std::string only; // one case's key, or every case
@@ -73,6 +72,7 @@ struct Cost {
     double peak_mb = 0;
     bool ok = true;
     std::string why; // what went wrong when not ok
+    double window_start_s = 0; // after the processes' start
     double msPerPicture() const { return steady_pictures > 0 ? steady_cpu_s * 1000.0 / steady_pictures : -1; }
 };
 
@@ -110,10 +110,14 @@ double lastCount(const std::string& path, const std::string& key)
     return last;
 }
 
-// Runs the processes for the given time; samples their CPU and pictures at the
-// start and the end of the steady window.
+// Runs the processes (told to run far longer than needed) until every one has
+// decoded pictures, for at most startLimitS; the steady window starts 5 s after
+// the start, or 2 s after the last process's first pictures when that is later
+// (an ffmpeg of 16 inputs opens them one after another), lasts 14 s, and the
+// processes are then ended with SIGTERM. Samples their CPU and pictures at the
+// window's start and end.
 Cost measure(const std::vector<std::vector<std::string>>& commands, const std::vector<std::string>& logs,
-    const std::string& key, const std::vector<std::string>& env, double seconds)
+    const std::string& key, const std::vector<std::string>& env, double startLimitS)
 {
     for (const std::string& log : logs)
         unlink(log.c_str());
@@ -143,21 +147,31 @@ Cost measure(const std::vector<std::vector<std::string>>& commands, const std::v
             *pictures += std::max(0.0, n);
         }
     };
+    const auto t0 = std::chrono::steady_clock::now();
+    auto since = [&t0] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+    auto allDecoding = [&] {
+        for (const std::string& log : logs)
+            if (lastCount(log, key) <= 0)
+                return false;
+        return true;
+    };
+    while (!allDecoding() && since() < startLimitS)
+        sleep_s(0.1);
+    const double start = std::max(kSteadyFromS, since() + 2.0);
+    sleep_s(start - since());
     double cpu0 = 0, pictures0 = 0, cpu1 = 0, pictures1 = 0;
-    sleep_s(kSteadyFromS);
     sample(&cpu0, &pictures0, false);
     sleep_s(kWindowS);
     sample(&cpu1, &pictures1, true);
     cost.steady_cpu_s = cpu1 - cpu0;
     cost.steady_pictures = pictures1 - pictures0;
+    cost.window_start_s = start;
+    for (pid_t pid : pids)
+        kill(pid, SIGTERM);
     for (pid_t pid : pids) {
         BenchProcessEnd end = bench_wait(pid);
         cost.total_s += end.cpu_s;
         cost.peak_mb += end.peak_rss_mb;
-        if (end.status != 0) {
-            cost.ok = false;
-            cost.why = "exit status " + std::to_string(end.status);
-        }
     }
     for (const std::string& log : logs)
         unlink(log.c_str());
@@ -169,24 +183,24 @@ std::string logPath(const char* side, int i)
     return "/tmp/wall_cpu_bench." + std::to_string(getpid()) + "." + side + "." + std::to_string(i);
 }
 
-Cost wall_run(const Case& c, int port, int seconds)
+Cost wall_run(const Case& c, int port, double startLimitS)
 {
     const std::string log = logPath("wall", 0);
     std::vector<std::string> args = {VX_TILE_TOOL, "--layout", std::to_string(c.tiles)};
     for (int i = 0; i < c.tiles; ++i)
         args.push_back(url(port, c, i));
     args.insert(args.end(), {"--size", std::to_string(kWallW) + "x" + std::to_string(kWallH), "-s",
-                             std::to_string(seconds), "--decoded-log", log});
+                             "600", "--decoded-log", log});
     std::vector<std::string> env;
     if (getenv("DISPLAY") == nullptr)
         env.push_back("QT_QPA_PLATFORM=offscreen");
-    return measure({args}, {log}, "decoded", env, seconds);
+    return measure({args}, {log}, "decoded", env, startLimitS);
 }
 
 // ffmpeg decoding the case's streams single-threaded, shared out over the case's
 // processes; a process with several inputs joins them with interleave into one
 // output, whose frame count is then every picture it decoded.
-Cost ffmpeg_run(const Case& c, int port, int seconds)
+Cost ffmpeg_run(const Case& c, int port, double startLimitS)
 {
     std::vector<std::vector<std::string>> commands;
     std::vector<std::string> logs;
@@ -206,11 +220,11 @@ Cost ffmpeg_run(const Case& c, int port, int seconds)
             args.insert(args.end(), {"-map", "0:v"});
         }
         logs.push_back(logPath("ffmpeg", p));
-        args.insert(args.end(), {"-t", std::to_string(seconds), "-fps_mode", "passthrough", "-f", "null", "-",
+        args.insert(args.end(), {"-t", "600", "-fps_mode", "passthrough", "-f", "null", "-",
                                  "-progress", logs.back(), "-stats_period", "0.1"});
         commands.push_back(args);
     }
-    return measure(commands, logs, "frame", {}, seconds + 1);
+    return measure(commands, logs, "frame", {}, startLimitS);
 }
 
 bool parse(int argc, char** argv, Options* o)
@@ -229,7 +243,7 @@ bool parse(int argc, char** argv, Options* o)
         else
             return false;
     }
-    return argc % 2 == 1 && o->seconds >= kSteadyFromS + kWindowS + 1 && o->rounds >= 1 && o->sub64Processes >= 1 &&
+    return argc % 2 == 1 && o->seconds >= 1 && o->rounds >= 1 && o->sub64Processes >= 1 &&
            o->sub64Processes <= 64 &&
            (o->only.empty() || o->only == "sub16" || o->only == "sub64" || o->only == "main16");
 }
@@ -240,7 +254,7 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, &o)) {
-        fprintf(stderr, "usage: wall_cpu_bench [--seconds S (20 or more)] [--rounds N] [--peer-cpus LIST] "
+        fprintf(stderr, "usage: wall_cpu_bench [--seconds S] [--rounds N] [--peer-cpus LIST] "
                         "[--case sub16|sub64|main16] [--sub64-processes N]\n");
         return 2;
     }
@@ -302,6 +316,7 @@ int main(int argc, char** argv)
         };
         auto wall = [&] {
             const Cost cost = wall_run(c, port, o.seconds);
+            printf("  %s vx-tile: window from %.1f s\n", c.name, cost.window_start_s);
             printf("  %s vx-tile: %.2f s CPU over %.0f pictures in the steady window, %.3f ms per picture "
                    "(total %.1f s, peak %.0f MB)\n", c.name, cost.steady_cpu_s, cost.steady_pictures,
                 cost.msPerPicture(), cost.total_s, cost.peak_mb);
@@ -311,6 +326,7 @@ int main(int argc, char** argv)
         };
         auto ffmpeg = [&] {
             const Cost cost = ffmpeg_run(c, port, o.seconds);
+            printf("  %s ffmpeg: window from %.1f s\n", c.name, cost.window_start_s);
             printf("  %s ffmpeg -threads 1 (%d process%s): %.2f s CPU over %.0f pictures in the steady window, "
                    "%.3f ms per picture (total %.1f s, peak %.0f MB)\n", c.name,
                 std::min(c.ffmpegProcesses, c.tiles), c.ffmpegProcesses == 1 ? "" : "es", cost.steady_cpu_s,
@@ -330,6 +346,8 @@ int main(int argc, char** argv)
             bench_median(ffmpeg_mb) > 0 ? bench_median(wall_mb) / bench_median(ffmpeg_mb) : -1.0);
         bench_print_ratio(std::string(c.name) + " wall, CPU per picture over ffmpeg -threads 1",
             r.ok ? r.ratioMedian() : -1, c.goal);
+        bench_print_ratio(std::string(c.name) + " wall, peak memory over ffmpeg's",
+            bench_median(ffmpeg_mb) > 0 ? bench_median(wall_mb) / bench_median(ffmpeg_mb) : -1, 0.2);
     }
 
     for (pid_t pid : warm) {

@@ -189,6 +189,11 @@ void drainPlayers()
 int runWall(QApplication& app, const Options& o, Layout layout)
 {
     int exitCode = 1;
+    QFile decodedLog(o.decodedLog);
+    if (!o.decodedLog.isEmpty() && !decodedLog.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        fprintf(stderr, "cannot write %s\n", qPrintable(o.decodedLog));
+        return 1;
+    }
     {
         WidgetManager wall;
         wall.setWindowTitle(QStringLiteral("vx-tile: %1 tiles").arg(layout.zones.size()));
@@ -215,15 +220,10 @@ int runWall(QApplication& app, const Options& o, Layout layout)
             }
             return true;
         };
-        // The pictures decoded by the wall's players (a stream shown on several tiles
-        // is decoded once), so a benchmark can divide the process's CPU by them.
-        QFile decodedLog(o.decodedLog);
+        // The pictures decoded by the wall's players (a player shown on several tiles
+        // counts once), so a benchmark can divide the process's CPU by them.
         QTimer decodedTick;
-        if (!o.decodedLog.isEmpty()) {
-            if (!decodedLog.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-                fprintf(stderr, "cannot write %s\n", qPrintable(o.decodedLog));
-                return 1;
-            }
+        if (decodedLog.isOpen()) {
             QObject::connect(&decodedTick, &QTimer::timeout, &wall, [&] {
                 QSet<CVideoPlayer*> players;
                 for (int i = 0; i < wall.getWidgetNums(); ++i) {
