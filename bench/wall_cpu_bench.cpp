@@ -46,6 +46,9 @@ constexpr int kWallH = 1080;
 constexpr int kMounts = 16;
 constexpr double kSteadyFromS = 5.0;
 constexpr double kWindowS = 14.0;
+// After the last process's first pictures: what an input opened early buffered
+// meanwhile is decoded in a burst, which the window must not hold.
+constexpr double kSettleS = 5.0;
 
 struct Options {
     int seconds = 40;
@@ -112,7 +115,7 @@ double lastCount(const std::string& path, const std::string& key)
 
 // Runs the processes (told to run far longer than needed) until every one has
 // decoded pictures, for at most startLimitS; the steady window starts 5 s after
-// the start, or 2 s after the last process's first pictures when that is later
+// the start, or 5 s after the last process's first pictures when that is later
 // (an ffmpeg of 16 inputs opens them one after another), lasts 14 s, and the
 // processes are then ended with SIGTERM. Samples their CPU and pictures at the
 // window's start and end.
@@ -157,7 +160,7 @@ Cost measure(const std::vector<std::vector<std::string>>& commands, const std::v
     };
     while (!allDecoding() && since() < startLimitS)
         sleep_s(0.1);
-    const double start = std::max(kSteadyFromS, since() + 2.0);
+    const double start = std::max(kSteadyFromS, since() + kSettleS);
     sleep_s(start - since());
     double cpu0 = 0, pictures0 = 0, cpu1 = 0, pictures1 = 0;
     sample(&cpu0, &pictures0, false);
@@ -208,8 +211,12 @@ Cost ffmpeg_run(const Case& c, int port, double startLimitS)
     for (int p = 0; p < processes; ++p) {
         std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "quiet"};
         int inputs = 0;
+        // Without stream probing: a process opens its inputs one after another, and
+        // with probing each open takes over a second, during which the inputs
+        // already open buffer pictures that are then decoded in a burst.
         for (int i = p; i < c.tiles; i += processes, ++inputs)
-            args.insert(args.end(), {"-threads", "1", "-rtsp_transport", "tcp", "-i", url(port, c, i)});
+            args.insert(args.end(), {"-threads", "1", "-probesize", "32", "-analyzeduration", "0", "-rtsp_transport",
+                                        "tcp", "-i", url(port, c, i)});
         if (inputs > 1) {
             std::string graph;
             for (int k = 0; k < inputs; ++k)
