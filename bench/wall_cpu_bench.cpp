@@ -171,6 +171,11 @@ Cost measure(const std::vector<std::vector<std::string>>& commands, const std::v
     cost.window_start_s = start;
     for (pid_t pid : pids)
         kill(pid, SIGTERM);
+    // An ffmpeg waiting on an input may not end on SIGTERM; what it cost so far
+    // is counted all the same.
+    sleep_s(3);
+    for (pid_t pid : pids)
+        kill(pid, SIGKILL);
     for (pid_t pid : pids) {
         BenchProcessEnd end = bench_wait(pid);
         cost.total_s += end.cpu_s;
