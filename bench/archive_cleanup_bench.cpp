@@ -132,6 +132,7 @@ int main(int argc, char** argv)
         }
     }
     const double ratio = bench_median(total) / bench_median(reference);
+    bench_print_ratio("archive cleanup, plan and removal over find -delete", ratio, kGoal);
     printf("archive cleanup (20,000 indexed segments): plan + removal %.3f s (plan %.3f s, removal %.3f s), "
            "find -delete %.3f s, ratio %.2f (goal <= %.1f) %s\n",
            bench_median(total), bench_median(plan), bench_median(removal), bench_median(reference), ratio, kGoal,

@@ -120,3 +120,40 @@ double bench_median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
 }
+
+bool bench_goal_met(double ratio, double goal, BenchGoal kind)
+{
+    if (ratio < 0)
+        return false;
+    return kind == BenchGoal::AtMost ? ratio <= goal : ratio >= goal;
+}
+
+std::string bench_ratio_text(double ratio, double goal, BenchGoal kind)
+{
+    char text[128];
+    const char* sign = kind == BenchGoal::AtMost ? "<=" : ">=";
+    if (ratio < 0)
+        snprintf(text, sizeof(text), "ratio not measured (goal %s %.2f)", sign, goal);
+    else
+        snprintf(text, sizeof(text), "ratio %.2f (goal %s %.2f: %s)", ratio, sign, goal,
+            bench_goal_met(ratio, goal, kind) ? "met" : "MISSED");
+    return text;
+}
+
+void bench_print_ratio(const std::string& what, double ratio, double goal, BenchGoal kind)
+{
+    printf("%s: %s | %s\n", what.c_str(), bench_ratio_text(ratio, goal, kind).c_str(), bench_load_text().c_str());
+    fflush(stdout);
+}
+
+void bench_print_round(const char* what, int round, double ours, double reference)
+{
+    if (ours < 0 || reference < 0)
+        printf("  %s round %d: %s did not measure | %s\n", what, round + 1, ours < 0 && reference < 0 ? "neither side" : ours < 0 ? "ours" : "the reference",
+            bench_load_text().c_str());
+    else
+        printf("  %s round %d (%s first): ours %.3f, reference %.3f, ratio %.2f | %s\n", what, round + 1,
+            round % 2 == 0 ? "ours" : "reference", ours, reference, reference > 0 ? ours / reference : -1.0,
+            bench_load_text().c_str());
+    fflush(stdout);
+}

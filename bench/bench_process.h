@@ -34,3 +34,60 @@ double bench_median(std::vector<double> values);
 
 // "load 3.51 3.98 5.33 on 8 cores": the 1, 5 and 15 minute load averages.
 std::string bench_load_text();
+
+// Every benchmark's result line: what was measured, its ratio beside the goal and
+// whether the goal was met, and the load at that moment, e.g.
+//   "sub16 CPU per picture: ratio 1.14 (goal <= 1.20: met) | load 3.51 3.98 5.33 on 8 cores"
+// A ratio below 0 (a side that did not run) prints as not measured. The goal's
+// direction: AtMost for costs and times, AtLeast for rates.
+enum class BenchGoal { AtMost, AtLeast };
+bool bench_goal_met(double ratio, double goal, BenchGoal kind = BenchGoal::AtMost);
+// "ratio 1.14 (goal <= 1.20: met)"
+std::string bench_ratio_text(double ratio, double goal, BenchGoal kind = BenchGoal::AtMost);
+void bench_print_ratio(const std::string& what, double ratio, double goal, BenchGoal kind = BenchGoal::AtMost);
+
+// Alternating rounds of two sides measured alike (a time, a CPU figure): round i
+// runs ours first when i is even and the reference first when it is odd, so a
+// change of the machine's load falls on both. Each round's pair is printed with
+// its ratio and the load; a side returning < 0 failed, and that round is left out
+// of the medians (ok: at least one round measured both). The figures are in the
+// caller's unit.
+struct BenchRounds {
+    std::vector<double> ours;
+    std::vector<double> reference;
+    std::vector<double> ratios; // per round, ours / reference
+    bool ok = false;            // some round measured both sides
+    double oursMedian() const { return bench_median(ours); }
+    double referenceMedian() const { return bench_median(reference); }
+    // The median of the rounds' own ratios: each round's two sides ran under the
+    // same load, so this is steadier than the ratio of the two medians.
+    double ratioMedian() const { return bench_median(ratios); }
+};
+template <typename Ours, typename Reference>
+BenchRounds bench_alternate(const char* what, int rounds, Ours&& ours, Reference&& reference);
+void bench_print_round(const char* what, int round, double ours, double reference);
+
+template <typename Ours, typename Reference>
+BenchRounds bench_alternate(const char* what, int rounds, Ours&& ours, Reference&& reference)
+{
+    BenchRounds r;
+    for (int i = 0; i < rounds; ++i) {
+        double a = -1;
+        double b = -1;
+        if (i % 2 == 0) {
+            a = ours();
+            b = reference();
+        } else {
+            b = reference();
+            a = ours();
+        }
+        bench_print_round(what, i, a, b);
+        if (a < 0 || b <= 0)
+            continue;
+        r.ours.push_back(a);
+        r.reference.push_back(b);
+        r.ratios.push_back(a / b);
+    }
+    r.ok = !r.ratios.empty();
+    return r;
+}

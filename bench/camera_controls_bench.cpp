@@ -119,8 +119,8 @@ void print(const char* what, const Figures& f)
     std::printf("%s (median of %d):\n", what, kRounds);
     std::printf("  panel          %8.2f ms  %d request(s)\n", panel, f.panelRequests);
     std::printf("  entry points   %8.2f ms  %d request(s)\n", direct, f.directRequests);
-    std::printf("  ratio          %8.2f x  (goal <= 1.20; extra requests: %d) | %s\n", direct > 0 ? panel / direct : 0,
-        f.panelRequests - f.directRequests, bench_load_text().c_str());
+    std::printf("  extra requests: %d\n", f.panelRequests - f.directRequests);
+    bench_print_ratio(std::string(what) + ", panel over the entry points", direct > 0 ? panel / direct : -1, 1.2);
 }
 
 } // namespace

@@ -114,6 +114,7 @@ void exportBench(const QString& folder)
         }
     }
     const double ratio = bench_median(ours) / bench_median(theirs);
+    bench_print_ratio("clip export over ffmpeg -c copy", ratio, kExportGoal);
     printf("clip export (6 min of 1080p25): exportClip %.3f s, ffmpeg -c copy %.3f s, ratio %.2f (goal <= %.1f) %s\n",
            bench_median(ours), bench_median(theirs), ratio, kExportGoal, ratio <= kExportGoal ? "met" : "MISSED");
 }
@@ -153,6 +154,7 @@ void scanBench(const QString& folder)
         }
     }
     const double ratio = bench_median(ours) / bench_median(theirs);
+    bench_print_ratio("day scan over find + cat", ratio, kScanGoal);
     printf("day scan (20,000 indexed segments): scan %.3f s, find + cat %.3f s, ratio %.2f (goal <= %.1f) %s\n",
            bench_median(ours), bench_median(theirs), ratio, kScanGoal, ratio <= kScanGoal ? "met" : "MISSED");
 }

@@ -5,8 +5,11 @@
 
 #include <openssl/evp.h>
 
+#include "bench/bench_pairs.h"
+
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,4 +79,23 @@ BENCHMARK(kit_digest<sha256_context, sha256_starts, sha256_update, sha256_finish
     ->Arg(64 << 10);
 BENCHMARK(openssl_digest<kSha256Name>)->Name("SHA256/openssl")->Arg(64)->Arg(64 << 10);
 
-BENCHMARK_MAIN();
+// The kit's time per message over OpenSSL's (which uses the CPU's SHA instructions
+// where it has them): at most 3 x.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::vector<BenchPairReporter::Pair> pairs;
+    for (const char* algorithm : {"MD5", "SHA1", "SHA256"}) {
+        for (const char* size : {"64", "65536"}) {
+            const std::string a = algorithm;
+            pairs.push_back({a + "/kit/" + size, a + "/openssl/" + size,
+                a + " of " + size + " bytes, kit over OpenSSL (time)", 3.0});
+        }
+    }
+    BenchPairReporter reporter(pairs);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

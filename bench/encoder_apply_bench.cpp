@@ -1,10 +1,15 @@
 // A new resolution applied in the video encoder dialog to the first frame of that
 // size painted on the tile playing the profile: the dialog's Apply, the tile's
-// close and reopen and its first decoded picture. Median of 10 Applies that
-// alternate between 320 x 180 and 640 x 360, beside a bare player opening the same
-// mount to its first picture (interleaved, at the size just applied). Goal: at most
-// 1.3 x the bare player. Runs offscreen against the camera simulator and the RTSP
-// test server following its encoders, both on loopback.
+// close and reopen and its first decoded picture. The reference does the same work
+// bare: the same SetVideoEncoderConfiguration through the kit's call, then the
+// bare player that plays the mount is closed and a new one opened to its first
+// picture at the new size. Both sides therefore wait on the same camera request and
+// the same fresh encoder at the RTSP test server (it builds each session's encoder
+// from the camera's state). Every change goes to the other of 320 x 180 and
+// 640 x 360; rounds alternate which side goes first, 10 rounds, each with the load,
+// the median of the rounds' ratios is the result. Goal: at most 1.3 x. Runs
+// offscreen against the camera simulator and the RTSP test server following its
+// encoders, both on loopback.
 #include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/device_model.h"
@@ -12,7 +17,9 @@
 #include "bench/bench_peer.h"
 #include "bench/bench_process.h"
 #include "media/player/rtsp_player.h"
+#include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
+#include "onvif/services/media/trt_req.h"
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "ui/devices/device_tree.h"
 #include "ui/main/onvifclient.h"
@@ -25,6 +32,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpSocket>
 
@@ -61,27 +69,27 @@ int applyItem(QDialog& dialog, const QString& item, QElapsedTimer& clock, bool& 
     return QDialog::Rejected;
 }
 
-// A bare player opening url, to its first picture, in ms; < 0 when none came.
-double barePlayerFirstPicture(const QString& url, QSize* picture)
+// The reference's player: after a change, the one playing is closed and a new one
+// opened on url, as the tile does; ms from clock's start to its first picture of
+// the wanted size, < 0 when none came. The new player keeps playing.
+double barePlayerReopen(std::unique_ptr<CRtspPlayer>& player, const QString& url, QSize wanted,
+    const QElapsedTimer& clock)
 {
-    auto player = std::make_unique<CRtspPlayer>();
-    CRtspPlayer* p = player.get();
+    player.reset();
+    auto fresh = std::make_unique<CRtspPlayer>();
+    CRtspPlayer* p = fresh.get();
     p->setWindowSize(QSize(640, 360));
     double first = -1;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(p, &CVideoPlayer::macVideoFrameAvailable, p, [&] {
+    QObject::connect(p, &CVideoPlayer::macVideoFrameAvailable, p, [&first, &clock, p, wanted] {
         const QImage image = p->presentation().take();
-        if (!image.isNull() && first < 0) {
+        if (!image.isNull() && first < 0 && QSize(p->getVideoWidth(), p->getVideoHeight()) == wanted)
             first = double(clock.nsecsElapsed()) / 1e6;
-            *picture = QSize(p->getVideoWidth(), p->getVideoHeight());
-        }
     });
     if (p->open(url, 0))
         p->play();
     benchWaitFor([&] { return first >= 0; });
-    player.reset();
-    benchDrainPlayers();
+    QObject::disconnect(p, &CVideoPlayer::macVideoFrameAvailable, p, nullptr);
+    player = std::move(fresh);
     return first;
 }
 
@@ -148,23 +156,27 @@ int main(int argc, char** argv)
         const char* item;
         QSize picture;
     } sizes[] = {{"H264 320 x 180", QSize(320, 180)}, {"H264 640 x 360", QSize(640, 360)}};
-    std::vector<double> applyMs;
-    std::vector<double> bareMs;
-    // Round 0 leaves the 1920 x 1080 start and is not counted.
-    for (int round = 0; round <= kRounds; ++round) {
-        const auto& next = sizes[round % 2];
+    int changes = 0; // every change, on either side, goes to the other size
+
+    // One Apply in the dialog to the tile's first picture at the new size, in ms.
+    auto applyRound = [&]() -> double {
+        const auto& next = sizes[changes++ % 2];
         // The re-read an applied change starts would hold the next reopen back.
         if (!benchWaitFor([&] { return device->info_thread == 0; })) {
             std::fprintf(stderr, "encoder_apply_bench: the device read did not end\n");
-            return 1;
+            return -1;
         }
         QElapsedTimer clock;
         double painted = -1;
+        // The tile may already show the wanted size (the reference changed the camera
+        // under it): only the player the Apply opens counts.
+        const QPointer<CVideoPlayer> before(tile->player());
         const QMetaObject::Connection paints =
             QObject::connect(tile->surface(), &VideoSubWidget::videoSurfacePainted, tile, [&] {
                 // The surface holds the picture scaled to the tile: the player tells its size.
                 const CVideoPlayer* player = tile->player();
-                if (painted < 0 && clock.isValid() && player != nullptr && !tile->surface()->frameImage().isNull() &&
+                if (painted < 0 && clock.isValid() && player != nullptr && player != before.data() &&
+                    !tile->surface()->frameImage().isNull() &&
                     QSize(player->getVideoWidth(), player->getVideoHeight()) == next.picture)
                     painted = double(clock.nsecsElapsed()) / 1e6;
             });
@@ -179,29 +191,50 @@ int main(int argc, char** argv)
         if (!shown) {
             std::fprintf(stderr, "encoder_apply_bench: %s did not reach the tile (%s)\n", next.item,
                 sent ? "no picture of that size" : "Apply failed");
-            return 1;
+            return -1;
         }
-        QSize barePicture;
-        const double bare = barePlayerFirstPicture(mount, &barePicture);
-        if (bare < 0 || barePicture != next.picture) {
+        return painted;
+    };
+
+    // The same request through the kit's call, then the bare player reopened.
+    std::unique_ptr<CRtspPlayer> bare;
+    auto bareRound = [&]() -> double {
+        const auto& next = sizes[changes++ % 2];
+        if (!benchWaitFor([&] { return device->info_thread == 0; }))
+            return -1;
+        const _VideoEncoderConfigurationList* held = device->onvif_device.profiles->VideoEncoderConfiguration;
+        if (held == nullptr)
+            return -1;
+        trt_SetVideoEncoderConfiguration_REQ req {};
+        req.Configuration = held->VideoEncoderConfiguration;
+        req.Configuration.Resolution.Width = next.picture.width();
+        req.Configuration.Resolution.Height = next.picture.height();
+        req.ForcePersistence = 1;
+        QElapsedTimer clock;
+        clock.start();
+        if (!onvif_trt_SetVideoEncoderConfiguration(&device->onvif_device, &req, nullptr)) {
+            std::fprintf(stderr, "encoder_apply_bench: the kit's Set was refused\n");
+            return -1;
+        }
+        const double first = barePlayerReopen(bare, mount, next.picture, clock);
+        if (first < 0)
             std::fprintf(stderr, "encoder_apply_bench: the bare player showed no %dx%d picture\n",
                 next.picture.width(), next.picture.height());
-            return 1;
-        }
-        if (round > 0) {
-            applyMs.push_back(painted);
-            bareMs.push_back(bare);
-        }
-    }
+        return first;
+    };
+
+    // Leaves the 1920 x 1080 start and starts the reference's player; not counted.
+    if (applyRound() < 0 || bareRound() < 0)
+        return 1;
+    std::printf("encoder apply to the first picture at the new size, %d rounds:\n", kRounds);
+    const BenchRounds r = bench_alternate("ms, Apply -> tile vs Set + bare player", kRounds, applyRound, bareRound);
+    bare.reset();
     window.slotStopAll();
     benchDrainPlayers();
 
-    const double apply = bench_median(applyMs);
-    const double bare = bench_median(bareMs);
-    std::printf("encoder apply to the tile's first picture at the new size (median of %d), %s:\n", kRounds,
-        bench_load_text().c_str());
-    std::printf("  Apply -> tile               %8.1f ms  (%.2f x the bare player, goal <= 1.30)\n", apply,
-        bare > 0 ? apply / bare : -1.0);
-    std::printf("  bare player open -> picture %8.1f ms\n", bare);
+    std::printf("  Apply -> tile %.1f ms, Set + bare player reopen %.1f ms (medians of %d)\n", r.oursMedian(),
+        r.referenceMedian(), int(r.ratios.size()));
+    bench_print_ratio("encoder apply, Apply to the tile's picture over Set + bare player",
+        r.ok ? r.ratioMedian() : -1, 1.3);
     return 0;
 }

@@ -1,20 +1,34 @@
-// Event intake throughput: Notify requests of 10 messages posted at full speed for
-// 10 s to the notification receiver on loopback, once into the main window (queue,
-// drain, decode into the history, store with the device) and once into a callback
-// that only frees the messages. Prints messages per second of both and their
-// ratio. Goal: the window at 0.8 x the bare receiver or better. Both receivers are
-// set up as the window sets up its own (IPv6 on, 100 clients). A third figure
-// hands ready message lists to the window's intake straight from a thread, the
-// intake's own ceiling without HTTP.
+// Event intake throughput, without the HTTP server in the way: a feeder thread
+// parses Notify bodies of 10 messages as the receiver does after reading a request
+// (the XML, then the message list) and delivers each through the kit's notify
+// callback, as fast as it can, 20,000 of them per round. Two consumers take them:
+//   window: the main window's intake (queue, drain on the interface thread into
+//           the history and the device's stored messages), timed until its last
+//           message was drained;
+//   bare:   a callback that only frees the messages, timed until the last was freed.
+// Both sides pay the same parse; the window's side also pays its queue and drain,
+// which run beside the feeder on the interface thread. The result is the rate of
+// the window over the bare consumer (goal: at least 0.8), median of alternating
+// rounds, with the load. Over HTTP both sides were held at the same ~290 messages/s
+// by the request round trips, which measured the server and not the intake.
+//
+// --slow-intake-us N delays the bench's own consumer of the drained messages by N
+// microseconds per Notify (on the interface thread, inside the drain): a slowed
+// intake, which must show as a missed goal (e.g. --slow-intake-us 200).
+// --rounds N (default 5), --notifies N per round (default 20000).
 #include "app/device_data.h"
-#include "base/net_conn.h"
+#include "base/xml_node.h"
+#include "base/xml_parser.h"
 #include "bench/bench_app_env.h"
+#include "bench/bench_process.h"
 #include "onvif/events/onvif_event.h"
 #include "onvif/events/onvif_event_consumer.h"
-#include "ui/main/onvifclient.h"
+#include "onvif/services/events/tev_parse.h"
 #include "ui/live/camera_event_intake.h"
+#include "ui/main/onvifclient.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <netinet/in.h>
@@ -22,15 +36,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 namespace {
 
-constexpr int kSeconds = 10;
 constexpr int kPerNotify = 10;
+constexpr double kGoal = 0.8;
 
 std::string notifyBody()
 {
@@ -49,25 +65,27 @@ std::string notifyBody()
         messages + "</wsnt:Notify></s:Body></s:Envelope>";
 }
 
-// Posts Notify requests to path until stop; one connection per request, as
-// cameras do. Returns the requests answered.
-void poster(int port, const std::string& path, std::atomic_bool& stop, std::atomic<long>& answered)
+// What the receiver does with a request's body once it has it: parse the XML, the
+// Notify's messages, and deliver them with the request's target. False when the
+// body did not parse into a Notify.
+bool deliverBody(const std::string& body, const std::string& target)
 {
-    const std::string body = notifyBody();
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml"
-                                                 "\r\nConnection: close\r\nContent-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n" + body;
-    char buffer[1024];
-    while (!stop.load()) {
-        const int fd = tcp_connect("127.0.0.1", port, 3000);
-        if (fd <= 0)
-            continue;
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        while (recv(fd, buffer, sizeof(buffer), 0) > 0) {
-        }
-        close(fd);
-        answered++;
+    std::string copy = body; // the parser works in place
+    XMLN* root = xxx_hxml_parse(copy.data(), int(copy.size()));
+    if (root == nullptr)
+        return false;
+    XMLN* soapBody = xml_node_soap_get(root, "Body");
+    XMLN* notify = soapBody != nullptr ? soapBody->first_child : nullptr;
+    const bool ok = notify != nullptr;
+    if (ok) {
+        Notify_REQ req;
+        memset(&req, 0, sizeof(req));
+        snprintf(req.PostUri, sizeof(req.PostUri), "%s", target.c_str());
+        parse_NotifyMessage(notify, &req.MessageList);
+        onvif_event_deliver(&req);
     }
+    xml_node_del(root);
+    return ok;
 }
 
 std::atomic<long> g_freed {0};
@@ -76,6 +94,12 @@ void freeOnly(Notify_REQ* notify, void*)
 {
     g_freed += onvif_get_NotificationMessages_nums(notify->MessageList);
     onvif_free_NotificationMessages(&notify->MessageList);
+}
+
+// The window's own receiver callback does exactly this.
+void toIntake(Notify_REQ* notify, void* intake)
+{
+    static_cast<CameraEventIntake*>(intake)->onEventNotify(notify);
 }
 
 int freePort()
@@ -91,107 +115,119 @@ int freePort()
     return ntohs(sa.sin_port);
 }
 
-// Runs the event loop for the bench's seconds while the poster posts to path.
-long postFor(int port, const std::string& path)
+struct Options {
+    int rounds = 5;
+    int notifies = 20000;
+    int slowUs = 0;
+};
+
+Options parseOptions(int argc, char** argv)
 {
-    std::atomic_bool stop {false};
-    std::atomic<long> answered {0};
-    std::thread thread(poster, port, path, std::ref(stop), std::ref(answered));
-    QTimer::singleShot(kSeconds * 1000, [] { QCoreApplication::quit(); });
-    QCoreApplication::exec();
-    stop = true;
-    thread.join();
-    // Whatever was queued before the stop is drained too.
-    QCoreApplication::processEvents();
-    return answered.load();
+    Options o;
+    for (int i = 1; i + 1 < argc; i++) {
+        if (strcmp(argv[i], "--rounds") == 0)
+            o.rounds = std::max(1, atoi(argv[++i]));
+        else if (strcmp(argv[i], "--notifies") == 0)
+            o.notifies = std::max(100, atoi(argv[++i]));
+        else if (strcmp(argv[i], "--slow-intake-us") == 0)
+            o.slowUs = std::max(0, atoi(argv[++i]));
+    }
+    return o;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const Options opt = parseOptions(argc, argv);
     BenchAppEnv env(argc, argv, "VMS-bench");
     if (!env.ok())
         return 1;
 
-    // The bare receiver: a callback that only frees.
-    ONVIF_DEVICE bare {};
-    char barePath[ONVIF_CONSUMER_PATH_MAX] = "";
-    const int barePort = freePort();
-    if (!onvif_event_init(1, "127.0.0.1", barePort, 0, nullptr, 0, nullptr, nullptr, 1, 100) ||
-        !onvif_consumer_issue(&bare, 0, time(nullptr), barePath, sizeof(barePath))) {
-        std::fprintf(stderr, "event_intake_bench: the receiver did not start\n");
-        return 1;
-    }
-    onvif_set_event_notify_cb(freeOnly, nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    const long bareRequests = postFor(barePort, barePath);
-    const double bareRate = double(g_freed.load()) * 1000.0 / double(clock.elapsed());
-    onvif_set_event_notify_cb(nullptr, nullptr);
-    onvif_consumer_revoke(&bare);
-    onvif_event_deinit();
-
-    // The window: queue, drain, history and the device's stored messages.
     g_pDevData = new DeviceData(nullptr);
     OnvifClient::options().discovery = false;
     OnvifClient::options().deviceReads = false;
     OnvifClient::options().eventAddress = QStringLiteral("127.0.0.1");
     OnvifClient::options().eventPort = freePort();
-    long intake = 0;
-    {
-        OnvifClient window;
-        ONVIF_DEVICE_EX record {};
-        snprintf(record.onvif_device.binfo.XAddr.host, sizeof(record.onvif_device.binfo.XAddr.host), "127.0.0.1");
-        record.onvif_device.binfo.XAddr.port = 9;
-        snprintf(record.onvif_device.binfo.EndpointReference, sizeof(record.onvif_device.binfo.EndpointReference),
-            "urn:uuid:bench");
-        record.flag = 1;
-        ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&record);
-        char path[ONVIF_CONSUMER_PATH_MAX] = "";
-        if (device == nullptr || !window.cameraEventIntake()->eventReceiverRunning() ||
-            !onvif_consumer_issue(&device->onvif_device, g_pDevData->getDeviceIndex(device), time(nullptr), path,
-                sizeof(path))) {
-            std::fprintf(stderr, "event_intake_bench: the window's receiver did not start\n");
-            return 1;
-        }
-        QObject::connect(&window, &OnvifClient::eventNotifyEx, [&intake](ONVIF_DEVICE_EX*, int n) { intake += n; });
-        clock.restart();
-        const long windowRequests = postFor(OnvifClient::options().eventPort, path);
-        const double windowRate = double(intake) * 1000.0 / double(clock.elapsed());
+    OnvifClient window;
+    ONVIF_DEVICE_EX record {};
+    snprintf(record.onvif_device.binfo.XAddr.host, sizeof(record.onvif_device.binfo.XAddr.host), "127.0.0.1");
+    record.onvif_device.binfo.XAddr.port = 9;
+    snprintf(record.onvif_device.binfo.EndpointReference, sizeof(record.onvif_device.binfo.EndpointReference),
+        "urn:uuid:bench");
+    record.flag = 1;
+    ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&record);
+    char path[ONVIF_CONSUMER_PATH_MAX] = "";
+    if (device == nullptr || !window.cameraEventIntake()->eventReceiverRunning() ||
+        !onvif_consumer_issue(&device->onvif_device, g_pDevData->getDeviceIndex(device), time(nullptr), path,
+            sizeof(path))) {
+        std::fprintf(stderr, "event_intake_bench: the window's receiver did not start\n");
+        return 1;
+    }
+    const std::string body = notifyBody();
+    const std::string target = path;
+    if (!deliverBody(body, "/nowhere")) { // no consumer path: the intake drops it
+        std::fprintf(stderr, "event_intake_bench: the Notify body did not parse\n");
+        return 1;
+    }
+    QCoreApplication::processEvents();
 
-        // The intake alone: lists of 10 messages queued from a thread for the same time.
-        intake = 0;
-        std::atomic_bool stop {false};
-        const std::string direct = "/subscription" + std::to_string(g_pDevData->getDeviceIndex(device)) + "/0";
-        std::thread feeder([&window, &stop, &direct] {
-            while (!stop.load()) {
-                Notify_REQ req {};
-                snprintf(req.PostUri, sizeof(req.PostUri), "%s", direct.c_str());
-                for (int i = 0; i < kPerNotify; i++) {
-                    _NotificationMessageList* node = onvif_add_NotificationMessage(&req.MessageList);
-                    snprintf(node->NotificationMessage.Topic, sizeof(node->NotificationMessage.Topic),
-                        "tns1:RuleEngine/CellMotionDetector/Motion");
-                }
-                window.cameraEventIntake()->onEventNotify(&req);
-                std::this_thread::yield();
-            }
-        });
-        clock.restart();
-        QTimer::singleShot(kSeconds * 1000, [] { QCoreApplication::quit(); });
-        QCoreApplication::exec();
-        stop = true;
+    const long perRound = long(opt.notifies) * kPerNotify;
+    long drained = 0;
+    QEventLoop loop;
+    QObject::connect(&window, &OnvifClient::eventNotifyEx, [&](ONVIF_DEVICE_EX*, int n) {
+        if (opt.slowUs > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(opt.slowUs));
+        drained += n;
+        if (drained >= perRound)
+            loop.quit();
+    });
+
+    auto feed = [&] {
+        for (int i = 0; i < opt.notifies; i++)
+            deliverBody(body, target);
+    };
+    // Messages per second into the window's history.
+    auto windowRound = [&]() -> double {
+        drained = 0;
+        onvif_set_event_notify_cb(toIntake, window.cameraEventIntake());
+        QElapsedTimer clock;
+        clock.start();
+        std::thread feeder(feed);
+        QTimer::singleShot(120000, &loop, [&loop] { loop.quit(); });
+        loop.exec();
+        const double s = double(clock.nsecsElapsed()) / 1e9;
         feeder.join();
         QCoreApplication::processEvents();
-        const double directRate = double(intake) * 1000.0 / double(clock.elapsed());
-        std::printf("event_intake_bench: %d s of Notify requests of %d messages on loopback\n", kSeconds, kPerNotify);
-        std::printf("  receiver into a freeing callback: %.0f messages/s (%ld requests)\n", bareRate, bareRequests);
-        std::printf("  receiver into the window's history: %.0f messages/s (%ld requests; history %d, stored %u)\n",
-            windowRate, windowRequests,
-            int(window.cameraEventIntake()->liveCameraEventHistory().events.size()), device->onvif_device.notifyCount);
-        std::printf("  ratio: %.2f (goal >= 0.80)\n", bareRate > 0 ? windowRate / bareRate : 0.0);
-        std::printf("  intake alone (lists queued from a thread): %.0f messages/s\n", directRate);
-        onvif_consumer_revoke(&device->onvif_device);
-    }
+        if (drained < perRound) {
+            std::fprintf(stderr, "event_intake_bench: the window drained %ld of %ld messages\n", drained, perRound);
+            return -1;
+        }
+        return double(perRound) / s;
+    };
+    // Messages per second freed by the bare callback.
+    auto bareRound = [&]() -> double {
+        g_freed = 0;
+        onvif_set_event_notify_cb(freeOnly, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        std::thread feeder(feed);
+        feeder.join();
+        const double s = double(clock.nsecsElapsed()) / 1e9;
+        return g_freed.load() == perRound ? double(perRound) / s : -1;
+    };
+
+    std::printf("event_intake_bench: %d Notifies of %d messages per round, parsed and delivered from a thread%s\n",
+        opt.notifies, kPerNotify,
+        opt.slowUs > 0 ? (" (intake slowed by " + std::to_string(opt.slowUs) + " us per Notify)").c_str() : "");
+    const BenchRounds r = bench_alternate("messages/s, window vs bare", opt.rounds, windowRound, bareRound);
+    onvif_set_event_notify_cb(nullptr, nullptr);
+    std::printf("  window (queue, drain, history, store): %.0f messages/s; bare (free only): %.0f messages/s "
+                "(medians of %d; history %d, stored %u)\n",
+        r.oursMedian(), r.referenceMedian(), int(r.ours.size()),
+        int(window.cameraEventIntake()->liveCameraEventHistory().events.size()), device->onvif_device.notifyCount);
+    bench_print_ratio("event intake, window rate over bare rate", r.ok ? r.ratioMedian() : -1, kGoal,
+        BenchGoal::AtLeast);
+    onvif_consumer_revoke(&device->onvif_device);
     return 0;
 }

@@ -1,6 +1,8 @@
 // H.264 RTP depacketising throughput beside a raw copy of the same payload bytes.
 #include "media/rtp/h264_rtp_rx.h"
 
+#include "bench/bench_pairs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -55,12 +57,18 @@ void report_rate(benchmark::State& state, size_t payload_bytes)
     state.counters["payload_bytes"] = double(payload_bytes);
 }
 
-// The console table, then one line per run with its throughput in MB/s (10^6 bytes).
-class RateReporter : public benchmark::ConsoleReporter {
+// The console table, then one line per run with its throughput in MB/s (10^6 bytes),
+// and the depacketiser's time over the raw copy's (goal: at most 2 x).
+class RateReporter : public BenchPairReporter {
 public:
+    RateReporter()
+        : BenchPairReporter({{"h264_depacketise/20480", "raw_copy/20480", "H.264 depacketise, 20 KB units, over a raw copy", 2.0},
+              {"h264_depacketise/204800", "raw_copy/204800", "H.264 depacketise, 200 KB units, over a raw copy", 2.0}})
+    {
+    }
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        BenchPairReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             auto bytes = run.counters.find("payload_bytes");
             double seconds = run.GetAdjustedRealTime() / 1e9;  // per iteration, in ns by default

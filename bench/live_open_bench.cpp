@@ -179,5 +179,6 @@ int main(int argc, char** argv)
         bench_median(freshMs), bench_median(freshMs) / reference, bench_median(freshMs) / probeFree);
     std::printf("  ffmpeg -rtsp_transport tcp -frames:v 1  %8.1f ms\n", reference);
     std::printf("  the same with -probesize 32 -analyzeduration 0  %8.1f ms\n", probeFree);
+    bench_print_ratio("live open, camera added just before, over ffmpeg", bench_median(freshMs) / reference, 1.3);
     return 0;
 }

@@ -209,8 +209,7 @@ int main(int argc, char** argv)
     }
     setFigures(window, tick, false);
     const double ratio = bench_median(ratios);
-    std::printf("median ratio %.3f (goal at most 1.02: %s) | %s\n", ratio, ratio > 0 && ratio <= 1.02 ? "met" : "not met",
-        bench_load_text().c_str());
+    bench_print_ratio("live usage, tick and usage window on over off", ratio > 0 ? ratio : -1, 1.02);
 
     window.slotStopAll();
     benchDrainPlayers();

@@ -6,7 +6,8 @@
 // profiles with their configurations, one stream address per profile, the
 // snapshot address, the presets of the one PTZ node, the imaging settings).
 // Runs alternate and the median is printed, as other processes share the CPU.
-// Not a test: it prints the figures side by side.
+// Not a test: it prints the figures side by side, and the tool's read over the
+// minimal sequence beside its goal (at most 1.5 x).
 #include "base/kit_startup.h"
 #include "bench/bench_process.h"
 #include "onvif/core/onvif_ops.h"
@@ -186,5 +187,12 @@ int main()
         printf("  %-32s %3d requests  %7.1f ms%s\n", f.name, f.requests, bench_median(f.ms),
                f.failed ? "  (a read failed)" : "");
     printf("  (requests as the camera logged them, HTTP downloads and 401 challenges included)\n");
+    // The tool's read over the minimal sequence: what the read adds beyond one
+    // request per fact (its fallbacks, its checks). Goal: at most 1.5 x.
+    const Figure& tool = figures[0];
+    const Figure& minimal = figures[sizeof(figures) / sizeof(figures[0]) - 1];
+    const bool measured = !tool.failed && !minimal.failed && bench_median(minimal.ms) > 0;
+    bench_print_ratio("device read (address only) over the minimal sequence, time",
+        measured ? bench_median(tool.ms) / bench_median(minimal.ms) : -1, 1.5);
     return 0;
 }

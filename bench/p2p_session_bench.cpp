@@ -599,6 +599,8 @@ int main(int argc, char** argv)
     else
         std::printf("setup: not measured (client %s ms, bare facade %s ms) | %s\n", figure(mine).c_str(),
                     figure(ref).c_str(), bench_load_text().c_str());
+    bench_print_ratio("p2p session setup, client over bare facade", mine > 0 && ref > 0 ? mine / ref : -1,
+        kGoalSetupRatio);
     std::fflush(stdout);
 
     const uint64_t bytes = static_cast<uint64_t>(mb) * 1000 * 1000;
@@ -648,6 +650,8 @@ int main(int argc, char** argv)
         else
             std::printf("%-24s not measured (client %zu/%d rounds, node-datachannel %zu/%d) | %s\n", way.name,
                         way.mine->size(), bulkRounds, way.ref->size(), bulkRounds, bench_load_text().c_str());
+        bench_print_ratio(std::string("p2p throughput ") + way.name + ", client over node-datachannel",
+            m > 0 && n > 0 ? m / n : -1, kGoalThroughputRatio, BenchGoal::AtLeast);
         const double b = mbps(bytes, bench_median(*way.bare));
         if (m > 0 && b > 0)
             std::printf("%-24s   the bare facade alone %.1f Mbit/s (%zu/%d): the session carries %.2f of it\n", "",

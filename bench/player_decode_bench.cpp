@@ -323,7 +323,8 @@ int main(int argc, char** argv)
     const double bare_ratio = floor.cpu_s > 0 ? bare.cpu_s / floor.cpu_s : 0;
     printf("ratio not presented player / ffmpeg -f null: goal <= %.2f, measured %.2f%s\n", GOAL_BARE_RATIO, bare_ratio,
            bare_ratio <= GOAL_BARE_RATIO ? "" : "  (above the goal)");
-    printf("(%s)\n", bench_load_text().c_str());
+    bench_print_ratio("players presented over the fair reference", fair.cpu_s > 0 ? ratio : -1, GOAL_RATIO);
+    bench_print_ratio("players not presented over ffmpeg -f null", floor.cpu_s > 0 ? bare_ratio : -1, GOAL_BARE_RATIO);
     double goal_mb = GOAL_PEAK_MB_16 * o.streams / 16.0;
     printf("peak memory, presented: goal <= %.0f MB, measured %.0f MB%s\n", goal_mb, shown.peak_mb,
            shown.peak_mb <= goal_mb ? "" : "  (above the goal)");

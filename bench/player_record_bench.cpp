@@ -159,6 +159,6 @@ int main(int argc, char** argv)
     const double ratio = playing.cpu_s > 0 ? recording.cpu_s / playing.cpu_s : 0;
     printf("ratio recording/playing: goal <= %.2f, measured %.3f%s\n", GOAL_RATIO, ratio,
            ratio <= GOAL_RATIO ? "" : "  (above the goal)");
-    printf("(%s)\n", bench_load_text().c_str());
+    bench_print_ratio("players recording over playing", playing.cpu_s > 0 ? ratio : -1, GOAL_RATIO);
     return 0;
 }

@@ -1,9 +1,12 @@
 // The channel manager opening to its tree, over Media and Media2, on a camera of 32
 // channels (64 profiles, each holding every kind of configuration): from
 // construction to the tree listing every profile (a profile's rows are built when it
-// is first expanded), median of 10, beside the same requests made
-// by the kit's entry points alone on this thread (the profiles and both source
-// configuration lists). Requests are counted from the simulator's log: the dialog
+// is first expanded), beside the same requests made by the kit's entry points
+// alone (the profiles and both source configuration lists). Both sides make their
+// requests on a worker thread while the interface thread waits in its event loop
+// for the end, as the dialog does, so neither pays a hand-over or a wake-up the
+// other does not; rounds alternate which side goes first, 10 rounds per service,
+// each printed with the load, and the median of the rounds' ratios is the result. Requests are counted from the simulator's log: the dialog
 // must send no request the bare calls do not. Goal: at most 1.2 x the bare calls.
 // Beside it, what expanding one profile costs, and building every profile's rows
 // (the whole tree, as a listing needs it).
@@ -37,6 +40,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -197,10 +202,10 @@ int main(int argc, char** argv)
 
     Variant variants[] = {{"Media  (ChannelManager) ", false, {}, {}, {}, {}, {}, {}, 0, 0},
         {"Media2 (ChannelManager2)", true, {}, {}, {}, {}, {}, {}, 0, 0}};
-    // Round 0 warms the connections and the caches and is not counted; the dialog
-    // and the bare calls alternate.
-    for (int round = 0; round <= kRounds; ++round) {
-        for (Variant& v : variants) {
+    bool counting = false; // the first round of each side warms the connections and caches
+    std::vector<BenchRounds> results;
+    for (Variant& v : variants) {
+        auto dialogRound = [&]() -> double {
             requests.clear();
             QElapsedTimer clock;
             clock.start();
@@ -231,7 +236,7 @@ int main(int argc, char** argv)
                     dialog->fillAllProfiles();
                     const double fillAll = double(step.nsecsElapsed()) / 1e6;
                     v.rows = countRows(*tree);
-                    if (round > 0) {
+                    if (counting) {
                         v.expandOneMs.push_back(expandOne);
                         v.fillAllMs.push_back(fillAll);
                     }
@@ -241,37 +246,50 @@ int main(int argc, char** argv)
             if (filled < 0) {
                 std::fprintf(stderr, "profile_manager_bench: %s did not fill its tree with %d profiles\n", v.name,
                     2 * kChannels);
-                return 1;
+                return -1;
             }
-            const QStringList dialogOps = requests.ops();
-
+            v.dialogOps = requests.ops();
+            return filled;
+        };
+        auto bareRound = [&]() -> double {
             requests.clear();
-            clock.restart();
-            if (!bareOpening(dev, v.media2)) {
-                std::fprintf(stderr, "profile_manager_bench: the bare calls of %s failed\n", v.name);
-                return 1;
-            }
+            QElapsedTimer clock;
+            clock.start();
+            QEventLoop loop;
+            bool ok = false;
+            std::thread worker([&] {
+                ok = bareOpening(dev, v.media2);
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            loop.exec();
             const double bare = double(clock.nsecsElapsed()) / 1e6;
-            if (round > 0) {
-                v.dialogMs.push_back(filled);
-                v.bareMs.push_back(bare);
-                v.dialogOps = dialogOps;
-                v.bareOps = requests.ops();
+            worker.join();
+            if (!ok) {
+                std::fprintf(stderr, "profile_manager_bench: the bare calls of %s failed\n", v.name);
+                return -1;
             }
-        }
+            v.bareOps = requests.ops();
+            return bare;
+        };
+        counting = false;
+        if (dialogRound() < 0 || bareRound() < 0)
+            return 1;
+        counting = true;
+        std::printf("%s:\n", v.name);
+        results.push_back(bench_alternate("ms, dialog vs kit calls", kRounds, dialogRound, bareRound));
+        v.dialogMs = results.back().ours;
+        v.bareMs = results.back().reference;
     }
     Prompt::setHandler(nullptr);
 
     std::printf("channel manager opening to its tree, %d profiles with every kind (median of %d), %s:\n",
         2 * kChannels, kRounds, bench_load_text().c_str());
     int status = 0;
-    for (const Variant& v : variants) {
-        const double dialog = bench_median(v.dialogMs);
-        const double bare = bench_median(v.bareMs);
-        std::printf("  %s  dialog %8.1f ms, %5d rows, %d requests | kit calls alone %8.1f ms, %d requests"
-                    "  (%.2f x, goal <= 1.20)\n",
-            v.name, dialog, v.openRows, int(v.dialogOps.size()), bare, int(v.bareOps.size()),
-            bare > 0 ? dialog / bare : -1.0);
+    for (size_t k = 0; k < results.size(); ++k) {
+        const Variant& v = variants[k];
+        std::printf("  %s  dialog %8.1f ms, %5d rows, %d requests | kit calls alone %8.1f ms, %d requests\n", v.name,
+            bench_median(v.dialogMs), v.openRows, int(v.dialogOps.size()), bench_median(v.bareMs),
+            int(v.bareOps.size()));
         std::printf("    %d rows at opening; one profile expanded %.2f ms; every profile's rows (%d) built %.1f ms\n",
             v.openRows, bench_median(v.expandOneMs), v.rows, bench_median(v.fillAllMs));
         if (v.dialogOps != v.bareOps) {
@@ -279,6 +297,8 @@ int main(int argc, char** argv)
                 v.bareOps.join(' ').toUtf8().constData());
             status = 1;
         }
+        bench_print_ratio(std::string("channel manager ") + v.name + " opening over the kit calls",
+            results[k].ok ? results[k].ratioMedian() : -1, 1.2);
     }
     g_pDevData->clearDevices();
     return status;

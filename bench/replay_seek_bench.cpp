@@ -142,5 +142,9 @@ int main(int argc, char** argv)
     std::printf("  (2) seek while playing, first new picture    %8.1f ms  (%.2f x (1), goal <= 1.00; %.2f x ffmpeg)\n",
         bench_median(seekMs), bench_median(seekMs) / bench_median(openMs), bench_median(seekMs) / reference);
     std::printf("  ffmpeg -rtsp_transport tcp -ss 1800 -frames:v 1  %8.1f ms\n", reference);
+    bench_print_ratio("replay open 30 min in over ffmpeg -ss 1800", reference > 0 ? bench_median(openMs) / reference : -1,
+        1.0);
+    bench_print_ratio("replay seek while playing over the opening", bench_median(openMs) > 0
+            ? bench_median(seekMs) / bench_median(openMs) : -1, 1.0);
     return 0;
 }

@@ -188,5 +188,8 @@ int main()
     printf("  decoding %d s of 1080p (ffmpeg -threads 1) %.2f s CPU\n", SECONDS, decode_s);
     printf("  SRTP adds %.2f %% to the CPU of playing (goal <= %.1f %%: %s) | %s\n", added, GOAL_ADDED_PERCENT,
            added <= GOAL_ADDED_PERCENT ? "met" : "not met", bench_load_text().c_str());
+    // The same goal as a ratio: the CPU of playing with SRTP over playing in clear.
+    bench_print_ratio("SRTP playing over clear playing", (playing + best_secure - best_clear) / playing,
+        1.0 + GOAL_ADDED_PERCENT / 100.0);
     return 0;
 }

@@ -137,11 +137,13 @@ int main(int argc, char** argv)
         double ref = reference(c, seconds);
         if (mine < 0 || ref <= 0) {
             printf("%-20s ours %.3f s CPU, ffmpeg could not run\n", c.name, mine);
+            bench_print_ratio(std::string("talk-back ") + c.name + " over ffmpeg", -1, GOAL_RATIO);
             continue;
         }
         printf("%-20s ours %.3f s CPU (%ld bytes sent), ffmpeg at %.1f kb/s %.3f s CPU: ratio %.2f (goal <= %.1f) | "
                "%s\n", c.name, mine, bytes, CAudioEncoder::computeBitrate(c.codec_id, c.rate, 1, 0) / 1000.0, ref,
                mine / ref, GOAL_RATIO, bench_load_text().c_str());
+        bench_print_ratio(std::string("talk-back ") + c.name + " over ffmpeg", mine / ref, GOAL_RATIO);
     }
     return 0;
 }

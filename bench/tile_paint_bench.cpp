@@ -191,7 +191,7 @@ void printRatios()
             count, bench_median(tileUs), bench_median(referenceUs),
             canvas.format() == QImage::Format_RGB32 ? "32-bit RGB" : "backing store's format", kRounds,
             bench_median(ratios), bench_load_text().c_str());
-        fflush(stdout);
+        bench_print_ratio(std::to_string(count) + " surfaces' repaint over drawImage", bench_median(ratios), 1.2);
     }
 }
 

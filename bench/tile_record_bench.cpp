@@ -156,7 +156,6 @@ int main(int argc, char** argv)
     printf("playing + recording: %7.2f s CPU, %llu frames decoded, %d recording, %.1f MB recorded\n", recording.cpu,
         static_cast<unsigned long long>(recording.frames), recording.recording, double(bytes) / 1e6);
     const double ratio = playing.cpu > 0 ? recording.cpu / playing.cpu : 0;
-    printf("ratio recording/playing: goal <= %.2f, measured %.3f%s | %s\n", kGoalRatio, ratio,
-        ratio <= kGoalRatio ? "" : "  (above the goal)", bench_load_text().c_str());
+    bench_print_ratio("tiles recording over playing", playing.cpu > 0 ? ratio : -1, kGoalRatio);
     return 0;
 }

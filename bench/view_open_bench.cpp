@@ -1,9 +1,13 @@
 // Time from Open on a saved 9-tile view (3 x 3) of 8 channels, from four two-channel
 // cameras, to each tile's first painted frame, beside a saved 1-tile view of one of
 // those channels opened alone in the same run, through the same Open button. A
-// view's channels open one per pacing tick, 250 ms apart, so the goal is the last
-// tile within 7 x 250 ms + 1.3 x the single tile. Rounds alternate the two; medians
-// are printed with the machine's load beside them, since the opens share the CPU
+// view's channels open one per pacing tick, 250 ms apart: that wait is the pacing's
+// own decision, which the single tile does not have, so the two are compared after
+// it: the last tile's first frame counted from its own open (its frame less the
+// span over which the pacing decided the opens) beside the single tile's. Goal: at
+// most 1.3 x (the last tile within 7 x 250 ms + 1.3 x the single tile). Rounds
+// alternate which view opens first; each round's ratio is printed with the load,
+// the median of the rounds' ratios is the result, since the opens share the CPU
 // with four simulators, the RTSP server's encoders and whatever else runs.
 // Runs offscreen against the tests' peers on loopback.
 //   view_open_bench [--rounds N]
@@ -266,45 +270,43 @@ int main(int argc, char** argv)
     // One untimed open first: codecs and the server's pipelines loaded once for both.
     if (openView(window, kSingleName, 1) == nullptr)
         return 1;
-    std::vector<double> singleMs, lastMs, spanMs, lastOwnMs;
+    std::vector<double> lastMs, spanMs;
     std::vector<std::vector<double>> perTile(kViewChannels);
-    for (int round = 0; round < rounds; ++round) {
-        const std::unique_ptr<OpenRun> single = openView(window, kSingleName, 1);
-        const std::unique_ptr<OpenRun> nine =
-            single != nullptr ? openView(window, kNineName, kViewChannels) : std::unique_ptr<OpenRun>();
-        if (single == nullptr || nine == nullptr) {
-            std::fprintf(stderr, "view_open_bench: round %d of %d failed\n", round + 1, rounds);
-            return 1;
-        }
-        singleMs.push_back(single->firstFrameMs.front());
+    auto nineRound = [&]() -> double {
+        const std::unique_ptr<OpenRun> nine = openView(window, kNineName, kViewChannels);
+        if (nine == nullptr)
+            return -1;
         lastMs.push_back(*std::max_element(nine->firstFrameMs.begin(), nine->firstFrameMs.end()));
         spanMs.push_back(nine->openSpanMs);
-        lastOwnMs.push_back(lastMs.back() - nine->openSpanMs);
         for (int t = 0; t < kViewChannels; ++t)
             perTile[size_t(t)].push_back(nine->firstFrameMs[size_t(t)]);
-    }
+        // The first open runs on the tick right after the click (0 ms), so the last
+        // tile's own time is about the last frame less the pacing's span.
+        return lastMs.back() - nine->openSpanMs;
+    };
+    auto singleRound = [&]() -> double {
+        const std::unique_ptr<OpenRun> single = openView(window, kSingleName, 1);
+        return single != nullptr ? single->firstFrameMs.front() : -1;
+    };
+    const BenchRounds r = bench_alternate("ms, 9-tile view's last tile after its own open vs 1-tile view", rounds,
+        nineRound, singleRound);
     closeAll(window);
 
     const int spacingMs = LiveOpenPacing::defaults().startSpacingMs;
-    const double single = bench_median(singleMs);
+    const double single = r.referenceMedian();
     const double last = bench_median(lastMs);
-    const double goal = (kViewChannels - 1) * spacingMs + kGoalFactor * single;
-    std::printf("view open, Open to the first painted frame (median of %d rounds):\n", rounds);
+    std::printf("view open, Open to the first painted frame (median of %d rounds):\n", int(r.ratios.size()));
     std::printf("  9-tile view, 8 channels of 4 cameras, per tile:");
     for (const std::vector<double>& tile : perTile)
         std::printf(" %.0f", bench_median(tile));
     std::printf(" ms\n");
-    std::printf("  9-tile view, last tile      %8.1f ms  (opens decided over %.0f ms by the pacing)\n", last,
-        bench_median(spanMs));
-    // The first open runs on the tick right after the click (0 ms), so the last
-    // tile's own time is about the last frame less the pacing's span.
-    const double lastOwn = bench_median(lastOwnMs);
-    std::printf("  last tile after its own open %7.1f ms  (%.2f x single)\n", lastOwn,
-        single > 0 ? lastOwn / single : 0.0);
+    std::printf("  9-tile view, last tile      %8.1f ms  (opens decided over %.0f ms by the pacing, %d ms apart; "
+                "7 x %d ms + 1.3 x single = %.1f ms)\n",
+        last, bench_median(spanMs), spacingMs, spacingMs, (kViewChannels - 1) * spacingMs + kGoalFactor * single);
+    std::printf("  last tile after its own open %7.1f ms\n", r.oursMedian());
     std::printf("  1-tile view, the tile alone %8.1f ms\n", single);
-    std::printf("  goal: last tile <= %d x %d ms + %.1f x single = %.1f ms: %s\n", kViewChannels - 1, spacingMs,
-        kGoalFactor, goal, last <= goal ? "met" : "missed");
-    std::printf("  before: %s; after: %s; %d cores usable\n", loadBefore.c_str(), bench_load_text().c_str(),
-        usableCores());
+    std::printf("  before: %s; %d cores usable\n", loadBefore.c_str(), usableCores());
+    bench_print_ratio("view open, the last tile after its own open over the single tile", r.ok ? r.ratioMedian() : -1,
+        kGoalFactor);
     return 0;
 }

@@ -1,19 +1,29 @@
-// What a live wall costs beside bare decoding: vx-tile showing a wall of the N-tile
-// preset for 20 s against N ffmpeg processes decoding the same streams for the same
-// time (-f null), and N decoding and scaling to the tile's size as 32-bit RGB (-vf
-// scale -pix_fmt bgra). The RTSP test server (--wall-mounts --hd-mount) serves the
-// streams; one copying client per mount keeps each encoder running, started half a
-// second apart (a burst of first clients on the shared mounts can bring the
-// server down). CPU is each process's user and system time: the whole run, and the
-// steady state after the first 5 s; memory is the largest resident set (summed
-// over the ffmpeg processes). Three rounds, alternating; the load is printed on
-// every line. Goals: steady CPU of the 16-sub wall at most 1.2 × bare decoding,
-// the 64-sub wall at most 1.1 ×, the 16-main wall at most 1.0 ×; memory below
-// 0.2 × FFmpeg's.
+// What a live wall costs per decoded picture beside decoding alone: vx-tile showing
+// a wall of the N-tile preset against single-threaded FFmpeg (-threads 1 per
+// decoder, -f null) decoding the same streams for the same time. Per side: the CPU
+// of the whole process(es) in the steady window (from 5 s to 19 s, 14 s), divided
+// by the pictures that side decoded in that window (vx-tile --decoded-log, ffmpeg
+// -progress), so a side that falls behind and decodes fewer does not look cheaper;
+// both picture counts are printed. The FFmpeg side of the 16-tile walls is one
+// process per stream; the 64-tile wall is compared with few ffmpeg processes that
+// decode 16 streams each (16 inputs, -threads 1 each, joined by -filter_complex
+// interleave, which passes the pictures on without touching them), since 64
+// processes thrash the machine. Not one process: ffmpeg decodes every input on its
+// main thread, and one thread cannot decode 64 x 25 sub-stream pictures a second
+// (about 1.4 cores here); it falls behind, its TCP sessions back up, and the RTSP
+// test server ends on a GStreamer assertion. --sub64-processes 1 runs it so. The RTSP test server (--wall-mounts --hd-mount)
+// serves the streams; one copying client per mount keeps each encoder running,
+// started half a second apart (a burst of first clients on the shared mounts can
+// bring the server down). Rounds alternate which side runs first; each round's
+// ratio is printed with the load, the median of the rounds' ratios is the result.
+// Goals: per picture, the 16-sub wall at most 1.2 x FFmpeg, the 64-sub wall at most
+// 1.1 x, the 16-main wall at most 1.0 x; peak memory below 0.2 x FFmpeg's
+// (printed, summed over the ffmpeg processes).
 //
 //   wall_cpu_bench [--seconds S] [--rounds N] [--peer-cpus LIST] [--case sub16|sub64|main16]
-// --peer-cpus runs the server and the warm-up clients under taskset on those CPUs,
-// away from the measured processes; --case runs that wall only.
+//                  [--sub64-processes N]
+// --seconds is the longest wait for every process's first pictures (default 40); --peer-cpus runs the server and the warm-up clients under taskset on
+// those CPUs, away from the measured processes; --case runs that wall only.
 #include "bench/bench_process.h"
 
 #include <algorithm>
@@ -22,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -34,27 +45,38 @@ constexpr int kWallW = 1920;
 constexpr int kWallH = 1080;
 constexpr int kMounts = 16;
 constexpr double kSteadyFromS = 5.0;
+constexpr double kWindowS = 14.0;
+// After the last process's first pictures: what an input opened early buffered
+// meanwhile is decoded in a burst, which the window must not hold.
+constexpr double kSettleS = 5.0;
 
 struct Options {
-    int seconds = 20;
+    int seconds = 40;
     int rounds = 3;
     std::string peerCpus;
     std::string only; // one case's key, or every case
+    int sub64Processes = 4;
 };
 
 struct Case {
     const char* key;
     const char* name;
     int tiles;
-    int side;
     bool main;
+    double goal;
+    int ffmpegProcesses; // the FFmpeg side's processes, the streams shared out among them
 };
 
+// One side's run: CPU and pictures in the steady window, totals and peak memory.
 struct Cost {
+    double steady_cpu_s = 0;
+    double steady_pictures = 0;
     double total_s = 0;
-    double steady_s = 0; // CPU from kSteadyFromS to the last sample
     double peak_mb = 0;
     bool ok = true;
+    std::string why; // what went wrong when not ok
+    double window_start_s = 0; // after the processes' start
+    double msPerPicture() const { return steady_pictures > 0 ? steady_cpu_s * 1000.0 / steady_pictures : -1; }
 };
 
 std::vector<std::string> peer(const Options& o, std::vector<std::string> args)
@@ -77,65 +99,144 @@ void sleep_s(double s)
     std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
 
-// Runs the processes for the case's time and measures them together.
-Cost measure(const std::vector<std::vector<std::string>>& commands, const std::vector<std::string>& env,
-             int seconds)
+// The last "key=N" line of a progress file (ffmpeg -progress, vx-tile
+// --decoded-log); -1 when there is none yet.
+double lastCount(const std::string& path, const std::string& key)
 {
+    std::ifstream in(path);
+    std::string line;
+    double last = -1;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size() + 1, key + "=") == 0)
+            last = atof(line.c_str() + key.size() + 1);
+    }
+    return last;
+}
+
+// Runs the processes (told to run far longer than needed) until every one has
+// decoded pictures, for at most startLimitS; the steady window starts 5 s after
+// the start, or 5 s after the last process's first pictures when that is later
+// (an ffmpeg of 16 inputs opens them one after another), lasts 14 s, and the
+// processes are then ended with SIGTERM. Samples their CPU and pictures at the
+// window's start and end.
+Cost measure(const std::vector<std::vector<std::string>>& commands, const std::vector<std::string>& logs,
+    const std::string& key, const std::vector<std::string>& env, double startLimitS)
+{
+    for (const std::string& log : logs)
+        unlink(log.c_str());
     std::vector<pid_t> pids;
     for (const auto& args : commands)
         pids.push_back(bench_start(args, env));
     Cost cost;
-    auto sample = [&] {
-        double sum = 0;
+    // A process still opening its stream at the window's start has no count yet
+    // (0); at the end every one must have one.
+    auto sample = [&](double* cpu, double* pictures, bool atEnd) {
+        *cpu = 0;
+        *pictures = 0;
         for (pid_t pid : pids) {
-            double cpu = bench_process_cpu_s(pid);
-            if (cpu < 0)
-                cost.ok = false; // ended early
-            sum += std::max(0.0, cpu);
+            const double s = bench_process_cpu_s(pid);
+            if (s < 0) {
+                cost.ok = false;
+                cost.why = "a process ended before the window did";
+            }
+            *cpu += std::max(0.0, s);
         }
-        return sum;
+        for (const std::string& log : logs) {
+            const double n = lastCount(log, key);
+            if (n < 0 && atEnd) {
+                cost.ok = false;
+                cost.why = "no picture count in " + log;
+            }
+            *pictures += std::max(0.0, n);
+        }
     };
-    sleep_s(kSteadyFromS);
-    const double at_start = sample();
-    sleep_s(seconds - kSteadyFromS - 1.0);
-    cost.steady_s = sample() - at_start;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto since = [&t0] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+    auto allDecoding = [&] {
+        for (const std::string& log : logs)
+            if (lastCount(log, key) <= 0)
+                return false;
+        return true;
+    };
+    while (!allDecoding() && since() < startLimitS)
+        sleep_s(0.1);
+    const double start = std::max(kSteadyFromS, since() + kSettleS);
+    sleep_s(start - since());
+    double cpu0 = 0, pictures0 = 0, cpu1 = 0, pictures1 = 0;
+    sample(&cpu0, &pictures0, false);
+    sleep_s(kWindowS);
+    sample(&cpu1, &pictures1, true);
+    cost.steady_cpu_s = cpu1 - cpu0;
+    cost.steady_pictures = pictures1 - pictures0;
+    cost.window_start_s = start;
+    for (pid_t pid : pids)
+        kill(pid, SIGTERM);
+    // An ffmpeg waiting on an input may not end on SIGTERM; what it cost so far
+    // is counted all the same.
+    sleep_s(3);
+    for (pid_t pid : pids)
+        kill(pid, SIGKILL);
     for (pid_t pid : pids) {
         BenchProcessEnd end = bench_wait(pid);
         cost.total_s += end.cpu_s;
         cost.peak_mb += end.peak_rss_mb;
-        if (end.status != 0)
-            cost.ok = false;
     }
+    for (const std::string& log : logs)
+        unlink(log.c_str());
     return cost;
 }
 
-Cost wall_run(const Case& c, int port, int seconds)
+std::string logPath(const char* side, int i)
 {
+    return "/tmp/wall_cpu_bench." + std::to_string(getpid()) + "." + side + "." + std::to_string(i);
+}
+
+Cost wall_run(const Case& c, int port, double startLimitS)
+{
+    const std::string log = logPath("wall", 0);
     std::vector<std::string> args = {VX_TILE_TOOL, "--layout", std::to_string(c.tiles)};
     for (int i = 0; i < c.tiles; ++i)
         args.push_back(url(port, c, i));
     args.insert(args.end(), {"--size", std::to_string(kWallW) + "x" + std::to_string(kWallH), "-s",
-                             std::to_string(seconds)});
+                             "600", "--decoded-log", log});
     std::vector<std::string> env;
     if (getenv("DISPLAY") == nullptr)
         env.push_back("QT_QPA_PLATFORM=offscreen");
-    return measure({args}, env, seconds);
+    return measure({args}, {log}, "decoded", env, startLimitS);
 }
 
-Cost ffmpeg_run(const Case& c, int port, int seconds, bool scaled)
+// ffmpeg decoding the case's streams single-threaded, shared out over the case's
+// processes; a process with several inputs joins them with interleave into one
+// output, whose frame count is then every picture it decoded.
+Cost ffmpeg_run(const Case& c, int port, double startLimitS)
 {
     std::vector<std::vector<std::string>> commands;
-    for (int i = 0; i < c.tiles; ++i) {
-        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport", "tcp", "-i",
-                                          url(port, c, i), "-t", std::to_string(seconds)};
-        if (scaled) {
-            const std::string size = std::to_string(kWallW / c.side) + ":" + std::to_string(kWallH / c.side);
-            args.insert(args.end(), {"-vf", "scale=" + size, "-pix_fmt", "bgra"});
+    std::vector<std::string> logs;
+    const int processes = std::max(1, std::min(c.ffmpegProcesses, c.tiles));
+    for (int p = 0; p < processes; ++p) {
+        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "quiet"};
+        int inputs = 0;
+        // Without stream probing: a process opens its inputs one after another, and
+        // with probing each open takes over a second, during which the inputs
+        // already open buffer pictures that are then decoded in a burst.
+        for (int i = p; i < c.tiles; i += processes, ++inputs)
+            args.insert(args.end(), {"-threads", "1", "-probesize", "32", "-analyzeduration", "0", "-rtsp_transport",
+                                        "tcp", "-i", url(port, c, i)});
+        if (inputs > 1) {
+            std::string graph;
+            for (int k = 0; k < inputs; ++k)
+                graph += "[" + std::to_string(k) + ":v]";
+            graph += "interleave=nb_inputs=" + std::to_string(inputs) + "[v]";
+            args.insert(args.end(), {"-filter_complex_threads", "1", "-filter_complex", graph, "-map", "[v]"});
+        } else {
+            args.insert(args.end(), {"-map", "0:v"});
         }
-        args.insert(args.end(), {"-f", "null", "-"});
+        logs.push_back(logPath("ffmpeg", p));
+        args.insert(args.end(), {"-t", "600", "-fps_mode", "passthrough", "-f", "null", "-",
+                                 "-progress", logs.back(), "-stats_period", "0.1"});
         commands.push_back(args);
     }
-    return measure(commands, {}, seconds + 1);
+    return measure(commands, logs, "frame", {}, startLimitS);
 }
 
 bool parse(int argc, char** argv, Options* o)
@@ -149,10 +250,13 @@ bool parse(int argc, char** argv, Options* o)
             o->peerCpus = argv[i + 1];
         else if (!strcmp(argv[i], "--case"))
             o->only = argv[i + 1];
+        else if (!strcmp(argv[i], "--sub64-processes"))
+            o->sub64Processes = atoi(argv[i + 1]);
         else
             return false;
     }
-    return argc % 2 == 1 && o->seconds >= 8 && o->rounds >= 1 &&
+    return argc % 2 == 1 && o->seconds >= 1 && o->rounds >= 1 && o->sub64Processes >= 1 &&
+           o->sub64Processes <= 64 &&
            (o->only.empty() || o->only == "sub16" || o->only == "sub64" || o->only == "main16");
 }
 
@@ -162,8 +266,8 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, &o)) {
-        fprintf(stderr, "usage: wall_cpu_bench [--seconds S (8 or more)] [--rounds N] [--peer-cpus LIST] "
-                        "[--case sub16|sub64|main16]\n");
+        fprintf(stderr, "usage: wall_cpu_bench [--seconds S] [--rounds N] [--peer-cpus LIST] "
+                        "[--case sub16|sub64|main16] [--sub64-processes N]\n");
         return 2;
     }
     int out[2];
@@ -201,54 +305,61 @@ int main(int argc, char** argv)
     }
     sleep_s(2);
 
-    const Case cases[] = {{"sub16", "16 x 640x360 sub", 16, 4, false}, {"sub64", "64 x 640x360 sub", 64, 8, false},
-                          {"main16", "16 x 1080p main", 16, 4, true}};
-    const double goals[] = {1.2, 1.1, 1.0};
+    const Case cases[] = {{"sub16", "16 x 640x360 sub", 16, false, 1.2, 16},
+                          {"sub64", "64 x 640x360 sub", 64, false, 1.1, o.sub64Processes},
+                          {"main16", "16 x 1080p main", 16, true, 1.0, 16}};
     int result = 0;
-    for (size_t k = 0; k < sizeof(cases) / sizeof(cases[0]) && result == 0; ++k) {
-        const Case& c = cases[k];
-        if (!o.only.empty() && o.only != c.key)
+    for (const Case& c : cases) {
+        if (result != 0 || (!o.only.empty() && o.only != c.key))
             continue;
-        std::vector<double> steady_ratio, total_ratio, scaled_ratio, memory_ratio, wall_mb, bare_mb, scaled_mb;
-        for (int round = 0; round < o.rounds; ++round) {
-            const Cost wall = wall_run(c, port, o.seconds);
-            const Cost bare = ffmpeg_run(c, port, o.seconds, false);
-            const Cost scaled = ffmpeg_run(c, port, o.seconds, true);
+        std::vector<double> wall_pictures, ffmpeg_pictures, wall_mb, ffmpeg_mb;
+        auto valid = [&](const Cost& cost, const char* side) {
             if (!server_alive()) {
                 fprintf(stderr, "wall_cpu_bench: the RTSP test server ended during \"%s\"; stopping\n", c.name);
                 result = 1;
-                break;
+                return -1.0;
             }
-            const bool valid = wall.ok && bare.ok && scaled.ok;
-            if (!valid)
-                fprintf(stderr, "wall_cpu_bench: a process of \"%s\" ended early or failed (wall %d, ffmpeg %d, "
-                                "scaled %d); the round is left out of the medians\n", c.name, int(wall.ok),
-                        int(bare.ok), int(scaled.ok));
-            if (valid) {
-                steady_ratio.push_back(wall.steady_s / bare.steady_s);
-                total_ratio.push_back(wall.total_s / bare.total_s);
-                scaled_ratio.push_back(wall.steady_s / scaled.steady_s);
-                memory_ratio.push_back(wall.peak_mb / bare.peak_mb);
-                wall_mb.push_back(wall.peak_mb);
-                bare_mb.push_back(bare.peak_mb);
-                scaled_mb.push_back(scaled.peak_mb);
+            if (!cost.ok || cost.msPerPicture() < 0) {
+                fprintf(stderr, "wall_cpu_bench: %s of \"%s\" did not measure: %s\n", side, c.name,
+                    cost.ok ? "nothing decoded" : cost.why.c_str());
+                return -1.0;
             }
-            printf("%s round %d: vx-tile %.1f s (steady %.1f s), ffmpeg -f null %.1f s (steady %.1f s), "
-                   "ratio %.2f (steady %.2f); scale+bgra %.1f s (steady %.1f s), ratio %.2f (steady %.2f); "
-                   "peak memory %.0f MB vs ffmpeg -f null %.0f MB (%.2f), scale+bgra %.0f MB | %s\n",
-                   c.name, round + 1, wall.total_s, wall.steady_s, bare.total_s, bare.steady_s,
-                   wall.total_s / bare.total_s, wall.steady_s / bare.steady_s, scaled.total_s, scaled.steady_s,
-                   wall.total_s / scaled.total_s, wall.steady_s / scaled.steady_s, wall.peak_mb, bare.peak_mb,
-                   wall.peak_mb / bare.peak_mb, scaled.peak_mb, bench_load_text().c_str());
-            fflush(stdout);
-        }
-        if (result == 0)
-            printf("%s: median steady ratio %.2f (goal at most %.2f), total %.2f, against scale+bgra %.2f, "
-                   "peak memory %.0f MB vs ffmpeg -f null %.0f MB, ratio %.2f (goal below 0.20), scale+bgra %.0f MB "
-                   "| %s\n",
-                   c.name, bench_median(steady_ratio), goals[k], bench_median(total_ratio), bench_median(scaled_ratio),
-                   bench_median(wall_mb), bench_median(bare_mb), bench_median(memory_ratio), bench_median(scaled_mb),
-                   bench_load_text().c_str());
+            return cost.msPerPicture();
+        };
+        auto wall = [&] {
+            const Cost cost = wall_run(c, port, o.seconds);
+            printf("  %s vx-tile: window from %.1f s\n", c.name, cost.window_start_s);
+            printf("  %s vx-tile: %.2f s CPU over %.0f pictures in the steady window, %.3f ms per picture "
+                   "(total %.1f s, peak %.0f MB)\n", c.name, cost.steady_cpu_s, cost.steady_pictures,
+                cost.msPerPicture(), cost.total_s, cost.peak_mb);
+            wall_pictures.push_back(cost.steady_pictures);
+            wall_mb.push_back(cost.peak_mb);
+            return valid(cost, "vx-tile");
+        };
+        auto ffmpeg = [&] {
+            const Cost cost = ffmpeg_run(c, port, o.seconds);
+            printf("  %s ffmpeg: window from %.1f s\n", c.name, cost.window_start_s);
+            printf("  %s ffmpeg -threads 1 (%d process%s): %.2f s CPU over %.0f pictures in the steady window, "
+                   "%.3f ms per picture (total %.1f s, peak %.0f MB)\n", c.name,
+                std::min(c.ffmpegProcesses, c.tiles), c.ffmpegProcesses == 1 ? "" : "es", cost.steady_cpu_s,
+                cost.steady_pictures, cost.msPerPicture(), cost.total_s, cost.peak_mb);
+            ffmpeg_pictures.push_back(cost.steady_pictures);
+            ffmpeg_mb.push_back(cost.peak_mb);
+            return valid(cost, "ffmpeg");
+        };
+        const std::string what = std::string(c.name) + " ms CPU per picture, vx-tile vs ffmpeg";
+        const BenchRounds r = bench_alternate(what.c_str(), o.rounds, wall, ffmpeg);
+        if (result != 0)
+            break;
+        printf("%s: per picture vx-tile %.3f ms (%.0f pictures in 14 s), ffmpeg -threads 1 %.3f ms (%.0f pictures), "
+               "medians of %d rounds; peak memory %.0f MB vs %.0f MB (%.2f, goal below 0.20)\n",
+            c.name, r.oursMedian(), bench_median(wall_pictures), r.referenceMedian(), bench_median(ffmpeg_pictures),
+            int(r.ratios.size()), bench_median(wall_mb), bench_median(ffmpeg_mb),
+            bench_median(ffmpeg_mb) > 0 ? bench_median(wall_mb) / bench_median(ffmpeg_mb) : -1.0);
+        bench_print_ratio(std::string(c.name) + " wall, CPU per picture over ffmpeg -threads 1",
+            r.ok ? r.ratioMedian() : -1, c.goal);
+        bench_print_ratio(std::string(c.name) + " wall, peak memory over ffmpeg's",
+            bench_median(ffmpeg_mb) > 0 ? bench_median(wall_mb) / bench_median(ffmpeg_mb) : -1, 0.2);
     }
 
     for (pid_t pid : warm) {

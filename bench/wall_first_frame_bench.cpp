@@ -172,7 +172,8 @@ void report(const char* name, const std::vector<Run>& wall, const std::vector<Ru
            "%.0f ms, last %.0f ms | last/last %.2f (goal at most 1.20) | %s\n",
         name, wallMedian, wallLast, refMedian, refLast, refLast > 0 ? wallLast / refLast : -1.0,
         bench_load_text().c_str());
-    fflush(stdout);
+    bench_print_ratio(std::string(name) + ", wall's last tile over the players' last picture",
+        refLast > 0 ? wallLast / refLast : -1, 1.2);
 }
 
 } // namespace

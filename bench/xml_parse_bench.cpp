@@ -4,6 +4,7 @@
 // end takes each benchmark's best repetition.
 #include "base/xml_node.h"
 #include "base/xml_parser.h"
+#include "bench/bench_process.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -173,6 +174,9 @@ public:
             if (it != rates_.end())
                 printf("  %-24s %10.1f\n", name, it->second);
         }
+        const double pugi = rates_["BM_PugixmlParse"];
+        bench_print_ratio("XML parse rate, kit over pugixml", pugi > 0 ? rates_["BM_VxHxmlParse"] / pugi : -1, 0.5,
+            BenchGoal::AtLeast);
     }
 
 private:

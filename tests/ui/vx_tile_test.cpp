@@ -149,3 +149,39 @@ TEST(VxTile, RecordAndMediaInfo)
     run = runTile({url, "-u", "admin", "-p", "admin", "--record", blocked + "/sub", "-s", "2"}, &env);
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
 }
+
+// --decoded-log: the wall's decoded pictures as "decoded=N" lines that never go
+// back, the last above 0 once the wall played; a file that cannot be written is
+// refused before anything plays.
+TEST(VxTile, DecodedLogCountsTheWallsPictures)
+{
+    vxtest::PeerProcess server;
+    ASSERT_TRUE(server.start("rtsp_server.py", {}));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString url = QStringLiteral("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    const QString log = dir.filePath(QStringLiteral("decoded.log"));
+    ToolRun played = runTile({"--layout", "4", url, url, "-s", "4", "--decoded-log", log});
+    EXPECT_EQ(played.exitCode, 0) << played.out.toStdString();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    long long previous = -1;
+    int counts = 0;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        ASSERT_TRUE(line.startsWith("decoded=")) << line.constData();
+        bool ok = false;
+        const long long n = line.mid(8).toLongLong(&ok);
+        ASSERT_TRUE(ok) << line.constData();
+        EXPECT_GE(n, previous) << "the count went back";
+        previous = n;
+        counts++;
+    }
+    EXPECT_GT(counts, 1);
+    EXPECT_GT(previous, 0);
+
+    ToolRun refused = runTile({"--layout", "1", url, "-s", "1", "--decoded-log", dir.filePath(QStringLiteral("no/d.log"))});
+    EXPECT_EQ(refused.exitCode, 1);
+}

@@ -9,6 +9,7 @@
 #include "app/layout_login.h"
 #include "base/url_util.h"
 #include "media/media_startup.h"
+#include "media/player/video_player.h"
 #include "onvif/onvif_startup.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QSet>
 #include <QTranslator>
 #include <QThreadPool>
 #include <QTimer>
@@ -50,6 +52,8 @@ int usage()
                     "  shows the wall, or prints why the file is refused (exit 1); a layout file keeps no\n"
                     "  passwords: -p gives one to the zones that name a user\n"
                     "  --size WxH: the wall's size (default 1280x720)\n"
+                    "  --decoded-log FILE: every 100 ms, appends \"decoded=N\" to FILE, the pictures the\n"
+                    "       wall's players decoded so far (for measuring the cost per picture)\n"
                     "  --css FILE: draw with that style sheet (the console's VextoraClient.css)\n"
                     "  --zh DIR: the Chinese interface, onvifclient_zh.qm read from DIR\n"
                     "  --pin-folder: where certificate pins are kept (default: the client's data folder)\n"
@@ -87,6 +91,7 @@ struct Options {
     QByteArray pinFolder; // empty: the client's data folder
     QString recordFolder; // --record: record locally into it
     bool mediaInfo = false;
+    QString decodedLog; // --decoded-log: the wall's decoded pictures, appended every 100 ms
 };
 
 bool parse(int argc, char** argv, Options* o)
@@ -150,6 +155,8 @@ bool parse(int argc, char** argv, Options* o)
             o->recordFolder = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "--pin-folder") && value[0] != '\0')
             o->pinFolder = value;
+        else if (!strcmp(argv[i], "--decoded-log") && value[0] != '\0')
+            o->decodedLog = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "--save-layout") && o->layout > 0 && value[0] != '\0')
             o->saveLayout = QString::fromLocal8Bit(value);
         else
@@ -182,6 +189,11 @@ void drainPlayers()
 int runWall(QApplication& app, const Options& o, Layout layout)
 {
     int exitCode = 1;
+    QFile decodedLog(o.decodedLog);
+    if (!o.decodedLog.isEmpty() && !decodedLog.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        fprintf(stderr, "cannot write %s\n", qPrintable(o.decodedLog));
+        return 1;
+    }
     {
         WidgetManager wall;
         wall.setWindowTitle(QStringLiteral("vx-tile: %1 tiles").arg(layout.zones.size()));
@@ -208,9 +220,28 @@ int runWall(QApplication& app, const Options& o, Layout layout)
             }
             return true;
         };
+        // The pictures decoded by the wall's players (a player shown on several tiles
+        // counts once), so a benchmark can divide the process's CPU by them.
+        QTimer decodedTick;
+        if (decodedLog.isOpen()) {
+            QObject::connect(&decodedTick, &QTimer::timeout, &wall, [&] {
+                QSet<CVideoPlayer*> players;
+                for (int i = 0; i < wall.getWidgetNums(); ++i) {
+                    if (CVideoPlayer* player = wall.getWidget(i)->player())
+                        players.insert(player);
+                }
+                uint64_t decoded = 0;
+                for (CVideoPlayer* player : players)
+                    decoded += player->decodedFrames();
+                decodedLog.write(QByteArray("decoded=") + QByteArray::number(qulonglong(decoded)) + '\n');
+                decodedLog.flush();
+            });
+            decodedTick.start(100);
+        }
         if (o.seconds > 0)
             QTimer::singleShot(o.seconds * 1000, &app, &QApplication::quit);
         app.exec();
+        decodedTick.stop();
         exitCode = allLive() ? 0 : 1;
         printf("live: %s\n", exitCode == 0 ? "yes" : "no");
         if (!o.saveLayout.isEmpty()) {
