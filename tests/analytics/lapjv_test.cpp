@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -110,9 +109,11 @@ TEST_P(LapjvRandom, RectangularWithLimitMatchesBruteForce)
                     EXPECT_LT(cost[i][rowSol[i]], limit) << "a pair at or above the limit was made";
                     objective += cost[i][rowSol[i]] - static_cast<double>(limit);
                 }
-                for (size_t j = 0; j < cols; ++j)
-                    if (colSol[j] >= 0)
+                for (size_t j = 0; j < cols; ++j) {
+                    if (colSol[j] >= 0) {
                         EXPECT_EQ(rowSol[colSol[j]], static_cast<int>(j));
+                    }
+                }
                 std::vector<char> used(cols, 0);
                 double best = 0;
                 bestPartial(cost, limit, 0, used, 0.0, best);
