@@ -1,0 +1,48 @@
+// DetectionTracker on ByteTrack: one tracker per class, the class packed into the track id.
+#pragma once
+
+#include "analytics/byte_track/byte_tracker.h"
+#include "analytics/detection_tracker.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace VextoraAnalytics {
+
+// Works in a virtual 1024 x 1024 frame; a class's tracker is made on the first frame that
+// has a detection of that class and then ages its tracks on every later frame.
+class NativeByteTracker final : public DetectionTracker {
+public:
+    static constexpr size_t kClassSlots = 256;
+
+    NativeByteTracker(uint32_t fps, std::optional<uint32_t> personClassId);
+    ~NativeByteTracker() override;
+    NativeByteTracker(const NativeByteTracker&) = delete;
+    NativeByteTracker& operator=(const NativeByteTracker&) = delete;
+
+    void reset() override;
+    std::vector<TrackedDetection> update(const std::vector<ObjectDetection>& detections,
+                                         uint64_t timestamp) override;
+
+    // The class's tracker, or null while the class has not been seen.
+    const byte_track::BYTETracker* classTracker(uint32_t classId) const;
+
+private:
+    struct Slot {
+        std::unique_ptr<byte_track::BYTETracker> tracker;
+        uint64_t frames = 0;
+    };
+
+    uint32_t fps_;
+    std::optional<uint32_t> personClassId_;
+    std::optional<uint64_t> lastTimestamp_;
+    std::array<Slot, kClassSlots> slots_;
+};
+
+// Null when fps is outside 1..30.
+std::unique_ptr<DetectionTracker> makeNativeByteTracker(uint32_t fps, std::optional<uint32_t> personClassId);
+
+} // namespace VextoraAnalytics
