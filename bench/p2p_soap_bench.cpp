@@ -228,8 +228,8 @@ int main(int argc, char** argv)
     const double b = bench_median(straightMs);
     std::printf("GetDeviceInformation x %d, medians of %d rounds, alternating\n", requests, rounds);
     if (a > 0 && b > 0) {
-        std::printf("time per request: through the tunnel %.2f ms, straight %.2f ms: ratio %.2f (goal <= %.1f) | %s\n",
-            a, b, a / b, kGoalRatio, bench_load_text().c_str());
+        std::printf("time per request: through the tunnel %.2f ms, straight %.2f ms\n", a, b);
+        bench_print_ratio("GetDeviceInformation through the tunnel over straight", a / b, kGoalRatio);
     } else {
         std::printf("not measured (tunnel %zu/%d rounds, straight %zu/%d) | %s\n", tunnelMs.size(), rounds,
             straightMs.size(), rounds, bench_load_text().c_str());

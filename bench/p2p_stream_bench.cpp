@@ -202,10 +202,8 @@ std::vector<double> field(const std::vector<Round>& rounds, double Round::*membe
 void printRatio(const char* what, const char* unit, double mine, double ref, double goal)
 {
     if (mine > 0 && ref > 0)
-        std::printf("%s: remote %.2f %s, straight %.2f %s: ratio %.2f (goal <= %.1f) | %s\n", what, mine, unit, ref,
-                    unit, mine / ref, goal, bench_load_text().c_str());
-    else
-        std::printf("%s: not measured | %s\n", what, bench_load_text().c_str());
+        std::printf("%s: remote %.2f %s, straight %.2f %s\n", what, mine, unit, ref, unit);
+    bench_print_ratio(what, mine > 0 && ref > 0 ? mine / ref : -1, goal);
 }
 
 } // namespace
