@@ -12,6 +12,7 @@ packages=(
   qt6-translations-l10n
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libssl-dev libsrtp2-dev libsdl2-dev libeigen3-dev nlohmann-json3-dev zlib1g-dev
+  libopencv-dnn-dev libopencv-imgproc-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   # WebRTC for the remote-access layer (its CMake package pulls abseil)
   libtgowt-dev
