@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -26,7 +27,10 @@ struct Candidate {
 
 bool usableFrame(const AVFrame& frame)
 {
-    return frame.width > 0 && frame.height > 0 && frame.data[0] && frame.linesize[0] >= frame.width * 3;
+    // Pixel indexes are 32-bit: a picture must stay well below 2^31 bytes.
+    return frame.width > 0 && frame.height > 0 && frame.data[0] &&
+           int64_t{frame.width} * frame.height * 3 <= std::numeric_limits<int32_t>::max() &&
+           frame.linesize[0] >= frame.width * 3;
 }
 
 } // namespace

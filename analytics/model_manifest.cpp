@@ -147,13 +147,13 @@ std::optional<NativeModelManifest> readManifest(const QString& path, QString* si
     }
     if (json.contains(QLatin1String("score_floor"))) {
         const double floor = json.value(QLatin1String("score_floor")).toDouble(0);
-        if (!(floor > 0 && floor <= 1))
+        if (!(floor > 0 && floor <= 1 && static_cast<float>(floor) > 0))
             return fail(QStringLiteral("\"score_floor\" must be above 0 and at most 1"));
         manifest.options.scoreFloor = static_cast<float>(floor);
     }
     if (json.contains(QLatin1String("nms_overlap"))) {
         const double overlap = json.value(QLatin1String("nms_overlap")).toDouble(0);
-        if (!(overlap > 0 && overlap < 1))
+        if (!(overlap > 0 && overlap < 1 && static_cast<float>(overlap) > 0 && static_cast<float>(overlap) < 1))
             return fail(QStringLiteral("\"nms_overlap\" must be above 0 and below 1"));
         manifest.options.nmsOverlap = static_cast<float>(overlap);
     }
