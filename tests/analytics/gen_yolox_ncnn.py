@@ -66,7 +66,8 @@ class Graph:
         if extra:
             params += " " + extra
         top = self.layer(kind, name, [bottom], [name + "_out"], params)
-        self.typed_array(count, 0.5 / kernel)
+        # About one over the fan-in keeps the activations near the input's size.
+        self.typed_array(count, 1.5 / ((inputs // group) * kernel * kernel))
         self.raw_array(outputs, 0.1)
         return top
 
