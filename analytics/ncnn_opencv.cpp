@@ -118,10 +118,18 @@ private:
         } else if (type == "Pooling") {
             addPooling(index, layer);
         } else if (type == "Interp") {
-            if (p.getInt(0, 0) != 1)
-                refuse(layer, "only nearest resizing is built");
+            const int mode = p.getInt(0, 0);
+            if (mode != 1 && mode != 2)
+                refuse(layer, "only nearest and bilinear resizing are built");
+            if (p.getInt(6, 0) != 0)
+                refuse(layer, "resizing with aligned corners is not built");
             const NcnnShape& out = shape(layer.tops[0]);
-            params.set("interpolation", "nearest");
+            params.set("interpolation", mode == 1 ? "nearest" : "bilinear");
+            if (mode == 2) {
+                // Sample at pixel centres, clamped at the edges.
+                params.set("align_corners", false);
+                params.set("half_pixel_centers", true);
+            }
             params.set("height", out.h);
             params.set("width", out.w);
             produce(layer, add(name, "Resize", params, inputsOf(layer)));
@@ -370,7 +378,8 @@ std::unique_ptr<cv::dnn::Net> buildOpenCvNet(const NcnnGraph& graph, std::string
         return net;
     } catch (const Refused& refused) {
         reason = refused.reason;
-    } catch (const cv::Exception& e) {
+    } catch (const std::exception& e) {
+        // cv::Exception among them.
         reason = std::string("OpenCV: ") + e.what();
     }
     return nullptr;
@@ -432,7 +441,7 @@ std::optional<std::vector<float>> NcnnNetPool::infer(const std::vector<float>& p
         const cv::Mat head = net->forward(outputLayer);
         if (head.type() == CV_32F && head.isContinuous() && static_cast<int64_t>(head.total()) == out.total())
             result = std::vector<float>(head.ptr<float>(), head.ptr<float>() + head.total());
-    } catch (const cv::Exception& e) {
+    } catch (const std::exception& e) {
         result.reset();
         std::lock_guard<std::mutex> lock(mutex_);
         lastError_ = e.what();

@@ -87,6 +87,35 @@ private:
             const auto& in = value(layer.bottoms[0]);
             auto& out = value(top);
             out.assign(static_cast<size_t>(o.total()), 0);
+            if (p.getInt(0, 0) == 2) {
+                // Half-pixel centres; outside the picture the edge pixel.
+                auto source = [](int d, int from, int to, int& s0, double& f) {
+                    double fd = (d + 0.5) * double(from) / to - 0.5;
+                    s0 = static_cast<int>(std::floor(fd));
+                    f = fd - s0;
+                    if (s0 < 0) {
+                        s0 = 0;
+                        f = 0;
+                    }
+                    if (s0 >= from - 1) {
+                        s0 = from - 2;
+                        f = 1;
+                    }
+                };
+                for (int c = 0; c < o.c; ++c)
+                    for (int y = 0; y < o.h; ++y)
+                        for (int x = 0; x < o.w; ++x) {
+                            int sy, sx;
+                            double fy, fx;
+                            source(y, s.h, o.h, sy, fy);
+                            source(x, s.w, o.w, sx, fx);
+                            auto at = [&](int yy, int xx) { return in[(size_t(c) * s.h + yy) * s.w + xx]; };
+                            out[(size_t(c) * o.h + y) * o.w + x] =
+                                (1 - fy) * ((1 - fx) * at(sy, sx) + fx * at(sy, sx + 1)) +
+                                fy * ((1 - fx) * at(sy + 1, sx) + fx * at(sy + 1, sx + 1));
+                        }
+                return;
+            }
             for (int c = 0; c < o.c; ++c)
                 for (int y = 0; y < o.h; ++y)
                     for (int x = 0; x < o.w; ++x) {
@@ -359,6 +388,9 @@ TEST(NcnnOpenCv, EachLayerAloneMatchesTheReference)
         {"global average", "Pooling out 1 1 in out 0=1 4=1\n", 2, 2, {}},
         {"global max", "Pooling out 1 1 in out 0=0 4=1\n", 2, 2, {}},
         {"nearest upscale", "Interp out 1 1 in out 0=1 1=2.0 2=2.0\n", 2, 2, {}},
+        {"bilinear upscale", "Interp out 1 1 in out 0=2 1=2.0 2=2.0\n", 2, 2, {}},
+        {"bilinear to a smaller size", "Interp out 1 1 in out 0=2 3=7 4=5\n", 2, 2, {}},
+        {"bilinear to a larger size", "Interp out 1 1 in out 0=2 3=17 4=29\n", 2, 2, {}},
         {"nearest to a size", "Interp out 1 1 in out 0=1 3=7 4=5\n", 2, 2, {}},
         {"add", "Split s 1 2 in a b\nSigmoid g 1 1 b g\nBinaryOp out 2 1 a g out 0=0\n", 4, 5, {}},
         {"sub", "Split s 1 2 in a b\nSigmoid g 1 1 b g\nBinaryOp out 2 1 a g out 0=1\n", 4, 5, {}},
@@ -532,7 +564,7 @@ TEST(NcnnOpenCv, LayersWithoutACounterpartAreRefused)
         const char* reason;
     };
     const RefusedCase cases[] = {
-        {"bilinear resize", "Interp out 1 1 in out 0=2 1=2.0 2=2.0\n", "layer out (Interp): only nearest"},
+        {"bilinear with aligned corners", "Interp out 1 1 in out 0=2 1=2.0 2=2.0 6=1\n", "layer out (Interp): resizing with aligned corners"},
         {"average over uncounted pads", "Pooling out 1 1 in out 0=1 1=3 2=2 3=1\n", "average pooling over pads"},
         {"maximum with a scalar", "BinaryOp out 1 1 in out 0=4 1=1 2=1.0\n", "on a scalar"},
     };
