@@ -1,0 +1,52 @@
+// Runs a checked ncnn graph on OpenCV's dnn module: the graph is built into a
+// cv::dnn::Net layer by layer. A Net must not run in two threads at once, so each
+// graph keeps a pool of idle nets; an inference takes one (or builds one when none
+// is idle) and puts it back, and a process holds no more nets than it runs at once.
+#pragma once
+
+#include "analytics/ncnn_graph.h"
+
+#include <opencv2/dnn.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+
+namespace VextoraAnalytics {
+
+// Builds a net from the graph; null with the reason (naming the layer) when a layer
+// or one of its settings has no counterpart.
+// `outputLayer` receives the name of the layer whose first output is the graph's.
+std::unique_ptr<cv::dnn::Net> buildOpenCvNet(const NcnnGraph& graph, std::string& outputLayer, std::string& reason);
+
+class NcnnNetPool {
+public:
+    explicit NcnnNetPool(std::shared_ptr<const NcnnGraph> graph);
+    ~NcnnNetPool();
+    NcnnNetPool(const NcnnNetPool&) = delete;
+    NcnnNetPool& operator=(const NcnnNetPool&) = delete;
+
+    // Runs the graph on planar floats (channel after channel, rows of the input
+    // width) and gives the output blob's floats in ncnn's order; nothing on failure.
+    std::optional<std::vector<float>> infer(const std::vector<float>& planarInput);
+
+    const NcnnGraph& graph() const { return *graph_; }
+    // Nets built so far (a test seam: bounded by the inferences run at once).
+    int netsBuilt() const;
+    // Why the last inference failed (for the log and the probe).
+    std::string lastError() const;
+
+private:
+    std::shared_ptr<const NcnnGraph> graph_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<cv::dnn::Net>> idle_;
+    std::string outputLayer_;
+    std::string lastError_;
+    int built_ = 0;
+};
+
+} // namespace VextoraAnalytics
