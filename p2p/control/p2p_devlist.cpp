@@ -268,8 +268,10 @@ void P2PRtcPeer::startControlWorkers(const std::shared_ptr<RtcChannel>& channel)
             self->deviceListLoop(weakChannel);
     });
     launchBackgroundWorker([weakSelf] {
-        if (auto self = weakSelf.lock())
+        if (auto self = weakSelf.lock()) {
             self->warmUpLoop();
+            self->warmUpsFinished_.fetch_add(1);
+        }
     });
 }
 

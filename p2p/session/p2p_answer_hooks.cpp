@@ -179,8 +179,11 @@ void P2PRtcPeer::onGathering(const std::shared_ptr<RtcPeer>& pc, RtcGatheringSta
 
 void P2PRtcPeer::onConnectionState(const std::shared_ptr<RtcPeer>& pc, RtcPeerState state)
 {
-    (void)pc;
     log_ios_print(LL_INFO, "[RTC-CLIENT] State -> %s\r\n", rtcPeerStateText(state));
+    // A replaced connection's late fall says nothing of the current one: acting on
+    // it would restart the new session at once and undo the back-off.
+    if (!isCurrentConnection(pc))
+        return;
     if (state == RtcPeerState::Connected) {
         hadConnection_.store(true);
         log_ios_print(LL_INFO, "[P2P] CONNECTED -> starting RTT monitor\r\n");
@@ -194,7 +197,9 @@ void P2PRtcPeer::onConnectionState(const std::shared_ptr<RtcPeer>& pc, RtcPeerSt
         dcOpened_.store(false);
         log_ios_print(LL_WARN, "[P2P] RTC-State DOWN (%s) -> resetting offer + dcOpened\r\n", rtcPeerStateText(state));
         emit(P2PSessionEvent::ConnectionDown, rtcPeerStateText(state));
-        if (supervisor_) {
+        // Only a connection that was up asks for an immediate restart; one that never
+        // came up (an offer left behind by an agent that is gone) keeps the back-off.
+        if (supervisor_ && hadConnection_.exchange(false)) {
             log_ios_print(LL_WARN, "[P2P] FAST-RESTART triggered\r\n");
             supervisor_->forceImmediateReconnect();
         }
@@ -204,6 +209,8 @@ void P2PRtcPeer::onConnectionState(const std::shared_ptr<RtcPeer>& pc, RtcPeerSt
 
 void P2PRtcPeer::onIceState(const std::shared_ptr<RtcPeer>& pc, RtcIceState state)
 {
+    if (!isCurrentConnection(pc))
+        return; // a replaced connection's ICE says nothing of the current one
     const int number = iceStateNumber(state);
     iceState_.store(number);
     log_ios_print(LL_INFO, "[ICE-CLIENT] State -> %s\r\n", rtcIceStateText(state));

@@ -203,6 +203,8 @@ public:
     int deviceListsTaken() const { return deviceListsTaken_.load(); }
     int deviceListsRefused() const { return deviceListsRefused_.load(); }
     int soapRepliesDropped() const { return soapRepliesDropped_.load(); }
+    // Warm-up rounds (the first camera's capabilities and profiles) that ended.
+    int warmUpsFinished() const { return warmUpsFinished_.load(); }
     size_t pendingSoapRequests() const;
 
     // Used by the statistics monitor.
@@ -321,6 +323,7 @@ private:
     std::atomic<int> deviceListsTaken_{0};
     std::atomic<int> deviceListsRefused_{0};
     std::atomic<int> soapRepliesDropped_{0};
+    std::atomic<int> warmUpsFinished_{0};
     mutable std::mutex requestMutex_;
     std::map<uint64_t, std::promise<P2PSoapResponse>> pendingRequests_;
     uint64_t ridCounter_ = 0;

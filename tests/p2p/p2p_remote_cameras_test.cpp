@@ -468,7 +468,8 @@ TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
     ASSERT_TRUE(startCamera());
     ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "slow:1500"}));
     ASSERT_TRUE(connectPeer());
-    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }, 30000));
+    // The session's warm-up sends two slow requests in turn: both must be over.
+    ASSERT_TRUE(waitUntil([&] { return peer_->warmUpsFinished() > 0 && peer_->pendingSoapRequests() == 0; }, 30000));
     const int droppedBefore = peer_->soapRepliesDropped();
     std::string reply = "untouched";
     int status = -1;
