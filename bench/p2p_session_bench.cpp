@@ -20,6 +20,7 @@
 // Not a test: figures are printed with their goal and never fail the run.
 //
 //   p2p_session_bench [--rounds N] [--bulk-rounds N] [--mb MB]
+#include "bench/bench_child.h"
 #include "bench/bench_process.h"
 
 #include "p2p/rtc/rtc_peer.h"
@@ -68,102 +69,13 @@ double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// A node script run with its standard output on a pipe.
-class NodeProcess {
+// A node stand-in of tests/peers/p2p run with its standard output on a pipe.
+class NodeProcess : public BenchChild {
 public:
-    NodeProcess() = default;
-    NodeProcess(const NodeProcess&) = delete;
-    NodeProcess& operator=(const NodeProcess&) = delete;
-    ~NodeProcess() { stop(); }
-
     bool start(const std::string& script, const std::vector<std::string>& args)
     {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            return false;
-        std::vector<std::string> argv = {node(), std::string(VX_PEERS_DIR) + "/p2p/" + script};
-        argv.insert(argv.end(), args.begin(), args.end());
-        pid_ = fork();
-        if (pid_ < 0) {
-            close(out[0]);
-            close(out[1]);
-            return false;
-        }
-        if (pid_ == 0) {
-            // A benchmark that dies leaves no stand-in running.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(out[1], 1);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0)
-                dup2(null, 2);
-            std::vector<char*> cargv;
-            for (std::string& a : argv)
-                cargv.push_back(a.data());
-            cargv.push_back(nullptr);
-            execvp(cargv[0], cargv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        fd_ = out[0];
-        return true;
+        return startScript(std::string(VX_PEERS_DIR) + "/p2p", script, args);
     }
-    // The next line of its output; empty when none came within wait_ms or it ended.
-    std::string line(int wait_ms = 20000)
-    {
-        const Clock::time_point t0 = Clock::now();
-        for (;;) {
-            const size_t at = pending_.find('\n');
-            if (at != std::string::npos) {
-                std::string l = pending_.substr(0, at);
-                pending_.erase(0, at + 1);
-                return l;
-            }
-            const int left = wait_ms - static_cast<int>(msSince(t0));
-            pollfd pfd{fd_, POLLIN, 0};
-            if (left <= 0 || poll(&pfd, 1, left) <= 0)
-                return {};
-            char buffer[4096];
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                return {};
-            pending_.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    // Its exit status once it ended by itself; -1 when it was killed.
-    int wait()
-    {
-        if (pid_ <= 0)
-            return -1;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        closeFd();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void stop()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        closeFd();
-    }
-
-private:
-    static std::string node()
-    {
-        return access("/usr/bin/node", X_OK) == 0 ? "node" : "nodejs";
-    }
-    void closeFd()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string pending_;
 };
 
 // Waits for a predicate under a mutex, bounded.

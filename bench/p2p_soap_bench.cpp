@@ -10,6 +10,7 @@
 // Not a test: figures are printed with their goal and never fail the run.
 //
 //   p2p_soap_bench [--rounds N] [--requests N]
+#include "bench/bench_child.h"
 #include "bench/bench_process.h"
 
 // The session's header before any Qt one: Qt's "emit" keyword would rename its emit().
@@ -56,76 +57,19 @@ double msSince(Clock::time_point t0)
 // first; ended with the object.
 class Peer {
 public:
-    Peer() = default;
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    ~Peer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0)
-            close(fd_);
-    }
-
     bool start(const std::string& script, const std::vector<std::string>& args)
     {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
+        if (!child_.startScript(VX_PEERS_DIR, script, args))
             return false;
-        const bool node = script.size() > 4 && script.compare(script.size() - 4, 4, ".mjs") == 0;
-        std::vector<std::string> argv = {node ? "node" : "/usr/bin/python3", std::string(VX_PEERS_DIR) + "/" + script};
-        argv.insert(argv.end(), args.begin(), args.end());
-        pid_ = fork();
-        if (pid_ < 0)
-            return false;
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(out[1], 1);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0)
-                dup2(null, 2);
-            std::vector<char*> cargv;
-            for (std::string& a : argv)
-                cargv.push_back(a.data());
-            cargv.push_back(nullptr);
-            execvp(cargv[0], cargv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        fd_ = out[0];
-        std::string text;
-        const Clock::time_point t0 = Clock::now();
-        while (text.find('\n') == std::string::npos) {
-            const int left = kPeerWaitMs - static_cast<int>(msSince(t0));
-            pollfd pfd{fd_, POLLIN, 0};
-            if (left <= 0 || poll(&pfd, 1, left) <= 0)
-                return false;
-            char buffer[256];
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                return false;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        port_ = std::atoi(text.c_str());
-        // The peer goes on writing (the simulator a line per request): drained, or
-        // it would stop on a full pipe.
-        const int fd = fd_;
-        fd_ = -1;
-        std::thread([fd] {
-            char buffer[4096];
-            while (read(fd, buffer, sizeof buffer) > 0) {
-            }
-            close(fd);
-        }).detach();
+        port_ = std::atoi(child_.line(kPeerWaitMs).c_str());
+        // The peer goes on writing (the simulator a line per request).
+        child_.drainInBackground();
         return port_ > 0;
     }
     int port() const { return port_; }
 
 private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
+    BenchChild child_;
     int port_ = 0;
 };
 

@@ -14,6 +14,7 @@
 // Not a test: figures are printed with their goal and never fail the run.
 //
 //   p2p_stream_bench [--rounds N] [--seconds S]
+#include "bench/bench_child.h"
 #include "bench/bench_process.h"
 
 #include "p2p/session/p2p_rtc_peer.h"
@@ -67,58 +68,18 @@ double processCpuS()
 // A peer program whose first output line is its port; ended with the object.
 class Peer {
 public:
-    Peer() = default;
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    ~Peer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0)
-            close(fd_);
-    }
     // Its port, 0 when it printed none.
     int start(std::vector<std::string> argv)
     {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
+        if (!child_.start(std::move(argv)))
             return 0;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(out[1], 1);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0)
-                dup2(null, 2);
-            std::vector<char*> cargv;
-            for (std::string& a : argv)
-                cargv.push_back(a.data());
-            cargv.push_back(nullptr);
-            execvp(cargv[0], cargv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        fd_ = out[0];
-        std::string line;
-        const Clock::time_point t0 = Clock::now();
-        while (line.find('\n') == std::string::npos && msSince(t0) < kWaitMs) {
-            pollfd pfd{fd_, POLLIN, 0};
-            if (poll(&pfd, 1, 200) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            line.append(buffer, static_cast<size_t>(n));
-        }
-        return std::atoi(line.c_str());
+        const int port = std::atoi(child_.line(kWaitMs).c_str());
+        child_.drainInBackground();
+        return port;
     }
 
 private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
+    BenchChild child_;
 };
 
 struct Round {
