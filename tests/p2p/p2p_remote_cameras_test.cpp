@@ -493,7 +493,8 @@ TEST_F(RemoteCameras, HostileRepliesAreDroppedAndTheTrueOneCompletes)
     ASSERT_TRUE(startCamera());
     ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "bad-replies"}));
     ASSERT_TRUE(connectPeer());
-    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }, 30000));
+    // The warm-up's requests draw hostile replies too: they must be over first.
+    ASSERT_TRUE(waitUntil([&] { return peer_->warmUpsFinished() > 0 && peer_->pendingSoapRequests() == 0; }, 30000));
     const int droppedBefore = peer_->soapRepliesDropped();
     ONVIF_DEVICE device;
     initRemote(&device, "cam-1");

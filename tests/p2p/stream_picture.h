@@ -24,7 +24,9 @@ inline void expectPictureAsFFmpegDecodes(const QImage& image, const std::string&
     ASSERT_EQ(kStreamWidth, image.width());
     ASSERT_EQ(kStreamHeight, image.height());
     std::vector<std::vector<uint8_t>> reference;
-    ASSERT_TRUE(vxtest::ffmpeg_decode_rgb24(mount, kStreamWidth, kStreamHeight, 30, &reference));
+    // The picture is one of the session's first frames, but a loaded machine may
+    // deliver it seconds into the session: the reference covers several seconds.
+    ASSERT_TRUE(vxtest::ffmpeg_decode_rgb24(mount, kStreamWidth, kStreamHeight, 120, &reference));
     double best = 0;
     size_t bestIndex = 0;
     for (size_t i = 0; i < reference.size(); i++) {

@@ -2,6 +2,7 @@
 // plays what arrives on its "rtspch" channel through the RTSP player's P2P
 // delivery, writes the last picture and releases the stream with "closeStream".
 #include "tools/vx-p2p/cmd_play.h"
+#include "tools/vx-p2p/remote_session.h"
 
 // The session's header comes before Qt's: Qt defines "emit", a member's name there.
 #include "p2p/session/p2p_rtc_peer.h"
@@ -32,18 +33,13 @@ namespace {
 constexpr int kDefaultSeconds = 10;
 constexpr int kMaxSeconds = 86400;
 constexpr long kMaxFrames = 10000000;
-// How long the session may take to open its control channel, and the agent to
-// advertise the camera's streams.
-constexpr int kConnectWaitMs = 30000;
+// How long the agent may take to advertise the camera's streams (the session's own
+// wait is --wait).
 constexpr int kAdvertiseWaitMs = 5000;
 constexpr int kPollMs = 10;
 
 struct Options {
-    std::string signal;
-    std::string id;
-    bool codeStdin = false;
-    bool loopback = false;
-    std::vector<std::string> stun;
+    RemoteOptions remote; // --signal, --id, --code-stdin, --loopback, --stun, --wait
     std::string device;
     std::string stream = "main";
     long frames = 0;
@@ -53,7 +49,7 @@ struct Options {
 
 void usage(std::ostream& err)
 {
-    err << "usage: vx-p2p play --signal URL --id ID [--code-stdin] [--loopback] [--stun HOST:PORT]...\n"
+    err << "usage: vx-p2p play --signal URL --id ID [--code-stdin] [--loopback] [--stun HOST:PORT]... [--wait SECONDS]\n"
            "                   --device UUID [--stream main|sub|URI] [-n FRAMES] [-s SECONDS] [-o PICTURE.png]\n"
            "  plays for SECONDS (default 10) or until FRAMES frames are decoded; URI is an\n"
            "  advertised rtsp://p2p:// address\n";
@@ -81,28 +77,17 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream
             *out = args[++i];
             return true;
         };
+        const int taken = takeRemoteOption(args, i, &o->remote, err);
+        if (taken < 0)
+            return false;
+        if (taken > 0)
+            continue;
         std::string v;
         long n = 0;
-        if (a == "--signal" || a == "--id" || a == "--device" || a == "--stream" || a == "-o") {
-            std::string* target = a == "--signal" ? &o->signal
-                                  : a == "--id"   ? &o->id
-                                  : a == "--device" ? &o->device
-                                  : a == "--stream" ? &o->stream
-                                                    : &o->png;
+        if (a == "--device" || a == "--stream" || a == "-o") {
+            std::string* target = a == "--device" ? &o->device : a == "--stream" ? &o->stream : &o->png;
             if (!value(target))
                 return false;
-        } else if (a == "--code-stdin") {
-            o->codeStdin = true;
-        } else if (a == "--loopback") {
-            o->loopback = true;
-        } else if (a == "--stun") {
-            if (!value(&v))
-                return false;
-            if (p2pIceHostPort(v).empty()) {
-                err << "vx-p2p: --stun wants HOST:PORT, not \"" << v << "\"\n";
-                return false;
-            }
-            o->stun.push_back(v);
         } else if (a == "-n") {
             if (!value(&v))
                 return false;
@@ -124,12 +109,12 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream
             return false;
         }
     }
-    if (o->signal.empty() || o->id.empty() || o->device.empty()) {
+    if (o->remote.signal.empty() || o->remote.id.empty() || o->device.empty()) {
         err << "vx-p2p: --signal, --id and --device are needed\n";
         return false;
     }
-    if (!vxp2p::parseWsUrl(o->signal)) {
-        err << "vx-p2p: --signal wants a ws:// or wss:// URL\n";
+    if (const std::string problem = checkRemoteOptions(o->remote); !problem.empty()) {
+        err << "vx-p2p: " << problem << "\n";
         return false;
     }
     if (o->stream != "main" && o->stream != "sub" && o->stream.rfind(RTSP_PLAYER_P2P_PREFIX, 0) != 0) {
@@ -297,29 +282,29 @@ int p2pPlayCommand(const std::vector<std::string>& args, std::istream& in, std::
         return 2;
     }
     std::string code;
-    if (o.codeStdin) {
+    if (o.remote.codeStdin) {
         std::getline(in, code);
         if (!code.empty() && code.back() == '\r')
             code.pop_back();
     }
     P2PIceSettings ice;
-    ice.stunServers = o.stun;
-    ice.loopbackOnly = o.loopback;
+    ice.stunServers = o.remote.stun;
+    ice.loopbackOnly = o.remote.loopback;
     P2PSessionConfig config;
-    config.signalServer = o.signal;
+    config.signalServer = o.remote.signal;
     config.ice = p2pIceConfiguration(ice);
 
-    auto peer = std::make_shared<P2PRtcPeer>(o.id, code, config);
+    auto peer = std::make_shared<P2PRtcPeer>(o.remote.id, code, config);
     peer->startSupervised();
     std::string failure;
-    const bool connected = waitFor(kConnectWaitMs, [&] {
+    const bool connected = waitFor(o.remote.waitSeconds * 1000, [&] {
         const int state = peer->overallSessionState();
         return state == P2PSessionConnected || state == P2PSessionVerifyCodeError;
     });
     if (!connected || peer->overallSessionState() != P2PSessionConnected) {
         failure = peer->overallSessionState() == P2PSessionVerifyCodeError
                       ? "the agent refused the verification code"
-                      : "not connected to " + o.id + " within " + std::to_string(kConnectWaitMs / 1000) + " s";
+                      : "not connected to " + o.remote.id + " within " + std::to_string(o.remote.waitSeconds) + " s";
     } else {
         std::string url = o.stream;
         if (o.stream == "main" || o.stream == "sub") {
