@@ -11,7 +11,6 @@
 #include "media/player/rtsp_player.h"
 #include "p2p/rtc/rtc_runtime.h"
 #include "p2p/session/p2p_ice_config.h"
-#include "p2p/signal/ws_client.h"
 #include "p2p/stream/p2p_rtsp_bridge.h"
 #include "p2p/stream/stream_label.h"
 
@@ -32,7 +31,7 @@ namespace {
 
 constexpr int kDefaultSeconds = 10;
 constexpr int kMaxSeconds = 86400;
-constexpr long kMaxFrames = 10000000;
+constexpr int kMaxFrames = 10000000;
 // How long the agent may take to advertise the camera's streams (the session's own
 // wait is --wait).
 constexpr int kAdvertiseWaitMs = 5000;
@@ -55,16 +54,6 @@ void usage(std::ostream& err)
            "  advertised rtsp://p2p:// address\n";
 }
 
-bool number(const std::string& text, long low, long high, long* value)
-{
-    char* end = nullptr;
-    const long n = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || n < low || n > high)
-        return false;
-    *value = n;
-    return true;
-}
-
 bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream& err)
 {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -83,7 +72,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream
         if (taken > 0)
             continue;
         std::string v;
-        long n = 0;
+        int n = 0;
         if (a == "--device" || a == "--stream" || a == "-o") {
             std::string* target = a == "--device" ? &o->device : a == "--stream" ? &o->stream : &o->png;
             if (!value(target))
@@ -91,7 +80,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream
         } else if (a == "-n") {
             if (!value(&v))
                 return false;
-            if (!number(v, 1, kMaxFrames, &n)) {
+            if (!parseBoundedInt(v, 1, kMaxFrames, &n)) {
                 err << "vx-p2p: -n wants 1.." << kMaxFrames << "\n";
                 return false;
             }
@@ -99,7 +88,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream
         } else if (a == "-s") {
             if (!value(&v))
                 return false;
-            if (!number(v, 1, kMaxSeconds, &n)) {
+            if (!parseBoundedInt(v, 1, kMaxSeconds, &n)) {
                 err << "vx-p2p: -s wants 1.." << kMaxSeconds << "\n";
                 return false;
             }

@@ -28,7 +28,6 @@
 
 #include "ui_OnvifClient.h"
 
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -14,7 +14,6 @@
 
 #include "ui_OnvifClient.h"
 
-#include <QButtonGroup>
 #include <QSettings>
 
 void OnvifClient::initLiveWorkspace()
