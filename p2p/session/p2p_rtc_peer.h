@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +248,8 @@ private:
     // Session stop: every stream channel and bridge ends, pending bindings go.
     void stopAllStreams();
     void clearPendingStreams();
+    // Under the stream lock: counts one due stale channel of label off; false when none was due.
+    bool takeStaleChannel(const std::string& label);
 
     // Remote cameras (p2p/control/): the control channel's JSON messages, by "type".
     void onDeviceListMessage(const std::string& text);
@@ -343,6 +346,11 @@ private:
     std::map<std::string, std::shared_ptr<P2PPlayerDelivery>> pendingBindings_; // by address
     std::map<std::string, std::shared_ptr<RtcChannel>> streamChannels_;         // by label
     std::map<std::string, std::shared_ptr<P2PRtspClientBridge>> streamBridges_; // by label
+    // A label names every request for its address alike, so the agent's channel for a
+    // request dropped before its channel came may still arrive: how many are due per
+    // label, and the labels bound while one was due (the bound channel may be stale).
+    std::map<std::string, int> staleChannelsDue_;
+    std::set<std::string> unsureBindings_;
     mutable std::mutex seamMutex_;
     std::vector<int64_t> pingTimesMs_;
 };

@@ -2,6 +2,12 @@
 // the agent's "rtspch" channels, release ("closeStream"), forced stop, the
 // agent's stream notices and the session's stop of every stream.
 //
+// The agent opens one channel per "openStream", in request order, all with the
+// address's label. A request dropped before its channel came leaves that channel
+// due: when it comes with no request waiting it is closed; when it binds the next
+// request of the address first, the binding stays unsure until the request's own
+// channel replaces it, or the stale one closes and the request waits again.
+//
 // Lock order: the stream lock, then the connection lock inside it. Calls into the
 // channels (send, close, callbacks) and bridge stops are made outside both.
 #include "p2p/session/p2p_rtc_peer.h"
@@ -92,15 +98,40 @@ bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_p
            it->second->state() != P2PRtspClientBridge::Closed;
 }
 
+bool P2PRtcPeer::takeStaleChannel(const std::string& label)
+{
+    auto due = staleChannelsDue_.find(label);
+    if (due == staleChannelsDue_.end())
+        return false;
+    if (--due->second == 0)
+        staleChannelsDue_.erase(due);
+    return true;
+}
+
 void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const std::shared_ptr<RtcChannel>& channel)
 {
     const std::string label = channel->label();
     std::shared_ptr<P2PRtspClientBridge> bridge;
+    std::shared_ptr<P2PRtspClientBridge> replaced;
+    bool stale = false;
     // The hash is compared as the client writes it: an upper-case digit matches nothing.
     if (streamLabelWellFormed(label)) {
         const std::string hash = label.substr(std::char_traits<char>::length(P2P_STREAM_LABEL_PREFIX));
         std::lock_guard<std::mutex> lock(streamMutex_);
-        if (running_.load() && isCurrentConnection(pc) && streamBridges_.count(label) == 0) {
+        auto existing = streamBridges_.find(label);
+        if (!running_.load() || !isCurrentConnection(pc)) {
+            // a channel of an ended connection
+        } else if (existing != streamBridges_.end()) {
+            // A later channel of the label is the request's own when the bound one may be stale.
+            if (unsureBindings_.count(label) != 0) {
+                replaced = existing->second;
+                bridge = std::make_shared<P2PRtspClientBridge>(replaced->address(), label, replaced->delivery());
+                existing->second = bridge;
+                streamChannels_[label] = channel;
+                if (!takeStaleChannel(label))
+                    unsureBindings_.erase(label);
+            }
+        } else {
             for (auto it = pendingBindings_.begin(); it != pendingBindings_.end(); ++it) {
                 if (streamHashFor(it->first) != hash)
                     continue;
@@ -108,9 +139,24 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
                 streamChannels_[label] = channel;
                 streamBridges_[label] = bridge;
                 pendingBindings_.erase(it);
+                if (takeStaleChannel(label))
+                    unsureBindings_.insert(label);
                 break;
             }
+            if (!bridge)
+                stale = takeStaleChannel(label);
         }
+    }
+    if (replaced) {
+        log_ios_print(LL_INFO, "[P2P-RTSP] Stream channel '%s' replaces the stale one bound before it\r\n",
+                      label.c_str());
+        replaced->stop();
+    }
+    if (stale) {
+        log_ios_print(LL_INFO, "[P2P-RTSP] Stream channel '%s' of a request already ended; closed\r\n",
+                      label.c_str());
+        channel->close();
+        return;
     }
     if (!bridge) {
         log_ios_print(LL_WARN, "[P2P] Stream channel '%.64s' matches no pending stream; closed\r\n", label.c_str());
@@ -131,6 +177,7 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
 void P2PRtcPeer::onStreamChannelClosed(const std::string& label, const std::shared_ptr<RtcChannel>& channel)
 {
     std::shared_ptr<P2PRtspClientBridge> bridge;
+    bool waitsAgain = false;
     {
         std::lock_guard<std::mutex> lock(streamMutex_);
         auto it = streamChannels_.find(label);
@@ -142,7 +189,15 @@ void P2PRtcPeer::onStreamChannelClosed(const std::string& label, const std::shar
             bridge = std::move(b->second);
             streamBridges_.erase(b);
         }
+        // The stale channel ended: the request waits for its own.
+        if (bridge && unsureBindings_.erase(label) != 0 && pendingBindings_.count(bridge->address()) == 0) {
+            pendingBindings_[bridge->address()] = bridge->delivery();
+            waitsAgain = true;
+        }
     }
+    if (waitsAgain)
+        log_ios_print(LL_INFO, "[P2P-RTSP] Stale stream channel '%s' closed; the request waits for its own\r\n",
+                      label.c_str());
     if (bridge)
         bridge->stop();
 }
@@ -158,6 +213,7 @@ void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shar
         auto pending = pendingBindings_.find(address);
         if (pending != pendingBindings_.end() && pending->second == delivery) {
             pendingBindings_.erase(pending);
+            staleChannelsDue_[label]++;
             unbound = true;
         }
         auto it = streamBridges_.find(label);
@@ -165,6 +221,8 @@ void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shar
             bridge = std::move(it->second);
             streamBridges_.erase(it);
             streamChannels_.erase(label);
+            if (unsureBindings_.erase(label) != 0)
+                staleChannelsDue_[label]++;
         }
     }
     if (!unbound && !bridge)
@@ -206,7 +264,10 @@ void P2PRtcPeer::stopRtspStream(const std::string& address)
     std::shared_ptr<P2PRtspClientBridge> bridge;
     {
         std::lock_guard<std::mutex> lock(streamMutex_);
-        pendingBindings_.erase(address);
+        const bool pending = pendingBindings_.erase(address) != 0;
+        const bool unsure = unsureBindings_.erase(label) != 0;
+        if (pending || unsure)
+            staleChannelsDue_[label]++;
         streamChannels_.erase(label);
         auto it = streamBridges_.find(label);
         if (it != streamBridges_.end()) {
@@ -263,6 +324,8 @@ void P2PRtcPeer::stopAllStreams()
         channels.swap(streamChannels_);
         bridges.swap(streamBridges_);
         pendingBindings_.clear();
+        staleChannelsDue_.clear();
+        unsureBindings_.clear();
     }
     for (auto& entry : channels) {
         entry.second->setCallbacks({});
@@ -277,4 +340,6 @@ void P2PRtcPeer::clearPendingStreams()
 {
     std::lock_guard<std::mutex> lock(streamMutex_);
     pendingBindings_.clear();
+    staleChannelsDue_.clear();
+    unsureBindings_.clear();
 }

@@ -109,6 +109,17 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return peer_->overallSessionState() == P2PSessionConnected; }))
             << "state " << peer_->overallSessionState() << "\n" << logText();
     }
+    // Ends the session and every peer, and connects anew with other agent options.
+    void reconnect(const std::vector<std::string>& agentOptions)
+    {
+        TearDown();
+        peer_.reset();
+        agent_.stop();
+        signal_.stop();
+        rtsp_.stop();
+        SetUp();
+        connect(agentOptions);
+    }
     std::string rtspBase() const { return "rtsp://127.0.0.1:" + std::to_string(rtsp_.port()); }
 
     // Opens the player on address and attaches it; 0 when submitted.
@@ -241,6 +252,49 @@ TEST_F(P2PStreamTest, ForcedStopSendsNoCloseStream)
     }
 }
 
+// The agent opens a channel for every request, all with the address's label, even
+// for a request the client ended before that channel came. Holding the requests in
+// a batch makes the ended request's channel arrive while the next request of the
+// address waits: it binds first, and then gives way to the request's own channel
+// (or closes, and the request waits again), so the next player still plays.
+TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
+{
+    struct Case {
+        const char* name;
+        const char* batch; // the requests the agent holds: open, (close,) open
+        bool release;
+    };
+    for (Case c : {Case{"released, \"closeStream\" sent", "3", true}, Case{"forced stop, nothing sent", "2", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(reconnect({"--stream-batch", c.batch}));
+        const std::string address = streamAddress("/h264");
+        CRtspPlayer first;
+        CRtspPlayer second;
+        ASSERT_EQ(0, attach(first, address));
+        if (c.release)
+            peer_->releaseRtspPlayback(address, first.p2pDelivery(), peer_->getOnvifChannel());
+        else
+            peer_->stopRtspStream(address);
+        EXPECT_FALSE(peer_->hasRtspPlayback(address, first.p2pDelivery()));
+        ASSERT_EQ(0, attach(second, address)); // completes the batch
+        ASSERT_TRUE(waitDecoded(second, 5)) << logText();
+        EXPECT_EQ(0u, first.decodedFrames());
+        EXPECT_TRUE(peer_->hasRtspPlayback(address, second.p2pDelivery()));
+        EXPECT_EQ(0, peer_->refusedStreamChannels());
+        ASSERT_TRUE(waitUntil([&] {
+            const std::string log = logText();
+            return countLines(log, "replaces the stale one") + countLines(log, "waits for its own") == 1;
+        })) << logText();
+        peer_->releaseRtspPlayback(address, second.p2pDelivery(), peer_->getOnvifChannel());
+        EXPECT_EQ(0, peer_->getRtspState(address));
+        EXPECT_EQ(c.release ? 2 : 1, peer_->closeStreamsSent());
+        for (CRtspPlayer* p : {&first, &second}) {
+            p->setClosing();
+            p->close();
+        }
+    }
+}
+
 TEST_F(P2PStreamTest, TenOpenCloseCyclesLeaveNothingBehind)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
@@ -277,13 +331,7 @@ TEST_F(P2PStreamTest, HostileStreamModes)
                                             "stop-text",  "wrong-hash", "upper-hash"};
     for (const std::string& mode : modes) {
         SCOPED_TRACE(mode);
-        TearDown();
-        peer_.reset();
-        agent_.stop();
-        signal_.stop();
-        rtsp_.stop();
-        SetUp();
-        ASSERT_NO_FATAL_FAILURE(connect({"--stream-mode", mode}));
+        ASSERT_NO_FATAL_FAILURE(reconnect({"--stream-mode", mode}));
         const std::string address = streamAddress("/h264");
         CRtspPlayer player;
         vxtest::PlayerObserver obs(&player);

@@ -16,12 +16,14 @@
 //   stop-text    the text {"type":"stop"} after 10 frames; the channel stays open
 //   wrong-hash   the channel's label hashes another address
 //   upper-hash   the channel's label has the hash in upper case
+// --stream-batch N holds the first N stream requests and then takes them in order at
+// once, so the tests can have a request ended before its channel is even opened.
 import { spawn, execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import net from 'node:net';
 
 const modes = ['count65535', 'total-over', 'dup', 'out-of-range', 'stop-text', 'wrong-hash', 'upper-hash'];
-const config = { mode: null, rtspBase: null };
+const config = { mode: null, rtspBase: null, batch: 0 };
 // A message at most this long: the smallest a=max-message-size of the peers here.
 const maxMessage = 64 * 1024;
 const headerBytes = 10;
@@ -36,6 +38,14 @@ export function takeStreamOption(args, i) {
       process.exit(2);
     }
     config.mode = args[i + 1];
+    return 2;
+  }
+  if (args[i] === '--stream-batch' && i + 1 < args.length) {
+    config.batch = Number(args[i + 1]);
+    if (!Number.isInteger(config.batch) || config.batch < 1) {
+      process.stderr.write(`agent: bad stream batch ${args[i + 1]}\n`);
+      process.exit(2);
+    }
     return 2;
   }
   if (args[i] === '--rtsp-base' && i + 1 < args.length) {
@@ -277,6 +287,27 @@ function closeStream(stream) {
 // (true when it took one); closeAll() ends every stream.
 export function makeStreamHost(pc, control) {
   const streams = new Map(); // by the label the client asked for
+  const held = config.batch > 0 ? [] : null;
+  const take = (request) => {
+    if (request.type === 'openStream') {
+      const old = streams.get(request.label);
+      if (old) closeStream(old);
+      streams.set(request.label, openStream(pc, control, request));
+      return;
+    }
+    process.stderr.write(`agent: closeStream ${request.label}\n`);
+    const stream = streams.get(request.label);
+    if (stream) {
+      streams.delete(request.label);
+      closeStream(stream);
+    }
+    try {
+      control.sendMessage(JSON.stringify({ type: 'streamClosed', label: request.label }));
+    } catch (e) {
+      // closed
+    }
+  };
+  let holding = held !== null;
   return {
     handle(msg) {
       if (typeof msg !== 'string' || !msg.startsWith('{')) return false;
@@ -288,22 +319,14 @@ export function makeStreamHost(pc, control) {
       }
       if (!request || (request.type !== 'openStream' && request.type !== 'closeStream')) return false;
       if (typeof request.url !== 'string' || typeof request.label !== 'string') return true;
-      if (request.type === 'openStream') {
-        const old = streams.get(request.label);
-        if (old) closeStream(old);
-        streams.set(request.label, openStream(pc, control, request));
+      if (!holding) {
+        take(request);
         return true;
       }
-      process.stderr.write(`agent: closeStream ${request.label}\n`);
-      const stream = streams.get(request.label);
-      if (stream) {
-        streams.delete(request.label);
-        closeStream(stream);
-      }
-      try {
-        control.sendMessage(JSON.stringify({ type: 'streamClosed', label: request.label }));
-      } catch (e) {
-        // closed
+      held.push(request);
+      if (held.length >= config.batch) {
+        holding = false;
+        for (const r of held.splice(0)) take(r);
       }
       return true;
     },
