@@ -1,0 +1,47 @@
+// Detector and tracker driven together, one analysed frame at a time: the frame is
+// fitted and letterboxed to the network input, inferred, decoded, measured for
+// clothing and handed to the tracker.
+#pragma once
+
+#include "analytics/detection_tracker.h"
+#include "analytics/yolox_options.h"
+#include "analytics/yolox_runner.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct AVFrame;
+
+namespace VextoraAnalytics {
+
+class VideoFrameScaler;
+
+class YoloXTracking {
+public:
+    // Takes ownership; classIds (the classes counted, empty for all) are sorted.
+    YoloXTracking(YoloXOptions options, std::unique_ptr<YoloXRunner> runner,
+                  std::unique_ptr<DetectionTracker> tracker, std::vector<uint32_t> classIds);
+    ~YoloXTracking();
+    YoloXTracking(const YoloXTracking&) = delete;
+    YoloXTracking& operator=(const YoloXTracking&) = delete;
+
+    // The tracks confirmed in this frame (possibly none); nothing when the frame
+    // cannot be analysed. detectionsOut, when given, receives the frame's detections.
+    std::optional<std::vector<TrackedDetection>> observe(const AVFrame& frame, uint64_t timestamp,
+                                                         std::vector<ObjectDetection>* detectionsOut);
+
+    const YoloXOptions& options() const { return options_; }
+    const std::vector<uint32_t>& classIds() const { return classIds_; }
+
+private:
+    YoloXOptions options_;
+    std::unique_ptr<YoloXRunner> runner_;
+    std::unique_ptr<DetectionTracker> tracker_;
+    std::vector<uint32_t> classIds_;
+    std::vector<uint8_t> input_;
+    std::unique_ptr<VideoFrameScaler> scaler_;
+};
+
+} // namespace VextoraAnalytics
