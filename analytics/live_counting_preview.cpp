@@ -1,0 +1,316 @@
+#include "analytics/live_counting_preview.h"
+
+#include "analytics/yolox_options.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace VextoraAnalytics {
+
+// Fits a frame into a box as RGB24 with 32-byte aligned lines, keeping its aspect
+// ratio; the swscale context is kept for the next frame of the same size. The
+// preview's own copy until the shared frame scaler is in the layer.
+class PreviewFrameFitter {
+public:
+    ~PreviewFrameFitter() { sws_freeContext(context_); }
+
+    AVFrame* fitRgb(const AVFrame& source, int maxWidth, int maxHeight)
+    {
+        if (source.width <= 0 || source.height <= 0 || !source.data[0] || maxWidth <= 0 || maxHeight <= 0)
+            return nullptr;
+        const auto format = static_cast<AVPixelFormat>(source.format);
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+        if (!desc || (desc->flags & AV_PIX_FMT_FLAG_HWACCEL) || !sws_isSupportedInput(format))
+            return nullptr;
+        double scale = std::min(static_cast<double>(maxWidth) / source.width,
+                                static_cast<double>(maxHeight) / source.height);
+        scale = std::min(scale, 1.0); // never upscale
+        const int width = std::clamp(static_cast<int>(scale * source.width), 1, maxWidth);
+        const int height = std::clamp(static_cast<int>(scale * source.height), 1, maxHeight);
+        if (av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0, nullptr) < 0)
+            return nullptr;
+        AVFrame* out = av_frame_alloc();
+        if (!out)
+            return nullptr;
+        out->format = AV_PIX_FMT_RGB24;
+        out->width = width;
+        out->height = height;
+        if (av_frame_get_buffer(out, 32) < 0) {
+            av_frame_free(&out);
+            return nullptr;
+        }
+        context_ = sws_getCachedContext(context_, source.width, source.height, format, width, height,
+                                        AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!context_ || sws_scale(context_, source.data, source.linesize, 0, source.height, out->data,
+                                   out->linesize) != height) {
+            av_frame_free(&out);
+            return nullptr;
+        }
+        return out;
+    }
+
+private:
+    SwsContext* context_ = nullptr;
+};
+
+namespace {
+
+uint64_t analysisRate(uint32_t fps)
+{
+    return fps == 0 ? 1 : std::min<uint32_t>(fps, 30);
+}
+
+} // namespace
+
+uint64_t previewMaxGapMs(uint32_t fps)
+{
+    return std::max<uint64_t>(2500 / analysisRate(fps), 600);
+}
+
+uint64_t previewExpiryMs(uint32_t fps)
+{
+    return std::max<uint64_t>(2200 / analysisRate(fps), 400);
+}
+
+bool usableTracking(const YoloXTracking* tracking)
+{
+    if (!tracking || !validYoloXOptions(tracking->options()))
+        return false;
+    const std::vector<uint32_t>& ids = tracking->classIds();
+    return ids.empty() || *std::max_element(ids.begin(), ids.end()) < static_cast<uint32_t>(tracking->options().classes);
+}
+
+LiveCountingPreview::LiveCountingPreview(uint64_t startUs, std::unique_ptr<YoloXTracking> givenTracking,
+                                         ModelLoader loader, uint32_t fps)
+    : maxGapMs(previewMaxGapMs(fps)),
+      run(startUs / 1000, maxGapMs),
+      scaler(std::make_unique<PreviewFrameFitter>()),
+      tracking(std::move(givenTracking)),
+      loadModel(std::move(loader))
+{
+}
+
+LiveCountingPreview::LiveCountingPreview(uint64_t startUs, Point first, Point second, const std::string& laneName,
+                                         std::unique_ptr<YoloXTracking> givenTracking, ModelLoader loader,
+                                         uint32_t fps)
+    : LiveCountingPreview(startUs, std::move(givenTracking), std::move(loader), fps)
+{
+    contrast.lineStart = first;
+    contrast.lineDelta = Point{second.x - first.x, second.y - first.y};
+    contrast.lineLengthSquared = contrast.lineDelta.x * contrast.lineDelta.x + contrast.lineDelta.y * contrast.lineDelta.y;
+    if (!run.addLane(laneName, first, second, kBand, previewExpiryMs(fps)))
+        failed.store(true, std::memory_order_release);
+    checkGivenTracking();
+}
+
+LiveCountingPreview::LiveCountingPreview(uint64_t startUs, CountingZone zone, const std::string& laneName,
+                                         std::unique_ptr<YoloXTracking> givenTracking, ModelLoader loader,
+                                         uint32_t fps)
+    : LiveCountingPreview(startUs, std::move(givenTracking), std::move(loader), fps)
+{
+    contrast.zone = zone;
+    if (!run.addZone(laneName, zone, kBand, previewExpiryMs(fps)))
+        failed.store(true, std::memory_order_release);
+    checkGivenTracking();
+}
+
+LiveCountingPreview::~LiveCountingPreview() = default;
+
+void LiveCountingPreview::checkGivenTracking()
+{
+    if (tracking && !usableTracking(tracking.get()))
+        failed.store(true, std::memory_order_release);
+}
+
+std::vector<LaneCrossing> LiveCountingPreview::process(VideoSample sample, uint64_t streamGeneration)
+{
+    if (stopRequested.load(std::memory_order_acquire) || failed.load(std::memory_order_acquire))
+        return {};
+    try {
+        return processFrame(std::move(sample), streamGeneration);
+    } catch (const std::length_error&) {
+        // The tracker's assignment capacity guard.
+        capacityExceeded.store(true, std::memory_order_release);
+        failed.store(true, std::memory_order_release);
+    } catch (...) {
+        failed.store(true, std::memory_order_release);
+    }
+    return {};
+}
+
+std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, uint64_t streamGeneration)
+{
+    if (sample.empty())
+        return {};
+    const Snapshot old = copySnapshot();
+    if (old.valid && sample.timestampUs <= old.timestampUs)
+        return {};
+
+    if (loadModel) {
+        // The factory runs once, here on the worker.
+        ModelLoader loader = std::move(loadModel);
+        loadModel = nullptr;
+        std::string error;
+        tracking = loader(error);
+        if (!usableTracking(tracking.get())) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                failureText = std::move(error);
+            }
+            failed.store(true, std::memory_order_release);
+            return {};
+        }
+    }
+
+    const AVFrame& frame = *sample.frame;
+    const uint64_t nowMs = sample.timestampUs / 1000;
+    const bool sizeChanged = old.valid && (frame.width != old.frameWidth || frame.height != old.frameHeight);
+    if (old.valid && generation && *generation != streamGeneration && nowMs > old.timestampUs / 1000) {
+        // The stream was restarted between the two frames.
+        run.recordInterruption(old.timestampUs / 1000, nowMs);
+    }
+
+    if (!generation || *generation != streamGeneration || sample.timestampUs > old.timestampUs + maxGapMs * 1000 ||
+        (tracking && sizeChanged)) {
+        // The detector keeps its own tracks; only the contrast tracks live here.
+        if (!tracking)
+            contrast.tracks.clear();
+        run.resetTracks();
+        generation = streamGeneration;
+    }
+
+    Snapshot next = old;
+    next.frameWidth = frame.width;
+    next.frameHeight = frame.height;
+    next.timestampUs = sample.timestampUs;
+    next.generation = streamGeneration;
+    next.boxCount = 0;
+    next.inside.reset();
+
+    std::vector<LaneCrossing> crossings;
+    if (tracking) {
+        const std::optional<std::vector<TrackedDetection>> tracks = tracking->observe(frame, nowMs, nullptr);
+        if (!tracks) {
+            failed.store(true, std::memory_order_release);
+            return {};
+        }
+        std::vector<PreviewDetection> detections;
+        detections.reserve(tracks->size());
+        for (const TrackedDetection& t : *tracks) {
+            const ObjectDetection& d = t.detection;
+            if (!(d.left >= 0 && d.top >= 0 && d.right <= 1 && d.bottom <= 1 && d.left < d.right && d.top < d.bottom))
+                continue;
+            detections.push_back(PreviewDetection{t.trackId, (d.left + d.right) / 2, (d.top + d.bottom) / 2,
+                                                  DetectionBounds{d.left, d.top, d.right, d.bottom}});
+        }
+        crossings = countFrame(nowMs, detections, next);
+        next.valid = true;
+    } else {
+        AVFrame* fitted = scaler->fitRgb(frame, kContrastWidth, kContrastHeight);
+        if (!fitted)
+            return {};
+        const VideoSample rgb(fitted, sample.timestampUs);
+        if (contrast.referenceWidth == 0) {
+            contrast.captureReference(*rgb.frame);
+            run.observeFrame(nowMs, {});
+            next.valid = true;
+        } else if (rgb.frame->width == contrast.referenceWidth && rgb.frame->height == contrast.referenceHeight &&
+                   !sizeChanged && !next.referenceInvalid) {
+            crossings = countFrame(nowMs, contrast.track(*rgb.frame), next);
+        } else {
+            next.referenceInvalid = true;
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        snapshot = next;
+    }
+    return crossings;
+}
+
+std::vector<LaneCrossing> LiveCountingPreview::countFrame(uint64_t nowMs, const std::vector<PreviewDetection>& detections,
+                                                          Snapshot& snap)
+{
+    std::vector<TrackedPoint> points;
+    points.reserve(detections.size());
+    for (const PreviewDetection& d : detections) {
+        points.push_back(TrackedPoint{d.id, d.x, d.y});
+        if (snap.boxCount < kMaxBoxes)
+            snap.boxes[snap.boxCount++] = d.bounds;
+    }
+    std::vector<LaneCrossing> crossings = run.observeFrame(nowMs, points);
+    snap.inside.reset();
+    if (!run.lanes().empty()) {
+        if (const auto* zone = std::get_if<ZoneCounter>(&run.lanes().front().counter))
+            snap.inside = zone->inside();
+    }
+    for (const LaneCrossing& c : crossings) {
+        if (c.crossing.direction != kCrossingIn)
+            ++snap.out;
+        else
+            ++snap.in;
+    }
+    return crossings;
+}
+
+bool LiveCountingPreview::tryStart()
+{
+    int32_t expected = kIdle;
+    return state.compare_exchange_strong(expected, kClaimed, std::memory_order_acq_rel);
+}
+
+void LiveCountingPreview::releaseModel()
+{
+    tracking.reset();
+    loadModel = nullptr;
+}
+
+void LiveCountingPreview::finish()
+{
+    int32_t expected = kClaimed;
+    if (state.compare_exchange_strong(expected, kIdle, std::memory_order_acq_rel))
+        return;
+    // Stopped while we held the claim: the model is ours to destroy.
+    releaseModel();
+    state.store(kIdle, std::memory_order_release);
+}
+
+void LiveCountingPreview::stop()
+{
+    stopRequested.store(true, std::memory_order_release);
+    for (;;) {
+        int32_t seen = state.load(std::memory_order_acquire);
+        if (seen == kStoppedWhileClaimed)
+            return;
+        if (!state.compare_exchange_weak(seen, kStoppedWhileClaimed, std::memory_order_acq_rel))
+            continue;
+        if (seen == kIdle) {
+            releaseModel();
+            state.store(kIdle, std::memory_order_release);
+        }
+        return; // seen == kClaimed: the holder releases the model in finish()
+    }
+}
+
+LiveCountingPreview::Snapshot LiveCountingPreview::copySnapshot() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return snapshot;
+}
+
+std::string LiveCountingPreview::copyFailureText() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return failureText;
+}
+
+} // namespace VextoraAnalytics

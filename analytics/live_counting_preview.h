@@ -1,0 +1,117 @@
+// The counting of one video tile: analyses one frame at a time on a worker, with the
+// detector and tracker or with the model-free contrast detector, feeds a counting run
+// with one lane and publishes a snapshot for the tile's overlay.
+#pragma once
+
+#include "analytics/contrast_detector.h"
+#include "analytics/counting_geometry.h"
+#include "analytics/counting_records.h"
+#include "analytics/counting_run.h"
+#include "analytics/yolox_tracking.h"
+#include "media/player/analysis_sample.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace VextoraAnalytics {
+
+class PreviewFrameFitter;
+
+// Made with std::make_shared: the tile and every queued frame job hold a reference.
+// One worker at a time runs process(), guaranteed by the claim (state 0 -> 1).
+class LiveCountingPreview {
+public:
+    enum ClaimState : int32_t { kIdle = 0, kClaimed = 1, kStoppedWhileClaimed = 2 };
+
+    static constexpr size_t kMaxBoxes = 32;
+    static constexpr double kBand = 0.015;   // line hysteresis and zone margin
+    static constexpr int kContrastWidth = 320;
+    static constexpr int kContrastHeight = 240;
+
+    // Always copied whole, under mutex.
+    struct Snapshot {
+        bool valid = false;            // model: a frame was analysed; contrast: the reference was taken
+        bool referenceInvalid = false; // contrast: the frame size changed after the reference
+        int32_t frameWidth = 0;
+        int32_t frameHeight = 0;
+        uint64_t timestampUs = 0;
+        uint64_t generation = 0;
+        uint64_t in = 0;
+        uint64_t out = 0;
+        std::optional<uint64_t> inside; // first lane's number inside, when it is a zone
+        std::array<DetectionBounds, kMaxBoxes> boxes{};
+        uint64_t boxCount = 0;
+    };
+
+    // Loads the model on the worker; null with the loader's message on failure.
+    using ModelLoader = std::function<std::unique_ptr<YoloXTracking>(std::string& error)>;
+
+    // One line lane from first to second. With neither tracking nor loadModel the
+    // preview counts in contrast mode.
+    LiveCountingPreview(uint64_t startUs, Point first, Point second, const std::string& laneName,
+                        std::unique_ptr<YoloXTracking> tracking, ModelLoader loadModel, uint32_t fps);
+    // One zone lane.
+    LiveCountingPreview(uint64_t startUs, CountingZone zone, const std::string& laneName,
+                        std::unique_ptr<YoloXTracking> tracking, ModelLoader loadModel, uint32_t fps);
+    ~LiveCountingPreview();
+    LiveCountingPreview(const LiveCountingPreview&) = delete;
+    LiveCountingPreview& operator=(const LiveCountingPreview&) = delete;
+
+    // The worker's entry point, called while the claim is held: nothing after a stop or
+    // a failure; exceptions of the analysis set the flags and drop the frame.
+    std::vector<LaneCrossing> process(VideoSample sample, uint64_t generation);
+    // The body of process.
+    std::vector<LaneCrossing> processFrame(VideoSample sample, uint64_t generation);
+    // Feeds the frame's objects to the run and updates snap (boxes, counts, inside).
+    std::vector<LaneCrossing> countFrame(uint64_t nowMs, const std::vector<PreviewDetection>& detections,
+                                         Snapshot& snap);
+
+    // The claim: 0 -> 1; false when busy.
+    bool tryStart();
+    // Releases the claim; after a stop while claimed it destroys the model here.
+    void finish();
+    // Refuses every later frame; destroys the model now when idle, else leaves it to
+    // the claim holder. Never waits.
+    void stop();
+
+    Snapshot copySnapshot() const;
+    std::string copyFailureText() const;
+
+    uint64_t maxGapMs = 0;
+    CountingRun run;
+    std::atomic<int32_t> state{kIdle};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> capacityExceeded{false};
+    mutable std::mutex mutex;
+    Snapshot snapshot;       // guarded by mutex
+    std::string failureText; // guarded by mutex
+    std::optional<uint64_t> generation;
+    std::unique_ptr<PreviewFrameFitter> scaler;
+    ContrastDetector contrast;
+    std::unique_ptr<YoloXTracking> tracking;
+    ModelLoader loadModel;
+
+private:
+    LiveCountingPreview(uint64_t startUs, std::unique_ptr<YoloXTracking> tracking, ModelLoader loadModel,
+                        uint32_t fps);
+    void checkGivenTracking();
+    void releaseModel();
+};
+
+// Analysis rate bounds of a preview: f = 1 for fps 0, else min(fps, 30).
+uint64_t previewMaxGapMs(uint32_t fps);
+uint64_t previewExpiryMs(uint32_t fps);
+
+// Whether a loaded detector can drive counting: options in range, counted classes
+// below the class count.
+bool usableTracking(const YoloXTracking* tracking);
+
+} // namespace VextoraAnalytics

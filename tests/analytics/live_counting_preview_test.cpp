@@ -1,0 +1,412 @@
+// The tile's counting preview: its constants, contrast counting on decoded frames, the
+// frames it ignores, the model loader on the worker, failures, and the claim and stop
+// protocol between the tile and the worker.
+#include "analytics/live_counting_preview.h"
+
+#include "analytics/detection_tracker.h"
+#include "analytics/yolox_runner.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace VextoraAnalytics;
+
+namespace {
+
+struct Square {
+    double cx; // centre, fractions of the picture
+    double cy;
+    double side; // fraction of the height
+};
+
+// A YUV 4:2:0 picture: a dark ground with bright squares.
+VideoSample yuvSample(int width, int height, const std::vector<Square>& squares, uint64_t timestampUs)
+{
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    EXPECT_EQ(av_frame_get_buffer(frame, 32), 0);
+    for (int y = 0; y < height; ++y)
+        std::memset(frame->data[0] + y * frame->linesize[0], 40, static_cast<size_t>(width));
+    for (int p = 1; p <= 2; ++p)
+        for (int y = 0; y < (height + 1) / 2; ++y)
+            std::memset(frame->data[p] + y * frame->linesize[p], 128, static_cast<size_t>((width + 1) / 2));
+    for (const Square& s : squares) {
+        const int side = static_cast<int>(s.side * height);
+        const int left = static_cast<int>(s.cx * width) - side / 2;
+        const int top = static_cast<int>(s.cy * height) - side / 2;
+        for (int y = std::max(0, top); y < std::min(height, top + side); ++y)
+            for (int x = std::max(0, left); x < std::min(width, left + side); ++x)
+                frame->data[0][y * frame->linesize[0] + x] = 235;
+    }
+    return VideoSample(frame, timestampUs);
+}
+
+constexpr uint64_t kStartUs = 5'000'000;
+
+std::shared_ptr<LiveCountingPreview> contrastLine(uint32_t fps = 10)
+{
+    return std::make_shared<LiveCountingPreview>(kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "Live channel",
+                                                 nullptr, LiveCountingPreview::ModelLoader{}, fps);
+}
+
+// A runner that never finds anything: the detector cannot run in these tests.
+class SilentRunner final : public YoloXRunner {
+public:
+    std::optional<std::vector<float>> infer(const std::vector<uint8_t>&, int, int) override { return std::nullopt; }
+};
+
+// Counts its destructions, so a test sees the model released exactly once.
+class CountedTracker final : public DetectionTracker {
+public:
+    explicit CountedTracker(std::atomic<int>& destroyed) : destroyed_(destroyed) {}
+    ~CountedTracker() override { ++destroyed_; }
+    void reset() override {}
+    std::vector<TrackedDetection> update(const std::vector<ObjectDetection>&, uint64_t) override { return {}; }
+
+private:
+    std::atomic<int>& destroyed_;
+};
+
+std::unique_ptr<YoloXTracking> makeTracking(std::atomic<int>& destroyed, YoloXOptions options = {},
+                                            std::vector<uint32_t> classIds = {})
+{
+    return std::make_unique<YoloXTracking>(options, std::make_unique<SilentRunner>(),
+                                           std::make_unique<CountedTracker>(destroyed), std::move(classIds));
+}
+
+} // namespace
+
+TEST(LiveCountingPreview, ConstantsFollowTheFrameRate)
+{
+    struct Case {
+        uint32_t fps;
+        uint64_t maxGapMs;
+        uint64_t expiryMs;
+    };
+    const std::vector<Case> cases = {
+        {0, 2500, 2200}, {1, 2500, 2200}, {4, 625, 550}, {5, 600, 440},
+        {6, 600, 400},   {30, 600, 400},  {31, 600, 400}, {1000, 600, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        EXPECT_EQ(previewMaxGapMs(c.fps), c.maxGapMs);
+        EXPECT_EQ(previewExpiryMs(c.fps), c.expiryMs);
+        LiveCountingPreview preview(kStartUs, Point{0, 0.5}, Point{1, 0.5}, "L", nullptr, {}, c.fps);
+        EXPECT_EQ(preview.maxGapMs, c.maxGapMs);
+        EXPECT_EQ(preview.run.maxGapMs(), c.maxGapMs);
+        EXPECT_EQ(preview.run.startMs(), kStartUs / 1000);
+        EXPECT_FALSE(preview.failed.load());
+    }
+}
+
+TEST(LiveCountingPreview, ConstructionRefusals)
+{
+    std::atomic<int> destroyed{0};
+    YoloXOptions badOptions;
+    badOptions.inputWidth = 100; // not a multiple of 32
+    YoloXOptions threeClasses;
+    threeClasses.classes = 3;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<LiveCountingPreview>()> make;
+        bool failed;
+    };
+    const std::vector<Case> cases = {
+        {"a line", [] { return std::make_unique<LiveCountingPreview>(0, Point{0, 0.5}, Point{1, 0.5}, "L", nullptr, nullptr, 10); }, false},
+        {"a zone", [] { return std::make_unique<LiveCountingPreview>(0, CountingZone{0.2, 0.2, 0.8, 0.8}, "Z", nullptr, nullptr, 10); }, false},
+        {"an empty lane name", [] { return std::make_unique<LiveCountingPreview>(0, Point{0, 0.5}, Point{1, 0.5}, "", nullptr, nullptr, 10); }, true},
+        {"a line of no length", [] { return std::make_unique<LiveCountingPreview>(0, Point{0.3, 0.5}, Point{0.3, 0.5}, "L", nullptr, nullptr, 10); }, true},
+        {"a line outside the picture", [] { return std::make_unique<LiveCountingPreview>(0, Point{0, 0.5}, Point{1.2, 0.5}, "L", nullptr, nullptr, 10); }, true},
+        {"a zone thinner than its margins", [] { return std::make_unique<LiveCountingPreview>(0, CountingZone{0.2, 0.2, 0.22, 0.8}, "Z", nullptr, nullptr, 10); }, true},
+        {"a usable detector", [&] { return std::make_unique<LiveCountingPreview>(0, Point{0, 0.5}, Point{1, 0.5}, "L", makeTracking(destroyed), nullptr, 10); }, false},
+        {"a detector with bad options", [&] { return std::make_unique<LiveCountingPreview>(0, Point{0, 0.5}, Point{1, 0.5}, "L", makeTracking(destroyed, badOptions), nullptr, 10); }, true},
+        {"a counted class beyond the classes", [&] { return std::make_unique<LiveCountingPreview>(0, Point{0, 0.5}, Point{1, 0.5}, "L", makeTracking(destroyed, threeClasses, {0, 3}), nullptr, 10); }, true},
+        {"counted classes within them", [&] { return std::make_unique<LiveCountingPreview>(0, Point{0, 0.5}, Point{1, 0.5}, "L", makeTracking(destroyed, threeClasses, {2, 0}), nullptr, 10); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto preview = c.make();
+        EXPECT_EQ(preview->failed.load(), c.failed);
+        // A failed preview analyses nothing.
+        if (c.failed) {
+            EXPECT_TRUE(preview->process(yuvSample(64, 36, {}, kStartUs + 1000), 1).empty());
+        }
+    }
+}
+
+// A bright square walks left to right over a vertical line drawn downwards: the first
+// frame is the empty reference, the walker counts one OUT (the line's positive side is
+// on its left) in the frame where it is first seen beyond the band on the right.
+TEST(LiveCountingPreview, ContrastLineCountsAWalker)
+{
+    auto preview = contrastLine();
+    uint64_t t = kStartUs + 100'000;
+    EXPECT_TRUE(preview->process(yuvSample(640, 360, {}, t), 1).empty());
+    LiveCountingPreview::Snapshot snap = preview->copySnapshot();
+    EXPECT_TRUE(snap.valid);
+    EXPECT_EQ(snap.boxCount, 0U);
+    EXPECT_EQ(preview->run.analyzedFrames(), 1U);
+    EXPECT_EQ(preview->contrast.referenceWidth, 320);
+    EXPECT_EQ(preview->contrast.referenceHeight, 180);
+
+    std::vector<std::string> crossings;
+    for (double x = 0.35; x <= 0.66; x += 0.05) {
+        t += 100'000;
+        for (const LaneCrossing& c : preview->process(yuvSample(640, 360, {{x, 0.5, 0.15}}, t), 1))
+            crossings.push_back(std::to_string(c.lane) + ":" + std::to_string(c.crossing.direction) + ":" +
+                                std::to_string(c.crossing.trackId) + "@" + std::to_string(c.crossing.timestampMs));
+        snap = preview->copySnapshot();
+        EXPECT_EQ(snap.boxCount, 1U) << x;
+        EXPECT_NEAR((snap.boxes[0].left + snap.boxes[0].right) / 2, x, 0.01);
+        EXPECT_EQ(snap.timestampUs, t);
+        EXPECT_FALSE(snap.inside);
+    }
+    // x = 0.35 .. 0.65; t = -0.015 at 0.515: first beyond the band at 0.55 (the 5th walker frame).
+    EXPECT_EQ(crossings, (std::vector<std::string>{"0:1:1@" + std::to_string((kStartUs + 600'000) / 1000)}));
+    EXPECT_EQ(snap.in, 0U);
+    EXPECT_EQ(snap.out, 1U);
+    EXPECT_EQ(snap.frameWidth, 640);
+    EXPECT_EQ(snap.frameHeight, 360);
+    EXPECT_EQ(snap.generation, 1U);
+    EXPECT_FALSE(preview->failed.load());
+    const auto report = preview->run.report(t / 1000);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->analyzedFrames, 8U);
+    ASSERT_EQ(report->lanes.size(), 1U);
+    EXPECT_EQ(report->lanes[0].name, "Live channel");
+    EXPECT_EQ(report->lanes[0].out, 1U);
+}
+
+// A zone's snapshot carries the number inside; entering needs two frames inside.
+TEST(LiveCountingPreview, ContrastZoneReportsInside)
+{
+    auto preview = std::make_shared<LiveCountingPreview>(kStartUs, CountingZone{0.4, 0.2, 0.8, 0.8}, "Hall", nullptr,
+                                                         nullptr, 10);
+    uint64_t t = kStartUs;
+    preview->process(yuvSample(320, 240, {}, t += 100'000), 7);
+    // Steps small enough for the walker to keep its id.
+    const std::vector<double> xs = {0.25, 0.30, 0.35, 0.45, 0.5, 0.55};
+    const std::vector<std::optional<uint64_t>> inside = {0, 0, 0, 0, 1, 1};
+    uint64_t entries = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        entries += preview->process(yuvSample(320, 240, {{xs[i], 0.5, 0.15}}, t += 100'000), 7).size();
+        EXPECT_EQ(preview->copySnapshot().inside, inside[i]) << i;
+    }
+    EXPECT_EQ(entries, 1U);
+    EXPECT_EQ(preview->copySnapshot().in, 1U);
+}
+
+// Frames the preview ignores, and what each leaves behind.
+TEST(LiveCountingPreview, IgnoredFrames)
+{
+    auto preview = contrastLine();
+    EXPECT_TRUE(preview->process(VideoSample{}, 1).empty());
+    EXPECT_FALSE(preview->copySnapshot().valid);
+
+    preview->process(yuvSample(640, 360, {}, kStartUs + 200'000), 1);
+    ASSERT_EQ(preview->run.analyzedFrames(), 1U);
+    // Not newer than the last analysed frame.
+    preview->process(yuvSample(640, 360, {}, kStartUs + 200'000), 1);
+    preview->process(yuvSample(640, 360, {}, kStartUs + 100'000), 1);
+    EXPECT_EQ(preview->run.analyzedFrames(), 1U);
+    // A frame that cannot be scaled: no pixel format.
+    VideoSample broken = yuvSample(640, 360, {}, kStartUs + 300'000);
+    broken.frame->format = -1;
+    preview->process(std::move(broken), 1);
+    EXPECT_EQ(preview->run.analyzedFrames(), 1U);
+    EXPECT_EQ(preview->copySnapshot().timestampUs, kStartUs + 200'000);
+    EXPECT_FALSE(preview->failed.load());
+}
+
+// The source size changes after the reference: counting stops for good, with the flag.
+TEST(LiveCountingPreview, SizeChangeInvalidatesTheReference)
+{
+    auto preview = contrastLine();
+    uint64_t t = kStartUs;
+    preview->process(yuvSample(640, 360, {}, t += 100'000), 1);
+    preview->process(yuvSample(640, 360, {{0.4, 0.5, 0.15}}, t += 100'000), 1);
+    EXPECT_EQ(preview->copySnapshot().boxCount, 1U);
+    preview->process(yuvSample(640, 480, {{0.45, 0.5, 0.15}}, t += 100'000), 1);
+    EXPECT_TRUE(preview->copySnapshot().referenceInvalid);
+    // Back to the old size: still invalid, nothing counted, no boxes.
+    for (double x : {0.5, 0.55, 0.6, 0.65})
+        EXPECT_TRUE(preview->process(yuvSample(640, 360, {{x, 0.5, 0.15}}, t += 100'000), 1).empty());
+    const auto snap = preview->copySnapshot();
+    EXPECT_TRUE(snap.referenceInvalid);
+    EXPECT_EQ(snap.boxCount, 0U);
+    EXPECT_EQ(snap.out, 0U);
+    EXPECT_FALSE(preview->failed.load());
+}
+
+// A new stream generation records the pause between the two frames as a gap; a long
+// pause alone is found by the run.
+TEST(LiveCountingPreview, GenerationChangeRecordsAnInterruption)
+{
+    auto preview = contrastLine(10);
+    const uint64_t startMs = kStartUs / 1000;
+    preview->process(yuvSample(320, 180, {}, kStartUs + 100'000), 1);
+    preview->process(yuvSample(320, 180, {}, kStartUs + 200'000), 1);
+    preview->process(yuvSample(320, 180, {}, kStartUs + 500'000), 2);
+    EXPECT_EQ(preview->run.resumeMs(), startMs + 500);
+    ASSERT_EQ(preview->run.gaps().size(), 1U);
+    EXPECT_EQ(preview->run.gaps()[0].startOffsetMs, 200U);
+    EXPECT_EQ(preview->run.gaps()[0].endOffsetMs, 500U);
+    // Same generation, a pause over maxGapMs: a gap from the run itself, which touches
+    // the first one and merges with it.
+    preview->process(yuvSample(320, 180, {}, kStartUs + 1'200'000), 2);
+    ASSERT_EQ(preview->run.gaps().size(), 1U);
+    EXPECT_EQ(preview->run.gaps()[0].startOffsetMs, 200U);
+    EXPECT_EQ(preview->run.gaps()[0].endOffsetMs, 1200U);
+    EXPECT_EQ(preview->run.analyzedFrames(), 4U);
+    EXPECT_EQ(preview->copySnapshot().generation, 2U);
+}
+
+// The model loader runs once, on the first frame; its failures keep its message.
+TEST(LiveCountingPreview, ModelLoaderFailures)
+{
+    std::atomic<int> destroyed{0};
+    YoloXOptions bad;
+    bad.classes = 0;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<YoloXTracking>(std::string&)> loader;
+        std::string failureText;
+        bool capacityExceeded;
+    };
+    const std::vector<Case> cases = {
+        {"no model", [](std::string& e) { e = "NCNN could not load the model graph."; return nullptr; },
+         "NCNN could not load the model graph.", false},
+        {"options out of range", [&](std::string&) { return makeTracking(destroyed, bad); }, "", false},
+        // observe() gives nothing for a runner that finds nothing: the run stops.
+        {"a detector that cannot analyse", [&](std::string&) { return makeTracking(destroyed); }, "", false},
+        {"the tracker's capacity", [](std::string&) -> std::unique_ptr<YoloXTracking> {
+             throw std::length_error("ByteTrack assignment capacity exceeded."); }, "", true},
+        {"anything else thrown", [](std::string&) -> std::unique_ptr<YoloXTracking> {
+             throw std::runtime_error("x"); }, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        auto preview = std::make_shared<LiveCountingPreview>(
+            kStartUs, Point{0.5, 0}, Point{0.5, 1}, "L", nullptr,
+            [&](std::string& error) { ++calls; return c.loader(error); }, 10);
+        EXPECT_FALSE(preview->failed.load());
+        EXPECT_TRUE(preview->process(yuvSample(64, 64, {}, kStartUs + 100'000), 1).empty());
+        EXPECT_TRUE(preview->failed.load());
+        EXPECT_EQ(preview->capacityExceeded.load(), c.capacityExceeded);
+        EXPECT_EQ(preview->copyFailureText(), c.failureText);
+        EXPECT_FALSE(preview->loadModel);
+        EXPECT_FALSE(preview->copySnapshot().valid);
+        // Failed for good: the loader is not tried again.
+        preview->process(yuvSample(64, 64, {}, kStartUs + 200'000), 1);
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+// The claim protocol on one thread, step by step: who releases the model, and when.
+TEST(LiveCountingPreview, ClaimAndStopSteps)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> steps; // claim, finish, stop
+        std::vector<int32_t> states;    // state after each step
+        std::vector<int> destroyed;     // models destroyed after each step
+        std::vector<bool> results;      // tryStart results (true for the other steps)
+    };
+    const std::vector<Case> cases = {
+        {"claim and release", {"claim", "finish"}, {1, 0}, {0, 0}, {true, true}},
+        {"a second claim is refused", {"claim", "claim", "finish", "claim"}, {1, 1, 0, 1}, {0, 0, 0, 0},
+         {true, false, true, true}},
+        {"stop when idle releases at once", {"stop", "stop"}, {0, 0}, {1, 1}, {true, true}},
+        {"stop while claimed leaves it to the holder", {"claim", "stop", "stop", "finish"}, {1, 2, 2, 0},
+         {0, 0, 0, 1}, {true, true, true, true}},
+        {"claimed again after a stop: nothing more to release", {"stop", "claim", "finish"}, {0, 1, 0}, {1, 1, 1},
+         {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> destroyed{0};
+        LiveCountingPreview preview(kStartUs, Point{0.5, 0}, Point{0.5, 1}, "L", makeTracking(destroyed), nullptr, 10);
+        ASSERT_FALSE(preview.failed.load());
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const std::string step = c.steps[i];
+            bool result = true;
+            if (step == "claim")
+                result = preview.tryStart();
+            else if (step == "finish")
+                preview.finish();
+            else
+                preview.stop();
+            EXPECT_EQ(result, c.results[i]) << i;
+            EXPECT_EQ(preview.state.load(), c.states[i]) << i;
+            EXPECT_EQ(destroyed.load(), c.destroyed[i]) << i;
+        }
+    }
+}
+
+// A stop from the tile's thread while the worker is inside process(): state 2 until the
+// worker finishes, which then destroys the model (loaded on the worker) exactly once.
+TEST(LiveCountingPreview, StopWhileTheWorkerHoldsTheClaim)
+{
+    std::atomic<int> destroyed{0};
+    std::atomic<int> loaderGone{0};
+    std::promise<void> inside;
+    std::promise<void> stopped;
+    std::shared_future<void> stoppedFuture = stopped.get_future().share();
+    struct LoaderToken {
+        explicit LoaderToken(std::atomic<int>& g) : gone(g) {}
+        ~LoaderToken() { ++gone; }
+        std::atomic<int>& gone;
+    };
+    auto token = std::make_shared<LoaderToken>(loaderGone);
+    auto preview = std::make_shared<LiveCountingPreview>(
+        kStartUs, Point{0.5, 0}, Point{0.5, 1}, "L", nullptr,
+        [&, token](std::string&) {
+            inside.set_value();
+            stoppedFuture.wait();
+            return makeTracking(destroyed);
+        },
+        10);
+    token.reset();
+    ASSERT_TRUE(preview->tryStart());
+    std::thread worker([preview] {
+        preview->process(yuvSample(64, 64, {}, kStartUs + 100'000), 1);
+        preview->finish();
+    });
+    inside.get_future().wait();
+    preview->stop();
+    EXPECT_EQ(preview->state.load(), LiveCountingPreview::kStoppedWhileClaimed);
+    EXPECT_EQ(destroyed.load(), 0);
+    // The factory was taken out by the worker and still runs there.
+    EXPECT_EQ(loaderGone.load(), 0);
+    stopped.set_value();
+    worker.join();
+    EXPECT_EQ(preview->state.load(), LiveCountingPreview::kIdle);
+    EXPECT_EQ(destroyed.load(), 1);
+    EXPECT_EQ(loaderGone.load(), 1);
+    EXPECT_FALSE(preview->tracking);
+    // Stopped for good: a later claim analyses nothing and releases nothing more.
+    ASSERT_TRUE(preview->tryStart());
+    EXPECT_TRUE(preview->process(yuvSample(64, 64, {}, kStartUs + 200'000), 1).empty());
+    preview->finish();
+    preview->stop();
+    EXPECT_EQ(destroyed.load(), 1);
+    EXPECT_TRUE(preview->stopRequested.load());
+}
