@@ -52,6 +52,10 @@ standard output and serves until killed.
                    per second, a key picture a second, each recording a distinct
                    still pattern (REPLAY_PATTERNS); clock and npt Ranges, Scale,
                    Rate-Control, resume (PLAY without Range) and Immediate seeks
+  --footage FILE   mount /footage: FILE (any video ffmpeg reads, e.g. from
+                   footage/make_footage.py) re-encoded as H.264 and played live at
+                   the file's frame rate, looping without a seam; every session
+                   starts at the file's first frame
   With --log, every request also gets a line ("event": "request"): method,
   session (session_id), Require, Range, Scale, Rate-Control, Immediate, the
   Authorization scheme (only the scheme word, never the credentials) and the Range answered.
@@ -254,6 +258,59 @@ class FollowFactory(GstRtspServer.RTSPMediaFactory):
         return Gst.parse_launch('( %s )' % follow_launch(self.camera_url, self.token))
 
 
+# The footage mount: a file's frames, decoded once, played per session from frame 0.
+def read_footage(path):
+    """(width, height, fps numerator, fps denominator, list of I420 frames) of a video file."""
+    import subprocess
+    probe = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                            'stream=width,height,r_frame_rate', '-of', 'json', path],
+                           check=True, capture_output=True, text=True)
+    stream = json.loads(probe.stdout)['streams'][0]
+    width, height = int(stream['width']), int(stream['height'])
+    num, den = (int(v) for v in stream['r_frame_rate'].split('/'))
+    raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-'],
+                         check=True, capture_output=True).stdout
+    size = width * height + 2 * ((width + 1) // 2) * ((height + 1) // 2)
+    frames = [raw[i:i + size] for i in range(0, len(raw) - size + 1, size)]
+    if not frames:
+        raise ValueError('%s: no video frames' % path)
+    return width, height, num, den, frames
+
+
+class FootageFactory(GstRtspServer.RTSPMediaFactory):
+    """Each session gets its own encoder fed from the first frame; the frames loop with
+    timestamps that keep growing, so the stream has no seam. The sinks pace it at the
+    file's rate."""
+
+    def __init__(self, footage):
+        super().__init__()
+        self.width, self.height, self.num, self.den, self.frames = footage
+
+    def do_create_element(self, url):
+        caps = 'video/x-raw,format=I420,width=%d,height=%d,framerate=%d/%d' % (
+            self.width, self.height, self.num, self.den)
+        element = Gst.parse_launch(
+            '( appsrc name=footage is-live=false format=time caps=%s '
+            '! x264enc tune=zerolatency speed-preset=ultrafast bitrate=2000 key-int-max=%d '
+            '! rtph264pay name=pay0 pt=96 config-interval=1 )'
+            % (caps, max(1, self.num // max(1, self.den))))
+        source = element.get_by_name('footage')
+        duration = Gst.util_uint64_scale(Gst.SECOND, self.den, self.num)
+        position = {'n': 0}
+        frames = self.frames
+
+        def need_data(appsrc, _length):
+            n = position['n']
+            position['n'] = n + 1
+            buffer = Gst.Buffer.new_wrapped(frames[n % len(frames)])
+            buffer.pts = n * duration
+            buffer.duration = duration
+            appsrc.emit('push-buffer', buffer)
+
+        source.connect('need-data', need_data)
+        return element
+
+
 # Replay mounts: videotestsrc patterns that stay still, one per recording.
 REPLAY_PATTERNS = [0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 20, 21, 22, 23, 24]
 REPLAY_VIDEO = ('videotestsrc is-live=false pattern=%d ! video/x-raw,width=640,height=360,framerate=25/1 '
@@ -308,6 +365,7 @@ def main():
     ap.add_argument('--wall-mounts', action='store_true')
     ap.add_argument('--follow-camera', metavar='URL', default='')
     ap.add_argument('--replay', action='store_true')
+    ap.add_argument('--footage', metavar='FILE', default='')
     ap.add_argument('--hd-mount', action='store_true',
                     help='add /h264-1080p: 1080p25 H.264, one encoder shared by every client')
     args = ap.parse_args()
@@ -393,6 +451,13 @@ def main():
         if perms is not None:
             factory.set_permissions(perms)
         mounts.add_factory('/h264-1080p', factory)
+    if args.footage:
+        factory = FootageFactory(read_footage(args.footage))
+        factory.set_shared(False)
+        factory.set_protocols(protocols)
+        if perms is not None:
+            factory.set_permissions(perms)
+        mounts.add_factory('/footage', factory)
     if args.wall_mounts:
         add_wall_mounts(mounts, protocols, perms)
         # A wall connects many tiles at once: a long listen queue. Clients stay on
