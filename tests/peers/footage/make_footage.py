@@ -9,9 +9,11 @@ Writes OUT (H.264 in MP4, a key picture each second) and beside it
                   named lines and zones below
 
 The first frame is always empty (the contrast counter's reference). A walker is a
-rectangle that enters at the picture's left (direction +1) or right (-1) edge at its
-start time, moves along its row at its speed and, with a turning point, walks back
-from there. The expected counts follow each walker's box centre frame by frame with
+rectangle that appears at its start time, whole, at the picture's left (direction +1)
+or right (-1) edge, moves along its row at its speed and, with a turning point, walks
+back from there; it leaves the picture at once when its box would reach past an edge
+(boxes are never cut by the picture's edges, which would move their centres unlike a
+walker's). The expected counts follow each walker's box centre frame by frame with
 the counters' rules (a band of 0.015 around a line or a zone's edges; a zone change
 needs two consecutive frames).
 
@@ -36,16 +38,16 @@ import sys
 # (centre, fraction of the height), direction, turning point (fraction of the width).
 WALKERS = [
     # w     h     colour     start speed row   dir turn
-    (0.07, 0.11, '0xF04030', 0.2, 0.30, 0.20, +1, None),  # crosses: OUT
-    (0.07, 0.11, '0x40F060', 0.6, 0.26, 0.42, -1, None),  # crosses: IN
-    (0.07, 0.11, '0xF0E040', 1.2, 0.34, 0.64, +1, None),  # crosses: OUT
-    (0.07, 0.11, '0x40E0F0', 1.6, 0.30, 0.84, -1, 0.70),  # turns before the line
-    (0.07, 0.11, '0xF040F0', 2.0, 0.32, 0.20, +1, 0.72),  # crosses, turns, crosses back: OUT, IN
+    (0.12, 0.14, '0xF04030', 0.2, 0.30, 0.20, +1, None),  # crosses: OUT
+    (0.12, 0.14, '0x40F060', 0.6, 0.26, 0.42, -1, None),  # crosses: IN
+    (0.12, 0.14, '0xF0E040', 1.2, 0.34, 0.64, +1, None),  # crosses: OUT
+    (0.12, 0.14, '0x40E0F0', 1.6, 0.30, 0.84, -1, 0.70),  # turns before the line
+    (0.12, 0.14, '0xF040F0', 2.0, 0.32, 0.20, +1, 0.72),  # crosses, turns, crosses back: OUT, IN
 ]
 
 # Counting areas of the truth: name -> (x1, y1, x2, y2) for a line, (l, t, r, b) for a zone.
 LINES = {'centre': (0.5, 0.05, 0.5, 0.95)}
-ZONES = {'right': (0.56, 0.08, 0.88, 0.94)}
+ZONES = {'right': (0.56, 0.08, 0.80, 0.94)}
 BAND = 0.015
 
 
@@ -56,7 +58,7 @@ def walker_x(walker, t, width, height):
         return None
     box_w = round(w * height)
     travelled = (t - start) * speed * width
-    first = -box_w if direction > 0 else width
+    first = 0 if direction > 0 else width - box_w
     if turn is None:
         return first + direction * travelled
     turn_left = turn * width - box_w / 2
@@ -71,7 +73,7 @@ def overlay_expression(walker, width, height):
     w, _, _, start, speed, _, direction, turn = walker
     box_w = round(w * height)
     v = speed * width
-    first = -box_w if direction > 0 else width
+    first = 0 if direction > 0 else width - box_w
     moved = f'(t-{start})*{v}'
     if turn is None:
         x = f'{first}+{direction}*{moved}'
@@ -88,19 +90,31 @@ def pixel_left(walker, t, width, height):
     return None if x is None else 2 * math.floor(x / 2)
 
 
-def box(walker, t, width, height):
-    """The visible box as fractions, or None when the walker is not in the picture."""
-    left = pixel_left(walker, t, width, height)
-    if left is None:
+def last_frame(walker, fps, frames, width, height):
+    """The last frame in which the walker is whole in the picture (-1: never)."""
+    box_w = round(walker[0] * height)
+    last = -1
+    for n in range(frames):
+        left = pixel_left(walker, n / fps, width, height)
+        if left is None:
+            continue
+        if left < 0 or left + box_w > width:
+            if last >= 0:
+                break
+            continue
+        last = n
+    return last
+
+
+def box(walker, n, fps, last, width, height):
+    """The box of frame n as fractions, or None when the walker is not in the picture."""
+    left = pixel_left(walker, n / fps, width, height)
+    if left is None or n > last:
         return None
     w, h, _, _, _, row, _, _ = walker
     box_w, box_h = round(w * height), round(h * height)
     top = round(row * height - box_h / 2)
-    l, r = max(0, left), min(width, left + box_w)
-    tp, b = max(0, top), min(height, top + box_h)
-    if r - l < 2 or b - tp < 2:
-        return None
-    return (l / width, tp / height, r / width, b / height)
+    return (left / width, top / height, (left + box_w) / width, (top + box_h) / height)
 
 
 def line_counts(centres, line):
@@ -157,7 +171,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('out')
     parser.add_argument('--size', default='640x360')
-    parser.add_argument('--fps', type=int, default=10)
+    parser.add_argument('--fps', type=int, default=25)
     parser.add_argument('--seconds', type=float, default=6.0)
     parser.add_argument('--seed', type=int, default=1)
     parser.add_argument('--drop', type=float, default=0.0)
@@ -167,6 +181,7 @@ def main():
     fps = args.fps
     frames = int(round(args.seconds * fps))
 
+    lasts = [last_frame(walker, fps, frames, width, height) for walker in WALKERS]
     graph = [f'color=c=0x404848:s={width}x{height}:r={fps}:d={args.seconds},'
              f'noise=alls=6:allf=t,format=yuv420p[g0]']
     for i, walker in enumerate(WALKERS):
@@ -175,13 +190,14 @@ def main():
         top = round(row * height - box_h / 2)
         graph.append(f'color=c={colour}:s={box_w}x{box_h}:r={fps}:d={args.seconds},format=yuv420p[w{i}]')
         graph.append(f'[g{i}][w{i}]overlay=eval=frame:x=\'{overlay_expression(walker, width, height)}\':'
-                     f'y={top}:enable=\'gte(t,{start})\'[g{i + 1}]')
+                     f'y={top}:enable=\'between(t,{start},{(lasts[i] + 0.5) / fps})\'[g{i + 1}]')
     command = ['ffmpeg', '-loglevel', 'error', '-y', '-filter_complex', ';'.join(graph), '-map', f'[g{len(WALKERS)}]',
                '-frames:v', str(frames), '-c:v', 'libx264', '-preset', 'veryfast', '-crf', '18', '-bf', '0',
                '-g', str(fps), '-keyint_min', str(fps), '-pix_fmt', 'yuv420p', '-movflags', '+faststart', args.out]
     subprocess.run(command, check=True)
 
-    boxes = [[box(walker, n / fps, width, height) for walker in WALKERS] for n in range(frames)]
+    boxes = [[box(walker, n, fps, lasts[i], width, height) for i, walker in enumerate(WALKERS)]
+             for n in range(frames)]
     if any(boxes[0]):
         sys.exit('make_footage: the first frame must be empty')
     centres = [[None if f[i] is None else ((f[i][0] + f[i][2]) / 2, (f[i][1] + f[i][3]) / 2) for f in boxes]
