@@ -50,7 +50,8 @@ bool makeFootage(const std::string& folder, const std::string& size, Footage& fo
 {
     footage.video = folder + "/walkers-" + size + ".mp4";
     const ChildRun made = run_child({"/usr/bin/python3", vxtest::source_dir() + "/tests/peers/footage/make_footage.py",
-                                     footage.video, "--size", size, "--drop", "0.1", "--jitter", "0.02", "--seed", "3"},
+                                     footage.video, "--size", size, "--seconds", "7", "--drop", "0.1", "--jitter", "0.02",
+                                     "--seed", "3"},
                                     180000);
     EXPECT_EQ(made.status, 0) << made.err;
     QFile file(QString::fromStdString(footage.video + ".truth.json"));
@@ -209,11 +210,12 @@ TEST_F(FootageCounting, ContrastThroughRtsp)
     vxtest::PeerProcess server;
     ASSERT_TRUE(server.start("rtsp_server.py", {"--footage", wide_->video}));
     const std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/footage";
-    // Less than one pass of the six-second footage, after the last crossing.
+    // The walkers are gone after five seconds of the seven-second footage: the run ends
+    // well after the last crossing and well before the footage starts again.
     for (const bool zone : {false, true}) {
         SCOPED_TRACE(zone ? "zone" : "line");
         const ChildRun run =
-            analyze({url, zone ? "--zone" : "--line", zone ? wide_->zone : wide_->line, "--contrast", "--seconds", "5.7"});
+            analyze({url, zone ? "--zone" : "--line", zone ? wide_->zone : wide_->line, "--contrast", "--seconds", "6.2"});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string counts = countsLine(run.out);
         if (zone)
