@@ -26,12 +26,4 @@ std::optional<std::vector<TrackedDetection>> YoloXTracking::observe(const AVFram
     return std::nullopt;
 }
 
-std::unique_ptr<YoloXRunner> loadNativeYoloXRunner(const std::string&, const std::string&, const std::string&,
-                                                   const std::string&, const YoloXOptions&, std::string& error)
-{
-    error = "NCNN could not initialize the selected model.";
-    log_ios_print(LL_WARN, "[Analytics] The detector is not available in this build.\n");
-    return nullptr;
-}
-
 } // namespace VextoraAnalytics
