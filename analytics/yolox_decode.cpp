@@ -57,7 +57,15 @@ std::optional<std::vector<ObjectDetection>> decodeYoloXOutput(const std::vector<
         if (id >= static_cast<uint32_t>(options.classes))
             return std::nullopt;
 
-    std::vector<ObjectDetection> boxes;
+    // Candidates stay small records until the survivors are known: a head of random
+    // or busy pictures passes thousands of anchors, and each detection carries its
+    // appearance bins.
+    struct Candidate {
+        double left, top, right, bottom;
+        float score;
+        uint32_t classId;
+    };
+    std::vector<Candidate> boxes;
     size_t row = 0;
     for (const int s : kStrides) {
         const int gridW = options.inputWidth / s;
@@ -95,7 +103,7 @@ std::optional<std::vector<ObjectDetection>> decodeYoloXOutput(const std::vector<
                 const double cy = (gy + double(ty)) * s;
                 const double halfW = std::exp(double(tw)) * s * 0.5;
                 const double halfH = std::exp(double(th)) * s * 0.5;
-                ObjectDetection d;
+                Candidate d;
                 d.left = clampUnit((cx - halfW) / imageWidth);
                 d.right = clampUnit((cx + halfW) / imageWidth);
                 d.top = clampUnit((cy - halfH) / imageHeight);
@@ -110,14 +118,21 @@ std::optional<std::vector<ObjectDetection>> decodeYoloXOutput(const std::vector<
     }
 
     std::stable_sort(boxes.begin(), boxes.end(),
-                     [](const ObjectDetection& a, const ObjectDetection& b) { return a.score > b.score; });
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     if (boxes.size() > kYoloXMaxCandidates)
         boxes.resize(kYoloXMaxCandidates);
 
     std::vector<ObjectDetection> kept;
-    for (const ObjectDetection& box : boxes) {
+    for (const Candidate& c : boxes) {
         if (kept.size() >= kYoloXMaxBoxes)
             break;
+        ObjectDetection box;
+        box.left = c.left;
+        box.top = c.top;
+        box.right = c.right;
+        box.bottom = c.bottom;
+        box.classId = c.classId;
+        box.score = c.score;
         const bool suppressed = std::any_of(kept.begin(), kept.end(), [&](const ObjectDetection& k) {
             return k.classId == box.classId && boxOverlap(k, box) > options.nmsOverlap;
         });

@@ -183,6 +183,20 @@ int main()
         std::printf("load median %.1f ms, forward median %.1f ms\n", r.oursMedian(), r.referenceMedian());
         bench_print_ratio("load, loadNativeYoloXRunner of the 640 package over one forward (time)",
                           r.ok ? r.ratioMedian() : -1, 3.0);
+        // The load's parts: reading and building the graph, and the probe, whose first
+        // forward on a fresh net also touches the net's new buffers for the first time.
+        std::vector<double> parts;
+        for (int i = 0; i < 5 && status == 0; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const NcnnGraphResult again = readNcnnGraph(param, weights, {"images", "output", kSide, kSide});
+            std::string layer;
+            std::string why;
+            const auto built = again.graph ? buildOpenCvNet(*again.graph, layer, why) : nullptr;
+            if (built)
+                parts.push_back(msSince(start));
+        }
+        std::printf("of the load: read and build %.1f ms (median of %zu), the probe the rest\n", bench_median(parts),
+                    parts.size());
     }
 
     // Contrast: LiveCountingPreview::process in contrast mode on 1080p frames beside
