@@ -7,6 +7,8 @@
 
 #include "tests/analytics/yolox_package.h"
 
+#include "base/sys_log.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +17,8 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <algorithm>
+#include <sstream>
 
 using namespace VextoraAnalytics;
 using namespace yoloxtest;
@@ -261,4 +265,47 @@ TEST(YoloXRunner, InferRefusesAnInputOfAnotherSize)
             EXPECT_EQ(*head, quietHead());
         }
     }
+}
+
+TEST(YoloXRunner, PreciseReasonsGoToTheLogAtWarn)
+{
+    vxtest::TempDir temp;
+    const std::string base = temp.file("vextora");
+    ASSERT_EQ(0, log_time_init(base.c_str()));
+    const int previous = log_get_level();
+    log_set_level(LL_WARN);
+    const TablePackage rows = writeTablePackage(temp.path(), "rows83", 83, 8, quietHead(83));
+    std::vector<float> loud = quietHead();
+    loud[4] = 1.2f;
+    const TablePackage objectness = writeTablePackage(temp.path(), "objectness", 84, 8, loud);
+    struct Case {
+        const char* name;
+        std::string param, weights;
+        const char* message;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"head of 83 rows", rows.param, rows.weights, kHead, "the head is 2-dimensional 8 x 83, not 8 x 84"},
+        {"objectness 1.2", objectness.param, objectness.weights, kHead, "objectness or class probability outside 0..1"},
+        {"no graph file", temp.file("none.param"), rows.weights, kFiles, "are not readable local files within the limits"},
+    };
+    std::vector<std::string> errors;
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(loadNativeYoloXRunner(c.param, c.weights, "images", "output", tinyOptions(), error));
+        errors.push_back(error);
+    }
+    log_set_level(previous);
+    log_close();
+    const std::string log = vxtest::read_file(base + ".log");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(errors[i], cases[i].message);
+        EXPECT_NE(log.find(cases[i].reason), std::string::npos) << log;
+    }
+    // One refusal, one line, each at WARN.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.find("WARN"), std::string::npos) << line;
 }
