@@ -91,6 +91,13 @@ TEST(YoloXRunner, EveryLoaderMessageFromAFile)
     wide[8 * 7 + 2] = 12.5f;  // tw beyond e^12
     const TablePackage tooWide = writeTablePackage(dir, "wide", 84, 8, wide);
 
+    // The default 416 x 416 input with 80 classes: 3549 rows of 85.
+    const TablePackage rows3549 =
+        writeTablePackage(dir, "rows3549", 3549, 85, std::vector<float>(size_t(3549) * 85, 0.f));
+    const TablePackage rows3548 =
+        writeTablePackage(dir, "rows3548", 3548, 85, std::vector<float>(size_t(3548) * 85, 0.f));
+    const YoloXOptions defaults;
+
     YoloXOptions badSize = tinyOptions();
     badSize.inputWidth = 48;
     YoloXOptions fourClasses = tinyOptions();
@@ -123,6 +130,8 @@ TEST(YoloXRunner, EveryLoaderMessageFromAFile)
         {"input name not in the graph", good.param, good.weights, "pixels", "output", tinyOptions(), kTensors},
         {"output name not in the graph", good.param, good.weights, "images", "scores", tinyOptions(), kTensors},
         {"head of 83 rows", shortHead.param, shortHead.weights, "images", "output", tinyOptions(), kHead},
+        {"416 head of 3549 rows loads", rows3549.param, rows3549.weights, "images", "output", defaults, ""},
+        {"416 head of 3548 rows", rows3548.param, rows3548.weights, "images", "output", defaults, kHead},
         {"head too narrow for the classes", good.param, good.weights, "images", "output", fourClasses, kHead},
         {"objectness 1.2", objectness.param, objectness.weights, "images", "output", tinyOptions(), kHead},
         {"class probability NaN", notANumber.param, notANumber.weights, "images", "output", tinyOptions(), kHead},
