@@ -2,6 +2,8 @@
 // tracker in class order and converts the confirmed tracks back to picture fractions.
 #include "analytics/native_byte_tracker.h"
 
+#include "analytics/model_manifest.h"
+
 #include <algorithm>
 
 namespace VextoraAnalytics {
@@ -108,6 +110,35 @@ std::unique_ptr<DetectionTracker> makeNativeByteTracker(uint32_t fps, std::optio
     if (fps < 1 || fps > 30)
         return nullptr;
     return std::make_unique<NativeByteTracker>(fps, personClassId);
+}
+
+std::unique_ptr<YoloXTracking> loadNativeYoloX(const std::string& paramPath, const std::string& weightsPath,
+                                               const std::string& inputBlob, const std::string& outputBlob,
+                                               const YoloXOptions& options, std::vector<uint32_t> classIds,
+                                               uint32_t fps, std::string& error)
+{
+    error.clear();
+    const bool classesFit = std::all_of(classIds.begin(), classIds.end(), [&](uint32_t id) {
+        return options.classes > 0 && id < static_cast<uint32_t>(options.classes);
+    });
+    if (fps < 1 || fps > 30 || !classesFit) {
+        error = "The selected classes or tracking frame rate do not match the model settings.";
+        return nullptr;
+    }
+    auto runner = loadNativeYoloXRunner(paramPath, weightsPath, inputBlob, outputBlob, options, error);
+    if (!runner)
+        return nullptr;
+    return std::make_unique<YoloXTracking>(options, std::move(runner),
+                                           std::make_unique<NativeByteTracker>(fps, options.personClassId),
+                                           std::move(classIds));
+}
+
+std::unique_ptr<YoloXTracking> loadNativeYoloX(const NativeModelManifest& manifest, uint32_t fps,
+                                               std::string& error)
+{
+    return loadNativeYoloX(manifest.paramPath.toStdString(), manifest.weightsPath.toStdString(),
+                           manifest.inputBlob.toStdString(), manifest.outputBlob.toStdString(), manifest.options,
+                           manifest.classIds, fps, error);
 }
 
 } // namespace VextoraAnalytics

@@ -3,11 +3,13 @@
 
 #include "analytics/byte_track/byte_tracker.h"
 #include "analytics/detection_tracker.h"
+#include "analytics/yolox_tracking.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace VextoraAnalytics {
@@ -44,5 +46,20 @@ private:
 
 // Null when fps is outside 1..30.
 std::unique_ptr<DetectionTracker> makeNativeByteTracker(uint32_t fps, std::optional<uint32_t> personClassId);
+
+struct NativeModelManifest;
+
+// The detector of a package with its per-class tracker. Null with the operator's
+// message in error: the frame rate outside 1..30 or a class not below the model's
+// classes (checked before any file is read), or the runner loader's message.
+std::unique_ptr<YoloXTracking> loadNativeYoloX(const std::string& paramPath, const std::string& weightsPath,
+                                               const std::string& inputBlob, const std::string& outputBlob,
+                                               const YoloXOptions& options, std::vector<uint32_t> classIds,
+                                               uint32_t fps, std::string& error);
+
+// The same from a read manifest: its paths and tensor names in UTF-8, its options and
+// counted classes.
+std::unique_ptr<YoloXTracking> loadNativeYoloX(const NativeModelManifest& manifest, uint32_t fps,
+                                               std::string& error);
 
 } // namespace VextoraAnalytics

@@ -401,6 +401,26 @@ int NcnnNetPool::netsBuilt() const
     return built_;
 }
 
+bool NcnnNetPool::prepare(std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (built_ > 0)
+            return true;
+    }
+    std::string outputLayer;
+    auto net = buildOpenCvNet(*graph_, outputLayer, reason);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!net) {
+        lastError_ = reason;
+        return false;
+    }
+    ++built_;
+    outputLayer_ = outputLayer;
+    idle_.push_back(std::move(net));
+    return true;
+}
+
 std::optional<std::vector<float>> NcnnNetPool::infer(const std::vector<float>& planarInput)
 {
     const NcnnShape& in = graph_->blobs()[static_cast<size_t>(graph_->inputBlob())].shape;

@@ -34,6 +34,10 @@ public:
     // width) and gives the output blob's floats in ncnn's order; nothing on failure.
     std::optional<std::vector<float>> infer(const std::vector<float>& planarInput);
 
+    // Builds the first net when none was built yet, so a graph OpenCV cannot build is
+    // refused at load; false with the reason (naming the layer).
+    bool prepare(std::string& reason);
+
     const NcnnGraph& graph() const { return *graph_; }
     // Nets built so far (a test seam: bounded by the inferences run at once).
     int netsBuilt() const;

@@ -1,37 +1,48 @@
 #include "analytics/yolox_tracking.h"
 
-#include "base/sys_log.h"
+#include "analytics/clothing.h"
+#include "analytics/frame_scaler.h"
+#include "analytics/yolox_decode.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include <algorithm>
 
 namespace VextoraAnalytics {
 
-// The scaler is not built yet: its complete type lives here once it is.
-class VideoFrameScaler {};
-
 YoloXTracking::YoloXTracking(YoloXOptions options, std::unique_ptr<YoloXRunner> runner,
                              std::unique_ptr<DetectionTracker> tracker, std::vector<uint32_t> classIds)
-    : options_(options), runner_(std::move(runner)), tracker_(std::move(tracker)), classIds_(std::move(classIds))
+    : options_(options), runner_(std::move(runner)), tracker_(std::move(tracker)), classIds_(std::move(classIds)),
+      scaler_(std::make_unique<VideoFrameScaler>())
 {
     std::sort(classIds_.begin(), classIds_.end());
 }
 
 YoloXTracking::~YoloXTracking() = default;
 
-std::optional<std::vector<TrackedDetection>> YoloXTracking::observe(const AVFrame&, uint64_t,
-                                                                    std::vector<ObjectDetection>*)
+std::optional<std::vector<TrackedDetection>> YoloXTracking::observe(const AVFrame& frame, uint64_t timestamp,
+                                                                    std::vector<ObjectDetection>* detectionsOut)
 {
-    // Until the frame scaler and the head decoder are built, no frame can be analysed.
-    log_ios_print(LL_WARN, "[Analytics] The detector cannot analyse frames in this build.\n");
-    return std::nullopt;
-}
-
-std::unique_ptr<YoloXRunner> loadNativeYoloXRunner(const std::string&, const std::string&, const std::string&,
-                                                   const std::string&, const YoloXOptions&, std::string& error)
-{
-    error = "NCNN could not initialize the selected model.";
-    log_ios_print(LL_WARN, "[Analytics] The detector is not available in this build.\n");
-    return nullptr;
+    if (!runner_ || !tracker_ || !validYoloXOptions(options_) ||
+        (!classIds_.empty() && classIds_.back() >= static_cast<uint32_t>(options_.classes)))
+        return std::nullopt;
+    const OwnedFrame fitted = scaler_->fitRgb(frame, options_.inputWidth, options_.inputHeight, true);
+    if (!fitted || !letterboxBgr(*fitted, options_.inputWidth, options_.inputHeight, input_))
+        return std::nullopt;
+    const auto head = runner_->infer(input_, options_.inputWidth, options_.inputHeight);
+    if (!head)
+        return std::nullopt;
+    auto detections = decodeYoloXOutput(*head, options_, fitted->width, fitted->height, classIds_);
+    if (!detections)
+        return std::nullopt;
+    if (options_.personClassId)
+        measureClothing(*fitted, *detections, *options_.personClassId);
+    std::vector<TrackedDetection> tracks = tracker_->update(*detections, timestamp);
+    if (detectionsOut)
+        *detectionsOut = std::move(*detections);
+    return tracks;
 }
 
 } // namespace VextoraAnalytics

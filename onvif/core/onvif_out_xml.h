@@ -96,10 +96,12 @@ int onvif_out_body(char* buf, int size, const char* prefix, const char* op, cons
 // defines build_trc_DeleteTrack_xml(buf, size, device, trc_DeleteTrack_REQ*),
 // writing "<trc:DeleteTrack>...</trc:DeleteTrack>" (for the services whose
 // element prefix is their own name).
-#define ONVIF_BODY_ROW(svc, Op, writer)                                                            \
+#define ONVIF_BODY_ROW(svc, Op, writer) ONVIF_PREFIX_BODY_ROW(svc, svc, Op, writer)
+// The same for a service whose element prefix is another name ("tptz" for ptz).
+#define ONVIF_PREFIX_BODY_ROW(svc, prefix, Op, writer)                                             \
     int build_##svc##_##Op##_xml(char* buf, int size, ONVIF_DEVICE*, svc##_##Op##_REQ* req)        \
     {                                                                                              \
-        return onvif_out_body(buf, size, #svc, #Op, req, writer);                                  \
+        return onvif_out_body(buf, size, #prefix, #Op, req, writer);                               \
     }
 
 // A one-child builder as one row: ONVIF_TEXT_BODY_ROW(tac, DeleteArea, Token, Token)

@@ -71,6 +71,20 @@ int upload(ONVIF_DEVICE* device, const char* uri, const char* file)
     return http_onvif_file_upload(&req, kTransferTimeoutMs, file, device);
 }
 
+// Runs the operation that opens an upload (its reply names the upload address) and
+// sends file there.
+template <typename Reply>
+int start_and_upload(ONVIF_DEVICE* device, const char* file, int (*start)(ONVIF_DEVICE*, void*, void*))
+{
+    if (device == nullptr || file == nullptr)
+        return 0;
+    Reply res;
+    memset(&res, 0, sizeof(res));
+    if (!start(device, nullptr, &res))
+        return 0;
+    return upload(device, res.UploadUri, file);
+}
+
 } // namespace
 
 int GetSnapshot(ONVIF_DEVICE* device, const char* token, char** data, int* length)
@@ -110,13 +124,7 @@ char* FreeBuff(char* buf)
 
 int FirmwareUpgrade(ONVIF_DEVICE* device, const char* file)
 {
-    if (device == nullptr || file == nullptr)
-        return 0;
-    tds_StartFirmwareUpgrade_RES res;
-    memset(&res, 0, sizeof(res));
-    if (!onvif_tds_StartFirmwareUpgrade(device, nullptr, &res))
-        return 0;
-    return upload(device, res.UploadUri, file);
+    return start_and_upload<tds_StartFirmwareUpgrade_RES>(device, file, onvif_tds_StartFirmwareUpgrade);
 }
 
 int SystemBackup(ONVIF_DEVICE* device, const char* file)
@@ -154,11 +162,5 @@ int SystemBackup(ONVIF_DEVICE* device, const char* file)
 
 int SystemRestore(ONVIF_DEVICE* device, const char* file)
 {
-    if (device == nullptr || file == nullptr)
-        return 0;
-    tds_StartSystemRestore_RES res;
-    memset(&res, 0, sizeof(res));
-    if (!onvif_tds_StartSystemRestore(device, nullptr, &res))
-        return 0;
-    return upload(device, res.UploadUri, file);
+    return start_and_upload<tds_StartSystemRestore_RES>(device, file, onvif_tds_StartSystemRestore);
 }

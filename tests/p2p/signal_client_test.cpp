@@ -155,7 +155,7 @@ TEST_F(SignalClientTest, SignallingEdges)
              EXPECT_FALSE(client.isOpen());
              EXPECT_EQ(client.repliesAwaited(), awaited);
              // A reconnect opens a new socket.
-             EXPECT_TRUE(client.reconnect());
+             EXPECT_TRUE(client.reconnect()) << vxp2p::wsFailureName(client.lastFailure());
              EXPECT_TRUE(client.isConnected());
          }},
         {"a frame over 1 MiB closes the socket instead of growing", "huge-frame", true,
@@ -189,7 +189,7 @@ TEST_F(SignalClientTest, SignallingEdges)
         P2PSignalClient client(kAgent, waits.options(std::string(c.mode).rfind("late", 0) == 0 ? 150 : 2000));
         client.setServerUrl(urlFor(signal.port()));
         client.setStopping(false);
-        ASSERT_TRUE(client.reconnect());
+        ASSERT_TRUE(client.reconnect()) << vxp2p::wsFailureName(client.lastFailure());
         c.check(client, waits, signal.port());
     }
 }

@@ -113,45 +113,31 @@ int build_tan_GetSupportedAnalyticsModules_xml(char* p_buf, int mlen, ONVIF_DEVI
     return p_req ? token_body(p_buf, mlen, "GetSupportedAnalyticsModules", p_req->ConfigurationToken) : -1;
 }
 
-int build_tan_GetRuleOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan_GetRuleOptions_REQ* p_req)
+namespace {
+
+void w_get_rule_options(ONVIF_OUT* o, const tan_GetRuleOptions_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tan:GetRuleOptions>");
-    if (p_req->RuleTypeFlag)
-        onvif_out_elem(&o, "tan:RuleType", p_req->RuleType);
-    onvif_out_elem(&o, "tan:ConfigurationToken", p_req->ConfigurationToken);
-    onvif_out_printf(&o, "</tan:GetRuleOptions>");
-    return onvif_out_result(&o);
+    if (r->RuleTypeFlag)
+        onvif_out_elem(o, "tan:RuleType", r->RuleType);
+    onvif_out_elem(o, "tan:ConfigurationToken", r->ConfigurationToken);
 }
 
-int build_tan_GetAnalyticsModuleOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
-    tan_GetAnalyticsModuleOptions_REQ* p_req)
+void w_get_analytics_module_options(ONVIF_OUT* o, const tan_GetAnalyticsModuleOptions_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tan:GetAnalyticsModuleOptions>");
-    onvif_out_elem(&o, "tan:Type", p_req->Type);
-    onvif_out_elem(&o, "tan:ConfigurationToken", p_req->ConfigurationToken);
-    onvif_out_printf(&o, "</tan:GetAnalyticsModuleOptions>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tan:Type", r->Type);
+    onvif_out_elem(o, "tan:ConfigurationToken", r->ConfigurationToken);
 }
 
-int build_tan_GetSupportedMetadata_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan_GetSupportedMetadata_REQ* p_req)
+void w_get_supported_metadata(ONVIF_OUT* o, const tan_GetSupportedMetadata_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tan:GetSupportedMetadata>");
-    onvif_out_elem(&o, "tan:Type", p_req->Type);
-    onvif_out_printf(&o, "</tan:GetSupportedMetadata>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tan:Type", r->Type);
 }
+
+} // namespace
+
+ONVIF_BODY_ROW(tan, GetRuleOptions, w_get_rule_options)
+ONVIF_BODY_ROW(tan, GetAnalyticsModuleOptions, w_get_analytics_module_options)
+ONVIF_BODY_ROW(tan, GetSupportedMetadata, w_get_supported_metadata)
 
 int build_tan_CreateRules_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tan_CreateRules_REQ* p_req)
 {

@@ -127,60 +127,55 @@ ONVIF_PAGE_BODY_ROW(tcr, GetCredentialInfoList, ONVIF_PAGE_LIMIT_ALWAYS)
 ONVIF_TOKEN_LIST_BODY_ROW(tcr, GetCredentials)
 ONVIF_PAGE_BODY_ROW(tcr, GetCredentialList, ONVIF_PAGE_LIMIT_ALWAYS)
 
-int build_tcr_CreateCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_CreateCredential_REQ* req)
+namespace {
+
+void w_create_credential(ONVIF_OUT* o, const tcr_CreateCredential_REQ* r)
 {
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tcr:CreateCredential>");
-    credential_element(&out, &req->Credential);
-    onvif_out_printf(&out, "<tcr:State>");
-    build_CredentialState_xml(&out, &req->State);
-    onvif_out_printf(&out, "</tcr:State></tcr:CreateCredential>");
-    return onvif_out_result(&out);
+    credential_element(o, &r->Credential);
+    onvif_out_wrap(o, "tcr:State", build_CredentialState_xml, &r->State);
 }
 
-int build_tcr_ModifyCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_ModifyCredential_REQ* req)
+void w_set_credential(ONVIF_OUT* o, const tcr_SetCredential_REQ* r)
 {
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tcr:ModifyCredential>");
-    credential_element(&out, req);
-    onvif_out_printf(&out, "</tcr:ModifyCredential>");
-    return onvif_out_result(&out);
+    onvif_out_printf(o, "<tcr:CredentialData>");
+    credential_element(o, &r->Credential);
+    onvif_out_wrap(o, "tcr:CredentialState", build_CredentialState_xml, &r->State);
+    onvif_out_printf(o, "</tcr:CredentialData>");
 }
+
+void w_set_credential_identifier(ONVIF_OUT* o, const tcr_SetCredentialIdentifier_REQ* r)
+{
+    onvif_out_elem(o, "tcr:CredentialToken", r->CredentialToken);
+    onvif_out_wrap(o, "tcr:CredentialIdentifier", build_CredentialIdentifier_xml, &r->CredentialIdentifier);
+}
+
+} // namespace
+
+ONVIF_BODY_ROW(tcr, CreateCredential, w_create_credential)
+
+namespace {
+
+void w_modify_credential(ONVIF_OUT* o, const tcr_ModifyCredential_REQ* r)
+{
+    credential_element(o, r);
+}
+
+} // namespace
+
+ONVIF_BODY_ROW(tcr, ModifyCredential, w_modify_credential)
 
 ONVIF_TEXT_BODY_ROW(tcr, DeleteCredential, Token, Token)
 ONVIF_TEXT_BODY_ROW(tcr, GetCredentialState, Token, Token)
 ONVIF_HELPER_BODY_ROW(tcr, EnableCredential, state_change)
 ONVIF_HELPER_BODY_ROW(tcr, DisableCredential, state_change)
 
-int build_tcr_SetCredential_xml(char* buf, int size, ONVIF_DEVICE*, tcr_SetCredential_REQ* req)
-{
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tcr:SetCredential><tcr:CredentialData>");
-    credential_element(&out, &req->Credential);
-    onvif_out_printf(&out, "<tcr:CredentialState>");
-    build_CredentialState_xml(&out, &req->State);
-    onvif_out_printf(&out, "</tcr:CredentialState></tcr:CredentialData></tcr:SetCredential>");
-    return onvif_out_result(&out);
-}
+ONVIF_BODY_ROW(tcr, SetCredential, w_set_credential)
 
 ONVIF_TEXT_BODY_ROW(tcr, ResetAntipassbackViolation, CredentialToken, CredentialToken)
 ONVIF_TEXT_BODY_ROW(tcr, GetSupportedFormatTypes, CredentialIdentifierTypeName, CredentialIdentifierTypeName)
 ONVIF_TEXT_BODY_ROW(tcr, GetCredentialIdentifiers, CredentialToken, CredentialToken)
 
-int build_tcr_SetCredentialIdentifier_xml(char* buf, int size, ONVIF_DEVICE*, tcr_SetCredentialIdentifier_REQ* req)
-{
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tcr:SetCredentialIdentifier>");
-    onvif_out_elem(&out, "tcr:CredentialToken", req->CredentialToken);
-    onvif_out_printf(&out, "<tcr:CredentialIdentifier>");
-    build_CredentialIdentifier_xml(&out, &req->CredentialIdentifier);
-    onvif_out_printf(&out, "</tcr:CredentialIdentifier></tcr:SetCredentialIdentifier>");
-    return onvif_out_result(&out);
-}
+ONVIF_BODY_ROW(tcr, SetCredentialIdentifier, w_set_credential_identifier)
 
 int build_tcr_DeleteCredentialIdentifier_xml(char* buf, int size, ONVIF_DEVICE*,
                                              tcr_DeleteCredentialIdentifier_REQ* req)
@@ -195,35 +190,30 @@ int build_tcr_GetCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE*
     return token_and(buf, size, "GetCredentialAccessProfiles", req->CredentialToken, nullptr, nullptr);
 }
 
-int build_tcr_SetCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE*,
-                                              tcr_SetCredentialAccessProfiles_REQ* req)
+namespace {
+
+void w_set_credential_access_profiles(ONVIF_OUT* o, const tcr_SetCredentialAccessProfiles_REQ* r)
 {
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tcr:SetCredentialAccessProfiles>");
-    onvif_out_elem(&out, "tcr:CredentialToken", req->CredentialToken);
-    int n = onvif_out_count("SetCredentialAccessProfiles profiles", req->CredentialAccessProfileCount,
+    onvif_out_elem(o, "tcr:CredentialToken", r->CredentialToken);
+    int n = onvif_out_count("SetCredentialAccessProfiles profiles", r->CredentialAccessProfileCount,
                             ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++) {
-        onvif_out_printf(&out, "<tcr:CredentialAccessProfile>");
-        build_CredentialAccessProfile_xml(&out, &req->CredentialAccessProfile[i]);
-        onvif_out_printf(&out, "</tcr:CredentialAccessProfile>");
+        onvif_out_printf(o, "<tcr:CredentialAccessProfile>");
+        build_CredentialAccessProfile_xml(o, &r->CredentialAccessProfile[i]);
+        onvif_out_printf(o, "</tcr:CredentialAccessProfile>");
     }
-    onvif_out_printf(&out, "</tcr:SetCredentialAccessProfiles>");
-    return onvif_out_result(&out);
 }
 
-int build_tcr_DeleteCredentialAccessProfiles_xml(char* buf, int size, ONVIF_DEVICE*,
-                                                 tcr_DeleteCredentialAccessProfiles_REQ* req)
+void w_delete_credential_access_profiles(ONVIF_OUT* o, const tcr_DeleteCredentialAccessProfiles_REQ* r)
 {
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tcr:DeleteCredentialAccessProfiles>");
-    onvif_out_elem(&out, "tcr:CredentialToken", req->CredentialToken);
-    int n = onvif_out_count("DeleteCredentialAccessProfiles tokens", req->AccessProfileTokenCount,
+    onvif_out_elem(o, "tcr:CredentialToken", r->CredentialToken);
+    int n = onvif_out_count("DeleteCredentialAccessProfiles tokens", r->AccessProfileTokenCount,
                             ONVIF_PAGE_MAX);
     for (int i = 0; i < n; i++)
-        onvif_out_elem(&out, "tcr:AccessProfileToken", req->AccessProfileToken[i]);
-    onvif_out_printf(&out, "</tcr:DeleteCredentialAccessProfiles>");
-    return onvif_out_result(&out);
+        onvif_out_elem(o, "tcr:AccessProfileToken", r->AccessProfileToken[i]);
 }
+
+} // namespace
+
+ONVIF_BODY_ROW(tcr, SetCredentialAccessProfiles, w_set_credential_access_profiles)
+ONVIF_BODY_ROW(tcr, DeleteCredentialAccessProfiles, w_delete_credential_access_profiles)

@@ -5,6 +5,7 @@
 #include "onvif/model/onvif_util.h"
 #include "onvif/core/onvif_out_xml.h"
 
+#include <initializer_list>
 
 namespace {
 
@@ -18,52 +19,48 @@ void float_attr(ONVIF_OUT* out, const char* name, float value)
     onvif_out_printf(out, " %s=\"%s\"", name, num);
 }
 
+// An optional float attribute: written when set.
+struct FloatAttr {
+    const char* name;
+    bool set;
+    float value;
+};
+
+// "<tag" the attributes that are set "></tag>".
+void attrs_element(ONVIF_OUT* out, const char* tag, std::initializer_list<FloatAttr> attrs)
+{
+    onvif_out_printf(out, "<%s", tag);
+    for (const FloatAttr& a : attrs)
+        if (a.set)
+            float_attr(out, a.name, a.value);
+    onvif_out_printf(out, "></%s>", tag);
+}
+
 void write_location_body(ONVIF_OUT* out, const onvif_LocationEntity* loc)
 {
     if (loc->GeoLocationFlag) {
         const onvif_GeoLocation& g = loc->GeoLocation;
-        onvif_out_printf(out, "<tt:GeoLocation");
         // lon and lat go out with single precision.
-        if (g.lonFlag)
-            float_attr(out, "lon", float(g.lon));
-        if (g.latFlag)
-            float_attr(out, "lat", float(g.lat));
-        if (g.elevationFlag)
-            float_attr(out, "elevation", g.elevation);
-        onvif_out_printf(out, "></tt:GeoLocation>");
+        attrs_element(out, "tt:GeoLocation",
+                      {{"lon", g.lonFlag != 0, float(g.lon)}, {"lat", g.latFlag != 0, float(g.lat)},
+                       {"elevation", g.elevationFlag != 0, g.elevation}});
     }
     if (loc->GeoOrientationFlag) {
         const onvif_GeoOrientation& o = loc->GeoOrientation;
-        onvif_out_printf(out, "<tt:GeoOrientation");
-        if (o.rollFlag)
-            float_attr(out, "roll", o.roll);
-        if (o.pitchFlag)
-            float_attr(out, "pitch", o.pitch);
-        if (o.yawFlag)
-            float_attr(out, "yaw", o.yaw);
-        onvif_out_printf(out, "></tt:GeoOrientation>");
+        attrs_element(out, "tt:GeoOrientation",
+                      {{"roll", o.rollFlag != 0, o.roll}, {"pitch", o.pitchFlag != 0, o.pitch},
+                       {"yaw", o.yawFlag != 0, o.yaw}});
     }
     if (loc->LocalLocationFlag) {
         const onvif_LocalLocation& l = loc->LocalLocation;
-        onvif_out_printf(out, "<tt:LocalLocation");
-        if (l.xFlag)
-            float_attr(out, "x", l.x);
-        if (l.yFlag)
-            float_attr(out, "y", l.y);
-        if (l.zFlag)
-            float_attr(out, "z", l.z);
-        onvif_out_printf(out, "></tt:LocalLocation>");
+        attrs_element(out, "tt:LocalLocation",
+                      {{"x", l.xFlag != 0, l.x}, {"y", l.yFlag != 0, l.y}, {"z", l.zFlag != 0, l.z}});
     }
     if (loc->LocalOrientationFlag) {
         const onvif_LocalOrientation& l = loc->LocalOrientation;
-        onvif_out_printf(out, "<tt:LocalOrientation");
-        if (l.panFlag)
-            float_attr(out, "pan", l.pan);
-        if (l.tiltFlag)
-            float_attr(out, "tilt", l.tilt);
-        if (l.rollFlag)
-            float_attr(out, "roll", l.roll);
-        onvif_out_printf(out, "></tt:LocalOrientation>");
+        attrs_element(out, "tt:LocalOrientation",
+                      {{"pan", l.panFlag != 0, l.pan}, {"tilt", l.tiltFlag != 0, l.tilt},
+                       {"roll", l.rollFlag != 0, l.roll}});
     }
 }
 
@@ -223,38 +220,36 @@ int build_tds_SetAccessPolicy_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetAcc
     return onvif_out_result(&out);
 }
 
-int build_tds_CreateStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_CreateStorageConfiguration_REQ* req)
+namespace {
+
+void w_create_storage(ONVIF_OUT* o, const tds_CreateStorageConfiguration_REQ* r)
 {
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    if (req == nullptr)
-        return onvif_out_refuse(&out, "CreateStorageConfiguration", "no storage data given");
-    onvif_out_printf(&out, "<tds:CreateStorageConfiguration><tds:StorageConfiguration");
-    onvif_out_attr(&out, "type", req->type);
-    onvif_out_printf(&out, ">");
-    write_storage_data(&out, req);
-    onvif_out_printf(&out, "</tds:StorageConfiguration></tds:CreateStorageConfiguration>");
-    return onvif_out_result(&out);
+    onvif_out_printf(o, "<tds:StorageConfiguration");
+    onvif_out_attr(o, "type", r->type);
+    onvif_out_printf(o, ">");
+    write_storage_data(o, r);
+    onvif_out_printf(o, "</tds:StorageConfiguration>");
 }
+
+void w_set_storage(ONVIF_OUT* o, const tds_SetStorageConfiguration_REQ* r)
+{
+    onvif_out_printf(o, "<tds:StorageConfiguration");
+    onvif_out_attr(o, "token", r->token);
+    onvif_out_printf(o, ">");
+    write_storage_cfg(o, r);
+    onvif_out_printf(o, "</tds:StorageConfiguration>");
+}
+
+} // namespace
+
+ONVIF_BODY_ROW(tds, CreateStorageConfiguration, w_create_storage)
 
 int build_tds_GetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_GetStorageConfiguration_REQ* req)
 {
     return onvif_body_text(buf, size, "tds", "GetStorageConfiguration", "Token", req);
 }
 
-int build_tds_SetStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_SetStorageConfiguration_REQ* req)
-{
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    if (req == nullptr)
-        return onvif_out_refuse(&out, "SetStorageConfiguration", "no storage configuration given");
-    onvif_out_printf(&out, "<tds:SetStorageConfiguration><tds:StorageConfiguration");
-    onvif_out_attr(&out, "token", req->token);
-    onvif_out_printf(&out, ">");
-    write_storage_cfg(&out, req);
-    onvif_out_printf(&out, "</tds:StorageConfiguration></tds:SetStorageConfiguration>");
-    return onvif_out_result(&out);
-}
+ONVIF_BODY_ROW(tds, SetStorageConfiguration, w_set_storage)
 
 int build_tds_DeleteStorageConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tds_DeleteStorageConfiguration_REQ* req)
 {

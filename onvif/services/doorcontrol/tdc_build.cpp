@@ -66,23 +66,24 @@ int build_tdc_GetDoorState_xml(char* buf, int size, ONVIF_DEVICE*, tdc_GetDoorSt
     return command(buf, size, "GetDoorState", req->Token);
 }
 
-int build_tdc_AccessDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_AccessDoor_REQ* req)
+namespace {
+
+void w_access_door(ONVIF_OUT* o, const tdc_AccessDoor_REQ* r)
 {
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tdc:AccessDoor>");
-    onvif_out_elem(&out, "tdc:Token", req->Token);
-    if (req->UseExtendedTimeFlag)
-        onvif_out_elem_bool(&out, "tdc:UseExtendedTime", req->UseExtendedTime);
-    if (req->AccessTimeFlag)
-        onvif_out_elem_seconds(&out, "tdc:AccessTime", req->AccessTime);
-    if (req->OpenTooLongTimeFlag)
-        onvif_out_elem_seconds(&out, "tdc:OpenTooLongTime", req->OpenTooLongTime);
-    if (req->PreAlarmTimeFlag)
-        onvif_out_elem_seconds(&out, "tdc:PreAlarmTime", req->PreAlarmTime);
-    onvif_out_printf(&out, "</tdc:AccessDoor>");
-    return onvif_out_result(&out);
+    onvif_out_elem(o, "tdc:Token", r->Token);
+    if (r->UseExtendedTimeFlag)
+        onvif_out_elem_bool(o, "tdc:UseExtendedTime", r->UseExtendedTime);
+    if (r->AccessTimeFlag)
+        onvif_out_elem_seconds(o, "tdc:AccessTime", r->AccessTime);
+    if (r->OpenTooLongTimeFlag)
+        onvif_out_elem_seconds(o, "tdc:OpenTooLongTime", r->OpenTooLongTime);
+    if (r->PreAlarmTimeFlag)
+        onvif_out_elem_seconds(o, "tdc:PreAlarmTime", r->PreAlarmTime);
 }
+
+} // namespace
+
+ONVIF_BODY_ROW(tdc, AccessDoor, w_access_door)
 
 int build_tdc_LockDoor_xml(char* buf, int size, ONVIF_DEVICE*, tdc_LockDoor_REQ* req)
 {

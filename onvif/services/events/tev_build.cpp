@@ -60,24 +60,22 @@ int build_tev_Subscribe_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tev_Subscribe_
     return onvif_out_result(&out);
 }
 
-int build_tev_CreatePullPointSubscription_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
-    tev_CreatePullPointSubscription_REQ* p_req)
+namespace {
+
+void w_create_pull_point_subscription(ONVIF_OUT* o, const tev_CreatePullPointSubscription_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT out;
-    onvif_out_init(&out, p_buf, mlen);
-    onvif_out_printf(&out, "<tev:CreatePullPointSubscription>");
-    if (p_req->FilterFlag) {
-        onvif_out_printf(&out, "<tev:Filter>");
-        put_filter(&out, &p_req->Filter);
-        onvif_out_printf(&out, "</tev:Filter>");
+    if (r->FilterFlag) {
+        onvif_out_printf(o, "<tev:Filter>");
+        put_filter(o, &r->Filter);
+        onvif_out_printf(o, "</tev:Filter>");
     }
-    onvif_out_printf(&out, "<tev:InitialTerminationTime>PT%dS</tev:InitialTerminationTime>",
-        p_req->InitialTerminationTime);
-    onvif_out_printf(&out, "</tev:CreatePullPointSubscription>");
-    return onvif_out_result(&out);
+    onvif_out_printf(o, "<tev:InitialTerminationTime>PT%dS</tev:InitialTerminationTime>",
+        r->InitialTerminationTime);
 }
+
+} // namespace
+
+ONVIF_BODY_ROW(tev, CreatePullPointSubscription, w_create_pull_point_subscription)
 
 int build_tev_Seek_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tev_Seek_REQ* p_req)
 {

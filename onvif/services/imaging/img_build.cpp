@@ -161,42 +161,32 @@ int build_img_GetImagingSettings_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_G
     return p_req ? token_body(p_buf, mlen, "GetImagingSettings", p_req->VideoSourceToken) : -1;
 }
 
-int build_img_SetImagingSettings_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_SetImagingSettings_REQ* p_req)
+namespace {
+
+void w_set_imaging_settings(ONVIF_OUT* o, const img_SetImagingSettings_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<timg:SetImagingSettings><timg:VideoSourceToken>");
-    onvif_out_text(&o, p_req->VideoSourceToken);
-    onvif_out_printf(&o, "</timg:VideoSourceToken><timg:ImagingSettings>");
-    build_ImagingSettings_xml(&o, &p_req->ImagingSettings);
-    onvif_out_printf(&o, "</timg:ImagingSettings>");
-    if (p_req->ForcePersistenceFlag)
-        onvif_out_printf(&o, "<timg:ForcePersistence>%s</timg:ForcePersistence>",
-            p_req->ForcePersistence ? "true" : "false");
-    onvif_out_printf(&o, "</timg:SetImagingSettings>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "timg:VideoSourceToken", r->VideoSourceToken);
+    onvif_out_wrap(o, "timg:ImagingSettings", build_ImagingSettings_xml, &r->ImagingSettings);
+    if (r->ForcePersistenceFlag)
+        onvif_out_elem_bool(o, "timg:ForcePersistence", r->ForcePersistence);
 }
+
+void w_move(ONVIF_OUT* o, const img_Move_REQ* r)
+{
+    onvif_out_elem(o, "timg:VideoSourceToken", r->VideoSourceToken);
+    onvif_out_wrap(o, "timg:Focus", build_FocusMove_xml, &r->Focus);
+}
+
+} // namespace
+
+ONVIF_PREFIX_BODY_ROW(img, timg, SetImagingSettings, w_set_imaging_settings)
 
 int build_img_GetOptions_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_GetOptions_REQ* p_req)
 {
     return p_req ? token_body(p_buf, mlen, "GetOptions", p_req->VideoSourceToken) : -1;
 }
 
-int build_img_Move_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_Move_REQ* p_req)
-{
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<timg:Move><timg:VideoSourceToken>");
-    onvif_out_text(&o, p_req->VideoSourceToken);
-    onvif_out_printf(&o, "</timg:VideoSourceToken><timg:Focus>");
-    build_FocusMove_xml(&o, &p_req->Focus);
-    onvif_out_printf(&o, "</timg:Focus></timg:Move>");
-    return onvif_out_result(&o);
-}
+ONVIF_PREFIX_BODY_ROW(img, timg, Move, w_move)
 
 int build_img_Stop_xml(char* p_buf, int mlen, ONVIF_DEVICE*, img_Stop_REQ* p_req)
 {

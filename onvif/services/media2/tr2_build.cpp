@@ -188,6 +188,54 @@ VX_BODY_WRITER(w_audio_output, onvif_AudioOutputConfiguration, build_AudioOutput
 VX_BODY_WRITER(w_audio_decoder, onvif_AudioDecoderConfiguration, build_AudioDecoderConfiguration_xml)
 VX_BODY_WRITER(w_osd, onvif_OSDConfiguration, build_OSDConfiguration_xml)
 
+void w_create_profile(ONVIF_OUT* o, const tr2_CreateProfile_REQ* r)
+{
+    onvif_out_elem(o, "tr2:Name", r->Name);
+    w_config_refs(o, r->ConfigurationCount, r->Configuration);
+}
+
+void w_stream_uri(ONVIF_OUT* o, const tr2_GetStreamUri_REQ* r)
+{
+    onvif_out_elem(o, "tr2:Protocol", r->Protocol);
+    onvif_out_elem(o, "tr2:ProfileToken", r->ProfileToken);
+}
+
+void w_add_configuration(ONVIF_OUT* o, const tr2_AddConfiguration_REQ* r)
+{
+    onvif_out_elem(o, "tr2:ProfileToken", r->ProfileToken);
+    if (r->NameFlag)
+        onvif_out_elem(o, "tr2:Name", r->Name);
+    w_config_refs(o, r->ConfigurationCount, r->Configuration);
+}
+
+void w_remove_configuration(ONVIF_OUT* o, const tr2_RemoveConfiguration_REQ* r)
+{
+    onvif_out_elem(o, "tr2:ProfileToken", r->ProfileToken);
+    w_config_refs(o, r->ConfigurationCount, r->Configuration);
+}
+
+void w_video_source_mode(ONVIF_OUT* o, const tr2_SetVideoSourceMode_REQ* r)
+{
+    onvif_out_elem(o, "tr2:VideoSourceToken", r->VideoSourceToken);
+    onvif_out_elem(o, "tr2:VideoSourceModeToken", r->VideoSourceModeToken);
+}
+
+// "<tr2:op>" with its optional token and configuration token (null: left out);
+// a request without either gives the bare element.
+int optional_tokens(char* buf, int size, const char* op, const char* tag, const char* token,
+                    const char* configurationToken)
+{
+    ONVIF_OUT o;
+    onvif_out_init(&o, buf, size);
+    onvif_out_printf(&o, "<tr2:%s>", op);
+    if (token != nullptr)
+        onvif_out_elem(&o, tag, token);
+    if (configurationToken != nullptr)
+        onvif_out_elem(&o, "tr2:ConfigurationToken", configurationToken);
+    onvif_out_printf(&o, "</tr2:%s>", op);
+    return onvif_out_result(&o);
+}
+
 } // namespace
 
 ONVIF_WRITER_ROW(VideoEncoder2Configuration, run_writer, w_video_encoder2)
@@ -219,6 +267,13 @@ VX_TR2_PAIR_OPS(VX_TR2_PAIR)
         return one_token(p_buf, mlen, #Op, Tag, p_req);                                            \
     }
 VX_TR2_TOKEN_OPS(VX_TR2_TOKEN)
+
+// The operations whose body is one record inside "<tr2:Elem token=…>".
+#define VX_TR2_WRAP(Op, Record, Elem, writer)                                                      \
+    int build_tr2_##Op##_xml(char* p_buf, int mlen, ONVIF_DEVICE*, Record* p_req)                 \
+    {                                                                                              \
+        return wrap_token(p_buf, mlen, #Op, Elem, p_req, writer);                                  \
+    }
 
 int build_tr2_SetVideoEncoderConfiguration_xml(
     char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_VideoEncoder2Configuration* p_req)
@@ -263,169 +318,31 @@ int build_tr2_GetProfiles_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_Ge
     return onvif_out_result(&o);
 }
 
-int build_tr2_CreateProfile_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_CreateProfile_REQ* p_req)
+ONVIF_BODY_ROW(tr2, CreateProfile, w_create_profile)
+ONVIF_BODY_ROW(tr2, GetStreamUri, w_stream_uri)
+VX_TR2_WRAP(SetVideoSourceConfiguration, onvif_VideoSourceConfiguration, "Configuration", w_video_source)
+VX_TR2_WRAP(SetMetadataConfiguration, onvif_MetadataConfiguration, "Configuration", w_metadata)
+VX_TR2_WRAP(SetAudioSourceConfiguration, onvif_AudioSourceConfiguration, "Configuration", w_audio_source)
+VX_TR2_WRAP(SetAudioEncoderConfiguration, onvif_AudioEncoder2Configuration, "Configuration", w_audio_encoder2)
+ONVIF_BODY_ROW(tr2, AddConfiguration, w_add_configuration)
+ONVIF_BODY_ROW(tr2, RemoveConfiguration, w_remove_configuration)
+VX_TR2_WRAP(SetAudioOutputConfiguration, onvif_AudioOutputConfiguration, "Configuration", w_audio_output)
+VX_TR2_WRAP(SetAudioDecoderConfiguration, onvif_AudioDecoderConfiguration, "Configuration", w_audio_decoder)
+ONVIF_BODY_ROW(tr2, SetVideoSourceMode, w_video_source_mode)
+VX_TR2_WRAP(CreateOSD, onvif_OSDConfiguration, "OSD", w_osd)
+VX_TR2_WRAP(SetOSD, onvif_OSDConfiguration, "OSD", w_osd)
+
+int build_tr2_GetOSDs_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tr2_GetOSDs_REQ* p_req)
 {
-    (void)p_dev;
-    if (p_req == nullptr)
-        return missing_request("CreateProfile");
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tr2:CreateProfile>");
-    onvif_out_elem(&o, "tr2:Name", p_req->Name);
-    w_config_refs(&o, p_req->ConfigurationCount, p_req->Configuration);
-    onvif_out_printf(&o, "</tr2:CreateProfile>");
-    return onvif_out_result(&o);
+    return optional_tokens(p_buf, mlen, "GetOSDs", "tr2:OSDToken", p_req && p_req->OSDTokenFlag ? p_req->OSDToken : nullptr,
+        p_req && p_req->ConfigurationTokenFlag ? p_req->ConfigurationToken : nullptr);
 }
 
-int build_tr2_GetStreamUri_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetStreamUri_REQ* p_req)
+int build_tr2_GetMasks_xml(char* p_buf, int mlen, ONVIF_DEVICE*, tr2_GetMasks_REQ* p_req)
 {
-    (void)p_dev;
-    if (p_req == nullptr)
-        return missing_request("GetStreamUri");
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tr2:GetStreamUri>");
-    onvif_out_elem(&o, "tr2:Protocol", p_req->Protocol);
-    onvif_out_elem(&o, "tr2:ProfileToken", p_req->ProfileToken);
-    onvif_out_printf(&o, "</tr2:GetStreamUri>");
-    return onvif_out_result(&o);
+    return optional_tokens(p_buf, mlen, "GetMasks", "tr2:Token", p_req && p_req->TokenFlag ? p_req->Token : nullptr,
+        p_req && p_req->ConfigurationTokenFlag ? p_req->ConfigurationToken : nullptr);
 }
 
-int build_tr2_SetVideoSourceConfiguration_xml(
-    char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_VideoSourceConfiguration* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "SetVideoSourceConfiguration", "Configuration", p_req, w_video_source);
-}
-
-int build_tr2_SetMetadataConfiguration_xml(
-    char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_MetadataConfiguration* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "SetMetadataConfiguration", "Configuration", p_req, w_metadata);
-}
-
-int build_tr2_SetAudioSourceConfiguration_xml(
-    char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_AudioSourceConfiguration* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "SetAudioSourceConfiguration", "Configuration", p_req, w_audio_source);
-}
-
-int build_tr2_SetAudioEncoderConfiguration_xml(
-    char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_AudioEncoder2Configuration* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "SetAudioEncoderConfiguration", "Configuration", p_req, w_audio_encoder2);
-}
-
-int build_tr2_AddConfiguration_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_AddConfiguration_REQ* p_req)
-{
-    (void)p_dev;
-    if (p_req == nullptr)
-        return missing_request("AddConfiguration");
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tr2:AddConfiguration>");
-    onvif_out_elem(&o, "tr2:ProfileToken", p_req->ProfileToken);
-    if (p_req->NameFlag)
-        onvif_out_elem(&o, "tr2:Name", p_req->Name);
-    w_config_refs(&o, p_req->ConfigurationCount, p_req->Configuration);
-    onvif_out_printf(&o, "</tr2:AddConfiguration>");
-    return onvif_out_result(&o);
-}
-
-int build_tr2_RemoveConfiguration_xml(
-    char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_RemoveConfiguration_REQ* p_req)
-{
-    (void)p_dev;
-    if (p_req == nullptr)
-        return missing_request("RemoveConfiguration");
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tr2:RemoveConfiguration>");
-    onvif_out_elem(&o, "tr2:ProfileToken", p_req->ProfileToken);
-    w_config_refs(&o, p_req->ConfigurationCount, p_req->Configuration);
-    onvif_out_printf(&o, "</tr2:RemoveConfiguration>");
-    return onvif_out_result(&o);
-}
-
-int build_tr2_SetAudioOutputConfiguration_xml(
-    char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_AudioOutputConfiguration* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "SetAudioOutputConfiguration", "Configuration", p_req, w_audio_output);
-}
-
-int build_tr2_SetAudioDecoderConfiguration_xml(
-    char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_AudioDecoderConfiguration* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "SetAudioDecoderConfiguration", "Configuration", p_req, w_audio_decoder);
-}
-
-int build_tr2_SetVideoSourceMode_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_SetVideoSourceMode_REQ* p_req)
-{
-    (void)p_dev;
-    if (p_req == nullptr)
-        return missing_request("SetVideoSourceMode");
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tr2:SetVideoSourceMode>");
-    onvif_out_elem(&o, "tr2:VideoSourceToken", p_req->VideoSourceToken);
-    onvif_out_elem(&o, "tr2:VideoSourceModeToken", p_req->VideoSourceModeToken);
-    onvif_out_printf(&o, "</tr2:SetVideoSourceMode>");
-    return onvif_out_result(&o);
-}
-
-int build_tr2_CreateOSD_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_OSDConfiguration* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "CreateOSD", "OSD", p_req, w_osd);
-}
-
-int build_tr2_SetOSD_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_OSDConfiguration* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "SetOSD", "OSD", p_req, w_osd);
-}
-
-int build_tr2_GetOSDs_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetOSDs_REQ* p_req)
-{
-    (void)p_dev;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tr2:GetOSDs>");
-    if (p_req && p_req->OSDTokenFlag)
-        onvif_out_elem(&o, "tr2:OSDToken", p_req->OSDToken);
-    if (p_req && p_req->ConfigurationTokenFlag)
-        onvif_out_elem(&o, "tr2:ConfigurationToken", p_req->ConfigurationToken);
-    onvif_out_printf(&o, "</tr2:GetOSDs>");
-    return onvif_out_result(&o);
-}
-
-int build_tr2_GetMasks_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, tr2_GetMasks_REQ* p_req)
-{
-    (void)p_dev;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tr2:GetMasks>");
-    if (p_req && p_req->TokenFlag)
-        onvif_out_elem(&o, "tr2:Token", p_req->Token);
-    if (p_req && p_req->ConfigurationTokenFlag)
-        onvif_out_elem(&o, "tr2:ConfigurationToken", p_req->ConfigurationToken);
-    onvif_out_printf(&o, "</tr2:GetMasks>");
-    return onvif_out_result(&o);
-}
-
-int build_tr2_SetMask_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_Mask* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "SetMask", "Mask", p_req, w_mask);
-}
-
-int build_tr2_CreateMask_xml(char* p_buf, int mlen, ONVIF_DEVICE* p_dev, onvif_Mask* p_req)
-{
-    (void)p_dev;
-    return wrap_token(p_buf, mlen, "CreateMask", "Mask", p_req, w_mask);
-}
+VX_TR2_WRAP(SetMask, onvif_Mask, "Mask", w_mask)
+VX_TR2_WRAP(CreateMask, onvif_Mask, "Mask", w_mask)

@@ -217,64 +217,44 @@ int build_ptz_GetPresets_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetPreset
     return p_req ? token_body(p_buf, mlen, "GetPresets", "ProfileToken", p_req->ProfileToken) : -1;
 }
 
-int build_ptz_SetPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_SetPreset_REQ* p_req)
+namespace {
+
+void w_set_preset(ONVIF_OUT* o, const ptz_SetPreset_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:SetPreset>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    if (p_req->PresetNameFlag && p_req->PresetName[0] != '\0')
-        onvif_out_elem(&o, "tptz:PresetName", p_req->PresetName);
-    if (p_req->PresetTokenFlag && p_req->PresetToken[0] != '\0')
-        onvif_out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
-    onvif_out_printf(&o, "</tptz:SetPreset>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    if (r->PresetNameFlag && r->PresetName[0] != '\0')
+        onvif_out_elem(o, "tptz:PresetName", r->PresetName);
+    if (r->PresetTokenFlag && r->PresetToken[0] != '\0')
+        onvif_out_elem(o, "tptz:PresetToken", r->PresetToken);
 }
 
-int build_ptz_RemovePreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_RemovePreset_REQ* p_req)
+void w_remove_preset(ONVIF_OUT* o, const ptz_RemovePreset_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:RemovePreset>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    onvif_out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
-    onvif_out_printf(&o, "</tptz:RemovePreset>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    onvif_out_elem(o, "tptz:PresetToken", r->PresetToken);
 }
 
-int build_ptz_GotoPreset_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GotoPreset_REQ* p_req)
+void w_goto_preset(ONVIF_OUT* o, const ptz_GotoPreset_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:GotoPreset>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    onvif_out_elem(&o, "tptz:PresetToken", p_req->PresetToken);
-    if (p_req->SpeedFlag)
-        out_speed(&o, "tptz:Speed", &p_req->Speed);
-    onvif_out_printf(&o, "</tptz:GotoPreset>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    onvif_out_elem(o, "tptz:PresetToken", r->PresetToken);
+    if (r->SpeedFlag)
+        out_speed(o, "tptz:Speed", &r->Speed);
 }
 
-int build_ptz_GotoHomePosition_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
-    ptz_GotoHomePosition_REQ* p_req)
+void w_goto_home(ONVIF_OUT* o, const ptz_GotoHomePosition_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:GotoHomePosition>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    if (p_req->SpeedFlag)
-        out_speed(&o, "tptz:Speed", &p_req->Speed);
-    onvif_out_printf(&o, "</tptz:GotoHomePosition>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    if (r->SpeedFlag)
+        out_speed(o, "tptz:Speed", &r->Speed);
 }
+
+} // namespace
+
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, SetPreset, w_set_preset)
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, RemovePreset, w_remove_preset)
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, GotoPreset, w_goto_preset)
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, GotoHomePosition, w_goto_home)
 
 int build_ptz_SetHomePosition_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_SetHomePosition_REQ* p_req)
 {
@@ -287,66 +267,47 @@ int build_ptz_GetStatus_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GetStatus_
     return p_req ? token_body(p_buf, mlen, "GetStatus", "ProfileToken", p_req->ProfileToken) : -1;
 }
 
-int build_ptz_ContinuousMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_ContinuousMove_REQ* p_req)
+namespace {
+
+void w_continuous_move(ONVIF_OUT* o, const ptz_ContinuousMove_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:ContinuousMove>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    out_speed(&o, "tptz:Velocity", &p_req->Velocity);
-    if (p_req->TimeoutFlag)
-        onvif_out_printf(&o, "<tptz:Timeout>PT%dS</tptz:Timeout>", int(p_req->Timeout));
-    onvif_out_printf(&o, "</tptz:ContinuousMove>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    out_speed(o, "tptz:Velocity", &r->Velocity);
+    if (r->TimeoutFlag)
+        onvif_out_printf(o, "<tptz:Timeout>PT%dS</tptz:Timeout>", int(r->Timeout));
 }
 
-int build_ptz_RelativeMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_RelativeMove_REQ* p_req)
+void w_relative_move(ONVIF_OUT* o, const ptz_RelativeMove_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:RelativeMove>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    out_speed(&o, "tptz:Translation", &p_req->Translation);
-    if (p_req->SpeedFlag)
-        out_speed(&o, "tptz:Speed", &p_req->Speed);
-    onvif_out_printf(&o, "</tptz:RelativeMove>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    out_speed(o, "tptz:Translation", &r->Translation);
+    if (r->SpeedFlag)
+        out_speed(o, "tptz:Speed", &r->Speed);
 }
 
-int build_ptz_AbsoluteMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_AbsoluteMove_REQ* p_req)
+void w_absolute_move(ONVIF_OUT* o, const ptz_AbsoluteMove_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:AbsoluteMove>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    out_speed(&o, "tptz:Position", &p_req->Position);
-    if (p_req->SpeedFlag)
-        out_speed(&o, "tptz:Speed", &p_req->Speed);
-    onvif_out_printf(&o, "</tptz:AbsoluteMove>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    out_speed(o, "tptz:Position", &r->Position);
+    if (r->SpeedFlag)
+        out_speed(o, "tptz:Speed", &r->Speed);
 }
 
-int build_ptz_Stop_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Stop_REQ* p_req)
+void w_stop(ONVIF_OUT* o, const ptz_Stop_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:Stop>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    if (p_req->PanTiltFlag)
-        onvif_out_printf(&o, "<tptz:PanTilt>%s</tptz:PanTilt>", p_req->PanTilt ? "true" : "false");
-    if (p_req->ZoomFlag)
-        onvif_out_printf(&o, "<tptz:Zoom>%s</tptz:Zoom>", p_req->Zoom ? "true" : "false");
-    onvif_out_printf(&o, "</tptz:Stop>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    if (r->PanTiltFlag)
+        onvif_out_printf(o, "<tptz:PanTilt>%s</tptz:PanTilt>", r->PanTilt ? "true" : "false");
+    if (r->ZoomFlag)
+        onvif_out_printf(o, "<tptz:Zoom>%s</tptz:Zoom>", r->Zoom ? "true" : "false");
 }
+
+} // namespace
+
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, ContinuousMove, w_continuous_move)
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, RelativeMove, w_relative_move)
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, AbsoluteMove, w_absolute_move)
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, Stop, w_stop)
 
 int build_ptz_GetConfigurations_xml(char* p_buf, int mlen, ONVIF_DEVICE*)
 {
@@ -401,52 +362,43 @@ int build_ptz_CreatePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_Cre
                  : -1;
 }
 
-int build_ptz_ModifyPresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_ModifyPresetTour_REQ* p_req)
+namespace {
+
+void w_modify_tour(ONVIF_OUT* o, const ptz_ModifyPresetTour_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:ModifyPresetTour>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    onvif_out_printf(&o, "<tptz:PresetTour");
-    onvif_out_attr(&o, "token", p_req->PresetTour.token);
-    onvif_out_printf(&o, ">");
-    build_PresetTour_xml(&o, &p_req->PresetTour);
-    onvif_out_printf(&o, "</tptz:PresetTour></tptz:ModifyPresetTour>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    onvif_out_printf(o, "<tptz:PresetTour");
+    onvif_out_attr(o, "token", r->PresetTour.token);
+    onvif_out_printf(o, ">");
+    build_PresetTour_xml(o, &r->PresetTour);
+    onvif_out_printf(o, "</tptz:PresetTour>");
 }
 
-int build_ptz_OperatePresetTour_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_OperatePresetTour_REQ* p_req)
+void w_operate_tour(ONVIF_OUT* o, const ptz_OperatePresetTour_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:OperatePresetTour>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    onvif_out_elem(&o, "tptz:PresetTourToken", p_req->PresetTourToken);
-    onvif_out_printf(&o, "<tptz:Operation>%s</tptz:Operation>",
-        onvif_PTZPresetTourOperationToString(p_req->Operation));
-    onvif_out_printf(&o, "</tptz:OperatePresetTour>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    onvif_out_elem(o, "tptz:PresetTourToken", r->PresetTourToken);
+    onvif_out_printf(o, "<tptz:Operation>%s</tptz:Operation>", onvif_PTZPresetTourOperationToString(r->Operation));
 }
+
+} // namespace
+
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, ModifyPresetTour, w_modify_tour)
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, OperatePresetTour, w_operate_tour)
 
 ONVIF_HELPER_BODY_ROW(ptz, RemovePresetTour, tour_token_body)
 
-int build_ptz_SendAuxiliaryCommand_xml(char* p_buf, int mlen, ONVIF_DEVICE*,
-    ptz_SendAuxiliaryCommand_REQ* p_req)
+namespace {
+
+void w_aux_command(ONVIF_OUT* o, const ptz_SendAuxiliaryCommand_REQ* r)
 {
-    if (p_req == nullptr)
-        return -1;
-    ONVIF_OUT o;
-    onvif_out_init(&o, p_buf, mlen);
-    onvif_out_printf(&o, "<tptz:SendAuxiliaryCommand>");
-    onvif_out_elem(&o, "tptz:ProfileToken", p_req->ProfileToken);
-    onvif_out_elem(&o, "tptz:AuxiliaryData", p_req->AuxiliaryData);
-    onvif_out_printf(&o, "</tptz:SendAuxiliaryCommand>");
-    return onvif_out_result(&o);
+    onvif_out_elem(o, "tptz:ProfileToken", r->ProfileToken);
+    onvif_out_elem(o, "tptz:AuxiliaryData", r->AuxiliaryData);
 }
+
+} // namespace
+
+ONVIF_PREFIX_BODY_ROW(ptz, tptz, SendAuxiliaryCommand, w_aux_command)
 
 int build_ptz_GeoMove_xml(char* p_buf, int mlen, ONVIF_DEVICE*, ptz_GeoMove_REQ* p_req)
 {

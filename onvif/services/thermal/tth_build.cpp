@@ -86,27 +86,22 @@ ONVIF_HELPER_BODY_ROW_OF(tth, GetConfigurationOptions, char, source)
 ONVIF_HELPER_BODY_ROW_OF(tth, GetRadiometryConfiguration, char, source)
 ONVIF_HELPER_BODY_ROW_OF(tth, GetRadiometryConfigurationOptions, char, source)
 
-int build_tth_SetConfiguration_xml(char* buf, int size, ONVIF_DEVICE*, tth_SetConfiguration_REQ* req)
+namespace {
+
+void w_set_configuration(ONVIF_OUT* o, const tth_SetConfiguration_REQ* r)
 {
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tth:SetConfiguration>");
-    onvif_out_elem(&out, "tth:VideoSourceToken", req->VideoSourceToken);
-    onvif_out_printf(&out, "<tth:Configuration>");
-    build_ThermalConfiguration_xml(&out, &req->Configuration);
-    onvif_out_printf(&out, "</tth:Configuration></tth:SetConfiguration>");
-    return onvif_out_result(&out);
+    onvif_out_elem(o, "tth:VideoSourceToken", r->VideoSourceToken);
+    onvif_out_wrap(o, "tth:Configuration", build_ThermalConfiguration_xml, &r->Configuration);
 }
 
-int build_tth_SetRadiometryConfiguration_xml(char* buf, int size, ONVIF_DEVICE*,
-                                             tth_SetRadiometryConfiguration_REQ* req)
+void w_set_radiometry_configuration(ONVIF_OUT* o, const tth_SetRadiometryConfiguration_REQ* r)
 {
-    ONVIF_OUT out;
-    onvif_out_init(&out, buf, size);
-    onvif_out_printf(&out, "<tth:SetRadiometryConfiguration>");
-    onvif_out_elem(&out, "tth:VideoSourceToken", req->VideoSourceToken);
-    onvif_out_printf(&out, "<tth:Configuration>");
-    build_RadiometryConfiguration_xml(&out, &req->Configuration);
-    onvif_out_printf(&out, "</tth:Configuration></tth:SetRadiometryConfiguration>");
-    return onvif_out_result(&out);
+    onvif_out_elem(o, "tth:VideoSourceToken", r->VideoSourceToken);
+    onvif_out_wrap(o, "tth:Configuration", build_RadiometryConfiguration_xml, &r->Configuration);
 }
+
+} // namespace
+
+ONVIF_BODY_ROW(tth, SetConfiguration, w_set_configuration)
+
+ONVIF_BODY_ROW(tth, SetRadiometryConfiguration, w_set_radiometry_configuration)

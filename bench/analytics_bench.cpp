@@ -1,0 +1,210 @@
+// The detector's costs beside the network's own: YoloXTracking::observe of a 1080p
+// frame (fit, letterbox, input, forward, decode, clothing, tracker) beside the bare
+// forward of the same graph's net on the same prepared input, and the load of a
+// package (read, build, probe) beside one forward. The package is generated: a
+// YOLOX-shaped graph at 640 with 80 classes.
+#include "analytics/analytics_startup.h"
+#include "analytics/frame_scaler.h"
+#include "analytics/ncnn_opencv.h"
+#include "analytics/native_byte_tracker.h"
+#include "analytics/yolox_runner.h"
+
+#include "bench/bench_process.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace VextoraAnalytics;
+
+namespace {
+
+constexpr int kRounds = 15;
+constexpr int kSide = 640;
+constexpr int kClasses = 80;
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool generatePackage(const std::string& dir)
+{
+    const std::string script = std::string(VX_BENCH_SOURCE_DIR) + "/tests/analytics/gen_yolox_ncnn.py";
+    const std::string size = std::to_string(kSide);
+    const std::string classes = std::to_string(kClasses);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/usr/bin/python3", "python3", script.c_str(), "--out", dir.c_str(), "--seed", "7", "--size",
+              size.c_str(), "--classes", classes.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A 1920 x 1080 YUV 4:2:0 frame with a seeded pattern.
+OwnedFrame hdFrame(uint32_t seed)
+{
+    OwnedFrame frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = 1920;
+    frame->height = 1080;
+    if (av_frame_get_buffer(frame.get(), 32) < 0)
+        return nullptr;
+    uint32_t x = seed * 2654435761u + 3;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? 1080 : 540;
+        for (int y = 0; y < rows; ++y)
+            for (int i = 0; i < frame->linesize[plane]; ++i) {
+                x = x * 1664525u + 1013904223u;
+                frame->data[plane][y * frame->linesize[plane] + i] = static_cast<uint8_t>(x >> 24);
+            }
+    }
+    return frame;
+}
+
+} // namespace
+
+int main()
+{
+    analyticsStartup();
+    char folder[] = "/tmp/vx-analytics-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string dir = folder;
+    const std::string param = dir + "/yolox.param";
+    const std::string weights = dir + "/yolox.bin";
+    int status = 0;
+    if (!generatePackage(dir)) {
+        std::fprintf(stderr, "the package could not be generated\n");
+        status = 1;
+    }
+    YoloXOptions options;
+    options.inputWidth = kSide;
+    options.inputHeight = kSide;
+    options.classes = kClasses;
+    options.personClassId = 0u;
+
+    // The reference net: the same graph built by the same table, outside the cache.
+    const NcnnGraphResult read =
+        status == 0 ? readNcnnGraph(param, weights, {"images", "output", kSide, kSide}) : NcnnGraphResult{};
+    std::string outputLayer;
+    std::string reason;
+    auto net = read.graph ? buildOpenCvNet(*read.graph, outputLayer, reason) : nullptr;
+    if (status == 0 && !net) {
+        std::fprintf(stderr, "the reference net could not be built: %s %s\n", read.reason.c_str(), reason.c_str());
+        status = 1;
+    }
+    const OwnedFrame frame = status == 0 ? hdFrame(1) : nullptr;
+
+    // The prepared input of the reference: the frame fitted, letterboxed and made planar once.
+    std::vector<float> planar;
+    if (frame) {
+        VideoFrameScaler scaler;
+        std::vector<uint8_t> bgr;
+        const OwnedFrame fitted = scaler.fitRgb(*frame, kSide, kSide, true);
+        if (fitted && letterboxBgr(*fitted, kSide, kSide, bgr)) {
+            const size_t plane = size_t(kSide) * kSide;
+            planar.resize(plane * 3);
+            for (size_t i = 0; i < plane; ++i)
+                for (size_t c = 0; c < 3; ++c)
+                    planar[c * plane + i] = bgr[i * 3 + c];
+        }
+    }
+    auto forward = [&]() -> double {
+        if (!net || planar.empty())
+            return -1;
+        try {
+            const int dims[] = {1, 3, kSide, kSide};
+            const auto start = std::chrono::steady_clock::now();
+            net->setInput(cv::Mat(4, dims, CV_32F, planar.data()));
+            const cv::Mat head = net->forward(outputLayer);
+            const double ms = msSince(start);
+            return head.total() == size_t(8400) * (kClasses + 5) ? ms : -1;
+        } catch (const cv::Exception& e) {
+            std::fprintf(stderr, "forward: %s\n", e.what());
+            return -1;
+        }
+    };
+    forward();  // the net's first forward allocates its buffers
+
+    // Detector: observe (tracker on, person class set) beside the bare forward.
+    {
+        std::string error;
+        auto tracking = status == 0 ? loadNativeYoloX(param, weights, "images", "output", options, {}, 10, error)
+                                    : nullptr;
+        if (status == 0 && !tracking) {
+            std::fprintf(stderr, "the detector could not be loaded: %s\n", error.c_str());
+            status = 1;
+        }
+        uint64_t timestamp = 0;
+        if (tracking && frame)
+            tracking->observe(*frame, ++timestamp, nullptr);
+        auto observe = [&]() -> double {
+            if (!tracking || !frame)
+                return -1;
+            const auto start = std::chrono::steady_clock::now();
+            const auto tracks = tracking->observe(*frame, ++timestamp, nullptr);
+            const double ms = msSince(start);
+            return tracks ? ms : -1;
+        };
+        const BenchRounds r = bench_alternate("ms, observe of 1080p vs forward at 640", kRounds, observe, forward);
+        std::printf("observe median %.1f ms, forward median %.1f ms\n", r.oursMedian(), r.referenceMedian());
+        bench_print_ratio("detector, YoloXTracking::observe of a 1080p frame over the net's forward (640, time)",
+                          r.ok ? r.ratioMedian() : -1, 1.10);
+    }
+
+    // Load: no runner of the package is alive, so each load reads, builds and probes anew.
+    {
+        auto load = [&]() -> double {
+            if (status != 0)
+                return -1;
+            std::string error;
+            const auto start = std::chrono::steady_clock::now();
+            auto runner = loadNativeYoloXRunner(param, weights, "images", "output", options, error);
+            const double ms = msSince(start);
+            return runner ? ms : -1;
+        };
+        const BenchRounds r = bench_alternate("ms, load of the 640 package vs one forward", kRounds, load, forward);
+        std::printf("load median %.1f ms, forward median %.1f ms\n", r.oursMedian(), r.referenceMedian());
+        bench_print_ratio("load, loadNativeYoloXRunner of the 640 package over one forward (time)",
+                          r.ok ? r.ratioMedian() : -1, 3.0);
+        // The load's parts: reading and building the graph, and the probe, whose first
+        // forward on a fresh net also touches the net's new buffers for the first time.
+        std::vector<double> parts;
+        for (int i = 0; i < 5 && status == 0; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const NcnnGraphResult again = readNcnnGraph(param, weights, {"images", "output", kSide, kSide});
+            std::string layer;
+            std::string why;
+            const auto built = again.graph ? buildOpenCvNet(*again.graph, layer, why) : nullptr;
+            if (built)
+                parts.push_back(msSince(start));
+        }
+        std::printf("of the load: read and build %.1f ms (median of %zu), the probe the rest\n", bench_median(parts),
+                    parts.size());
+    }
+
+    // Contrast: LiveCountingPreview::process in contrast mode on 1080p frames beside
+    // sws_scale of the same frames to 320 x 180 RGB24, goal <= 1.5. It is measured here
+    // once LiveCountingPreview is built; until then it prints as not measured.
+    bench_print_ratio("contrast, LiveCountingPreview::process of 1080p over sws_scale to 320x180 (time)", -1, 1.5);
+
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return status;
+}
