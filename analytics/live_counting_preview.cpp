@@ -8,58 +8,9 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 namespace VextoraAnalytics {
-
-// Fits a frame into a box as RGB24 with 32-byte aligned lines, keeping its aspect
-// ratio; the swscale context is kept for the next frame of the same size. The
-// preview's own copy until the shared frame scaler is in the layer.
-class PreviewFrameFitter {
-public:
-    ~PreviewFrameFitter() { sws_freeContext(context_); }
-
-    AVFrame* fitRgb(const AVFrame& source, int maxWidth, int maxHeight)
-    {
-        if (source.width <= 0 || source.height <= 0 || !source.data[0] || maxWidth <= 0 || maxHeight <= 0)
-            return nullptr;
-        const auto format = static_cast<AVPixelFormat>(source.format);
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-        if (!desc || (desc->flags & AV_PIX_FMT_FLAG_HWACCEL) || !sws_isSupportedInput(format))
-            return nullptr;
-        double scale = std::min(static_cast<double>(maxWidth) / source.width,
-                                static_cast<double>(maxHeight) / source.height);
-        scale = std::min(scale, 1.0); // never upscale
-        const int width = std::clamp(static_cast<int>(scale * source.width), 1, maxWidth);
-        const int height = std::clamp(static_cast<int>(scale * source.height), 1, maxHeight);
-        if (av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0, nullptr) < 0)
-            return nullptr;
-        AVFrame* out = av_frame_alloc();
-        if (!out)
-            return nullptr;
-        out->format = AV_PIX_FMT_RGB24;
-        out->width = width;
-        out->height = height;
-        if (av_frame_get_buffer(out, 32) < 0) {
-            av_frame_free(&out);
-            return nullptr;
-        }
-        context_ = sws_getCachedContext(context_, source.width, source.height, format, width, height,
-                                        AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!context_ || sws_scale(context_, source.data, source.linesize, 0, source.height, out->data,
-                                   out->linesize) != height) {
-            av_frame_free(&out);
-            return nullptr;
-        }
-        return out;
-    }
-
-private:
-    SwsContext* context_ = nullptr;
-};
 
 namespace {
 
@@ -92,7 +43,6 @@ LiveCountingPreview::LiveCountingPreview(uint64_t startUs, std::unique_ptr<YoloX
                                          ModelLoader loader, uint32_t fps)
     : maxGapMs(previewMaxGapMs(fps)),
       run(startUs / 1000, maxGapMs),
-      scaler(std::make_unique<PreviewFrameFitter>()),
       tracking(std::move(givenTracking)),
       loadModel(std::move(loader))
 {
@@ -214,17 +164,16 @@ std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, 
         crossings = countFrame(nowMs, detections, next);
         next.valid = true;
     } else {
-        AVFrame* fitted = scaler->fitRgb(frame, kContrastWidth, kContrastHeight);
-        if (!fitted)
+        const OwnedFrame rgb = scaler.fitRgb(frame, kContrastWidth, kContrastHeight, false);
+        if (!rgb)
             return {};
-        const VideoSample rgb(fitted, sample.timestampUs);
         if (contrast.referenceWidth == 0) {
-            contrast.captureReference(*rgb.frame);
+            contrast.captureReference(*rgb);
             run.observeFrame(nowMs, {});
             next.valid = true;
-        } else if (rgb.frame->width == contrast.referenceWidth && rgb.frame->height == contrast.referenceHeight &&
-                   !sizeChanged && !next.referenceInvalid) {
-            crossings = countFrame(nowMs, contrast.track(*rgb.frame), next);
+        } else if (rgb->width == contrast.referenceWidth && rgb->height == contrast.referenceHeight && !sizeChanged &&
+                   !next.referenceInvalid) {
+            crossings = countFrame(nowMs, contrast.track(*rgb), next);
         } else {
             next.referenceInvalid = true;
         }

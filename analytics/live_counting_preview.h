@@ -7,6 +7,7 @@
 #include "analytics/counting_geometry.h"
 #include "analytics/counting_records.h"
 #include "analytics/counting_run.h"
+#include "analytics/frame_scaler.h"
 #include "analytics/yolox_tracking.h"
 #include "media/player/analysis_sample.h"
 
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace VextoraAnalytics {
-
-class PreviewFrameFitter;
 
 // Made with std::make_shared: the tile and every queued frame job hold a reference.
 // One worker at a time runs process(), guaranteed by the claim (state 0 -> 1).
@@ -94,7 +93,7 @@ public:
     Snapshot snapshot;       // guarded by mutex
     std::string failureText; // guarded by mutex
     std::optional<uint64_t> generation;
-    std::unique_ptr<PreviewFrameFitter> scaler;
+    VideoFrameScaler scaler;
     ContrastDetector contrast;
     std::unique_ptr<YoloXTracking> tracking;
     ModelLoader loadModel;
