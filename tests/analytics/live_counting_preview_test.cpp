@@ -4,6 +4,7 @@
 #include "analytics/live_counting_preview.h"
 
 #include "analytics/detection_tracker.h"
+#include "analytics/native_byte_tracker.h"
 #include "analytics/yolox_runner.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -89,6 +91,80 @@ std::unique_ptr<YoloXTracking> makeTracking(std::atomic<int>& destroyed, YoloXOp
 {
     return std::make_unique<YoloXTracking>(options, std::make_unique<SilentRunner>(),
                                            std::make_unique<CountedTracker>(destroyed), std::move(classIds));
+}
+
+// A test detector, not a network: finds the bright walkers in the BGR input and writes
+// one YOLOX row of class 0 for each, at the stride-8 anchor under its centre.
+class WalkerFinder final : public YoloXRunner {
+public:
+    WalkerFinder(int width, int height, int classes) : width_(width), height_(height), columns_(classes + 5) {}
+
+    std::optional<std::vector<float>> infer(const std::vector<uint8_t>& pixels, int width, int height) override
+    {
+        if (width != width_ || height != height_ || pixels.size() != size_t(width) * height * 3)
+            return std::nullopt;
+        size_t anchors = 0;
+        for (int s : {8, 16, 32})
+            anchors += size_t(width / s) * size_t(height / s);
+        std::vector<float> head(anchors * size_t(columns_), 0.0F);
+        std::vector<bool> seen(size_t(width) * height, false);
+        auto bright = [&](int x, int y) {
+            const uint8_t* p = &pixels[(size_t(y) * width + x) * 3];
+            return p[0] + p[1] + p[2] > 3 * 150;
+        };
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (seen[size_t(y) * width + x] || !bright(x, y))
+                    continue;
+                // The walker's bounding box by flood fill.
+                int minX = x, maxX = x, minY = y, maxY = y;
+                std::vector<std::pair<int, int>> stack = {{x, y}};
+                seen[size_t(y) * width + x] = true;
+                while (!stack.empty()) {
+                    const auto [cx, cy] = stack.back();
+                    stack.pop_back();
+                    minX = std::min(minX, cx), maxX = std::max(maxX, cx);
+                    minY = std::min(minY, cy), maxY = std::max(maxY, cy);
+                    for (const auto [nx, ny] : {std::pair{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}}) {
+                        if (nx >= 0 && ny >= 0 && nx < width && ny < height && !seen[size_t(ny) * width + nx] &&
+                            bright(nx, ny)) {
+                            seen[size_t(ny) * width + nx] = true;
+                            stack.push_back({nx, ny});
+                        }
+                    }
+                }
+                const double cx = (minX + maxX + 1) / 2.0;
+                const double cy = (minY + maxY + 1) / 2.0;
+                const int gx = int(cx / 8), gy = int(cy / 8);
+                float* row = &head[(size_t(gy) * (width / 8) + gx) * size_t(columns_)];
+                row[0] = float(cx / 8 - gx);
+                row[1] = float(cy / 8 - gy);
+                row[2] = float(std::log((maxX - minX + 1) / 8.0));
+                row[3] = float(std::log((maxY - minY + 1) / 8.0));
+                row[4] = 0.9F; // objectness
+                row[5] = 1.0F; // class 0
+            }
+        }
+        return head;
+    }
+
+private:
+    int width_;
+    int height_;
+    int columns_;
+};
+
+LiveCountingPreview::ModelLoader walkerModel(int* loads)
+{
+    return [loads](std::string&) {
+        ++*loads;
+        YoloXOptions options;
+        options.inputWidth = 160;
+        options.inputHeight = 96;
+        options.classes = 3;
+        return std::make_unique<YoloXTracking>(options, std::make_unique<WalkerFinder>(160, 96, 3),
+                                               makeNativeByteTracker(10, std::nullopt), std::vector<uint32_t>{});
+    };
 }
 
 } // namespace
@@ -409,4 +485,53 @@ TEST(LiveCountingPreview, StopWhileTheWorkerHoldsTheClaim)
     preview->stop();
     EXPECT_EQ(destroyed.load(), 1);
     EXPECT_TRUE(preview->stopRequested.load());
+}
+
+// Model mode with a test detector: the model is loaded once on the first frame, every
+// frame is analysed (there is no reference), and the walkers' tracks count exactly.
+TEST(LiveCountingPreview, ModelModeCountsTrackedWalkers)
+{
+    struct Case {
+        const char* name;
+        bool zone;
+        std::vector<std::string> crossings; // "IN:id" or "OUT:id", in order
+        std::optional<uint64_t> inside;
+    };
+    const std::vector<Case> cases = {
+        // Walker A (row 0.3) goes right: OUT; walker B (row 0.7) goes left: IN.
+        {"a line", false, {"OUT:256", "IN:512"}, std::nullopt},
+        // Zone x 0.55..0.95: B, inside from the start, leaves it before A enters it.
+        {"a zone", true, {"OUT:512", "IN:256"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int loads = 0;
+        auto preview = c.zone ? std::make_shared<LiveCountingPreview>(kStartUs, CountingZone{0.55, 0.05, 0.95, 0.95},
+                                                                      "Z", nullptr, walkerModel(&loads), 10)
+                              : std::make_shared<LiveCountingPreview>(kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95},
+                                                                      "L", nullptr, walkerModel(&loads), 10);
+        std::vector<std::string> crossings;
+        uint64_t t = kStartUs;
+        for (int i = 0; i <= 16; ++i) {
+            const double a = 0.30 + 0.025 * i;
+            const double b = 0.70 - 0.025 * i;
+            for (const LaneCrossing& lc :
+                 preview->process(yuvSample(640, 360, {{a, 0.3, 0.2}, {b, 0.7, 0.2}}, t += 100'000), 1))
+                crossings.push_back(std::string(lc.crossing.direction == kCrossingIn ? "IN:" : "OUT:") +
+                                    std::to_string(lc.crossing.trackId));
+            ASSERT_FALSE(preview->failed.load()) << i;
+        }
+        EXPECT_EQ(loads, 1);
+        EXPECT_TRUE(preview->tracking);
+        EXPECT_EQ(crossings, c.crossings);
+        const auto snap = preview->copySnapshot();
+        EXPECT_TRUE(snap.valid);
+        EXPECT_EQ(snap.boxCount, 2U);
+        EXPECT_EQ(snap.in, 1U);
+        EXPECT_EQ(snap.out, 1U);
+        EXPECT_EQ(snap.inside, c.inside);
+        EXPECT_EQ(preview->run.analyzedFrames(), 17U);
+        // Boxes are fractions of the whole frame: the walkers are 0.2 of its height tall.
+        EXPECT_NEAR(snap.boxes[0].bottom - snap.boxes[0].top, 0.2, 0.03);
+    }
 }
