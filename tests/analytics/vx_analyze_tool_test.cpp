@@ -1,10 +1,13 @@
 // vx-analyze as a child process: its option checks and exit codes, the lines it prints
 // for a file of detections, its CSV report, and the model package's failure paths.
+#include "tests/analytics/yolox_package.h"
 #include "tests/common/child_run.h"
 #include "tests/common/test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -268,6 +271,63 @@ TEST(VxAnalyzeTool, ModelPackageFailures)
     }
     const ChildRun bad = analyze({"--probe", dir.file("model.json"), "--size", "32"});
     EXPECT_EQ(bad.status, 2);
+}
+
+// A package whose head is a fixed table finds the same box in every frame: the model
+// line, the detection and track lines of each analysed frame, and the counts.
+TEST(VxAnalyzeTool, ModelPrintsDetectionsAndTracks)
+{
+    vxtest::TempDir dir;
+    // 64 x 64 input, 3 classes: 64 + 16 + 4 anchors of 8 values. One box of class 1 at
+    // the stride-8 cell (3, 3): centre (28, 28), 16 x 16 pixels, score 0.9.
+    std::vector<float> head(84 * 8, 0.0F);
+    const float row[] = {0.5F, 0.5F, std::log(2.0F), std::log(2.0F), 0.9F, 0.0F, 1.0F, 0.0F};
+    std::copy(std::begin(row), std::end(row), head.begin() + 27 * 8);
+    yoloxtest::writeTablePackage(dir.path(), "table", 84, 8, head);
+    writeText(dir.file("model.json"),
+              "{\"schema\":1,\"format\":\"yolox-raw-ncnn\",\"purpose\":\"table\",\"param\":\"table.param\","
+              "\"weights\":\"table.bin\",\"input_blob\":\"images\",\"output_blob\":\"output\",\"input_width\":64,"
+              "\"input_height\":64,\"classes\":3}");
+    const ChildRun made = run_child({"/usr/bin/python3", vxtest::source_dir() + "/tests/peers/footage/make_footage.py",
+                                     dir.file("clip.mp4"), "--size", "256x144", "--seconds", "1"},
+                                    120000);
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    const ChildRun run = analyze({dir.file("clip.mp4"), "--model", dir.file("model.json"), "--class", "1", "--line",
+                                  "0.9,0.05,0.9,0.95", "--print", "detections,tracks,crossings"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> out = lines(run.out);
+    ASSERT_GE(out.size(), 3U);
+    EXPECT_EQ(out.front(), "model: table input 64x64 classes 3 fps 10 person - counting 1");
+    // The 256 x 144 frame fits the input as 64 x 36 at its top-left corner: the box is a
+    // fraction of that picture, its bottom clamped.
+    int detections = 0;
+    int tracks = 0;
+    const std::regex detection("detection\t[0-9]+\t1\t0\.900\t0\.3125,0\.5556,0\.5625,1\.0000");
+    const std::regex track("track\t[0-9]+\t257\t1\t0\.900\t0\.[0-9]{4},0\.[0-9]{4},0\.[0-9]{4},1\.0000");
+    for (const std::string& line : out) {
+        if (line.rfind("detection\t", 0) == 0) {
+            EXPECT_TRUE(std::regex_match(line, detection)) << line;
+            ++detections;
+        } else if (line.rfind("track\t", 0) == 0) {
+            EXPECT_TRUE(std::regex_match(line, track)) << line;
+            ++tracks;
+        }
+        EXPECT_NE(line.rfind("crossing\t", 0), 0U) << line;
+    }
+    // Every analysed frame has its detection and, from the tracker's first frame on, its track.
+    EXPECT_EQ(out[out.size() - 2], "analysed: " + std::to_string(detections) + " frames, 0 gaps");
+    EXPECT_GE(detections, 9);
+    EXPECT_EQ(tracks, detections);
+    EXPECT_EQ(out.back(), "counts: IN 0 OUT 0");
+
+    const ChildRun probe = analyze({"--probe", dir.file("model.json")});
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    const std::regex probed("manifest: ok\n"
+                            "graph: [0-9]+ layers, [0-9]+ blobs, input images 64x64, output output 84x8\n"
+                            "probe: ok\n"
+                            "infer: [0-9]+ ms\n");
+    EXPECT_TRUE(std::regex_match(probe.out, probed)) << probe.out;
 }
 
 #endif

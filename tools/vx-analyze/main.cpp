@@ -53,7 +53,7 @@ int usage(const std::string& error)
                  "       vx-analyze --probe MODEL.json [--size WxH]\n"
                  "  INPUT is a video file, an rtsp:// address (with --seconds), or - with --detections;\n"
                  "  coordinates are fractions 0..1 of the picture; detections and tracks are printed\n"
-                 "  with --model and --detections\n",
+                 "  with --model and --detections (the contrast detector has neither)\n",
                  error.c_str());
     return 2;
 }
@@ -102,6 +102,35 @@ bool writeCsv(const AnalyzeOptions& o, const CountingReport& report, const Count
 }
 
 // ---- the detector of a model package ----
+
+// Sits between the detector and its tracker to print what passes: the frame's
+// detections and the tracks confirmed in it.
+class PrintingTracker final : public DetectionTracker {
+public:
+    PrintingTracker(std::unique_ptr<DetectionTracker> inner, bool detections, bool tracks)
+        : inner_(std::move(inner)), detections_(detections), tracks_(tracks)
+    {
+    }
+    void reset() override { inner_->reset(); }
+    std::vector<TrackedDetection> update(const std::vector<ObjectDetection>& detections, uint64_t timestamp) override
+    {
+        if (detections_) {
+            for (const ObjectDetection& d : detections)
+                printLine(detectionLine(timestamp, d));
+        }
+        std::vector<TrackedDetection> out = inner_->update(detections, timestamp);
+        if (tracks_) {
+            for (const TrackedDetection& t : out)
+                printLine(trackLine(timestamp, t));
+        }
+        return out;
+    }
+
+private:
+    std::unique_ptr<DetectionTracker> inner_;
+    bool detections_;
+    bool tracks_;
+};
 
 struct LoadedModel {
     std::unique_ptr<YoloXTracking> tracking;
@@ -160,6 +189,8 @@ int loadModel(const AnalyzeOptions& o, LoadedModel& loaded)
         std::fprintf(stderr, "vx-analyze: the tracker does not run at %u frames per second\n", loaded.fps);
         return 1;
     }
+    if (o.printDetections || o.printTracks)
+        tracker = std::make_unique<PrintingTracker>(std::move(tracker), o.printDetections, o.printTracks);
     loaded.tracking = std::make_unique<YoloXTracking>(options, std::move(runner), std::move(tracker), classIds);
     return 0;
 }
