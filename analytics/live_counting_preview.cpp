@@ -33,7 +33,7 @@ uint64_t previewExpiryMs(uint32_t fps)
 
 bool usableTracking(const YoloXTracking* tracking)
 {
-    if (!tracking || !validYoloXOptions(tracking->options()))
+    if (!tracking || !tracking->complete() || !validYoloXOptions(tracking->options()))
         return false;
     const std::vector<uint32_t>& ids = tracking->classIds();
     return ids.empty() || *std::max_element(ids.begin(), ids.end()) < static_cast<uint32_t>(tracking->options().classes);
@@ -130,8 +130,9 @@ std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, 
 
     if (!generation || *generation != streamGeneration || sample.timestampUs > old.timestampUs + maxGapMs * 1000 ||
         (tracking && sizeChanged)) {
-        // The detector keeps its own tracks; only the contrast tracks live here.
-        if (!tracking)
+        if (tracking)
+            tracking->resetTracker();
+        else
             contrast.tracks.clear();
         run.resetTracks();
         generation = streamGeneration;

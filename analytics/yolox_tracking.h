@@ -34,6 +34,14 @@ public:
 
     const YoloXOptions& options() const { return options_; }
     const std::vector<uint32_t>& classIds() const { return classIds_; }
+    // Both parts are there: a detector without its runner or tracker cannot run.
+    bool complete() const { return runner_ != nullptr && tracker_ != nullptr; }
+    // Forgets every track (a new stream, a gap or another picture size).
+    void resetTracker()
+    {
+        if (tracker_)
+            tracker_->reset();
+    }
 
 private:
     YoloXOptions options_;

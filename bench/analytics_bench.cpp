@@ -2,9 +2,11 @@
 // frame (fit, letterbox, input, forward, decode, clothing, tracker) beside the bare
 // forward of the same graph's net on the same prepared input, and the load of a
 // package (read, build, probe) beside one forward. The package is generated: a
-// YOLOX-shaped graph at 640 with 80 classes.
+// YOLOX-shaped graph at 640 with 80 classes. And the contrast preview's frame beside
+// the plain scaling of the same frame to the preview's size.
 #include "analytics/analytics_startup.h"
 #include "analytics/frame_scaler.h"
+#include "analytics/live_counting_preview.h"
 #include "analytics/ncnn_opencv.h"
 #include "analytics/native_byte_tracker.h"
 #include "analytics/yolox_runner.h"
@@ -14,6 +16,7 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
 }
 
 #include <sys/wait.h>
@@ -21,6 +24,7 @@ extern "C" {
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -72,6 +76,27 @@ OwnedFrame hdFrame(uint32_t seed)
                 frame->data[plane][y * frame->linesize[plane] + i] = static_cast<uint8_t>(x >> 24);
             }
     }
+    return frame;
+}
+
+// A 1920 x 1080 YUV 4:2:0 frame of a grey floor with a bright square at x (0..1):
+// what the contrast preview is for, a fixed scene with something passing.
+OwnedFrame walkerFrame(double x)
+{
+    OwnedFrame frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = 1920;
+    frame->height = 1080;
+    if (av_frame_get_buffer(frame.get(), 32) < 0)
+        return nullptr;
+    for (int y = 0; y < 1080; ++y)
+        std::memset(frame->data[0] + y * frame->linesize[0], 60, 1920);
+    for (int p = 1; p <= 2; ++p)
+        for (int y = 0; y < 540; ++y)
+            std::memset(frame->data[p] + y * frame->linesize[p], 128, 960);
+    const int left = static_cast<int>(x * 1700);
+    for (int y = 400; y < 620; ++y)
+        std::memset(frame->data[0] + y * frame->linesize[0] + left, 230, 200);
     return frame;
 }
 
@@ -199,10 +224,47 @@ int main()
                     parts.size());
     }
 
-    // Contrast: LiveCountingPreview::process in contrast mode on 1080p frames beside
-    // sws_scale of the same frames to 320 x 180 RGB24, goal <= 1.5. It is measured here
-    // once LiveCountingPreview is built; until then it prints as not measured.
-    bench_print_ratio("contrast, LiveCountingPreview::process of 1080p over sws_scale to 320x180 (time)", -1, 1.5);
+    // Contrast: LiveCountingPreview::process in contrast mode on 1080p frames (the first
+    // is the empty reference, then a square crosses the line) beside sws_scale of the
+    // same frames to 320 x 180 RGB24, with a context made once. Frames are shared, not copied.
+    {
+        constexpr int kFrames = 40;
+        std::vector<OwnedFrame> frames;
+        frames.push_back(walkerFrame(-1));
+        for (int i = 1; i < kFrames && frames.back(); ++i)
+            frames.push_back(walkerFrame(double(i) / kFrames));
+        SwsContext* sws = sws_getContext(1920, 1080, AV_PIX_FMT_YUV420P, 320, 180, AV_PIX_FMT_RGB24, SWS_BILINEAR,
+                                         nullptr, nullptr, nullptr);
+        OwnedFrame rgb(av_frame_alloc());
+        rgb->format = AV_PIX_FMT_RGB24;
+        rgb->width = 320;
+        rgb->height = 180;
+        const bool ready = frames.back() && sws && av_frame_get_buffer(rgb.get(), 32) == 0;
+        auto preview = [&] {
+            LiveCountingPreview p(0, Point{0.5, 0}, Point{0.5, 1}, "Live channel", nullptr, nullptr, 10);
+            const auto start = std::chrono::steady_clock::now();
+            uint64_t t = 0;
+            for (const OwnedFrame& f : frames)
+                p.process(VideoSample(av_frame_clone(f.get()), t += 100'000), 1);
+            const double ms = msSince(start);
+            return p.failed.load() || p.copySnapshot().out + p.copySnapshot().in != 1 ? -1 : ms;
+        };
+        auto scale = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (const OwnedFrame& f : frames)
+                sws_scale(sws, f->data, f->linesize, 0, 1080, rgb->data, rgb->linesize);
+            return msSince(start);
+        };
+        const BenchRounds r = ready ? bench_alternate("ms, 40 frames: contrast preview vs sws_scale", kRounds, preview,
+                                                      scale)
+                                    : BenchRounds{};
+        if (ready)
+            std::printf("preview median %.2f ms, scale median %.2f ms (40 frames)\n", r.oursMedian(),
+                        r.referenceMedian());
+        bench_print_ratio("contrast, LiveCountingPreview::process of 1080p over sws_scale to 320x180 (time)",
+                          ready && r.ok ? r.ratioMedian() : -1, 1.5);
+        sws_freeContext(sws);
+    }
 
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -154,6 +154,25 @@ private:
     int columns_;
 };
 
+// The native tracker, counting how often the preview resets it.
+class ResetCounter final : public DetectionTracker {
+public:
+    explicit ResetCounter(int& resets) : inner_(makeNativeByteTracker(10, std::nullopt)), resets_(resets) {}
+    void reset() override
+    {
+        ++resets_;
+        inner_->reset();
+    }
+    std::vector<TrackedDetection> update(const std::vector<ObjectDetection>& d, uint64_t t) override
+    {
+        return inner_->update(d, t);
+    }
+
+private:
+    std::unique_ptr<DetectionTracker> inner_;
+    int& resets_;
+};
+
 LiveCountingPreview::ModelLoader walkerModel(int* loads)
 {
     return [loads](std::string&) {
@@ -533,5 +552,48 @@ TEST(LiveCountingPreview, ModelModeCountsTrackedWalkers)
         EXPECT_EQ(preview->run.analyzedFrames(), 17U);
         // Boxes are fractions of the whole frame: the walkers are 0.2 of its height tall.
         EXPECT_NEAR(snap.boxes[0].bottom - snap.boxes[0].top, 0.2, 0.03);
+    }
+}
+
+// Model mode: the detector's tracker forgets its tracks where the run's tracks end, on
+// the first frame, a new stream, a gap beyond the bound and another picture size.
+TEST(LiveCountingPreview, ModelModeResetsTheTrackerWhereTracksEnd)
+{
+    struct Frame {
+        int width;
+        uint64_t generation;
+        uint64_t afterUs; // after the previous frame
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        int resets;
+    };
+    const std::vector<Case> cases = {
+        {"one stream", {{640, 1, 100'000}, {640, 1, 100'000}, {640, 1, 100'000}}, 1},
+        {"a new stream", {{640, 1, 100'000}, {640, 2, 100'000}, {640, 2, 100'000}}, 2},
+        {"a gap", {{640, 1, 100'000}, {640, 1, 60'000'000}, {640, 1, 100'000}}, 2},
+        {"another size", {{640, 1, 100'000}, {480, 1, 100'000}, {480, 1, 100'000}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int resets = 0;
+        LiveCountingPreview preview(kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
+                                    [&resets](std::string&) {
+                                        YoloXOptions options;
+                                        options.inputWidth = 160;
+                                        options.inputHeight = 96;
+                                        options.classes = 3;
+                                        return std::make_unique<YoloXTracking>(
+                                            options, std::make_unique<WalkerFinder>(160, 96, 3),
+                                            std::make_unique<ResetCounter>(resets), std::vector<uint32_t>{});
+                                    },
+                                    10);
+        uint64_t t = kStartUs;
+        for (const Frame& f : c.frames) {
+            preview.process(yuvSample(f.width, 360, {{0.3, 0.3, 0.2}}, t += f.afterUs), f.generation);
+            ASSERT_FALSE(preview.failed.load());
+        }
+        EXPECT_EQ(resets, c.resets);
     }
 }

@@ -2,6 +2,7 @@
 // file or a camera stream, with the detector of a model package, the model-free
 // contrast detector, or a file of detections that drives the tracker; prints
 // detections, tracks and crossings, and writes the counting report as CSV.
+#include "analytics/analytics_startup.h"
 #include "analytics/counting_report_csv.h"
 #include "analytics/live_counting_preview.h"
 #include "analytics/model_manifest.h"
@@ -536,6 +537,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseAnalyzeOptions(std::vector<std::string>(argv + 1, argv + argc), o, error))
         return usage(error);
+    VextoraAnalytics::analyticsStartup();
     if (o.probe)
         return runProbe(o);
     if (o.detector == AnalyzeOptions::Detector::Detections)
