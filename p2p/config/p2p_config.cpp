@@ -83,6 +83,7 @@ P2PConfigLoad P2PConfig::load()
     const QJsonValue list = doc.object().value(QStringLiteral("p2p_clients"));
     // A list of another kind would be lost by the next save as surely as broken JSON.
     if (error.error != QJsonParseError::NoError || !doc.isObject() || (!list.isUndefined() && !list.isArray())) {
+        result.damaged = true;
         result.keptCopy = putAside(file_path);
         lastKeptCopy_ = result.keptCopy;
         if (result.keptCopy.isEmpty())

@@ -28,6 +28,8 @@ using P2PPeerMap = std::map<QString, P2PPeerEntry>;
 
 struct P2PConfigLoad {
     P2PPeerMap entries;
+    // The file could not be read as a list.
+    bool damaged = false;
     // The path the damaged file was moved to; empty when the file was sound or missing.
     QString keptCopy;
 };
