@@ -6069,6 +6069,69 @@ You can change this anytime in Recordings.</source>
     </message>
 </context>
 <context>
+    <name>RemoteAccessSettings</name>
+    <message>
+        <source>Remote access</source>
+        <translation>远程访问</translation>
+    </message>
+    <message>
+        <source>Signalling server</source>
+        <translation>信令服务器</translation>
+    </message>
+    <message>
+        <source>STUN servers</source>
+        <translation>STUN 服务器</translation>
+    </message>
+    <message>
+        <source>TURN server</source>
+        <translation>TURN 服务器</translation>
+    </message>
+    <message>
+        <source>TURN user</source>
+        <translation>TURN 用户名</translation>
+    </message>
+    <message>
+        <source>unchanged</source>
+        <translation>不变</translation>
+    </message>
+    <message>
+        <source>TURN password</source>
+        <translation>TURN 密码</translation>
+    </message>
+    <message>
+        <source>Loopback addresses only</source>
+        <translation>仅使用环回地址</translation>
+    </message>
+    <message>
+        <source>Prefer IPv4</source>
+        <translation>优先使用 IPv4</translation>
+    </message>
+    <message>
+        <source>Applies to remote devices connected afterwards.</source>
+        <translation>对之后连接的远程设备生效。</translation>
+    </message>
+    <message>
+        <source>The signalling server must be a ws:// or wss:// address.</source>
+        <translation>信令服务器必须是 ws:// 或 wss:// 地址。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a STUN server (host:port).</source>
+        <translation>“%1”不是有效的 STUN 服务器（host:port）。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a TURN server (host:port).</source>
+        <translation>“%1”不是有效的 TURN 服务器（host:port）。</translation>
+    </message>
+    <message>
+        <source>The secret store is unavailable: the TURN password was not saved.</source>
+        <translation>密钥存储不可用：TURN 密码未保存。</translation>
+    </message>
+    <message>
+        <source>host:port, separated by commas</source>
+        <translation>host:port，以逗号分隔</translation>
+    </message>
+</context>
+<context>
     <name>SetLoginUser</name>
     <message>
         <source>Set login user</source>
