@@ -32,7 +32,6 @@ RemoteAccessSettings::RemoteAccessSettings(QWidget* parent) : QGroupBox(tr("Remo
     form->addRow(tr("TURN server"), turn_);
     turnUser_ = new QLineEdit(getP2PTurnUser(), this);
     turnUser_->setObjectName(QStringLiteral("editP2PTurnUser"));
-    form->addRow(tr("TURN user"), turnUser_);
     turnPassword_ = new QLineEdit(this);
     turnPassword_->setObjectName(QStringLiteral("editP2PTurnPassword"));
     turnPassword_->setEchoMode(QLineEdit::Password);
@@ -41,7 +40,14 @@ RemoteAccessSettings::RemoteAccessSettings(QWidget* parent) : QGroupBox(tr("Remo
     passwordStored_ = PasswordVault::read(p2pTurnPasswordKey(), &stored) == SecretStore::Result::Found &&
                       !stored.isEmpty();
     turnPassword_->setPlaceholderText(passwordStored_ ? tr("unchanged") : QString());
-    form->addRow(tr("TURN password"), turnPassword_);
+    // User and password share a row: the Network tab has no room to spare.
+    auto* credentials = new QHBoxLayout;
+    credentials->addWidget(turnUser_, 1);
+    auto* passwordLabel = new QLabel(tr("TURN password"), this);
+    passwordLabel->setBuddy(turnPassword_);
+    credentials->addWidget(passwordLabel);
+    credentials->addWidget(turnPassword_, 1);
+    form->addRow(tr("TURN user"), credentials);
     loopbackOnly_ = new QCheckBox(tr("Loopback addresses only"), this);
     loopbackOnly_->setObjectName(QStringLiteral("chkP2PLoopbackOnly"));
     loopbackOnly_->setChecked(getP2PLoopbackOnly());
