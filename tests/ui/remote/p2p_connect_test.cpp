@@ -11,6 +11,7 @@
 #include "app/app_settings.h"
 #include "tests/app/app_test_env.h"
 #include "ui/kit/prompt.h"
+#include "ui/main/app_dialogs.h"
 #include "ui_P2PConnect.h"
 
 #include <QApplication>
@@ -454,6 +455,38 @@ TEST_F(P2PConnectTest, TheFormHasItsNamesSizesAndOrder)
     }
     EXPECT_EQ(order, (QStringList{"tblClients", "chkConnectionDetails", "edtDeviceId", "edtVerifyCode",
                          "chkShowVerifyCode", "btnAddUpdate", "btnDelete", "pushButton_close"}));
+}
+
+// The window's maker: the dialog over the process's list, loaded from the
+// application's file with its codes from the vault, the enabled agent started.
+TEST_F(P2PConnectTest, TheWindowsMakerOpensTheDialogOverTheSavedList)
+{
+    P2PConfig saved;
+    P2PPeerMap list;
+    P2PPeerEntry on;
+    on.id = QStringLiteral("SAVED1");
+    on.verify = QStringLiteral("CODE1");
+    list[on.id] = on;
+    P2PPeerEntry off;
+    off.id = QStringLiteral("SAVED2");
+    off.verify = QStringLiteral("CODE2");
+    off.enabled = false;
+    list[off.id] = off;
+    ASSERT_TRUE(saved.save(list));
+    EXPECT_FALSE(readBytes(P2PConfig::configPath()).contains("CODE1"));
+
+    const auto& make = AppDialogs::makers().p2pConnect;
+    ASSERT_TRUE(make);
+    std::unique_ptr<QDialog> dialog(make(nullptr, 0));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "P2PConnect");
+    auto* table = child<QTableWidget>(*dialog, "tblClients");
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), "SAVED1");
+    EXPECT_EQ(table->item(0, 1)->text(), "Idle") << "started, with no signalling server set";
+    EXPECT_EQ(table->item(1, 1)->text(), "Disabled");
+    dialog.reset();
+    stopP2PConnectAgents();
 }
 
 // Pictures to look at (in the test's working folder), in English and Chinese.
