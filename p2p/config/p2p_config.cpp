@@ -49,6 +49,17 @@ QSet<QString> idsInFile(const QString& path)
     return ids;
 }
 
+bool wellFormedId(const QString& id)
+{
+    if (id.size() > 40)
+        return false;
+    for (const QChar c : id) {
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 P2PConfig::P2PConfig(QString path) : path_(std::move(path)) {}
@@ -104,6 +115,11 @@ P2PConfigLoad P2PConfig::load()
         entry.enabled = enabled.isBool() ? enabled.toBool() : true;
         if (entry.id.isEmpty())
             continue;
+        // Only what the dialog lets an operator type: anything else did not come from us.
+        if (!wellFormedId(entry.id)) {
+            log_ios_print(LL_WARN, "[P2PConfig] An entry whose device id is not 1 to 40 letters and digits was dropped\n");
+            continue;
+        }
         const QString key = vaultKey(entry.id);
         if (object.contains(QStringLiteral("verify_protected"))) {
             log_ios_print(LL_WARN, "[P2PConfig] Windows-protected configuration cannot be decrypted on this "

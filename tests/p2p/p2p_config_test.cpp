@@ -123,6 +123,7 @@ struct LoadCase {
     std::vector<Expected> entries;
     bool damaged;
     const char* warning; // a WARN line the load writes, or null
+    int warnings = 1;    // how many times
 };
 
 TEST_F(P2PConfigTest, EachKindOfFileLoadsAsTheListItHolds)
@@ -146,6 +147,11 @@ TEST_F(P2PConfigTest, EachKindOfFileLoadsAsTheListItHolds)
             "{\"schema\": 2, \"p2p_clients\": [{\"id\": \"\"}, {\"verify\": \"C1\"}, {\"id\": 7}, 5, "
             "{\"id\": \"B2\"}, {\"id\": \"A1\"}]}",
             {{"A1", "", true}, {"B2", "", true}}, false, nullptr},
+        {"ids no one could type dropped",
+            "{\"p2p_clients\": [{\"id\": \"../etc\"}, {\"id\": \"AG 1\"}, "
+            "{\"id\": \"0123456789012345678901234567890123456789X\"}, {\"id\": \"Kam\u00e9ra\"}, "
+            "{\"id\": \"0123456789012345678901234567890123456789\"}]}",
+            {{"0123456789012345678901234567890123456789", "", true}}, false, "device id is not 1 to 40", 4},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +177,7 @@ TEST_F(P2PConfigTest, EachKindOfFileLoadsAsTheListItHolds)
         }
         const std::string logged = logText().substr(logBefore.size());
         if (c.warning)
-            EXPECT_EQ(countLines(logged, c.warning), 1) << logged;
+            EXPECT_EQ(countLines(logged, c.warning), c.warnings) << logged;
         const QStringList kept = QDir(folder_).entryList({QStringLiteral("p2p_clients.json.damaged-*")});
         if (c.damaged) {
             // Kept with its bytes, owner-only, before anything is saved over it.

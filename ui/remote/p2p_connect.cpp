@@ -220,7 +220,7 @@ void P2PConnect::refreshTable()
     int row = 0;
     for (const auto& [id, entry] : entries) {
         (void)id;
-        QTableWidgetItem* items[5];
+        QTableWidgetItem* items[5] = {};
         for (int c = 0; c < 5; c++) {
             if (c == 2)
                 continue;
