@@ -10,6 +10,7 @@
 
 #include "app/app_settings.h"
 #include "tests/app/app_test_env.h"
+#include "tests/common/peer_process.h"
 #include "ui/kit/prompt.h"
 #include "ui/main/app_dialogs.h"
 #include "ui_P2PConnect.h"
@@ -49,10 +50,15 @@ QByteArray readBytes(const QString& path)
 // The agents the dialog works on: sessions without a signalling server (they
 // stay idle), made by the manager as the window's would be.
 struct Agents {
-    explicit Agents(const QString& path)
-        : config(path), manager([this](const P2PPeerEntry& e) {
+    // signal: the signalling server's URL; empty, the sessions stay idle.
+    explicit Agents(const QString& path, std::string signal = std::string())
+        : config(path), manager([this, signal](const P2PPeerEntry& e) {
               made++;
-              return std::make_shared<P2PRtcPeer>(e.id.toStdString(), e.verify.toStdString(), P2PSessionConfig{});
+              P2PSessionConfig c;
+              c.signalServer = signal;
+              c.ice.loopback_only = true;
+              c.replyWaitMs = 2000;
+              return std::make_shared<P2PRtcPeer>(e.id.toStdString(), e.verify.toStdString(), c);
           })
     {
     }
@@ -189,6 +195,39 @@ TEST_F(P2PConnectTest, AddingAndUpdatingAnAgentRestartsItsSessionOnlyForANewCode
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].text, "Enter both the Device ID and verification code.");
     EXPECT_EQ(agents.entries.size(), 1u);
+}
+
+// The road with the node agent behind the signalling stand-in: added in the dialog,
+// its row reaches "Connected"; disabled, its session ends off this thread.
+TEST_F(P2PConnectTest, AnAddedAgentConnectsAndADisabledOneStops)
+{
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
+    const std::string url = "ws://127.0.0.1:" + std::to_string(signal.port()) + "/";
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--code", "424242", "--signal", url, "--id", "AGENT1"}));
+    Agents agents(path, url);
+    P2PConnect dialog(nullptr, P2PConnect::RemoteDevices, agents.context());
+    dialog.show();
+    type(dialog, "AGENT1", "424242");
+    child<QPushButton>(dialog, "btnAddUpdate")->click();
+    auto* table = child<QTableWidget>(dialog, "tblClients");
+    ASSERT_EQ(table->rowCount(), 1);
+    // Real time for the peers (a loaded machine is slow); the ticks are the dialog's own.
+    for (int i = 0; i < 1200 && table->item(0, 1)->text() != "Connected"; i++) {
+        QTest::qWait(50);
+        dialog.refreshTick();
+    }
+    EXPECT_EQ(table->item(0, 1)->text(), "Connected");
+    EXPECT_EQ(table->item(0, 1)->background().color().name(), "#183b2b");
+
+    std::weak_ptr<P2PRtcPeer> session = agents.entries.at("AGENT1").peer;
+    enabledBox(dialog, 0)->click();
+    EXPECT_FALSE(agents.entries.at("AGENT1").enabled);
+    EXPECT_FALSE(agents.entries.at("AGENT1").peer);
+    EXPECT_EQ(table->item(0, 1)->text(), "Disabled");
+    EXPECT_TRUE(agents.manager.waitForStopped(60000).empty());
+    EXPECT_TRUE(session.expired());
 }
 
 TEST_F(P2PConnectTest, AFailedSaveChangesNothingAndPutsTheEnabledBoxBack)
