@@ -20,6 +20,7 @@
 #include "p2p/control/p2p_soap.h"
 #include "ui/main/app_startup.h"
 #include "ui/main/onvifclient.h"
+#include "ui/remote/p2p_connect.h"
 
 #include "ui/archive/media_backend.h"
 
@@ -114,6 +115,8 @@ int main(int argc, char* argv[])
         window.show();
         result = QApplication::exec();
     }
+    // The agents end on their own threads; the exit waits for them at most 2 s.
+    stopP2PConnectAgents();
     p2p_set_device_list_listener(nullptr);
     lock.reset();
     app.reset();

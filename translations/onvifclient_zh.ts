@@ -5232,6 +5232,125 @@ You can change this anytime in Recordings.</source>
     </message>
 </context>
 <context>
+    <name>P2PConnect</name>
+    <message>
+        <source>Vextora Connect</source>
+        <translation>Vextora 远程连接</translation>
+    </message>
+    <message>
+        <source>Add devices to view them remotely in Vextora Client.</source>
+        <translation>添加设备，即可在 Vextora Client 中远程查看。</translation>
+    </message>
+    <message>
+        <source>Remote devices</source>
+        <translation>远程设备</translation>
+    </message>
+    <message>
+        <source>No remote devices added yet.</source>
+        <translation>尚未添加远程设备。</translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation>设备 ID</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>已启用</translation>
+    </message>
+    <message>
+        <source>Latency</source>
+        <translation>延迟</translation>
+    </message>
+    <message>
+        <source>Incoming traffic</source>
+        <translation>接收流量</translation>
+    </message>
+    <message>
+        <source>No signalling server is set: System settings → Remote access.</source>
+        <translation>未设置信令服务器：系统设置 → 远程访问。</translation>
+    </message>
+    <message>
+        <source>Show latency and incoming traffic</source>
+        <translation>显示延迟和接收流量</translation>
+    </message>
+    <message>
+        <source>Show connection details</source>
+        <translation>显示连接详情</translation>
+    </message>
+    <message>
+        <source>Device setup</source>
+        <translation>设备设置</translation>
+    </message>
+    <message>
+        <source>Enter the Device ID</source>
+        <translation>输入设备 ID</translation>
+    </message>
+    <message>
+        <source>Add remote device</source>
+        <translation>添加远程设备</translation>
+    </message>
+    <message>
+        <source>Verification code</source>
+        <translation>验证码</translation>
+    </message>
+    <message>
+        <source>Enter the verification code</source>
+        <translation>输入验证码</translation>
+    </message>
+    <message>
+        <source>Remove selected</source>
+        <translation>移除所选</translation>
+    </message>
+    <message>
+        <source>Show verification code</source>
+        <translation>显示验证码</translation>
+    </message>
+    <message>
+        <source>Find the Device ID and verification code in Vextora Connect on the device you want to add.</source>
+        <translation>请在要添加的设备上的 Vextora 远程连接中查找设备 ID 和验证码。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>The remote access list could not be read; it was kept as %1.</source>
+        <translation>无法读取远程访问列表；原文件已保留为 %1。</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>已停用</translation>
+    </message>
+    <message>
+        <source>Not started</source>
+        <translation>未启动</translation>
+    </message>
+    <message>
+        <source>Enter both the Device ID and verification code.</source>
+        <translation>请同时输入设备 ID 和验证码。</translation>
+    </message>
+    <message>
+        <source>unchanged</source>
+        <translation>不变</translation>
+    </message>
+    <message>
+        <source>Update remote device</source>
+        <translation>更新远程设备</translation>
+    </message>
+    <message>
+        <source>Remove remote device</source>
+        <translation>移除远程设备</translation>
+    </message>
+    <message>
+        <source>Remove device %1 from Vextora Connect?</source>
+        <translation>要从 Vextora 远程连接中移除设备 %1 吗？</translation>
+    </message>
+</context>
+<context>
     <name>PresetManager</name>
     <message>
         <source>Preset manager</source>
@@ -5449,6 +5568,14 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Live</source>
         <translation>实时</translation>
+    </message>
+    <message>
+        <source>Configuration not saved</source>
+        <translation>配置未保存</translation>
+    </message>
+    <message>
+        <source>The remote access configuration could not be saved. The previous configuration file is still intact.</source>
+        <translation>无法保存远程访问配置。之前的配置文件仍保持完好。</translation>
     </message>
 </context>
 <context>
@@ -5939,6 +6066,69 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Switch relay output failed! reason : %1</source>
         <translation>切换继电器输出失败！原因：%1</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteAccessSettings</name>
+    <message>
+        <source>Remote access</source>
+        <translation>远程访问</translation>
+    </message>
+    <message>
+        <source>Signalling server</source>
+        <translation>信令服务器</translation>
+    </message>
+    <message>
+        <source>STUN servers</source>
+        <translation>STUN 服务器</translation>
+    </message>
+    <message>
+        <source>TURN server</source>
+        <translation>TURN 服务器</translation>
+    </message>
+    <message>
+        <source>TURN user</source>
+        <translation>TURN 用户名</translation>
+    </message>
+    <message>
+        <source>unchanged</source>
+        <translation>不变</translation>
+    </message>
+    <message>
+        <source>TURN password</source>
+        <translation>TURN 密码</translation>
+    </message>
+    <message>
+        <source>Loopback addresses only</source>
+        <translation>仅使用环回地址</translation>
+    </message>
+    <message>
+        <source>Prefer IPv4</source>
+        <translation>优先使用 IPv4</translation>
+    </message>
+    <message>
+        <source>Applies to remote devices connected afterwards.</source>
+        <translation>对之后连接的远程设备生效。</translation>
+    </message>
+    <message>
+        <source>The signalling server must be a ws:// or wss:// address.</source>
+        <translation>信令服务器必须是 ws:// 或 wss:// 地址。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a STUN server (host:port).</source>
+        <translation>“%1”不是有效的 STUN 服务器（host:port）。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a TURN server (host:port).</source>
+        <translation>“%1”不是有效的 TURN 服务器（host:port）。</translation>
+    </message>
+    <message>
+        <source>The secret store is unavailable: the TURN password was not saved.</source>
+        <translation>密钥存储不可用：TURN 密码未保存。</translation>
+    </message>
+    <message>
+        <source>host:port, separated by commas</source>
+        <translation>host:port，以逗号分隔</translation>
     </message>
 </context>
 <context>

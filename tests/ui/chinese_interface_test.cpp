@@ -61,6 +61,8 @@
 #include "ui/recordings/add_recording_job.h"
 #include "ui/recordings/add_track.h"
 #include "ui/recordings/receiver_manager.h"
+#include "ui/remote/p2p_connect.h"
+#include "ui/remote/remote_access_settings.h"
 #include "ui/recordings/recording_control.h"
 #include "ui/recordings/recording_replay.h"
 #include "ui/tile/float_widget.h"
@@ -229,7 +231,9 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(OSDSetting),
     VX_CLASS_CONTEXT(OSDSetting2),
     VX_CLASS_CONTEXT(OnvifClient),
+    VX_CLASS_CONTEXT(P2PConnect),
     VX_CLASS_CONTEXT(PresetManager),
+    VX_CLASS_CONTEXT(RemoteAccessSettings),
     VX_CLASS_CONTEXT(QColorComboBox),
     VX_CLASS_CONTEXT(ReceiverManager),
     VX_CLASS_CONTEXT(RecordingBadge),

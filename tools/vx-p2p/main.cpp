@@ -1,6 +1,7 @@
 // vx-p2p: remote agent sessions and their cameras from a shell, without the window.
 #include "base/kit_startup.h"
 #include "p2p/control/p2p_soap.h"
+#include "tools/vx-p2p/cmd_agents.h"
 #include "tools/vx-p2p/cmd_connect.h"
 #include "tools/vx-p2p/cmd_devices.h"
 #include "tools/vx-p2p/cmd_play.h"
@@ -22,6 +23,7 @@ struct CommandRow {
 };
 
 const CommandRow kCommands[] = {
+    {"agents", &p2pAgentsCommand},
     {"connect", &p2pConnectCommand},
     {"devices", &p2pDevicesCommand},
     {"play", &p2pPlayCommand},
@@ -42,6 +44,6 @@ int main(int argc, char** argv)
             return row.run(args, std::cin, std::cout, std::cerr);
         }
     }
-    std::cerr << "usage: vx-p2p connect|devices|read|soap|play --signal URL --id ID [options]\n";
+    std::cerr << "usage: vx-p2p agents|connect|devices|read|soap|play --signal URL --id ID [options]\n";
     return 2;
 }

@@ -1,9 +1,10 @@
-// The dialog makers of the main window's menus: the settings, About and custom
-// layout dialogs; the remote devices window is not built yet, so its maker is empty.
+// The dialog makers of the main window's menus: the settings, About, custom layout
+// and remote devices dialogs.
 #include "ui/main/app_dialogs.h"
 
 #include "ui/main/about.h"
 #include "ui/main/system_setting.h"
+#include "ui/remote/p2p_connect.h"
 #include "ui/wall/custom_layout_widget.h"
 
 namespace {
@@ -19,6 +20,7 @@ AppDialogs::Makers builtInMakers()
     m.customLayout = [](QWidget* parent, Qt::WindowFlags flags) -> std::unique_ptr<CustomLayoutDialog> {
         return makeCustomLayoutWidget(parent, flags);
     };
+    m.p2pConnect = makeP2PConnectDialog;
     return m;
 }
 
@@ -36,12 +38,14 @@ const Makers& makers()
 
 void setMakers(Makers replacement)
 {
-    // A built dialog always has its maker; only the remote devices window may lack one.
+    // A built dialog always has its maker.
     Makers builtIn = builtInMakers();
     if (!replacement.systemSetting)
         replacement.systemSetting = std::move(builtIn.systemSetting);
     if (!replacement.about)
         replacement.about = std::move(builtIn.about);
+    if (!replacement.p2pConnect)
+        replacement.p2pConnect = std::move(builtIn.p2pConnect);
     if (!replacement.customLayout)
         replacement.customLayout = std::move(builtIn.customLayout);
     g_makers = std::move(replacement);

@@ -45,17 +45,17 @@ struct Makers {
     // The About dialog; run modally.
     std::function<std::unique_ptr<QDialog>(QWidget* parent)> about;
     // The remote devices window in the given mode, parented to parent; shown
-    // without blocking and deleted when closed.
+    // without blocking and deleted when closed. A maker that returns null makes
+    // the window say the feature is not available.
     std::function<QDialog*(QWidget* parent, int mode)> p2pConnect;
     // The custom layout dialog; run modally.
     std::function<std::unique_ptr<CustomLayoutDialog>(QWidget* parent, Qt::WindowFlags flags)> customLayout;
 };
 
-// The makers in use; an empty p2pConnect means the remote devices window is not
-// available yet.
+// The makers in use.
 const Makers& makers();
-// Replaces the makers (tests); the settings, About and custom layout makers left
-// empty are the built-in ones, so default-constructed Makers restore them all.
+// Replaces the makers (tests); the makers left empty are the built-in ones, so
+// default-constructed Makers restore them all.
 void setMakers(Makers replacement);
 
 } // namespace AppDialogs

@@ -3,6 +3,7 @@
 
 #include "ui/kit/prompt.h"
 #include "ui/kit/prompt_start_folder.h"
+#include "ui/remote/remote_access_settings.h"
 #include "ui_SystemSetting.h"
 
 #include "app/app_settings.h"
@@ -54,6 +55,15 @@ SystemSetting::~SystemSetting() = default;
 
 void SystemSetting::initDialog()
 {
+    // 0. Remote access, on the Network tab above its closing stretch.
+    m_remoteAccess = new RemoteAccessSettings(ui->tabNetwork);
+    QBoxLayout* network = ui->networkLayout;
+    const int last = network->count() - 1;
+    if (last >= 0 && network->itemAt(last)->spacerItem() != nullptr)
+        network->insertWidget(last, m_remoteAccess);
+    else
+        network->addWidget(m_remoteAccess);
+
     // 1. The fixed lists; a legacy log level can be kept but not newly chosen.
     if (config.logLevel == 0)
         ui->cmbLogLevel->addItem(tr("TRACE (legacy)"), 0);
@@ -332,6 +342,8 @@ void SystemSetting::slotConfirm()
         ui->editRecordPath->setFocus();
         return;
     }
+    if (!m_remoteAccess->apply())
+        return;
     const int transport = m_transport->checkedId();
     config.recordPath = ui->editRecordPath->text();
     config.snapshotPath = ui->editSnapshotPath->text();

@@ -17,6 +17,8 @@ class QCheckBox;
 class QLineEdit;
 class Ui_SystemSetting;
 
+class RemoteAccessSettings;
+
 class SystemSetting : public SystemSettingDialog {
     Q_OBJECT
 
@@ -62,4 +64,5 @@ private:
     QButtonGroup* m_transport = nullptr;
     QCheckBox* m_limitRecordTime = nullptr;
     QCheckBox* m_srtp = nullptr;
+    RemoteAccessSettings* m_remoteAccess = nullptr;
 };

@@ -310,9 +310,13 @@ TEST(OnvifClientMenus, NavigationButtons)
     child<QPushButton>(window, "btnNavLive")->click();
     EXPECT_EQ(QApplication::focusWidget(), window.deviceTree());
 
-    // Vextora Connect: not available without a maker; with one, one window at a time.
+    // Vextora Connect: not available when the maker gives no window; with one, one
+    // window at a time.
     env.prompts.clear();
     auto* connectButton = child<QPushButton>(window, "btnNavRemoteAccess");
+    AppDialogs::Makers none;
+    none.p2pConnect = [](QWidget*, int) -> QDialog* { return nullptr; };
+    AppDialogs::setMakers(none);
     connectButton->click();
     ASSERT_EQ(env.prompts.size(), 1);
     EXPECT_EQ(env.prompts[0].text, notAvailable("Vextora Connect"));

@@ -8,6 +8,7 @@
 #include "tests/app/device_test_util.h"
 #include "tests/ui/console_look.h"
 #include "tests/ui/main/window_test_env.h"
+#include "ui/main/app_dialogs.h"
 #include "ui/devices/device_tree.h"
 #include "ui/wall/widget_manager.h"
 
@@ -398,9 +399,22 @@ TEST(OnvifClientWindow, QtTranslationMissingKeepsInterfaceChinese)
 
 // The not-available box reads as one Chinese sentence: the feature's name runs
 // straight into the rest, with no space between the two.
+// A remote devices maker that gives no window: the button then says the feature is
+// not available, the sentence these tests read.
+struct NoRemoteDevicesWindow {
+    NoRemoteDevicesWindow()
+    {
+        AppDialogs::Makers makers;
+        makers.p2pConnect = [](QWidget*, int) -> QDialog* { return nullptr; };
+        AppDialogs::setMakers(makers);
+    }
+    ~NoRemoteDevicesWindow() { AppDialogs::setMakers({}); }
+};
+
 TEST(OnvifClientWindow, ChineseNotAvailableIsOneSentence)
 {
     vxtest::WindowTestEnv env;
+    NoRemoteDevicesWindow noWindow;
     OnvifClient::options().translationFolder = QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath();
     OnvifClient::options().systemLocale = QLocale(QLocale::Chinese, QLocale::China);
     {
@@ -427,6 +441,7 @@ TEST(OnvifClientWindow, ChineseNotAvailableIsOneSentence)
 TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
 {
     vxtest::WindowTestEnv env;
+    NoRemoteDevicesWindow noWindow;
     OnvifClient window;
     const struct {
         const char* button;

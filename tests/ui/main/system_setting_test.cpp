@@ -13,10 +13,13 @@
 #include "media/audio/audio_backend_fake.h"
 #include "tests/app/app_test_env.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -514,3 +517,102 @@ TEST(SystemSetting, AudioDevices)
 }
 
 } // namespace
+
+namespace {
+
+template <typename T>
+T* named(QWidget& parent, const char* name)
+{
+    T* w = parent.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+} // namespace
+
+// Remote access on the Network tab: the servers saved as settings, the TURN
+// password in the vault only (an empty field keeps it), and a bad value refused
+// with nothing saved.
+TEST(SystemSetting, RemoteAccessGroup)
+{
+    SettingsEnv env;
+    {
+        auto d = env.dialog();
+        auto* group = named<QGroupBox>(*d->form()->tabNetwork, "remoteAccessGroup");
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->title(), "Remote access");
+        named<QLineEdit>(*d, "editP2PSignalServer")->setText(" ws://127.0.0.1:8080/ ");
+        named<QLineEdit>(*d, "editP2PStunServers")->setText("127.0.0.1:3478, , stun.example.org:19302 ");
+        named<QLineEdit>(*d, "editP2PTurnServer")->setText("127.0.0.1:3479");
+        named<QLineEdit>(*d, "editP2PTurnUser")->setText("turnuser");
+        auto* password = named<QLineEdit>(*d, "editP2PTurnPassword");
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        password->setText("TurnSecret9");
+        named<QCheckBox>(*d, "chkP2PLoopbackOnly")->setChecked(true);
+        // A picture of the tab to look at, in the test's working folder.
+        d->form()->settingsTabs->setCurrentWidget(d->form()->tabNetwork);
+        d->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(d->grab().save(QDir::current().filePath("system-settings-remote-access.png"), "PNG"));
+        d->form()->btnConfirm->click();
+        EXPECT_TRUE(env.prompts.isEmpty());
+    }
+    EXPECT_EQ(getP2PSignalServer(), "ws://127.0.0.1:8080/");
+    EXPECT_EQ(getP2PStunServers(), QStringList({"127.0.0.1:3478", "stun.example.org:19302"}));
+    EXPECT_EQ(getP2PTurnServer(), "127.0.0.1:3479");
+    EXPECT_EQ(getP2PTurnUser(), "turnuser");
+    EXPECT_TRUE(getP2PLoopbackOnly());
+    EXPECT_FALSE(getP2PPreferIpv4());
+    EXPECT_EQ(env.app.secrets->entries.value(p2pTurnPasswordKey()), "TurnSecret9");
+    QFile file(env.app.settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("TurnSecret9"));
+
+    // Opened again: the password is not shown, and an empty field keeps it.
+    {
+        auto d = env.dialog();
+        auto* password = named<QLineEdit>(*d, "editP2PTurnPassword");
+        EXPECT_TRUE(password->text().isEmpty());
+        EXPECT_EQ(password->placeholderText(), "unchanged");
+        EXPECT_EQ(named<QLineEdit>(*d, "editP2PSignalServer")->text(), "ws://127.0.0.1:8080/");
+        d->form()->btnConfirm->click();
+    }
+    EXPECT_EQ(env.app.secrets->entries.value(p2pTurnPasswordKey()), "TurnSecret9");
+
+    // Bad values: refused, and nothing of the dialog is saved.
+    const struct {
+        const char* field;
+        const char* value;
+        const char* says;
+    } bad[] = {
+        {"editP2PSignalServer", "http://127.0.0.1/", "The signalling server must be a ws:// or wss:// address."},
+        {"editP2PStunServers", "no-port-here", "\"no-port-here\" is not a STUN server (host:port)."},
+        {"editP2PTurnServer", "127.0.0.1:99999", "\"127.0.0.1:99999\" is not a TURN server (host:port)."},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.field);
+        env.prompts.clear();
+        auto d = env.dialog();
+        d->form()->chkMedia2->setChecked(!d->form()->chkMedia2->isChecked());
+        const bool media2Before = getMedia2Flag();
+        named<QLineEdit>(*d, b.field)->setText(b.value);
+        d->form()->btnConfirm->click();
+        ASSERT_EQ(env.prompts.size(), 1);
+        EXPECT_EQ(env.prompts[0].title, "Remote access");
+        EXPECT_EQ(env.prompts[0].text, b.says);
+        EXPECT_EQ(getMedia2Flag(), media2Before);
+        EXPECT_EQ(getP2PSignalServer(), "ws://127.0.0.1:8080/");
+        EXPECT_EQ(getP2PTurnServer(), "127.0.0.1:3479");
+    }
+
+    // No vault: a typed password cannot be kept, and says so.
+    env.prompts.clear();
+    env.app.secrets->fail = true;
+    auto d = env.dialog();
+    named<QLineEdit>(*d, "editP2PTurnPassword")->setText("Other1");
+    named<QLineEdit>(*d, "editP2PTurnUser")->setText("someoneelse");
+    d->form()->btnConfirm->click();
+    ASSERT_EQ(env.prompts.size(), 1);
+    EXPECT_EQ(env.prompts[0].text, "The secret store is unavailable: the TURN password was not saved.");
+    EXPECT_EQ(getP2PTurnUser(), "turnuser");
+}

@@ -1,0 +1,33 @@
+// The "Remote access" group of the system settings: the signalling server, STUN
+// and TURN servers (the TURN password in the password vault, never in the settings
+// file), loopback only and the IPv4 preference. The sessions started afterwards use
+// them.
+#pragma once
+
+#include <QGroupBox>
+
+class QCheckBox;
+class QLineEdit;
+
+class RemoteAccessSettings : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit RemoteAccessSettings(QWidget* parent = nullptr);
+
+    // Checks the fields and saves them; on a bad value tells the operator through
+    // the prompt seam, focuses the field and saves nothing (false).
+    bool apply();
+
+private:
+    bool refuse(QWidget* field, const QString& text);
+
+    QLineEdit* signal_;
+    QLineEdit* stun_;
+    QLineEdit* turn_;
+    QLineEdit* turnUser_;
+    QLineEdit* turnPassword_;
+    QCheckBox* loopbackOnly_;
+    QCheckBox* preferIpv4_;
+    bool passwordStored_ = false;
+};
