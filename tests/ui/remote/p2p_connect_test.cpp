@@ -4,6 +4,7 @@
 // status, latency and traffic cells, the blinking of a connecting session over two
 // injected ticks, the validators, the hints under the table, and the dialog's
 // pictures in English and Chinese.
+#include "p2p/rtc/rtc_runtime.h"
 #include "p2p/session/p2p_rtc_peer.h"
 
 #include "ui/remote/p2p_connect.h"
@@ -100,7 +101,12 @@ protected:
         });
         path = env.root() + QStringLiteral("/p2p_clients.json");
     }
-    void TearDown() override { Prompt::setHandler(nullptr); }
+    void TearDown() override
+    {
+        Prompt::setHandler(nullptr);
+        // The sessions are gone; the WebRTC runtime they made goes with the test.
+        RtcRuntime::shutdown();
+    }
 
     void type(P2PConnect& dialog, const char* id, const char* code)
     {
