@@ -2,6 +2,7 @@
 // single-instance lock, first-run archive mark, style sheet, certificate pins,
 // media and network libraries, message pools, device store) and runs the main
 // window.
+#include "analytics/analytics_startup.h"
 #include "app/app_settings.h"
 #include "app/app_state.h"
 #include "app/device_persistence.h"
@@ -91,6 +92,8 @@ int main(int argc, char* argv[])
     // its place), then the camera-clock re-read of the ONVIF layer.
     media_startup();
     onvif_startup();
+    // The tiles' analytics: OpenCV on one thread per inference, no OpenCL, no log of its own.
+    VextoraAnalytics::analyticsStartup();
     // Remote cameras: their SOAP requests go over an agent's control channel, and the
     // device store reads the agents' merged list.
     p2p_install_remote_access();
