@@ -34,7 +34,11 @@ typedef struct {
     int32_t mirrored;
 } p2p_device_info;
 
-// The state of one agent session, as the store needs it.
+class CRtspPlayer;
+class RtcChannel; // a data channel of the remote-access layer; opaque above it
+struct P2PPlayerDelivery;
+
+// The state of one agent session, as the store and the tiles need it.
 class P2PPeerLink {
 public:
     virtual ~P2PPeerLink() = default;
@@ -56,6 +60,46 @@ public:
         (void)cameraUuid;
         return {};
     }
+
+    // ---- what a tile uses to play a stream of the agent ----
+    // The peer's control data channel ("onvifch"), or none.
+    virtual std::shared_ptr<RtcChannel> getOnvifChannel() const { return nullptr; }
+    // channel exists and is open.
+    virtual bool channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const
+    {
+        (void)channel;
+        return false;
+    }
+    // The session is connected (state "Connected").
+    virtual bool isConnected() const { return overallSessionState() == 4; }
+    // Binds the player's delivery to address and asks the agent for the stream on
+    // control: 0 submitted, 1 control link not ready, 2 already open, 3 not possible.
+    virtual int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
+                                        const std::shared_ptr<RtcChannel>& control)
+    {
+        (void)address;
+        (void)player;
+        (void)control;
+        return 3;
+    }
+    // True while that delivery is registered for address or its stream runs for it.
+    virtual bool hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
+    {
+        (void)address;
+        (void)delivery;
+        return false;
+    }
+    // Unregisters the delivery and asks the agent to close the stream.
+    virtual void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                                     const std::shared_ptr<RtcChannel>& control)
+    {
+        (void)address;
+        (void)delivery;
+        (void)control;
+    }
+    // "closeStream" for address, and the stream's local end stops.
+    virtual void requestCloseRtspStream(const std::string& address) { (void)address; }
+    virtual void stopRtspStream(const std::string& address) { (void)address; }
 };
 
 // The registry the remote-access layer offers. Both functions may be called from

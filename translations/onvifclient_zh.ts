@@ -5154,14 +5154,6 @@ You can change this anytime in Recordings.</source>
         <translation>请先等待本地录像清理完成。</translation>
     </message>
     <message>
-        <source>Recording control of a remote device</source>
-        <translation>远程设备的录像控制</translation>
-    </message>
-    <message>
-        <source>Receiver manager of a remote device</source>
-        <translation>远程设备的接收器管理</translation>
-    </message>
-    <message>
         <source>Device %1 is restarting. It answers again once it is up.</source>
         <translation>设备 %1 正在重启，启动完成后会再次响应。</translation>
     </message>
@@ -7360,10 +7352,6 @@ You can change this anytime in Recordings.</source>
         <translation>此通道没有其他可用的码流配置。</translation>
     </message>
     <message>
-        <source>P2P playback is not available.</source>
-        <translation>P2P 播放不可用。</translation>
-    </message>
-    <message>
         <source>Camera audio unavailable</source>
         <translation>摄像机音频不可用</translation>
     </message>
@@ -7628,6 +7616,34 @@ Applies the next time motion ends.</source>
     <message>
         <source>The contrast preview is not available yet.</source>
         <translation>对比预览暂不可用。</translation>
+    </message>
+    <message>
+        <source>This P2P stream is already open.</source>
+        <translation>此 P2P 码流已打开。</translation>
+    </message>
+    <message>
+        <source>Could not request P2P video. Reopen the device to try again.</source>
+        <translation>无法请求 P2P 视频。请重新打开设备再试。</translation>
+    </message>
+    <message>
+        <source>Waiting for P2P video...</source>
+        <translation>正在等待 P2P 视频...</translation>
+    </message>
+    <message>
+        <source>Reconnecting to the remote device…</source>
+        <translation>正在重新连接远程设备…</translation>
+    </message>
+    <message>
+        <source>P2P connection not ready. Check Vextora Connect and reopen the device.</source>
+        <translation>P2P 连接未就绪。请检查 Vextora Connect 并重新打开设备。</translation>
+    </message>
+    <message>
+        <source>Connecting to the remote device…</source>
+        <translation>正在连接远程设备…</translation>
+    </message>
+    <message>
+        <source>No P2P video received. Check that the selected stream is active on the remote device.</source>
+        <translation>未收到 P2P 视频。请检查远程设备上所选码流是否已启用。</translation>
     </message>
 </context>
 <context>

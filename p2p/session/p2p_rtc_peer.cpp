@@ -228,6 +228,11 @@ std::shared_ptr<RtcChannel> P2PRtcPeer::getOnvifChannel() const
     return onvifChannel_;
 }
 
+bool P2PRtcPeer::channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const
+{
+    return channel && channel->isOpen();
+}
+
 bool P2PRtcPeer::isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const
 {
     std::lock_guard<std::mutex> lock(connectionMutex_);

@@ -115,7 +115,9 @@ public:
 
     std::shared_ptr<RtcPeer> getPeerConnection() const;
     std::shared_ptr<RtcChannel> getCtlChannel() const;
-    std::shared_ptr<RtcChannel> getOnvifChannel() const;
+    std::shared_ptr<RtcChannel> getOnvifChannel() const override;
+    bool channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const override;
+    bool isConnected() const override { return overallSessionState() == P2PSessionConnected; }
 
     std::string verificationCode() const;
     void updateVerifyCode(const std::string& code);
@@ -143,21 +145,22 @@ public:
     // "openStream" on control (the second slot when empty): 0 submitted, 1 not
     // ready, 2 already running (or pending), 3 failed.
     int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
-                                const std::shared_ptr<RtcChannel>& control);
+                                const std::shared_ptr<RtcChannel>& control) override;
     int attachDeliveryToRtspToken(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
                                   const std::shared_ptr<RtcChannel>& control);
     // True while the address is pending for this handle, or its bridge runs for it.
-    bool hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const;
+    bool hasRtspPlayback(const std::string& address,
+                         const std::shared_ptr<P2PPlayerDelivery>& delivery) const override;
     // Ends this handle's stream: "closeStream" on control (when it is still the open
     // second slot), then the bridge stops. A handle that owns nothing changes nothing.
     void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                             const std::shared_ptr<RtcChannel>& control);
+                             const std::shared_ptr<RtcChannel>& control) override;
     // "closeStream" on the open second slot.
-    void requestCloseRtspStream(const std::string& address);
+    void requestCloseRtspStream(const std::string& address) override;
     // "closeStream" on channel; false when it was not sent.
     bool sendCloseRtspStream(const std::string& address, const std::shared_ptr<RtcChannel>& channel);
     // Forgets the stream and stops its bridge; tells the agent nothing.
-    void stopRtspStream(const std::string& address);
+    void stopRtspStream(const std::string& address) override;
     // 0 no bridge, else the bridge's state (3 once stopped).
     int getRtspState(const std::string& address) const;
     // The bridge of the address (shared: it may stop meanwhile, never dangle), or none.

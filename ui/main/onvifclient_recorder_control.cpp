@@ -1,6 +1,6 @@
 // The recorder commands of the main window: Recording control and Receiver
-// manager for the device of the tree's current row. A device behind a remote
-// agent cannot be managed this way yet and says so.
+// manager for the device of the tree's current row. A device behind a remote agent
+// is managed the same way: its ONVIF calls go through the agent's tunnel.
 #include "ui/main/onvifclient.h"
 
 #include "ui/main/current_device.h"
@@ -10,20 +10,10 @@
 
 void OnvifClient::slotRecordingControl()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device != nullptr && device->is_p2p != 0) {
-        reportNotAvailable(tr("Recording control of a remote device"));
-        return;
-    }
-    openDeviceDialog<RecordingControl>(this, device);
+    openDeviceDialog<RecordingControl>(this, currentTreeDevice(*this));
 }
 
 void OnvifClient::slotReceiverManager()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device != nullptr && device->is_p2p != 0) {
-        reportNotAvailable(tr("Receiver manager of a remote device"));
-        return;
-    }
-    openDeviceDialog<ReceiverManager>(this, device);
+    openDeviceDialog<ReceiverManager>(this, currentTreeDevice(*this));
 }

@@ -8,6 +8,7 @@
 #include "ui_VideoWidget.h"
 
 #include "app/p2p_registry_hook.h"
+#include "app/p2p_rtsp_url.h"
 #include "app/thread_hand_off.h"
 #include "base/sys_log.h"
 #include "media/player/player_hand_off.h"
@@ -376,6 +377,7 @@ void VideoWidget::closePlayer()
     }
     m_talkbackWatchdog.stop();
     m_remotePlaybackActive = false;
+    m_firstFrameDeadlineMs = 0;
     m_reopenOnPlay = false;
     if (m_directLive) {
         m_streamUp = false;
@@ -446,6 +448,7 @@ void VideoWidget::closeVideo()
     stopCountingPreviewAt(player_steady_us());
     s->setCountingOverlay(QString(), QLineF(0, 0, 0, 0), QSize(-1, -1), true, {}, QRectF(0, 0, 0, 0), false);
     m_remoteRetryCount = 0;
+    stopAddressPoll();
 
     m_talkback = 0;
     m_suspended = false;
@@ -475,16 +478,19 @@ void VideoWidget::closeVideo()
     if (m_remotePlaybackActive) {
         releaseP2PLivePlayback();
     } else if (m_url.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive) && m_player) {
-        // The agent's uuid is the host part of "rtsp://p2p://<uuid>/<path>".
-        const QString rest = m_url.mid(int(qstrlen("rtsp://p2p://")));
-        const QString uuid = rest.section(QLatin1Char('/'), 0, 0);
-        if (uuid.isEmpty())
+        QString uuid;
+        QString path;
+        if (!parseP2pRtspUrl(m_url, &uuid, &path)) {
             log_ios_print(LL_WARN, "[VideoWidget] Cannot parse P2P video address.\r\n");
-        else if (!p2p_get_peer_for_uuid(uuid.toStdString()))
+        } else if (std::shared_ptr<P2PPeerLink> peer = p2p_get_peer_for_uuid(uuid.toStdString())) {
+            peer->requestCloseRtspStream(m_url.toStdString());
+            peer->stopRtspStream(m_url.toStdString());
+        } else {
             log_ios_print(LL_WARN, "[VideoWidget] No peer found while closing P2P video.\r\n");
-        else
-            log_ios_print(LL_WARN, "[VideoWidget] Closing a P2P stream on its agent is not available.\r\n");
+        }
     }
+    m_remotePeer.reset();
+    m_remoteControl.reset();
     m_retryControl = false;
 
     closePlayer();

@@ -18,8 +18,9 @@
 //   video_widget_talkback.cpp     talk-back through the camera's back-channel
 //   video_widget_dialogs.cpp      the Media information and Stream details windows
 //   video_widget_motion_alert.cpp the motion notification button
-//   video_widget_unbuilt.cpp      remote playback and counting analytics, which are not
-//                                 available yet: each member fails cleanly
+//   video_widget_remote.cpp       playback of a camera behind a remote agent
+//   video_widget_unbuilt.cpp      counting analytics, which is not available yet: each
+//                                 member fails cleanly
 // User interface thread only; player events and frames arrive queued.
 #pragma once
 
@@ -42,6 +43,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CRtspPlayer;
@@ -88,6 +90,10 @@ public:
         int motionCapMs = 300000;       // a motion recording ends this long after the last motion
         int motionTailUnitMs = 1000;    // one second of the time after motion
         int talkbackWatchdogMs = 8000;  // talk-back open without a ready back channel
+        int remoteRetryMs = 1000;       // control link of a remote agent not ready yet
+        int remoteReattachMs = 2000;    // a lost remote stream is asked for again
+        int64_t remoteFirstFrameMs = 12000; // a remote stream without a decoded frame
+        int remoteAddressPollMs = 50;   // a remote address whose camera is not listed yet
         // The volume of the recording folder (null: QStorageInfo).
         std::function<LocalRecordingStartCheck::Volume(const QString& folder)> recordingVolume;
     };
@@ -271,9 +277,22 @@ public:
     // The advertised streams of a remote tile's device; empty without an agent.
     P2PLiveProfiles remoteLiveProfiles() const;
 
-    // ---- remote playback: fails cleanly (video_widget_unbuilt.cpp) ----
+    // ---- remote playback (video_widget_remote.cpp) ----
     void resolveP2PUrlAsync(const QString& address);
+    void onP2PUrlResolved(const QString& address, const QString& uuid);
+    // Creates the remote player and asks peer (may be null) for the stream.
+    void openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer);
+    void retryP2PControl();
     void releaseP2PLivePlayback();
+    bool remotePlaybackActive() const { return m_remotePlaybackActive; }
+    bool remoteRetryControl() const { return m_retryControl; }
+    int remoteRetryCount() const { return m_remoteRetryCount; }
+    // Steady-clock deadline of the first remote frame; 0 met, -1 reported.
+    int64_t remoteFirstFrameDeadlineMs() const { return m_firstFrameDeadlineMs; }
+    bool remoteAddressPolling() const { return m_addressPollTimer != nullptr; }
+    // Streams requested from an agent, and remote streams lost while recording.
+    int remoteAttachRequests() const { return m_remoteAttachRequests; }
+    int remoteRecordingLosses() const { return m_remoteRecordingLosses; }
 
     // ---- counting analytics: fails cleanly (video_widget_unbuilt.cpp) ----
     void stopCountingPreviewAt(unsigned long long steadyMicroseconds);
@@ -472,9 +491,17 @@ private:
     void refreshStreamDetails();
 
     // remote playback
+    void remotePlaybackTick();
+    void stopAddressPoll();
     bool m_remotePlaybackActive = false;
     bool m_retryControl = false;
     int m_remoteRetryCount = 0;
+    std::weak_ptr<P2PPeerLink> m_remotePeer;
+    std::weak_ptr<RtcChannel> m_remoteControl;
+    int64_t m_firstFrameDeadlineMs = 0;
+    QTimer* m_addressPollTimer = nullptr; // a child while polling
+    int m_remoteAttachRequests = 0;
+    int m_remoteRecordingLosses = 0;
 
     // live diagnostics
     LiveDiagnostics::State m_diagState = LiveDiagnostics::StateNone;

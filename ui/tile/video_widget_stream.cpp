@@ -341,8 +341,12 @@ bool VideoWidget::tryNextLiveTransport()
 void VideoWidget::slotReconn()
 {
     if (m_retryControl) {
-        // Remote playback is not built: no agent connection can exist.
-        m_retryControl = false;
+        // A lost remote stream is asked for again from the same agent session.
+        std::shared_ptr<P2PPeerLink> peer = m_remotePeer.lock();
+        if (peer && !m_url.isEmpty() && !m_player)
+            openP2PPlayback(peer);
+        else
+            m_retryControl = false;
         return;
     }
     if (m_remotePlaybackActive)
@@ -594,6 +598,11 @@ void VideoWidget::recoverWithoutTalkback(const char* reason)
 void VideoWidget::slotProgress()
 {
     updateDecodedVideoStatus();
+    if (m_remotePlaybackActive) {
+        remotePlaybackTick();
+        if (!m_player)
+            return;
+    }
     if (m_directLive && !m_inspectionPreview) {
         // A recording the disk stopped is not restarted: syncLocalRecordingUi reports it.
         m_recording->resumeRequested();

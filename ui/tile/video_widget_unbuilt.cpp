@@ -1,7 +1,6 @@
-// Tile members whose concerns are not built yet: remote playback and
-// counting analytics. Each one fails cleanly: it does nothing the
-// caller could mistake for success and says so in the log; the toolbar's buttons of
-// these features also tell the user, in a box.
+// Tile members whose concern is not built yet: counting analytics. Each one fails
+// cleanly: it does nothing the caller could mistake for success and says so in the
+// log; the toolbar's buttons of these features also tell the user, in a box.
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -10,15 +9,6 @@
 #include "base/sys_log.h"
 #include "media/player/video_player.h"
 
-
-namespace {
-
-void notAvailable(const char* what)
-{
-    log_ios_print(LL_INFO, "[VideoWidget] %s is not available.\r\n", what);
-}
-
-} // namespace
 
 // A box that stays: a tool tip over a playing tile closes with the menu that
 // led here, before it can be read.
@@ -35,20 +25,6 @@ void VideoWidget::showNotAvailableYet(const QString& message)
 
 // ---- dialogs ----
 
-
-// ---- remote playback ----
-
-void VideoWidget::resolveP2PUrlAsync(const QString&)
-{
-    // No player is created for a remote stream until remote playback exists.
-    notAvailable("P2P playback");
-    surface()->setTips(tr("P2P playback is not available."));
-}
-
-void VideoWidget::releaseP2PLivePlayback()
-{
-    m_remotePlaybackActive = false;
-}
 
 // ---- counting analytics ----
 

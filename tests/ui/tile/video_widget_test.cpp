@@ -234,14 +234,15 @@ TEST(VideoWidget, NoCandidateCreatesNoPlayer)
     }
 }
 
-TEST(VideoWidget, P2PAddressIsNotPlayed)
+TEST(VideoWidget, P2PAddressWithoutAgentWaitsForOne)
 {
     TileFixture f;
     auto t = f.tile();
     t->setMediaInfo("rtsp://p2p://agent-1/stream", "", "", "p2p://agent-1", 0, 0, 0, 0, false, OnvifLiveStream(),
         nullptr);
     EXPECT_EQ(t->player(), nullptr);
-    EXPECT_EQ(t->surface()->tips(), "P2P playback is not available.");
+    EXPECT_EQ(t->surface()->tips(), "Connecting to the remote device…");
+    EXPECT_TRUE(t->reconnectPending());
     t->closeVideo();
     t->closeVideo();
     EXPECT_TRUE(t->streamAddress().isEmpty());
