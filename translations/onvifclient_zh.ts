@@ -2116,6 +2116,25 @@
     </message>
 </context>
 <context>
+    <name>FaceSnapshotReview</name>
+    <message>
+        <source>Review face-masked snapshot</source>
+        <translation>检查人脸遮挡抓图</translation>
+    </message>
+    <message>
+        <source>Masked faces: %1. The detector can miss faces. Review the image before sharing. Only this snapshot is changed.</source>
+        <translation>已遮挡人脸：%1。检测器可能漏检人脸，分享前请检查图像。只修改这张抓图。</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>FloatWidget</name>
     <message>
         <source>Switch Main or SubStream</source>
@@ -7550,10 +7569,6 @@ Applies the next time motion ends.</source>
         <translation>人脸遮挡抓图…</translation>
     </message>
     <message>
-        <source>The face-masked snapshot is not available yet.</source>
-        <translation>人脸遮挡抓图暂不可用。</translation>
-    </message>
-    <message>
         <source>Stop counting</source>
         <translation>停止计数</translation>
     </message>
@@ -7644,6 +7659,46 @@ Applies the next time motion ends.</source>
     <message>
         <source>No P2P video received. Check that the selected stream is active on the remote device.</source>
         <translation>未收到 P2P 视频。请检查远程设备上所选码流是否已启用。</translation>
+    </message>
+    <message>
+        <source>Face-masked snapshot</source>
+        <translation>人脸遮挡抓图</translation>
+    </message>
+    <message>
+        <source>Choose the local face model</source>
+        <translation>选择本地人脸模型</translation>
+    </message>
+    <message>
+        <source>Face model manifest (*.json)</source>
+        <translation>人脸模型清单 (*.json)</translation>
+    </message>
+    <message>
+        <source>Choose model.json of a face model package (purpose &quot;face-redaction&quot;, one class).</source>
+        <translation>请选择人脸模型包的 model.json（用途 &quot;face-redaction&quot;，一个类别）。</translation>
+    </message>
+    <message>
+        <source>No video frame arrived. Nothing was saved.</source>
+        <translation>没有收到视频帧，未保存任何内容。</translation>
+    </message>
+    <message>
+        <source>Another snapshot is being processed. Try again.</source>
+        <translation>另一张抓图正在处理中，请稍后再试。</translation>
+    </message>
+    <message>
+        <source>No face could be masked. Check the model or try a clearer frame. Nothing was saved.</source>
+        <translation>未能遮挡任何人脸。请检查模型或换一帧更清晰的画面。未保存任何内容。</translation>
+    </message>
+    <message>
+        <source>Save face-masked snapshot</source>
+        <translation>保存人脸遮挡抓图</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG 图像 (*.png)</translation>
+    </message>
+    <message>
+        <source>Could not save the masked image.</source>
+        <translation>无法保存遮挡后的图像。</translation>
     </message>
 </context>
 <context>

@@ -65,6 +65,7 @@
 #include "ui/remote/remote_access_settings.h"
 #include "ui/recordings/recording_control.h"
 #include "ui/recordings/recording_replay.h"
+#include "ui/tile/face_snapshot_review.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/media_info.h"
 #include "ui/tile/tile_recording.h"
@@ -79,6 +80,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -90,6 +93,9 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -211,6 +217,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(EncodingSetting2),
     VX_CLASS_CONTEXT(EventActionSetting),
     VX_CLASS_CONTEXT(EventViewer),
+    VX_CLASS_CONTEXT(FaceSnapshotReview),
     VX_CLASS_CONTEXT(FloatWidget),
     VX_CLASS_CONTEXT(ImageSetting),
     VX_CLASS_CONTEXT(LanAddressesDialog),
@@ -446,6 +453,56 @@ TEST(ChineseInterface, VideoProtectionTexts)
     const LiveVideoSecurity::Presentation p2p = LiveVideoSecurity::describeP2P(false);
     EXPECT_EQ(p2p.headline, zh("LiveVideoSecurity", "Waiting for P2P video"));
     EXPECT_NE(p2p.headline, QStringLiteral("Waiting for P2P video"));
+}
+
+// The face-masked snapshot's review in English and in Chinese: the texts, the picture
+// fitted into 720 x 440 and centred, Save and Cancel. With VX_SHOTS_DIR set the
+// dialog is grabbed in both languages.
+TEST(ChineseInterface, FaceSnapshotReviewInBothLanguages)
+{
+    QImage picture(1280, 720, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 140, 200));
+    for (int y = 300; y < 560; ++y)
+        for (int x = 500; x < 740; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    const QString shots = qEnvironmentVariable("VX_SHOTS_DIR");
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        std::unique_ptr<ChineseTranslator> translator;
+        if (chinese) {
+            translator = std::make_unique<ChineseTranslator>();
+            ASSERT_TRUE(translator->loaded);
+        }
+        const auto text = [&](const char* source) {
+            return chinese ? zh("FaceSnapshotReview", source) : QString::fromUtf8(source);
+        };
+        FaceSnapshotReview review(picture, 2);
+        EXPECT_EQ(review.objectName(), "faceSnapshotReview");
+        EXPECT_EQ(review.windowTitle(), text("Review face-masked snapshot"));
+        EXPECT_EQ(review.summaryLabel()->text(),
+                  text("Masked faces: %1. The detector can miss faces. Review the image before sharing. Only this "
+                       "snapshot is changed.")
+                      .arg(2));
+        EXPECT_TRUE(review.summaryLabel()->wordWrap());
+        EXPECT_EQ(review.saveButton()->text(), text("Save"));
+        EXPECT_EQ(review.cancelButton()->text(), text("Cancel"));
+        if (chinese) {
+            EXPECT_NE(review.windowTitle(), "Review face-masked snapshot");
+        }
+        review.show();
+        QApplication::processEvents();
+        EXPECT_EQ(review.pictureLabel()->pixmap().size(), QSize(720, 405));
+        const QRect frame = review.pictureLabel()->geometry();
+        EXPECT_LE(std::abs(frame.center().x() - review.rect().center().x()), 1);
+        // The summary sits above the picture, the buttons below it.
+        EXPECT_LT(review.summaryLabel()->geometry().bottom(), frame.top());
+        EXPECT_GT(review.saveButton()->mapTo(&review, QPoint(0, 0)).y(), frame.bottom());
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            EXPECT_TRUE(review.grab().save(shots + (chinese ? "/face-review-zh.png" : "/face-review-en.png")));
+        }
+        review.close();
+    }
 }
 
 } // namespace

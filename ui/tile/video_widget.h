@@ -18,6 +18,7 @@
 //   video_widget_talkback.cpp     talk-back through the camera's back-channel
 //   video_widget_dialogs.cpp      the Media information and Stream details windows
 //   video_widget_motion_alert.cpp the motion notification button
+//   video_widget_face_snapshot.cpp the face-masked snapshot
 //   video_widget_remote.cpp       playback of a camera behind a remote agent
 //   video_widget_unbuilt.cpp      counting analytics, which is not available yet: each
 //                                 member fails cleanly
@@ -35,6 +36,7 @@
 
 #include <QDialog>
 #include <QLineF>
+#include <QMessageBox>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRectF>
@@ -55,6 +57,11 @@ class QAction;
 class QMenu;
 class VideoSubWidget;
 struct AVFrame;
+
+namespace VextoraAnalytics {
+struct FaceSnapshot;
+struct NativeModelManifest;
+} // namespace VextoraAnalytics
 
 namespace Ui {
 class VideoWidget;
@@ -96,6 +103,10 @@ public:
         int remoteAddressPollMs = 50;   // a remote address whose camera is not listed yet
         // The volume of the recording folder (null: QStorageInfo).
         std::function<LocalRecordingStartCheck::Volume(const QString& folder)> recordingVolume;
+        int faceSnapshotPollMs = 40;        // a face-masked snapshot looks for its frame this often
+        int faceSnapshotDeadlineMs = 3000;  // and gives up when none arrived within this time
+        // Called on the face pool's thread before a snapshot is computed (null: nothing).
+        std::function<void()> faceSnapshotJobStarted;
     };
     // The timing new tiles start with (tests set it before creating tiles).
     static Timing& defaultTiming();
@@ -301,6 +312,12 @@ public:
     void startCountingPreview(bool ai);
     void startAiAfterCountingArea();
 
+    // ---- face-masked snapshot (video_widget_face_snapshot.cpp) ----
+    // The menu's action: the face model, the next decoded frame, the masking on the
+    // face pool, then review and saving.
+    void requestFaceSnapshot();
+    bool faceSnapshotBusy() const { return m_faceSnapshotBusy; }
+
     // ---- state views (the wall, the live workspace and tests read them) ----
     QString streamAddress() const { return m_url; }
     QString streamAccount() const { return m_account; }
@@ -404,6 +421,11 @@ private:
     void applyPlayerVolume();
     void updateVolumeControl();
     void showNotAvailableYet(const QString& feature);
+    void pollFaceSnapshot(QTimer* timer, const QPointer<CVideoPlayer>& player, uint64_t epoch, int64_t deadlineMs,
+                          const VextoraAnalytics::NativeModelManifest& manifest);
+    void finishFaceSnapshot(const VextoraAnalytics::FaceSnapshot& shot, const QPointer<CVideoPlayer>& player,
+                            uint64_t epoch);
+    void showFaceSnapshotBox(QMessageBox::Icon icon, const QString& text);
     // Stores the stream address and announces a change.
     void setStreamAddress(const QString& url);
     LiveWorkspace::Channel tileChannel() const;

@@ -129,8 +129,7 @@ void VideoWidget::addAnalyticsMenu(QMenu& menu)
     if (m_player && usable) {
         QAction* face = addNamed(*sub, tr("Face-masked snapshot…"), "faceMaskedSnapshot");
         face->setEnabled(!m_faceSnapshotBusy);
-        connect(face, &QAction::triggered, this,
-            [this] { showNotAvailableYet(tr("The face-masked snapshot is not available yet.")); });
+        connect(face, &QAction::triggered, this, &VideoWidget::requestFaceSnapshot);
         sub->addSeparator();
     }
     if (m_countingTimer.isActive()) {

@@ -112,7 +112,6 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
         const char* text;
     } unbuilt[] = {
         {"countingAiStart", "AI counting is not available yet."},
-        {"faceMaskedSnapshot", "The face-masked snapshot is not available yet."},
         {"countingAiModel", "Choosing a counting model is not available yet."},
     };
     for (const auto& u : unbuilt) {
@@ -126,6 +125,24 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
         EXPECT_EQ(c.prompts[0].text, QString::fromUtf8(u.text)) << u.entry;
         EXPECT_EQ(c.prompts[0].icon, QMessageBox::Information) << u.entry;
         EXPECT_TRUE(QToolTip::text().isEmpty()) << u.entry;
+    }
+
+    // The face-masked snapshot first asks for the face model; cancelled, nothing follows.
+    {
+        QList<FileRequest> files;
+        Prompt::setFileHandler([&files](const FileRequest& r) {
+            files << r;
+            return QString();
+        });
+        c.prompts.clear();
+        for (QAction* a : ai->actions())
+            if (a->objectName() == QLatin1String("faceMaskedSnapshot"))
+                a->trigger();
+        Prompt::setFileHandler(nullptr);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(files[0].caption, "Choose the local face model");
+        EXPECT_TRUE(c.prompts.isEmpty());
+        EXPECT_FALSE(t->faceSnapshotBusy());
     }
 
     // Full screen offers the way back.
