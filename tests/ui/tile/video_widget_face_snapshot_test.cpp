@@ -187,20 +187,25 @@ TEST(VideoWidgetFaceSnapshot, ReviewAndSaveOrCancel)
         const char* name;
         int review;
         bool giveName;
+        bool folderExists;
         bool written;
+        QStringList boxes;
     };
     const std::vector<Case> cases = {
-        {"saved", QDialog::Accepted, true, true},
-        {"cancelled at the review", QDialog::Rejected, true, false},
-        {"cancelled at the file dialog", QDialog::Accepted, false, false},
+        {"saved", QDialog::Accepted, true, true, true, {}},
+        {"cancelled at the review", QDialog::Rejected, true, true, false, {}},
+        {"cancelled at the file dialog", QDialog::Accepted, false, true, false, {}},
+        {"a file that cannot be written", QDialog::Accepted, true, false, false, {"Could not save the masked image."}},
     };
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         p.files.clear();
         p.reviews.clear();
+        p.boxes.clear();
         p.reviewAnswer = c.review;
-        const QString path = e.env.folder("shots") + QString("/shot%1.png").arg(index++);
+        const QString path = e.env.folder("shots") + QString(c.folderExists ? "" : "/missing") +
+                             QString("/shot%1.png").arg(index++);
         p.saveAnswer = c.giveName ? path : QString();
         t.tile->requestFaceSnapshot();
         EXPECT_TRUE(t.tile->faceSnapshotBusy());
@@ -208,7 +213,7 @@ TEST(VideoWidgetFaceSnapshot, ReviewAndSaveOrCancel)
         EXPECT_FALSE(t.tile->faceSnapshotBusy());
         EXPECT_EQ(p.reviews.front(), "Masked faces: 1. The detector can miss faces. Review the image before "
                                      "sharing. Only this snapshot is changed.");
-        EXPECT_TRUE(p.boxes.isEmpty()) << p.boxes.join("|").toStdString();
+        EXPECT_EQ(p.boxes, c.boxes);
         // The model is asked for on the first snapshot only.
         const int opens = int(std::count_if(p.files.begin(), p.files.end(),
                                             [](const FileRequest& r) { return r.kind == FileRequest::Open; }));
@@ -228,7 +233,9 @@ TEST(VideoWidgetFaceSnapshot, ReviewAndSaveOrCancel)
             }
         }
         EXPECT_EQ(QFile::exists(path), c.written);
-        EXPECT_TRUE(QDir(e.env.folder("shots")).entryList(QStringList{"*.png"}).size() <= 1);
+        // Nothing half-written beside the pictures either.
+        EXPECT_EQ(QDir(e.env.folder("shots")).entryList(QDir::Files).size(), 1);
+        EXPECT_FALSE(QDir(e.env.folder("shots") + "/missing").exists());
         if (!c.written)
             continue;
         const QImage png(path);
