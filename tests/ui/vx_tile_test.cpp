@@ -1,15 +1,21 @@
 // vx-tile's printed lines never show the password of the address it plays; its
-// --record and --media-info runs against the RTSP test server.
+// --record, --media-info and --face-snapshot runs against the RTSP test server.
 #include "tests/app/app_test_env.h"
+#include "tests/analytics/yolox_package.h"
 #include "tests/common/peer_process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 TEST(VxTile, PrintedCandidatesMaskThePassword)
 {
@@ -184,4 +190,48 @@ TEST(VxTile, DecodedLogCountsTheWallsPictures)
 
     ToolRun refused = runTile({"--layout", "1", url, "-s", "1", "--decoded-log", dir.filePath(QStringLiteral("no/d.log"))});
     EXPECT_EQ(refused.exitCode, 1);
+}
+
+// --face-snapshot: a face package whose head marks one face gives "masked faces: 1"
+// and the picture; a package of two classes gives the box's text, exit 1 and no file.
+TEST(VxTile, FaceSnapshot)
+{
+    vxtest::AppTestEnv env;
+    vxtest::PeerProcess server;
+    ASSERT_TRUE(server.start("rtsp_server.py", {}));
+    const QString url = QString("rtsp://127.0.0.1:%1/h264").arg(server.port());
+    const auto package = [&](const QString& name, int classes) {
+        const QString folder = env.folder(name);
+        const int columns = classes + 5;
+        // 64 x 64 input: 84 anchors; one face of 16 x 16 at the stride-8 cell (3, 3).
+        std::vector<float> head(size_t(84) * size_t(columns), 0.0F);
+        const float row[] = {0.5F, 0.5F, std::log(2.0F), std::log(2.0F), 0.9F, 1.0F};
+        std::copy(std::begin(row), std::end(row), head.begin() + 27 * columns);
+        yoloxtest::writeTablePackage(folder.toStdString(), "face", 84, columns, head);
+        yoloxtest::writeFile((folder + "/model.json").toStdString(),
+                             "{\"schema\":1,\"format\":\"yolox-raw-ncnn\",\"purpose\":\"face-redaction\","
+                             "\"param\":\"face.param\",\"weights\":\"face.bin\",\"input_blob\":\"images\","
+                             "\"output_blob\":\"output\",\"input_width\":64,\"input_height\":64,\"classes\":" +
+                                 std::to_string(classes) + "}");
+        return folder + "/model.json";
+    };
+    const QString png = env.root() + "/face.png";
+    ToolRun run = runTile({url, "--face-snapshot", package("face", 1), "-o", png, "-s", "20"}, &env);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.split('\n').contains("masked faces: 1")) << run.out.toStdString();
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull()) << run.out.toStdString();
+    EXPECT_EQ(picture.size(), QSize(320, 240));
+    // The 320 x 240 frame fits the input as 64 x 48: the face is 100..180 across and
+    // 100..180 down, widened to 80..200 and 76..204.
+    EXPECT_EQ(picture.pixel(80, 76) & 0xFFFFFF, 0U);
+    EXPECT_EQ(picture.pixel(199, 203) & 0xFFFFFF, 0U);
+
+    const QString refused = env.root() + "/refused.png";
+    run = runTile({url, "--face-snapshot", package("face2", 2), "-o", refused, "-s", "20"}, &env);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.split('\n').contains(
+        "Choose model.json of a face model package (purpose \"face-redaction\", one class)."))
+        << run.out.toStdString();
+    EXPECT_FALSE(QFile::exists(refused));
 }

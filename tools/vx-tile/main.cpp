@@ -15,6 +15,7 @@
 #include "ui/tile/video_widget.h"
 #include "tools/common/tool_pins.h"
 #include "tools/vx-tile/tile_controls.h"
+#include "tools/vx-tile/tile_face_snapshot.h"
 #include "tools/vx-tile/tile_record.h"
 #include "ui/wall/widget_manager.h"
 
@@ -62,6 +63,10 @@ int usage()
                     "  state and status, then the files written (exit 1 with the status when none was)\n"
                     "       vx-tile URL [-u USER] [-p PASSWORD] --media-info [-s SECONDS]\n"
                     "  --media-info: once live, prints the media information window's fields\n"
+                    "       vx-tile URL [-u USER] [-p PASSWORD] --face-snapshot MODEL.json -o PNG [-s SECONDS]\n"
+                    "  --face-snapshot: once live (within SECONDS, default 8), a face-masked snapshot with the\n"
+                    "  face package MODEL.json, reviewed and saved to PNG; prints \"masked faces: N\" (exit 1\n"
+                    "  with the box's text when nothing was saved)\n"
                     "       vx-tile --camera HOST:PORT -u USER -p PASSWORD [--channel N] --controls\n"
                     "               [--press CONTROL:MS]... [--goto-preset NAME] [-o PICTURE.png] [-s SECONDS]\n"
                     "  --controls: reads the camera, plays channel N's main stream (default 1; live within\n"
@@ -91,6 +96,7 @@ struct Options {
     QByteArray pinFolder; // empty: the client's data folder
     QString recordFolder; // --record: record locally into it
     bool mediaInfo = false;
+    QString faceModel; // --face-snapshot: the face package's model.json
     QString decodedLog; // --decoded-log: the wall's decoded pictures, appended every 100 ms
 };
 
@@ -151,6 +157,8 @@ bool parse(int argc, char** argv, Options* o)
             o->styleSheet = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "--zh"))
             o->qmFolder = QString::fromLocal8Bit(value);
+        else if (!strcmp(argv[i], "--face-snapshot") && value[0] != '\0')
+            o->faceModel = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "--record") && value[0] != '\0')
             o->recordFolder = QString::fromLocal8Bit(value);
         else if (!strcmp(argv[i], "--pin-folder") && value[0] != '\0')
@@ -162,6 +170,8 @@ bool parse(int argc, char** argv, Options* o)
         else
             return false;
     }
+    if (!o->faceModel.isEmpty() && (o->png.isEmpty() || o->layout > 0 || !o->layoutFile.isEmpty()))
+        return false;
     if (!o->layoutFile.isEmpty())
         return o->seconds >= 0;
     return o->mode >= 0 && o->mode <= 4 && (o->seconds > 0 || (o->layout > 0 && o->seconds == 0));
@@ -401,6 +411,12 @@ int main(int argc, char** argv)
     // Candidates keep the login of the address: the password is masked.
     for (const QString& candidate : tile.transportCandidates())
         printf("candidate: %s\n", qPrintable(maskedUrl(candidate)));
+    if (!o.faceModel.isEmpty()) {
+        const int code = runTileFaceSnapshot(app, tile, o.faceModel, o.png, o.seconds);
+        tile.closeVideo();
+        drainPlayers();
+        return code;
+    }
     if (!o.recordFolder.isEmpty() || o.mediaInfo) {
         const int code = o.mediaInfo ? runTileMediaInfo(app, tile, o.seconds)
                                      : runTileRecord(app, tile, o.recordFolder, o.seconds);
