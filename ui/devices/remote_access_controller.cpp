@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QRunnable>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -128,6 +129,15 @@ void RemoteAccessController::loadP2PClientsFromDisk()
     loaded_ = true;
     entries_ = config_.load().entries;
     pending_ = reconcileRemoteAccess();
+    auto tick = [this] { requestP2PSync(P2PSyncPeriodic); };
+    if (options_.repeat) {
+        options_.repeat(kPeriodicSyncMs, tick);
+    } else {
+        auto* timer = new QTimer(this);
+        timer->setInterval(kPeriodicSyncMs);
+        connect(timer, &QTimer::timeout, this, tick);
+        timer->start();
+    }
 }
 
 bool RemoteAccessController::reconcileRemoteAccess()

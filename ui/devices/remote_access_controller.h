@@ -43,6 +43,7 @@ public:
     static constexpr int kReconnectThrottleMs = 20000;
     static constexpr int kReadTimeoutMs = 1500;
     static constexpr int kStopWaitMs = 2000;
+    static constexpr int kPeriodicSyncMs = 4000;
 
     // What the controller needs of its surroundings; every member may be empty.
     struct Hooks {
@@ -67,6 +68,9 @@ public:
         P2PManager::SessionFactory sessionFactory;
         // Monotonic milliseconds for the throttles; empty: a steady clock.
         std::function<qint64()> clock;
+        // Arranges for tick to run every interval ms from now on; empty: a repeating
+        // timer of the controller.
+        std::function<void(int intervalMs, std::function<void()> tick)> repeat;
     };
 
     // What the controller decided, for tests.
@@ -99,7 +103,8 @@ public:
     // alive); null when none.
     static RemoteAccessController* current();
 
-    // Loads the agents' file and starts the enabled ones.
+    // Loads the agents' file and starts the enabled ones, then asks for a periodic
+    // sync every 4000 ms.
     void loadP2PClientsFromDisk();
     // Starts and stops sessions to match the enabled flags; whether anything changed.
     bool reconcileRemoteAccess();

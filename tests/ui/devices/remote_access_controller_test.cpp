@@ -127,6 +127,10 @@ protected:
         options.configPath = path;
         options.sessionFactory = factory(url);
         options.clock = [this] { return clockMs; };
+        options.repeat = [this](int intervalMs, std::function<void()> tick) {
+            periodicMs = intervalMs;
+            periodicTick = std::move(tick);
+        };
         controller = std::make_unique<RemoteAccessController>(std::move(hooks), std::move(options));
     }
 
@@ -150,6 +154,8 @@ protected:
     DeviceData store;
     QString path;
     qint64 clockMs = 100000;
+    int periodicMs = 0;
+    std::function<void()> periodicTick;
     QList<PromptRequest> prompts;
     std::unique_ptr<RemoteAccessController> controller;
 };
@@ -188,8 +194,10 @@ TEST_F(RemoteAccessTest, ASavedAgentConnectsAndItsCameraIsSyncedAndRead)
 
     ASSERT_TRUE(waitFor([&] { return entry.peer->deviceListsTaken() > 0; })) << "the agent sent its cameras";
 
-    // The periodic request syncs (the agents changed at start-up), the read follows.
-    controller->requestP2PSync(P2PSyncPeriodic);
+    // The periodic tick syncs (the agents changed at start-up), the read follows.
+    ASSERT_EQ(periodicMs, 4000);
+    ASSERT_TRUE(periodicTick);
+    periodicTick();
     EXPECT_EQ(controller->decisions().syncsStarted, 1);
     ASSERT_TRUE(waitFor([&] { return remoteRow("cam-1").isValid(); })) << "the camera is a remote device";
     QModelIndex row = remoteRow("cam-1");
