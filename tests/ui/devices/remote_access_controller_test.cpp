@@ -3,7 +3,8 @@
 // its channel rows and the automatic read fills its profiles; the throttles of the
 // sync and of the reconnect on an injected clock; a disabled agent whose session
 // is held leaves the user interface thread free; and a shutdown with a session
-// stuck in a silent handshake returns on its bounded wait.
+// stuck in a silent handshake returns on its bounded wait; the remote devices
+// dialog works on the controller's agents.
 #include "p2p/session/p2p_rtc_peer.h"
 #include "p2p/session/p2p_supervisor.h"
 #include "p2p/control/p2p_soap.h"
@@ -17,9 +18,12 @@
 #include "tests/app/app_test_env.h"
 #include "tests/common/peer_process.h"
 #include "ui/kit/prompt.h"
+#include "ui/remote/p2p_connect.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -359,6 +363,35 @@ TEST_F(RemoteAccessTest, ShutdownWithASessionStuckInASilentHandshakeReturns)
     gate.open();
     EXPECT_TRUE(controller->manager().waitForStopped(kPeerWaitMs).empty());
     EXPECT_TRUE(weak.expired());
+}
+
+} // namespace
+
+namespace {
+
+// The remote devices dialog works on the controller's agents: the list it shows is
+// the one loaded at start-up, and an agent added there is the controller's too.
+TEST_F(RemoteAccessTest, TheRemoteDevicesDialogWorksOnTheControllersAgents)
+{
+    saveAgents({{"IDLE1", false}});
+    makeController(std::string());
+    controller->loadP2PClientsFromDisk();
+    std::unique_ptr<QDialog> dialog(makeP2PConnectDialog(nullptr, 0));
+    ASSERT_NE(dialog, nullptr);
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("tblClients"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), "IDLE1");
+
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtDeviceId")), QStringLiteral("AGENT2"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtVerifyCode")), QStringLiteral("123456"));
+    static_cast<P2PConnect*>(dialog.get())->onAddUpdateClicked();
+    EXPECT_EQ(controller->entries().count(QStringLiteral("AGENT2")), 1u);
+    EXPECT_EQ(controller->activeRemoteDeviceCount(), 1) << "the added agent's session runs";
+    EXPECT_EQ(table->rowCount(), 2);
+    dialog.reset();
+    controller.reset();
+    EXPECT_EQ(RemoteAccessController::current(), nullptr);
 }
 
 } // namespace
