@@ -191,6 +191,8 @@ printf "%s\n" "[{\"uuid\": \"demo-remote-lobby\", \"name\": \"Remote Lobby\", \"
   >"$demo_dir/remote-devices.json"
 node tests/peers/p2p/signal.mjs --port 8080 --codes "DEMOAGENT1=$demo_code" >"$demo_dir/signal.log" 2>&1 </dev/null &
 pids+=($!)
+# The agent connects once: it starts when the server listens (its first line).
+for _ in $(seq 100); do [ -s "$demo_dir/signal.log" ] && break; sleep 0.1; done
 node tests/peers/p2p/agent.mjs --loopback --signal ws://127.0.0.1:8080/ --id DEMOAGENT1 --code "$demo_code" \
   --devices "$demo_dir/remote-devices.json" >"$demo_dir/agent.log" 2>&1 </dev/null &
 pids+=($!)
