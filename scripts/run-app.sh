@@ -87,8 +87,20 @@ popupVideoWindow=1
 [localArchive]
 fifo=true
 maxUsedPercent=95
+
+[p2p]
+signalServer=ws://127.0.0.1:8080/
+loopbackOnly=true
 EOF
 chmod 0600 "$demo_dir/config/Vextora/VMS.conf"
+
+# The remote site: agent DEMOAGENT1 with a code of this run. The list holds the code
+# in plain text; the application moves it into the demo keyring at its first start.
+demo_code=$(od -An -N4 -tu4 /dev/urandom | tr -d " " | cut -c1-6)
+mkdir -p "$demo_dir/data/Vextora/VMS"
+printf "{\"p2p_clients\": [{\"id\": \"DEMOAGENT1\", \"verify\": \"%s\", \"enabled\": true}]}\n" "$demo_code" \
+  >"$demo_dir/data/Vextora/VMS/p2p_clients.json"
+chmod 0600 "$demo_dir/data/Vextora/VMS/p2p_clients.json"
 
 # Stopped last started first: the application, then its peers, the keyring and
 # the bus it still talks to while it saves.
@@ -166,6 +178,24 @@ pids+=($!)
   --with recording,search,replay --replay-url "rtsp://127.0.0.1:8554/replay/{recording}" \
   >"$demo_dir/camera2.log" 2>&1 &
 pids+=($!)
+# The remote site: a one-channel camera on 8003 reached only through the agent.
+/usr/bin/python3 tests/peers/camera_sim.py --port 8003 --user admin --password admin --channels 1 \
+  --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera3-requests.log" \
+  >"$demo_dir/camera3.log" 2>&1 &
+pids+=($!)
+printf "%s\n" "[{\"uuid\": \"demo-remote-lobby\", \"name\": \"Remote Lobby\", \"manufacturer\": \"Vextora\"," \
+  "\"model\": \"SIM-1\", \"ip\": \"127.0.0.1\", \"port\": 8003," \
+  "\"xaddr\": \"http://127.0.0.1:8003/onvif/device_service\", \"auth\": {\"user\": \"admin\", \"pass\": \"admin\"}," \
+  "\"profiles\": [{\"uri\": \"rtsp://p2p://demo-remote-lobby/main\", \"name\": \"main\", \"token\": \"Profile_1\"}," \
+  "{\"uri\": \"rtsp://p2p://demo-remote-lobby/sub\", \"name\": \"sub\", \"token\": \"Profile_2\"}]}]" \
+  >"$demo_dir/remote-devices.json"
+node tests/peers/p2p/signal.mjs --port 8080 --codes "DEMOAGENT1=$demo_code" >"$demo_dir/signal.log" 2>&1 </dev/null &
+pids+=($!)
+# The agent connects once: it starts when the server listens (its first line).
+for _ in $(seq 100); do [ -s "$demo_dir/signal.log" ] && break; sleep 0.1; done
+node tests/peers/p2p/agent.mjs --loopback --signal ws://127.0.0.1:8080/ --id DEMOAGENT1 --code "$demo_code" \
+  --devices "$demo_dir/remote-devices.json" >"$demo_dir/agent.log" 2>&1 </dev/null &
+pids+=($!)
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 2 \
   >"$demo_dir/wsd.log" 2>&1 </dev/null &
 pids+=($!)
@@ -175,6 +205,7 @@ pids+=($!)
 pids+=($!)
 
 echo "run-app: demo cameras at http://127.0.0.1:8001/onvif/device_service and :8002, login: admin / admin" >&2
+echo "run-app: remote site: agent DEMOAGENT1 behind ws://127.0.0.1:8080/ (Vextora Connect lists it)" >&2
 echo "run-app: logs and the demo settings in $demo_dir" >&2
 echo "run-app: what the client changes on the demo camera: the \"setting:\" lines of $demo_dir/camera.log" >&2
 echo "run-app: recordings in $demo_dir/record (FIFO archive on), snapshots in $demo_dir/snapshot" >&2

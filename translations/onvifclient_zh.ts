@@ -6080,6 +6080,17 @@ You can change this anytime in Recordings.</source>
     </message>
 </context>
 <context>
+    <name>RemoteAccessController</name>
+    <message>
+        <source>Camera settings</source>
+        <translation>摄像机设置</translation>
+    </message>
+    <message>
+        <source>Could not read the remote camera profiles. Check its ONVIF access and try again.</source>
+        <translation>无法读取远程摄像机的配置文件。请检查其 ONVIF 访问后重试。</translation>
+    </message>
+</context>
+<context>
     <name>RemoteAccessSettings</name>
     <message>
         <source>Remote access</source>

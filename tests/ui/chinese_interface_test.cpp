@@ -31,6 +31,7 @@
 #include "ui/devices/device_list_controller.h"
 #include "ui/tile/camera_command_queue.h"
 #include "ui/devices/lan_addresses_dialog.h"
+#include "ui/devices/remote_access_controller.h"
 #include "ui/live/add_event_action.h"
 #include "ui/live/camera_event_intake.h"
 #include "ui/live/event_action_setting.h"
@@ -240,6 +241,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(OnvifClient),
     VX_CLASS_CONTEXT(P2PConnect),
     VX_CLASS_CONTEXT(PresetManager),
+    VX_CLASS_CONTEXT(RemoteAccessController),
     VX_CLASS_CONTEXT(RemoteAccessSettings),
     VX_CLASS_CONTEXT(QColorComboBox),
     VX_CLASS_CONTEXT(ReceiverManager),

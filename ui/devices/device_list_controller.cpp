@@ -207,7 +207,8 @@ void DeviceListController::refresh()
     if (probeRegistered_)
         send_probe_req();
     updateDevices(true);
-    calls_.notAvailable("triggerP2PReconnect");
+    if (calls_.triggerRemoteReconnect)
+        calls_.triggerRemoteReconnect();
     calls_.requestRemoteSync(2);
 }
 

@@ -69,6 +69,8 @@ public:
         std::function<void()> updateOperationalStatus;
         std::function<void()> beginDiscoveryRound;
         std::function<void(int reason)> requestRemoteSync;
+        // Every running agent session reconnects at once (throttled by remote access).
+        std::function<void()> triggerRemoteReconnect;
         // One INFO line for an internal call of a concern not built yet.
         std::function<void(const char* name)> notAvailable;
         std::function<void(const ONVIF_DEVICE_EX* device)> closeReplayWindowFor;

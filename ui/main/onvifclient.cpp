@@ -97,11 +97,8 @@ OnvifClient::OnvifClient(QWidget* parent, Qt::WindowFlags flags)
     wallLayoutControls_->initTour();
     workspacePanel_->startStartupViewRetries();
     g_pMainOnvifClient.store(this);
+    // The agents start, and a periodic sync runs every 4000 ms (remote access's timer).
     loadP2PClientsFromDisk();
-    auto* syncTimer = new QTimer(this);
-    syncTimer->setInterval(4000);
-    connect(syncTimer, &QTimer::timeout, this, [this] { requestP2PSync(1); });
-    syncTimer->start();
     updateOperationalStatus();
     log_ios_print(LL_INFO, "[MAIN] window ready, %d devices\n", g_pDevData != nullptr ? g_pDevData->getDeviceNums() : 0);
 }

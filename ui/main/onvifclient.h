@@ -30,6 +30,7 @@
 #include <vector>
 
 class DeviceListController;
+class RemoteAccessController;
 class CameraEventIntake;
 class DeviceModel;
 class LiveOpener;
@@ -198,7 +199,9 @@ public:
     // row's channel.
     void openCameraArchive(const QPersistentModelIndex& row);
     void openImageSettings(const QPersistentModelIndex& row);
-    // Remote reads: none starts until remote access exists.
+    // Remote access: the agents, the remote device sync and the remote reads.
+    RemoteAccessController* remoteAccess() const;
+    void triggerP2PReconnect();
     void readRemoteOnvif(const QPersistentModelIndex& row, bool automatic);
     bool remoteReadInFlight(const QModelIndex& row) const;
     // Test hook: marks a device row's remote read as running, or not.

@@ -252,6 +252,7 @@ void OnvifClient::makeControllers()
         calls.updateOperationalStatus = [this] { updateOperationalStatus(); };
         calls.beginDiscoveryRound = [this] { statusBar_->beginDiscoveryRound(); };
         calls.requestRemoteSync = [this](int reason) { requestP2PSync(reason); };
+        calls.triggerRemoteReconnect = [this] { triggerP2PReconnect(); };
         calls.notAvailable = [](const char* name) { logNotAvailableOnce(name); };
         calls.closeReplayWindowFor = [this](const ONVIF_DEVICE_EX* device) { replaySlot_->closeFor(device); };
         calls.refreshWorkspaceList = [this] { workspacePanel_->refreshWorkspaceList(QString()); };

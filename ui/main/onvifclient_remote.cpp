@@ -1,13 +1,14 @@
-// Remote device synchronisation. Not built yet: no agent is loaded or started,
-// so there is nothing to stop, and no remote read starts (the set of rows whose
-// read runs stays empty outside tests).
+// Remote access: the window's slots forward to its remote access controller.
 #include "ui/main/onvifclient.h"
 
-#include <QList>
+#include "ui/devices/device_list_controller.h"
+#include "ui/devices/remote_access_controller.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
+#include "ui_OnvifClient.h"
 
 struct OnvifClientRemote {
-    // Device rows whose remote read runs.
-    QList<QPersistentModelIndex> readsInFlight;
+    RemoteAccessController* controller = nullptr;
 };
 
 void OnvifClientRemoteDeleter::operator()(OnvifClientRemote* state) const
@@ -17,39 +18,63 @@ void OnvifClientRemoteDeleter::operator()(OnvifClientRemote* state) const
 
 void OnvifClient::loadP2PClientsFromDisk()
 {
-    remote_.reset(new OnvifClientRemote);
-    logNotAvailableOnce("loadP2PClientsFromDisk");
+    if (!remote_) {
+        RemoteAccessController::Hooks hooks;
+        hooks.model = [this] { return m_ppDeviceModel != nullptr ? *m_ppDeviceModel : nullptr; };
+        hooks.searchText = [this] { return ui->editDeviceFilter->text(); };
+        hooks.applyFilter = [this](const QString& text) { slotDeviceFilterChanged(text); };
+        hooks.media2 = [this] { return m_sysConfig.media2; };
+        hooks.dialogParent = [this] { return static_cast<QWidget*>(this); };
+        hooks.refreshRemoteTiles = [this](const QString& host) {
+            WidgetManager* wall = ui->widgetManager;
+            for (int i = 0; i < wall->getWidgetNums(); ++i) {
+                VideoWidget* tile = wall->getWidget(i);
+                if (tile != nullptr && tile->isRemoteStream() && tile->streamHost() == host)
+                    tile->refreshLiveChannelName();
+            }
+        };
+        remote_.reset(new OnvifClientRemote);
+        remote_->controller = new RemoteAccessController(std::move(hooks), {}, this);
+    }
+    remote_->controller->loadP2PClientsFromDisk();
 }
 
-void OnvifClient::requestP2PSync(int)
+RemoteAccessController* OnvifClient::remoteAccess() const
 {
-    logNotAvailableOnce("requestP2PSync");
+    return remote_ ? remote_->controller : nullptr;
 }
 
-void OnvifClient::stopRemoteAccess() {}
-
-void OnvifClient::readRemoteOnvif(const QPersistentModelIndex&, bool)
+void OnvifClient::requestP2PSync(int reason)
 {
-    logNotAvailableOnce("readRemoteOnvif");
+    if (remote_)
+        remote_->controller->requestP2PSync(reason);
+}
+
+void OnvifClient::triggerP2PReconnect()
+{
+    if (remote_)
+        remote_->controller->triggerP2PReconnect();
+}
+
+void OnvifClient::stopRemoteAccess()
+{
+    if (remote_)
+        remote_->controller->shutdown();
+}
+
+void OnvifClient::readRemoteOnvif(const QPersistentModelIndex& row, bool automatic)
+{
+    if (remote_)
+        remote_->controller->readRemoteOnvif(row, automatic);
 }
 
 bool OnvifClient::remoteReadInFlight(const QModelIndex& row) const
 {
-    if (!remote_ || !row.isValid())
-        return false;
-    const QModelIndex wanted = row.siblingAtColumn(0);
-    for (const QPersistentModelIndex& running : remote_->readsInFlight)
-        if (running.isValid() && QModelIndex(running) == wanted)
-            return true;
-    return false;
+    return remote_ && remote_->controller->readInFlight(row);
 }
 
 void OnvifClient::setRemoteReadInFlight(const QPersistentModelIndex& row, bool inFlight)
 {
-    if (!remote_)
-        return;
-    const QPersistentModelIndex key(row.sibling(row.row(), 0));
-    remote_->readsInFlight.removeAll(key);
-    if (inFlight && key.isValid())
-        remote_->readsInFlight.append(key);
+    if (remote_)
+        remote_->controller->setReadInFlight(row, inFlight);
 }

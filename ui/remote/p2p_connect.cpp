@@ -451,10 +451,23 @@ ProcessAgents& processAgents()
     return *agents;
 }
 
+std::function<P2PConnect::Context()>& agentsProvider()
+{
+    static std::function<P2PConnect::Context()> provider;
+    return provider;
+}
+
 } // namespace
+
+void setP2PConnectAgents(std::function<P2PConnect::Context()> provider)
+{
+    agentsProvider() = std::move(provider);
+}
 
 QDialog* makeP2PConnectDialog(QWidget* parent, int mode)
 {
+    if (agentsProvider())
+        return new P2PConnect(parent, static_cast<P2PConnect::Mode>(mode), agentsProvider()());
     ProcessAgents& agents = processAgents();
     if (!agents.loaded) {
         agents.entries = agents.config.load().entries;

@@ -78,9 +78,12 @@ private:
 // saved" (a modal box through the prompt seam) and returns false.
 bool saveP2PConfiguration(QWidget* parent, P2PConfig& config, const P2PPeerMap& entries);
 
-// The maker of the main window's remote devices window: the dialog over the
-// process-wide list of agents, loaded from its file and started when first needed.
+// The maker of the main window's remote devices window: the dialog over the agents
+// of the window's remote access when it registered them, else over a list of this
+// process loaded from its file and started when first needed.
 QDialog* makeP2PConnectDialog(QWidget* parent, int mode);
 // Stops every agent of the process-wide list, waiting at most 2 s in all (the
 // sessions still running then are logged and end on their own threads).
 void stopP2PConnectAgents();
+// The window's remote access registers the agents the dialog works on (null: none).
+void setP2PConnectAgents(std::function<P2PConnect::Context()> provider);

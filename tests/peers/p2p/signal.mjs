@@ -20,6 +20,7 @@
 //          huge-frame    every reply is padded past 1 MiB
 //          odd-status    every reply's "status" is the number 1 (its "message" says "ok")
 //          flood         every client is sent 50 {"event":"noise"} objects every millisecond
+//   --port N             listen on port N of 127.0.0.1 (default: a free one)
 //   --log FILE           one JSON line per client request: action, id, whether a
 //                        v_code came
 import fs from 'node:fs';
@@ -31,6 +32,7 @@ const codes = new Map();
 let mode = 'ok';
 let modeArg = 0;
 let logFile = null;
+let listenPort = 0;
 for (let i = 0; i < args.length; i++) {
   const a = args[i];
   const value = () => {
@@ -52,6 +54,9 @@ for (let i = 0; i < args.length; i++) {
       if (!Number.isFinite(modeArg) || modeArg < 0) usage(`bad mode ${m}`);
     }
     mode = name;
+  } else if (a === '--port') {
+    listenPort = Number.parseInt(value(), 10);
+    if (!Number.isInteger(listenPort) || listenPort < 1 || listenPort > 65535) usage('--port takes 1..65535');
   } else if (a === '--log') {
     logFile = value();
   } else {
@@ -81,7 +86,7 @@ if (mode === 'silent') {
     held.push(socket);
     socket.on('error', () => {});
   });
-  server.listen(0, '127.0.0.1', () => process.stdout.write(`${server.address().port}\n`));
+  server.listen(listenPort, '127.0.0.1', () => process.stdout.write(`${server.address().port}\n`));
 } else {
   const agents = new Map(); // id -> agent socket
   const offers = new Map(); // id -> offer text
@@ -89,7 +94,7 @@ if (mode === 'silent') {
   let nextRid = 1;
   let getOfferCount = 0;
 
-  const server = new nodeDataChannel.WebSocketServer({ bindAddress: '127.0.0.1', port: 0, maxMessageSize: 4 * 1024 * 1024 });
+  const server = new nodeDataChannel.WebSocketServer({ bindAddress: '127.0.0.1', port: listenPort, maxMessageSize: 4 * 1024 * 1024 });
 
   const reply = (ws, object) => {
     const out = () => {
