@@ -18,8 +18,10 @@
 //   video_widget_talkback.cpp     talk-back through the camera's back-channel
 //   video_widget_dialogs.cpp      the Media information and Stream details windows
 //   video_widget_motion_alert.cpp the motion notification button
-//   video_widget_unbuilt.cpp      remote playback and counting analytics, which are not
-//                                 available yet: each member fails cleanly
+//   video_widget_counting.cpp     counting on the live picture: area picks, start, the
+//                                 tick, stop and the CSV export
+//   video_widget_unbuilt.cpp      remote playback, which is not available yet: each
+//                                 member fails cleanly
 // User interface thread only; player events and frames arrive queued.
 #pragma once
 
@@ -42,6 +44,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CRtspPlayer;
@@ -53,6 +56,9 @@ class QAction;
 class QMenu;
 class VideoSubWidget;
 struct AVFrame;
+namespace VextoraAnalytics {
+class LiveCountingPreview;
+}
 
 namespace Ui {
 class VideoWidget;
@@ -88,6 +94,8 @@ public:
         int motionCapMs = 300000;       // a motion recording ends this long after the last motion
         int motionTailUnitMs = 1000;    // one second of the time after motion
         int talkbackWatchdogMs = 8000;  // talk-back open without a ready back channel
+        // An export waits this long for the frame in flight before it gives up.
+        int countingExportWaitMs = 5000;
         // The volume of the recording folder (null: QStorageInfo).
         std::function<LocalRecordingStartCheck::Volume(const QString& folder)> recordingVolume;
     };
@@ -275,12 +283,27 @@ public:
     void resolveP2PUrlAsync(const QString& address);
     void releaseP2PLivePlayback();
 
-    // ---- counting analytics: fails cleanly (video_widget_unbuilt.cpp) ----
+    // ---- counting analytics (video_widget_counting.cpp) ----
+    void editCountingArea(bool zone, bool startAiAfterwards);
+    void startAiAfterCountingArea();
+    void configureAiCounting();
+    void chooseCountingModel();
+    void startCountingPreview(bool ai);
+    void updateCountingPreview();
     void stopCountingPreviewAt(unsigned long long steadyMicroseconds);
     void stopCountingPreview();
-    void updateCountingPreview();
-    void startCountingPreview(bool ai);
-    void startAiAfterCountingArea();
+    void exportCountingPreview(bool stopAfterSave);
+    // Views for the wall's tools and tests.
+    bool countingRunning() const { return m_countingTimer.isActive(); }
+    int countingTickMs() const { return m_countingTimer.interval(); }
+    bool countingUsesModel() const { return m_aiCounting; }
+    std::shared_ptr<VextoraAnalytics::LiveCountingPreview> countingPreview() const { return m_countingPreview; }
+    QLineF countingLine() const { return m_countingLine; }
+    QRectF countingZone() const { return m_countingZone; }
+    // Whether an export holds the frames back until the frame in flight ends.
+    bool countingExportHeld() const { return m_exportHold.has_value(); }
+    // How many times the claim was refused to an export and the box shown.
+    int countingExportRefusals() const { return m_exportRefusals; }
 
     // ---- state views (the wall, the live workspace and tests read them) ----
     QString streamAddress() const { return m_url; }
@@ -377,6 +400,7 @@ private:
     void onCountingZoneSelected(const QRectF& zone);
     void onPlayerDestroyed();
     void addAnalyticsMenu(QMenu& menu);
+    void addCountingExport(QMenu& sub);
     void beginCountingPick(bool zone);
     QSize playerVideoSize() const;
     void scheduleReconnect();
@@ -505,4 +529,31 @@ private:
     uint64_t m_countingGeneration = 0;
     bool m_faceSnapshotBusy = false;
     int m_countingRate = 10;
+    std::shared_ptr<VextoraAnalytics::LiveCountingPreview> m_countingPreview;
+    unsigned long long m_countingStopUs = 0;
+    QLineF m_activeCountingLine;
+    QRectF m_activeCountingZone;
+    QString m_countingClassModel;
+    uint32_t m_countingFpsLimit = 0;
+    uint32_t m_countingOccupancyLimit = 0;
+    QString m_activeClassLabel;
+    bool m_activeClassPreview = false;
+    int m_activeCountingMode = 0;
+    uint32_t m_activeOccupancyLimit = 0;
+    int64_t m_countingStartedMs = 0;
+    // An export waiting for the frame in flight: the file, whether to stop after
+    // saving, and the preview it belongs to.
+    struct ExportHold {
+        QString path;
+        bool stopAfterSave = false;
+        std::shared_ptr<VextoraAnalytics::LiveCountingPreview> preview;
+    };
+    std::optional<ExportHold> m_exportHold;
+    QTimer m_exportWaitTimer;
+    int m_exportRefusals = 0;
+    void countingFrameReleased();
+    void finishHeldExport(bool gaveUp);
+    bool writeCountingCsv(const QString& path, bool stopAfterSave);
+    void enableCountingTap(CVideoPlayer* player, uint32_t fps);
+    void clearCountingOverlay();
 };

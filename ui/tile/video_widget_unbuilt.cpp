@@ -1,7 +1,6 @@
-// Tile members whose concerns are not built yet: remote playback and
-// counting analytics. Each one fails cleanly: it does nothing the
-// caller could mistake for success and says so in the log; the toolbar's buttons of
-// these features also tell the user, in a box.
+// Tile members whose concern is not built yet: remote playback. Each one fails
+// cleanly: it does nothing the caller could mistake for success and says so in the
+// log; the toolbar's buttons of these features also tell the user, in a box.
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -48,34 +47,4 @@ void VideoWidget::resolveP2PUrlAsync(const QString&)
 void VideoWidget::releaseP2PLivePlayback()
 {
     m_remotePlaybackActive = false;
-}
-
-// ---- counting analytics ----
-
-void VideoWidget::stopCountingPreviewAt(unsigned long long)
-{
-    m_countingTimer.stop();
-}
-
-void VideoWidget::stopCountingPreview()
-{
-    m_countingTimer.stop();
-}
-
-void VideoWidget::updateCountingPreview()
-{
-    m_countingTimer.stop();
-}
-
-void VideoWidget::startCountingPreview(bool)
-{
-    log_ios_print(LL_INFO, "[VideoWidget] Counting is not available yet.\r\n");
-}
-
-void VideoWidget::startAiAfterCountingArea()
-{
-    if (!m_startAfterPick)
-        return;
-    m_startAfterPick = false;
-    log_ios_print(LL_INFO, "[VideoWidget] Counting is not available yet.\r\n");
 }

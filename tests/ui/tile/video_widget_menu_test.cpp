@@ -111,9 +111,7 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
         const char* entry;
         const char* text;
     } unbuilt[] = {
-        {"countingAiStart", "AI counting is not available yet."},
         {"faceMaskedSnapshot", "The face-masked snapshot is not available yet."},
-        {"countingAiModel", "Choosing a counting model is not available yet."},
     };
     for (const auto& u : unbuilt) {
         QToolTip::hideText();
