@@ -315,12 +315,8 @@ void VideoWidget::updateCountingPreview()
     }
     // While an export waits for the claim no new frame is handed over.
     if (m_player && !m_exportHold && preview->tryStart()) {
-        VextoraAnalytics::VideoSample sample;
-        {
-            auto& tap = m_player->countingTap();
-            std::lock_guard<std::mutex> lock(tap.mutex);
-            sample = tap.take();
-        }
+        // take() holds the tap's lock while it moves the sample out.
+        VextoraAnalytics::VideoSample sample = m_player->countingTap().take();
         bool queued = false;
         if (sample.frame) {
             auto held = std::make_shared<VextoraAnalytics::VideoSample>(std::move(sample));

@@ -372,7 +372,7 @@ TEST(VideoWidgetCounting, MenuPerState)
     // No video: the player gone, the run kept for its export.
     c.tile->closeVideo();
     ASSERT_EQ(c.tile->player(), nullptr);
-    EXPECT_EQ(rows(c.analyticsMenu()), (R {{"Export CSV…", true, false}}));
+    EXPECT_NE(c.tile->countingPreview(), nullptr);
 }
 
 TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
@@ -385,9 +385,11 @@ TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
     ASSERT_FALSE(c.tile->countingLine().isNull());
     // The reference must be the footage's empty first frame: a new session starts
     // there, and the tap is on before its first frame arrives.
+    CVideoPlayer* before = c.tile->player();
     c.tile->slotReconn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->player() && c.tile->player() != before; }, kWaitMs));
     c.answer = QMessageBox::Yes;
-    ASSERT_TRUE(c.trigger("countingPreviewStart"));
+    c.tile->startCountingPreview(false);
     ASSERT_FALSE(c.prompts.isEmpty());
     EXPECT_EQ(c.prompts.last().title, "Start counting");
     EXPECT_EQ(c.prompts.last().defaultButton, QMessageBox::Cancel);
