@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -493,8 +494,6 @@ TEST(VideoWidgetCounting, ExportGivesUpAfterTheWait)
 
 TEST(VideoWidgetCounting, ACsvThatCannotBeWrittenLeavesNothing)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "a read-only folder does not stop root";
     CountingTile c;
     ASSERT_TRUE(c.start());
     ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
@@ -503,15 +502,26 @@ TEST(VideoWidgetCounting, ACsvThatCannotBeWrittenLeavesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.overlay().startsWith("IN "); }, kWaitMs));
     c.tile->stopCountingPreview();
     const QString folder = c.env.folder("locked");
+    // A read-only folder does not stop root: there the "folder" is a plain file.
+    const bool root = geteuid() == 0;
+    QStringList expected;
+    if (root) {
+        QFile blocker(folder + "/blocker");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        expected << "blocker";
+    }
     ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0555), 0);
-    c.nextFile = folder + "/counts.csv";
+    c.nextFile = folder + (root ? "/blocker/counts.csv" : "/counts.csv");
     c.prompts.clear();
     c.tile->exportCountingPreview(false);
+    // The frame in flight at the stop may still hold the claim: the export follows it.
+    QTest::qWaitFor([&] { return !c.prompts.isEmpty(); }, kWaitMs);
     chmod(folder.toLocal8Bit().constData(), 0755);
     ASSERT_EQ(c.prompts.size(), 1);
     EXPECT_EQ(c.prompts[0].icon, QMessageBox::Warning);
     EXPECT_EQ(c.prompts[0].text, "Could not write the CSV file.");
-    EXPECT_TRUE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), expected);
+    EXPECT_EQ(QFileInfo(folder + "/blocker").size(), 0);
 }
 
 TEST(VideoWidgetCounting, StopWhileAFrameIsInFlight)
