@@ -1292,6 +1292,108 @@
     </message>
 </context>
 <context>
+    <name>CountingModelChoice</name>
+    <message>
+        <source>Choose a trusted local AI model</source>
+        <translation>选择受信任的本地 AI 模型</translation>
+    </message>
+    <message>
+        <source>YOLOX model manifest (*.json)</source>
+        <translation>YOLOX 模型清单 (*.json)</translation>
+    </message>
+    <message>
+        <source>AI Analytics</source>
+        <translation>AI 分析</translation>
+    </message>
+    <message>
+        <source>The model could not be selected. Extract the model package, then select model.json beside its .param and .bin files.</source>
+        <translation>无法选择该模型。请先解压模型包，然后选择与 .param 和 .bin 文件位于同一文件夹的 model.json。</translation>
+    </message>
+</context>
+<context>
+    <name>CountingOptionsDialog</name>
+    <message>
+        <source>AI counting options</source>
+        <translation>AI 计数选项</translation>
+    </message>
+    <message>
+        <source>Line crossing (IN / OUT)</source>
+        <translation>越线计数（进 / 出）</translation>
+    </message>
+    <message>
+        <source>Zone occupancy (Inside now)</source>
+        <translation>区域占用（当前在内）</translation>
+    </message>
+    <message>
+        <source>Conveyor (Forward / Reverse)</source>
+        <translation>传送带（正向 / 反向）</translation>
+    </message>
+    <message>
+        <source>Counting mode:</source>
+        <translation>计数模式：</translation>
+    </message>
+    <message>
+        <source>%1 (preview)</source>
+        <translation>%1（预览）</translation>
+    </message>
+    <message>
+        <source>%1 (model default)</source>
+        <translation>%1（模型默认）</translation>
+    </message>
+    <message>
+        <source>Model default</source>
+        <translation>模型默认</translation>
+    </message>
+    <message>
+        <source>What to count:</source>
+        <translation>计数对象：</translation>
+    </message>
+    <message>
+        <source> FPS</source>
+        <translation> 帧/秒</translation>
+    </message>
+    <message>
+        <source>Model default (%1 FPS)</source>
+        <translation>模型默认（%1 帧/秒）</translation>
+    </message>
+    <message>
+        <source>Maximum analysis rate. Lower values reduce load but may miss fast objects. The live video frame rate is unchanged.</source>
+        <translation>最大分析速率。较低的值可降低负载，但可能漏掉快速移动的目标。实时视频帧率不变。</translation>
+    </message>
+    <message>
+        <source>Analysis rate:</source>
+        <translation>分析速率：</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>Alert when inside reaches:</source>
+        <translation>区域内数量达到时提醒：</translation>
+    </message>
+    <message>
+        <source>Start counting</source>
+        <translation>开始计数</translation>
+    </message>
+    <message>
+        <source>Mark two corners on the video. The occupancy alert is shown only on this tile.</source>
+        <translation>在视频上标记两个对角。占用提醒只显示在此窗格上。</translation>
+    </message>
+    <message>
+        <source>Draw the line across the belt. The arrow shows Forward; reverse passes are shown separately.</source>
+        <translation>横跨传送带画线。箭头表示正向；反向通过单独显示。</translation>
+    </message>
+    <message>
+        <source>Mark two points on the video. The arrow points in the IN direction.</source>
+        <translation>在视频上标记两个点。箭头指向“进”的方向。</translation>
+    </message>
+    <message>
+        <source>Preview class: verify detection and totals on your own video before using them operationally.</source>
+        <translation>预览类别：在实际使用前，请先用您自己的视频核实检测结果和总数。</translation>
+    </message>
+</context>
+<context>
     <name>CustomLayoutWidget</name>
     <message>
         <source>Custom layout setting</source>
@@ -7588,10 +7690,6 @@ Applies the next time motion ends.</source>
         <translation>保存 CSV 并停止…</translation>
     </message>
     <message>
-        <source>Counting export is not available yet.</source>
-        <translation>计数导出暂不可用。</translation>
-    </message>
-    <message>
         <source>Show detection boxes</source>
         <translation>显示检测框</translation>
     </message>
@@ -7600,16 +7698,8 @@ Applies the next time motion ends.</source>
         <translation>开始计数</translation>
     </message>
     <message>
-        <source>AI counting is not available yet.</source>
-        <translation>AI 计数暂不可用。</translation>
-    </message>
-    <message>
         <source>Counting options…</source>
         <translation>计数选项…</translation>
-    </message>
-    <message>
-        <source>Counting options are not available yet.</source>
-        <translation>计数选项暂不可用。</translation>
     </message>
     <message>
         <source>Draw counting line…</source>
@@ -7632,16 +7722,116 @@ Applies the next time motion ends.</source>
         <translation>选择 AI 模型…</translation>
     </message>
     <message>
-        <source>Choosing a counting model is not available yet.</source>
-        <translation>选择计数模型暂不可用。</translation>
-    </message>
-    <message>
         <source>Start contrast preview…</source>
         <translation>开始对比预览…</translation>
     </message>
     <message>
-        <source>The contrast preview is not available yet.</source>
-        <translation>对比预览暂不可用。</translation>
+        <source>The model or class has changed. Choose what to count again in AI counting options.</source>
+        <translation>模型或类别已更改。请在“AI 计数选项”中重新选择计数对象。</translation>
+    </message>
+    <message>
+        <source>People</source>
+        <translation>人员</translation>
+    </message>
+    <message>
+        <source>Model default</source>
+        <translation>模型默认</translation>
+    </message>
+    <message>
+        <source>Start with an empty scene and a fixed camera. The first frame becomes the reference.</source>
+        <translation>请在场景为空且摄像机固定时开始。第一帧将作为参考。</translation>
+    </message>
+    <message>
+        <source>This preview counts contrasting objects, not specific classes.</source>
+        <translation>此预览统计有对比度的物体，不区分具体类别。</translation>
+    </message>
+    <message>
+        <source>Counting preview</source>
+        <translation>计数预览</translation>
+    </message>
+    <message>
+        <source>Horizontal counting line (% from top; downward is IN):</source>
+        <translation>水平计数线（距顶部的百分比；向下为“进”）：</translation>
+    </message>
+    <message>
+        <source>Live channel</source>
+        <translation>实时通道</translation>
+    </message>
+    <message>
+        <source>Loading AI model…</source>
+        <translation>正在加载 AI 模型…</translation>
+    </message>
+    <message>
+        <source>Waiting for reference…</source>
+        <translation>正在等待参考帧…</translation>
+    </message>
+    <message>
+        <source>Tracking capacity exceeded. Limit the selected classes or adjust the camera view.</source>
+        <translation>超出跟踪容量。请减少所选类别或调整摄像机视野。</translation>
+    </message>
+    <message>
+        <source>Counting preview stopped: analysis failed</source>
+        <translation>计数预览已停止：分析失败</translation>
+    </message>
+    <message>
+        <source>AI counting stopped: %1</source>
+        <translation>AI 计数已停止：%1</translation>
+    </message>
+    <message>
+        <source>Counting preview: restart with an empty view</source>
+        <translation>计数预览：请在画面为空时重新开始</translation>
+    </message>
+    <message>
+        <source>Counting paused: no analyzed video</source>
+        <translation>计数已暂停：没有已分析的视频</translation>
+    </message>
+    <message>
+        <source>INSIDE %1 / %2  ·  IN %3  ·  OUT %4</source>
+        <translation>区域内 %1 / %2  ·  进 %3  ·  出 %4</translation>
+    </message>
+    <message>
+        <source>IN %1  ·  OUT %2  ·  INSIDE %3</source>
+        <translation>进 %1  ·  出 %2  ·  区域内 %3</translation>
+    </message>
+    <message>
+        <source>Forward %1  ·  Reverse %2</source>
+        <translation>正向 %1  ·  反向 %2</translation>
+    </message>
+    <message>
+        <source>IN %1  ·  OUT %2</source>
+        <translation>进 %1  ·  出 %2</translation>
+    </message>
+    <message>
+        <source>Limit reached · %1</source>
+        <translation>已达上限 · %1</translation>
+    </message>
+    <message>
+        <source>%1 (preview)</source>
+        <translation>%1（预览）</translation>
+    </message>
+    <message>
+        <source>AI · %1 · %2</source>
+        <translation>AI · %1 · %2</translation>
+    </message>
+    <message>
+        <source>Export counting preview</source>
+        <translation>导出计数预览</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV 文件 (*.csv)</translation>
+    </message>
+    <message>
+        <source>An analysis frame is still running. Try the export again.</source>
+        <translation>仍有一帧正在分析。请重新导出。</translation>
+    </message>
+    <message>
+        <source>Could not write the CSV file.</source>
+        <translation>无法写入 CSV 文件。</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>导出 CSV…</translation>
     </message>
     <message>
         <source>This P2P stream is already open.</source>

@@ -30,6 +30,7 @@
 #include "ui/devices/add_device.h"
 #include "ui/devices/device_list_controller.h"
 #include "ui/tile/camera_command_queue.h"
+#include "ui/tile/counting_options_dialog.h"
 #include "ui/devices/lan_addresses_dialog.h"
 #include "ui/devices/remote_access_controller.h"
 #include "ui/live/add_event_action.h"
@@ -209,6 +210,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(CameraEventIntake),
     VX_CLASS_CONTEXT(ChannelManager),
     VX_CLASS_CONTEXT(ChannelManager2),
+    VX_CLASS_CONTEXT(CountingOptionsDialog),
     VX_CLASS_CONTEXT(CustomLayoutWidget),
     VX_CLASS_CONTEXT(DeviceCall),
     VX_CLASS_CONTEXT(DeviceInfo),
@@ -267,6 +269,7 @@ const ClassContext kClassContexts[] = {
 // (QCoreApplication::translate or a declared tr() of a namespace's texts).
 const char* const kFixedContexts[] = {
     "CameraLocationModel",
+    "CountingModelChoice",
     "DeviceActions",
     "DeviceListFile",
     "EventAction",

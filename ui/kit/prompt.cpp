@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 QMutex g_handlerMutex;
@@ -30,6 +32,7 @@ Prompt::Handler g_handler;
 Prompt::FileHandler g_fileHandler;
 Prompt::DialogHandler g_dialogHandler;
 Prompt::TextHandler g_textHandler;
+Prompt::IntegerHandler g_integerHandler;
 
 QString flat(QString text)
 {
@@ -278,6 +281,40 @@ std::optional<QString> text(QWidget* parent, const TextRequest& request)
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+void setIntegerHandler(IntegerHandler handler)
+{
+    QMutexLocker lock(&g_handlerMutex);
+    g_integerHandler = std::move(handler);
+}
+
+// A logged number prompt ("integer", its label) is cancelled. A handler's answer
+// outside the range is clamped, as the spin box of the real dialog would.
+std::optional<int> integer(QWidget* parent, const IntegerRequest& request)
+{
+    if (const IntegerHandler handler = currentHandler(g_integerHandler)) {
+        const std::optional<int> answer = handler(request);
+        if (!answer)
+            return std::nullopt;
+        return std::clamp(*answer, request.minimum, request.maximum);
+    }
+    const QString logPath = qEnvironmentVariable("VX_PROMPT_LOG");
+    if (!logPath.isEmpty()) {
+        appendLine(logPath, QStringLiteral("integer\t%1\n").arg(flat(request.label)));
+        return std::nullopt;
+    }
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(request.title);
+    dialog.setLabelText(request.label);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(request.minimum, request.maximum);
+    dialog.setIntStep(request.step);
+    dialog.setIntValue(request.value);
+    keepTitleWhole(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.intValue();
 }
 
 void setDialogHandler(DialogHandler handler)

@@ -57,6 +57,15 @@ struct TextRequest {
     QString text; // the initial text
 };
 
+struct IntegerRequest {
+    QString title;
+    QString label;
+    int value = 0;
+    int minimum = 0;
+    int maximum = 99;
+    int step = 1;
+};
+
 namespace Prompt {
 
 // The handler answers with the button chosen; null restores the real boxes.
@@ -91,6 +100,12 @@ using TextHandler = std::function<std::optional<QString>(const TextRequest&)>;
 void setTextHandler(TextHandler handler);
 // Asks for one line of text (normal echo); empty optional when cancelled.
 std::optional<QString> text(QWidget* parent, const TextRequest& request);
+
+// The handler answers the number entered; an empty optional for a cancelled dialog.
+using IntegerHandler = std::function<std::optional<int>(const IntegerRequest&)>;
+void setIntegerHandler(IntegerHandler handler);
+// Asks for a whole number in [minimum, maximum]; empty optional when cancelled.
+std::optional<int> integer(QWidget* parent, const IntegerRequest& request);
 
 // The handler works the dialog in place of exec() and returns its result code.
 using DialogHandler = std::function<int(QDialog&)>;

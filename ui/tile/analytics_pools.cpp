@@ -29,7 +29,7 @@ void lowerThisThreadOnce()
     g_lowered.fetch_add(1);
 }
 
-bool start(QThreadPool*& pool, int threads, const char* name, std::function<void()> job)
+bool start(QThreadPool*& pool, int threads, const char* name, std::function<void()> job, bool onlyIfIdle = false)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_shutDown || !job)
@@ -39,10 +39,13 @@ bool start(QThreadPool*& pool, int threads, const char* name, std::function<void
         pool->setMaxThreadCount(threads);
         pool->setObjectName(QString::fromLatin1(name));
     }
-    pool->start([job = std::move(job)] {
+    auto run = [job = std::move(job)] {
         lowerThisThreadOnce();
         job();
-    });
+    };
+    if (onlyIfIdle)
+        return pool->tryStart(std::move(run));
+    pool->start(std::move(run));
     return true;
 }
 
@@ -51,6 +54,11 @@ bool start(QThreadPool*& pool, int threads, const char* name, std::function<void
 bool startCounting(std::function<void()> job)
 {
     return start(g_counting, kCountingThreads, "counting", std::move(job));
+}
+
+bool tryStartCounting(std::function<void()> job)
+{
+    return start(g_counting, kCountingThreads, "counting", std::move(job), true);
 }
 
 bool startFace(std::function<void()> job)

@@ -17,6 +17,9 @@ constexpr int kPoolThreadNice = 10;
 
 // Queues job on the pool; false (and the job dropped) once the pools are shut down.
 bool startCounting(std::function<void()> job);
+// Runs job now on an idle counting thread; false (and the job dropped) when every
+// thread is busy, so a slow analysis drops frames instead of queueing them.
+bool tryStartCounting(std::function<void()> job);
 bool startFace(std::function<void()> job);
 // Waits for every queued job and ends both pools; later starts are refused.
 void shutdown();

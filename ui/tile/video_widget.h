@@ -20,8 +20,8 @@
 //   video_widget_motion_alert.cpp the motion notification button
 //   video_widget_face_snapshot.cpp the face-masked snapshot
 //   video_widget_remote.cpp       playback of a camera behind a remote agent
-//   video_widget_unbuilt.cpp      counting analytics, which is not available yet: each
-//                                 member fails cleanly
+//   video_widget_counting.cpp     counting on the live picture: area picks, start, the
+//                                 tick, stop and the CSV export
 // User interface thread only; player events and frames arrive queued.
 #pragma once
 
@@ -57,6 +57,9 @@ class QAction;
 class QMenu;
 class VideoSubWidget;
 struct AVFrame;
+namespace VextoraAnalytics {
+class LiveCountingPreview;
+}
 
 namespace VextoraAnalytics {
 struct FaceSnapshot;
@@ -101,6 +104,8 @@ public:
         int remoteReattachMs = 2000;    // a lost remote stream is asked for again
         int64_t remoteFirstFrameMs = 12000; // a remote stream without a decoded frame
         int remoteAddressPollMs = 50;   // a remote address whose camera is not listed yet
+        // An export waits this long for the frame in flight before it gives up.
+        int countingExportWaitMs = 5000;
         // The volume of the recording folder (null: QStorageInfo).
         std::function<LocalRecordingStartCheck::Volume(const QString& folder)> recordingVolume;
         int faceSnapshotPollMs = 40;        // a face-masked snapshot looks for its frame this often
@@ -305,12 +310,27 @@ public:
     int remoteAttachRequests() const { return m_remoteAttachRequests; }
     int remoteRecordingLosses() const { return m_remoteRecordingLosses; }
 
-    // ---- counting analytics: fails cleanly (video_widget_unbuilt.cpp) ----
+    // ---- counting analytics (video_widget_counting.cpp) ----
+    void editCountingArea(bool zone, bool startAiAfterwards);
+    void startAiAfterCountingArea();
+    void configureAiCounting();
+    void chooseCountingModel();
+    void startCountingPreview(bool ai);
+    void updateCountingPreview();
     void stopCountingPreviewAt(unsigned long long steadyMicroseconds);
     void stopCountingPreview();
-    void updateCountingPreview();
-    void startCountingPreview(bool ai);
-    void startAiAfterCountingArea();
+    void exportCountingPreview(bool stopAfterSave);
+    // Views for the wall's tools and tests.
+    bool countingRunning() const { return m_countingTimer.isActive(); }
+    int countingTickMs() const { return m_countingTimer.interval(); }
+    bool countingUsesModel() const { return m_aiCounting; }
+    std::shared_ptr<VextoraAnalytics::LiveCountingPreview> countingPreview() const { return m_countingPreview; }
+    QLineF countingLine() const { return m_countingLine; }
+    QRectF countingZone() const { return m_countingZone; }
+    // Whether an export holds the frames back until the frame in flight ends.
+    bool countingExportHeld() const { return m_exportHold.has_value(); }
+    // How many times the claim was refused to an export and the box shown.
+    int countingExportRefusals() const { return m_exportRefusals; }
 
     // ---- face-masked snapshot (video_widget_face_snapshot.cpp) ----
     // The menu's action: the face model, the next decoded frame, the masking on the
@@ -413,6 +433,7 @@ private:
     void onCountingZoneSelected(const QRectF& zone);
     void onPlayerDestroyed();
     void addAnalyticsMenu(QMenu& menu);
+    void addCountingExport(QMenu& sub);
     void beginCountingPick(bool zone);
     QSize playerVideoSize() const;
     void scheduleReconnect();
@@ -420,7 +441,6 @@ private:
     void syncPauseControl();
     void applyPlayerVolume();
     void updateVolumeControl();
-    void showNotAvailableYet(const QString& feature);
     void pollFaceSnapshot(QTimer* timer, const QPointer<CVideoPlayer>& player, uint64_t epoch, int64_t deadlineMs,
                           const VextoraAnalytics::NativeModelManifest& manifest);
     void finishFaceSnapshot(const VextoraAnalytics::FaceSnapshot& shot, const QPointer<CVideoPlayer>& player,
@@ -554,4 +574,31 @@ private:
     uint64_t m_countingGeneration = 0;
     bool m_faceSnapshotBusy = false;
     int m_countingRate = 10;
+    std::shared_ptr<VextoraAnalytics::LiveCountingPreview> m_countingPreview;
+    unsigned long long m_countingStopUs = 0;
+    QLineF m_activeCountingLine;
+    QRectF m_activeCountingZone;
+    QString m_countingClassModel;
+    uint32_t m_countingFpsLimit = 0;
+    uint32_t m_countingOccupancyLimit = 0;
+    QString m_activeClassLabel;
+    bool m_activeClassPreview = false;
+    int m_activeCountingMode = 0;
+    uint32_t m_activeOccupancyLimit = 0;
+    int64_t m_countingStartedMs = 0;
+    // An export waiting for the frame in flight: the file, whether to stop after
+    // saving, and the preview it belongs to.
+    struct ExportHold {
+        QString path;
+        bool stopAfterSave = false;
+        std::shared_ptr<VextoraAnalytics::LiveCountingPreview> preview;
+    };
+    std::optional<ExportHold> m_exportHold;
+    QTimer m_exportWaitTimer;
+    int m_exportRefusals = 0;
+    void countingFrameReleased();
+    void finishHeldExport(bool gaveUp);
+    bool writeCountingCsv(const QString& path, bool stopAfterSave);
+    void enableCountingTap(CVideoPlayer* player, uint32_t fps);
+    void clearCountingOverlay();
 };

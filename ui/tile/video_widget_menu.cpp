@@ -62,7 +62,7 @@ QMenu* VideoWidget::buildContextMenu()
     else if (canMaximized())
         menu->addAction(m_actFullScreen);
     menu->addAction(m_actMediaInfo);
-    if (m_player && (m_directLive || m_remotePlaybackActive))
+    if (m_countingPreview || (m_player && (m_directLive || m_remotePlaybackActive)))
         addAnalyticsMenu(*menu);
     if (m_remotePlaybackActive)
         connect(menu->addAction(tr("Stream details…")), &QAction::triggered, this, &VideoWidget::showStreamDetails);
@@ -137,7 +137,7 @@ void VideoWidget::addAnalyticsMenu(QMenu& menu)
             &VideoWidget::stopCountingPreview);
         if (m_aiCounting)
             connect(addNamed(*sub, tr("Save CSV and stop…"), "countingAiSaveAndStop"), &QAction::triggered, this,
-                [this] { showNotAvailableYet(tr("Counting export is not available yet.")); });
+                [this] { exportCountingPreview(true); });
         QAction* boxes = addNamed(*sub, tr("Show detection boxes"), "countingPreviewBoxes");
         boxes->setCheckable(true);
         boxes->setChecked(m_showBoxes);
@@ -145,18 +145,19 @@ void VideoWidget::addAnalyticsMenu(QMenu& menu)
             m_showBoxes = on;
             updateCountingPreview();
         });
+        addCountingExport(*sub);
         return;
     }
-    if (!m_player)
+    if (!m_player) {
+        addCountingExport(*sub);
         return;
+    }
     QAction* start = addNamed(*sub, tr("Start counting"), "countingAiStart");
     start->setEnabled(usable);
-    connect(start, &QAction::triggered, this,
-        [this] { showNotAvailableYet(tr("AI counting is not available yet.")); });
+    connect(start, &QAction::triggered, this, [this] { startCountingPreview(true); });
     QAction* options = addNamed(*sub, tr("Counting options…"), "countingAiOptions");
     options->setEnabled(usable);
-    connect(options, &QAction::triggered, this,
-        [this] { showNotAvailableYet(tr("Counting options are not available yet.")); });
+    connect(options, &QAction::triggered, this, &VideoWidget::configureAiCounting);
     sub->addSeparator();
     QAction* line = addNamed(*sub, tr("Draw counting line…"), "countingPreviewDrawLine");
     line->setEnabled(usable);
@@ -188,9 +189,16 @@ void VideoWidget::addAnalyticsMenu(QMenu& menu)
     }
     sub->addSeparator();
     connect(addNamed(*sub, tr("Choose AI model…"), "countingAiModel"), &QAction::triggered, this,
-        [this] { showNotAvailableYet(tr("Choosing a counting model is not available yet.")); });
+        &VideoWidget::chooseCountingModel);
     connect(addNamed(*sub, tr("Start contrast preview…"), "countingPreviewStart"), &QAction::triggered, this,
-        [this] { showNotAvailableYet(tr("The contrast preview is not available yet.")); });
+        [this] { startCountingPreview(false); });
+    addCountingExport(*sub);
+}
+
+void VideoWidget::addCountingExport(QMenu& sub)
+{
+    if (m_countingPreview)
+        connect(sub.addAction(tr("Export CSV…")), &QAction::triggered, this, [this] { exportCountingPreview(false); });
 }
 
 void VideoWidget::beginCountingPick(bool zone)

@@ -246,9 +246,9 @@ void VideoWidget::makeCall()
     m_player = player;
     syncPauseControl();
     bindMacVideoSurface(player);
-    if (m_countingTimer.isActive()) {
-        // Counting is not built yet: its tap is never enabled here.
-    }
+    // Counting goes on across a reconnect: the new player's tap is enabled at once.
+    if (m_countingTimer.isActive())
+        enableCountingTap(player, uint32_t(std::max(0, m_countingRate)));
     if (m_directLive) {
         player->setPlayerStatistics(true);
         player->setFrameTimeTracking(true);

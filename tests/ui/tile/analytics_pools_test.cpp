@@ -1,5 +1,6 @@
 // The tiles' analytics pools: at most two counting jobs and one face job run at
-// once, every pool thread lowers its priority, and after shutdown nothing starts.
+// once, a frame offered to busy counting threads is refused, every pool thread
+// lowers its priority, and after shutdown nothing starts.
 #include "ui/tile/analytics_pools.h"
 
 #include <gtest/gtest.h>
@@ -85,11 +86,28 @@ TEST(AnalyticsPools, BoundedThreadsAtLowerPriorityThenShutdownRefuses)
     }
     EXPECT_GE(AnalyticsPools::loweredThreads(), AnalyticsPools::kCountingThreads + AnalyticsPools::kFaceThreads);
 
+    // A frame handed over only to an idle thread: with both busy it is refused.
+    {
+        HeldJobs jobs;
+        for (int i = 0; i < AnalyticsPools::kCountingThreads; ++i)
+            ASSERT_TRUE(AnalyticsPools::tryStartCounting(jobs.job()));
+        jobs.waitStarted(AnalyticsPools::kCountingThreads);
+        bool ran = false;
+        EXPECT_FALSE(AnalyticsPools::tryStartCounting([&ran] { ran = true; }));
+        jobs.release();
+        AnalyticsPools::countingPool()->waitForDone();
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(AnalyticsPools::tryStartCounting([&ran] { ran = true; }));
+        AnalyticsPools::countingPool()->waitForDone();
+        EXPECT_TRUE(ran);
+    }
+
     AnalyticsPools::shutdown();
     EXPECT_EQ(AnalyticsPools::countingPool(), nullptr);
     EXPECT_EQ(AnalyticsPools::facePool(), nullptr);
     bool ran = false;
     EXPECT_FALSE(AnalyticsPools::startCounting([&ran] { ran = true; }));
+    EXPECT_FALSE(AnalyticsPools::tryStartCounting([&ran] { ran = true; }));
     EXPECT_FALSE(AnalyticsPools::startFace([&ran] { ran = true; }));
     EXPECT_FALSE(ran);
 }

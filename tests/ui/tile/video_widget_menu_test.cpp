@@ -105,28 +105,6 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
     EXPECT_EQ(names, (QStringList{"faceMaskedSnapshot", "countingAiStart", "countingAiOptions",
                          "countingPreviewDrawLine", "countingPreviewDrawZone", "countingAiModel",
                          "countingPreviewStart"}));
-    // Entries not built yet say so in a box that stays once the menu has closed
-    // (a tool tip over the playing tile went with the menu), and do nothing else.
-    const struct {
-        const char* entry;
-        const char* text;
-    } unbuilt[] = {
-        {"countingAiStart", "AI counting is not available yet."},
-        {"countingAiModel", "Choosing a counting model is not available yet."},
-    };
-    for (const auto& u : unbuilt) {
-        QToolTip::hideText();
-        c.prompts.clear();
-        for (QAction* a : ai->actions())
-            if (a->objectName() == QLatin1String(u.entry))
-                a->trigger();
-        ASSERT_EQ(c.prompts.size(), 1) << u.entry;
-        EXPECT_EQ(c.prompts[0].title, "Tips") << u.entry;
-        EXPECT_EQ(c.prompts[0].text, QString::fromUtf8(u.text)) << u.entry;
-        EXPECT_EQ(c.prompts[0].icon, QMessageBox::Information) << u.entry;
-        EXPECT_TRUE(QToolTip::text().isEmpty()) << u.entry;
-    }
-
     // The face-masked snapshot first asks for the face model; cancelled, nothing follows.
     {
         QList<FileRequest> files;

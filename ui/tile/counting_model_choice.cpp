@@ -1,0 +1,67 @@
+// The counting package through the prompt seam, and the loader handed to the worker.
+#include "ui/tile/counting_model_choice.h"
+
+#include "analytics/native_byte_tracker.h"
+#include "ui/kit/prompt.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QSettings>
+#include <QWidget>
+
+namespace {
+
+QMutex g_factoryMutex;
+CountingModelLoader::Factory g_factory;
+
+} // namespace
+
+std::optional<VextoraAnalytics::NativeModelManifest> chooseNativeCountingModel(QWidget* parent, QSettings& settings)
+{
+    if (!parent)
+        return std::nullopt;
+    QPointer<QWidget> guard(parent);
+    FileRequest request;
+    request.kind = FileRequest::Open;
+    request.caption = CountingModelChoice::tr("Choose a trusted local AI model");
+    request.directory = settings.value(QString::fromLatin1(VextoraAnalytics::kModelManifestKey)).toString();
+    request.filter = CountingModelChoice::tr("YOLOX model manifest (*.json)");
+    const QString path = Prompt::fileName(parent, request);
+    if (!guard || path.isEmpty())
+        return std::nullopt;
+    std::optional<VextoraAnalytics::NativeModelManifest> manifest = VextoraAnalytics::rememberNativeModel(settings, path);
+    if (!manifest) {
+        PromptRequest box;
+        box.icon = QMessageBox::Warning;
+        box.title = CountingModelChoice::tr("AI Analytics");
+        box.text = CountingModelChoice::tr(
+            "The model could not be selected. Extract the model package, then select model.json beside its .param "
+            "and .bin files.");
+        box.textFormat = Qt::PlainText;
+        Prompt::message(guard, box);
+        return std::nullopt;
+    }
+    return manifest;
+}
+
+namespace CountingModelLoader {
+
+VextoraAnalytics::LiveCountingPreview::ModelLoader make(const VextoraAnalytics::NativeModelManifest& manifest,
+                                                        uint32_t fps)
+{
+    {
+        QMutexLocker lock(&g_factoryMutex);
+        if (g_factory)
+            return g_factory(manifest, fps);
+    }
+    // A copy of the manifest travels with the loader: the worker reads no settings.
+    return [manifest, fps](std::string& error) { return VextoraAnalytics::loadNativeYoloX(manifest, fps, error); };
+}
+
+void setFactory(Factory factory)
+{
+    QMutexLocker lock(&g_factoryMutex);
+    g_factory = std::move(factory);
+}
+
+} // namespace CountingModelLoader
