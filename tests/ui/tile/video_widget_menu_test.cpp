@@ -7,7 +7,6 @@
 
 #include <QMenu>
 #include <QSignalSpy>
-#include <QToolTip>
 
 #include <gtest/gtest.h>
 
