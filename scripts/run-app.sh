@@ -186,15 +186,15 @@ pids+=($!)
 printf "%s\n" "[{\"uuid\": \"demo-remote-lobby\", \"name\": \"Remote Lobby\", \"manufacturer\": \"Vextora\"," \
   "\"model\": \"SIM-1\", \"ip\": \"127.0.0.1\", \"port\": 8003," \
   "\"xaddr\": \"http://127.0.0.1:8003/onvif/device_service\", \"auth\": {\"user\": \"admin\", \"pass\": \"admin\"}," \
-  "\"profiles\": [{\"uri\": \"rtsp://p2p://demo-remote-lobby/main\", \"name\": \"main\", \"token\": \"Profile_1\"}," \
-  "{\"uri\": \"rtsp://p2p://demo-remote-lobby/sub\", \"name\": \"sub\", \"token\": \"Profile_2\"}]}]" \
+  "\"profiles\": [{\"uri\": \"rtsp://p2p://demo-remote-lobby/Profile_1_1\", \"name\": \"main\", \"token\": \"Profile_1_1\"}," \
+  "{\"uri\": \"rtsp://p2p://demo-remote-lobby/Profile_1_2\", \"name\": \"sub\", \"token\": \"Profile_1_2\"}]}]" \
   >"$demo_dir/remote-devices.json"
 node tests/peers/p2p/signal.mjs --port 8080 --codes "DEMOAGENT1=$demo_code" >"$demo_dir/signal.log" 2>&1 </dev/null &
 pids+=($!)
 # The agent connects once: it starts when the server listens (its first line).
 for _ in $(seq 100); do [ -s "$demo_dir/signal.log" ] && break; sleep 0.1; done
 node tests/peers/p2p/agent.mjs --loopback --signal ws://127.0.0.1:8080/ --id DEMOAGENT1 --code "$demo_code" \
-  --devices "$demo_dir/remote-devices.json" >"$demo_dir/agent.log" 2>&1 </dev/null &
+  --devices "$demo_dir/remote-devices.json" --rtsp-base rtsp://admin:admin@127.0.0.1:8554 >"$demo_dir/agent.log" 2>&1 </dev/null &
 pids+=($!)
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 2 \
   >"$demo_dir/wsd.log" 2>&1 </dev/null &
