@@ -193,6 +193,9 @@ void P2PClientSupervisor::healthCheck()
     pc.reset();
     if (!restart || restartInProgress_.exchange(true))
         return;
+    // The connection this restart replaces may report its fall while the back-off
+    // runs: that fall must not ask for a second, immediate restart.
+    peer.hadConnection_.store(false);
     bool due = false;
     int backoff = 0;
     {

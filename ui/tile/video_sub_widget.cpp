@@ -297,7 +297,8 @@ void VideoSubWidget::paintEvent(QPaintEvent* event)
         p.drawText(QRect(5, 0, w - 6 - 5, h), Qt::AlignCenter, title);
     } else if (!m_tips.isEmpty()) {
         p.setPen(QPen(Qt::red, 5, Qt::SolidLine));
-        p.drawText(QRect(0, h / 2 - 10, w, 20), Qt::AlignCenter, m_tips);
+        // A long message wraps within the tile instead of running past its edges.
+        p.drawText(QRect(8, 0, std::max(1, w - 16), h), Qt::AlignCenter | Qt::TextWordWrap, m_tips);
     }
     p.end();
     emit videoSurfacePainted();
