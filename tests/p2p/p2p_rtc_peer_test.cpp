@@ -280,13 +280,17 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
         auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
         *holder = peer;
         peer->start();
-        ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::AnswerSent) >= 1; })) << logText();
+        const bool answered = waitUntil([&] { return events.count(P2PSessionEvent::AnswerSent) >= 1; });
         {
+            // Joined before any check may end the test: a thread left joinable aborts it.
             std::lock_guard<std::mutex> lock(racersMutex);
             for (std::thread& t : racers)
                 t.join();
             racers.clear();
         }
+        if (!answered)
+            peer->stopP2PSession();
+        ASSERT_TRUE(answered) << logText();
         peer->stopP2PSession();
         EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
         EXPECT_EQ(peer->answerRequests(), 1);
