@@ -58,14 +58,25 @@ bool generatePackage(const std::string& dir)
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A 1920 x 1080 YUV 4:2:0 frame with a seeded pattern.
-OwnedFrame hdFrame(uint32_t seed)
+// An empty 1920 x 1080 YUV 4:2:0 frame; null when it could not be allocated.
+OwnedFrame emptyHdFrame()
 {
     OwnedFrame frame(av_frame_alloc());
+    if (!frame)
+        return nullptr;
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = 1920;
     frame->height = 1080;
     if (av_frame_get_buffer(frame.get(), 32) < 0)
+        return nullptr;
+    return frame;
+}
+
+// A 1920 x 1080 YUV 4:2:0 frame with a seeded pattern.
+OwnedFrame hdFrame(uint32_t seed)
+{
+    OwnedFrame frame = emptyHdFrame();
+    if (!frame)
         return nullptr;
     uint32_t x = seed * 2654435761u + 3;
     for (int plane = 0; plane < 3; ++plane) {
@@ -83,11 +94,8 @@ OwnedFrame hdFrame(uint32_t seed)
 // what the contrast preview is for, a fixed scene with something passing.
 OwnedFrame walkerFrame(double x)
 {
-    OwnedFrame frame(av_frame_alloc());
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = 1920;
-    frame->height = 1080;
-    if (av_frame_get_buffer(frame.get(), 32) < 0)
+    OwnedFrame frame = emptyHdFrame();
+    if (!frame)
         return nullptr;
     for (int y = 0; y < 1080; ++y)
         std::memset(frame->data[0] + y * frame->linesize[0], 60, 1920);
