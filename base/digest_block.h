@@ -30,8 +30,8 @@ inline void store32(unsigned char* p, uint32_t v, ByteOrder order)
 
 // Feeds len bytes: tops up a waiting partial block, compresses whole blocks
 // straight from data and keeps the rest in the buffer.
-template <typename Context, typename Process>
-void update(Context* ctx, const unsigned char* data, uint32_t len, Process process)
+template <typename Context, typename Compress>
+void update(Context* ctx, const unsigned char* data, uint32_t len, Compress compress)
 {
     if (len == 0 || data == nullptr)
         return;
@@ -48,20 +48,20 @@ void update(Context* ctx, const unsigned char* data, uint32_t len, Process proce
             return;
         }
         memcpy(ctx->buffer + used, data, room);
-        process(ctx, ctx->buffer);
+        compress(ctx, ctx->buffer);
         data += room;
         len -= room;
     }
     for (; len >= 64; data += 64, len -= 64)
-        process(ctx, data);
+        compress(ctx, data);
     if (len != 0)
         memcpy(ctx->buffer, data, len);
 }
 
 // Completes the message (a 1 bit, zeros, the 64-bit bit count in the given byte
 // order) and writes the state words in that order into out.
-template <typename Context, typename Process, size_t StateWords>
-void finish(Context* ctx, unsigned char* out, ByteOrder order, Process process)
+template <typename Context, typename Compress, size_t StateWords>
+void finish(Context* ctx, unsigned char* out, ByteOrder order, Compress compress)
 {
     // Length in bits, taken before the padding changes the byte count.
     uint32_t bits_low = ctx->total[0] << 3;
@@ -71,7 +71,7 @@ void finish(Context* ctx, unsigned char* out, ByteOrder order, Process process)
     ctx->buffer[used++] = 0x80;
     if (used > 56) {
         memset(ctx->buffer + used, 0, 64 - used);
-        process(ctx, ctx->buffer);
+        compress(ctx, ctx->buffer);
         used = 0;
     }
     memset(ctx->buffer + used, 0, 56 - used);
@@ -82,7 +82,7 @@ void finish(Context* ctx, unsigned char* out, ByteOrder order, Process process)
         store32(ctx->buffer + 56, bits_low, order);
         store32(ctx->buffer + 60, bits_high, order);
     }
-    process(ctx, ctx->buffer);
+    compress(ctx, ctx->buffer);
 
     for (size_t i = 0; i < StateWords; i++)
         store32(out + 4 * i, ctx->state[i], order);
