@@ -2,6 +2,7 @@
 // for a file of detections, its CSV report, and the model package's failure paths.
 #include "tests/analytics/yolox_package.h"
 #include "tests/common/child_run.h"
+#include "tests/common/command_run.h"
 #include "tests/common/test_util.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,16 +31,6 @@ void writeText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        out.push_back(line);
-    return out;
 }
 
 // One object, a 0.2 square, walking down over a horizontal line drawn left to right
@@ -152,7 +142,7 @@ TEST(VxAnalyzeTool, DetectionsPrintTracksCrossingsAndCounts)
     const ChildRun run = analyze({"-", "--detections", dir.file("walk.txt"), "--line", "0,0.5,1,0.5", "--lane",
                                   "Door", "--print", "detections,tracks,crossings", "--csv", dir.file("r.csv")});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> out = lines(run.out);
+    const std::vector<std::string> out = vxtest::text_lines(run.out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.front(), "detections: " + dir.file("walk.txt"));
     EXPECT_EQ(out[1], "detection\t0\t0\t0.900\t0.4000,0.2000,0.6000,0.4000");
@@ -208,7 +198,7 @@ TEST(VxAnalyzeTool, ZoneCountsAndDefaultPrint)
     const ChildRun run =
         analyze({"-", "--detections", dir.file("z.txt"), "--zone", "0.3,0.0,0.9,1.0", "--person-class", "0"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> out = lines(run.out);
+    const std::vector<std::string> out = vxtest::text_lines(run.out);
     std::vector<std::string> crossings;
     for (const std::string& line : out) {
         EXPECT_EQ(line.rfind("track\t", 0), std::string::npos);
@@ -296,15 +286,15 @@ TEST(VxAnalyzeTool, ModelPrintsDetectionsAndTracks)
     const ChildRun run = analyze({dir.file("clip.mp4"), "--model", dir.file("model.json"), "--class", "1", "--line",
                                   "0.9,0.05,0.9,0.95", "--print", "detections,tracks,crossings"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> out = lines(run.out);
+    const std::vector<std::string> out = vxtest::text_lines(run.out);
     ASSERT_GE(out.size(), 3U);
     EXPECT_EQ(out.front(), "model: table input 64x64 classes 3 fps 10 person - counting 1");
     // The 256 x 144 frame fits the input as 64 x 36 at its top-left corner: the box is a
     // fraction of that picture, its bottom clamped.
     int detections = 0;
     int tracks = 0;
-    const std::regex detection("detection\t[0-9]+\t1\t0\.900\t0\.3125,0\.5556,0\.5625,1\.0000");
-    const std::regex track("track\t[0-9]+\t257\t1\t0\.900\t0\.[0-9]{4},0\.[0-9]{4},0\.[0-9]{4},1\.0000");
+    const std::regex detection(R"(detection\t[0-9]+\t1\t0\.900\t0\.3125,0\.5556,0\.5625,1\.0000)");
+    const std::regex track(R"(track\t[0-9]+\t257\t1\t0\.900\t0\.[0-9]{4},0\.[0-9]{4},0\.[0-9]{4},1\.0000)");
     for (const std::string& line : out) {
         if (line.rfind("detection\t", 0) == 0) {
             EXPECT_TRUE(std::regex_match(line, detection)) << line;

@@ -5,6 +5,7 @@
 #include "p2p/config/p2p_config.h"
 
 #include "app/secret_store.h"
+#include "tests/app/memory_secret_store.h"
 #include "base/sys_log.h"
 #include "tests/common/test_util.h"
 
@@ -18,41 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <unistd.h>
 
 namespace {
-
-class VaultStub : public SecretStore {
-public:
-    Result read(const QString& key, QString* secret) override
-    {
-        if (fail)
-            return Result::Failed;
-        auto it = secrets.find(key);
-        if (it == secrets.end())
-            return Result::Missing;
-        *secret = it->second;
-        return Result::Found;
-    }
-    Result write(const QString& key, const QString& secret) override
-    {
-        if (fail)
-            return Result::Failed;
-        secrets[key] = secret;
-        return Result::Found;
-    }
-    Result remove(const QString& key) override
-    {
-        if (fail)
-            return Result::Failed;
-        secrets.erase(key);
-        return Result::Found;
-    }
-    std::map<QString, QString> secrets;
-    bool fail = false;
-};
 
 int countLines(const std::string& text, const std::string& needle)
 {
@@ -91,14 +61,14 @@ protected:
     {
         log_set_level(LL_TRACE);
         log_init(dir_.file("client.log").c_str());
-        vault_ = std::make_shared<VaultStub>();
+        vault_ = std::make_shared<vxtest::MemorySecretStore>();
         PasswordVault::setBackend(vault_);
         folder_ = QString::fromStdString(dir_.path());
         path_ = folder_ + QStringLiteral("/p2p_clients.json");
     }
     void TearDown() override
     {
-        PasswordVault::setBackend(std::make_shared<VaultStub>());
+        PasswordVault::setBackend(std::make_shared<vxtest::MemorySecretStore>());
         log_close();
     }
     std::string logText() const { return vxtest::read_file(dir_.file("client.log")); }
@@ -106,7 +76,7 @@ protected:
     int codeLines(const char* code) const { return countLines(readBytes(path_).toStdString(), code); }
 
     vxtest::TempDir dir_;
-    std::shared_ptr<VaultStub> vault_;
+    std::shared_ptr<vxtest::MemorySecretStore> vault_;
     QString folder_;
     QString path_;
 };
@@ -176,8 +146,9 @@ TEST_F(P2PConfigTest, EachKindOfFileLoadsAsTheListItHolds)
             ++it;
         }
         const std::string logged = logText().substr(logBefore.size());
-        if (c.warning)
+        if (c.warning) {
             EXPECT_EQ(countLines(logged, c.warning), c.warnings) << logged;
+        }
         const QStringList kept = QDir(folder_).entryList({QStringLiteral("p2p_clients.json.damaged-*")});
         if (c.damaged) {
             // Kept with its bytes, owner-only, before anything is saved over it.
@@ -195,8 +166,9 @@ TEST_F(P2PConfigTest, EachKindOfFileLoadsAsTheListItHolds)
         } else {
             EXPECT_TRUE(kept.isEmpty());
             EXPECT_TRUE(loaded.keptCopy.isEmpty());
-            if (!c.text)
+            if (!c.text) {
                 EXPECT_FALSE(QFileInfo::exists(path_)) << "a load touches nothing";
+            }
         }
     }
 }
@@ -226,8 +198,8 @@ TEST_F(P2PConfigTest, ASaveWritesTheListInIdOrderWithTheCodesInTheVault)
     EXPECT_TRUE(bytes.contains("\n    ")) << "indented";
     EXPECT_EQ(codeLines("CODEA1"), 0);
     EXPECT_EQ(codeLines("CODEZ9"), 0);
-    EXPECT_EQ(vault_->secrets[QStringLiteral("p2p/AAA1")], "CODEA1");
-    EXPECT_EQ(vault_->secrets[QStringLiteral("p2p/ZED9")], "CODEZ9");
+    EXPECT_EQ(vault_->entries[QStringLiteral("p2p/AAA1")], "CODEA1");
+    EXPECT_EQ(vault_->entries[QStringLiteral("p2p/ZED9")], "CODEZ9");
     EXPECT_EQ(QFileInfo(path_).permissions() & 0x0077, 0) << "owner-only whatever holds the codes";
 
     // Loaded back, the codes come from the vault.
@@ -242,8 +214,8 @@ TEST_F(P2PConfigTest, ASaveWritesTheListInIdOrderWithTheCodesInTheVault)
     entries.erase("ZED9");
     ASSERT_TRUE(config.save(entries));
     EXPECT_EQ(codeLines("NEWA1"), 0);
-    EXPECT_EQ(vault_->secrets[QStringLiteral("p2p/AAA1")], "NEWA1");
-    EXPECT_EQ(vault_->secrets.count(QStringLiteral("p2p/ZED9")), 0u);
+    EXPECT_EQ(vault_->entries[QStringLiteral("p2p/AAA1")], "NEWA1");
+    EXPECT_EQ(vault_->entries.contains(QStringLiteral("p2p/ZED9")), false);
 }
 
 TEST_F(P2PConfigTest, APlainCodeOfAFileMovesIntoTheVault)
@@ -256,8 +228,8 @@ TEST_F(P2PConfigTest, APlainCodeOfAFileMovesIntoTheVault)
     EXPECT_EQ(loaded.entries.at("AG1").verify, "PLAIN1");
     EXPECT_EQ(loaded.entries.at("AG2").verify, "PLAIN2");
     EXPECT_FALSE(loaded.entries.at("AG2").enabled);
-    EXPECT_EQ(vault_->secrets[QStringLiteral("p2p/AG1")], "PLAIN1");
-    EXPECT_EQ(vault_->secrets[QStringLiteral("p2p/AG2")], "PLAIN2");
+    EXPECT_EQ(vault_->entries[QStringLiteral("p2p/AG1")], "PLAIN1");
+    EXPECT_EQ(vault_->entries[QStringLiteral("p2p/AG2")], "PLAIN2");
     // The file no longer holds them, right after the load.
     EXPECT_EQ(codeLines("PLAIN1"), 0);
     EXPECT_EQ(codeLines("PLAIN2"), 0);
@@ -326,7 +298,7 @@ TEST_F(P2PConfigTest, ASaveIntoAFolderThatCannotBeWrittenChangesNothing)
     entries["AG1"] = entry("AG1", "FIRST1");
     ASSERT_TRUE(config.save(entries));
     const QByteArray before = readBytes(path);
-    const auto vaultBefore = vault_->secrets;
+    const auto vaultBefore = vault_->entries;
 
     UnwritableFolder locked(folder);
     if (!locked.works())
@@ -336,7 +308,7 @@ TEST_F(P2PConfigTest, ASaveIntoAFolderThatCannotBeWrittenChangesNothing)
     changed["AG2"] = entry("AG2", "OTHER2");
     EXPECT_FALSE(config.save(changed));
     EXPECT_EQ(readBytes(path), before);
-    EXPECT_EQ(vault_->secrets, vaultBefore) << "the vault changes with the file or not at all";
+    EXPECT_EQ(vault_->entries, vaultBefore) << "the vault changes with the file or not at all";
     EXPECT_EQ(countLines(logText(), "Cannot open configuration for writing"), 1);
 }
 
