@@ -3,7 +3,7 @@
 // executable's, an in-memory secret store, and a log file to read WARN lines from.
 #pragma once
 
-#include "app/secret_store.h"
+#include "tests/app/memory_secret_store.h"
 #include "tests/common/test_util.h"
 
 #include <QMap>
@@ -12,18 +12,6 @@
 #include <memory>
 
 namespace vxtest {
-
-// A secret store in memory; fail makes every call fail, as a missing bus would.
-class MemorySecretStore : public SecretStore {
-public:
-    Result read(const QString& key, QString* secret) override;
-    Result write(const QString& key, const QString& secret) override;
-    Result remove(const QString& key) override;
-
-    QMap<QString, QString> entries;
-    bool fail = false;
-    int calls = 0;
-};
 
 class AppTestEnv {
 public:

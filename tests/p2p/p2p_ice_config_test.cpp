@@ -4,6 +4,7 @@
 
 #include "app/app_settings.h"
 #include "app/secret_store.h"
+#include "tests/app/memory_secret_store.h"
 #include "tests/common/test_util.h"
 
 #include <QCoreApplication>
@@ -11,32 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace {
-
-class MapSecretStore : public SecretStore {
-public:
-    Result read(const QString& key, QString* secret) override
-    {
-        auto it = secrets.find(key);
-        if (it == secrets.end())
-            return Result::Missing;
-        *secret = it->second;
-        return Result::Found;
-    }
-    Result write(const QString& key, const QString& secret) override
-    {
-        secrets[key] = secret;
-        return Result::Found;
-    }
-    Result remove(const QString& key) override
-    {
-        secrets.erase(key);
-        return Result::Found;
-    }
-    std::map<QString, QString> secrets;
-};
 
 // Settings of the test's own, in a temporary folder.
 class P2PSettingsTest : public testing::Test {
@@ -48,16 +25,16 @@ protected:
         for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(dir_.path()));
         QSettings().clear();
-        store_ = std::make_shared<MapSecretStore>();
+        store_ = std::make_shared<vxtest::MemorySecretStore>();
         PasswordVault::setBackend(store_);
     }
     void TearDown() override
     {
         QSettings().clear();
-        PasswordVault::setBackend(std::make_shared<MapSecretStore>());
+        PasswordVault::setBackend(std::make_shared<vxtest::MemorySecretStore>());
     }
     vxtest::TempDir dir_;
-    std::shared_ptr<MapSecretStore> store_;
+    std::shared_ptr<vxtest::MemorySecretStore> store_;
 };
 
 TEST_F(P2PSettingsTest, NothingIsSetByDefaultSoNoOutsideHostIsNamed)

@@ -16,6 +16,7 @@
 #include "p2p/registry/p2p_registry.h"
 #include "onvif/services/device/tds_res.h"
 #include "p2p/rtc/rtc_runtime.h"
+#include "tests/common/command_run.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
 #include "tools/vx-onvif/read_report.h"
@@ -32,7 +33,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -61,30 +61,11 @@ void heardList()
     g_listsHeard.fetch_add(1);
 }
 
-std::vector<std::string> lines(const std::string& text)
+using vxtest::CommandRun;
+
+CommandRun run(vxtest::ToolCommand command, const std::vector<std::string>& args)
 {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-using Command = int (*)(const std::vector<std::string>&, std::istream&, std::ostream&, std::ostream&);
-
-CommandRun run(Command command, const std::vector<std::string>& args)
-{
-    std::istringstream in(std::string(kCode) + "\n");
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command(args, in, out, err);
-    return CommandRun{status, out.str(), err.str()};
+    return vxtest::run_command(command, args, std::string(kCode) + "\n");
 }
 
 // What vx-onvif read prints, minus the lines that differ by nature: the device
@@ -92,7 +73,7 @@ CommandRun run(Command command, const std::vector<std::string>& args)
 std::string withoutAddresses(const std::string& report)
 {
     std::string out;
-    for (const std::string& line : lines(report)) {
+    for (const std::string& line : vxtest::text_lines(report)) {
         if (line.rfind("service: device ", 0) == 0 || line.rfind("clock: ", 0) == 0)
             continue;
         out += line + "\n";
@@ -223,7 +204,7 @@ TEST_F(RemoteCameras, TheAgentsListComesBackFieldForField)
         "device\tcam-2\tGate \xe9\x97\xa8\tOther\tX\tp2p://10.1.2.3:8000\t0\t0",
         "devices: 2",
     };
-    EXPECT_EQ(lines(r.out), expected);
+    EXPECT_EQ(vxtest::text_lines(r.out), expected);
     // The session stopped with the command: its cameras left the registry.
     EXPECT_EQ(p2p_list_devices(nullptr, 0), 0);
 }
@@ -343,14 +324,14 @@ TEST_F(RemoteCameras, ReadPrintsWhatVxOnvifReadPrints)
         run(&p2pReadCommand, connectArgs({"--device", "cam-1", "--user", "admin", "--password", "admin"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(withoutAddresses(r.out), withoutAddresses(straight));
-    EXPECT_GT(lines(withoutAddresses(r.out)).size(), 10u);
+    EXPECT_GT(vxtest::text_lines(withoutAddresses(r.out)).size(), 10u);
     EXPECT_NE(r.out.find("service: device http://p2p://cam-1"), std::string::npos) << r.out;
 
     // A wrong password: the camera's own error, exit 1.
     const CommandRun wrong =
         run(&p2pReadCommand, connectArgs({"--device", "cam-1", "--user", "admin", "--password", "nope"}));
     EXPECT_EQ(wrong.status, 1) << wrong.out;
-    EXPECT_EQ(lines(wrong.out).back(), "error: Authentication failed") << wrong.out;
+    EXPECT_EQ(vxtest::text_lines(wrong.out).back(), "error: Authentication failed") << wrong.out;
 }
 
 TEST_F(RemoteCameras, StatusAndTimeOutOverTheTunnel)
@@ -421,7 +402,7 @@ TEST_F(RemoteCameras, SoapPrintsTheStatusAndTheBody)
         ASSERT_TRUE(startAgent(defaultItems(), row.agent));
         const CommandRun r = run(&p2pSoapCommand, connectArgs(request));
         EXPECT_EQ(r.status, row.status) << r.out << r.err;
-        const std::vector<std::string> got = lines(r.out);
+        const std::vector<std::string> got = vxtest::text_lines(r.out);
         ASSERT_GE(got.size(), 2u) << r.out;
         EXPECT_EQ(got[0], row.first);
         if (row.inBody != nullptr)

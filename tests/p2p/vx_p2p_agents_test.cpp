@@ -4,6 +4,8 @@
 #include "tools/vx-p2p/cmd_agents.h"
 
 #include "app/secret_store.h"
+#include "tests/app/memory_secret_store.h"
+#include "tests/common/command_run.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
 
@@ -12,58 +14,16 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <regex>
-#include <sstream>
 #include <vector>
 
 namespace {
 
-class VaultStub : public SecretStore {
-public:
-    Result read(const QString& key, QString* secret) override
-    {
-        auto it = secrets.find(key);
-        if (it == secrets.end())
-            return Result::Missing;
-        *secret = it->second;
-        return Result::Found;
-    }
-    Result write(const QString& key, const QString& secret) override
-    {
-        secrets[key] = secret;
-        return Result::Found;
-    }
-    Result remove(const QString& key) override
-    {
-        secrets.erase(key);
-        return Result::Found;
-    }
-    std::map<QString, QString> secrets;
-};
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using vxtest::CommandRun;
 
 CommandRun agents(const std::vector<std::string>& args)
 {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = p2pAgentsCommand(args, in, out, err);
-    return CommandRun{status, out.str(), err.str()};
+    return vxtest::run_command(p2pAgentsCommand, args);
 }
 
 void writeFile(const std::string& path, const std::string& text)
@@ -77,12 +37,12 @@ class VxP2PAgents : public testing::Test {
 protected:
     void SetUp() override
     {
-        vault_ = std::make_shared<VaultStub>();
+        vault_ = std::make_shared<vxtest::MemorySecretStore>();
         PasswordVault::setBackend(vault_);
     }
-    void TearDown() override { PasswordVault::setBackend(std::make_shared<VaultStub>()); }
+    void TearDown() override { PasswordVault::setBackend(std::make_shared<vxtest::MemorySecretStore>()); }
     vxtest::TempDir dir_;
-    std::shared_ptr<VaultStub> vault_;
+    std::shared_ptr<vxtest::MemorySecretStore> vault_;
 };
 
 TEST_F(VxP2PAgents, EachEntryIsOneLineWithItsSessionsState)
@@ -99,10 +59,10 @@ TEST_F(VxP2PAgents, EachEntryIsOneLineWithItsSessionsState)
         {"id": "AGENT1", "enabled": true, "verify": ""},
         {"id": "OFF2", "enabled": false, "verify": ""},
         {"id": "AGENT1", "enabled": true, "verify": ""}]})");
-    vault_->secrets[QStringLiteral("p2p/AGENT1")] = QStringLiteral("424242");
+    vault_->entries[QStringLiteral("p2p/AGENT1")] = QStringLiteral("424242");
     CommandRun r = agents({"--config", path, "--signal", url, "--loopback", "--seconds", "60"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const std::vector<std::string> got = lines(r.out);
+    const std::vector<std::string> got = vxtest::text_lines(r.out);
     ASSERT_EQ(got.size(), 2u) << r.out;
     EXPECT_TRUE(std::regex_match(got[0], std::regex("agent\tAGENT1\tenabled\tConnected\t([0-9]+\\.[0-9] ms|---)\t"
                                                     "([0-9]+\\.[0-9] kbps|---)")))
@@ -113,8 +73,8 @@ TEST_F(VxP2PAgents, EachEntryIsOneLineWithItsSessionsState)
     writeFile(path, R"({"p2p_clients": [{"id": "AGENT1", "verify": "000000"}]})");
     r = agents({"--config", path, "--signal", url, "--loopback", "--seconds", "60"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines(r.out), std::vector<std::string>{"agent\tAGENT1\tenabled\tVerify code error\t---\t---"});
-    EXPECT_EQ(vault_->secrets[QStringLiteral("p2p/AGENT1")], QStringLiteral("000000"));
+    EXPECT_EQ(vxtest::text_lines(r.out), std::vector<std::string>{"agent\tAGENT1\tenabled\tVerify code error\t---\t---"});
+    EXPECT_EQ(vault_->entries[QStringLiteral("p2p/AGENT1")], QStringLiteral("000000"));
 }
 
 TEST_F(VxP2PAgents, AListThatCannotBeReadIsKeptAndSaidSo)

@@ -3,38 +3,21 @@
 #include "tools/vx-p2p/cmd_connect.h"
 
 #include "tests/common/child_run.h"
+#include "tests/common/command_run.h"
 #include "tests/common/peer_process.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using vxtest::CommandRun;
 
 CommandRun connect(const std::vector<std::string>& args, const std::string& code)
 {
-    std::istringstream in(code + "\n");
-    std::ostringstream out;
-    std::ostringstream err;
-    int status = p2pConnectCommand(args, in, out, err);
-    return CommandRun{status, out.str(), err.str()};
+    return vxtest::run_command(p2pConnectCommand, args, code + "\n");
 }
 
 class VxP2PConnect : public testing::Test {
@@ -54,7 +37,7 @@ TEST_F(VxP2PConnect, TheRightCodePrintsEachStepAndStopsCleanly)
 {
     CommandRun r = connect({"--signal", url_, "--id", "AGENT1", "--code-stdin", "--loopback", "--seconds", "5"}, "424242");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const std::vector<std::string> got = lines(r.out);
+    const std::vector<std::string> got = vxtest::text_lines(r.out);
     const std::vector<std::regex> expected = {
         std::regex("signal: connected " + std::regex_replace(url_, std::regex(R"([.\/])"), R"(\$&)")),
         std::regex(R"(offer: [1-9][0-9]* bytes, [1-9][0-9]* candidates)"),
@@ -77,7 +60,7 @@ TEST_F(VxP2PConnect, AWrongCodeIsRefusedWithStatus3)
 {
     CommandRun r = connect({"--signal", url_, "--id", "AGENT1", "--code-stdin", "--loopback", "--seconds", "20"}, "000000");
     EXPECT_EQ(r.status, 3) << r.out << r.err;
-    std::vector<std::string> got = lines(r.out);
+    std::vector<std::string> got = vxtest::text_lines(r.out);
     ASSERT_GE(got.size(), 4u) << r.out;
     EXPECT_EQ(got[got.size() - 2], "answer: refused: Invalid verify code");
     EXPECT_EQ(got.back(), "state: Verify code error");
@@ -88,7 +71,7 @@ TEST(VxP2PConnectFailures, NoServerAndBadOptions)
     // A port nothing listens on: the connect is refused at once.
     CommandRun none = connect({"--signal", "ws://127.0.0.1:1/", "--id", "AGENT1", "--seconds", "5"}, "");
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(lines(none.out).back().rfind("error: no signalling server at ws://127.0.0.1:1/", 0), 0u) << none.out;
+    EXPECT_EQ(vxtest::text_lines(none.out).back().rfind("error: no signalling server at ws://127.0.0.1:1/", 0), 0u) << none.out;
 
     const std::vector<std::vector<std::string>> bad = {
         {},

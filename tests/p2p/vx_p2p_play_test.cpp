@@ -5,6 +5,7 @@
 #include "tools/vx-p2p/cmd_play.h"
 
 #include "tests/common/child_run.h"
+#include "tests/common/command_run.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
 #include "tests/p2p/stream_picture.h"
@@ -14,34 +15,16 @@
 #include <QImage>
 
 #include <regex>
-#include <sstream>
 
 namespace {
 
 constexpr const char* kCamera = "0b9f1c2e-aaaa-4bbb-8ccc-1234567890ab";
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using vxtest::CommandRun;
 
 CommandRun play(const std::vector<std::string>& args, const std::string& code = "123456")
 {
-    std::istringstream in(code + "\n");
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = p2pPlayCommand(args, in, out, err);
-    return CommandRun{status, out.str(), err.str()};
+    return vxtest::run_command(p2pPlayCommand, args, code + "\n");
 }
 
 class VxP2PPlay : public testing::Test {
@@ -83,7 +66,7 @@ TEST_F(VxP2PPlay, PlaysH264AndH265MountsAndWritesThePicture)
         args.insert(args.end(), {"--stream", address, "-n", "20", "-s", "60", "-o", png});
         CommandRun r = play(args);
         ASSERT_EQ(0, r.status) << r.out << r.err;
-        const std::vector<std::string> got = lines(r.out);
+        const std::vector<std::string> got = vxtest::text_lines(r.out);
         const std::vector<std::regex> expected = {
             std::regex("stream: rtspch[0-9a-f]{32} open"),
             std::regex(std::string("config: ") + c.codec + " [1-9][0-9]* bytes"),
@@ -124,7 +107,7 @@ TEST_F(VxP2PPlay, NothingPlaysGivesAnErrorAndExitOne)
     EXPECT_EQ(1, r.status) << r.out << r.err;
     EXPECT_EQ((std::vector<std::string>{"stopped: closeStream sent",
                                         "error: the agent's stream channel matched no request and was closed"}),
-              lines(r.out));
+              vxtest::text_lines(r.out));
     // A wrong code.
     args = connectArgs();
     args.insert(args.end(), {"--stream", std::string("rtsp://p2p://") + kCamera + "/h264", "-s", "5"});
