@@ -1,7 +1,8 @@
 // A remote agent session against the node agent behind the signalling stand-in, on
 // loopback: the road from the offer to "Connected" with its heartbeat, the restarts
-// with back-off while the agent is gone and the way back, a refused code, a stop
-// during a silent connect, and the last reference going on a session thread.
+// with back-off while the agent is gone and the way back, a first connect that
+// fails tried again, a refused code, a stop during a silent connect, and the last
+// reference going on a session thread.
 #include "p2p/session/p2p_rtc_peer.h"
 
 #include "base/sys_log.h"
@@ -396,6 +397,46 @@ TEST_F(P2PRtcPeerTest, TheLastReferenceMayGoOnTheSupervisorThread)
     peer.reset();
     ASSERT_TRUE(waitUntil([&] { return weak.expired(); }));
     EXPECT_TRUE(ranOnSupervisor.load());
+}
+
+// A first connect that fails (no server yet, no offer yet) is
+// tried again on the supervisor's back-off, and the session comes up once the
+// agent answers: the first restart's back-off is the first step (1 s).
+TEST_F(P2PRtcPeerTest, AFirstFailedConnectIsTriedAgainOnTheBackOff)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> mode; // signal.mjs options; empty: no server at first
+    };
+    const Case cases[] = {
+        {"no server yet", {}},
+        {"no offer for the first requests", {"--mode", "no-offer:5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::PeerProcess signal;
+        ASSERT_TRUE(signal.start("p2p/signal.mjs", c.mode));
+        const int port = signal.port();
+        if (c.mode.empty())
+            signal.stop();
+        auto clock = std::make_shared<P2PManualClock>();
+        ClockDriver driver(clock);
+        Events events;
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(port, &events, clock));
+        peer->startSupervised();
+        if (c.mode.empty()) {
+            ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::SignalFailed) >= 1; }));
+            ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--port", std::to_string(port)}));
+        }
+        vxtest::PeerProcess agent;
+        ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(port), "--id", kAgent}));
+        ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
+            << "state " << peer->overallSessionState() << "\n" << logText();
+        const std::vector<int> backoffs = peer->supervisor()->restartBackoffs();
+        ASSERT_FALSE(backoffs.empty()) << "connected without a restart: the first connect did not fail";
+        EXPECT_EQ(backoffs[0], 1000);
+        peer->stopP2PSession();
+    }
 }
 
 } // namespace
