@@ -502,24 +502,31 @@ bool compare(Bench& bench, Counting mode, const char* name, const Options& o)
     std::vector<Bench::Figures> ours;
     std::vector<Bench::Figures> reference;
     const std::string what = std::string(name) + ", pictures per second of the other 15 tiles, counting vs none";
+    const std::string busyWhat = std::string(name) + ", interface thread ms CPU per second, counting vs none";
+    // The busy time's round is printed as soon as both sides of it ran, with that load.
+    auto roundDone = [&] {
+        if (ours.size() == reference.size())
+            bench_print_round(busyWhat.c_str(), int(ours.size()) - 1, ours.back().busyMsPerS,
+                reference.back().busyMsPerS);
+    };
     const BenchRounds fps = bench_alternate(what.c_str(), o.rounds,
         [&] {
             ours.push_back(bench.run(mode, o.seconds));
+            roundDone();
             return ours.back().fps;
         },
         [&] {
             reference.push_back(bench.run(Counting::None, o.seconds));
+            roundDone();
             return reference.back().fps;
         });
     std::vector<double> busyRatios;
     std::vector<double> analysed;
     std::vector<double> busyOurs;
     std::vector<double> busyReference;
-    const std::string busyWhat = std::string(name) + ", interface thread ms CPU per second, counting vs none";
     for (size_t i = 0; i < ours.size() && i < reference.size(); ++i) {
         const Bench::Figures& a = ours[i];
         const Bench::Figures& b = reference[i];
-        bench_print_round(busyWhat.c_str(), int(i), a.busyMsPerS, b.busyMsPerS);
         if (a.busyMsPerS < 0 || b.busyMsPerS <= 0)
             continue;
         busyOurs.push_back(a.busyMsPerS);
@@ -579,15 +586,20 @@ bool exportWhileCounting(Bench& bench, const QString& folder, const Options& o)
         }
         // The frame in flight when the file name was given, if any: its whole analysis.
         double inFlightMs = -1;
+        double releasedMs = -1;
         for (const ClaimWatch::Claim& c : claims)
-            if (e.givenMs >= c.startMs && e.givenMs <= c.endMs)
+            if (e.givenMs >= c.startMs && e.givenMs <= c.endMs) {
                 inFlightMs = c.endMs - c.startMs;
+                releasedMs = c.endMs;
+            }
         if (e.waited && inFlightMs > 0 && e.ms >= 0)
             overOwnFrame = std::max(overOwnFrame, e.ms / inFlightMs);
         std::printf("export %2zu: %s in %.1f ms, %s", i + 1, e.ok ? "saved" : "FAILED", e.ms,
             e.waited ? "after the frame in flight" : "at once");
+        // What the interface thread took after the frame let go of the claim.
         if (inFlightMs > 0)
-            std::printf(" (that frame's analysis %.1f ms)", inFlightMs);
+            std::printf(" (that frame's analysis %.1f ms, written %.1f ms after its release)", inFlightMs,
+                e.givenMs + e.ms - releasedMs);
         std::printf("\n");
     }
     std::printf("export while counting (640 package): %d of %d saved, %d after a frame in flight; file name to "
