@@ -16,9 +16,10 @@
 // prompt seam). Every export must succeed without a box, and each must complete
 // within 1.2 x the median analysis time of one frame after its file name was
 // given. The analysis time is the tile's own: a watcher thread sees how long each
-// frame job holds the preview's claim, and keeps those after which the preview's
-// snapshot holds a newer frame (an export's own claim and an empty take leave it
-// as it was).
+// frame job holds the preview's claim, and keeps the claims during which the
+// preview's snapshot took exactly one newer frame (an export's own claim and an
+// empty take leave it as it was). The tile keeps no analysis time of its own, and
+// this one is taken under the same load as the exports.
 //
 //   tile_counting_bench [--seconds S] [--rounds N] [--exports N]
 // --seconds is each run's window (default 10), --rounds the rounds of each
@@ -163,8 +164,8 @@ double uiCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Watches a preview's claim from its own thread: each claim whose end finds a newer
-// frame in the snapshot is one frame's analysis, start to release.
+// Watches a preview's claim from its own thread: a claim during which the snapshot
+// took exactly one newer frame is that frame's analysis, start to release.
 class ClaimWatch {
 public:
     struct Claim {
@@ -199,23 +200,27 @@ private:
     {
         bool claimed = false;
         double start = 0;
-        uint64_t before = 0;
+        int framesInClaim = 0;
         uint64_t seen = preview_ ? preview_->copySnapshot().timestampUs : 0;
         while (!stop_.load()) {
             if (preview_) {
+                // The state first: a frame stores its snapshot before it releases the claim.
+                const bool now = preview_->state.load() != LiveCountingPreview::kIdle;
                 const uint64_t latest = preview_->copySnapshot().timestampUs;
+                const double at = steadyMs();
+                std::lock_guard<std::mutex> lock(mutex_);
                 if (latest != seen) {
                     seen = latest;
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    frames_.push_back(steadyMs());
+                    frames_.push_back(at);
+                    framesInClaim += claimed ? 1 : 0;
                 }
-                const bool now = preview_->state.load() != LiveCountingPreview::kIdle;
                 if (now && !claimed) {
-                    start = steadyMs();
-                    before = preview_->copySnapshot().timestampUs;
-                } else if (!now && claimed && preview_->copySnapshot().timestampUs != before) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    claims_.push_back({start, steadyMs()});
+                    start = at;
+                    framesInClaim = 0;
+                } else if (!now && claimed && framesInClaim == 1) {
+                    // Exactly one frame: no claim without a frame (an export's, an empty
+                    // take), nor two claims the watcher saw as one while it slept.
+                    claims_.push_back({start, at});
                 }
                 claimed = now;
             }
