@@ -7,6 +7,7 @@
 #include "app/camera_location_model.h"
 #include "app/device_model.h"
 #include "app/live_workspace.h"
+#include "app/p2p_registry_hook.h"
 #include "tests/app/app_test_env.h"
 #include "tests/app/device_test_util.h"
 #include "tests/app/model_test_util.h"
@@ -15,6 +16,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTranslator>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -104,4 +110,32 @@ TEST(DeviceTreeGrab, SimulatorDevices)
         QStringList({"Site", "  Hall 2", "    VextoraSim (LAN) | Reachable", "      Channel 3"}));
     save(tree, "device_tree_filtered.png");
     g_pDevData = nullptr;
+}
+
+// The state column is wide enough for every state it can show, in both languages:
+// the translated ones and a remote agent's session states, which stay in English.
+TEST(DeviceTreeColumns, EveryStateTextFits)
+{
+    QTranslator translator;
+    for (const char* language : {"en", "zh"}) {
+        SCOPED_TRACE(language);
+        if (QLatin1String(language) == QLatin1String("zh")) {
+            ASSERT_TRUE(translator.load(QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath() +
+                                        QStringLiteral("/onvifclient_zh.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        QStandardItemModel model(1, 11);
+        QTreeView tree;
+        tree.setModel(&model);
+        configureDeviceTreeColumns(tree);
+        QStringList texts;
+        for (const char* state : {"Offline", "Checking…", "Reachable", "Online", "Login required"})
+            texts << QCoreApplication::translate("DeviceModel", state);
+        for (int state = 0; state <= 6; state++)
+            texts << QString::fromLatin1(p2pSessionStateToText(state));
+        const int column = tree.header()->sectionSize(9);
+        for (const QString& text : texts)
+            EXPECT_GE(column, tree.fontMetrics().horizontalAdvance(text) + 8) << text.toStdString();
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
