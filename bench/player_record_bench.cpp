@@ -4,7 +4,8 @@
 //
 // The stream reaches the players through the P2P delivery path (as in the decode
 // benchmark); the recordings go to a temporary folder and are removed afterwards.
-// Not a test: it prints the goal beside the measured ratio.
+// Alternating rounds (bench_alternate) after an untimed warm-up; the median of the
+// rounds' ratios is the figure. Not a test: it prints the goal beside the ratio.
 #include "bench/bench_h264_stream.h"
 #include "bench/bench_process.h"
 #include "media/codec/avc_util.h"
@@ -15,6 +16,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -103,7 +106,7 @@ Run run_players(int streams, bool record, const std::vector<std::vector<uint8_t>
 
 int usage()
 {
-    fprintf(stderr, "usage: player_record_bench [--seconds N] [--streams N]\n");
+    fprintf(stderr, "usage: player_record_bench [--seconds N] [--streams N] [--rounds N] [--only playing|recording]\n");
     return 2;
 }
 
@@ -113,15 +116,25 @@ int main(int argc, char** argv)
 {
     int seconds = 10;
     int streams = 4;
+    int rounds = 3;
+    std::string only;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (i + 1 >= argc)
             return usage();
+        if (a == "--only") {
+            only = argv[++i];
+            if (only != "playing" && only != "recording")
+                return usage();
+            continue;
+        }
         const int v = atoi(argv[++i]);
         if (a == "--seconds" && v > 0)
             seconds = v;
         else if (a == "--streams" && v > 0)
             streams = v;
+        else if (a == "--rounds" && v > 0)
+            rounds = v;
         else
             return usage();
     }
@@ -150,15 +163,36 @@ int main(int argc, char** argv)
     printf("%d players of %s: %zu access units each (%.1f s at %d fps)\n", streams, path.c_str(), units.size(),
            double(units.size()) / FPS, FPS);
     fflush(stdout);
-    const Run playing = run_players(streams, false, units, extradata);
-    const Run recording = run_players(streams, true, units, extradata);
-    printf("playing:             %7.2f s CPU, %llu frames decoded\n", playing.cpu_s,
-           static_cast<unsigned long long>(playing.frames));
-    printf("playing + recording: %7.2f s CPU, %llu frames decoded, %.1f MB recorded\n", recording.cpu_s,
-           static_cast<unsigned long long>(recording.frames), recording.recorded_bytes / 1e6);
-    const double ratio = playing.cpu_s > 0 ? recording.cpu_s / playing.cpu_s : 0;
-    printf("ratio recording/playing: goal <= %.2f, measured %.3f%s\n", GOAL_RATIO, ratio,
-           ratio <= GOAL_RATIO ? "" : "  (above the goal)");
-    bench_print_ratio("players recording over playing", playing.cpu_s > 0 ? ratio : -1, GOAL_RATIO);
+    if (!only.empty()) { // one side alone, e.g. under a profiler
+        const Run r = run_players(streams, only == "recording", units, extradata);
+        printf("%s: %.2f s CPU, %llu frames decoded, %.1f MB recorded\n", only.c_str(), r.cpu_s,
+               static_cast<unsigned long long>(r.frames), r.recorded_bytes / 1e6);
+        return 0;
+    }
+    // Untimed: the decoders', the recorder's and the writer's first use (library
+    // set-up, first-touch pages) falls on neither side.
+    const std::vector<std::vector<uint8_t>> warmUnits(units.begin(), units.begin() + std::min<size_t>(units.size(), 2 * FPS));
+    run_players(streams, true, warmUnits, extradata);
+
+    // Alternating rounds, each side's CPU over the same stream; a side that fell
+    // behind decodes fewer frames and would look cheaper, so the counts are printed.
+    const BenchRounds r = bench_alternate(
+        "players recording over playing (CPU s)", rounds,
+        [&] {
+            const Run run = run_players(streams, true, units, extradata);
+            printf("  recording: %.2f s CPU, %llu frames decoded, %.1f MB recorded\n", run.cpu_s,
+                   static_cast<unsigned long long>(run.frames), run.recorded_bytes / 1e6);
+            return run.recorded_bytes > 0 ? run.cpu_s : -1.0;
+        },
+        [&] {
+            const Run run = run_players(streams, false, units, extradata);
+            printf("  playing:   %.2f s CPU, %llu frames decoded\n", run.cpu_s,
+                   static_cast<unsigned long long>(run.frames));
+            return run.cpu_s;
+        });
+    printf("playing: median %.2f s CPU; playing + recording: median %.2f s CPU\n", r.referenceMedian(),
+           r.oursMedian());
+    bench_print_ratio("players recording over playing, CPU (median of the rounds' ratios)", r.ok ? r.ratioMedian() : -1,
+                      GOAL_RATIO);
     return 0;
 }
