@@ -116,7 +116,7 @@ int main(int argc, char** argv)
 {
     int seconds = 10;
     int streams = 4;
-    int rounds = 3;
+    int rounds = 5;
     std::string only;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
