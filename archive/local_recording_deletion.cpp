@@ -7,6 +7,7 @@
 #include "archive/local_recording_storage.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <limits>
 #include <utility>
@@ -66,23 +67,38 @@ DeletePlan planFinishedDeletion(const QStringList& roots, const std::atomic<bool
             seen.append(candidate);
             const bool managed = candidate == managedOfRoot || managedOfParent(candidate);
             DeleteBatch batch{candidate, managed, {}};
-            // Listed and checked through the folder held open: one canonical check
-            // of the folder, then one look-up per name in it.
+            // Listed once and checked through the folder held open: one canonical
+            // check of the folder, then one look-up per candidate name. A side index
+            // is found in the listing itself; removal looks for it again per file.
             const RecordingFolder folder(candidate);
+            QStringList names;
+            QSet<QString> sideIndexes;
             bool cancelled = false;
             folder.forEachName([&](const QString& name) {
                 if (cancel.load()) {
                     cancelled = true;
                     return false;
                 }
+                if (name.endsWith(QStringLiteral(".idx")))
+                    sideIndexes.insert(name);
+                else if (candidateName(name, managed))
+                    names.append(name);
+                return true;
+            });
+            batch.targets.reserve(names.size());
+            for (const QString& name : std::as_const(names)) {
+                if (cancelled || cancel.load()) {
+                    cancelled = true;
+                    break;
+                }
                 FolderEntry entry;
-                if (!candidateName(name, managed) || !finishedSegment(folder, name, managed, &entry))
-                    return true;
+                if (!finishedListedSegment(folder, name, managed, sideIndexes.contains(name + QStringLiteral(".idx")),
+                                           &entry))
+                    continue;
                 batch.targets.append({name, entry.size, entry.modified()});
                 ++plan.files;
                 plan.bytes = saturatingAdd(plan.bytes, entry.size);
-                return true;
-            });
+            }
             if (cancelled)
                 return {};
             if (!batch.targets.isEmpty())

@@ -96,7 +96,12 @@ QByteArray RecordingFolder::readSmallFile(const QString& name, qint64 max_bytes)
     if (fd_ < 0 || !plainName(native) || max_bytes < 0)
         return {};
     // O_NONBLOCK: a FIFO put in the file's place must not hold the reader.
-    const int fd = ::openat(fd_, native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    // O_NOATIME: reading a small file (an index about to be deleted, most often)
+    // need not dirty its inode; only the owner may ask, so others read without it.
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::openat(fd_, native.constData(), flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::openat(fd_, native.constData(), flags);
     if (fd < 0)
         return {};
     QByteArray bytes;

@@ -46,6 +46,18 @@ LocalRecordingCatalog::Segment indexRecord(const RecordingFolder& folder, const 
         folder.path() + QLatin1Char('/') + name);
 }
 
+// The rest of the finished check for a regular file without side index: a managed
+// name the process may read, or an unmanaged name whose own index names its camera.
+bool finishedByName(const RecordingFolder& folder, const QString& name, bool managed)
+{
+    if (managed)
+        return managedSegmentName(name) && folder.readable(name);
+    if (!unmanagedSegmentName(name))
+        return false;
+    const LocalRecordingCatalog::Segment record = indexRecord(folder, name, true);
+    return !record.camera.isEmpty() && record.camera.startsWith(name.mid(4, 8), Qt::CaseSensitive);
+}
+
 } // namespace
 
 bool managedSegment(const QFileInfo& info)
@@ -83,12 +95,18 @@ bool finishedSegment(const RecordingFolder& folder, const QString& name, bool ma
         *found = media;
     if (!media.regular || folder.entry(name + kSideIndexSuffix).exists)
         return false;
-    if (managed)
-        return managedSegmentName(name) && folder.readable(name);
-    if (!unmanagedSegmentName(name))
+    return finishedByName(folder, name, managed);
+}
+
+bool finishedListedSegment(const RecordingFolder& folder, const QString& name, bool managed, bool sideIndexListed,
+                           FolderEntry* found)
+{
+    const FolderEntry media = folder.entry(name);
+    if (found != nullptr)
+        *found = media;
+    if (!media.regular || sideIndexListed)
         return false;
-    const LocalRecordingCatalog::Segment record = indexRecord(folder, name, true);
-    return !record.camera.isEmpty() && record.camera.startsWith(name.mid(4, 8), Qt::CaseSensitive);
+    return finishedByName(folder, name, managed);
 }
 
 SegmentRemoval removeFinishedSegment(const RecordingFolder& folder, const QString& name, bool mediaChecked)

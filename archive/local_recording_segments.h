@@ -42,6 +42,11 @@ SegmentRemoval removeFinishedSegment(const QFileInfo& media, const QString& fold
 // look-up of name saw. mediaChecked: finishedSegment held for name just now, so
 // the media file's own checks are not repeated before its index is judged.
 bool finishedSegment(const RecordingFolder& folder, const QString& name, bool managed, FolderEntry* found = nullptr);
+// The same check for name found in a listing of folder just taken, whose side
+// index's presence the listing already answers (sideIndexListed): the planner's
+// form, which saves a look-up per file of a name that is almost never there.
+bool finishedListedSegment(const RecordingFolder& folder, const QString& name, bool managed, bool sideIndexListed,
+                           FolderEntry* found);
 SegmentRemoval removeFinishedSegment(const RecordingFolder& folder, const QString& name, bool mediaChecked = false);
 
 } // namespace LocalRecordingStorage

@@ -243,6 +243,7 @@ bool PlayerRecorder::startLocked(const QString& baseName, bool local)
     }
     m_state.managedDirectory.clear();
     m_state.segmentPath.clear();
+    m_state.plainLimitsRead = false; // a new recording reads the settings afresh
 
     if (local && env.fifoPolicy()) {
         const QString root = env.recordingRoot();
@@ -549,12 +550,22 @@ bool PlayerRecorder::switchDue()
     const uint64_t media_ms = avi_get_media_time(file);
     if (m_state.local.load())
         return length > m_state.sizeLimitBytes || (m_state.durationLimitMs != 0 && media_ms > m_state.durationLimitMs);
-    // Plain recordings follow the settings as they are now, within the AVI limit.
+    // Plain recordings follow the settings as they are now, within the AVI limit,
+    // read again once a second: a settings object per written frame (its files
+    // looked up, a lock shared by every player) cost more than writing the frame.
     const RecordingEnv env = recording_env();
-    const int size_kb = env.recordSizeKb();
+    const int64_t now = env.nowUtcMs();
+    if (!m_state.plainLimitsRead || now < m_state.plainLimitsReadUtcMs ||
+        now - m_state.plainLimitsReadUtcMs >= RECORD_PLAIN_LIMITS_REFRESH_MS) {
+        m_state.plainSizeKb = env.recordSizeKb();
+        m_state.plainSeconds = env.recordTimeSeconds();
+        m_state.plainLimitsReadUtcMs = now;
+        m_state.plainLimitsRead = true;
+    }
+    const int size_kb = m_state.plainSizeKb;
     const uint64_t size_limit =
         clamp_segment(size_kb > 0 ? uint64_t(size_kb) * 1024ull : RECORD_DEFAULT_SEGMENT_BYTES);
-    const int seconds = env.recordTimeSeconds();
+    const int seconds = m_state.plainSeconds;
     return length > size_limit || (seconds > 0 && media_ms > uint64_t(seconds) * 1000ull);
 }
 

@@ -26,6 +26,8 @@ constexpr uint64_t RECORD_MAX_SEGMENT_BYTES = 0x7FFFFFFFull - 64ull * 1024ull * 
 constexpr uint64_t RECORD_DEFAULT_SEGMENT_BYTES = 1024ull * 1024ull * 1024ull;
 constexpr uint64_t RECORD_LOCAL_MIN_SEGMENT_BYTES = 1024ull * 1024ull;
 constexpr uint64_t RECORD_LOCAL_MIN_SEGMENT_MS = 30ull * 1000ull;
+// How long a plain recording keeps the size and time limits it read from the settings.
+constexpr int64_t RECORD_PLAIN_LIMITS_REFRESH_MS = 1000;
 
 // The recording state: the record mutex, the flags the tile reads without it, and
 // the current AVI segment with its naming, limits and parameter sets.
@@ -45,6 +47,10 @@ struct PlayerRecordState {
     bool rotationDue = false;               // past a limit: rotate before the next key picture
     uint64_t sizeLimitBytes = 0;            // local recordings, fixed at start
     uint64_t durationLimitMs = 0;           // local recordings, 0 = none
+    bool plainLimitsRead = false;           // plain recordings: the limits below are set
+    int64_t plainLimitsReadUtcMs = 0;       // when they were read
+    int plainSizeKb = 0;                    // the "recordSize" and "recordTime" settings then
+    int plainSeconds = 0;
     bool paramSetsWritten = false;
     h26x_param_sets paramSets{};
     avi_file_context* avi = nullptr;        // the current file

@@ -7,20 +7,23 @@ bool RecordWriter::push(bool video, const uint8_t* data, int len, uint32_t rtp_t
 {
     if (data == nullptr || len <= 0)
         return true; // nothing to write
-    std::lock_guard<std::mutex> lock(m_mutex);
     const size_t bytes = static_cast<size_t>(len);
-    if (m_queue.size() >= QUEUE_UNITS_MAX || m_bytes + bytes > QUEUE_BYTES_MAX)
-        return false;
-    try {
-        if (!m_thread.joinable()) {
-            m_ending = false;
-            m_thread = std::thread(&RecordWriter::run, this);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queue.size() >= QUEUE_UNITS_MAX || m_bytes + bytes > QUEUE_BYTES_MAX)
+            return false;
+        try {
+            if (!m_thread.joinable()) {
+                m_ending = false;
+                m_thread = std::thread(&RecordWriter::run, this);
+            }
+            m_queue.push_back(Unit{video, rtp_timestamp, arrival_utc_ms, std::vector<uint8_t>(data, data + bytes)});
+        } catch (const std::exception&) {
+            return false; // no thread or no memory: the caller fails the recording
         }
-        m_queue.push_back(Unit{video, rtp_timestamp, arrival_utc_ms, std::vector<uint8_t>(data, data + bytes)});
-    } catch (const std::exception&) {
-        return false; // no thread or no memory: the caller fails the recording
+        m_bytes += bytes;
     }
-    m_bytes += bytes;
+    // Woken after the lock is let go, so the writer does not wake only to wait for it.
     m_wake.notify_one();
     return true;
 }

@@ -491,6 +491,48 @@ TEST_F(VideoPlayerRecord, SegmentsStayBelowTwoGigabytes)
     EXPECT_LT(RECORD_MAX_SEGMENT_BYTES, 0x80000000ull);
 }
 
+std::atomic<int> g_size_reads {0};
+int counted_record_size()
+{
+    ++g_size_reads;
+    return QSettings().value("recordSize", 0).toInt();
+}
+
+// A plain recording follows a changed size limit, but reads the settings at most
+// once a second of the recorder's clock, not once per written frame.
+TEST_F(VideoPlayerRecord, PlainLimitsAreReadAgainOnceASecond)
+{
+    RecordingEnv env = recording_env();
+    env.recordSizeKb = counted_record_size;
+    recording_env_register(env);
+    QSettings().setValue("recordSize", 0);
+    const vxtest::EncodedVideo& video = h264_stream();
+    FedPlayer player;
+    ASSERT_TRUE(player.record("plain"));
+    g_size_reads.store(0);
+    for (size_t i = 0; i < 30; i++)
+        player.video(video.units[i]); // all within the same second
+    EXPECT_EQ(g_size_reads.load(), 1);
+    EXPECT_FALSE(player.switchCheck());
+
+    QSettings().setValue("recordSize", 1); // 1 KB: the file is past it
+    g_now_ms += 999;
+    player.video(video.units[30]);
+    EXPECT_FALSE(player.switchCheck()) << "the limit read this second still holds";
+    g_now_ms += 1;
+    EXPECT_TRUE(player.switchCheck()) << "a second on, the new limit applies";
+    EXPECT_EQ(g_size_reads.load(), 2);
+    g_now_ms -= 5000; // the clock stepped back: read again rather than wait
+    player.video(video.units[31]);
+    EXPECT_EQ(g_size_reads.load(), 3);
+    player.stopRecord();
+
+    ASSERT_TRUE(player.record("again")); // at the same moment as the last read
+    player.switchCheck();
+    EXPECT_EQ(g_size_reads.load(), 4) << "a new recording reads the settings afresh";
+    player.stopRecord();
+}
+
 TEST_F(VideoPlayerRecord, ManagedModeWithoutAUsableFolderDoesNotRecord)
 {
     // A folder whose parent is gone (a disk not mounted) is not made.
