@@ -241,12 +241,15 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
 {
     const std::string requests = dir_.file("requests.log");
     vxtest::PeerProcess signal;
-    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests}));
+    // The session gives up on an offer after 6 s of its clock, and nothing restarts
+    // it here: the server holds each getOffer until the agent has published its
+    // offer, so no run depends on how fast a loaded machine lets the agent make it.
+    ASSERT_TRUE(signal.start("p2p/signal.mjs",
+                             {"--log", requests, "--mode", "hold-offer:" + std::to_string(kPeerWaitMs)}));
     vxtest::PeerProcess agent;
     ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
     auto clock = std::make_shared<P2PManualClock>();
     ClockDriver driver(clock);
-    driver.fast(true); // the "No offer found" waits pass quickly
 
     constexpr int kRuns = 50;
     constexpr int kRacers = 3;
@@ -257,6 +260,8 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
         std::mutex racersMutex;
         std::vector<std::thread> racers;
         P2PSessionConfig c = config(signal.port(), &events, clock);
+        // The held getOffer and the agent's verdict on the answer come when they come.
+        c.replyWaitMs = kPeerWaitMs;
         // When the offer is applied, three threads race the session's own triggers
         // (the set-up, the answer and gathering hooks) with the call the supervisor
         // makes at its deadline.
