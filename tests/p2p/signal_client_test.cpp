@@ -103,20 +103,26 @@ TEST_F(SignalClientTest, SignallingEdges)
          }},
         {"a late reply is drained, not taken by the next request", "late:400", true,
          [](P2PSignalClient& client, RecordedWaits&, int port) {
-             {
-                 // A patient client first, to know the agent is there.
-                 P2PSignalClient patient(kAgent);
-                 patient.setServerUrl(urlFor(port));
-                 patient.setStopping(false);
-                 ASSERT_TRUE(patient.reconnect());
-                 ASSERT_TRUE(requestOfferUntilOnline(patient));
-             }
+             // A patient client (it waits for every late reply): it tells when the
+             // agent is there, and when the server has sent a late reply.
+             P2PSignalClient::Options patience;
+             patience.replyWaitMs = 60000;
+             P2PSignalClient patient(kAgent, patience);
+             patient.setServerUrl(urlFor(port));
+             patient.setStopping(false);
+             ASSERT_TRUE(patient.reconnect());
+             ASSERT_TRUE(requestOfferUntilOnline(patient));
              // The "ok" for the agent comes after this request gave up...
              EXPECT_FALSE(client.requestOffer(kAgent));
-             usleep(1500 * 1000); // ...and is waiting on the socket now.
+             // ...and is on the socket once the patient has the reply to a later
+             // request, as the server sends its late replies in order. No sleep: a
+             // loaded machine may hold the server's timer for seconds.
+             EXPECT_NE(patient.sendAnswer("NOBODY", "v=0\r\n", "000000").find("Device not online"), std::string::npos);
+             EXPECT_EQ(client.longestDrain(), 0);
              // Nobody is online under this id: the server says so (late); the stale
-             // "ok" must not pass for its reply.
+             // "ok" is dropped by the request's drain and must not pass for its reply.
              EXPECT_FALSE(client.requestOffer("NOBODY"));
+             EXPECT_EQ(client.longestDrain(), 1);
          }},
         {"five \"No offer found\" wait 1..5 s and warn once; an offer resets both", "no-offer:5", true,
          [](P2PSignalClient& client, RecordedWaits& waits, int) {
