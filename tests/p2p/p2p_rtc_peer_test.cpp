@@ -293,9 +293,12 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
                 t.join();
             racers.clear();
         }
-        if (!answered)
+        if (!answered) {
+            // Told before the stop, which a session in a bad state may not survive.
+            ADD_FAILURE() << "no answer came; answer requests: " << peer->answerRequests() << "\n" << logText();
             peer->stopP2PSession();
-        ASSERT_TRUE(answered) << logText();
+            return;
+        }
         peer->stopP2PSession();
         EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
         EXPECT_EQ(peer->answerRequests(), 1);

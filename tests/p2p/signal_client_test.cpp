@@ -20,6 +20,9 @@
 namespace {
 
 constexpr const char* kAgent = "AGENT1";
+// Real time allowed for the stand-ins to connect and reply (a loaded machine is
+// slow); not a measure. The bounds themselves are tested with a silent server.
+constexpr int kPeerWaitMs = 60000;
 
 std::string urlFor(int port)
 {
@@ -45,10 +48,11 @@ protected:
 struct RecordedWaits {
     std::mutex mutex;
     std::vector<int> waits;
-    P2PSignalClient::Options options(int reply_wait_ms = 2000)
+    P2PSignalClient::Options options(int reply_wait_ms = kPeerWaitMs)
     {
         P2PSignalClient::Options o;
         o.replyWaitMs = reply_wait_ms;
+        o.connectTimeoutMs = kPeerWaitMs;
         o.backoffSleep = [this](int ms) {
             std::lock_guard<std::mutex> lock(mutex);
             waits.push_back(ms);
@@ -106,7 +110,8 @@ TEST_F(SignalClientTest, SignallingEdges)
              // A patient client (it waits for every late reply): it tells when the
              // agent is there, and when the server has sent a late reply.
              P2PSignalClient::Options patience;
-             patience.replyWaitMs = 60000;
+             patience.replyWaitMs = kPeerWaitMs;
+             patience.connectTimeoutMs = kPeerWaitMs;
              P2PSignalClient patient(kAgent, patience);
              patient.setServerUrl(urlFor(port));
              patient.setStopping(false);
@@ -192,7 +197,7 @@ TEST_F(SignalClientTest, SignallingEdges)
             ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
         }
         RecordedWaits waits;
-        P2PSignalClient client(kAgent, waits.options(std::string(c.mode).rfind("late", 0) == 0 ? 150 : 2000));
+        P2PSignalClient client(kAgent, waits.options(std::string(c.mode).rfind("late", 0) == 0 ? 150 : kPeerWaitMs));
         client.setServerUrl(urlFor(signal.port()));
         client.setStopping(false);
         ASSERT_TRUE(client.reconnect()) << vxp2p::wsFailureName(client.lastFailure());
