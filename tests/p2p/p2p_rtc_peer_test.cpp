@@ -242,12 +242,15 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
 {
     const std::string requests = dir_.file("requests.log");
     vxtest::PeerProcess signal;
-    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests}));
+    // The session gives up on an offer after 6 s of its clock, and nothing restarts
+    // it here: the server holds each getOffer until the agent has published its
+    // offer, so no run depends on how fast a loaded machine lets the agent make it.
+    ASSERT_TRUE(signal.start("p2p/signal.mjs",
+                             {"--log", requests, "--mode", "hold-offer:" + std::to_string(kPeerWaitMs)}));
     vxtest::PeerProcess agent;
     ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
     auto clock = std::make_shared<P2PManualClock>();
     ClockDriver driver(clock);
-    driver.fast(true); // the "No offer found" waits pass quickly
 
     constexpr int kRuns = 50;
     constexpr int kRacers = 3;
@@ -258,6 +261,8 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
         std::mutex racersMutex;
         std::vector<std::thread> racers;
         P2PSessionConfig c = config(signal.port(), &events, clock);
+        // The held getOffer and the agent's verdict on the answer come when they come.
+        c.replyWaitMs = kPeerWaitMs;
         // When the offer is applied, three threads race the session's own triggers
         // (the set-up, the answer and gathering hooks) with the call the supervisor
         // makes at its deadline.
@@ -289,9 +294,12 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
                 t.join();
             racers.clear();
         }
-        if (!answered)
+        if (!answered) {
+            // Told before the stop, which a session in a bad state may not survive.
+            ADD_FAILURE() << "no answer came; answer requests: " << peer->answerRequests() << "\n" << logText();
             peer->stopP2PSession();
-        ASSERT_TRUE(answered) << logText();
+            return;
+        }
         peer->stopP2PSession();
         EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
         EXPECT_EQ(peer->answerRequests(), 1);

@@ -20,6 +20,9 @@
 namespace {
 
 constexpr const char* kAgent = "AGENT1";
+// Real time allowed for the stand-ins to connect and reply (a loaded machine is
+// slow); not a measure. The bounds themselves are tested with a silent server.
+constexpr int kPeerWaitMs = 60000;
 
 std::string urlFor(int port)
 {
@@ -45,10 +48,11 @@ protected:
 struct RecordedWaits {
     std::mutex mutex;
     std::vector<int> waits;
-    P2PSignalClient::Options options(int reply_wait_ms = 2000)
+    P2PSignalClient::Options options(int reply_wait_ms = kPeerWaitMs)
     {
         P2PSignalClient::Options o;
         o.replyWaitMs = reply_wait_ms;
+        o.connectTimeoutMs = kPeerWaitMs;
         o.backoffSleep = [this](int ms) {
             std::lock_guard<std::mutex> lock(mutex);
             waits.push_back(ms);
@@ -103,20 +107,27 @@ TEST_F(SignalClientTest, SignallingEdges)
          }},
         {"a late reply is drained, not taken by the next request", "late:400", true,
          [](P2PSignalClient& client, RecordedWaits&, int port) {
-             {
-                 // A patient client first, to know the agent is there.
-                 P2PSignalClient patient(kAgent);
-                 patient.setServerUrl(urlFor(port));
-                 patient.setStopping(false);
-                 ASSERT_TRUE(patient.reconnect());
-                 ASSERT_TRUE(requestOfferUntilOnline(patient));
-             }
+             // A patient client (it waits for every late reply): it tells when the
+             // agent is there, and when the server has sent a late reply.
+             P2PSignalClient::Options patience;
+             patience.replyWaitMs = kPeerWaitMs;
+             patience.connectTimeoutMs = kPeerWaitMs;
+             P2PSignalClient patient(kAgent, patience);
+             patient.setServerUrl(urlFor(port));
+             patient.setStopping(false);
+             ASSERT_TRUE(patient.reconnect());
+             ASSERT_TRUE(requestOfferUntilOnline(patient));
              // The "ok" for the agent comes after this request gave up...
              EXPECT_FALSE(client.requestOffer(kAgent));
-             usleep(1500 * 1000); // ...and is waiting on the socket now.
+             // ...and is on the socket once the patient has the reply to a later
+             // request, as the server sends its late replies in order. No sleep: a
+             // loaded machine may hold the server's timer for seconds.
+             EXPECT_NE(patient.sendAnswer("NOBODY", "v=0\r\n", "000000").find("Device not online"), std::string::npos);
+             EXPECT_EQ(client.longestDrain(), 0);
              // Nobody is online under this id: the server says so (late); the stale
-             // "ok" must not pass for its reply.
+             // "ok" is dropped by the request's drain and must not pass for its reply.
              EXPECT_FALSE(client.requestOffer("NOBODY"));
+             EXPECT_EQ(client.longestDrain(), 1);
          }},
         {"five \"No offer found\" wait 1..5 s and warn once; an offer resets both", "no-offer:5", true,
          [](P2PSignalClient& client, RecordedWaits& waits, int) {
@@ -186,7 +197,7 @@ TEST_F(SignalClientTest, SignallingEdges)
             ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
         }
         RecordedWaits waits;
-        P2PSignalClient client(kAgent, waits.options(std::string(c.mode).rfind("late", 0) == 0 ? 150 : 2000));
+        P2PSignalClient client(kAgent, waits.options(std::string(c.mode).rfind("late", 0) == 0 ? 150 : kPeerWaitMs));
         client.setServerUrl(urlFor(signal.port()));
         client.setStopping(false);
         ASSERT_TRUE(client.reconnect()) << vxp2p::wsFailureName(client.lastFailure());

@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
@@ -303,6 +304,40 @@ TEST(SignalStandIn, TheFacadeAnswersAnOfferFetchedThroughSignalling)
     unlink(log_path.c_str());
 }
 
+TEST(SignalStandIn, AHeldGetOfferIsAnsweredWithTheOfferPublishedAfterIt)
+{
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--mode", "hold-offer:" + std::to_string(kWaitMs)}));
+    const std::string url = "ws://127.0.0.1:" + std::to_string(signal.port()) + "/";
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", url, "--id", "AGENT1"}));
+    BareWs ws;
+    ASSERT_TRUE(ws.open(signal.port()));
+    ASSERT_TRUE(requestOfferUntilOnline(ws, "AGENT1"));
+    int no_offer = 0;
+    const std::string first = pollOffer(ws, "AGENT1", &no_offer);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(no_offer, 0); // held, never refused
+
+    // A frozen agent cannot publish: the request drops the offer that was there,
+    // and the getOffer after it finds none.
+    ASSERT_TRUE(agent.signal(SIGSTOP));
+    EXPECT_EQ(ws.request({{"action", "requestOffer"}, {"id", "AGENT1"}}).value("status", ""), "ok");
+    ASSERT_TRUE(ws.sendText(nlohmann::json{{"action", "getOffer"}, {"id", "AGENT1"}}.dump()));
+    // Replies go in order of the requests: this one coming first shows the getOffer
+    // is held, not answered.
+    EXPECT_EQ(ws.request({{"action", "requestOffer"}, {"id", "NOBODY"}}).value("message", ""), "Device not online");
+    ASSERT_TRUE(agent.signal(SIGCONT));
+    std::string text;
+    ASSERT_EQ(ws.next(&text), BareWs::Read::Message);
+    nlohmann::json held = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_TRUE(held.is_object()) << text;
+    EXPECT_EQ(held.value("status", ""), "ok");
+    const std::string second = held.value("offer", "");
+    EXPECT_NE(second.find("a=fingerprint:"), std::string::npos) << text;
+    EXPECT_NE(second, first); // the fresh offer of the thawed agent
+}
+
 TEST(SignalStandIn, FaultModes)
 {
     struct Case {
@@ -312,6 +347,7 @@ TEST(SignalStandIn, FaultModes)
     };
     const Case cases[] = {
         {"ok", "no offer twice"},
+        {"hold-offer:100", "no offer twice"},
         {"event-first", "an event before each reply"},
         {"close-after:1", "closed on the second request"},
         {"huge-frame", "a frame over 1 MiB"},

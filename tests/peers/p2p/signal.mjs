@@ -13,6 +13,8 @@
 //                        before it reaches the agent
 //   --mode ok            plain replies (default)
 //          no-offer:N    the first N getOffer replies are "No offer found"
+//          hold-offer:MS a getOffer that finds no offer is answered when the agent
+//                        publishes one, or with "No offer found" after MS milliseconds
 //          late:MS       every reply leaves MS milliseconds late
 //          event-first   an {"event":...} object goes before every reply
 //          close-after:N the client's socket is closed after its N-th request
@@ -48,8 +50,8 @@ for (let i = 0; i < args.length; i++) {
   } else if (a === '--mode') {
     const m = value();
     const [name, n] = m.split(':');
-    if (!['ok', 'no-offer', 'late', 'event-first', 'close-after', 'silent', 'huge-frame', 'odd-status', 'flood'].includes(name)) usage(`bad mode ${m}`);
-    if (['no-offer', 'late', 'close-after'].includes(name)) {
+    if (!['ok', 'no-offer', 'hold-offer', 'late', 'event-first', 'close-after', 'silent', 'huge-frame', 'odd-status', 'flood'].includes(name)) usage(`bad mode ${m}`);
+    if (['no-offer', 'hold-offer', 'late', 'close-after'].includes(name)) {
       modeArg = Number.parseInt(n, 10);
       if (!Number.isFinite(modeArg) || modeArg < 0) usage(`bad mode ${m}`);
     }
@@ -91,6 +93,7 @@ if (mode === 'silent') {
   const agents = new Map(); // id -> agent socket
   const offers = new Map(); // id -> offer text
   const pendingAnswers = new Map(); // rid -> client socket
+  const heldGets = new Map(); // id -> [{ws, timer}] (hold-offer)
   let nextRid = 1;
   let getOfferCount = 0;
 
@@ -139,7 +142,14 @@ if (mode === 'silent') {
         return;
       }
       if (request.action === 'publishOffer' && agentId !== null) {
-        if (typeof request.offer === 'string') offers.set(agentId, request.offer);
+        if (typeof request.offer === 'string') {
+          offers.set(agentId, request.offer);
+          for (const held of heldGets.get(agentId) || []) {
+            clearTimeout(held.timer);
+            reply(held.ws, { status: 'ok', offer: request.offer });
+          }
+          heldGets.delete(agentId);
+        }
         return;
       }
       if (request.action === 'answerResult') {
@@ -183,8 +193,20 @@ if (mode === 'silent') {
       } else if (request.action === 'getOffer') {
         getOfferCount += 1;
         const offer = offers.get(id);
-        if (offer === undefined || (mode === 'no-offer' && getOfferCount <= modeArg)) reply(ws, { status: 'error', message: 'No offer found' });
-        else reply(ws, { status: 'ok', offer });
+        if (offer === undefined && mode === 'hold-offer') {
+          const held = { ws };
+          held.timer = setTimeout(() => {
+            const left = (heldGets.get(id) || []).filter((h) => h !== held);
+            if (left.length > 0) heldGets.set(id, left);
+            else heldGets.delete(id);
+            reply(ws, { status: 'error', message: 'No offer found' });
+          }, modeArg);
+          heldGets.set(id, [...(heldGets.get(id) || []), held]);
+        } else if (offer === undefined || (mode === 'no-offer' && getOfferCount <= modeArg)) {
+          reply(ws, { status: 'error', message: 'No offer found' });
+        } else {
+          reply(ws, { status: 'ok', offer });
+        }
       } else if (request.action === 'answer') {
         if (codes.has(id) && vCode !== codes.get(id)) {
           reply(ws, { status: 'error', message: 'Invalid verify code' });
