@@ -182,15 +182,21 @@ public:
         return m_pending;
     }
     // Once the tile no longer holds the export back: whether the file was written
-    // (and "csv: PATH" printed). Nothing while it still waits.
+    // ("csv: PATH" printed; else the box's text was, or that nothing was written).
+    // Nothing while it still waits.
     std::optional<bool> settle()
     {
         if (!m_pending || m_tile.countingExportHeld())
             return std::nullopt;
         m_pending = false;
+        if (m_boxes != m_boxesBefore)
+            return false; // the box said why
         const FileStamp after = FileStamp::of(m_path);
-        if (m_boxes != m_boxesBefore || !after.exists || after.sameAs(m_before))
+        if (!after.exists || after.sameAs(m_before)) {
+            printf("csv: nothing written to %s\n", qPrintable(m_path));
+            fflush(stdout);
             return false;
+        }
         printf("csv: %s\n", qPrintable(m_path));
         fflush(stdout);
         return true;
@@ -523,7 +529,11 @@ int runTileCounting(VideoWidget& tile, const TileCountingOptions& o)
             exportsWritten = false;
         } else {
             std::optional<bool> written;
-            waitFor(60000, [&] { return (written = exporting.settle()).has_value(); });
+            waitFor(60000, [&] {
+                if (!written)
+                    written = exporting.settle();
+                return written.has_value();
+            });
             exportsWritten = exportsWritten && written.value_or(false);
         }
     }
