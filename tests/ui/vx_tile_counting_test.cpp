@@ -26,7 +26,9 @@ using namespace vxtest;
 namespace {
 
 // The footage of the tests, made once: 12 s of walkers, the first frame empty, with
-// the expected counts of its centre line and right zone.
+// the expected counts of its centre line and right zone. Small, so that encoding,
+// decoding, painting and analysing it leave a loaded machine room to analyse every
+// frame the tile hands over.
 struct Footage {
     QString video;
     QJsonObject truth;
@@ -43,7 +45,7 @@ const Footage& footage()
         Footage f;
         const QString video = QString::fromStdString(folder.file("walkers.mp4"));
         const ChildRun run = run_child({"/usr/bin/python3", source_dir() + "/tests/peers/footage/make_footage.py",
-                                           video.toStdString(), "--size", "640x360", "--seconds", "12"},
+                                           video.toStdString(), "--size", "320x180", "--seconds", "12"},
             120000);
         QFile truth(video + ".truth.json");
         if (run.status != 0 || !truth.open(QIODevice::ReadOnly))
