@@ -7,14 +7,17 @@
 #include "app/app_settings.h"
 #include "app/layout_file.h"
 #include "app/layout_login.h"
+#include "analytics/analytics_startup.h"
 #include "base/url_util.h"
 #include "media/media_startup.h"
 #include "media/player/video_player.h"
 #include "onvif/onvif_startup.h"
+#include "ui/tile/analytics_pools.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "tools/common/tool_pins.h"
 #include "tools/vx-tile/tile_controls.h"
+#include "tools/vx-tile/tile_counting.h"
 #include "tools/vx-tile/tile_face_snapshot.h"
 #include "tools/vx-tile/tile_record.h"
 #include "ui/wall/widget_manager.h"
@@ -67,6 +70,18 @@ int usage()
                     "  --face-snapshot: once live (within SECONDS, default 8), a face-masked snapshot with the\n"
                     "  face package MODEL.json, reviewed and saved to PNG; prints \"masked faces: N\" (exit 1\n"
                     "  with the box's text when nothing was saved)\n"
+                    "       vx-tile URL [-u USER] [-p PASSWORD] --count line:X1,Y1,X2,Y2|zone:L,T,R,B\n"
+                    "               (--contrast | --model MODEL.json [--class ID] [--fps N] [--mode line|zone|conveyor]\n"
+                    "               [--limit N]) [-s SECONDS] [--csv FILE] [--export-every SECONDS] [-o PICTURE.png]\n"
+                    "  --count: counts on the tile's picture across a line (fractions of the picture; IN crosses\n"
+                    "  towards the tile's arrow, leftwards for a line drawn downwards) or in a zone, with the contrast\n"
+                    "  preview (an empty first frame) or the model package (its class ID, at most N frames a\n"
+                    "  second (1-30), an occupancy alert at N inside a zone). The video must come within\n"
+                    "  SECONDS (default 20); counting then runs for SECONDS from its first analysed frame and\n"
+                    "  prints \"overlay: TEXT\" at each change; --export-every writes FILE.1, FILE.2, ... while\n"
+                    "  it runs; at the end the CSV goes to FILE and the tile's grab to PICTURE.png, each printed\n"
+                    "  (\"csv: PATH\" or the box's text). Exit 1 when counting stopped by itself (with the\n"
+                    "  overlay's text) or a file was not written\n"
                     "       vx-tile --camera HOST:PORT -u USER -p PASSWORD [--channel N] --controls\n"
                     "               [--press CONTROL:MS]... [--goto-preset NAME] [-o PICTURE.png] [-s SECONDS]\n"
                     "  --controls: reads the camera, plays channel N's main stream (default 1; live within\n"
@@ -328,12 +343,51 @@ int runCameraControls(int argc, char** argv)
     return runTileControls(app, o);
 }
 
+// vx-tile URL --count ...
+int runCounting(int argc, char** argv)
+{
+    TileCountingOptions o;
+    QString error;
+    if (!parseTileCounting(argc, argv, &o, &error)) {
+        fprintf(stderr, "vx-tile: %s\n", qPrintable(error));
+        return usage();
+    }
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vextora"));
+    QCoreApplication::setApplicationName(QStringLiteral("vx-tile"));
+    media_startup();
+    VextoraAnalytics::analyticsStartup();
+    tool_use_pin_folder(nullptr);
+    saveLiveTransportMode(LiveTransportAutomatic);
+    int code = 1;
+    {
+        VideoWidget tile;
+        tile.resize(642, 362);
+        tile.setWindowTitle(maskedUrl(o.url));
+        tile.show();
+        const QUrl url(o.url);
+        OnvifLiveStream stream;
+        stream.uri = o.url;
+        tile.setMediaInfo(o.url, o.user, o.password, url.host(), url.port(554), 0, 0, 0, false, stream, nullptr);
+        code = runTileCounting(tile, o);
+        tile.closeVideo();
+        // Frame jobs still running end before the tile goes.
+        AnalyticsPools::shutdown();
+    }
+    drainPlayers();
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && !strcmp(argv[1], "--camera"))
         return runCameraControls(argc, argv);
+    if (isTileCountingRun(argc, argv))
+        return runCounting(argc, argv);
     Options o;
     if (!parse(argc, argv, &o))
         return usage();
