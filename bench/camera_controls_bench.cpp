@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     BenchAppEnv env(argc, argv, "camera_controls_bench");
     if (!env.ok())
         return 1;
-    int rounds = 20;
+    int rounds = 60;
     bool probeCase = true;
     bool pressCase = true;
     for (int i = 1; i < argc; ++i) {
@@ -206,7 +206,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "camera_controls_bench: the tile did not go live\n");
             return 1;
         }
+        // The tile's very first opening also moves the panel into the host and styles
+        // it once; one figure, printed for information beside the rounds below.
+        settleEvents();
+        QElapsedTimer firstClock;
+        firstClock.start();
         tile.toggleCameraControls();
+        const double firstMs = double(firstClock.nsecsElapsed()) / 1e6;
         FloatWidget* toolbar = tile.floatWidget();
         if (toolbar == nullptr || !toolbar->cameraControlsOpen()) {
             std::fprintf(stderr, "camera_controls_bench: the panel did not open\n");
@@ -253,6 +259,7 @@ int main(int argc, char** argv)
             return ms;
         };
         if (probeCase) {
+            std::printf("the tile's very first opening (panel moved into the host and styled): %.2f ms\n", firstMs);
             const BenchRounds r = bench_alternate("ms, first opening: panel vs entry points", rounds, panelProbe, directProbe);
             print("first opening (probe)", r, panelRequests, directRequests);
         }
