@@ -1,10 +1,14 @@
 // The camera-controls panel's cost over the ONVIF calls it makes: the first
 // opening (the probe of what the camera offers: presets, PTZ node, focus move
 // options) and one press/release pair of the left arrow in continuous mode
-// (ContinuousMove, Stop), each the median of 20, beside the same requests made by
-// the entry points alone. Prints both, the ratio and the simulator's request count
-// per operation. Goal: at most 1.2 x, no extra request.
+// (ContinuousMove, Stop), beside the same requests made by the entry points alone,
+// in alternating rounds (ours first in even rounds). Before each side's round the
+// posted events of the one before are handled, untimed, so neither side pays for
+// the other's leftovers. Prints each round, both medians, the median of the
+// rounds' ratios and the simulator's request count per operation.
+// Goal: at most 1.2 x, no extra request.
 // Runs offscreen against the camera simulator and the RTSP test server on loopback.
+//   camera_controls_bench [--rounds N] [--case probe|press|both]
 #include "app/device_data.h"
 #include "bench/bench_app_env.h"
 #include "bench/bench_peer.h"
@@ -37,8 +41,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kRounds = 20;
 
 // Requests the simulator has logged so far (one JSON line each).
 int requestCount(const QString& log)
@@ -107,20 +109,23 @@ bool pressByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile)
     return onvif_ptz_Stop(device, &stop, nullptr) != 0 && moved;
 }
 
-struct Figures {
-    std::vector<double> panelMs, directMs;
-    int panelRequests = -1, directRequests = -1;
-};
-
-void print(const char* what, const Figures& f)
+// Handles what earlier rounds posted (layout, paint, deferred deletes), untimed.
+void settleEvents()
 {
-    const double panel = bench_median(f.panelMs);
-    const double direct = bench_median(f.directMs);
-    std::printf("%s (median of %d):\n", what, kRounds);
-    std::printf("  panel          %8.2f ms  %d request(s)\n", panel, f.panelRequests);
-    std::printf("  entry points   %8.2f ms  %d request(s)\n", direct, f.directRequests);
-    std::printf("  extra requests: %d\n", f.panelRequests - f.directRequests);
-    bench_print_ratio(std::string(what) + ", panel over the entry points", direct > 0 ? panel / direct : -1, 1.2);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void print(const char* what, const BenchRounds& r, int panelRequests, int directRequests)
+{
+    std::printf("%s (medians of %d rounds):\n", what, int(r.ratios.size()));
+    std::printf("  panel          %8.2f ms  %d request(s)\n", r.oursMedian(), panelRequests);
+    std::printf("  entry points   %8.2f ms  %d request(s)\n", r.referenceMedian(), directRequests);
+    std::printf("  extra requests: %d\n", panelRequests - directRequests);
+    const bool same = panelRequests >= 0 && panelRequests == directRequests;
+    bench_print_ratio(std::string(what) + ", panel over the entry points", r.ok && same ? r.ratioMedian() : -1, 1.2);
 }
 
 } // namespace
@@ -130,6 +135,24 @@ int main(int argc, char** argv)
     BenchAppEnv env(argc, argv, "camera_controls_bench");
     if (!env.ok())
         return 1;
+    int rounds = 60;
+    bool probeCase = true;
+    bool pressCase = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            rounds = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--case") && i + 1 < argc) {
+            const char* c = argv[++i];
+            probeCase = !std::strcmp(c, "probe") || !std::strcmp(c, "both");
+            pressCase = !std::strcmp(c, "press") || !std::strcmp(c, "both");
+        } else {
+            probeCase = pressCase = false;
+        }
+    }
+    if (!probeCase && !pressCase) {
+        std::fprintf(stderr, "usage: camera_controls_bench [--rounds N] [--case probe|press|both]\n");
+        return 2;
+    }
 
     const QString peers = QStringLiteral(VX_PEERS_DIR);
     BenchPeer rtsp;
@@ -183,7 +206,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "camera_controls_bench: the tile did not go live\n");
             return 1;
         }
+        // The tile's very first opening also moves the panel into the host and styles
+        // it once; one figure, printed for information beside the rounds below.
+        settleEvents();
+        QElapsedTimer firstClock;
+        firstClock.start();
         tile.toggleCameraControls();
+        const double firstMs = double(firstClock.nsecsElapsed()) / 1e6;
         FloatWidget* toolbar = tile.floatWidget();
         if (toolbar == nullptr || !toolbar->cameraControlsOpen()) {
             std::fprintf(stderr, "camera_controls_bench: the panel did not open\n");
@@ -197,33 +226,48 @@ int main(int argc, char** argv)
         }
 
         // First opening: a new probe each round (as after a new profile token).
-        Figures probe;
-        for (int i = 0; i < kRounds; ++i) {
+        int panelRequests = -1;
+        int directRequests = -1;
+        auto panelProbe = [&]() -> double {
             tile.toggleCameraControls(); // closes
             toolbar->setRemoteControlProfile(toolbar->profileToken());
+            settleEvents();
             const int before = requestCount(log);
             QElapsedTimer clock;
             clock.start();
             tile.toggleCameraControls();
-            probe.panelMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-            probe.panelRequests = requestCount(log) - before;
-            if (!toolbar->cameraControlsOpen())
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            panelRequests = requestCount(log) - before;
+            if (!toolbar->cameraControlsOpen()) {
                 status = 1;
-        }
-        for (int i = 0; i < kRounds; ++i) {
+                return -1;
+            }
+            return ms;
+        };
+        auto directProbe = [&]() -> double {
+            settleEvents();
             const int before = requestCount(log);
             QElapsedTimer clock;
             clock.start();
-            if (!probeByEntryPoints(onvif, profile, source))
+            const bool ok = probeByEntryPoints(onvif, profile, source);
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            directRequests = requestCount(log) - before;
+            if (!ok) {
                 status = 1;
-            probe.directMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-            probe.directRequests = requestCount(log) - before;
+                return -1;
+            }
+            return ms;
+        };
+        if (probeCase) {
+            std::printf("the tile's very first opening (panel moved into the host and styled): %.2f ms\n", firstMs);
+            const BenchRounds r = bench_alternate("ms, first opening: panel vs entry points", rounds, panelProbe, directProbe);
+            print("first opening (probe)", r, panelRequests, directRequests);
         }
 
         // A press/release pair of the left arrow (continuous mode).
-        Figures press;
         QPushButton* left = toolbar->form()->btnLeft;
-        for (int i = 0; i < kRounds; ++i) {
+        auto panelPress = [&]() -> double {
+            settleEvents();
             const int before = requestCount(log);
             QElapsedTimer clock;
             clock.start();
@@ -235,23 +279,31 @@ int main(int argc, char** argv)
                 QObject::connect(toolbar, &FloatWidget::cameraCommandsSettled, &answered, &QEventLoop::quit);
                 answered.exec();
             }
-            press.panelMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-            press.panelRequests = requestCount(log) - before;
-        }
-        for (int i = 0; i < kRounds; ++i) {
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            panelRequests = requestCount(log) - before;
+            return ms;
+        };
+        auto directPress = [&]() -> double {
+            settleEvents();
             const int before = requestCount(log);
             QElapsedTimer clock;
             clock.start();
-            if (!pressByEntryPoints(onvif, profile))
+            const bool ok = pressByEntryPoints(onvif, profile);
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            directRequests = requestCount(log) - before;
+            if (!ok) {
                 status = 1;
-            press.directMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-            press.directRequests = requestCount(log) - before;
+                return -1;
+            }
+            return ms;
+        };
+        if (pressCase) {
+            panelRequests = directRequests = -1;
+            const BenchRounds r = bench_alternate("ms, press/release: panel vs entry points", rounds, panelPress, directPress);
+            print("press/release pair (ContinuousMove, Stop)", r, panelRequests, directRequests);
         }
         if (status != 0)
             std::fprintf(stderr, "camera_controls_bench: a request failed\n");
-
-        print("first opening (probe)", probe);
-        print("press/release pair (ContinuousMove, Stop)", press);
         tile.resetPTZUI();
         tile.closeVideo();
         benchDrainPlayers();

@@ -98,6 +98,9 @@ FloatWidget::FloatWidget(QString host, int port, QWidget* parent, const QString&
 FloatWidget::~FloatWidget()
 {
     closeCameraControls();
+    // A panel waiting in a host is not a child of the toolbar: it goes with it.
+    if (m_cameraControlsPanel && m_cameraControlsPanel->parentWidget() != this)
+        delete m_cameraControlsPanel.data();
     delete ui;
 }
 

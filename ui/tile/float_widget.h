@@ -3,7 +3,8 @@
 // on, and the tile pushes state back through the setters. It fits itself to the
 // surface width by hiding the less important controls one by one.
 // The same class owns the camera-controls panel (PTZ, presets and focus), built
-// hidden with the toolbar and moved into a host column when the tile opens it;
+// hidden with the toolbar and moved into a host column when the tile opens it
+// (closed, it waits hidden there for the next opening);
 // its members are in float_widget_ptz.cpp and float_widget_focus.cpp. Camera
 // commands (moves, Stop, presets, home, focus) go to the camera's command queue,
 // which sends them in order on the window's workers; the answers come back to the
@@ -80,10 +81,10 @@ public:
     // then moves the panel into host's layout with title as its source label and
     // shows both. False when host is null or has no layout, or nothing is offered.
     bool openCameraControls(QWidget* host, const QString& title);
-    // True while the panel sits in a host.
+    // True while the panel is shown in a host.
     bool cameraControlsOpen() const;
-    // Releases held buttons (stopping what they move), hides the panel, takes it
-    // back and hides the former host; nothing unless open.
+    // Releases held buttons (stopping what they move), hides the panel (which stays
+    // in its host for the next opening there) and hides the host; nothing unless open.
     void closeCameraControls();
     void setCameraControlsSource(const QString& title);
     // A new profile token for the next opening, which probes again.
@@ -218,7 +219,7 @@ private:
     QToolButton* m_btnStreamDetails = nullptr;
     QToolButton* m_btnMotionAlerts = nullptr;
     QToolButton* m_btnLocalPlayback = nullptr;
-    QLabel* m_sourceLabel = nullptr;
+    QPointer<QLabel> m_sourceLabel;
     QPointer<QLabel> m_statusLabel;
     QTimer* m_lateTimer = nullptr;
     std::shared_ptr<CameraCommandQueue> m_commands;
@@ -226,6 +227,9 @@ private:
     // The video source the probe found for focus commands.
     QByteArray m_focusSourceToken;
     bool m_cameraControlsProbed = false;
+    // The panel is shown in a host. Once closed it stays hidden in that host (the
+    // toolbar deletes it), so the next opening there does not move it again.
+    bool m_cameraControlsShown = false;
     QString m_endpointReference;
     QString m_profileToken;
     QString m_videoSourceToken;

@@ -221,15 +221,19 @@ bool FloatWidget::openCameraControls(QWidget* host, const QString& title)
     if (!ui->tabWidget->isTabVisible(0) && !ui->tabWidget->isTabVisible(1))
         return false;
     m_sourceLabel->setText(title);
-    host->layout()->addWidget(m_cameraControlsPanel);
+    // A panel closed in this host stays there hidden: moving it restyles every
+    // control in it, which took longer than the probe's three requests.
+    if (m_cameraControlsPanel->parentWidget() != host || host->layout()->indexOf(m_cameraControlsPanel) < 0)
+        host->layout()->addWidget(m_cameraControlsPanel);
     m_cameraControlsPanel->show();
     host->show();
+    m_cameraControlsShown = true;
     return true;
 }
 
 bool FloatWidget::cameraControlsOpen() const
 {
-    return m_cameraControlsPanel && m_cameraControlsPanel->parentWidget() != this;
+    return m_cameraControlsPanel && m_cameraControlsShown && m_cameraControlsPanel->parentWidget() != this;
 }
 
 void FloatWidget::closeCameraControls()
@@ -251,7 +255,8 @@ void FloatWidget::closeCameraControls()
     }
     QWidget* host = m_cameraControlsPanel->parentWidget();
     m_cameraControlsPanel->hide();
-    m_cameraControlsPanel->setParent(this);
+    m_cameraControlsShown = false;
+    // The panel waits hidden in its host for the next opening there.
     if (host)
         host->hide();
 }

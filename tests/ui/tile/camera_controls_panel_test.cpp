@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,67 @@ TEST(CameraControlsPanel, ClosingWhileHeldStops)
     ASSERT_TRUE(c.settle());
     EXPECT_EQ(c.ops(), (QStringList{"FocusMove", "FocusStop"}));
     EXPECT_EQ(c.moves()[0].toObject().value("VideoSourceToken").toString(), "VideoSource_1");
+}
+
+// Closed, the panel waits hidden in its host: the next opening there (probing
+// again) shows the same panel without moving it, and the toolbar takes a waiting
+// panel with it when it goes.
+TEST(CameraControlsPanel, ClosedPanelWaitsInItsHost)
+{
+    ControlledTile c;
+    ASSERT_TRUE(c.start());
+    ASSERT_NE(c.open(), nullptr);
+    FloatWidget* toolbar = c.tile->floatWidget();
+    const QPointer<QWidget> panel = toolbar->cameraControlsPanel();
+    ASSERT_FALSE(panel.isNull());
+
+    // Every move of the panel to another parent, counted.
+    struct ParentChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ParentChange)
+                ++count;
+            return false;
+        }
+    } moves;
+    panel->installEventFilter(&moves);
+
+    for (int round = 0; round < 2; ++round) {
+        c.tile->toggleCameraControls(); // closes
+        EXPECT_FALSE(toolbar->cameraControlsOpen()) << round;
+        EXPECT_TRUE(panel->isHidden()) << round;
+        EXPECT_FALSE(c.host->isVisible()) << round;
+        EXPECT_EQ(panel->parentWidget(), c.host.get()) << round;
+        toolbar->setRemoteControlProfile(toolbar->profileToken()); // the next opening probes
+        ASSERT_NE(c.open(), nullptr) << round;
+        EXPECT_EQ(toolbar->cameraControlsPanel(), panel.data()) << round;
+        EXPECT_TRUE(panel->isVisible()) << round;
+        EXPECT_TRUE(c.host->isVisible()) << round;
+        EXPECT_EQ(c.host->layout()->indexOf(panel), 0) << round;
+    }
+    EXPECT_EQ(moves.count, 0);
+    panel->removeEventFilter(&moves);
+
+    // A tile opened in the same host shows its own panel there; the waiting one
+    // stays hidden.
+    std::unique_ptr<VideoWidget> other = c.newTile();
+    ASSERT_TRUE(c.play(other.get()));
+    ASSERT_NE(c.open(other.get()), nullptr);
+    EXPECT_FALSE(toolbar->cameraControlsOpen());
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(other->floatWidget()->cameraControlsPanel()->isVisible());
+    other->resetPTZUI();
+
+    // The toolbar goes with its tile; its waiting panel leaves the host with it.
+    c.tile.reset();
+    drainTilePlayers();
+    EXPECT_TRUE(panel.isNull());
+    const QPointer<QWidget> otherPanel = other->floatWidget()->cameraControlsPanel();
+    other.reset();
+    drainTilePlayers();
+    EXPECT_TRUE(otherPanel.isNull());
+    EXPECT_EQ(c.host->layout()->count(), 0);
 }
 
 // What the probe makes of the camera's spaces and focus options.
