@@ -156,12 +156,12 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   echo "run-app: no D-Bus session for the demo: passwords stay in its settings file" >&2
 fi
 
-# The counting demo: walkers crossing a still scene, then about six seconds of the
-# empty scene before the next round (the contrast preview takes the first frame after
+# The counting demo: walkers crossing a still scene for six seconds, then ten seconds
+# of the empty scene before the next round (the contrast preview takes the first frame after
 # its start as the empty reference). Made once; the server decodes it at its start.
 footage="$demo_dir/walkers.mp4"
 if [ ! -s "$footage" ]; then
-  /usr/bin/python3 tests/peers/footage/make_footage.py "$footage" --seconds 12 </dev/null >"$demo_dir/footage.log" 2>&1 ||
+  /usr/bin/python3 tests/peers/footage/make_footage.py "$footage" --seconds 16 </dev/null >"$demo_dir/footage.log" 2>&1 ||
     { echo "run-app: the counting footage could not be made: $demo_dir/footage.log" >&2; rm -f "$footage"; }
 fi
 footage_args=()
