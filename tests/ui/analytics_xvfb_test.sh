@@ -259,7 +259,8 @@ run_lang() {
   # Between two exports made in the empty scene lie whole rounds, one per loop of
   # the footage, and the counts grow by the truth for each. The analysis runs at a
   # lowered priority and drops frames on a busy machine, which the report shows
-  # (gaps, fewer frames analysed): such a stretch is not judged, the next one is.
+  # (gaps, fewer than 7.5 frames a second analysed of the 8 the tap hands over): such
+  # a stretch is not judged, the next one is.
   prev="0 0 0 0" round=0 overlay="" judged="" valid=1
   while [ -z "$judged" ]; do
     round=$((round + 1))
@@ -310,7 +311,7 @@ run_lang() {
     [ -n "$8" ] || fail "the export holds no run or lane row"
     span=$(($7 - $3)) loops=$(( ($7 - $3 + loop_ms / 2) / loop_ms ))
     if [ "$empty" = 1 ] && [ "$valid" = 1 ] && [ "$9" -eq 0 ] && [ "$loops" -ge 1 ] \
-      && [ $((($8 - $4) * 1000)) -ge $((span * 6)) ]; then
+      && [ $((($8 - $4) * 2000)) -ge $((span * 15)) ]; then
       set -- $truth "$@"
       counts="$(($7 - $3)) $(($8 - $4))"
       want="$(($1 * loops)) $(($2 * loops))"
