@@ -87,8 +87,12 @@ probe() { nice -n 19 /usr/bin/python3 tests/ui/xvfb/counting_probe.py "$@"; }
 grab() {
   nice -n 19 ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 \
     -f rawvideo -pix_fmt rgb24 "$work/$1.rgb"
-  [ -z "${2:-}" ] || nice -n 19 ffmpeg -nostdin -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 1280x800 \
-    -i "$work/$1.rgb" "$out/$2.png"
+  [ -z "${2:-}" ] || keep "$1" "$2"
+}
+# Keeps the grab $work/$1.rgb as $out/$2.png.
+keep() {
+  nice -n 19 ffmpeg -nostdin -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 1280x800 -i "$work/$1.rgb" \
+    "$out/$2.png"
 }
 # The visible top-level windows: the main window, its menus (which carry no title of
 # their own) and dialogs.
@@ -270,7 +274,7 @@ run_lang() {
       tries=0
       while grab watch && [ "$(walkers watch)" -ge 20 ] && [ "$tries" -lt 20 ]; do
         if [ "$(marks watch)" -ge 60 ]; then
-          grab watch "analytics-overlay$sfx"
+          keep watch "analytics-overlay$sfx"
           overlay=yes
           break
         fi
