@@ -5,7 +5,9 @@
 #   bash scripts/run-app.sh --demo   inside a private network namespace with a demo
 #                                    camera: the camera simulator (two channels) and
 #                                    the RTSP test server, both with the login
-#                                    admin/admin, and a discovery responder naming it
+#                                    admin/admin, and a discovery responder naming it;
+#                                    a second camera (one channel) shows walkers to
+#                                    count on its tile
 #
 #   --no-build    start what the build folder already holds (tests use it); the
 #                 folder is VX_BUILD_DIR, build/ when unset
@@ -56,8 +58,8 @@ sudo_cmd=()
 
 # The demo network: one private namespace holding a veth pair (discovery skips
 # loopback). The responder answers on 192.0.2.1 and names the simulators at
-# 127.0.0.1:8001 (two channels) and 8002 (one); the RTSP server serves each of their
-# profiles on 8554.
+# 127.0.0.1:8001 (two channels) and 8002 (one); the RTSP server serves each profile
+# of the first on 8554, and the second's walkers footage there (/footage).
 export VX_DEMO_APP="$build_dir/VextoraClient"
 exec "${sudo_cmd[@]}" unshare -n bash -c '
 set -uo pipefail
@@ -154,10 +156,22 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   echo "run-app: no D-Bus session for the demo: passwords stay in its settings file" >&2
 fi
 
+# The counting demo: walkers crossing a still scene for six seconds, then ten seconds
+# of the empty scene before the next round (the contrast preview takes the first frame after
+# its start as the empty reference). Made once; the server decodes it at its start.
+footage="$demo_dir/walkers.mp4"
+if [ ! -s "$footage" ]; then
+  /usr/bin/python3 tests/peers/footage/make_footage.py "$footage" --seconds 16 </dev/null >"$demo_dir/footage.log" 2>&1 ||
+    { echo "run-app: the counting footage could not be made: $demo_dir/footage.log" >&2; rm -f "$footage"; }
+fi
+footage_args=()
+[ -s "$footage" ] && footage_args=(--footage "$footage")
+
 # The streams follow the encoders of the first camera: a new resolution shows on its tile.
-# It also serves the recordings of both cameras (/replay/Recording_N).
+# It also serves the recordings of both cameras (/replay/Recording_N) and the footage
+# the second camera hands out (/footage).
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
-  --follow-camera http://127.0.0.1:8001 --replay >"$demo_dir/rtsp.log" 2>&1 &
+  --follow-camera http://127.0.0.1:8001 --replay "${footage_args[@]}" >"$demo_dir/rtsp.log" 2>&1 &
 pids+=($!)
 # The first camera hands out a real picture as its snapshot (the motion region is drawn over it).
 ffmpeg -loglevel error -f lavfi -i testsrc=size=640x360:rate=1 -frames:v 1 -y "$demo_dir/snapshot.jpg" </dev/null ||
@@ -173,8 +187,9 @@ pids+=($!)
 tail -n +1 -F --pid="${pids[-1]}" "$demo_dir/camera.log" 2>/dev/null |
   grep --line-buffered -E "^((PTZ|Focus) |setting: (imaging|relay|analytics|profile|network|video|audio|OSD) )" &
 pids+=($!)
+# The second camera shows the walkers of the counting demo on both its profiles.
 /usr/bin/python3 tests/peers/camera_sim.py --port 8002 --user admin --password admin --channels 1 \
-  --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera2-requests.log" \
+  --rtsp-url "rtsp://127.0.0.1:8554/footage" --log "$demo_dir/camera2-requests.log" \
   --with recording,search,replay --replay-url "rtsp://127.0.0.1:8554/replay/{recording}" \
   >"$demo_dir/camera2.log" 2>&1 &
 pids+=($!)
@@ -209,6 +224,7 @@ echo "run-app: remote site: agent DEMOAGENT1 behind ws://127.0.0.1:8080/ (Vextor
 echo "run-app: logs and the demo settings in $demo_dir" >&2
 echo "run-app: what the client changes on the demo camera: the \"setting:\" lines of $demo_dir/camera.log" >&2
 echo "run-app: recordings in $demo_dir/record (FIFO archive on), snapshots in $demo_dir/snapshot" >&2
+echo "Counting demo: the second camera shows people walking; AI Analytics → Draw counting line…, then Start contrast preview… counts them." >&2
 
 XDG_CONFIG_HOME="$demo_dir/config" XDG_DATA_HOME="$demo_dir/data" XDG_CACHE_HOME="$demo_dir/cache" \
 TMPDIR="$demo_dir/tmp" "$VX_DEMO_APP" --event-address 192.0.2.2 "$@" &

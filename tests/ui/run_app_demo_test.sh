@@ -2,8 +2,9 @@
 # The demo run as a newcomer starts it, under xvfb-run: the demo camera is
 # discovered and read in a D-Bus session of the demo's own whose keyring answers
 # without a prompt, its settings keep snapshots and recordings in the demo folder,
-# and SIGTERM to the script ends every process it started: none of its session and
-# none of its network namespace is left.
+# the second camera hands out the walkers footage of the counting demo, which the
+# RTSP server plays, and SIGTERM to the script ends every process it started: none
+# of its session and none of its network namespace is left.
 # Usage: run_app_demo_test.sh <source folder> <build folder with VextoraClient>
 set -u
 src=$1
@@ -32,9 +33,10 @@ fail() {
   exit 1
 }
 
-# The script prints the login and its demo folder, then the camera's read is logged there.
+# The script prints the login and its demo folder, then the camera's read is logged
+# there (after the footage of the counting demo was made).
 demo=""
-for _ in $(seq 600); do
+for _ in $(seq 1800); do
   demo=$(sed -n 's/^run-app: logs and the demo settings in //p' "$work/out.log")
   [ -n "$demo" ] && grep -q "GetDeviceInformation" "$demo/camera-requests.log" 2>/dev/null && break
   sleep 0.1
@@ -42,6 +44,9 @@ done
 grep -q "login: admin / admin" "$work/out.log" || fail "the login was not printed"
 [ -n "$demo" ] && grep -q "GetDeviceInformation" "$demo/camera-requests.log" || fail "the demo camera was not read"
 grep -q "probe ipv4" "$demo/wsd.log" || fail "no discovery probe reached the responder"
+grep -qxF "Counting demo: the second camera shows people walking; AI Analytics → Draw counting line…, then Start contrast preview… counts them." \
+  "$work/out.log" || fail "the counting demo's line was not printed"
+[ -s "$demo/walkers.mp4" ] && [ -s "$demo/walkers.mp4.truth.json" ] || fail "no walkers footage in the demo folder"
 
 pid=$(cat "$work/pid")
 sid=$(ps -o sid= -p "$pid" | tr -d ' ')
@@ -58,6 +63,19 @@ in_netns() {
     echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
   done
 }
+
+# The second camera hands out the footage's address, and the RTSP server plays it there.
+sim2=$(ps -eo sid=,pid=,args= | awk -v s="$sid" '$1 == s && $4 ~ /camera_sim\.py$/ && $5 == "--port" && $6 == "8002" { print $2; exit }')
+[ -n "$sim2" ] && tr '\0' ' ' <"/proc/$sim2/cmdline" | grep -qF -- "--rtsp-url rtsp://127.0.0.1:8554/footage " ||
+  fail "the second camera does not hand out the footage"
+# The server listens once it has decoded the footage.
+for _ in $(seq 120); do
+  stream=$(timeout 60 nsenter --net="/proc/$sim/ns/net" ffprobe -v error -rtsp_transport tcp -select_streams v:0 \
+    -show_entries stream=codec_name,width,height -of csv=p=0 rtsp://admin:admin@127.0.0.1:8554/footage </dev/null 2>&1)
+  [ "$stream" = "h264,640,360" ] && break
+  sleep 1
+done
+[ "$stream" = "h264,640,360" ] || fail "the RTSP server does not play the footage: $stream"
 
 # Its own bus and keyring run; nothing was started behind it on that bus.
 running=$(in_netns)
