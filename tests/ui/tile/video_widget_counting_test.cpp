@@ -116,6 +116,10 @@ struct Gate {
     }
 };
 
+// A pause between two frames of a scripted run that may have been a gap (more
+// than 1250 ms between their pictures at 2 frames per second), with a margin.
+constexpr std::chrono::milliseconds kStall(600);
+
 // With a script it writes the script's boxes of its n-th frame as class 0 rows, each
 // at the stride-8 anchor under its centre; the footage's 16:9 frame fills the
 // network's width at the top of its input.
@@ -139,11 +143,13 @@ public:
         if (!script_)
             return head;
         // After a stall the run forgets its tracks (a gap): the object then stays
-        // where it was for a few frames, so no crossing is split by a gap.
+        // where it was for two more frames, so no crossing is split by a gap. It
+        // moves on after that even when the machine keeps stalling.
         const auto now = std::chrono::steady_clock::now();
-        if (frames_ > 0 && now - lastCall_ > std::chrono::milliseconds(300))
-            hold_ = 3;
+        if (frames_ > 0 && hold_ == 0 && !held_ && now - lastCall_ > kStall)
+            hold_ = 2;
         lastCall_ = now;
+        held_ = hold_ > 0;
         int n = frames_;
         if (hold_ > 0) {
             --hold_;
@@ -176,12 +182,15 @@ private:
     Script script_;
     int frames_ = 0;
     int hold_ = 0;
+    bool held_ = false;
     std::chrono::steady_clock::time_point lastCall_;
 };
 
 // The scripted walks: an object 0.2 wide takes 12 frames from one place to another
-// at mid height.
-constexpr uint32_t kWalkFps = 10;
+// at mid height. Their packages analyse 2 frames per second: the run counts a pause
+// of more than 1250 ms as a gap, which the runner's hold covers.
+constexpr uint32_t kWalkFps = 2;
+constexpr int kWalkWaitMs = 180000;
 constexpr int kWalkFrames = 12;
 
 std::vector<QRectF> walking(double from, double to, int k)
@@ -622,7 +631,7 @@ TEST(VideoWidgetCounting, ClearedLineThenAZoneCountsTheZone)
     c.gate.script = walkThrough;
     ASSERT_TRUE(c.trigger("countingAiStart"));
     ASSERT_TRUE(c.tile->countingRunning());
-    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1  ·  INSIDE 0 · People"));
+    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1  ·  INSIDE 0 · People", kWalkWaitMs));
     c.tile->stopCountingPreview();
     // Stopped, the zone is still picked and is cleared the same way.
     ASSERT_NE(c.action("countingPreviewClearArea"), nullptr);
@@ -646,8 +655,7 @@ TEST(VideoWidgetCounting, StartCountingPicksFirstThenCountsWithTheModel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->countingRunning(); }, kWaitMs));
     EXPECT_EQ(c.overlay(), QString("Loading AI model…"));
     c.gate.set(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.overlay() == QString("AI · IN 1  ·  OUT 1 · People"); }, kWaitMs))
-        << c.overlay().toStdString();
+    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
 }
 
 // The overlay's words per run, as one table: an occupancy limit wraps the zone's text
@@ -698,7 +706,7 @@ TEST(VideoWidgetCounting, OverlayTextPerRun)
         });
         ASSERT_TRUE(c.trigger("countingAiOptions")) << k.name;
         ASSERT_TRUE(c.tile->countingRunning()) << k.name;
-        EXPECT_TRUE(c.overlayReaches(k.text)) << k.name;
+        EXPECT_TRUE(c.overlayReaches(k.text, kWalkWaitMs)) << k.name;
         auto* status = c.tile->surface()->findChild<LiveChannelName*>("countingPreviewStatus");
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->colour, k.colour) << k.name;
@@ -793,7 +801,7 @@ TEST(VideoWidgetCounting, CountingGoesOnAfterTheServerRestarts)
     c.gate.script = waves.script();
     ASSERT_TRUE(c.trigger("countingAiStart"));
     const auto preview = c.tile->countingPreview();
-    ASSERT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 1 · People"));
+    ASSERT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 1 · People", kWalkWaitMs));
 
     c.server.stop();
     EXPECT_TRUE(c.overlayReaches("Counting paused: no analyzed video"));
@@ -801,7 +809,7 @@ TEST(VideoWidgetCounting, CountingGoesOnAfterTheServerRestarts)
     waves.raised->store(2);
     ASSERT_TRUE(c.server.start("rtsp_server.py",
         {"--footage", footage().video.toStdString(), "--port", std::to_string(port)}));
-    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", 90000));
+    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
     EXPECT_GT(c.gate.enteredNow(), frames);
     EXPECT_TRUE(c.tile->countingRunning());
     EXPECT_EQ(c.tile->countingPreview(), preview);
