@@ -806,11 +806,14 @@ TEST(VideoWidgetCounting, CountingGoesOnAfterTheServerRestarts)
     c.server.stop();
     EXPECT_TRUE(c.overlayReaches("Counting paused: no analyzed video"));
     const int frames = c.gate.enteredNow();
-    waves.raised->store(2);
     ASSERT_TRUE(c.server.start("rtsp_server.py",
         {"--footage", footage().video.toStdString(), "--port", std::to_string(port)}));
-    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
+    // Fresh analysed frames of the new stream show the counts again; an object
+    // crossing now is counted on top.
+    ASSERT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 1 · People", kWalkWaitMs));
     EXPECT_GT(c.gate.enteredNow(), frames);
+    waves.raised->store(2);
+    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
     EXPECT_TRUE(c.tile->countingRunning());
     EXPECT_EQ(c.tile->countingPreview(), preview);
 
