@@ -40,17 +40,25 @@ QMenu* VideoWidget::buildContextMenu()
     if (m_inspectionPreview)
         return nullptr;
     if (m_url.isEmpty()) {
-        if (surface()->accessibleDescription().isEmpty())
+        // Closing the video keeps the last counting run for its export, so the idle
+        // tile still offers "Export CSV…" until another start replaces the run.
+        const bool helpCard = !surface()->accessibleDescription().isEmpty();
+        if (!helpCard && !m_countingPreview)
             return nullptr;
         auto* menu = new QMenu;
-        if (m_helpIndex.isValid()) {
-            QAction* check = menu->addAction(tr("Check source…"));
-            connect(check, &QAction::triggered, this, [this] {
-                if (m_helpIndex.isValid() && m_url.isEmpty())
-                    emit checkPlaybackSource(m_helpIndex);
-            });
+        if (helpCard) {
+            if (m_helpIndex.isValid()) {
+                QAction* check = menu->addAction(tr("Check source…"));
+                connect(check, &QAction::triggered, this, [this] {
+                    if (m_helpIndex.isValid() && m_url.isEmpty())
+                        emit checkPlaybackSource(m_helpIndex);
+                });
+            }
+            connect(menu->addAction(tr("Dismiss message")), &QAction::triggered, this,
+                &VideoWidget::clearPlaybackHelp);
         }
-        connect(menu->addAction(tr("Dismiss message")), &QAction::triggered, this, &VideoWidget::clearPlaybackHelp);
+        if (m_countingPreview)
+            addAnalyticsMenu(*menu);
         return menu;
     }
 

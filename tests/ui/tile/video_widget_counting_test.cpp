@@ -1,9 +1,10 @@
 // Counting on a live tile against the real RTSP server playing generated footage of
 // walkers, offscreen, with every prompt answered by the test: the AI Analytics menu
-// per state, the contrast preview counting the footage's truth on a line picked with
-// clicks, the model path with a test detector, the export while a frame is being
-// analysed, a CSV that cannot be written, a stop and a tile closed while a frame is
-// in flight, and the options dialog's rows.
+// per state, the contrast preview counting the footage's truth on a line or a zone
+// picked with clicks, the model path with a scripted detector and the overlay's
+// words, a broken or changed package, counting across a server restart, the export
+// while a frame is being analysed, a CSV that cannot be written, a stop and a tile
+// closed while a frame is in flight, and the options dialog's rows.
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -34,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
@@ -42,9 +44,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 using namespace vxtest;
@@ -84,12 +90,16 @@ const Footage& footage()
 
 // A detector whose every frame waits at a gate the test opens, finding nothing; it
 // counts the frames that entered and its own destructions.
+// Boxes in fractions of the frame, for the runner's n-th frame; set before a start.
+using Script = std::function<std::vector<QRectF>(int frame)>;
+
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
     bool open = true;
     int entered = 0;
     std::atomic<int> destroyed {0};
+    Script script;
 
     void set(bool on)
     {
@@ -106,10 +116,17 @@ struct Gate {
     }
 };
 
+// A pause between two frames of a scripted run that may have been a gap (more
+// than 1250 ms between their pictures at 2 frames per second), with a margin.
+constexpr std::chrono::milliseconds kStall(600);
+
+// With a script it writes the script's boxes of its n-th frame as class 0 rows, each
+// at the stride-8 anchor under its centre; the footage's 16:9 frame fills the
+// network's width at the top of its input.
 class GatedRunner final : public YoloXRunner {
 public:
     GatedRunner(Gate& gate, int width, int height, int classes) : gate_(gate), width_(width), height_(height),
-        columns_(classes + 5) {}
+        columns_(classes + 5), script_(gate.script) {}
     ~GatedRunner() override { ++gate_.destroyed; }
 
     std::optional<std::vector<float>> infer(const std::vector<uint8_t>&, int width, int height) override
@@ -122,7 +139,39 @@ public:
         size_t anchors = 0;
         for (int s : {8, 16, 32})
             anchors += size_t(width / s) * size_t(height / s);
-        return std::vector<float>(anchors * size_t(columns_), 0.0F);
+        std::vector<float> head(anchors * size_t(columns_), 0.0F);
+        if (!script_)
+            return head;
+        // After a stall the run forgets its tracks (a gap): the object then stays
+        // where it was for two more frames, so no crossing is split by a gap. It
+        // moves on after that even when the machine keeps stalling.
+        const auto now = std::chrono::steady_clock::now();
+        if (frames_ > 0 && hold_ == 0 && !held_ && now - lastCall_ > kStall)
+            hold_ = 2;
+        lastCall_ = now;
+        held_ = hold_ > 0;
+        int n = frames_;
+        if (hold_ > 0) {
+            --hold_;
+            n = frames_ - 1;
+        } else {
+            ++frames_;
+        }
+        const double pictureHeight = width * 9.0 / 16.0;
+        for (const QRectF& box : script_(n)) {
+            const double cx = box.center().x() * width;
+            const double cy = box.center().y() * pictureHeight;
+            const int gx = int(cx / 8);
+            const int gy = int(cy / 8);
+            float* row = &head[(size_t(gy) * size_t(width / 8) + size_t(gx)) * size_t(columns_)];
+            row[0] = float(cx / 8 - gx);
+            row[1] = float(cy / 8 - gy);
+            row[2] = float(std::log(box.width() * width / 8));
+            row[3] = float(std::log(box.height() * pictureHeight / 8));
+            row[4] = 0.9F; // objectness
+            row[5] = 1.0F; // class 0
+        }
+        return head;
     }
 
 private:
@@ -130,11 +179,80 @@ private:
     int width_;
     int height_;
     int columns_;
+    Script script_;
+    int frames_ = 0;
+    int hold_ = 0;
+    bool held_ = false;
+    std::chrono::steady_clock::time_point lastCall_;
 };
 
+// The scripted walks: an object 0.2 wide takes 12 frames from one place to another
+// at mid height. Their packages analyse 2 frames per second: the run counts a pause
+// of more than 1250 ms as a gap, which the runner's hold covers.
+constexpr uint32_t kWalkFps = 2;
+constexpr int kWalkWaitMs = 180000;
+constexpr int kWalkFrames = 12;
+
+std::vector<QRectF> walking(double from, double to, int k)
+{
+    if (k < 0 || k > kWalkFrames)
+        return {};
+    const double x = from + (to - from) * k / kWalkFrames;
+    return {QRectF(x - 0.1, 0.4, 0.2, 0.2)};
+}
+
+// One object walks right across the centre line (OUT), and after a pause another
+// walks back left (IN); then the picture stays empty.
+std::vector<QRectF> crossTwice(int n)
+{
+    if (n <= kWalkFrames)
+        return walking(0.2, 0.8, n);
+    return walking(0.8, 0.2, n - kWalkFrames - 4);
+}
+
+// One object walks left across the centre line (IN, Forward on a conveyor).
+std::vector<QRectF> crossLeftOnce(int n)
+{
+    return walking(0.8, 0.2, n);
+}
+
+// One object walks from near the left edge to near the right one.
+std::vector<QRectF> walkThrough(int n)
+{
+    return walking(0.12, 0.88, n);
+}
+
+// Walks one object across the centre line each time the test raises the wave: odd
+// waves walk right (OUT), even ones left (IN).
+struct Waves {
+    std::shared_ptr<std::atomic<int>> raised = std::make_shared<std::atomic<int>>(1);
+    Script script() const
+    {
+        return [raised = raised, seen = 0, from = 0](int n) mutable -> std::vector<QRectF> {
+            if (raised->load() != seen) {
+                seen = raised->load();
+                from = n;
+            }
+            return seen % 2 == 1 ? walking(0.2, 0.8, n - from) : walking(0.8, 0.2, n - from);
+        };
+    }
+};
+
+// count objects standing still in the middle of the picture.
+Script standing(int count)
+{
+    return [count](int) {
+        std::vector<QRectF> boxes;
+        for (int i = 0; i < count; ++i)
+            boxes.push_back(QRectF(0.3 + 0.15 * i, 0.42, 0.08, 0.16));
+        return boxes;
+    };
+}
+
 // A package on disk the tile remembers as its counting model: one class id, the
-// person class, at 10 frames per second.
-QString writePackage(const QString& dir)
+// person class, at 10 frames per second unless told otherwise; optionally with named
+// counting classes. Its head is a single row, which the real loader refuses.
+QString writePackage(const QString& dir, const QJsonArray& countingClasses = {}, uint32_t fps = 10)
 {
     QDir().mkpath(dir);
     QFile param(dir + "/yolox.param");
@@ -146,7 +264,9 @@ QString writePackage(const QString& dir)
     QJsonObject json {{"schema", 1}, {"format", "yolox-raw-ncnn"}, {"purpose", "counting"}, {"param", "yolox.param"},
         {"weights", "yolox.bin"}, {"input_blob", "images"}, {"output_blob", "output"}, {"input_width", 160},
         {"input_height", 96}, {"classes", 3}, {"class_ids", QJsonArray {0}}, {"person_class_id", 0},
-        {"detection_fps", 10}};
+        {"detection_fps", int(fps)}};
+    if (!countingClasses.isEmpty())
+        json["counting_classes"] = countingClasses;
     QFile manifest(dir + "/model.json");
     if (!manifest.open(QIODevice::WriteOnly))
         return {};
@@ -173,6 +293,7 @@ struct CountingTile {
     std::unique_ptr<VideoWidget> tile;
     QList<PromptRequest> prompts;
     QList<FileRequest> files;
+    QList<IntegerRequest> integers;
     QString nextFile;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 
@@ -187,17 +308,21 @@ struct CountingTile {
             files << r;
             return nextFile;
         });
-        Prompt::setIntegerHandler([](const IntegerRequest&) { return std::optional<int>(); });
+        Prompt::setIntegerHandler([this](const IntegerRequest& r) {
+            integers << r;
+            return std::optional<int>();
+        });
         Prompt::setDialogHandler([](QDialog&) { return int(QDialog::Rejected); });
-        CountingModelLoader::setFactory([this](const NativeModelManifest&, uint32_t fps) {
-            return LiveCountingPreview::ModelLoader([this, fps](std::string&) {
+        CountingModelLoader::setFactory([this](const NativeModelManifest& manifest, uint32_t fps) {
+            const std::vector<uint32_t> classIds = manifest.classIds;
+            return LiveCountingPreview::ModelLoader([this, fps, classIds](std::string&) {
                 YoloXOptions options;
                 options.inputWidth = 160;
                 options.inputHeight = 96;
                 options.classes = 3;
                 options.personClassId = 0;
                 return std::make_unique<YoloXTracking>(options, std::make_unique<GatedRunner>(gate, 160, 96, 3),
-                    makeNativeByteTracker(fps, 0u), std::vector<uint32_t> {0});
+                    makeNativeByteTracker(fps, 0u), classIds);
             });
         });
     }
@@ -239,9 +364,9 @@ struct CountingTile {
             return false;
         return tile->player()->getVideoWidth() >= 1 && tile->player()->getVideoHeight() >= 1;
     }
-    bool rememberPackage()
+    bool rememberPackage(const QJsonArray& countingClasses = {}, const QString& name = "package", uint32_t fps = 10)
     {
-        const QString path = writePackage(env.folder("package"));
+        const QString path = writePackage(env.folder(name), countingClasses, fps);
         QSettings settings;
         return !path.isEmpty() && rememberNativeModel(settings, path).has_value();
     }
@@ -250,7 +375,22 @@ struct CountingTile {
         auto* status = tile->surface()->findChild<QWidget*>("countingPreviewStatus");
         return status ? status->accessibleName() : QString();
     }
-    // Picks the line with two clicks on the picture, in fractions of the frame.
+    // Waits for the overlay to read text; on failure the texts it went through are in
+    // the message.
+    ::testing::AssertionResult overlayReaches(const QString& text, int ms = kWaitMs)
+    {
+        QStringList seen;
+        const bool reached = QTest::qWaitFor([&] {
+            if (seen.isEmpty() || seen.last() != overlay())
+                seen << overlay();
+            return overlay() == text;
+        }, ms);
+        if (reached)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "overlay went through: " << seen.join(" | ").toStdString();
+    }
+    // Picks the line (or the zone's corners) with two clicks on the picture, in
+    // fractions of the frame.
     void clickLine(QPointF a, QPointF b)
     {
         const QRectF r = tile->surface()->countingVideoRect();
@@ -258,6 +398,24 @@ struct CountingTile {
             const QPoint at(int(r.left() + p.x() * r.width()), int(r.top() + p.y() * r.height()));
             QTest::mouseClick(tile->surface(), Qt::LeftButton, {}, at);
         }
+    }
+    // A new session, so the contrast reference is the footage's empty first frame:
+    // a session starts there, and the tap is on before its first frame arrives.
+    bool freshSession()
+    {
+        CVideoPlayer* before = tile->player();
+        tile->slotReconn();
+        return QTest::qWaitFor([&] { return tile->player() && tile->player() != before && hasVideo(); }, kWaitMs);
+    }
+    // Pixels of the counting marks (line, zone, boxes) on a grab of the tile.
+    int markPixels() const
+    {
+        const QImage grab = tile->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < grab.height(); ++y)
+            for (int x = 0; x < grab.width(); ++x)
+                n += grab.pixel(x, y) == qRgb(53, 225, 170) ? 1 : 0;
+        return n;
     }
     std::unique_ptr<QMenu> menu;
     QMenu* analyticsMenu()
@@ -370,10 +528,47 @@ TEST(VideoWidgetCounting, MenuPerState)
     c.gate.set(true);
     ASSERT_TRUE(c.trigger("countingPreviewStop"));
 
-    // No video: the player gone, the run kept for its export.
+    // No player (the stream's attempt ended, its address kept): only the export.
+    const R exportOnly = {{"Export CSV…", true, false}};
+    QPointer<CVideoPlayer> closing(c.tile->player());
+    c.tile->closePlayer();
+    ASSERT_EQ(c.tile->player(), nullptr);
+    ASSERT_FALSE(c.tile->streamAddress().isEmpty());
+    EXPECT_EQ(rows(c.analyticsMenu()), exportOnly);
+
+    // The video closed: the run is kept for its export, and the idle tile's menu
+    // offers it, alone.
     c.tile->closeVideo();
     ASSERT_EQ(c.tile->player(), nullptr);
+    ASSERT_TRUE(c.tile->streamAddress().isEmpty());
     EXPECT_NE(c.tile->countingPreview(), nullptr);
+    EXPECT_EQ(rows(c.analyticsMenu()), exportOnly);
+    ASSERT_TRUE(c.menu);
+    ASSERT_EQ(c.menu->actions().size(), 1);
+    EXPECT_EQ(c.menu->actions()[0]->text(), "AI Analytics");
+    c.nextFile = c.env.folder("csv") + "/closed.csv";
+    ASSERT_TRUE(c.trigger("Export CSV…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(c.nextFile); }, kWaitMs));
+    QFile closed(c.nextFile);
+    ASSERT_TRUE(closed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(normalisedCsv(closed.readAll()).contains("\nmode,\"line\",,,,,\n"));
+
+    // No video yet on a new stream (the server frozen before it answers): the
+    // entries that need a picture are disabled, and the kept run's export stays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, kWaitMs));
+    ASSERT_TRUE(c.server.signal(SIGSTOP));
+    const QString uri = QString("rtsp://127.0.0.1:%1/footage").arg(c.server.port());
+    OnvifLiveStream s;
+    s.uri = uri;
+    s.endpointAddress = "urn:uuid:counting-test";
+    c.tile->setMediaInfo(uri, "", "", "127.0.0.1", c.server.port(), 0, 0, 0, false, s, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->player() != nullptr; }, kWaitMs));
+    ASSERT_FALSE(c.hasVideo());
+    const R noVideo = {{"countingAiStart", false, false}, {"countingAiOptions", false, false},
+        {"countingPreviewDrawLine", false, false}, {"countingPreviewDrawZone", false, false},
+        {"countingAiModel", true, false}, {"countingPreviewStart", true, false}, {"Export CSV…", true, false}};
+    EXPECT_EQ(rows(c.analyticsMenu()), noVideo);
+    c.server.signal(SIGCONT);
 }
 
 TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
@@ -404,11 +599,54 @@ TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
     EXPECT_TRUE(c.overlay().isEmpty());
 }
 
+// "Clear counting area" takes the picked line off the picture and out of the menu; a
+// zone picked with two corners then counts the scripted object walking through it.
+TEST(VideoWidgetCounting, ClearedLineThenAZoneCountsTheZone)
+{
+    CountingTile c;
+    ASSERT_TRUE(c.start());
+    ASSERT_TRUE(c.rememberPackage({}, "package", kWalkFps));
+    ASSERT_EQ(c.markPixels(), 0);
+    ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
+    c.clickLine({0.5, 0.05}, {0.5, 0.95});
+    ASSERT_FALSE(c.tile->countingLine().isNull());
+    EXPECT_GT(c.markPixels(), 0);
+    ASSERT_TRUE(c.trigger("countingPreviewClearArea"));
+    EXPECT_TRUE(c.tile->countingLine().isNull());
+    EXPECT_EQ(c.markPixels(), 0);
+    EXPECT_EQ(c.action("countingPreviewClearArea"), nullptr);
+    EXPECT_EQ(c.action("countingAiReverseLine"), nullptr);
+    // With no area the contrast preview asks for a horizontal line instead; cancelled here.
+    ASSERT_TRUE(c.trigger("countingPreviewStart"));
+    EXPECT_FALSE(c.tile->countingRunning());
+    EXPECT_EQ(c.integers.size(), 1);
+    EXPECT_TRUE(c.prompts.isEmpty());
+
+    ASSERT_TRUE(c.trigger("countingPreviewDrawZone"));
+    c.clickLine({0.3, 0.2}, {0.7, 0.8});
+    const QRectF zone = c.tile->countingZone();
+    EXPECT_NEAR(zone.left(), 0.3, 0.01);
+    EXPECT_NEAR(zone.bottom(), 0.8, 0.01);
+    EXPECT_GT(c.markPixels(), 0);
+    c.gate.script = walkThrough;
+    ASSERT_TRUE(c.trigger("countingAiStart"));
+    ASSERT_TRUE(c.tile->countingRunning());
+    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1  ·  INSIDE 0 · People", kWalkWaitMs));
+    c.tile->stopCountingPreview();
+    // Stopped, the zone is still picked and is cleared the same way.
+    ASSERT_NE(c.action("countingPreviewClearArea"), nullptr);
+    ASSERT_TRUE(c.trigger("countingPreviewClearArea"));
+    EXPECT_FALSE(c.tile->countingZone().width() > 0);
+    EXPECT_EQ(c.action("countingPreviewClearArea"), nullptr);
+}
+
+// The scripted detector walks one object across the line each way.
 TEST(VideoWidgetCounting, StartCountingPicksFirstThenCountsWithTheModel)
 {
     CountingTile c;
     ASSERT_TRUE(c.start());
-    ASSERT_TRUE(c.rememberPackage());
+    ASSERT_TRUE(c.rememberPackage({}, "package", kWalkFps));
+    c.gate.script = crossTwice;
     c.gate.set(false);
     ASSERT_TRUE(c.trigger("countingAiStart"));
     EXPECT_FALSE(c.tile->countingRunning());
@@ -417,8 +655,179 @@ TEST(VideoWidgetCounting, StartCountingPicksFirstThenCountsWithTheModel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->countingRunning(); }, kWaitMs));
     EXPECT_EQ(c.overlay(), QString("Loading AI model…"));
     c.gate.set(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.overlay() == QString("AI · IN 0  ·  OUT 0 · People"); }, kWaitMs))
-        << c.overlay().toStdString();
+    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
+}
+
+// The overlay's words per run, as one table: an occupancy limit wraps the zone's text
+// (and turns it to the alert colour) at 3 inside of 3 but not at 2, the conveyor
+// counts Forward and Reverse, and a preview class says so in its label.
+TEST(VideoWidgetCounting, OverlayTextPerRun)
+{
+    CountingTile c;
+    ASSERT_TRUE(c.start());
+    ASSERT_TRUE(c.rememberPackage({}, "package", kWalkFps));
+    const QColor alert(255, 207, 136);
+    const QColor plain(133, 237, 187);
+    struct Case {
+        const char* name;
+        bool zone;
+        int mode;
+        int limit;
+        Script script;
+        bool previewPackage;
+        QString text;
+        QColor colour;
+    };
+    const std::vector<Case> cases = {
+        {"3 of 3", true, 1, 3, standing(3), false, "AI · Limit reached · INSIDE 3 / 3  ·  IN 0  ·  OUT 0 · People",
+            alert},
+        {"2 of 3", true, 1, 3, standing(2), false, "AI · INSIDE 2 / 3  ·  IN 0  ·  OUT 0 · People", plain},
+        {"no limit", true, 1, 0, standing(2), false, "AI · IN 0  ·  OUT 0  ·  INSIDE 2 · People", plain},
+        {"conveyor", false, 2, 0, crossLeftOnce, false, "AI · Forward 1  ·  Reverse 0 · People", plain},
+        {"preview class", false, 0, 0, crossLeftOnce, true, "AI · IN 1  ·  OUT 0 · Forklift (preview)", plain},
+    };
+    for (const Case& k : cases) {
+        c.tile->stopCountingPreview();
+        if (k.previewPackage)
+            ASSERT_TRUE(c.rememberPackage(QJsonArray {QJsonObject {{"id", 0}, {"label", "Forklift"}, {"preview", true}}},
+                "forklift", kWalkFps))
+                << k.name;
+        c.gate.script = k.script;
+        ASSERT_TRUE(c.trigger(k.zone ? "countingPreviewDrawZone" : "countingPreviewDrawLine")) << k.name;
+        if (k.zone)
+            c.clickLine({0.2, 0.2}, {0.8, 0.8});
+        else
+            c.clickLine({0.5, 0.05}, {0.5, 0.95});
+        Prompt::setDialogHandler([&](QDialog& d) {
+            auto* mode = d.findChild<QComboBox*>("countingAiMode");
+            mode->setCurrentIndex(mode->findData(k.mode));
+            d.findChild<QSpinBox*>("countingAiLimit")->setValue(k.limit);
+            return int(QDialog::Accepted);
+        });
+        ASSERT_TRUE(c.trigger("countingAiOptions")) << k.name;
+        ASSERT_TRUE(c.tile->countingRunning()) << k.name;
+        EXPECT_TRUE(c.overlayReaches(k.text, kWalkWaitMs)) << k.name;
+        auto* status = c.tile->surface()->findChild<LiveChannelName*>("countingPreviewStatus");
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->colour, k.colour) << k.name;
+    }
+}
+
+// A package whose graph does not give the YOLOX head stops counting with the
+// loader's reason, through the real loader.
+TEST(VideoWidgetCounting, ABrokenPackageStopsCounting)
+{
+    CountingTile c;
+    ASSERT_TRUE(c.start());
+    ASSERT_TRUE(c.rememberPackage());
+    CountingModelLoader::setFactory(nullptr);
+    ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
+    c.clickLine({0.5, 0.05}, {0.5, 0.95});
+    ASSERT_TRUE(c.trigger("countingAiStart"));
+    ASSERT_TRUE(c.tile->countingRunning());
+    const QString stopped("AI counting stopped: The model did not produce the expected raw FP32 YOLOX head.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.overlay() == stopped; }, kWaitMs)) << c.overlay().toStdString();
+    EXPECT_FALSE(c.tile->countingRunning());
+    EXPECT_FALSE(c.tile->player()->countingTap().enabled.load());
+    EXPECT_TRUE(c.env.logLines().join('\n').contains(
+        "Counting stopped: The model did not produce the expected raw FP32 YOLOX head."));
+    // Stopped with its results: the export is offered.
+    EXPECT_NE(c.action("Export CSV…"), nullptr);
+    EXPECT_TRUE(c.prompts.isEmpty());
+}
+
+// A class chosen in the options belongs to its package: when the remembered package
+// is another one, or the same file no longer has the class, starting again shows the
+// box and starts nothing.
+TEST(VideoWidgetCounting, APackageChangedAfterTheOptions)
+{
+    const QJsonArray classes {QJsonObject {{"id", 0}, {"label", "Person"}}, QJsonObject {{"id", 2}, {"label", "Car"}}};
+    struct Case {
+        const char* name;
+        std::function<bool(CountingTile&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"another package", [&](CountingTile& c) { return c.rememberPackage(classes, "other"); }},
+        {"the class removed", [](CountingTile& c) {
+             return c.rememberPackage(QJsonArray {QJsonObject {{"id", 0}, {"label", "Person"}}});
+         }},
+    };
+    for (const Case& k : cases) {
+        CountingTile c;
+        ASSERT_TRUE(c.start()) << k.name;
+        ASSERT_TRUE(c.rememberPackage(classes)) << k.name;
+        ASSERT_TRUE(c.trigger("countingPreviewDrawLine")) << k.name;
+        c.clickLine({0.5, 0.05}, {0.5, 0.95});
+        Prompt::setDialogHandler([](QDialog& d) {
+            auto* what = d.findChild<QComboBox*>("countingAiClasses");
+            what->setCurrentIndex(what->findData(2));
+            return int(QDialog::Accepted);
+        });
+        ASSERT_TRUE(c.trigger("countingAiOptions")) << k.name;
+        ASSERT_TRUE(c.tile->countingRunning()) << k.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.overlay() == "AI · IN 0  ·  OUT 0 · Car"; }, kWaitMs))
+            << k.name << ": " << c.overlay().toStdString();
+        c.tile->stopCountingPreview();
+        // Unchanged, the choice still holds.
+        ASSERT_TRUE(c.trigger("countingAiStart")) << k.name;
+        EXPECT_TRUE(c.tile->countingRunning()) << k.name;
+        c.tile->stopCountingPreview();
+        ASSERT_TRUE(c.prompts.isEmpty()) << k.name;
+
+        ASSERT_TRUE(k.change(c)) << k.name;
+        ASSERT_TRUE(c.trigger("countingAiStart")) << k.name;
+        EXPECT_FALSE(c.tile->countingRunning()) << k.name;
+        ASSERT_EQ(c.prompts.size(), 1) << k.name;
+        EXPECT_EQ(c.prompts[0].icon, QMessageBox::Information) << k.name;
+        EXPECT_EQ(c.prompts[0].title, "AI Analytics") << k.name;
+        EXPECT_EQ(c.prompts[0].text,
+            "The model or class has changed. Choose what to count again in AI counting options.")
+            << k.name;
+    }
+}
+
+// The RTSP server restarted mid-run: the overlay says counting is paused, and after
+// the reconnect the new player's tap feeds the same run, so an object crossing then
+// is counted on top of the first; the CSV holds the gap.
+TEST(VideoWidgetCounting, CountingGoesOnAfterTheServerRestarts)
+{
+    CountingTile c;
+    ASSERT_TRUE(c.start());
+    ASSERT_TRUE(c.rememberPackage({}, "package", kWalkFps));
+    const int port = c.server.port();
+    ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
+    c.clickLine({0.5, 0.05}, {0.5, 0.95});
+    Waves waves;
+    c.gate.script = waves.script();
+    ASSERT_TRUE(c.trigger("countingAiStart"));
+    const auto preview = c.tile->countingPreview();
+    ASSERT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 1 · People", kWalkWaitMs));
+
+    c.server.stop();
+    EXPECT_TRUE(c.overlayReaches("Counting paused: no analyzed video"));
+    const int frames = c.gate.enteredNow();
+    ASSERT_TRUE(c.server.start("rtsp_server.py",
+        {"--footage", footage().video.toStdString(), "--port", std::to_string(port)}));
+    // Fresh analysed frames of the new stream show the counts again; an object
+    // crossing now is counted on top.
+    ASSERT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 1 · People", kWalkWaitMs));
+    EXPECT_GT(c.gate.enteredNow(), frames);
+    waves.raised->store(2);
+    EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
+    EXPECT_TRUE(c.tile->countingRunning());
+    EXPECT_EQ(c.tile->countingPreview(), preview);
+
+    c.nextFile = c.env.folder("csv") + "/restart.csv";
+    c.tile->exportCountingPreview(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(c.nextFile); }, kWaitMs));
+    QFile csv(c.nextFile);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(rows[2], "lane,\"Live channel\",1,1,,,");
+    // The restart's gap; a loaded machine may add a stall of its own.
+    static const QRegularExpression gap("^gap,,,,\\d+,\\d+,$");
+    EXPECT_GE(rows.filter(gap).size(), 1) << rows.join(' ').toStdString();
 }
 
 // An export and "Save CSV and stop…" while a frame is being analysed wait for that
