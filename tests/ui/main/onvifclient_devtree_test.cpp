@@ -48,7 +48,8 @@ TEST(OnvifClientDevTree, SetUpAndColumns)
         EXPECT_EQ(tree->isColumnHidden(column), column != 9) << column;
     EXPECT_EQ(tree->header()->sectionResizeMode(0), QHeaderView::Stretch);
     EXPECT_EQ(tree->header()->sectionResizeMode(9), QHeaderView::Fixed);
-    EXPECT_EQ(tree->header()->sectionSize(9), tree->fontMetrics().horizontalAdvance(QStringLiteral("Login required")) + 18);
+    // In English a remote agent's "Verify code error" is the widest state text.
+    EXPECT_EQ(tree->header()->sectionSize(9), tree->fontMetrics().horizontalAdvance(QStringLiteral("Verify code error")) + 18);
 }
 
 TEST(OnvifClientDevTree, HintLine)
