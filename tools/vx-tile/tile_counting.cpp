@@ -410,6 +410,13 @@ int runTileCounting(VideoWidget& tile, const TileCountingOptions& o)
         return 1;
     }
 
+    // The operator's pointer has been over the tile before any pick, so its toolbar
+    // exists by then. Here the pointer rests on the tile from the start, and the
+    // toolbar would be built by the hover check a second into the video: inside the
+    // counted run, where a debug build's half-second stall on the interface thread
+    // pauses the analysis long enough to drop a track at a zone's edge.
+    tile.ensureFloatWidget();
+
     // The area, picked on the picture as the operator does.
     tile.editCountingArea(o.zone, false);
     VideoSubWidget* surface = tile.surface();
