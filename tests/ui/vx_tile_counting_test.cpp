@@ -1,7 +1,7 @@
 // vx-tile URL --count against the RTSP server playing generated footage of walkers:
-// the contrast preview on the footage's line gives the footage's truth in its last
-// overlay line and in the CSV's lane row, exports while counting goes on, the model
-// path's options and texts, a broken package, and the argument errors.
+// the contrast preview on the footage's line and zone gives the footage's truth in its
+// last overlay line and in the CSV's lane row, exports while counting goes on, the
+// model path's options and texts, a broken package, and the argument errors.
 #include "tests/analytics/yolox_package.h"
 #include "tests/app/app_test_env.h"
 #include "tests/common/child_run.h"
@@ -26,7 +26,7 @@ using namespace vxtest;
 namespace {
 
 // The footage of the tests, made once: 12 s of walkers, the first frame empty, with
-// the expected counts of its centre line. Small, so that encoding,
+// the expected counts of its centre line and right zone. Small, so that encoding,
 // decoding, painting and analysing it leave a loaded machine room to analyse every
 // frame the tile hands over.
 struct Footage {
@@ -34,6 +34,8 @@ struct Footage {
     QJsonObject truth;
     int lineIn = 0;
     int lineOut = 0;
+    int zoneEntry = 0;
+    int zoneExit = 0;
 };
 
 const Footage& footage()
@@ -51,8 +53,11 @@ const Footage& footage()
         f.video = video;
         f.truth = QJsonDocument::fromJson(truth.readAll()).object();
         const QJsonObject centre = f.truth["lines"].toObject()["centre"].toObject();
+        const QJsonObject right = f.truth["zones"].toObject()["right"].toObject();
         f.lineIn = centre["in"].toInt();
         f.lineOut = centre["out"].toInt();
+        f.zoneEntry = right["entry"].toInt();
+        f.zoneExit = right["exit"].toInt();
         return f;
     }();
     return made;
@@ -231,6 +236,23 @@ TEST(VxTileCounting, ContrastLineCountsTheFootageAndExportsWhileCounting)
         line = columnIsMarked(grab, x, grab.height() / 10, grab.height() / 3)
             && columnIsMarked(grab, x, grab.height() * 2 / 3, grab.height() * 3 / 4);
     EXPECT_TRUE(line);
+}
+
+// The contrast preview in the footage's right zone counts its entries and exits.
+TEST(VxTileCounting, ContrastZoneCountsTheFootage)
+{
+    AppTestEnv env;
+    FootageServer server;
+    ASSERT_TRUE(server.start());
+    ASSERT_GT(footage().zoneEntry, 0);
+    const QString csv = env.root() + "/zone.csv";
+    const ToolRun run =
+        runTile({server.url(), "--count", "zone:0.56,0.08,0.8,0.94", "--contrast", "-s", "11", "--csv", csv}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(run.lastCounts(),
+        QString("IN %1  ·  OUT %2  ·  INSIDE 0").arg(footage().zoneEntry).arg(footage().zoneExit).toStdString())
+        << run.out.toStdString();
+    EXPECT_EQ(laneCounts(csvRows(csv)), counts(footage().zoneEntry, footage().zoneExit));
 }
 
 // The model path: the options dialog answered as the command line asks, seen in the
