@@ -688,10 +688,11 @@ TEST(VideoWidgetCounting, OverlayTextPerRun)
     };
     for (const Case& k : cases) {
         c.tile->stopCountingPreview();
-        if (k.previewPackage)
+        if (k.previewPackage) {
             ASSERT_TRUE(c.rememberPackage(QJsonArray {QJsonObject {{"id", 0}, {"label", "Forklift"}, {"preview", true}}},
                 "forklift", kWalkFps))
                 << k.name;
+        }
         c.gate.script = k.script;
         ASSERT_TRUE(c.trigger(k.zone ? "countingPreviewDrawZone" : "countingPreviewDrawLine")) << k.name;
         if (k.zone)
@@ -924,8 +925,9 @@ TEST(VideoWidgetCounting, ACsvThatCannotBeWrittenLeavesNothing)
     c.prompts.clear();
     c.tile->exportCountingPreview(false);
     // The frame in flight at the stop may still hold the claim: the export follows it.
-    QTest::qWaitFor([&] { return !c.prompts.isEmpty(); }, kWaitMs);
+    const bool answered = QTest::qWaitFor([&] { return !c.prompts.isEmpty(); }, kWaitMs);
     chmod(folder.toLocal8Bit().constData(), 0755);
+    ASSERT_TRUE(answered);
     ASSERT_EQ(c.prompts.size(), 1);
     EXPECT_EQ(c.prompts[0].icon, QMessageBox::Warning);
     EXPECT_EQ(c.prompts[0].text, "Could not write the CSV file.");
