@@ -2,7 +2,11 @@
 // they drive.
 #include "bench/bench_app_env.h"
 
+#include "app/device_data.h"
+#include "app/device_model.h"
 #include "media/media_startup.h"
+#include "onvif/core/onvif_transport.h"
+#include "onvif/device_state/onvif_read_sequence.h"
 #include "onvif/onvif_startup.h"
 #include "ui/main/onvifclient.h"
 
@@ -10,6 +14,7 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <cstring>
 
 BenchAppEnv::BenchAppEnv(int& argc, char** argv, const char* name, Kit kit)
 {
@@ -66,4 +71,24 @@ void benchDrainPlayers()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
+}
+
+ONVIF_DEVICE_EX* benchAddSimCamera(int port, bool read)
+{
+    ONVIF_DEVICE_EX record;
+    memset(&record, 0, sizeof(record));
+    record.flag = 1;
+    ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&record);
+    if (device == nullptr)
+        return nullptr;
+    onvif_initDevice(&device->onvif_device, "127.0.0.1", port, 0);
+    onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
+    onvif_SetReqTimeout(&device->onvif_device, 5000);
+    if (!read)
+        return device;
+    if (!run_device_read(&device->onvif_device, MediaChoice::Media1).ok)
+        return nullptr;
+    device->state = 1;
+    g_pDevData->deviceModel->syncVideoChannels(device);
+    return device;
 }

@@ -3,6 +3,8 @@
 // window on loopback; waiting on the event loop and on closed players.
 #pragma once
 
+#include "app/onvif_device_ex.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -45,3 +47,9 @@ std::unique_ptr<OnvifClient> benchMainWindow();
 // Lets players that were closed finish: the thread pool's work, the deferred
 // deletes and the events, three times over.
 void benchDrainPlayers();
+
+// A LAN record for the camera simulator at 127.0.0.1:port with its login
+// (admin / admin), entered into the device store as the window has it once the
+// operator added it. With read, it is also read (Media1) and its channels shown,
+// as after the first read. Null when the store is full or the read fails.
+ONVIF_DEVICE_EX* benchAddSimCamera(int port, bool read);

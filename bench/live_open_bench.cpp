@@ -38,21 +38,6 @@ void closeAll(OnvifClient& window)
     benchDrainPlayers();
 }
 
-// A record for the simulator at port, with the login, entered into the store.
-ONVIF_DEVICE_EX* addCamera(int port)
-{
-    ONVIF_DEVICE_EX record;
-    memset(&record, 0, sizeof(record));
-    record.flag = 1;
-    ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&record);
-    if (device == nullptr)
-        return nullptr;
-    onvif_initDevice(&device->onvif_device, "127.0.0.1", port, 0);
-    onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
-    onvif_SetReqTimeout(&device->onvif_device, 5000);
-    return device;
-}
-
 QModelIndex rowOf(const ONVIF_DEVICE_EX* device)
 {
     DeviceModel* model = g_pDevData->deviceModel;
@@ -108,7 +93,7 @@ int main(int argc, char** argv)
     OnvifClient& window = *mainWindow;
 
     // Case 1: the camera was read before; its address is known.
-    ONVIF_DEVICE_EX* device = addCamera(known.port());
+    ONVIF_DEVICE_EX* device = benchAddSimCamera(known.port(), false);
     if (device == nullptr || !run_device_read(&device->onvif_device, MediaChoice::Media1).ok) {
         std::fprintf(stderr, "live_open_bench: the camera could not be read\n");
         return 1;
@@ -130,7 +115,7 @@ int main(int argc, char** argv)
     std::vector<double> freshMs;
     for (int i = 0; i < kRounds; ++i) {
         closeAll(window);
-        ONVIF_DEVICE_EX* added = addCamera(fresh.port());
+        ONVIF_DEVICE_EX* added = benchAddSimCamera(fresh.port(), false);
         if (added == nullptr)
             return 1;
         QElapsedTimer clock;

@@ -28,7 +28,6 @@
 #include "bench/bench_peer.h"
 #include "bench/bench_process.h"
 #include "onvif/core/onvif_transport.h"
-#include "onvif/device_state/onvif_read_sequence.h"
 #include "p2p/config/p2p_config.h"
 #include "p2p/config/p2p_manager.h"
 #include "p2p/control/p2p_soap.h"
@@ -87,25 +86,6 @@ void closeAll(OnvifClient& window)
     benchDrainPlayers();
     // The agent ends its stream and closes the channel after the release.
     idle(500);
-}
-
-// A LAN record for the simulator at port, entered into the store and read.
-ONVIF_DEVICE_EX* addLanCamera(int port)
-{
-    ONVIF_DEVICE_EX record;
-    memset(&record, 0, sizeof(record));
-    record.flag = 1;
-    ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&record);
-    if (device == nullptr)
-        return nullptr;
-    onvif_initDevice(&device->onvif_device, "127.0.0.1", port, 0);
-    onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
-    onvif_SetReqTimeout(&device->onvif_device, 5000);
-    if (!run_device_read(&device->onvif_device, MediaChoice::Media1).ok)
-        return nullptr;
-    device->state = 1;
-    g_pDevData->deviceModel->syncVideoChannels(device);
-    return device;
 }
 
 QModelIndex rowOf(const ONVIF_DEVICE_EX* device)
@@ -385,8 +365,8 @@ int main(int argc, char** argv)
             remote != nullptr ? remote->decisions().readsFailed : -1);
         return 1;
     }
-    ONVIF_DEVICE_EX* lanLobby = addLanCamera(lobby.port());
-    ONVIF_DEVICE_EX* lanWall = addLanCamera(wallCamera.port());
+    ONVIF_DEVICE_EX* lanLobby = benchAddSimCamera(lobby.port(), true);
+    ONVIF_DEVICE_EX* lanWall = benchAddSimCamera(wallCamera.port(), true);
     if (lanLobby == nullptr || lanWall == nullptr) {
         std::fprintf(stderr, "p2p_tile_bench: the LAN cameras could not be read\n");
         return 1;

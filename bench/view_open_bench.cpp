@@ -18,7 +18,6 @@
 #include "bench/bench_peer.h"
 #include "bench/bench_process.h"
 #include "onvif/core/onvif_transport.h"
-#include "onvif/device_state/onvif_read_sequence.h"
 #include "ui/live/live_open_pacing.h"
 #include "ui/live/live_opener.h"
 #include "ui/main/onvifclient.h"
@@ -85,26 +84,6 @@ int usableCores()
     cpu_set_t set;
     CPU_ZERO(&set);
     return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
-}
-
-// A two-channel camera at port, entered into the store and read, as the window
-// has it once the operator added it.
-ONVIF_DEVICE_EX* addReadCamera(int port)
-{
-    ONVIF_DEVICE_EX record;
-    memset(&record, 0, sizeof(record));
-    record.flag = 1;
-    ONVIF_DEVICE_EX* device = g_pDevData->addDevice(&record);
-    if (device == nullptr)
-        return nullptr;
-    onvif_initDevice(&device->onvif_device, "127.0.0.1", port, 0);
-    onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
-    onvif_SetReqTimeout(&device->onvif_device, 5000);
-    if (!run_device_read(&device->onvif_device, MediaChoice::Media1).ok)
-        return nullptr;
-    device->state = 1;
-    g_pDevData->deviceModel->syncVideoChannels(device);
-    return device;
 }
 
 // The channels of the stored devices in device-list order, as the camera list
@@ -244,7 +223,7 @@ int main(int argc, char** argv)
 
     std::vector<ONVIF_DEVICE_EX*> devices;
     for (const auto& camera : cameras) {
-        ONVIF_DEVICE_EX* device = addReadCamera(camera->port());
+        ONVIF_DEVICE_EX* device = benchAddSimCamera(camera->port(), true);
         if (device == nullptr) {
             std::fprintf(stderr, "view_open_bench: camera at port %d could not be read\n", camera->port());
             return 1;
