@@ -4,6 +4,15 @@
 #include "base/digest_block.h"
 
 #include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SHA256_HAVE_X86_EXTENSIONS 1
+#include <cpuid.h>
+#include <immintrin.h>
+#else
+#define SHA256_HAVE_X86_EXTENSIONS 0
+#endif
 
 namespace {
 
@@ -40,63 +49,199 @@ void sha256_starts(sha256_context* ctx)
     ctx->state[7] = 0x5be0cd19;
 }
 
-void sha256_process(sha256_context* ctx, const unsigned char block[64])
-{
-    // The schedule is kept as a 16-word ring: W[t] replaces W[t - 16].
-    uint32_t w[16];
-    for (int i = 0; i < 16; i++)
-        w[i] = digest_block::load32(block + 4 * i, digest_block::ByteOrder::Big);
+namespace {
 
-    uint32_t a = ctx->state[0];
-    uint32_t b = ctx->state[1];
-    uint32_t c = ctx->state[2];
-    uint32_t d = ctx->state[3];
-    uint32_t e = ctx->state[4];
-    uint32_t f = ctx->state[5];
-    uint32_t g = ctx->state[6];
-    uint32_t h = ctx->state[7];
+// The portable compression of count consecutive blocks; the chaining values stay
+// in locals from one block to the next.
+void sha256_blocks_portable(uint32_t state[8], const unsigned char* data, size_t count)
+{
+    uint32_t s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
+    uint32_t s4 = state[4], s5 = state[5], s6 = state[6], s7 = state[7];
+    for (; count > 0; count--, data += 64) {
+        // The schedule is kept as a 16-word ring: W[t] replaces W[t - 16].
+        uint32_t w[16];
+        for (int i = 0; i < 16; i++)
+            w[i] = digest_block::load32(data + 4 * i, digest_block::ByteOrder::Big);
+
+        uint32_t a = s0, b = s1, c = s2, d = s3, e = s4, f = s5, g = s6, h = s7;
 
 #pragma GCC unroll 64
-    for (int t = 0; t < 64; t++) {
-        uint32_t wt;
-        if (t < 16) {
-            wt = w[t];
-        } else {
-            wt = small_sigma1(w[(t - 2) & 15]) + w[(t - 7) & 15] + small_sigma0(w[(t - 15) & 15]) + w[t & 15];
-            w[t & 15] = wt;
+        for (int t = 0; t < 64; t++) {
+            uint32_t wt;
+            if (t < 16) {
+                wt = w[t];
+            } else {
+                wt = small_sigma1(w[(t - 2) & 15]) + w[(t - 7) & 15] + small_sigma0(w[(t - 15) & 15]) + w[t & 15];
+                w[t & 15] = wt;
+            }
+
+            uint32_t ch = g ^ (e & (f ^ g));
+            uint32_t maj = (a & b) | (c & (a | b));
+            uint32_t t1 = h + big_sigma1(e) + ch + kRoundConstants[t] + wt;
+            uint32_t t2 = big_sigma0(a) + maj;
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
         }
 
-        uint32_t ch = g ^ (e & (f ^ g));
-        uint32_t maj = (a & b) | (c & (a | b));
-        uint32_t t1 = h + big_sigma1(e) + ch + kRoundConstants[t] + wt;
-        uint32_t t2 = big_sigma0(a) + maj;
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+        s0 += a;
+        s1 += b;
+        s2 += c;
+        s3 += d;
+        s4 += e;
+        s5 += f;
+        s6 += g;
+        s7 += h;
+    }
+    state[0] = s0;
+    state[1] = s1;
+    state[2] = s2;
+    state[3] = s3;
+    state[4] = s4;
+    state[5] = s5;
+    state[6] = s6;
+    state[7] = s7;
+}
+
+#if SHA256_HAVE_X86_EXTENSIONS
+// The same compression on the processor's SHA extensions: two rounds per
+// sha256rnds2, four schedule words per sha256msg1/msg2 pair. The state is kept as
+// the instruction wants it, ABEF and CDGH, across all the blocks.
+__attribute__((target("sha,sse4.1,ssse3"))) void sha256_blocks_x86(uint32_t state[8], const unsigned char* data,
+                                                                    size_t count)
+{
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+
+    for (; count > 0; count--, data += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        // msg[g & 3] holds W[4g .. 4g + 3], made in place from the four groups before it.
+        __m128i msg[4];
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; g++) {
+            if (g < 4) {
+                msg[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), byteSwap);
+            } else {
+                const __m128i older = _mm_sha256msg1_epu32(msg[g & 3], msg[(g + 1) & 3]);
+                const __m128i middle = _mm_alignr_epi8(msg[(g + 3) & 3], msg[(g + 2) & 3], 4);
+                msg[g & 3] = _mm_sha256msg2_epu32(_mm_add_epi32(older, middle), msg[(g + 3) & 3]);
+            }
+            __m128i wk = _mm_add_epi32(msg[g & 3],
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRoundConstants + 4 * g)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
+            wk = _mm_shuffle_epi32(wk, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, wk);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
     }
 
-    ctx->state[0] += a;
-    ctx->state[1] += b;
-    ctx->state[2] += c;
-    ctx->state[3] += d;
-    ctx->state[4] += e;
-    ctx->state[5] += f;
-    ctx->state[6] += g;
-    ctx->state[7] += h;
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+
+// SSSE3 and SSE4.1 (leaf 1) and the SHA extensions (leaf 7).
+bool x86_has_sha_extensions()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return false;
+    const bool ssse3 = (ecx & (1u << 9)) != 0;
+    const bool sse41 = (ecx & (1u << 19)) != 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
+        return false;
+    return ssse3 && sse41 && (ebx & (1u << 29)) != 0;
+}
+#endif
+
+using BlocksFn = void (*)(uint32_t*, const unsigned char*, size_t);
+
+BlocksFn choose_blocks()
+{
+#if SHA256_HAVE_X86_EXTENSIONS
+    if (x86_has_sha_extensions())
+        return sha256_blocks_x86;
+#endif
+    return sha256_blocks_portable;
+}
+
+// Chosen once, at the first digest.
+BlocksFn blocks_in_use()
+{
+    static const BlocksFn chosen = choose_blocks();
+    return chosen;
+}
+
+} // namespace
+
+void sha256_process(sha256_context* ctx, const unsigned char block[64])
+{
+    blocks_in_use()(ctx->state, block, 1);
 }
 
 void sha256_update(sha256_context* ctx, const unsigned char* data, uint32_t len)
 {
-    digest_block::update(ctx, data, len, sha256_process);
+    if (len == 0 || data == nullptr)
+        return;
+    uint32_t used = ctx->total[0] & 63;
+    ctx->total[0] += len;
+    if (ctx->total[0] < len)
+        ctx->total[1]++;
+
+    const BlocksFn blocks = blocks_in_use();
+    if (used != 0) {
+        const uint32_t room = 64 - used;
+        if (len < room) {
+            memcpy(ctx->buffer + used, data, len);
+            return;
+        }
+        memcpy(ctx->buffer + used, data, room);
+        blocks(ctx->state, ctx->buffer, 1);
+        data += room;
+        len -= room;
+    }
+    // Whole blocks straight from the caller's data, in one call.
+    if (len >= 64) {
+        blocks(ctx->state, data, len / 64);
+        data += len & ~63u;
+        len &= 63;
+    }
+    if (len != 0)
+        memcpy(ctx->buffer, data, len);
 }
 
 void sha256_finish(sha256_context* ctx, unsigned char out[32])
 {
     digest_block::finish<sha256_context, decltype(&sha256_process), 8>(ctx, out, digest_block::ByteOrder::Big,
                                                                        sha256_process);
+}
+
+bool sha256_accelerated()
+{
+    return blocks_in_use() != sha256_blocks_portable;
+}
+
+void sha256_compress_portable(uint32_t state[8], const unsigned char* data, size_t blocks)
+{
+    sha256_blocks_portable(state, data, blocks);
+}
+
+void sha256_compress(uint32_t state[8], const unsigned char* data, size_t blocks)
+{
+    blocks_in_use()(state, data, blocks);
 }

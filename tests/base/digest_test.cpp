@@ -352,4 +352,39 @@ TEST(Digest, ProcessCompressesOneBlockLikeUpdate)
     EXPECT_NE(0x6a09e667u, e.state[0]);
 }
 
+// The SHA-256 block compression, both the portable one and the one in force (the
+// processor's SHA extensions where present), against OpenSSL's own block transform
+// from random chaining values over runs of one to nine blocks.
+TEST(Digest, Sha256CompressionsMatchOracleFromAnyState)
+{
+    struct Compression {
+        const char* name;
+        void (*compress)(uint32_t*, const unsigned char*, size_t);
+    };
+    const Compression compressions[] = {
+        {"portable", sha256_compress_portable},
+        {sha256_accelerated() ? "SHA extensions" : "portable (in force)", sha256_compress},
+    };
+    std::mt19937 rng(716);
+    for (const Compression& c : compressions) {
+        SCOPED_TRACE(c.name);
+        for (size_t blocks = 1; blocks <= 9; blocks++) {
+            SCOPED_TRACE(blocks);
+            Bytes data(64 * blocks);
+            for (auto& b : data)
+                b = static_cast<unsigned char>(rng());
+            SHA256_CTX oracle;
+            SHA256_Init(&oracle);
+            uint32_t state[8];
+            for (int i = 0; i < 8; i++)
+                state[i] = oracle.h[i] = static_cast<uint32_t>(rng());
+            for (size_t i = 0; i < blocks; i++)
+                SHA256_Transform(&oracle, data.data() + 64 * i);
+            c.compress(state, data.data(), blocks);
+            for (int i = 0; i < 8; i++)
+                EXPECT_EQ(oracle.h[i], state[i]) << "word " << i;
+        }
+    }
+}
+
 } // namespace
