@@ -23,6 +23,12 @@ uint32_t avi_now_ms()
     return clock != nullptr ? clock() : sys_os_get_ms();
 }
 
+// The time of the chunk being written: its arrival when the caller gave it.
+uint32_t unit_time_ms(const avi_file_context* ctx)
+{
+    return ctx->unit_clock_set ? ctx->unit_clock_ms : avi_now_ms();
+}
+
 constexpr uint32_t kIndexEntryWords = 4;
 constexpr uint32_t kIndexBufferEntries = 32;
 constexpr uint32_t kKeyFlag = 0x10;
@@ -355,7 +361,7 @@ int avi_write_video_frame(avi_file_context* ctx, const uint8_t* data, int len, u
         ctx->i_frame_video++;
         // The times span the pictures: parameter sets written at the start, long
         // before the first key picture arrives, would lower the measured rate.
-        uint32_t now = avi_now_ms();
+        uint32_t now = unit_time_ms(ctx);
         if (!ctx->video_chunk_seen) {
             ctx->video_chunk_seen = 1;
             ctx->i_time_video_first = now;
@@ -367,6 +373,11 @@ int avi_write_video_frame(avi_file_context* ctx, const uint8_t* data, int len, u
 }
 
 } // namespace
+
+uint32_t avi_clock_ms()
+{
+    return avi_now_ms();
+}
 
 void avi_set_clock(avi_clock_fn clock)
 {
@@ -568,7 +579,7 @@ int avi_write_audio(avi_file_context* ctx, const uint8_t* data, int len)
         } else if (ret > 0) {
             ctx->i_frame_audio++;
             ctx->i_audio_len += uint32_t(len);
-            uint32_t now = avi_now_ms();
+            uint32_t now = unit_time_ms(ctx);
             if (ctx->i_frame_audio == 1)
                 ctx->i_time_audio_first = now;
             ctx->i_time_audio_last = now;

@@ -79,6 +79,11 @@ struct avi_file_context {
     uint32_t i_idx_buf;      // words used in idx_buf
     int failed;              // a write failed: every later write fails too
     int video_chunk_seen;    // the first video time is set (at the first picture)
+    // When set, the chunk being written arrived at unit_clock_ms (avi_clock_ms, read
+    // when it arrived): a writer that writes queued units in batches still measures
+    // the rates from arrival. Else the clock is read at the write.
+    int unit_clock_set;
+    uint32_t unit_clock_ms;
 };
 
 // Allocates a context and creates the AVI file and "<path>.idx" (both "wb+").
@@ -124,3 +129,5 @@ int avi_file_failed(avi_file_context* ctx);
 // replace it so that frame rates and durations need no real waiting. Null restores it.
 typedef uint32_t (*avi_clock_fn)();
 void avi_set_clock(avi_clock_fn clock);
+// The clock the rates are measured with (the one set above, else the system's), in ms.
+uint32_t avi_clock_ms();

@@ -81,6 +81,28 @@ bool is_key_frame(int codec, const unsigned char* data, int len)
     return false;
 }
 
+// Whether an H.264 or H.265 unit begins with a key picture or its parameter sets:
+// its first NAL header only, so the receive thread does not scan the picture.
+// Other codecs answer false (every MJPEG or MPEG-4 frame would wake the writer).
+bool leads_with_key_picture(int codec, const unsigned char* data, int len)
+{
+    if ((codec != VIDEO_CODEC_H264 && codec != VIDEO_CODEC_H265) || data == nullptr || len < 5)
+        return false;
+    int header = -1;
+    if (data[0] == 0 && data[1] == 0 && data[2] == 1)
+        header = data[3];
+    else if (data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 1)
+        header = data[4];
+    if (header < 0)
+        return false;
+    if (codec == VIDEO_CODEC_H264) {
+        const int type = header & 0x1F;
+        return type == 5 || type == 7 || type == 8;
+    }
+    const int type = (header >> 1) & 0x3F;
+    return (type >= 16 && type <= 21) || type == 32 || type == 33 || type == 34;
+}
+
 uint64_t clamp_segment(uint64_t bytes)
 {
     return std::min(bytes, RECORD_MAX_SEGMENT_BYTES);
@@ -307,6 +329,7 @@ bool PlayerRecorder::setUpFile()
     if (!m_stream.format || !m_stream.format(format))
         return false;
 
+    m_videoCodec.store(format.videoCodec, std::memory_order_relaxed);
     const char* fcc = fcc_of_codec(format.videoCodec);
     if (fcc != nullptr)
         avi_set_video_info(file, 0, 0, 0, fcc);
@@ -428,8 +451,11 @@ void PlayerRecorder::feed(bool video, unsigned char* data, int len, unsigned int
         return;
     // A segment's start is when its first picture arrived, not when the writer got
     // to it: a rotation or a slow disk between the two would put it late.
-    const int64_t arrival = video ? recording_env().nowUtcMs() : 0;
-    if (m_writer.push(video, data, len, rtpTimestamp, arrival))
+    const int64_t now = recording_env().nowUtcMs();
+    const bool key = video && leads_with_key_picture(m_videoCodec.load(std::memory_order_relaxed), data, len);
+    // The files' rates are measured from when the units arrived, not from when
+    // their batch is written.
+    if (m_writer.push(video, data, len, rtpTimestamp, video ? now : 0, key, avi_clock_ms()))
         return;
     // The disk is behind by the whole queue: fail the recording rather than lose units.
     std::lock_guard<std::mutex> lock(m_state.mutex);
@@ -438,11 +464,13 @@ void PlayerRecorder::feed(bool video, unsigned char* data, int len, unsigned int
 }
 
 void PlayerRecorder::writeQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp,
-                                int64_t arrivalUtcMs)
+                                int64_t arrivalUtcMs, uint32_t arrivalClockMs)
 {
     std::lock_guard<std::mutex> lock(m_state.mutex);
     if (!m_state.recording.load() || m_state.avi == nullptr)
         return;
+    m_state.unitClockSet = true;
+    m_state.unitClockMs = arrivalClockMs;
     if (video) {
         m_state.unitArrivalUtcMs = arrivalUtcMs;
         writeVideo(data, len, rtpTimestamp);
@@ -450,6 +478,7 @@ void PlayerRecorder::writeQueued(bool video, unsigned char* data, int len, unsig
     } else {
         writeAudio(data, len);
     }
+    m_state.unitClockSet = false;
 }
 
 void PlayerRecorder::writeVideo(unsigned char* data, int len, unsigned int rtpTimestamp)
@@ -497,7 +526,10 @@ void PlayerRecorder::writeVideoUnit(unsigned char* data, int len, unsigned int r
     }
     const int key = is_key_frame(codec, data, len) ? 1 : 0;
     const uint32_t pictures_before = file->i_frame_video;
+    file->unit_clock_set = m_state.unitClockSet ? 1 : 0;
+    file->unit_clock_ms = m_state.unitClockMs;
     const int result = avi_write_video(file, data, len, rtpTimestamp, key);
+    file->unit_clock_set = 0;
     if (result < 0 || avi_file_failed(file)) {
         failLocked("a video write failed");
         return;
@@ -520,7 +552,11 @@ void PlayerRecorder::writeAudio(unsigned char* data, int len)
     // An ADTS header without data (or a lone 0xFF) is not a frame.
     if (file->a_fmt == AVI_WAVE_AAC && data[0] == 0xFF && (len == 1 || (len <= 7 && data[1] >= 0xF0)))
         return;
-    if (avi_write_audio(file, data, len) < 0 || avi_file_failed(file)) {
+    file->unit_clock_set = m_state.unitClockSet ? 1 : 0;
+    file->unit_clock_ms = m_state.unitClockMs;
+    const int written = avi_write_audio(file, data, len);
+    file->unit_clock_set = 0;
+    if (written < 0 || avi_file_failed(file)) {
         failLocked("an audio write failed");
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "media/codec/avc_util.h"
 #include "media/player/record_writer.h"
+#include "media/player/recording_env.h"
 
 #include <QString>
 
@@ -44,6 +45,8 @@ struct PlayerRecordState {
     QString cameraName;
     int64_t segmentStartUtcMs = 0;          // arrival of the first picture; 0 without a camera key
     int64_t unitArrivalUtcMs = 0;           // arrival of the unit being written; 0 when written directly
+    bool unitClockSet = false;              // the unit being written came through the queue:
+    uint32_t unitClockMs = 0;               // the file clock (avi_clock_ms) when it arrived
     bool rotationDue = false;               // past a limit: rotate before the next key picture
     uint64_t sizeLimitBytes = 0;            // local recordings, fixed at start
     uint64_t durationLimitMs = 0;           // local recordings, 0 = none
@@ -134,14 +137,18 @@ private:
     void failLocked(const char* why);
     void stopLocked();
     // The writer thread's side of feed.
-    void writeQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp, int64_t arrivalUtcMs);
+    void writeQueued(bool video, unsigned char* data, int len, unsigned int rtpTimestamp, int64_t arrivalUtcMs,
+                     uint32_t arrivalClockMs);
 
     Stream m_stream;
     PlayerRecordState m_state;
     QString m_baseName;
-    // Writes what feed queues, under m_state.mutex; after m_state, so its thread
-    // ends before the state it writes goes.
-    RecordWriter m_writer{[this](bool video, uint8_t* data, int len, uint32_t ts, int64_t arrival) {
-        writeQueued(video, data, len, ts, arrival);
-    }};
+    // The video codec of the file being written, for the receive thread's key check.
+    std::atomic<int> m_videoCodec{0};
+    // Writes what feed queues, in batches (see RecordWriterPacing), under m_state.mutex;
+    // after m_state, so its thread ends before the state it writes goes. Its clock
+    // is the recorder's, so the batches' age follows the recording's time.
+    RecordWriter m_writer{[this](bool video, uint8_t* data, int len, uint32_t ts, int64_t arrival,
+                                 uint32_t clock) { writeQueued(video, data, len, ts, arrival, clock); },
+                          RecordWriterPacing{}, [] { return int64_t(recording_env().nowUtcMs()); }};
 };

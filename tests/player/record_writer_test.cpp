@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,7 +26,7 @@ struct Written {
 TEST(RecordWriter, WritesEveryUnitInOrderOnItsOwnThread)
 {
     std::vector<Written> written;
-    RecordWriter writer([&](bool video, uint8_t* data, int len, uint32_t ts, int64_t arrival) {
+    RecordWriter writer([&](bool video, uint8_t* data, int len, uint32_t ts, int64_t arrival, uint32_t) {
         written.push_back({video, ts, arrival, std::vector<uint8_t>(data, data + len), std::this_thread::get_id()});
     });
     for (uint32_t i = 0; i < 300; ++i) {
@@ -52,7 +55,7 @@ TEST(RecordWriter, AFullQueueRefusesAndKeepsWhatItAccepted)
     bool stalled = true;
     size_t in_sink = 0;
     std::vector<uint32_t> written;
-    RecordWriter writer([&](bool, uint8_t*, int, uint32_t ts, int64_t) {
+    RecordWriter writer([&](bool, uint8_t*, int, uint32_t ts, int64_t, uint32_t) {
         std::unique_lock<std::mutex> lock(gate);
         in_sink++;
         moved.notify_all();
@@ -103,7 +106,7 @@ TEST(RecordWriter, AFullQueueRefusesAndKeepsWhatItAccepted)
 TEST(RecordWriter, StopWritesWhatWasQueuedAndAPushStartsAgain)
 {
     std::vector<uint32_t> written;
-    RecordWriter writer([&](bool, uint8_t*, int, uint32_t ts, int64_t) { written.push_back(ts); });
+    RecordWriter writer([&](bool, uint8_t*, int, uint32_t ts, int64_t, uint32_t) { written.push_back(ts); });
     const uint8_t byte = 1;
     for (uint32_t i = 0; i < 50; ++i)
         ASSERT_TRUE(writer.push(false, &byte, 1, i));
@@ -113,6 +116,119 @@ TEST(RecordWriter, StopWritesWhatWasQueuedAndAPushStartsAgain)
     ASSERT_TRUE(writer.push(false, &byte, 1, 50));
     writer.drain();
     EXPECT_EQ(51u, written.size());
+}
+
+// The wake-ups: the writer records why it woke and how many units each wake
+// wrote. The clock is the test's own, the idle wait is off, so only the pushes,
+// a drain or a stop can wake it.
+struct WakeLog {
+    std::mutex mutex;
+    std::condition_variable grew;
+    std::vector<std::pair<RecordWake, size_t>> wakes;
+
+    void add(RecordWake reason, size_t units)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        wakes.emplace_back(reason, units);
+        grew.notify_all();
+    }
+    // Waits for the count of wakes (the writer thread logs them); false after a minute.
+    bool reach(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return grew.wait_for(lock, std::chrono::minutes(1), [&] { return wakes.size() >= count; });
+    }
+    std::vector<std::pair<RecordWake, size_t>> taken()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return wakes;
+    }
+};
+
+TEST(RecordWriter, WakesOncePerBatchAndWritesEverythingAtDrainAndStop)
+{
+    struct Push {
+        int units;
+        size_t bytes;
+        int64_t clockMs; // the recorder's clock at these pushes
+        bool key;        // the last of them is a key picture
+        std::vector<std::pair<RecordWake, size_t>> wakesAfter; // wakes these pushes cause
+    };
+    struct Case {
+        const char* name;
+        RecordWriterPacing pacing;
+        std::vector<Push> pushes;
+        bool endWithStop; // else a drain
+        std::pair<RecordWake, size_t> lastWake;
+    };
+    const RecordWriterPacing units8{8, 1u << 20, 1000000, 0};
+    const Case cases[] = {
+        {"eight units a batch", units8,
+         {{7, 10, 0, false, {}}, {1, 10, 0, false, {{RecordWake::Units, 8}}},
+          {8, 10, 0, false, {{RecordWake::Units, 8}}}, {3, 10, 0, false, {}}},
+         false, {RecordWake::Drain, 3}},
+        {"a thousand bytes a batch", {100, 1000, 1000000, 0},
+         {{2, 400, 0, false, {}}, {1, 400, 0, false, {{RecordWake::Units, 3}}}, {1, 400, 0, false, {}}},
+         false, {RecordWake::Drain, 1}},
+        {"the oldest unit 100 ms old", {100, 1u << 20, 100, 0},
+         {{1, 10, 1000, false, {}}, {2, 10, 1050, false, {}}, {1, 10, 1099, false, {}},
+          {1, 10, 1100, false, {{RecordWake::Age, 5}}}, {1, 10, 1150, false, {}}, {1, 10, 1249, false, {}}},
+         false, {RecordWake::Drain, 2}},
+        {"a key picture at once", units8,
+         {{3, 10, 0, false, {}}, {1, 10, 0, true, {{RecordWake::Key, 4}}}, {2, 10, 0, false, {}}},
+         true, {RecordWake::Stop, 2}},
+        {"a stop with units waiting", units8, {{5, 10, 0, false, {}}}, true, {RecordWake::Stop, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int64_t> clock{0};
+        std::vector<uint32_t> written;
+        WakeLog log;
+        RecordWriter writer([&](bool, uint8_t*, int, uint32_t ts, int64_t, uint32_t) { written.push_back(ts); },
+                            c.pacing, [&] { return clock.load(); });
+        writer.setWakeObserver([&](RecordWake reason, size_t units) { log.add(reason, units); });
+        std::vector<std::pair<RecordWake, size_t>> expected;
+        uint32_t pushed = 0;
+        size_t waiting = 0; // units pushed since the last batch
+        for (const Push& p : c.pushes) {
+            clock = p.clockMs;
+            const std::vector<uint8_t> unit(p.bytes, 0x11);
+            for (int i = 0; i < p.units; ++i) {
+                ASSERT_TRUE(writer.push(true, unit.data(), int(unit.size()), pushed++, 0, p.key && i == p.units - 1));
+                std::this_thread::yield(); // a writer woken by this unit gets the chance to take it
+            }
+            expected.insert(expected.end(), p.wakesAfter.begin(), p.wakesAfter.end());
+            ASSERT_TRUE(log.reach(expected.size()));
+            waiting = p.wakesAfter.empty() ? waiting + size_t(p.units) : 0;
+            EXPECT_EQ(waiting, writer.queuedUnits()) << "units wait until their batch is due";
+        }
+        if (c.endWithStop)
+            writer.stop();
+        else
+            writer.drain();
+        expected.push_back(c.lastWake);
+        EXPECT_EQ(expected, log.taken()) << "no wake before its batch was due, none per unit";
+        ASSERT_EQ(pushed, written.size()) << "nothing lost";
+        for (uint32_t i = 0; i < pushed; ++i)
+            EXPECT_EQ(i, written[i]);
+    }
+}
+
+// A stream gone quiet: what waits is written by the thread's own timed wait,
+// without any further push, drain or stop.
+TEST(RecordWriter, AQuietStreamIsWrittenByTheIdleWait)
+{
+    std::atomic<size_t> written{0};
+    WakeLog log;
+    RecordWriter writer([&](bool, uint8_t*, int, uint32_t, int64_t, uint32_t) { written++; }, {100, 1u << 20, 1000000, 1},
+                        [] { return int64_t(0); });
+    writer.setWakeObserver([&](RecordWake reason, size_t units) { log.add(reason, units); });
+    const uint8_t byte = 7;
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(writer.push(false, &byte, 1, i));
+    ASSERT_TRUE(log.reach(1));
+    EXPECT_EQ((std::vector<std::pair<RecordWake, size_t>>{{RecordWake::Idle, 3}}), log.taken());
+    EXPECT_EQ(3u, written.load());
 }
 
 } // namespace
