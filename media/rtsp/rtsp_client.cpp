@@ -148,7 +148,7 @@ int CRtspClient::rtsp_start(const char* url, const char* host_path, int port, co
     pthread_t tid = sys_os_create_thread(rtsp_tcp_rx_thread, this);
     if (tid == 0) {
         m_run = 0;
-        m_tcp_thread = 0;
+        mark_thread_ended(m_tcp_thread);
         log_ios_print(LL_ERROR, "%s, sys_os_create_thread failed!!!\r\n", __FUNCTION__);
         return 0;
     }
@@ -272,8 +272,10 @@ void CRtspClient::rtsp_close()
         if (ch.rtcp_socket > 0)
             shutdown(ch.rtcp_socket, SHUT_RDWR);
     }
-    while (m_tcp_thread.load() != 0 || m_udp_thread.load() != 0)
-        usleep(10 * 1000);
+    {
+        std::unique_lock<std::mutex> lock(m_thread_end_mutex);
+        m_thread_ended.wait(lock, [this] { return m_tcp_thread.load() == 0 && m_udp_thread.load() == 0; });
+    }
     for (rtsp_channel& ch : m_rua.channels) {
         if (ch.rtp_socket > 0)
             close(ch.rtp_socket);
@@ -287,6 +289,15 @@ void CRtspClient::rtsp_close()
     free(m_rua.audio_config);
     m_rua.audio_config = nullptr;
     set_default();
+}
+
+void CRtspClient::mark_thread_ended(std::atomic<uint8_t>& mark)
+{
+    // Signalled under the mutex: the closing side cannot return (and free this
+    // client) until the thread has let the mutex go, its last touch of it.
+    std::lock_guard<std::mutex> lock(m_thread_end_mutex);
+    mark.store(0);
+    m_thread_ended.notify_all();
 }
 
 void CRtspClient::set_notify_cb(rtsp_notify_cb cb, void* user)

@@ -9,7 +9,9 @@
 #include "media/rtsp/rtsp_session.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 // Progress reports given to the notify callback.
 enum {
@@ -254,6 +256,11 @@ public:
     std::atomic<uint8_t> m_run{0};
     std::atomic<uint8_t> m_tcp_thread{0}; // set while the control thread runs
     std::atomic<uint8_t> m_udp_thread{0}; // set while the UDP thread runs
+    // A receive thread clears its mark above under this mutex and signals, so a
+    // close waits for the threads' ends rather than polling for them.
+    std::mutex m_thread_end_mutex;
+    std::condition_variable m_thread_ended;
+    void mark_thread_ended(std::atomic<uint8_t>& mark);
     std::atomic<uint8_t> m_bc_running{0};  // local talk-back capture runs
     std::atomic<uint8_t> m_bc_data{0};     // owner's switch for sending talk-back audio
     SYS_MUTEX m_talkback_mutex;            // guards capture start and stop, and m_closing

@@ -165,7 +165,7 @@ void CRtspClient::tcp_rx_thread()
     // end: what OpenSSL keeps for this thread (its random generators, from the
     // digest login) goes now, not in a thread exit that may outlast the process.
     OPENSSL_thread_stop();
-    m_tcp_thread = 0;
+    mark_thread_ended(m_tcp_thread);
 }
 
 int CRtspClient::rtsp_connect_carrier()
@@ -415,7 +415,7 @@ void CRtspClient::udp_rx_thread()
     }
     log_ios_print(LL_DEBUG, "%s, exit\r\n", __FUNCTION__);
     OPENSSL_thread_stop(); // as the TCP thread does
-    m_udp_thread = 0;
+    mark_thread_ended(m_udp_thread);
 }
 
 int CRtspClient::rtsp_udp_rx()

@@ -485,7 +485,7 @@ int CRtspClient::make_prepare_play()
     if ((m_rua.flags & RCUA_FLAG_INTERLEAVED) == 0 && m_udp_thread == 0) {
         m_udp_thread = 1;
         if (sys_os_create_thread(rtsp_udp_rx_thread, this) == 0) {
-            m_udp_thread = 0;
+            mark_thread_ended(m_udp_thread);
             return 0;
         }
     }

@@ -276,6 +276,9 @@ int main(int argc, char** argv)
                 await = Await::None;
             }
             fflush(stdout);
+            // -n: ends at the picture that completes the count, not at the next poll.
+            if (opt.frames > 0 && static_cast<long long>(player.decodedFrames()) >= opt.frames)
+                app.quit();
         }
     });
     QTimer seekWatch;
