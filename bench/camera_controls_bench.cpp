@@ -22,6 +22,7 @@
 #include "onvif/services/imaging/img_res.h"
 #include "onvif/services/ptz/ptz_req.h"
 #include "onvif/services/ptz/ptz_res.h"
+#include "ui/tile/camera_command_queue.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui_FloatWidget.h"
@@ -38,6 +39,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -107,6 +109,14 @@ bool pressByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile)
     stop.PanTiltFlag = stop.ZoomFlag = 1;
     stop.PanTilt = stop.Zoom = 1;
     return onvif_ptz_Stop(device, &stop, nullptr) != 0 && moved;
+}
+
+// Context switches of the whole process so far (every thread, ended ones too).
+long contextSwitches()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
 }
 
 // Handles what earlier rounds posted (layout, paint, deferred deletes), untimed.
@@ -264,11 +274,19 @@ int main(int argc, char** argv)
             print("first opening (probe)", r, panelRequests, directRequests);
         }
 
-        // A press/release pair of the left arrow (continuous mode).
+        // A press/release pair of the left arrow (continuous mode). Besides the time,
+        // each side's context switches per pair, and the panel's hand-overs between
+        // threads as its command queue records them.
         QPushButton* left = toolbar->form()->btnLeft;
+        long panelSwitches = 0;
+        long directSwitches = 0;
+        int panelPairs = 0;
+        int directPairs = 0;
+        auto trace = std::make_shared<CameraCommandQueue::Trace>();
         auto panelPress = [&]() -> double {
             settleEvents();
             const int before = requestCount(log);
+            const long switches = contextSwitches();
             QElapsedTimer clock;
             clock.start();
             pointer(left, QEvent::MouseButtonPress);
@@ -280,16 +298,21 @@ int main(int argc, char** argv)
                 answered.exec();
             }
             const double ms = double(clock.nsecsElapsed()) / 1e6;
+            panelSwitches += contextSwitches() - switches;
+            ++panelPairs;
             panelRequests = requestCount(log) - before;
             return ms;
         };
         auto directPress = [&]() -> double {
             settleEvents();
             const int before = requestCount(log);
+            const long switches = contextSwitches();
             QElapsedTimer clock;
             clock.start();
             const bool ok = pressByEntryPoints(onvif, profile);
             const double ms = double(clock.nsecsElapsed()) / 1e6;
+            directSwitches += contextSwitches() - switches;
+            ++directPairs;
             directRequests = requestCount(log) - before;
             if (!ok) {
                 status = 1;
@@ -299,7 +322,20 @@ int main(int argc, char** argv)
         };
         if (pressCase) {
             panelRequests = directRequests = -1;
+            CameraCommandQueue::setTrace(trace);
             const BenchRounds r = bench_alternate("ms, press/release: panel vs entry points", rounds, panelPress, directPress);
+            CameraCommandQueue::setTrace(nullptr);
+            if (panelPairs > 0 && directPairs > 0) {
+                std::lock_guard<std::mutex> lock(trace->mutex);
+                size_t chained = 0;
+                for (const CameraCommandQueue::Trace::Ran& ran : trace->ran)
+                    chained += ran.chained ? 1 : 0;
+                std::printf("per pair: panel %.2f hand-overs to a worker, %.2f back, %.2f commands run straight after "
+                            "the one before; context switches panel %.1f, entry points %.1f\n",
+                    double(trace->toWorker) / panelPairs, double(trace->toInterface) / panelPairs,
+                    double(chained) / panelPairs, double(panelSwitches) / panelPairs,
+                    double(directSwitches) / directPairs);
+            }
             print("press/release pair (ContinuousMove, Stop)", r, panelRequests, directRequests);
         }
         if (status != 0)

@@ -33,6 +33,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -96,6 +97,23 @@ double processCpuS()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The interface thread's own CPU (the bench runs on it): where the tick and the
+// usage window do their work, beside the tiles' paint.
+double threadCpuS()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The interface thread's wake-ups so far (voluntary and forced context switches).
+long threadSwitches()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
 }
 
 // Runs the event loop for ms without spinning.
@@ -188,27 +206,40 @@ int main(int argc, char** argv)
     std::printf("live usage, %d tiles of 640x360 at 25 fps, process CPU over %d s (tick and usage window on vs off):\n",
         kTiles, o.seconds);
     std::vector<double> ratios;
+    std::vector<double> uiExtraMs; // the interface thread's extra CPU per second with both on
     for (int round = 1; round <= o.rounds; ++round) {
         double cpu[2] = {0, 0};
+        double ui[2] = {0, 0};
+        long wakes[2] = {0, 0};
         // Odd rounds measure "off" first, even rounds "on" first.
         for (int step = 0; step < 2; ++step) {
             const int on = (step + round + 1) % 2;
             setFigures(window, tick, on != 0);
             runFor(1000); // opening or closing the window is not the steady cost
             const double before = processCpuS();
+            const double uiBefore = threadCpuS();
+            const long wakesBefore = threadSwitches();
             runFor(o.seconds * 1000);
             cpu[on] = processCpuS() - before;
+            ui[on] = threadCpuS() - uiBefore;
+            wakes[on] = threadSwitches() - wakesBefore;
         }
+        uiExtraMs.push_back((ui[1] - ui[0]) * 1000 / o.seconds);
         const int live = liveTiles(wall);
         ratios.push_back(cpu[0] > 0 ? cpu[1] / cpu[0] : -1);
         std::printf("round %d: off %.2f s, on %.2f s, ratio %.3f, %d of %d tiles live | %s\n", round, cpu[0], cpu[1],
             ratios.back(), live, kTiles, bench_load_text().c_str());
+        std::printf("  interface thread: off %.3f s, on %.3f s (%+.2f ms of CPU per second), wake-ups per second "
+                    "off %.1f, on %.1f\n",
+            ui[0], ui[1], uiExtraMs.back(), double(wakes[0]) / o.seconds, double(wakes[1]) / o.seconds);
         std::fflush(stdout);
         if (live != kTiles)
             std::fprintf(stderr, "live_usage_bench: a tile left live video during round %d\n", round);
     }
     setFigures(window, tick, false);
     const double ratio = bench_median(ratios);
+    std::printf("the tick and the usage window on the interface thread: median %+.2f ms of CPU per second\n",
+        bench_median(uiExtraMs));
     bench_print_ratio("live usage, tick and usage window on over off", ratio > 0 ? ratio : -1, 1.02);
 
     window.slotStopAll();

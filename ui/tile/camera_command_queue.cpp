@@ -1,6 +1,10 @@
 // Camera commands of the tiles, in order per camera, on the window's workers.
 #include "ui/tile/camera_command_queue.h"
 
+#include "app/device_data.h"
+#include "app/onvif_device_ex.h"
+#include "app/thread_hand_off.h"
+#include "app/worker_registry.h"
 #include "base/sys_log.h"
 #include "onvif/core/onvif_transport.h"
 
@@ -8,12 +12,36 @@
 #include <QHash>
 #include <QWidget>
 
+#include <atomic>
+
 struct CameraCommandQueue::Command {
-    std::unique_ptr<DeviceCall> call;
-    QPointer<QObject> workersOwner; // where the call's workers live
+    uint64_t number = 0;
+    ONVIF_DEVICE_EX* device = nullptr; // the stored record; the worker only names it
+    int slot = -1;
+    uint64_t storeSerial = 0;
+    WorkerRegistry* registry = nullptr;
+    QPointer<QObject> workersOwner; // where the registry lives; null for the fallback
+    bool fallback = false;
     QPointer<QObject> receiver;
     Step step;
     Done done;
+    // The copy the step works on, made when the command was given: a step never
+    // sees what an earlier one left behind.
+    ONVIF_DEVICE_EX working;
+};
+
+// What the UI thread and the worker running the chain share, under mutex.
+struct CameraCommandQueue::Shared {
+    struct Result {
+        std::shared_ptr<Command> command;
+        bool ok = false;
+    };
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Command>> waiting; // given, not yet taken by a worker
+    std::deque<Result> results;                    // ended on a worker, not yet reported
+    bool workerBusy = false;                       // a worker runs or takes commands
+    bool deliveryPosted = false;                   // a delivery waits on the UI thread
+    std::weak_ptr<CameraCommandQueue> queue;
 };
 
 namespace {
@@ -42,7 +70,41 @@ QString cameraKey(const QString& host, int port)
     return host + QLatin1Char('\n') + QString::number(port);
 }
 
+std::atomic<uint64_t> lastNumber {0};
+
+struct TraceHolder {
+    std::mutex mutex;
+    std::shared_ptr<CameraCommandQueue::Trace> trace;
+};
+
+TraceHolder& traceHolder()
+{
+    static TraceHolder holder;
+    return holder;
+}
+
+// Runs record on the trace while one is set.
+template <typename Record>
+void traced(Record record)
+{
+    std::shared_ptr<CameraCommandQueue::Trace> trace;
+    {
+        std::lock_guard<std::mutex> lock(traceHolder().mutex);
+        trace = traceHolder().trace;
+    }
+    if (!trace)
+        return;
+    std::lock_guard<std::mutex> lock(trace->mutex);
+    record(*trace);
+}
+
 } // namespace
+
+void CameraCommandQueue::setTrace(std::shared_ptr<Trace> trace)
+{
+    std::lock_guard<std::mutex> lock(traceHolder().mutex);
+    traceHolder().trace = std::move(trace);
+}
 
 void CameraCommandQueue::setWorkers(WorkerRegistry* registry, QObject* owner)
 {
@@ -56,9 +118,12 @@ std::shared_ptr<CameraCommandQueue> CameraCommandQueue::forCamera(const QString&
     if (std::shared_ptr<CameraCommandQueue> queue = queues().value(key).lock())
         return queue;
     std::shared_ptr<CameraCommandQueue> queue(new CameraCommandQueue);
+    queue->shared_->queue = queue;
     queues().insert(key, queue);
     return queue;
 }
+
+CameraCommandQueue::CameraCommandQueue() : shared_(std::make_shared<Shared>()) {}
 
 CameraCommandQueue::~CameraCommandQueue()
 {
@@ -69,69 +134,174 @@ CameraCommandQueue::~CameraCommandQueue()
         it = it->expired() ? map.erase(it) : std::next(it);
 }
 
+int CameraCommandQueue::pending() const
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return int(shared_->waiting.size() + shared_->results.size()) + (shared_->workerBusy ? 1 : 0);
+}
+
 bool CameraCommandQueue::enqueue(ONVIF_DEVICE_EX* device, QWidget* receiver, Step step, Done done, bool refusable)
 {
     if (device == nullptr || receiver == nullptr)
         return false;
-    if (refusable && int(waiting_.size()) >= kMaxWaiting) {
-        log_ios_print(LL_WARN, "[PTZ] %s: %d commands wait for the camera; a new one is refused\n",
-            device->onvif_device.binfo.XAddr.host, int(waiting_.size()));
-        return false;
+    auto command = std::make_shared<Command>();
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        const int waiting = int(shared_->waiting.size());
+        if (refusable && waiting >= kMaxWaiting) {
+            log_ios_print(LL_WARN, "[PTZ] %s: %d commands wait for the camera; a new one is refused\n",
+                device->onvif_device.binfo.XAddr.host, waiting);
+            return false;
+        }
     }
-    auto command = std::make_unique<Command>();
     Workers& held = workers();
     const bool ownWorkers = held.registry != nullptr && !held.owner.isNull();
+    command->number = ++lastNumber;
+    command->device = device;
+    command->slot = g_pDevData != nullptr ? g_pDevData->getDeviceIndex(device) : -1;
+    command->storeSerial = device->store_serial;
+    command->registry = ownWorkers ? held.registry : &DeviceCall::fallbackWorkers();
     command->workersOwner = ownWorkers ? held.owner.data() : nullptr;
-    command->call = std::make_unique<DeviceCall>(device,
-        ownWorkers ? *held.registry : DeviceCall::fallbackWorkers(), receiver->window());
+    command->fallback = !ownWorkers;
     command->receiver = receiver;
     command->step = std::move(step);
     command->done = std::move(done);
-    waiting_.push_back(std::move(command));
+    command->working = device_ex_plain_copy(*device);
+    traced([&](Trace& t) { t.lastQueued = command->number; });
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->waiting.push_back(std::move(command));
+    }
     keepAlive_ = shared_from_this();
-    if (!running_)
-        startNext();
+    startNext();
+    releaseWhenIdle(); // a command dropped at once leaves nothing to wait for
     return true;
 }
 
-void CameraCommandQueue::notSent(Command& command)
+// The worker's side: runs command, then each waiting command of the same record
+// and registry while the worker's gate stands, leaving every result for the UI
+// thread. One delivery is posted at a time; later results join it.
+void CameraCommandQueue::runChain(const std::shared_ptr<Shared>& shared, std::shared_ptr<Command> command,
+    MacOnvifIo::Gate& gate)
 {
-    if (!command.receiver.isNull() && command.done)
-        command.done(false, tr("the command was not sent"));
+    const ONVIF_DEVICE_EX* device = command->device;
+    const WorkerRegistry* registry = command->registry;
+    bool chained = false;
+    while (command) {
+        const bool ok = command->step(command->working);
+        const uint64_t number = command->number;
+        traced([&](CameraCommandQueue::Trace& t) {
+            t.ran.push_back({number, std::this_thread::get_id(), chained});
+        });
+        std::shared_ptr<Command> next;
+        bool post = false;
+        std::weak_ptr<CameraCommandQueue> queue;
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->results.push_back({std::move(command), ok});
+            if (!shared->deliveryPosted)
+                shared->deliveryPosted = post = true;
+            queue = shared->queue;
+            if (!gate.isStopped() && !shared->waiting.empty() && shared->waiting.front()->device == device &&
+                shared->waiting.front()->registry == registry) {
+                next = std::move(shared->waiting.front());
+                shared->waiting.pop_front();
+            } else {
+                shared->workerBusy = false;
+            }
+        }
+        if (post) {
+            traced([](CameraCommandQueue::Trace& t) { t.toInterface++; });
+            handOffTo(QCoreApplication::instance(), [queue] {
+                if (std::shared_ptr<CameraCommandQueue> held = queue.lock())
+                    held->deliver();
+            });
+        }
+        command = std::move(next);
+        chained = true;
+    }
 }
 
 void CameraCommandQueue::startNext()
 {
-    while (!running_ && !waiting_.empty()) {
-        std::unique_ptr<Command> command = std::move(waiting_.front());
-        waiting_.pop_front();
-        // The window whose workers the call would use has closed (the application
-        // is ending): nothing runs now. Workers kept for windowless widgets stay.
-        if (command->workersOwner.isNull() && !command->call->onFallbackWorkers()) {
-            notSent(*command);
-            continue;
-        }
-        DeviceCall* call = command->call.get();
-        Command* at = command.get();
-        running_ = std::move(command);
-        connect(call, &DeviceCall::ended, this, [this, call] {
-            if (!running_ || running_->call.get() != call)
+    for (;;) {
+        std::shared_ptr<Command> command;
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            // Results not yet reported go first, so that receivers hear in order.
+            if (shared_->workerBusy || shared_->deliveryPosted || shared_->waiting.empty())
                 return;
-            // The call is still inside its own signal: it goes once that returns.
-            running_->call.release()->deleteLater();
-            running_.reset();
-            startNext();
-        });
-        const bool started = call->start(DeviceCall::Write, at->step, [at](bool ok, ONVIF_DEVICE_EX& working) {
-            if (!at->receiver.isNull() && at->done)
-                at->done(ok, ok ? QString() : QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
-        });
-        if (!started) {
-            log_ios_print(LL_WARN, "[PTZ] %s: no worker took the camera command\n", qPrintable(call->host()));
-            std::unique_ptr<Command> failed = std::move(running_);
-            notSent(*failed);
+            command = std::move(shared_->waiting.front());
+            shared_->waiting.pop_front();
+            shared_->workerBusy = true;
         }
+        // The window whose workers the command would use has closed (the application
+        // is ending), or its record has left the store: nothing runs now. Workers
+        // kept for windowless widgets stay.
+        const bool windowGone = !command->fallback && command->workersOwner.isNull();
+        const bool removed = command->slot >= 0 &&
+            (g_pDevData == nullptr || g_pDevData->deviceForSerial(command->slot, command->storeSerial) == nullptr);
+        int worker = 0;
+        if (!windowGone && !removed) {
+            traced([](Trace& t) { t.toWorker++; });
+            std::shared_ptr<Shared> shared = shared_;
+            worker = command->registry->start("camera commands", command->device,
+                [shared, command](MacOnvifIo::Gate& gate) mutable { runChain(shared, std::move(command), gate); });
+            if (worker == 0)
+                log_ios_print(LL_WARN, "[PTZ] %s: no worker took the camera command\n",
+                    command->working.onvif_device.binfo.XAddr.host);
+        }
+        if (worker != 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            shared_->workerBusy = false;
+        }
+        notSent(*command);
     }
-    if (!running_ && waiting_.empty())
-        keepAlive_.reset(); // may destroy this queue: nothing may follow
+}
+
+void CameraCommandQueue::deliver()
+{
+    std::deque<Shared::Result> results;
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        results.swap(shared_->results);
+        shared_->deliveryPosted = false;
+    }
+    // A receiver's answer may give the next command; the queue stays meanwhile.
+    const std::shared_ptr<CameraCommandQueue> self = shared_from_this();
+    for (Shared::Result& result : results)
+        report(*result.command, true, result.ok);
+    results.clear();
+    startNext();
+    releaseWhenIdle();
+}
+
+void CameraCommandQueue::report(Command& command, bool sent, bool ok)
+{
+    const uint64_t number = command.number;
+    const Trace::Outcome outcome = !sent ? Trace::Outcome::NotSent : ok ? Trace::Outcome::Answered : Trace::Outcome::Failed;
+    traced([&](Trace& t) { t.reported.push_back({number, outcome}); });
+    if (command.receiver.isNull() || !command.done)
+        return;
+    if (!sent)
+        command.done(false, tr("the command was not sent"));
+    else
+        command.done(ok, ok ? QString() : QString::fromUtf8(onvif_GetErrString(&command.working.onvif_device)));
+}
+
+void CameraCommandQueue::notSent(Command& command)
+{
+    report(command, false, false);
+}
+
+void CameraCommandQueue::releaseWhenIdle()
+{
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        if (shared_->workerBusy || !shared_->waiting.empty() || !shared_->results.empty() || shared_->deliveryPosted)
+            return;
+    }
+    keepAlive_.reset(); // may destroy this queue: nothing may follow
 }
