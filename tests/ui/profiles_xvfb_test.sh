@@ -37,8 +37,7 @@ road_start_xvfb 151
 
 road_start_app
 road_main_window
-timeout 60 sh -c "until [ \$(cat '$work/requests.jsonl' 2>/dev/null | grep -c GetStreamUri) -ge 4 ]; do sleep 0.2; done" \
-  || fail "the camera was not read"
+road_wait_read 4 || fail "the camera was not read"
 
 # The camera's profile names, from its state.
 profile_names() {
@@ -116,17 +115,10 @@ click_profile() {
 }
 
 # The device row is the tree's first row: select it, then its context menu.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-tries=0
-until [ -n "$(tree_rows)" ]; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 150 ] || fail "the tree shows no device row"
-  sleep 0.2
-done
-device_y=$(tree_rows | sed -n 1p)
-xdotool mousemove "$((X + 70))" "$device_y" click 1
+road_wait_first_tree_row || fail "the tree shows no device row"
+xdotool mousemove "$row_x" "$first_row_y" click 1
 sleep 0.5
-xdotool mousemove "$((X + 70))" "$device_y" click 3
+xdotool mousemove "$row_x" "$first_row_y" click 3
 sleep 1
 ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/profiles-menu.png"
 # "Channel manager" in the device menu of an online camera on the local network,

@@ -4,8 +4,10 @@
 #   . tests/ui/xvfb/road_env.sh
 # Gives: the veth pair 192.0.2.1 <-> 192.0.2.2 with multicast routed over it;
 # $work, removed on exit; $pids and $app_pid, stopped on exit (the application
-# first); fail; tree_rows; road_start_peers; road_start_xvfb; road_start_app;
-# road_main_window.
+# first); fail; road_keep_pid; road_grab; tree_rows; road_start_peers;
+# road_start_xvfb; road_start_app; road_main_window; road_wait_read;
+# road_wait_first_tree_row; road_expand_first_device; road_play_tree_row;
+# road_reference_bars; road_wait_bars.
 
 ip link set lo up
 ip link add vxe0 type veth peer name vxe1
@@ -27,6 +29,14 @@ road_cleanup() {
 }
 trap road_cleanup EXIT
 fail() { echo "FAIL: $*"; cat "$work"/*.log 2>/dev/null | tail -40; exit 1; }
+# Adds a process to those stopped on exit.
+road_keep_pid() { pids="$pids $1"; }
+
+# The screen as the PNG $1 and, when $2 is given, as raw rgb24 in $2.
+road_grab() {
+  ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$1"
+  [ -z "${2:-}" ] || ffmpeg -nostdin -loglevel error -y -i "$1" -f rawvideo -pix_fmt rgb24 "$2"
+}
 
 # The centre y of each line of text in the device tree, top down: pixel rows of
 # the tree's column with pixels far from that row's most common colour (its
@@ -99,4 +109,78 @@ road_start_app() {
 road_main_window() {
   main_window || fail "no application window"
   xdotool windowmove "$window" 0 0
+}
+
+# How many stream addresses the camera handed out (its requests log, $1, by default
+# the simulator's of road_start_peers).
+road_stream_uris() {
+  cat "${1:-$work/requests.jsonl}" 2>/dev/null | grep -c GetStreamUri || true
+}
+
+# Waits until the camera handed out $1 stream addresses: its read ends with one for
+# each profile. $2: the seconds to wait (60); $3: its requests log. Returns 1 when
+# they did not come.
+road_wait_read() {
+  road_wait_tries=0
+  until [ "$(road_stream_uris "${3:-}")" -ge "$1" ]; do
+    road_wait_tries=$((road_wait_tries + 1))
+    [ "$road_wait_tries" -lt $((${2:-60} * 5)) ] || return 1
+    sleep 0.2
+  done
+}
+
+# Waits up to 60 s until the main window's device tree shows its first row. Sets $X
+# and $Y to the window's origin, $row_x to the x where its rows are clicked and
+# $first_row_y to the first row's centre; returns 1 when no row showed.
+road_wait_first_tree_row() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  row_x=$((X + 70))
+  road_wait_tries=0
+  until first_row_y=$(tree_rows | sed -n 1p) && [ -n "$first_row_y" ]; do
+    road_wait_tries=$((road_wait_tries + 1))
+    [ "$road_wait_tries" -lt 300 ] || return 1
+    sleep 0.2
+  done
+}
+
+# The device row is the tree's first row: selects it and expands it (Right does so
+# once the read put its channel rows in) until the tree shows its first channel row.
+road_expand_first_device() {
+  road_wait_first_tree_row || fail "the tree shows no device row"
+  xdotool mousemove "$row_x" "$first_row_y" click 1
+  road_wait_tries=0
+  until [ "$(tree_rows | wc -l)" -ge 2 ]; do
+    road_wait_tries=$((road_wait_tries + 1))
+    [ "$road_wait_tries" -lt 150 ] || fail "the device row did not expand to its channel rows"
+    xdotool key Right
+    sleep 0.2
+  done
+}
+
+# A double-click on the tree's row $1 (counted from 1), $2 pixels right of where
+# device rows are clicked (channel rows are indented): a channel's row, or a
+# one-channel camera's, plays it on a tile.
+road_play_tree_row() {
+  xdotool mousemove "$((row_x + ${2:-0}))" "$(tree_rows | sed -n "$1p")" click --repeat 2 --delay 60 1
+}
+
+# The colour bars of the simulator's first profile as ffmpeg decodes them from the
+# RTSP server, in $work/ref.rgb.
+road_reference_bars() {
+  ffmpeg -nostdin -loglevel error -rtsp_transport tcp -i rtsp://127.0.0.1:8554/Profile_1_1 -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 -y "$work/ref.rgb" || fail "ffmpeg could not decode the stream"
+}
+
+# Grabs the screen into the PNG $1 (and $work/shot.rgb) until it shows the bars of
+# $work/ref.rgb in $2 ("the tile"); prints what the check found. $3: the seconds to
+# try (20). Returns 1 when they did not show.
+road_wait_bars() {
+  road_wait_tries=0
+  until road_grab "$1" "$work/shot.rgb" &&
+      /usr/bin/python3 tests/ui/xvfb/bars_on_screen.py "$work/ref.rgb" "$work/shot.rgb" "$2" >"$work/check.log" 2>&1; do
+    road_wait_tries=$((road_wait_tries + 1))
+    [ "$road_wait_tries" -lt $((${3:-20} * 2)) ] || { cat "$work/check.log"; return 1; }
+    sleep 0.5
+  done
+  cat "$work/check.log"
 }
