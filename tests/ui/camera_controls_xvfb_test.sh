@@ -15,10 +15,8 @@ set -eu
 src=$1
 exe=$2
 out=$3
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool ffmpeg unshare ip; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/xvfb/needs.sh"
+xvfb_needs Xvfb xdotool ffmpeg unshare ip
 mkdir -p "$out"
 cd "$src"
 exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'

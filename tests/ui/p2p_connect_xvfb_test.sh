@@ -14,10 +14,8 @@ set -eu
 src=$1
 exe=$2
 out=$3
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool ffmpeg unshare ip node dbus-daemon gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed (scripts/install-deps.sh)"; exit 77; }
-done
+. "$(dirname "$0")/xvfb/needs.sh"
+xvfb_needs Xvfb xdotool ffmpeg unshare ip node dbus-daemon gnome-keyring-daemon
 [ -d "$src/tests/peers/p2p/node_modules" ] \
   || { echo "skipped: the node peers are not installed (scripts/install-deps.sh)"; exit 77; }
 mkdir -p "$out"
@@ -34,7 +32,7 @@ code=$(remote_site_code)
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
   >"$work/rtsp.log" 2>&1 &
 pids="$pids $!"
-remote_site_start "$work" "$code" road_keep_pid --log "$work/signal-requests.jsonl" \
+remote_site_start "$work" "$code" session_keep_pid --log "$work/signal-requests.jsonl" \
   || fail "the signalling server did not start"
 
 # Each failure keeps the screen as it was.
