@@ -188,14 +188,21 @@ starved=""
 # the options dialog, the CSV export, the face review and the face snapshot's save.
 run_lang() {
   lang=$1 sfx=$2 t_question=$3 t_options=$4 t_export=$5 t_review=$6 t_save=$7
-  read_before=$(road_stream_uris)
+  read_before=$(cat "$work/requests.jsonl" 2>/dev/null | grep -c GetStreamUri || true)
   road_start_app LANG="$lang"
   road_main_window
   # The read ends with the stream addresses of the channel's two profiles.
-  road_wait_read $((read_before + 2)) 90 || fail "the camera was not read"
-  road_wait_first_tree_row || fail "the tree shows no device row"
+  timeout 90 sh -c "until [ \$(cat '$work/requests.jsonl' 2>/dev/null | grep -c GetStreamUri) -ge $((${read_before:-0} + 2)) ]; do sleep 0.2; done" \
+    || fail "the camera was not read"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  tries=0
+  until [ -n "$(tree_rows)" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 150 ] || fail "the tree shows no device row"
+    sleep 0.2
+  done
   # A one-channel camera: a double-click on its row plays its channel on a tile.
-  road_play_tree_row 1
+  xdotool mousemove "$((X + 70))" "$(tree_rows | sed -n 1p)" click --repeat 2 --delay 60 1
   xdotool mousemove 1270 790
   # The picture of the footage: its ground fills a 16:9 box.
   tries=0
