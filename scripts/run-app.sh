@@ -98,7 +98,8 @@ chmod 0600 "$demo_dir/config/Vextora/VMS.conf"
 
 # The remote site: agent DEMOAGENT1 with a code of this run. The list holds the code
 # in plain text; the application moves it into the demo keyring at its first start.
-demo_code=$(od -An -N4 -tu4 /dev/urandom | tr -d " " | cut -c1-6)
+. scripts/lib/remote_site.sh
+demo_code=$(remote_site_code)
 mkdir -p "$demo_dir/data/Vextora/VMS"
 printf "{\"p2p_clients\": [{\"id\": \"DEMOAGENT1\", \"verify\": \"%s\", \"enabled\": true}]}\n" "$demo_code" \
   >"$demo_dir/data/Vextora/VMS/p2p_clients.json"
@@ -107,6 +108,7 @@ chmod 0600 "$demo_dir/data/Vextora/VMS/p2p_clients.json"
 # Stopped last started first: the application, then its peers, the keyring and
 # the bus it still talks to while it saves.
 pids=()
+keep_pid() { pids+=("$1"); }
 stop_all() {
   trap - EXIT INT TERM HUP
   local i
@@ -194,23 +196,7 @@ pids+=($!)
   >"$demo_dir/camera2.log" 2>&1 &
 pids+=($!)
 # The remote site: a one-channel camera on 8003 reached only through the agent.
-/usr/bin/python3 tests/peers/camera_sim.py --port 8003 --user admin --password admin --channels 1 \
-  --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$demo_dir/camera3-requests.log" \
-  >"$demo_dir/camera3.log" 2>&1 &
-pids+=($!)
-printf "%s\n" "[{\"uuid\": \"demo-remote-lobby\", \"name\": \"Remote Lobby\", \"manufacturer\": \"Vextora\"," \
-  "\"model\": \"SIM-1\", \"ip\": \"127.0.0.1\", \"port\": 8003," \
-  "\"xaddr\": \"http://127.0.0.1:8003/onvif/device_service\", \"auth\": {\"user\": \"admin\", \"pass\": \"admin\"}," \
-  "\"profiles\": [{\"uri\": \"rtsp://p2p://demo-remote-lobby/Profile_1_1\", \"name\": \"main\", \"token\": \"Profile_1_1\"}," \
-  "{\"uri\": \"rtsp://p2p://demo-remote-lobby/Profile_1_2\", \"name\": \"sub\", \"token\": \"Profile_1_2\"}]}]" \
-  >"$demo_dir/remote-devices.json"
-node tests/peers/p2p/signal.mjs --port 8080 --codes "DEMOAGENT1=$demo_code" >"$demo_dir/signal.log" 2>&1 </dev/null &
-pids+=($!)
-# The agent connects once: it starts when the server listens (its first line).
-for _ in $(seq 100); do [ -s "$demo_dir/signal.log" ] && break; sleep 0.1; done
-node tests/peers/p2p/agent.mjs --loopback --signal ws://127.0.0.1:8080/ --id DEMOAGENT1 --code "$demo_code" \
-  --devices "$demo_dir/remote-devices.json" --rtsp-base rtsp://admin:admin@127.0.0.1:8554 >"$demo_dir/agent.log" 2>&1 </dev/null &
-pids+=($!)
+remote_site_start "$demo_dir" "$demo_code" keep_pid
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 2 \
   >"$demo_dir/wsd.log" 2>&1 </dev/null &
 pids+=($!)

@@ -11,39 +11,18 @@
 set -eu
 exe=$1
 out=$2
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool ffmpeg unshare ip ss; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/xvfb/needs.sh"
+xvfb_needs Xvfb xdotool ffmpeg unshare ip ss
 mkdir -p "$out"
-exec unshare -n /bin/sh -s "$exe" "$out" "$(dirname "$0")/xvfb/main_window.sh" <<'INNER'
+exec unshare -n /bin/sh -s "$exe" "$out" "$(dirname "$0")/xvfb" <<'INNER'
 set -eu
 exe=$1
 out=$2
-. "$3"
-ip link set lo up
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$3/session_env.sh"
+. "$3/main_window.sh"
 
-mkdir -p "$work/home" "$work/config/Vextora" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
-chmod 700 "$work/runtime"
-# The local archive's cleanup choice is made, so the first-run offer does not cover
-# the window this check reads.
-printf '[localArchive]\nfifo=false\n' >"$work/config/Vextora/VMS.conf"
-display=:$(( ($$ % 400) + 100 ))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-timeout 30 sh -c "until xdpyinfo >/dev/null 2>&1 || xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" \
-  || fail "Xvfb did not start"
+session_archive_choice_made
+session_start_xvfb 1024x768
 
 check_panel() {
 /usr/bin/python3 - "$1" <<'PY'
@@ -63,10 +42,7 @@ PY
 }
 
 run_app() { # $1: LANG, $2: expected title, $3: screenshot name
-  env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG="$1" HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-    XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
-    QT_QPA_PLATFORM=xcb "$exe" --event-address 127.0.0.1 >"$work/app.log" 2>&1 &
-  app_pid=$!
+  session_start LANG="$1" "$exe" --event-address 127.0.0.1 >"$work/app.log" 2>&1
   main_window || { cat "$work/app.log"; fail "no application window"; }
   name=$(xdotool getwindowname "$window")
   [ "$name" = "$2" ] || fail "the window is named $name, not $2"

@@ -15,10 +15,8 @@ set -eu
 src=$1
 exe=$2
 out=$3
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool ffmpeg unshare ip; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/xvfb/needs.sh"
+xvfb_needs Xvfb xdotool ffmpeg unshare ip
 mkdir -p "$out"
 cd "$src"
 exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
@@ -29,10 +27,7 @@ out=$2
 fail() { echo "FAIL: $*"; for f in camera app; do echo "--- $f.log"; tail -30 "$work/$f.log" 2>/dev/null; done; exit 1; }
 
 # The screen as a PNG kept in $out (name given) and as rgb24 in $work/shot.rgb.
-shoot() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/$1.png"
-  ffmpeg -loglevel error -y -i "$out/$1.png" -f rawvideo -pix_fmt rgb24 "$work/shot.rgb"
-}
+shoot() { road_grab "$out/$1.png" "$work/shot.rgb"; }
 # Questions about the last shot (tests/ui/xvfb/screen_probe.py).
 probe() { /usr/bin/python3 tests/ui/xvfb/screen_probe.py "$work/shot.rgb" "$@"; }
 
@@ -46,36 +41,13 @@ road_start_xvfb
 
 road_start_app ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}"
 road_main_window
-timeout 60 sh -c "until [ \$(cat '$work/requests.jsonl' 2>/dev/null | grep -c GetStreamUri) -ge 4 ]; do sleep 0.2; done" \
-  || fail "the camera was not read"
+road_wait_read 4 || fail "the camera was not read"
 
 # The first channel on a tile, as the main road does it.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-row_x=$((X + 70))
-tries=0
-until [ -n "$(tree_rows)" ]; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 150 ] || fail "the tree shows no device row"
-  sleep 0.2
-done
-xdotool mousemove "$row_x" "$(tree_rows | sed -n 1p)" click 1
-tries=0
-until [ "$(tree_rows | wc -l)" -ge 2 ]; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 150 ] || fail "the device row did not expand to its channel rows"
-  xdotool key Right
-  sleep 0.2
-done
-xdotool mousemove "$((row_x + 20))" "$(tree_rows | sed -n 2p)" click --repeat 2 --delay 60 1
-ffmpeg -loglevel error -rtsp_transport tcp -i rtsp://127.0.0.1:8554/Profile_1_1 -frames:v 1 \
-  -f rawvideo -pix_fmt rgb24 "$work/ref.rgb" || fail "ffmpeg could not decode the stream"
-tries=0
-until shoot camera-controls-live && /usr/bin/python3 tests/ui/xvfb/bars_on_screen.py "$work/ref.rgb" "$work/shot.rgb" \
-    "the tile" >"$work/check.log" 2>&1; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 40 ] || { cat "$work/check.log"; fail "no live video on a tile"; }
-  sleep 0.5
-done
+road_expand_first_device
+road_play_tree_row 2 20
+road_reference_bars
+road_wait_bars "$out/camera-controls-live.png" "the tile" || fail "no live video on a tile"
 # The tile's centre: the middle of the bars.
 set -- $(probe bars "$work/ref.rgb")
 tile_x=$1 tile_y=$2

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The encoder and OSD dialogs under Xvfb (display :150, 1280x800) in a
+# The encoder and OSD dialogs under Xvfb (1280x800) in a
 # loopback-only namespace with a private HOME and XDG folders, opened from the
 # device tree's context menu of the main window as an operator does it: a tile
 # plays the camera, "Video encoding settings" sets 320 x 180 over Media2 and the
@@ -14,10 +14,8 @@ check=$1
 sheet=$2
 src=$3
 out=$4
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool unshare ip; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/xvfb/needs.sh"
+xvfb_needs Xvfb xdotool unshare ip
 mkdir -p "$out"
 exec unshare -n /bin/sh -s "$check" "$sheet" "$src" "$out" <<'INNER'
 set -eu
@@ -25,35 +23,19 @@ check=$1
 sheet=$2
 src=$3
 out=$4
-ip link set lo up
-work=$(mktemp -d)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  for p in $pids; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tail -20 "$work"/*.log 2>/dev/null; exit 1; }
+. "$src/tests/ui/xvfb/session_env.sh"
 
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
-chmod 700 "$work/runtime"
 # Ports of a private namespace: nothing else can hold them.
 /usr/bin/python3 "$src/tests/peers/camera_sim.py" --port 8001 --auth digest --print-settings \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" >"$work/camera.log" 2>&1 &
-pids="$pids $!"
+session_keep_pid $!
 /usr/bin/python3 "$src/tests/peers/rtsp_server.py" --port 8554 --follow-camera http://127.0.0.1:8001 \
   >"$work/rtsp.log" 2>&1 &
-pids="$pids $!"
-Xvfb :150 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-export DISPLAY=:150
-timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
+session_keep_pid $!
+session_start_xvfb 1280x800 150
 timeout 30 sh -c "until grep -q . '$work/camera.log'; do sleep 0.2; done" || fail "no camera"
 
-env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
-  QT_QPA_PLATFORM=xcb timeout 200 "$check" "$sheet" 8001 "$out" >"$work/check.log" 2>&1 || {
+session_run timeout 200 "$check" "$sheet" 8001 "$out" >"$work/check.log" 2>&1 || {
   cat "$work/check.log"; fail "the operator's steps"; }
 cat "$work/check.log"
 # What the camera got from the dialogs.

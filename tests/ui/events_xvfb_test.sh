@@ -13,10 +13,8 @@ set -eu
 src=$1
 exe=$2
 out=$3
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool ffmpeg unshare ip openbox; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/xvfb/needs.sh"
+xvfb_needs Xvfb xdotool ffmpeg unshare ip openbox
 mkdir -p "$out"
 cd "$src"
 exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
@@ -49,18 +47,8 @@ xdotool windowmove "$popup" 0 0
 
 # The bars of the current profile as ffmpeg decodes them, then the screen until the
 # pop-up shows them.
-ffmpeg -loglevel error -rtsp_transport tcp -i rtsp://127.0.0.1:8554/Profile_1_1 -frames:v 1 \
-  -f rawvideo -pix_fmt rgb24 "$work/ref.rgb" || fail "ffmpeg could not decode the stream"
-tries=0
-while :; do
-  ffmpeg -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/events-popup.png"
-  ffmpeg -loglevel error -y -i "$out/events-popup.png" -f rawvideo -pix_fmt rgb24 "$work/shot.rgb"
-  /usr/bin/python3 tests/ui/xvfb/bars_on_screen.py "$work/ref.rgb" "$work/shot.rgb" "the pop-up" >"$work/check.log" 2>&1 && break
-  tries=$((tries + 1))
-  [ "$tries" -lt 40 ] || { cat "$work/check.log"; fail "no live video in the pop-up"; }
-  sleep 0.5
-done
-cat "$work/check.log"
+road_reference_bars
+road_wait_bars "$out/events-popup.png" "the pop-up" || fail "no live video in the pop-up"
 # Shown without activation: the window manager left the keyboard where it was.
 active=$(xdotool getactivewindow)
 [ "$active" = "$window" ] || fail "the pop-up took the keyboard (active window $active, main window $window)"

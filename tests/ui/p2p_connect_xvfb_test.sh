@@ -14,10 +14,8 @@ set -eu
 src=$1
 exe=$2
 out=$3
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool ffmpeg unshare ip node dbus-daemon gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed (scripts/install-deps.sh)"; exit 77; }
-done
+. "$(dirname "$0")/xvfb/needs.sh"
+xvfb_needs Xvfb xdotool ffmpeg unshare ip node dbus-daemon gnome-keyring-daemon
 [ -d "$src/tests/peers/p2p/node_modules" ] \
   || { echo "skipped: the node peers are not installed (scripts/install-deps.sh)"; exit 77; }
 mkdir -p "$out"
@@ -28,30 +26,14 @@ exe=$1
 out=$2
 . tests/ui/xvfb/road_env.sh
 
-# The demo's remote site, on its fixed ports.
-code=$(od -An -N4 -tu4 /dev/urandom | tr -d ' ' | cut -c1-6)
+# The demo's remote site, on its fixed ports, as scripts/run-app.sh --demo starts it.
+. scripts/lib/remote_site.sh
+code=$(remote_site_code)
 /usr/bin/python3 tests/peers/rtsp_server.py --port 8554 --user admin --password admin --auth digest \
   >"$work/rtsp.log" 2>&1 &
 pids="$pids $!"
-/usr/bin/python3 tests/peers/camera_sim.py --port 8003 --user admin --password admin --channels 1 \
-  --rtsp-url "rtsp://127.0.0.1:8554/{profile}" --log "$work/camera3-requests.jsonl" >"$work/camera3.log" 2>&1 &
-pids="$pids $!"
-cat >"$work/remote-devices.json" <<EOF
-[{"uuid": "demo-remote-lobby", "name": "Remote Lobby", "manufacturer": "Vextora", "model": "SIM-1",
-  "ip": "127.0.0.1", "port": 8003, "xaddr": "http://127.0.0.1:8003/onvif/device_service",
-  "auth": {"user": "admin", "pass": "admin"},
-  "profiles": [{"uri": "rtsp://p2p://demo-remote-lobby/Profile_1_1", "name": "main", "token": "Profile_1_1"},
-               {"uri": "rtsp://p2p://demo-remote-lobby/Profile_1_2", "name": "sub", "token": "Profile_1_2"}]}]
-EOF
-node tests/peers/p2p/signal.mjs --port 8080 --codes "DEMOAGENT1=$code" --log "$work/signal-requests.jsonl" \
-  >"$work/signal.log" 2>&1 </dev/null &
-pids="$pids $!"
-# The agent connects once, so it starts when the server listens (its first line).
-timeout 60 sh -c "until [ -s '$work/signal.log' ]; do sleep 0.2; done" || fail "the signalling server did not start"
-node tests/peers/p2p/agent.mjs --loopback --signal ws://127.0.0.1:8080/ --id DEMOAGENT1 --code "$code" \
-  --devices "$work/remote-devices.json" --rtsp-base rtsp://admin:admin@127.0.0.1:8554 \
-  >"$work/agent.log" 2>&1 </dev/null &
-pids="$pids $!"
+remote_site_start "$work" "$code" session_keep_pid --log "$work/signal-requests.jsonl" \
+  || fail "the signalling server did not start"
 
 # Each failure keeps the screen as it was.
 fail() {
@@ -99,10 +81,7 @@ timeout 60 sh -c "until ffmpeg -nostdin -loglevel error -rtsp_transport tcp \
   -i rtsp://admin:admin@127.0.0.1:8554/Profile_1_1 -frames:v 1 -f rawvideo -pix_fmt rgb24 -y '$work/ref.rgb'; \
   do sleep 0.5; done" || fail "ffmpeg could not decode the stream"
 
-shot() {
-  ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/p2p-connect-$1.png"
-  ffmpeg -nostdin -loglevel error -y -i "$out/p2p-connect-$1.png" -f rawvideo -pix_fmt rgb24 "$work/$1.rgb"
-}
+shot() { road_grab "$out/p2p-connect-$1.png" "$work/$1.rgb"; }
 
 # The visible window with that title, which may carry the application's name after
 # a dash (compared as text: xdotool's patterns miss Chinese titles); exit 1 when none.
@@ -124,7 +103,7 @@ road() {
   mkdir -p "$work/config/Vextora"
   printf '[p2p]\nsignalServer=ws://127.0.0.1:8080/\nloopbackOnly=true\n' >"$work/config/Vextora/VMS.conf"
   list="$work/data/Vextora/VMS/p2p_clients.json"
-  read_before=$(cat "$work/camera3-requests.jsonl" 2>/dev/null | grep -c GetStreamUri || true)
+  read_before=$(road_stream_uris "$work/camera3-requests.log")
   road_start_app LANG="$locale" DBUS_SESSION_BUS_ADDRESS="$bus" NO_AT_BRIDGE=1
   road_main_window
 
@@ -179,30 +158,13 @@ road() {
 
   # Only the agent brings a camera: the tree's first row is the remote one, read
   # through the tunnel (the stream addresses of both profiles).
-  timeout 120 sh -c "until [ \$(cat '$work/camera3-requests.jsonl' 2>/dev/null | grep -c GetStreamUri) -ge $((read_before + 2)) ]; do sleep 0.2; done" \
+  road_wait_read $((read_before + 2)) 120 "$work/camera3-requests.log" \
     || fail "the remote camera was not read through the tunnel"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  row_x=$((X + 70))
-  tries=0
-  until [ -n "$(tree_rows)" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 300 ] || fail "the tree shows no remote camera"
-    sleep 0.2
-  done
+  road_wait_first_tree_row || fail "the tree shows no remote camera"
   # A camera of one channel is a single row; a double-click plays its channel.
   shot "$lang-tree"
-  xdotool mousemove "$row_x" "$(tree_rows | sed -n 1p)" click --repeat 2 --delay 60 1
-
-  tries=0
-  while :; do
-    shot "$lang-tile"
-    /usr/bin/python3 tests/ui/xvfb/bars_on_screen.py "$work/ref.rgb" "$work/$lang-tile.rgb" "the remote tile" \
-      >"$work/check.log" 2>&1 && break
-    tries=$((tries + 1))
-    [ "$tries" -lt 120 ] || { cat "$work/check.log"; fail "no remote video on a tile"; }
-    sleep 0.5
-  done
-  cat "$work/check.log"
+  road_play_tree_row 1
+  road_wait_bars "$out/p2p-connect-$lang-tile.png" "the remote tile" 60 || fail "no remote video on a tile"
 
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true

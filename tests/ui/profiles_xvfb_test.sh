@@ -13,10 +13,8 @@ set -eu
 src=$1
 exe=$2
 out=$3
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool ffmpeg unshare ip curl; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/xvfb/needs.sh"
+xvfb_needs Xvfb xdotool ffmpeg unshare ip curl
 mkdir -p "$out"
 cd "$src"
 exec unshare -n /bin/sh -s "$exe" "$out" <<'INNER'
@@ -37,8 +35,7 @@ road_start_xvfb 151
 
 road_start_app
 road_main_window
-timeout 60 sh -c "until [ \$(cat '$work/requests.jsonl' 2>/dev/null | grep -c GetStreamUri) -ge 4 ]; do sleep 0.2; done" \
-  || fail "the camera was not read"
+road_wait_read 4 || fail "the camera was not read"
 
 # The camera's profile names, from its state.
 profile_names() {
@@ -78,30 +75,11 @@ wait_profile() {
   done
 }
 # The rows of the dialog's tree, read from the screen as the main window's are:
-# the centre y of each text line in its first column.
+# the centre y of each text line in its first column, below the header and above
+# the buttons.
 dialog_rows() {
-  ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 \
-    -f rawvideo -pix_fmt rgb24 "$work/dialog.rgb" || return 0
   dialog_geometry
-  /usr/bin/python3 - "$work/dialog.rgb" "$dX" "$dY" "$dHEIGHT" <<'PY'
-import sys
-from collections import Counter
-data = open(sys.argv[1], "rb").read()
-x0, y0, h, W = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), 1280
-def ink(y):
-    row = [data[(y * W + x) * 3:(y * W + x) * 3 + 3] for x in range(x0 + 30, x0 + 250)]
-    ground = Counter(row).most_common(1)[0][0]
-    return sum(1 for p in row if sum(abs(a - b) for a, b in zip(p, ground)) > 90)
-start = None
-# Below the header, above the buttons.
-for y in range(y0 + 36, y0 + h - 50):
-    if ink(y) >= 2:
-        start = y if start is None else start
-    elif start is not None:
-        if y - start >= 5:
-            print((start + y - 1) // 2)
-        start = None
-PY
+  road_text_rows "$dX" $((dY + 36)) $((dY + dHEIGHT - 50))
 }
 # Clicks the dialog's tree row whose name is $1: the rows are the camera's profiles
 # in its order while none is expanded.
@@ -116,17 +94,10 @@ click_profile() {
 }
 
 # The device row is the tree's first row: select it, then its context menu.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-tries=0
-until [ -n "$(tree_rows)" ]; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 150 ] || fail "the tree shows no device row"
-  sleep 0.2
-done
-device_y=$(tree_rows | sed -n 1p)
-xdotool mousemove "$((X + 70))" "$device_y" click 1
+road_wait_first_tree_row || fail "the tree shows no device row"
+xdotool mousemove "$row_x" "$first_row_y" click 1
 sleep 0.5
-xdotool mousemove "$((X + 70))" "$device_y" click 3
+xdotool mousemove "$row_x" "$first_row_y" click 3
 sleep 1
 ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$out/profiles-menu.png"
 # "Channel manager" in the device menu of an online camera on the local network,

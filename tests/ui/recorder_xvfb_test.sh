@@ -10,37 +10,20 @@ set -eu
 src=$1
 check=$2
 out=$3
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool unshare ip; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/xvfb/needs.sh"
+xvfb_needs Xvfb xdotool unshare ip
 mkdir -p "$out"
 cd "$src"
 exec unshare -n /bin/sh -s "$check" "$out" <<'INNER'
 set -eu
 check=$1
 out=$2
-ip link set lo up
-work=$(mktemp -d)
-pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  for p in $pids; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tail -20 "$work"/*.log 2>/dev/null; exit 1; }
+. tests/ui/xvfb/session_env.sh
 /usr/bin/python3 tests/peers/camera_sim.py --port 8001 --auth none --with recording,search,receiver \
   --rtsp-url "rtsp://127.0.0.1:8554/{profile}" >"$work/camera.log" 2>&1 &
-pids="$pids $!"
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/runtime"
-chmod 700 "$work/runtime"
-display=:${VX_XVFB_DISPLAY:-$(( ($$ % 400) + 100 ))}
-display=:${display#:}
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-export DISPLAY=$display
-timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
+session_keep_pid $!
+session_folders
+session_start_xvfb 1280x800
 timeout 30 sh -c "until grep -q . '$work/camera.log'; do sleep 0.2; done" || fail "no camera"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy TZ=UTC

@@ -10,42 +10,23 @@ check=$1
 sheet=$2
 qm=$3
 out=$4
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool unshare ip; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/needs.sh"
+xvfb_needs Xvfb xdotool unshare ip
 mkdir -p "$out"
-exec unshare -n /bin/sh -s "$check" "$sheet" "$qm" "$out" <<'INNER'
+exec unshare -n /bin/sh -s "$check" "$sheet" "$qm" "$out" "$(dirname "$0")" <<'INNER'
 set -eu
 check=$1
 sheet=$2
 qm=$3
 out=$4
-ip link set lo up
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
-chmod 700 "$work/runtime"
-display=:$(( ($$ % 400) + 100 ))
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
+. "$5/session_env.sh"
+session_start_xvfb 1280x720
 
 status=0
 for lang in en zh; do
   locale=C.UTF-8
   [ "$lang" = zh ] && locale=zh_CN.UTF-8
-  env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG="$locale" HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-    XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
-    QT_QPA_PLATFORM=xcb timeout 120 "$check" "$sheet" "$qm" "$out" "$lang" || status=1
+  session_run LANG="$locale" timeout 120 "$check" "$sheet" "$qm" "$out" "$lang" || status=1
 done
 exit $status
 INNER

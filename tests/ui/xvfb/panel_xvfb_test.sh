@@ -9,43 +9,22 @@
 set -eu
 exe=$1
 out=$2
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root for a private network namespace"; exit 77; fi
-for tool in Xvfb xdotool ffmpeg unshare ip; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/needs.sh"
+xvfb_needs Xvfb xdotool ffmpeg unshare ip
 mkdir -p "$out"
-exec unshare -n /bin/sh -s "$exe" "$out" "$(dirname "$0")/main_window.sh" <<'INNER'
+exec unshare -n /bin/sh -s "$exe" "$out" "$(dirname "$0")" <<'INNER'
 set -eu
 exe=$1
 out=$2
-. "$3"
-ip link set lo up
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$3/session_env.sh"
+. "$3/main_window.sh"
 fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && tail -n 20 "$work/app.log"; exit 1; }
 
-mkdir -p "$work/home" "$work/config/Vextora" "$work/data" "$work/cache" "$work/tmp" "$work/runtime"
-# The local archive's cleanup choice is made, so the first-run offer does not cover the window.
-printf '[localArchive]\nfifo=false\n' >"$work/config/Vextora/VMS.conf"
-chmod 700 "$work/runtime"
-display=:$(( ($$ % 400) + 100 ))
-Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-timeout 30 sh -c "until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.2; done" || fail "Xvfb did not start"
+session_archive_choice_made
+session_start_xvfb 1600x900
 
 start_app() {
-  env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-    XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
-    QT_QPA_PLATFORM=xcb "$exe" --event-address 127.0.0.1 >"$work/app.log" 2>&1 &
-  app_pid=$!
+  session_start "$exe" --event-address 127.0.0.1 >"$work/app.log" 2>&1
   main_window || fail "no application window"
 }
 
