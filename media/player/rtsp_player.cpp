@@ -121,7 +121,7 @@ bool CRtspPlayer::pause()
     if (m_p2pMode.load()) {
         bool paused = !m_pausedForPresentation.load();
         m_pausedForPresentation.store(paused);
-        m_playWake.wake();
+        wakeVideoThread();
         if (!paused) {
             m_bPlaying.store(true);
             m_bPaused.store(false);
@@ -160,7 +160,7 @@ void CRtspPlayer::close()
     clearP2PConfig();
     // A next open starts unpaused, and deferred audio may open again.
     m_pausedForPresentation.store(false);
-    m_playWake.wake();
+    wakeVideoThread();
     m_deferredAudioOpened = false;
     m_appliedVolume = -1;
     {

@@ -108,6 +108,8 @@ public:
 
 protected:
     void deferRecording() override { m_p2pRecordPending.store(true); }
+    // A live session over RTSP; replays and P2P deliveries are paced by the video thread.
+    bool sourcePacesVideo() override { return !m_p2pMode.load() && m_rtspClient.get_replay_flag() == 0; }
 
 private:
     void onAudio(uint8_t* data, int len, uint32_t ts);

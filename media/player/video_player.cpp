@@ -168,7 +168,7 @@ bool CVideoPlayer::openAudio(AVCodecID codec, int sampleRate, int channels, int 
 void CVideoPlayer::closeVideo()
 {
     m_videoRunning.store(false);
-    m_playWake.wake();
+    wakeVideoThread();
     if (m_videoThreadStarted) {
         pthread_join(m_videoThread, nullptr);
         m_videoThreadStarted = false;

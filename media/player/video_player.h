@@ -173,6 +173,10 @@ public:
     void setPlayerStatistics(bool on) { m_stats.perPlayer.store(on); }
     uint64_t payloadBytes() const { return m_stats.payloadBytes.load(std::memory_order_relaxed); }
     uint64_t decodedFrames() const { return m_stats.decodedFrames.load(std::memory_order_relaxed); }
+    // Pictures presented on the decoding thread as they came, and pictures the
+    // video thread presented (paced against the frame rate or the audio clock).
+    uint64_t presentedOnArrival() const { return m_presentedOnArrival.load(std::memory_order_relaxed); }
+    uint64_t presentedByVideoThread() const { return m_presentedByVideoThread.load(std::memory_order_relaxed); }
     // Video access units the decoder refused, and decoded pictures not used.
     uint64_t undecodedUnits() const { return m_stats.undecodedUnits.load(std::memory_order_relaxed); }
     uint64_t refusedPictures() const { return m_stats.refusedPictures.load(std::memory_order_relaxed); }
@@ -183,7 +187,7 @@ public:
     void setClosing()
     {
         m_closing.store(true, std::memory_order_release);
-        m_playWake.wake();
+        wakeVideoThread();
     }
     bool isClosing() const { return m_closing.load(std::memory_order_acquire); }
     // A copy of a clock (video or audio), read under the clock lock.
@@ -205,6 +209,19 @@ protected:
     void onVideoFrame(AVFrame* frame);
     void onAudioFrame(AVFrame* frame);
     void videoPlayThread();
+    // A live stream arrives at its own pace: a small picture with no audio clock to
+    // follow is presented on the decoding thread at once, without a hand-over to the
+    // video thread. False (the picture goes to the video thread) otherwise.
+    bool presentOnArrival(const AVFrame& frame);
+    // The source delivers video as it happens (a live stream), so its arrival is
+    // its pace; false for sources the video thread must pace (replays, pushed media).
+    virtual bool sourcePacesVideo() { return true; }
+    // Ends the video thread's waits: it looks at its state again.
+    void wakeVideoThread()
+    {
+        m_playWake.wake();
+        m_videoQueue.wake();
+    }
     bool initFrame(AVFrame*& frame, int width, int height, AVPixelFormat format);
     AVFrame* convertFrame(AVFrame* source, AVFrame* target, signed char flip);
     void doSnapshot(AVFrame* frame);
@@ -255,6 +272,8 @@ protected:
     std::atomic<bool> m_frameTimeTracking{false};
     std::atomic<long long> m_lastFrameTimeMs{0};
     PlayerStats m_stats;
+    std::atomic<uint64_t> m_presentedOnArrival{0};
+    std::atomic<uint64_t> m_presentedByVideoThread{0};
     std::atomic<bool> m_bPlaying{false};
     std::atomic<bool> m_bPaused{false};
     QString m_user;

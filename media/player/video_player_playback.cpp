@@ -15,8 +15,14 @@ namespace {
 
 // A paused thread looks again at least this often; resuming or closing wakes it.
 constexpr int64_t PAUSE_WAIT_US = 500000;
-// How long the thread waits for a decoded frame before it checks its state again.
-constexpr int64_t FRAME_WAIT_US = 10000;
+// How long the thread waits for a decoded frame before it checks its state again:
+// closing and pausing wake it, and a stream presented on arrival gives it nothing
+// to do, so it looks seldom.
+constexpr int64_t FRAME_WAIT_US = 500000;
+// Pictures up to 1080p are presented on the decoding thread when nothing paces
+// them: converting one into a tile costs a small part of decoding it. Larger ones
+// keep the video thread, so decoding and converting them run side by side.
+constexpr int64_t ARRIVAL_MAX_PIXELS = 1920LL * 1088;
 
 } // namespace
 
@@ -98,7 +104,28 @@ void CVideoPlayer::onVideoFrame(AVFrame* frame)
     if (m_frameTimeTracking.load(std::memory_order_relaxed))
         m_lastFrameTimeMs.store(static_cast<long long>(player_steady_us() / 1000), std::memory_order_release);
     doSnapshot(frame);
+    if (presentOnArrival(*frame))
+        return;
     m_videoQueue.push(av_frame_clone(frame));
+}
+
+bool CVideoPlayer::presentOnArrival(const AVFrame& frame)
+{
+    const int64_t pixels = static_cast<int64_t>(frame.width) * frame.height;
+    if (pixels <= 0 || pixels > ARRIVAL_MAX_PIXELS || m_pausedForPresentation.load() || !sourcePacesVideo())
+        return false;
+    // Video paced against the audio clock keeps the video thread.
+    if (m_bAudioEnable.load() && m_audioPts.load(std::memory_order_acquire) != INT64_MIN)
+        return false;
+    // Pictures the video thread still holds go first.
+    if (!m_videoQueue.idle())
+        return false;
+    if (!isClosing() && m_presentation.offer(frame) == 1) {
+        player_hand_off_release();
+        emit macVideoFrameAvailable();
+    }
+    m_presentedOnArrival.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 void CVideoPlayer::onAudioFrame(AVFrame* frame)
@@ -121,6 +148,12 @@ void CVideoPlayer::videoPlayThread()
         AVFrame* frame = m_videoQueue.popWait(FRAME_WAIT_US);
         if (frame == nullptr)
             continue;
+        if (m_pausedForPresentation.load()) {
+            // Paused while it waited: the frame is not shown.
+            av_frame_free(&frame);
+            m_videoQueue.done();
+            continue;
+        }
         int sync = PLAYER_AV_IN_STEP;
         int64_t audio_pts = m_audioPts.load(std::memory_order_acquire);
         if (m_bAudioEnable.load() && audio_pts != INT64_MIN)
@@ -134,9 +167,11 @@ void CVideoPlayer::videoPlayThread()
             player_hand_off_release();
             emit macVideoFrameAvailable();
         }
+        m_presentedByVideoThread.fetch_add(1, std::memory_order_relaxed);
         // The slot holds what it needs (a converted picture or its own reference),
         // so the decoder's buffer goes back to its pool now, not a frame later.
         av_frame_free(&frame);
+        m_videoQueue.done();
         // One wait per frame; closing ends it at once.
         m_playWake.sleepFor(player_pacing_next(&pacing, target_us, sys_os_get_ms()), stopped);
     }

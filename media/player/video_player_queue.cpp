@@ -28,6 +28,7 @@ void PlayerFrameQueue::close()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_open = false;
+        m_inHand = false;
         frames.swap(m_frames);
     }
     for (AVFrame* f : frames)
@@ -63,19 +64,48 @@ void PlayerFrameQueue::push(AVFrame* frame)
 
 AVFrame* PlayerFrameQueue::pop()
 {
-    return popWait(0);
-}
-
-AVFrame* PlayerFrameQueue::popWait(int64_t wait_us)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_frames.empty() && wait_us > 0)
-        m_arrived.wait_for(lock, std::chrono::microseconds(wait_us), [this] { return !m_frames.empty(); });
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_frames.empty())
         return nullptr;
     AVFrame* frame = m_frames.front();
     m_frames.pop_front();
     return frame;
+}
+
+AVFrame* PlayerFrameQueue::popWait(int64_t wait_us)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const uint64_t wakes = m_wakes;
+    if (m_frames.empty() && wait_us > 0)
+        m_arrived.wait_for(lock, std::chrono::microseconds(wait_us),
+            [this, wakes] { return !m_frames.empty() || m_wakes != wakes; });
+    if (m_frames.empty())
+        return nullptr;
+    AVFrame* frame = m_frames.front();
+    m_frames.pop_front();
+    m_inHand = true;
+    return frame;
+}
+
+void PlayerFrameQueue::done()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inHand = false;
+}
+
+bool PlayerFrameQueue::idle()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames.empty() && !m_inHand;
+}
+
+void PlayerFrameQueue::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wakes++;
+    }
+    m_arrived.notify_all();
 }
 
 int PlayerFrameQueue::size()

@@ -37,10 +37,19 @@ public:
     // Takes ownership of frame; frees the oldest at the limit. A closed queue
     // frees the frame at once.
     void push(AVFrame* frame);
-    // The oldest frame (the caller owns it), or null.
+    // The oldest frame (the caller owns it), or null; it is not counted as in
+    // the consumer's hands (frames dropped unseen).
     AVFrame* pop();
-    // As pop, waiting up to wait_us for a frame when none is queued.
+    // As pop, waiting up to wait_us for a frame when none is queued or until wake().
+    // A frame taken this way is the consumer's until it calls done().
     AVFrame* popWait(int64_t wait_us);
+    // The consumer finished with the frame popWait gave it.
+    void done();
+    // No frame queued and none in the consumer's hands: a frame handled now by
+    // the producer itself comes after every earlier one.
+    bool idle();
+    // Ends a popWait now (the consumer has something else to look at).
+    void wake();
     int size();
     int capacity() const { return m_capacity; }
 
@@ -49,5 +58,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     bool m_open = false;
+    bool m_inHand = false;
+    uint64_t m_wakes = 0;
     std::deque<AVFrame*> m_frames;
 };

@@ -1,8 +1,10 @@
 // The RTSP player without a server: addresses and default ports, seek over a
 // range, the client's events and the negotiated values, RTCP sender reports,
-// deferred audio, the audio clock before audio opens, and the P2P configuration.
+// deferred audio, the audio clock before audio opens, the P2P configuration, and
+// which thread presents the pictures.
 #include "media/codec/media_format.h"
 #include "media/player/rtsp_player.h"
+#include "tests/media/av_encode.h"
 #include "tests/player/player_test_helper.h"
 
 #include <gtest/gtest.h>
@@ -263,4 +265,69 @@ TEST(RtspPlayer, PlayWithoutAUsableAddressFails)
     EXPECT_FALSE(player.open("ftp://camera/x", 0));
     EXPECT_FALSE(player.play());
     EXPECT_FALSE(player.isPlaying());
+}
+
+// A live stream arrives at its own pace: its pictures are presented on the thread
+// that decodes them, with no hand-over to the video thread. A replay, a P2P
+// delivery and pictures beyond 1080p keep the video thread's pacing.
+TEST(RtspPlayer, LivePicturesArePresentedWhereTheyAreDecoded)
+{
+    struct Case {
+        const char* name;
+        const char* url;
+        int width, height;
+        bool replay;
+        bool onArrival;
+    };
+    const Case cases[] = {
+        {"live sub stream", "rtsp://127.0.0.1:1/live", 640, 360, false, true},
+        {"live 1080p", "rtsp://127.0.0.1:1/live", 1920, 1080, false, true},
+        {"live beyond 1080p", "rtsp://127.0.0.1:1/live", 2560, 1440, false, false},
+        {"replay", "rtsp://127.0.0.1:1/replay", 640, 360, true, false},
+        {"P2P delivery", "rtsp://p2p://agent/cam", 640, 360, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::VideoEncodeOptions options;
+        options.width = c.width;
+        options.height = c.height;
+        options.count = 4;
+        vxtest::EncodedVideo video;
+        ASSERT_TRUE(vxtest::encode_video("libx264", options, &video));
+        CRtspPlayer player;
+        ASSERT_TRUE(player.open(c.url, 0));
+        vxtest::PlayerObserver obs(&player);
+        player.setPlayerStatistics(true);
+        player.setWindowSize(QSize(320, 180));
+        std::shared_ptr<P2PPlayerDelivery> delivery;
+        if (player.isP2PMode()) {
+            delivery = player.p2pDelivery();
+        } else {
+            fake_playing_session(player.rtspClient());
+            player.setReplayFlag(c.replay ? 1 : 0);
+            player.onNotify(PLAYER_EVE_PLAYING);
+            ASSERT_TRUE(player.isVideoOpen());
+        }
+        uint32_t ts = 0;
+        for (std::vector<uint8_t>& unit : video.units) {
+            if (delivery)
+                p2p_delivery_push(delivery.get(), unit.data(), static_cast<int>(unit.size()));
+            else
+                CRtspPlayer::rtsp_video_cb(unit.data(), static_cast<int>(unit.size()), ts += 3600, 1, &player);
+        }
+        ASSERT_EQ(video.units.size(), player.decodedFrames());
+        ASSERT_TRUE(obs.waitFrames(1, 10));
+        if (c.onArrival) {
+            // Presented before the feeding call returned, every one of them.
+            EXPECT_EQ(video.units.size(), player.presentedOnArrival());
+            EXPECT_EQ(0u, player.presentedByVideoThread());
+        } else {
+            EXPECT_EQ(0u, player.presentedOnArrival());
+            EXPECT_GE(player.presentedByVideoThread(), 1u);
+        }
+        // Either way the tile takes the newest picture at its size.
+        QImage image = player.presentation().take();
+        EXPECT_EQ(QSize(320, 180), image.size());
+        player.close();
+    }
 }
