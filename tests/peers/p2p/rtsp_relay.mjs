@@ -117,6 +117,7 @@ function depacketiser(kind, onUnit) {
   let bytes = 0;
   let fragment = null;
   let lastSeq = -1;
+  let lastStamp = -1;
   const push = (nal) => {
     if (nal.length === 0) return;
     if (bytes + nal.length + 4 > maxUnitBytes) {
@@ -145,6 +146,10 @@ function depacketiser(kind, onUnit) {
     if (end <= offset) return;
     const marker = (packet[1] & 0x80) !== 0;
     const seq = packet.readUInt16BE(2);
+    const stamp = packet.readUInt32BE(4);
+    // A new timestamp is a new unit, though the last one's marker was lost.
+    if (stamp !== lastStamp) flush();
+    lastStamp = stamp;
     // A lost packet spoils the unit being fragmented.
     if (lastSeq >= 0 && seq !== ((lastSeq + 1) & 0xffff)) fragment = null;
     lastSeq = seq;
