@@ -4,8 +4,8 @@
 //
 // (a) straight: a player plays rtsp://127.0.0.1:PORT/h264-1080p over RTSP/TCP;
 // (b) remote: the node agent (tests/peers/p2p/agent.mjs, its session up beforehand)
-//     plays the mount with ffmpeg and sends its access units on an "rtspch" channel;
-//     the client's bridge reassembles them into the same player.
+//     relays the mount's RTSP session (TCP, interleaved) as access units on an
+//     "rtspch" channel; the client's bridge reassembles them into the same player.
 // Per side: the first picture after the open request (for (b) the agent's own RTSP
 // session is inside it) and the client process's CPU time over --seconds (20) from
 // the first picture. Medians of --rounds (5), the two alternating in order.

@@ -32,6 +32,8 @@
 #include "p2p/config/p2p_manager.h"
 #include "p2p/control/p2p_soap.h"
 #include "p2p/rtc/rtc_runtime.h"
+#include "p2p/stream/p2p_open_trace.h"
+#include "p2p/stream/stream_label.h"
 #include "ui/devices/remote_access_controller.h"
 #include "ui/main/onvifclient.h"
 #include "ui/tile/video_sub_widget.h"
@@ -41,12 +43,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -118,12 +123,58 @@ bool tilePainted(VideoWidget* tile)
 }
 
 // Where a remote open's time went: when the tile asked the agent for the stream
-// (after the double-click, ms) and how many times it asked.
+// (after the double-click, ms), how many times it asked, and each step of the open
+// after the double-click, the client's (its trace) and the agent's (VX_AGENT_TRACE).
 struct RemoteOpens {
     std::vector<double> askedMs;
     std::vector<double> requests;
+    std::map<std::string, std::vector<double>> clientSteps;
+    std::map<std::string, std::vector<double>> agentSteps;
 };
 RemoteOpens g_remoteOpens;
+QString g_agentTrace;
+
+// The agent's steps for the stream label at or after fromUs, in ms after it.
+void takeAgentSteps(const std::string& label, int64_t fromUs)
+{
+    QFile file(g_agentTrace);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    std::map<std::string, double> first;
+    QTextStream in(&file);
+    for (QString line = in.readLine(); !line.isNull(); line = in.readLine()) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        if (f.size() != 3 || f[1].toStdString() != label)
+            continue;
+        const double ms = (f[0].toDouble() * 1000.0 - double(fromUs)) / 1000.0;
+        if (ms >= 0 && first.count(f[2].toStdString()) == 0)
+            first[f[2].toStdString()] = ms;
+    }
+    for (const auto& [step, ms] : first)
+        g_remoteOpens.agentSteps[step].push_back(ms);
+}
+
+void takeClientSteps(const std::string& address, int64_t fromUs)
+{
+    const P2POpenTrace trace = p2p_open_trace_last(address);
+    for (int i = 0; i < static_cast<int>(P2POpenStep::Count); ++i) {
+        const auto step = static_cast<P2POpenStep>(i);
+        if (trace.at(step) >= fromUs)
+            g_remoteOpens.clientSteps[p2p_open_step_name(step)].push_back(double(trace.at(step) - fromUs) / 1000.0);
+    }
+}
+
+void printSteps(const char* side, const std::map<std::string, std::vector<double>>& steps)
+{
+    std::vector<std::pair<double, std::string>> order;
+    for (const auto& [step, ms] : steps)
+        order.emplace_back(bench_median(ms), step);
+    std::sort(order.begin(), order.end());
+    std::printf("  %s:", side);
+    for (const auto& [ms, step] : order)
+        std::printf(" %s %.0f;", step.c_str(), ms);
+    std::printf("\n");
+}
 
 // Double-click on the row to the first painted frame of the tile it fills, in ms; < 0 on failure.
 double openOnce(OnvifClient& window, const ONVIF_DEVICE_EX* device, const char* side)
@@ -135,6 +186,7 @@ double openOnce(OnvifClient& window, const ONVIF_DEVICE_EX* device, const char* 
     double askedMs = -1;
     QElapsedTimer clock;
     clock.start();
+    const int64_t clickedUs = p2p_open_trace_now_us();
     window.slotDevDoubleClicked(row);
     const bool ok = benchWaitFor([&] {
         tile = window.widgetManager()->getWidget(0);
@@ -146,6 +198,11 @@ double openOnce(OnvifClient& window, const ONVIF_DEVICE_EX* device, const char* 
     if (ok && device->is_p2p != 0) {
         g_remoteOpens.askedMs.push_back(askedMs);
         g_remoteOpens.requests.push_back(tile->remoteAttachRequests() - requestsBefore);
+        // The paint that ended the wait is marked once the wait's round of events ends.
+        idle(50);
+        const std::string address = tile->streamAddress().toStdString();
+        takeClientSteps(address, clickedUs);
+        takeAgentSteps(streamLabelFor(address), clickedUs);
     }
     if (!ok)
         std::fprintf(stderr, "p2p_tile_bench: the %s tile showed no frame (%s)\n", side,
@@ -316,6 +373,9 @@ int main(int argc, char** argv)
             "[" + remoteCamera(kLobbyUuid, "Remote Lobby", lobby.port(), {"Profile_1_1", "Profile_1_2"}) + ", " +
             remoteCamera(kWallUuid, "Remote Wall", wallCamera.port(), wallPaths) + "]"));
     }
+    // The agent writes the steps of each stream here.
+    g_agentTrace = env.home() + QStringLiteral("/agent-trace.txt");
+    setenv("VX_AGENT_TRACE", g_agentTrace.toLocal8Bit().constData(), 1);
     NodePeer agent;
     if (agent.start(peers, "p2p/agent.mjs",
             {"--loopback", "--signal", signalUrl, "--id", kAgentId, "--code", kCode, "--devices",
@@ -394,6 +454,9 @@ int main(int argc, char** argv)
     std::printf("remote opens: the stream asked of the agent %.0f ms after the double-click (median), "
                 "%.0f request(s) per open (median)\n",
         bench_median(g_remoteOpens.askedMs), bench_median(g_remoteOpens.requests));
+    std::printf("remote open, each step after the double-click (ms, medians):\n");
+    printSteps("client", g_remoteOpens.clientSteps);
+    printSteps("agent", g_remoteOpens.agentSteps);
     printRatio("remote tile, double-click to first painted frame", "ms", first, kGoalFirstRatio);
     printRatio("4-tile remote wall, process CPU", "s", cpu, kGoalCpuRatio);
 

@@ -4,6 +4,7 @@
 
 #include "base/sys_log.h"
 #include "p2p/rtc/rtc_channel.h"
+#include "p2p/stream/p2p_open_trace.h"
 
 #include <nlohmann/json.hpp>
 
@@ -104,6 +105,7 @@ void P2PRtspClientBridge::onChannelOpen()
     if (stopped_.load())
         return;
     state_.store(Open);
+    p2p_open_trace_mark(address_, P2POpenStep::ChannelOpen);
     log_ios_print(LL_INFO, "[RTSP-CH] '%s' OPENED (token=%.256s)\r\n", label_.c_str(), address_.c_str());
 }
 
@@ -162,6 +164,7 @@ void P2PRtspClientBridge::handleBinary(const std::string& data)
         const int codec = bytes[1];
         const size_t len = n - 2;
         log_ios_print(LL_INFO, "[RTSP-CLIENT][%s] CONFIG: codec=%d extradata=%zu bytes\n", label_.c_str(), codec, len);
+        p2p_open_trace_mark(address_, P2POpenStep::Config);
         {
             std::lock_guard<std::mutex> lock(countersMutex_);
             counters_.configs++;
@@ -335,6 +338,10 @@ void P2PRtspClientBridge::pushFrameWithPacing(const uint8_t* frame, size_t lengt
             decisions_.erase(decisions_.begin());
         decisions_.push_back(PushDecision{gap, 0});
         counters_.framesDelivered++;
+    }
+    if (!unitTraced_) {
+        unitTraced_ = true;
+        p2p_open_trace_mark(address_, P2POpenStep::FirstUnit);
     }
     if (frameObserver_)
         frameObserver_(frame, length);

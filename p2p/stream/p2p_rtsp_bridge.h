@@ -133,6 +133,7 @@ private:
     FrameAssembly assembly_;
     std::atomic<bool> assembling_{false};
     int64_t lastPushMs_ = 0;
+    bool unitTraced_ = false; // the first access unit was marked in the open's trace
 
     std::vector<uint8_t> frame_; // the access unit being handed over
     mutable std::mutex countersMutex_;

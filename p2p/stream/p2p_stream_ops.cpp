@@ -14,6 +14,7 @@
 
 #include "base/sys_log.h"
 #include "media/player/rtsp_player.h"
+#include "p2p/stream/p2p_open_trace.h"
 #include "p2p/stream/p2p_rtsp_bridge.h"
 #include "p2p/stream/stream_label.h"
 
@@ -72,6 +73,7 @@ int P2PRtcPeer::attachDeliveryToRtspToken(const std::string& address,
         const RtcSendResult sent = channel->sendText(streamRequest("openStream", address, label));
         if (rtcSent(sent)) {
             openStreamsSent_.fetch_add(1);
+            p2p_open_trace_mark(address, P2POpenStep::RequestSent);
             log_ios_print(LL_DEBUG, "[P2P-RTSP] openStream submitted.\r\n");
             return 0;
         }

@@ -12,8 +12,12 @@
 #include "base/sys_log.h"
 #include "media/player/player_hand_off.h"
 #include "media/player/rtsp_player.h"
+#include "p2p/stream/p2p_open_trace.h"
 
 #include <QPointer>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -40,6 +44,7 @@ void VideoWidget::stopAddressPoll()
 void VideoWidget::resolveP2PUrlAsync(const QString& address)
 {
     stopAddressPoll();
+    p2p_open_trace_mark(address.toStdString(), P2POpenStep::Requested);
     if (hostNamesUuid(m_host)) {
         onP2PUrlResolved(address, m_host.mid(6));
         return;
@@ -101,6 +106,36 @@ void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
             slotSnapshoted(frame);
         }
     }, Qt::QueuedConnection);
+
+    // The first picture ends the wait at once (its tip would cover the picture until
+    // the next progress tick); the open's trace marks it as the player hands it over
+    // (on the player's thread: the tile outlives its player's threads) and again when
+    // the tile paints it.
+    const std::string traced = m_url.toStdString();
+    auto decoded = std::make_shared<std::atomic<bool>>(false);
+    connect(player, &CVideoPlayer::macVideoFrameAvailable, player, [this, guarded, traced, decoded] {
+        if (decoded->exchange(true))
+            return;
+        p2p_open_trace_mark(traced, P2POpenStep::FirstDecode);
+        QMetaObject::invokeMethod(this, [this, guarded] {
+            if (!guarded || guarded.data() != m_player || m_firstFrameDeadlineMs == 0)
+                return;
+            m_firstFrameDeadlineMs = 0;
+            surface()->setTips(QString());
+        }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+    auto painted = std::make_shared<QMetaObject::Connection>();
+    *painted = connect(s, &VideoSubWidget::videoSurfacePainted, this, [this, guarded, traced, decoded, painted] {
+        if (!guarded || guarded.data() != m_player) {
+            disconnect(*painted);
+            return;
+        }
+        // A picture of this player's, not one left from an earlier stream.
+        if (!decoded->load() || surface()->frameImage().isNull())
+            return;
+        p2p_open_trace_mark(traced, P2POpenStep::FirstPaint);
+        disconnect(*painted);
+    });
 
     if (!player->open(m_url, 0)) {
         m_retryControl = false;

@@ -17,11 +17,24 @@
 //                     bad-replies   before each true reply, five "soapResp" that must be
 //                                   dropped (rid as text, rid 1e300, no rid, status 1e300
 //                                   with a rid never issued, status as text)
+//
+// VX_AGENT_TRACE=FILE appends "<epoch ms> soap:<rid> <step>" per request to FILE, the
+// steps being request, upstream-reply and reply-sent.
 import fs from 'node:fs';
 import http from 'node:http';
 
 // One kept-alive connection per camera, as an agent in front of its cameras keeps.
 const keepAlive = new http.Agent({ keepAlive: true, maxSockets: 4 });
+const traceFile = process.env.VX_AGENT_TRACE || null;
+
+function trace(rid, step) {
+  if (traceFile === null) return;
+  try {
+    fs.appendFileSync(traceFile, `${(performance.timeOrigin + performance.now()).toFixed(1)} soap:${rid} ${step}\n`);
+  } catch (e) {
+    // tracing is best effort
+  }
+}
 let devicesFile = null;
 let devlistMode = '';
 let soapMode = '';
@@ -84,6 +97,7 @@ function hugeBody() {
 function reply(dc, rid, status, body) {
   try {
     if (dc.isOpen()) dc.sendMessage(JSON.stringify({ type: 'soapResp', rid, status, body }));
+    trace(rid, 'reply-sent');
   } catch (e) {
     process.stderr.write(`agent: soapResp not sent: ${e.message}\n`);
   }
@@ -127,6 +141,7 @@ function forward(request, done) {
 
 function soap(dc, request) {
   const rid = request.rid;
+  trace(rid, 'request');
   if (soapMode === '500-fault') {
     reply(dc, rid, 500, faultBody);
     return;
@@ -153,7 +168,11 @@ function soap(dc, request) {
   }
   const slow = /^slow:(\d+)$/.exec(soapMode);
   const delayMs = slow ? Number.parseInt(slow[1], 10) : 0;
-  forward(request, (status, body) => setTimeout(() => reply(dc, rid, status, body), delayMs));
+  forward(request, (status, body) => {
+    trace(rid, 'upstream-reply');
+    if (delayMs > 0) setTimeout(() => reply(dc, rid, status, body), delayMs);
+    else reply(dc, rid, status, body);
+  });
 }
 
 // Handles a control-channel message that is ours; false for any other.

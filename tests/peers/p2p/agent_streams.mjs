@@ -1,11 +1,17 @@
 // Streams of the agent stand-in. "openStream" on the control channel opens the data
-// channel "rtspch" + MD5(url) (ordered, reliable) and runs ffmpeg on the camera's
-// RTSP address; its Annex B output is cut into access units at the AUD NAL units.
-// The first SPS/PPS (and VPS) go out as CONFIG (type 1, codec 1 H.264 or 4 H.265),
-// then every access unit as fragments (type 2) of at most 64 KiB per message,
-// header included. "closeStream" ends ffmpeg, closes the channel and answers
-// "streamClosed".
+// channel "rtspch" + MD5(url) (ordered, reliable) and, at the same moment, an RTSP
+// session to the camera (rtsp_relay.mjs: one TCP connection, interleaved RTP, no
+// process and no probe), as an agent in front of its cameras relays a stream. The
+// parameter sets of the camera's session description go out as CONFIG (type 1,
+// codec 1 H.264 or 4 H.265; from the stream itself when the description has none),
+// then every access unit from the first one a decoder can start on, as fragments
+// (type 2) of at most 64 KiB per message, header included. What comes before the
+// channel opens waits for it. "closeStream" ends the RTSP session, closes the
+// channel and answers "streamClosed".
 //
+// VX_AGENT_TRACE=FILE appends one line per step of each stream to FILE:
+//   "<epoch ms> <label> <step>", the steps being request, upstream-connected,
+//   upstream-described, upstream-first-rtp, channel-open, config-sent, first-sent.
 // The advertised address "rtsp://p2p://<uuid>/<path>" is played from
 // <--rtsp-base>/<path>. --stream-mode makes the stream hostile for the tests:
 //   count65535   400 fragments announcing 65535 fragments of a 4 GiB frame, then the stream
@@ -18,9 +24,9 @@
 //   upper-hash   the channel's label has the hash in upper case
 // --stream-batch N holds the first N stream requests and then takes them in order at
 // once, so the tests can have a request ended before its channel is even opened.
-import { spawn, execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import net from 'node:net';
+import fs from 'node:fs';
+import { openRelay, startsDecoding } from './rtsp_relay.mjs';
 
 const modes = ['count65535', 'total-over', 'dup', 'out-of-range', 'stop-text', 'wrong-hash', 'upper-hash'];
 const config = { mode: null, rtspBase: null, batch: 0 };
@@ -66,57 +72,21 @@ function cameraAddress(url) {
   return `${config.rtspBase}/${m[1]}`;
 }
 
-// The video codec of an RTSP address from its session description (one DESCRIBE,
-// a few milliseconds); ffprobe when that gives no answer (a login, another scheme).
-function describeCodec(address) {
-  return new Promise((resolve) => {
-    const m = /^rtsp:\/\/([^/:]+)(?::(\d+))?/.exec(address);
-    if (!m) {
-      resolve(null);
-      return;
-    }
-    let reply = '';
-    const socket = net.connect(Number(m[2] || 554), m[1], () => {
-      socket.write(`DESCRIBE ${address} RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n`);
-    });
-    const done = (codec) => {
-      socket.destroy();
-      resolve(codec);
-    };
-    socket.setTimeout(5000, () => done(null));
-    socket.on('error', () => done(null));
-    socket.on('data', (chunk) => {
-      reply += chunk.toString('latin1');
-      if (!reply.startsWith('RTSP/1.0 200')) {
-        if (reply.includes('\r\n')) done(null);
-        return;
-      }
-      const headerEnd = reply.indexOf('\r\n\r\n');
-      const length = /\r\ncontent-length:\s*(\d+)/i.exec(reply);
-      if (headerEnd < 0 || !length || reply.length < headerEnd + 4 + Number(length[1])) return;
-      const sdp = reply.slice(headerEnd + 4);
-      const video = sdp.split(/\r?\n/).find((l) => /^a=rtpmap:\d+ (H264|H265)\//i.test(l));
-      done(video ? (/H265/i.test(video) ? 'hevc' : 'h264') : null);
-    });
-  });
-}
+const traceFile = process.env.VX_AGENT_TRACE || null;
+// Held for a channel not open yet: the CONFIG always, units up to this bound.
+const maxHeldBytes = 8 * 1024 * 1024;
 
-function probeCodec(address) {
-  return new Promise((resolve) => {
-    execFile('ffprobe', ['-v', 'error', '-rtsp_transport', 'tcp', '-select_streams', 'v:0', '-show_entries',
-      'stream=codec_name', '-of', 'csv=p=0', address], { timeout: 20000 }, (err, stdout) => {
-      resolve(err ? null : String(stdout).trim().split('\n')[0]);
-    });
-  });
-}
-
-async function videoCodec(address) {
-  return (await describeCodec(address)) || probeCodec(address);
+function trace(label, step) {
+  if (traceFile === null) return;
+  try {
+    fs.appendFileSync(traceFile, `${(performance.timeOrigin + performance.now()).toFixed(1)} ${label} ${step}\n`);
+  } catch (e) {
+    // tracing is best effort
+  }
 }
 
 // NAL unit type at a NAL header byte.
 const nalType = (hevc, b) => (hevc ? (b >> 1) & 0x3f : b & 0x1f);
-const isAud = (hevc, b) => nalType(hevc, b) === (hevc ? 35 : 9);
 const parameterSets = (hevc) => (hevc ? [32, 33, 34] : [7, 8]);
 
 // NAL units of one access unit: [type, bytes from the start code on].
@@ -135,32 +105,6 @@ function nalUnits(hevc, au) {
   });
 }
 
-// Cuts an Annex B byte stream at its AUD NAL units; onUnit(buffer) per access unit.
-function accessUnitCutter(hevc, onUnit) {
-  let pending = Buffer.alloc(0);
-  let scanFrom = 0;
-  let unitStart = -1;
-  return (chunk) => {
-    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
-    let i = scanFrom;
-    for (; i + 4 <= pending.length; i++) {
-      if (pending[i] !== 0 || pending[i + 1] !== 0 || pending[i + 2] !== 1) continue;
-      if (isAud(hevc, pending[i + 3])) {
-        const start = i > 0 && pending[i - 1] === 0 ? i - 1 : i;
-        if (unitStart >= 0 && start > unitStart) onUnit(pending.subarray(unitStart, start));
-        unitStart = start;
-      }
-      i += 2;
-    }
-    scanFrom = i;
-    if (unitStart > 0) {
-      pending = pending.subarray(unitStart);
-      scanFrom -= unitStart;
-      unitStart = 0;
-    }
-  };
-}
-
 function fragmentMessage(count, index, total, data) {
   const m = Buffer.alloc(headerBytes + data.length);
   m[0] = 2;
@@ -172,13 +116,14 @@ function fragmentMessage(count, index, total, data) {
   return m;
 }
 
-// One stream: its channel, its ffmpeg and what it sent.
+// One stream: its channel, its upstream RTSP session and what it sent.
 function openStream(pc, control, request) {
   const url = request.url;
   let label = 'rtspch' + md5hex(url);
   if (config.mode === 'wrong-hash') label = 'rtspch' + md5hex(url + '#another');
   if (config.mode === 'upper-hash') label = 'rtspch' + md5hex(url).toUpperCase();
-  const stream = { label, requested: request.label, dc: null, ffmpeg: null, frames: 0, closed: false };
+  const stream = { label, requested: request.label, dc: null, upstream: null, frames: 0, closed: false };
+  trace(label, 'request');
   const address = cameraAddress(url);
   if (address === null) {
     process.stderr.write(`agent: no camera address for ${url}\n`);
@@ -186,7 +131,18 @@ function openStream(pc, control, request) {
   }
   const dc = pc.createDataChannel(label, { ordered: true });
   stream.dc = dc;
-  const send = (buffer) => {
+  // Messages made before the channel opened, sent in order when it does.
+  let held = [];
+  let heldBytes = 0;
+  let firstSent = false;
+  // Units over the bound are dropped while held; the CONFIG and the hostile runs never.
+  const send = (buffer, always = false) => {
+    if (held !== null) {
+      if (!always && heldBytes + buffer.length > maxHeldBytes) return;
+      held.push(buffer);
+      heldBytes += buffer.length;
+      return;
+    }
     try {
       if (dc.isOpen()) dc.sendMessageBinary(buffer);
     } catch (e) {
@@ -210,72 +166,95 @@ function openStream(pc, control, request) {
   const sendHostileRun = () => {
     const data = Buffer.alloc(maxMessage - headerBytes, 0x55);
     for (let i = 0; i < hostileFragments; i++) {
-      if (config.mode === 'count65535') send(fragmentMessage(65535, i, 0xffffffff, data));
-      else send(fragmentMessage(1000, i, 1000, data));
+      if (config.mode === 'count65535') send(fragmentMessage(65535, i, 0xffffffff, data), true);
+      else send(fragmentMessage(1000, i, 1000, data), true);
     }
   };
-  dc.onClosed(() => {
-    process.stderr.write(`agent: stream ${label} channel closed after ${stream.frames} frames\n`);
-    stopFfmpeg(stream);
-  });
-  dc.onOpen(async () => {
-    const codecName = await videoCodec(address);
-    if (stream.closed || !dc.isOpen()) return;
-    const hevc = codecName === 'hevc';
-    if (!hevc && codecName !== 'h264') {
-      process.stderr.write(`agent: ${address}: no H.264 or H.265 video (${codecName})\n`);
-      return;
-    }
-    const args = ['-nostdin', '-loglevel', 'error', '-rtsp_transport', 'tcp', '-probesize', '32', '-analyzeduration', '0',
-      '-fflags', 'nobuffer', '-i', address, '-map', '0:v:0', '-c', 'copy', '-bsf:v',
-      hevc ? 'hevc_mp4toannexb,hevc_metadata=aud=insert' : 'h264_mp4toannexb,h264_metadata=aud=insert',
-      '-f', hevc ? 'hevc' : 'h264', 'pipe:1'];
-    const ffmpeg = spawn('ffmpeg', args, { stdio: ['ignore', 'pipe', 'inherit'] });
-    stream.ffmpeg = ffmpeg;
-    ffmpeg.on('error', (e) => process.stderr.write(`agent: ffmpeg: ${e.message}\n`));
-    let configSent = false;
-    const cut = accessUnitCutter(hevc, (au) => {
-      if (stream.closed) return;
-      if (!configSent) {
-        const wanted = parameterSets(hevc);
-        const found = new Map();
-        for (const [type, bytes] of nalUnits(hevc, au)) if (wanted.includes(type) && !found.has(type)) found.set(type, bytes);
-        if (found.size < wanted.length) return; // no picture is decodable before them
-        const parts = [Buffer.from([1, hevc ? 4 : 1])];
-        for (const type of wanted) parts.push(Buffer.from([0, 0, 0, 1]), found.get(type));
-        send(Buffer.concat(parts));
-        configSent = true;
-        if (config.mode === 'count65535' || config.mode === 'total-over') sendHostileRun();
-      }
-      sendFrame(au);
-      stream.frames++;
-      if (config.mode === 'stop-text' && stream.frames === 10) {
-        try {
-          dc.sendMessage(JSON.stringify({ type: 'stop' }));
-        } catch (e) {
-          // closed
-        }
-        stopFfmpeg(stream);
-      }
-    });
-    ffmpeg.stdout.on('data', cut);
+  let hevc = false;
+  let configSent = false;
+  let playing = false;
+  let opened = false;
+  const sendConfig = (sets) => {
+    send(Buffer.concat([Buffer.from([1, hevc ? 4 : 1]), ...sets.flatMap((nal) => [Buffer.from([0, 0, 0, 1]), nal])]), true);
+    configSent = true;
+    trace(label, 'config-sent');
+    if (config.mode === 'count65535' || config.mode === 'total-over') sendHostileRun();
+  };
+  const noticeOpened = () => {
+    if (!playing || !opened || stream.closed) return;
     try {
       control.sendMessage(JSON.stringify({ type: 'streamOpened', label: request.label }));
     } catch (e) {
       // the control channel closed
     }
+  };
+  const onUnit = (au) => {
+    if (stream.closed) return;
+    if (!configSent) {
+      // No parameter sets in the description: the first unit that carries them all.
+      const wanted = parameterSets(hevc);
+      const found = new Map();
+      for (const [type, bytes] of nalUnits(hevc, au)) if (wanted.includes(type) && !found.has(type)) found.set(type, bytes);
+      if (found.size < wanted.length) return;
+      sendConfig(wanted.map((type) => found.get(type)));
+    }
+    // Units before the first key picture reference pictures the client never had.
+    if (stream.frames === 0 && !startsDecoding(hevc, au)) return;
+    sendFrame(au);
+    stream.frames++;
+    if (!firstSent && held === null) {
+      firstSent = true;
+      trace(label, 'first-sent');
+    }
+    if (config.mode === 'stop-text' && stream.frames === 10) {
+      try {
+        dc.sendMessage(JSON.stringify({ type: 'stop' }));
+      } catch (e) {
+        // closed
+      }
+      stopUpstream(stream);
+    }
+  };
+  stream.upstream = openRelay(address, {
+    onStep: (step) => trace(label, `upstream-${step}`),
+    onConfig: (isHevc, sets) => {
+      hevc = isHevc;
+      if (sets.length > 0) sendConfig(sets);
+    },
+    onUnit,
+    onPlaying: () => {
+      playing = true;
+      noticeOpened();
+    },
+    onError: (text) => process.stderr.write(`agent: ${address}: ${text}\n`),
+  });
+  dc.onClosed(() => {
+    process.stderr.write(`agent: stream ${label} channel closed after ${stream.frames} frames\n`);
+    stopUpstream(stream);
+  });
+  dc.onOpen(() => {
+    trace(label, 'channel-open');
+    const waiting = held;
+    held = null;
+    for (const m of waiting) send(m);
+    if (!firstSent && stream.frames > 0) {
+      firstSent = true;
+      trace(label, 'first-sent');
+    }
+    opened = true;
+    noticeOpened();
   });
   return stream;
 }
 
-function stopFfmpeg(stream) {
-  if (stream.ffmpeg && stream.ffmpeg.exitCode === null) stream.ffmpeg.kill('SIGTERM');
-  stream.ffmpeg = null;
+function stopUpstream(stream) {
+  if (stream.upstream) stream.upstream.close();
+  stream.upstream = null;
 }
 
 function closeStream(stream) {
   stream.closed = true;
-  stopFfmpeg(stream);
+  stopUpstream(stream);
   try {
     if (stream.dc) stream.dc.close();
   } catch (e) {

@@ -3,8 +3,9 @@
 // picture matches FFmpeg's decode of the mount, a second tile is told the stream is
 // already open, a control link that is not ready is retried eight times, a stream
 // without pictures is reported after the first-frame deadline of the tile's own
-// clock, and an agent that goes away while the tile records ends the segment, and
-// the tile records again once a new agent answers.
+// clock, the first picture ends the wait at once (no progress tick needed) with
+// every step of the open traced, and an agent that goes away while the tile records
+// ends the segment, and the tile records again once a new agent answers.
 // The session's header comes before Qt's: Qt defines "emit", a member's name there.
 #include "p2p/session/p2p_rtc_peer.h"
 
@@ -19,6 +20,7 @@
 #include "p2p/control/p2p_soap.h"
 #include "p2p/registry/p2p_registry.h"
 #include "p2p/rtc/rtc_runtime.h"
+#include "p2p/stream/p2p_open_trace.h"
 #include "p2p/stream/p2p_player_route.h"
 #include "tests/app/app_test_env.h"
 #include "tests/common/peer_process.h"
@@ -364,6 +366,40 @@ TEST_F(RemoteTile, PlaysTheAgentsStreamAndRefusesASecondOpen)
     second->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false,
         OnvifLiveStream(), nullptr);
     EXPECT_TRUE(second->remotePlaybackActive());
+}
+
+// The first picture ends the wait as it comes: its tip does not stay over the
+// picture until a progress tick (none runs here), and the open's trace holds every
+// step from the request to the paint, in order.
+TEST_F(RemoteTile, TheFirstPictureEndsTheWaitWithoutATick)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // Ticks only when the test runs them.
+    VideoWidget* v = tile(timing(3600000));
+    const QString address = remoteAddress("h264");
+    v->setMediaInfo(address, QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(), nullptr);
+    ASSERT_TRUE(v->remotePlaybackActive());
+    EXPECT_EQ(v->surface()->tips(), kWaiting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->surface()->frameImage().isNull(); }, kPeerWaitMs)) << remoteLog();
+    // The picture and the end of the wait were posted together.
+    QApplication::processEvents();
+    EXPECT_TRUE(v->surface()->tips().isEmpty());
+    EXPECT_EQ(v->remoteFirstFrameDeadlineMs(), 0);
+    v->surface()->repaint();
+
+    const P2POpenTrace trace = p2p_open_trace_last(address.toStdString());
+    int64_t previous = 0;
+    for (P2POpenStep step : {P2POpenStep::Requested, P2POpenStep::RequestSent, P2POpenStep::ChannelOpen,
+             P2POpenStep::Config, P2POpenStep::FirstUnit, P2POpenStep::FirstDecode, P2POpenStep::FirstPaint}) {
+        SCOPED_TRACE(p2p_open_step_name(step));
+        EXPECT_GT(trace.at(step), 0);
+        EXPECT_GE(trace.at(step), previous);
+        previous = trace.at(step);
+    }
+    // A later tick finds nothing left to do.
+    v->slotProgress();
+    EXPECT_TRUE(v->surface()->tips().isEmpty());
+    EXPECT_EQ(v->remoteFirstFrameDeadlineMs(), 0);
 }
 
 // A stream that never brings a picture: reported once the tile's own clock passes
