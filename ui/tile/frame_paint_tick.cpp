@@ -36,8 +36,18 @@ void FramePaintTick::request(VideoSubWidget* surface)
         m_timer.start();
 }
 
+void FramePaintTick::picturesAnnounced()
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
 void FramePaintTick::run()
 {
+    // The announced pictures join this pass; the tick their requests started is
+    // this one.
+    PictureArrivals::instance().takeAll();
+    m_timer.stop();
     std::vector<QPointer<VideoSubWidget>> waiting;
     waiting.swap(m_waiting);
     m_ticks++;
@@ -47,4 +57,67 @@ void FramePaintTick::run()
         surface->repaintNewFrame();
         m_repaints++;
     }
+}
+
+PictureArrivals& PictureArrivals::instance()
+{
+    static PictureArrivals* s_arrivals = new PictureArrivals;
+    return *s_arrivals;
+}
+
+void PictureArrivals::announce(const std::shared_ptr<PictureArrival>& arrival)
+{
+    if (!arrival)
+        return;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_announcements++;
+        if (!arrival->m_queued) {
+            arrival->m_queued = true;
+            m_pending.push_back(arrival);
+        }
+        if (!m_posted) {
+            m_posted = true;
+            m_posts++;
+            post = true;
+        }
+    }
+    if (!post)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr) {
+        QMetaObject::invokeMethod(app, [] { FramePaintTick::instance().picturesAnnounced(); }, Qt::QueuedConnection);
+        return;
+    }
+    // No interface thread to wake: the next announcement tries again.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_posted = false;
+}
+
+int PictureArrivals::takeAll()
+{
+    std::vector<std::shared_ptr<PictureArrival>> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pending.swap(m_pending);
+        for (const std::shared_ptr<PictureArrival>& arrival : pending)
+            arrival->m_queued = false;
+        m_posted = false;
+    }
+    for (const std::shared_ptr<PictureArrival>& arrival : pending)
+        arrival->m_take();
+    return static_cast<int>(pending.size());
+}
+
+uint64_t PictureArrivals::announcements()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_announcements;
+}
+
+uint64_t PictureArrivals::posts()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_posts;
 }

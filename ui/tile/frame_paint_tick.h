@@ -10,9 +10,53 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class VideoSubWidget;
+
+// A tile's new pictures as the paint tick sees them: the player announces one
+// from its own thread, and the tick takes it on the interface thread.
+class PictureArrival {
+public:
+    // take runs on the interface thread when the tick ends, once however many
+    // pictures were announced meanwhile.
+    explicit PictureArrival(std::function<void()> take) : m_take(std::move(take)) {}
+
+private:
+    friend class PictureArrivals;
+    std::function<void()> m_take;
+    bool m_queued = false; // under the arrivals' mutex
+};
+
+// New pictures of every tile, announced from the players' threads. Posting one
+// event per picture would wake the interface thread for each; here only the first
+// announcement after a tick posts one, which starts the tick, and the tick takes
+// every picture announced meanwhile before it repaints.
+class PictureArrivals {
+public:
+    // The process's arrivals (never destroyed: players may announce until they close).
+    static PictureArrivals& instance();
+
+    // Any thread.
+    void announce(const std::shared_ptr<PictureArrival>& arrival);
+    // Interface thread: runs the take of every tile that announced since the last
+    // call; returns how many ran.
+    int takeAll();
+
+    // Kept for checks: announcements, and the events they posted to the interface thread.
+    uint64_t announcements();
+    uint64_t posts();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<PictureArrival>> m_pending;
+    bool m_posted = false;
+    uint64_t m_announcements = 0;
+    uint64_t m_posts = 0;
+};
 
 class FramePaintTick : public QObject {
     Q_OBJECT
@@ -30,6 +74,8 @@ public:
     // started when none runs). A surface asks once per tick however often it calls;
     // one deleted meanwhile is left out.
     void request(VideoSubWidget* surface);
+    // Pictures were announced (PictureArrivals): a tick runs, and takes them when it ends.
+    void picturesAnnounced();
 
     // Kept for checks: ticks that ended, surfaces repainted by them, and surfaces
     // waiting for the running tick.

@@ -4,6 +4,7 @@
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/float_widget.h"
+#include "ui/tile/frame_paint_tick.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_VideoWidget.h"
 
@@ -24,6 +25,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <memory>
 
 VideoWidget* g_ptzOwner = nullptr;
 
@@ -240,14 +242,19 @@ void VideoWidget::bindMacVideoSurface(CVideoPlayer* player)
     ui->widgetVideo->setMacVideoKeepAspect(m_renderMode == 0);
     player->setWindowSize(surfaceDevicePixels());
     QPointer<CVideoPlayer> guarded(player);
-    connect(player, &CVideoPlayer::macVideoFrameAvailable, ui->widgetVideo, [this, guarded] {
-        if (!guarded || guarded.data() != m_player)
+    QPointer<VideoWidget> self(this);
+    // The player's thread only announces the picture; the paint tick takes it on
+    // this thread together with the other tiles' pictures.
+    auto arrival = std::make_shared<PictureArrival>([self, guarded] {
+        if (!self || !guarded || guarded.data() != self->m_player)
             return;
         player_hand_off_acquire();
         QImage image = guarded->presentation().take();
         if (!image.isNull())
-            ui->widgetVideo->setMacVideoFrame(std::move(image));
-    }, Qt::QueuedConnection);
+            self->ui->widgetVideo->setMacVideoFrame(std::move(image));
+    });
+    connect(player, &CVideoPlayer::macVideoFrameAvailable, ui->widgetVideo,
+        [arrival] { PictureArrivals::instance().announce(arrival); }, Qt::DirectConnection);
 }
 
 void VideoWidget::slotSizeChanged(QSize)

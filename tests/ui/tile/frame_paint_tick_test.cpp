@@ -1,5 +1,6 @@
 // The paint tick: the new pictures of many tiles repaint in one pass, each surface
-// once however many pictures it received, and a surface deleted meanwhile is left out.
+// once however many pictures it received, and a surface deleted meanwhile is left out;
+// pictures announced from the players' threads wake the interface thread once a tick.
 #include "ui/tile/frame_paint_tick.h"
 
 #include "ui/tile/video_sub_widget.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace vxtest;
@@ -71,5 +74,49 @@ TEST(FramePaintTick, PicturesOfAllTilesRepaintInOnePass)
         ASSERT_TRUE(QTest::qWaitFor([&] { return painted[i]->count() > 0; }, 10000)) << i;
         // The newest picture is the one shown.
         EXPECT_EQ(qRgb(10 * i, 200, 90), surfaces[i]->grab().toImage().pixel(80, 45)) << i;
+    }
+}
+
+// Players announce their pictures from their own threads: only the first
+// announcement after a tick posts an event to the interface thread, and the tick
+// takes each tile's picture once, however often it was announced meanwhile.
+TEST(FramePaintTick, AnnouncedPicturesPostOnceATick)
+{
+    AppTestEnv env;
+    FramePaintTick& tick = FramePaintTick::instance();
+    PictureArrivals& arrivals = PictureArrivals::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tick.waiting() == 0; }, 10000));
+    QApplication::processEvents();
+    arrivals.takeAll(); // nothing left from earlier tests
+
+    constexpr int kTiles = 16;
+    std::vector<int> taken(kTiles, 0);
+    std::vector<std::shared_ptr<PictureArrival>> tiles;
+    for (int i = 0; i < kTiles; ++i)
+        tiles.push_back(std::make_shared<PictureArrival>([&taken, i] { taken[i]++; }));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const uint64_t posts = arrivals.posts();
+        const uint64_t announcements = arrivals.announcements();
+        const uint64_t ticks = tick.ticks();
+        // Four player threads announce every tile's picture three times while the
+        // interface thread does not run.
+        std::vector<std::thread> players;
+        for (int t = 0; t < 4; ++t) {
+            players.emplace_back([&tiles, t] {
+                for (int n = 0; n < 3; ++n)
+                    for (int i = t; i < kTiles; i += 4)
+                        PictureArrivals::instance().announce(tiles[i]);
+            });
+        }
+        for (std::thread& player : players)
+            player.join();
+        EXPECT_EQ(announcements + 3 * kTiles, arrivals.announcements());
+        EXPECT_EQ(posts + 1, arrivals.posts());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tick.ticks() > ticks; }, 10000));
+        for (int i = 0; i < kTiles; ++i)
+            EXPECT_EQ(round, taken[i]) << i;
+        EXPECT_EQ(0, arrivals.takeAll());
     }
 }
