@@ -418,7 +418,25 @@ struct PeerShared {
     RtcGatheringState gathering = RtcGatheringState::New;
     RtcStats stats;
     size_t remote_max_message_size = kDefaultMaxMessageSize;
+    // The connection went to "failed" (its ICE or DTLS failed) at some time.
+    bool failed = false;
 };
+
+// On the way to "failed" the library checks a weak pointer to the connection on
+// another of its threads, and the connection's destructor, on the signalling thread,
+// then aborts the process on its own debug check. A connection that failed is closed
+// and kept here for the life of the process instead of being released; a closed one
+// holds no sockets and no threads of its own.
+std::mutex g_parked_mutex;
+auto* const g_parked = new std::vector<rtc::scoped_refptr<webrtc::PeerConnectionInterface>>();
+std::atomic<int> g_parked_count{0};
+
+void park(rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc)
+{
+    std::lock_guard<std::mutex> lock(g_parked_mutex);
+    g_parked->push_back(std::move(pc));
+    g_parked_count.store(static_cast<int>(g_parked->size()));
+}
 
 class StatsCallback : public webrtc::RTCStatsCollectorCallback {
 public:
@@ -502,6 +520,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(shared_->mutex);
             shared_->state = mapped;
+            if (mapped == RtcPeerState::Failed)
+                shared_->failed = true;
         }
         auto shared = shared_;
         sink_->deliver([shared, mapped] {
@@ -608,6 +628,13 @@ public:
     ~PeerImpl() override
     {
         close();
+        bool failed;
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            failed = shared_->failed;
+        }
+        if (failed && pc_)
+            park(std::move(pc_));
         pc_ = nullptr;
         // The peer's own event thread goes last: it may still run a callback that
         // holds the last reference to something of ours.
@@ -825,4 +852,9 @@ bool RtcRuntime::running()
 int RtcRuntime::livePeers()
 {
     return g_live_peers.load();
+}
+
+int RtcRuntime::keptFailedConnections()
+{
+    return g_parked_count.load();
 }

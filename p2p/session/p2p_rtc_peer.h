@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -184,6 +185,10 @@ public:
     int closeStreamsSent() const { return closeStreamsSent_.load(); }
     int streamNoticesOpened() const { return streamOpenedNotices_.load(); }
     int streamNoticesClosed() const { return streamClosedNotices_.load(); }
+    // Channels of ended requests that came with no request waiting: closed by the
+    // session, or left to the agent, which was sent "closeStream" for them.
+    int staleChannelsClosed() const { return staleChannelsClosed_.load(); }
+    int staleChannelsLeftToAgent() const { return staleChannelsLeftToAgent_.load(); }
     // Clock times of the PINGs sent, in order.
     std::vector<int64_t> pingTimesMs() const;
     bool statsMonitorRunning() const { return statsRunning_.load(); }
@@ -252,7 +257,8 @@ private:
     void stopAllStreams();
     void clearPendingStreams();
     // Under the stream lock: counts one due stale channel of label off; false when none was due.
-    bool takeStaleChannel(const std::string& label);
+    // *agentCloses tells whether the agent was sent "closeStream" for its request.
+    bool takeStaleChannel(const std::string& label, bool* agentCloses = nullptr);
 
     // Remote cameras (p2p/control/): the control channel's JSON messages, by "type".
     void onDeviceListMessage(const std::string& text);
@@ -343,6 +349,8 @@ private:
     std::atomic<int> closeStreamsSent_{0};
     std::atomic<int> streamOpenedNotices_{0};
     std::atomic<int> streamClosedNotices_{0};
+    std::atomic<int> staleChannelsClosed_{0};
+    std::atomic<int> staleChannelsLeftToAgent_{0};
 
     // Each address has at most one entry across the three maps.
     mutable std::mutex streamMutex_;
@@ -352,8 +360,14 @@ private:
     // A label names every request for its address alike, so the agent's channel for a
     // request dropped before its channel came may still arrive: how many are due per
     // label, and the labels bound while one was due (the bound channel may be stale).
-    std::map<std::string, int> staleChannelsDue_;
+    // Each due channel notes whether its request was ended with "closeStream": the
+    // agent closes that channel itself, and a close from our end as well resets the
+    // stream from both ends at once, which keeps its id taken in the library for a
+    // while, when the agent may already have opened the next channel on that id.
+    std::map<std::string, std::deque<bool>> staleChannelsDue_;
     std::set<std::string> unsureBindings_;
+    // Labels sent "closeStream" since their last "openStream".
+    std::set<std::string> closeStreamSent_;
     mutable std::mutex seamMutex_;
     std::vector<int64_t> pingTimesMs_;
 };

@@ -6,7 +6,11 @@
 // address's label. A request dropped before its channel came leaves that channel
 // due: when it comes with no request waiting it is closed; when it binds the next
 // request of the address first, the binding stays unsure until the request's own
-// channel replaces it, or the stale one closes and the request waits again.
+// channel replaces it, or the stale one closes and the request waits again. A stale
+// channel that comes with no request waiting is closed, unless its request was ended
+// with "closeStream": the agent closes that one itself, and a close from both ends at
+// once leaves the stream id taken in the library while the agent may already reuse it
+// for the next channel, whose opening the library then refuses.
 //
 // Lock order: the stream lock, then the connection lock inside it. Calls into the
 // channels (send, close, callbacks) and bridge stops are made outside both.
@@ -68,6 +72,7 @@ int P2PRtcPeer::attachDeliveryToRtspToken(const std::string& address,
             return 2;
         }
         pendingBindings_[address] = delivery;
+        closeStreamSent_.erase(label);
     }
     if (channel->isOpen()) {
         const RtcSendResult sent = channel->sendText(streamRequest("openStream", address, label));
@@ -100,12 +105,16 @@ bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_p
            it->second->state() != P2PRtspClientBridge::Closed;
 }
 
-bool P2PRtcPeer::takeStaleChannel(const std::string& label)
+bool P2PRtcPeer::takeStaleChannel(const std::string& label, bool* agentCloses)
 {
     auto due = staleChannelsDue_.find(label);
-    if (due == staleChannelsDue_.end())
+    if (due == staleChannelsDue_.end() || due->second.empty())
         return false;
-    if (--due->second == 0)
+    // Channels come in request order: the oldest due one is this.
+    if (agentCloses)
+        *agentCloses = due->second.front();
+    due->second.pop_front();
+    if (due->second.empty())
         staleChannelsDue_.erase(due);
     return true;
 }
@@ -116,6 +125,7 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
     std::shared_ptr<P2PRtspClientBridge> bridge;
     std::shared_ptr<P2PRtspClientBridge> replaced;
     bool stale = false;
+    bool agentCloses = false;
     // The hash is compared as the client writes it: an upper-case digit matches nothing.
     if (streamLabelWellFormed(label)) {
         const std::string hash = label.substr(std::char_traits<char>::length(P2P_STREAM_LABEL_PREFIX));
@@ -146,7 +156,7 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
                 break;
             }
             if (!bridge)
-                stale = takeStaleChannel(label);
+                stale = takeStaleChannel(label, &agentCloses);
         }
     }
     if (replaced) {
@@ -154,9 +164,16 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
                       label.c_str());
         replaced->stop();
     }
+    if (stale && agentCloses) {
+        log_ios_print(LL_INFO, "[P2P-RTSP] Stream channel '%s' of a request already ended; the agent closes it\r\n",
+                      label.c_str());
+        staleChannelsLeftToAgent_.fetch_add(1);
+        return;
+    }
     if (stale) {
         log_ios_print(LL_INFO, "[P2P-RTSP] Stream channel '%s' of a request already ended; closed\r\n",
                       label.c_str());
+        staleChannelsClosed_.fetch_add(1);
         channel->close();
         return;
     }
@@ -208,6 +225,8 @@ void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shar
                                      const std::shared_ptr<RtcChannel>& control)
 {
     const std::string label = streamLabelFor(address);
+    // The agent is told only on the open control channel of the session.
+    const bool tellAgent = control && control->isOpen() && control == getOnvifChannel();
     bool unbound = false;
     std::shared_ptr<P2PRtspClientBridge> bridge;
     {
@@ -215,7 +234,7 @@ void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shar
         auto pending = pendingBindings_.find(address);
         if (pending != pendingBindings_.end() && pending->second == delivery) {
             pendingBindings_.erase(pending);
-            staleChannelsDue_[label]++;
+            staleChannelsDue_[label].push_back(tellAgent);
             unbound = true;
         }
         auto it = streamBridges_.find(label);
@@ -224,12 +243,12 @@ void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shar
             streamBridges_.erase(it);
             streamChannels_.erase(label);
             if (unsureBindings_.erase(label) != 0)
-                staleChannelsDue_[label]++;
+                staleChannelsDue_[label].push_back(tellAgent);
         }
     }
     if (!unbound && !bridge)
         return;
-    if (control && control->isOpen() && control == getOnvifChannel())
+    if (tellAgent)
         sendCloseRtspStream(address, control);
     if (bridge)
         bridge->stop();
@@ -257,6 +276,10 @@ bool P2PRtcPeer::sendCloseRtspStream(const std::string& address, const std::shar
         return false;
     }
     closeStreamsSent_.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> lock(streamMutex_);
+        closeStreamSent_.insert(label);
+    }
     return true;
 }
 
@@ -269,7 +292,7 @@ void P2PRtcPeer::stopRtspStream(const std::string& address)
         const bool pending = pendingBindings_.erase(address) != 0;
         const bool unsure = unsureBindings_.erase(label) != 0;
         if (pending || unsure)
-            staleChannelsDue_[label]++;
+            staleChannelsDue_[label].push_back(closeStreamSent_.count(label) != 0);
         streamChannels_.erase(label);
         auto it = streamBridges_.find(label);
         if (it != streamBridges_.end()) {
@@ -328,6 +351,7 @@ void P2PRtcPeer::stopAllStreams()
         pendingBindings_.clear();
         staleChannelsDue_.clear();
         unsureBindings_.clear();
+        closeStreamSent_.clear();
     }
     for (auto& entry : channels) {
         entry.second->setCallbacks({});
@@ -344,4 +368,5 @@ void P2PRtcPeer::clearPendingStreams()
     pendingBindings_.clear();
     staleChannelsDue_.clear();
     unsureBindings_.clear();
+    closeStreamSent_.clear();
 }

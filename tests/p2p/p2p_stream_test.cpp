@@ -239,7 +239,7 @@ TEST_F(P2PStreamTest, ForcedStopSendsNoCloseStream)
     CRtspPlayer pending;
     ASSERT_EQ(0, attach(running, address));
     auto last = waitBridge(address);
-    ASSERT_TRUE(last);
+    ASSERT_TRUE(last) << logText();
     ASSERT_EQ(0, attach(pending, streamAddress("/no-such-mount")));
     peer_->stopP2PSession();
     EXPECT_TRUE(last->stopped());
@@ -289,6 +289,48 @@ TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
         EXPECT_EQ(0, peer_->getRtspState(address));
         EXPECT_EQ(c.release ? 2 : 1, peer_->closeStreamsSent());
         for (CRtspPlayer* p : {&first, &second}) {
+            p->setClosing();
+            p->close();
+        }
+    }
+}
+
+// A channel of an ended request that comes with no request waiting: the agent was
+// sent "closeStream" for it and closes it itself, so the session leaves it alone (a
+// close from both ends at once keeps the stream id taken in the library, and the
+// agent's next channel on that id is refused); after a forced stop the agent was told
+// nothing and the session closes it. Either way the address plays again. The agent
+// holds the first two requests, so the channel is opened only after the stop.
+TEST_F(P2PStreamTest, AStaleChannelIsClosedOnlyWhenTheAgentWasNotToldToCloseIt)
+{
+    struct Case {
+        const char* name;
+        bool closeStream; // the tile's forced stop: "closeStream" first
+        int leftToAgent;
+        int closedBySession;
+    };
+    for (Case c : {Case{"\"closeStream\" then the stop", true, 1, 0}, Case{"the stop alone", false, 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(reconnect({"--stream-batch", "2"}));
+        const std::string address = streamAddress("/h264");
+        CRtspPlayer first;
+        CRtspPlayer other;
+        ASSERT_EQ(0, attach(first, address));
+        if (c.closeStream)
+            peer_->requestCloseRtspStream(address);
+        peer_->stopRtspStream(address);
+        if (!c.closeStream)
+            ASSERT_EQ(0, attach(other, streamAddress("/h265"))); // completes the batch
+        ASSERT_TRUE(waitUntil([&] { return peer_->staleChannelsLeftToAgent() + peer_->staleChannelsClosed() == 1; }))
+            << logText();
+        EXPECT_EQ(c.leftToAgent, peer_->staleChannelsLeftToAgent());
+        EXPECT_EQ(c.closedBySession, peer_->staleChannelsClosed());
+        EXPECT_EQ(0, peer_->refusedStreamChannels());
+        CRtspPlayer again;
+        ASSERT_EQ(0, attach(again, address));
+        ASSERT_TRUE(waitDecoded(again, 2)) << logText();
+        EXPECT_EQ(0u, first.decodedFrames());
+        for (CRtspPlayer* p : {&first, &other, &again}) {
             p->setClosing();
             p->close();
         }

@@ -410,6 +410,44 @@ TEST(RtcPeer, ClosingThePeerWhileASendRunsEndsClean)
 // A channel's last reference may go after its peer and a shut-down of the runtime
 // (a late message still queued on an event thread holds it): the channel keeps the
 // library's threads until then.
+// A connection whose DTLS handshake failed goes without bringing the process down:
+// the library cannot release such a connection on its own debug checks, so it is
+// closed and kept. The runtime goes on serving the next session.
+TEST(RtcPeer, AConnectionWhoseHandshakeFailedIsReleasedAndTheNextOneConnects)
+{
+    Session s;
+    ASSERT_TRUE(s.open());
+    // The agent checks our certificate against the answer's fingerprint: one wrong
+    // digit fails the handshake on both ends.
+    std::string answer = s.peer->localDescription();
+    const std::string key = "a=fingerprint:sha-256 ";
+    size_t at = answer.find(key);
+    ASSERT_NE(at, std::string::npos);
+    at += key.size();
+    answer[at] = answer[at] == 'A' ? 'B' : 'A';
+    ASSERT_TRUE(s.link.sendJson({{"type", "answer"}, {"sdp", answer}, {"v_code", "246810"}}));
+    EXPECT_EQ(s.link.nextStatus().value("status", ""), "ok");
+    ASSERT_TRUE(s.rec.waitFor([&] {
+        return !s.rec.states.empty() && s.rec.states.back() == RtcPeerState::Failed;
+    }));
+    EXPECT_EQ(s.peer->state(), RtcPeerState::Failed);
+    const int kept = RtcRuntime::keptFailedConnections();
+    s.peer->close();
+    s.peer.reset();
+    EXPECT_EQ(RtcRuntime::keptFailedConnections(), kept + 1);
+    EXPECT_EQ(RtcRuntime::livePeers(), 0);
+
+    Session next;
+    ASSERT_TRUE(next.open());
+    ASSERT_TRUE(next.answer("246810"));
+    EXPECT_EQ(next.link.nextStatus().value("status", ""), "ok");
+    EXPECT_TRUE(next.rec.waitFor([&] { return next.rec.channel && next.rec.channel_open; }));
+    // A connection that never failed is released as before.
+    next.peer->close();
+    next.peer.reset();
+    EXPECT_EQ(RtcRuntime::keptFailedConnections(), kept + 1);
+}
+
 TEST(RtcPeer, AChannelMayOutliveItsPeerAndTheRuntime)
 {
     Session s;
