@@ -21,9 +21,10 @@
 // empty take leave it as it was). The tile keeps no analysis time of its own, and
 // this one is taken under the same load as the exports.
 //
-//   tile_counting_bench [--seconds S] [--rounds N] [--exports N]
+//   tile_counting_bench [--seconds S] [--rounds N] [--exports N] [--only wall|exports]
 // --seconds is each run's window (default 10), --rounds the rounds of each
-// comparison (default 5), --exports the exports while counting (default 20).
+// comparison (default 5), --exports the exports while counting (default 20), --only
+// one of the two parts.
 #include "analytics/analytics_startup.h"
 #include "analytics/live_counting_preview.h"
 #include "analytics/model_manifest.h"
@@ -83,6 +84,7 @@ struct Options {
     int seconds = 10;
     int rounds = 5;
     int exports = 20;
+    std::string only; // "wall" or "exports": one part alone
 };
 
 bool parse(int argc, char** argv, Options* o)
@@ -94,10 +96,13 @@ bool parse(int argc, char** argv, Options* o)
             o->rounds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--exports"))
             o->exports = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--only"))
+            o->only = argv[i + 1];
         else
             return false;
     }
-    return argc % 2 == 1 && o->seconds >= 2 && o->rounds >= 1 && o->exports >= 1;
+    return argc % 2 == 1 && o->seconds >= 2 && o->rounds >= 1 && o->exports >= 1 &&
+        (o->only.empty() || o->only == "wall" || o->only == "exports");
 }
 
 double steadyMs()
@@ -596,7 +601,8 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: tile_counting_bench [--seconds S (2 or more)] [--rounds N] [--exports N]\n");
+        std::fprintf(stderr, "usage: tile_counting_bench [--seconds S (2 or more)] [--rounds N] [--exports N] "
+                             "[--only wall|exports]\n");
         return 2;
     }
     BenchAppEnv env(argc, argv, "tile_counting_bench", BenchAppEnv::MediaOnly);
@@ -633,13 +639,17 @@ int main(int argc, char** argv)
                     "%d s windows, %d rounds\n",
             o.seconds, o.rounds);
         std::fflush(stdout);
-        if (!rememberPackage(model416) || !compare(bench, Counting::Model, "AI counting, 416 package at 10 fps", o))
-            status = 1;
-        std::fflush(stdout);
-        if (!compare(bench, Counting::Contrast, "contrast preview", o))
-            status = 1;
-        std::fflush(stdout);
-        if (!rememberPackage(model640) || !exportWhileCounting(bench, folder.filePath(QStringLiteral("csv")), o))
+        if (o.only != "exports") {
+            if (!rememberPackage(model416)
+                || !compare(bench, Counting::Model, "AI counting, 416 package at 10 fps", o))
+                status = 1;
+            std::fflush(stdout);
+            if (!compare(bench, Counting::Contrast, "contrast preview", o))
+                status = 1;
+            std::fflush(stdout);
+        }
+        if (o.only != "wall"
+            && (!rememberPackage(model640) || !exportWhileCounting(bench, folder.filePath(QStringLiteral("csv")), o)))
             status = 1;
         bench.close();
     }
