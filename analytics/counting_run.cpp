@@ -67,15 +67,31 @@ bool CountingRun::recordInterruption(uint64_t fromMs, uint64_t toMs)
     return true;
 }
 
-std::optional<CountingReport> CountingRun::report(uint64_t endMs) const
+std::optional<CountingReport> CountingRunTally::report(uint64_t endMs) const
 {
-    const uint64_t last = lastFrameMs_.value_or(startMs_);
-    if (endMs < last || endMs < resumeMs_)
+    const uint64_t last = lastFrameMs.value_or(startMs);
+    if (endMs < last || endMs < resumeMs)
         return std::nullopt;
     CountingReport out;
-    out.endOffsetMs = endMs - startMs_;
+    out.endOffsetMs = endMs - startMs;
+    out.analyzedFrames = analyzedFrames;
+    out.gaps = gaps;
+    out.lanes = lanes;
+    if (endMs > last && (!lastFrameMs || endMs - last > maxGapMs))
+        mergeGap(out.gaps, last - startMs, endMs - startMs);
+    return out;
+}
+
+CountingRunTally CountingRun::tally() const
+{
+    CountingRunTally out;
+    out.startMs = startMs_;
+    out.maxGapMs = maxGapMs_;
+    out.resumeMs = resumeMs_;
     out.analyzedFrames = analyzedFrames_;
+    out.lastFrameMs = lastFrameMs_;
     out.gaps = gaps_;
+    out.lanes.reserve(lanes_.size());
     for (const Lane& lane : lanes_) {
         LaneTotal total;
         total.name = lane.name;
@@ -89,9 +105,15 @@ std::optional<CountingReport> CountingRun::report(uint64_t endMs) const
         }
         out.lanes.push_back(std::move(total));
     }
-    if (endMs > last && (!lastFrameMs_ || endMs - last > maxGapMs_))
-        mergeGap(out.gaps, last - startMs_, endMs - startMs_);
     return out;
+}
+
+std::optional<CountingReport> CountingRun::report(uint64_t endMs) const
+{
+    const uint64_t last = lastFrameMs_.value_or(startMs_);
+    if (endMs < last || endMs < resumeMs_)
+        return std::nullopt;
+    return tally().report(endMs);
 }
 
 void CountingRun::resetTracks()

@@ -16,6 +16,22 @@
 
 namespace VextoraAnalytics {
 
+// What a run's report is made of, copied out of the run in one piece: the totals, the
+// gaps and the times, without the counters' track state. Cheap to copy once a frame,
+// so a report can be made while the run itself is busy with the next frame.
+struct CountingRunTally {
+    uint64_t startMs = 0;
+    uint64_t maxGapMs = 0;
+    uint64_t resumeMs = 0;
+    uint64_t analyzedFrames = 0;
+    std::optional<uint64_t> lastFrameMs;
+    std::vector<LaneTotal> lanes;   // in lane order
+    std::vector<AnalysisGap> gaps;  // ascending, disjoint
+
+    // The counts at endMs; nothing for an end before the last frame or the resume time.
+    std::optional<CountingReport> report(uint64_t endMs) const;
+};
+
 class CountingRun {
 public:
     struct Lane {
@@ -41,6 +57,8 @@ public:
     bool recordInterruption(uint64_t fromMs, uint64_t toMs);
     // The counts at endMs; nothing for an end before the last frame or the resume time.
     std::optional<CountingReport> report(uint64_t endMs) const;
+    // The run's totals, gaps and times as they stand now.
+    CountingRunTally tally() const;
     // Forgets the track state of every lane; the counts stay.
     void resetTracks();
 

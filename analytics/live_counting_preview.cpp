@@ -58,6 +58,7 @@ LiveCountingPreview::LiveCountingPreview(uint64_t startUs, Point first, Point se
     contrast.lineLengthSquared = contrast.lineDelta.x * contrast.lineDelta.x + contrast.lineDelta.y * contrast.lineDelta.y;
     if (!run.addLane(laneName, first, second, kBand, previewExpiryMs(fps)))
         failed.store(true, std::memory_order_release);
+    finishedRun = run.tally();
     checkGivenTracking();
 }
 
@@ -69,6 +70,7 @@ LiveCountingPreview::LiveCountingPreview(uint64_t startUs, CountingZone zone, co
     contrast.zone = zone;
     if (!run.addZone(laneName, zone, kBand, previewExpiryMs(fps)))
         failed.store(true, std::memory_order_release);
+    finishedRun = run.tally();
     checkGivenTracking();
 }
 
@@ -93,6 +95,8 @@ std::vector<LaneCrossing> LiveCountingPreview::process(VideoSample sample, uint6
     } catch (...) {
         failed.store(true, std::memory_order_release);
     }
+    // The run may have taken the interruption before the frame failed.
+    publish(nullptr);
     return {};
 }
 
@@ -151,6 +155,7 @@ std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, 
         const std::optional<std::vector<TrackedDetection>> tracks = tracking->observe(frame, nowMs, nullptr);
         if (!tracks) {
             failed.store(true, std::memory_order_release);
+            publish(nullptr);
             return {};
         }
         std::vector<PreviewDetection> detections;
@@ -166,8 +171,10 @@ std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, 
         next.valid = true;
     } else {
         const OwnedFrame rgb = scaler.fitRgb(frame, kContrastWidth, kContrastHeight, false);
-        if (!rgb)
+        if (!rgb) {
+            publish(nullptr);
             return {};
+        }
         if (contrast.referenceWidth == 0) {
             contrast.captureReference(*rgb);
             run.observeFrame(nowMs, {});
@@ -180,11 +187,20 @@ std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, 
         }
     }
 
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        snapshot = next;
-    }
+    publish(&next);
     return crossings;
+}
+
+void LiveCountingPreview::publish(const Snapshot* next)
+{
+    CountingRunTally tally = run.tally();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (next)
+        snapshot = *next;
+    // Read under the mutex: a stop (or a freeze) followed by a report made under it
+    // sees this frame either in that report and every later one, or in none.
+    if (!stopRequested.load(std::memory_order_acquire) && !reportFrozen.load(std::memory_order_acquire))
+        finishedRun = std::move(tally);
 }
 
 std::vector<LaneCrossing> LiveCountingPreview::countFrame(uint64_t nowMs, const std::vector<PreviewDetection>& detections,
@@ -255,6 +271,12 @@ LiveCountingPreview::Snapshot LiveCountingPreview::copySnapshot() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return snapshot;
+}
+
+std::optional<CountingReport> LiveCountingPreview::finishedReport(uint64_t endMs) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return finishedRun.report(endMs);
 }
 
 std::string LiveCountingPreview::copyFailureText() const

@@ -82,6 +82,12 @@ public:
 
     Snapshot copySnapshot() const;
     std::string copyFailureText() const;
+    // The report at endMs of the run as the last finished frame left it: never waits
+    // for a frame under analysis and never sees it half done. Published with the
+    // overlay's snapshot, so an export holds the counts the overlay showed; frozen at
+    // the stop (a frame still running then adds nothing). Nothing for an end before
+    // that frame.
+    std::optional<CountingReport> finishedReport(uint64_t endMs) const;
 
     uint64_t maxGapMs = 0;
     CountingRun run;
@@ -89,9 +95,13 @@ public:
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> failed{false};
     std::atomic<bool> capacityExceeded{false};
+    // While set, finishedReport stays where it is (a save that stops the counting sets
+    // it before it reads, so the frame in flight cannot slip in between).
+    std::atomic<bool> reportFrozen{false};
     mutable std::mutex mutex;
     Snapshot snapshot;       // guarded by mutex
     std::string failureText; // guarded by mutex
+    CountingRunTally finishedRun; // guarded by mutex; see finishedReport
     std::optional<uint64_t> generation;
     VideoFrameScaler scaler;
     ContrastDetector contrast;
@@ -103,6 +113,8 @@ private:
                         uint32_t fps);
     void checkGivenTracking();
     void releaseModel();
+    // Publishes the run's tally (and the snapshot, when given) unless stopped.
+    void publish(const Snapshot* next);
 };
 
 // Analysis rate bounds of a preview: f = 1 for fps 0, else min(fps, 30).

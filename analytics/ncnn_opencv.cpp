@@ -423,10 +423,18 @@ bool NcnnNetPool::prepare(std::string& reason)
 
 std::optional<std::vector<float>> NcnnNetPool::infer(const std::vector<float>& planarInput)
 {
+    std::vector<float> output;
+    if (!inferInto(planarInput, output))
+        return std::nullopt;
+    return output;
+}
+
+bool NcnnNetPool::inferInto(const std::vector<float>& planarInput, std::vector<float>& output)
+{
     const NcnnShape& in = graph_->blobs()[static_cast<size_t>(graph_->inputBlob())].shape;
     const NcnnShape& out = graph_->blobs()[static_cast<size_t>(graph_->outputBlob())].shape;
     if (static_cast<int64_t>(planarInput.size()) != in.total())
-        return std::nullopt;
+        return false;
     std::unique_ptr<cv::dnn::Net> net;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -442,13 +450,13 @@ std::optional<std::vector<float>> NcnnNetPool::infer(const std::vector<float>& p
         if (!net) {
             std::lock_guard<std::mutex> lock(mutex_);
             lastError_ = reason;
-            return std::nullopt;
+            return false;
         }
         std::lock_guard<std::mutex> lock(mutex_);
         ++built_;
         outputLayer_ = outputLayer;
     }
-    std::optional<std::vector<float>> result;
+    bool result = false;
     try {
         const int dims[] = {1, in.c, in.h, in.w};
         const cv::Mat input(4, dims, CV_32F, const_cast<float*>(planarInput.data()));
@@ -459,10 +467,12 @@ std::optional<std::vector<float>> NcnnNetPool::infer(const std::vector<float>& p
             outputLayer = outputLayer_;
         }
         const cv::Mat head = net->forward(outputLayer);
-        if (head.type() == CV_32F && head.isContinuous() && static_cast<int64_t>(head.total()) == out.total())
-            result = std::vector<float>(head.ptr<float>(), head.ptr<float>() + head.total());
+        if (head.type() == CV_32F && head.isContinuous() && static_cast<int64_t>(head.total()) == out.total()) {
+            output.assign(head.ptr<float>(), head.ptr<float>() + head.total());
+            result = true;
+        }
     } catch (const std::exception& e) {
-        result.reset();
+        result = false;
         std::lock_guard<std::mutex> lock(mutex_);
         lastError_ = e.what();
     }

@@ -33,6 +33,9 @@ public:
     // Runs the graph on planar floats (channel after channel, rows of the input
     // width) and gives the output blob's floats in ncnn's order; nothing on failure.
     std::optional<std::vector<float>> infer(const std::vector<float>& planarInput);
+    // The same into `output`, whose storage is kept (a new head per frame costs page
+    // faults); false on failure.
+    bool inferInto(const std::vector<float>& planarInput, std::vector<float>& output);
 
     // Builds the first net when none was built yet, so a graph OpenCV cannot build is
     // refused at load; false with the reason (naming the layer).

@@ -18,6 +18,8 @@ public:
 
     // Safe from several threads at once: each inference borrows its own net.
     std::optional<std::vector<float>> infer(const std::vector<uint8_t>& pixels, int width, int height) override;
+    // The planes go to the net as they are; no copy of the input.
+    bool inferPlanar(const std::vector<float>& planes, int width, int height, std::vector<float>& head) override;
 
     // The shared network (a test seam for the cache).
     const std::shared_ptr<NcnnNetPool>& network() const { return network_; }
@@ -26,6 +28,8 @@ public:
 
 private:
     void fail(std::string reason) const;
+    // Sizes of the input and the output blob; false (with the reason kept) otherwise.
+    bool shapesFit(size_t inputValues, int width, int height);
 
     std::shared_ptr<NcnnNetPool> network_;
     std::string inputBlob_;

@@ -6,6 +6,7 @@
 
 #include "base/sys_log.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace VextoraAnalytics {
@@ -23,6 +24,24 @@ bool validTensorName(const std::string& name)
 }
 
 } // namespace
+
+bool YoloXRunner::inferPlanar(const std::vector<float>& planes, int width, int height, std::vector<float>& head)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    const size_t plane = size_t(width) * size_t(height);
+    if (planes.size() != plane * 3)
+        return false;
+    std::vector<uint8_t> pixels(plane * 3);
+    for (size_t i = 0; i < plane; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            pixels[i * 3 + c] = static_cast<uint8_t>(std::clamp(planes[c * plane + i], 0.f, 255.f));
+    auto out = infer(pixels, width, height);
+    if (!out)
+        return false;
+    head = std::move(*out);
+    return true;
+}
 
 std::unique_ptr<YoloXRunner> loadNativeYoloXRunner(const std::string& paramPath, const std::string& weightsPath,
                                                    const std::string& inputBlob, const std::string& outputBlob,

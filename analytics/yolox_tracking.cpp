@@ -1,7 +1,6 @@
 #include "analytics/yolox_tracking.h"
 
 #include "analytics/clothing.h"
-#include "analytics/frame_scaler.h"
 #include "analytics/yolox_decode.h"
 
 extern "C" {
@@ -28,17 +27,16 @@ std::optional<std::vector<TrackedDetection>> YoloXTracking::observe(const AVFram
     if (!runner_ || !tracker_ || !validYoloXOptions(options_) ||
         (!classIds_.empty() && classIds_.back() >= static_cast<uint32_t>(options_.classes)))
         return std::nullopt;
-    const OwnedFrame fitted = scaler_->fitRgb(frame, options_.inputWidth, options_.inputHeight, true);
-    if (!fitted || !letterboxBgr(*fitted, options_.inputWidth, options_.inputHeight, input_))
+    if (!scaler_->fitRgbInto(frame, options_.inputWidth, options_.inputHeight, true, fitted_) ||
+        !letterboxPlanes(*fitted_, options_.inputWidth, options_.inputHeight, planes_, planesGreyFor_))
         return std::nullopt;
-    const auto head = runner_->infer(input_, options_.inputWidth, options_.inputHeight);
-    if (!head)
+    if (!runner_->inferPlanar(planes_, options_.inputWidth, options_.inputHeight, head_))
         return std::nullopt;
-    auto detections = decodeYoloXOutput(*head, options_, fitted->width, fitted->height, classIds_);
+    auto detections = decodeYoloXOutput(head_, options_, fitted_->width, fitted_->height, classIds_);
     if (!detections)
         return std::nullopt;
     if (options_.personClassId)
-        measureClothing(*fitted, *detections, *options_.personClassId);
+        measureClothing(*fitted_, *detections, *options_.personClassId);
     std::vector<TrackedDetection> tracks = tracker_->update(*detections, timestamp);
     if (detectionsOut)
         *detectionsOut = std::move(*detections);

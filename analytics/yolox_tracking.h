@@ -1,9 +1,10 @@
 // Detector and tracker driven together, one analysed frame at a time: the frame is
 // fitted and letterboxed to the network input, inferred, decoded, measured for
-// clothing and handed to the tracker.
+// clothing and handed to the tracker. Its buffers are kept between frames.
 #pragma once
 
 #include "analytics/detection_tracker.h"
+#include "analytics/frame_scaler.h"
 #include "analytics/yolox_options.h"
 #include "analytics/yolox_runner.h"
 
@@ -15,8 +16,6 @@
 struct AVFrame;
 
 namespace VextoraAnalytics {
-
-class VideoFrameScaler;
 
 class YoloXTracking {
 public:
@@ -48,8 +47,13 @@ private:
     std::unique_ptr<YoloXRunner> runner_;
     std::unique_ptr<DetectionTracker> tracker_;
     std::vector<uint32_t> classIds_;
-    std::vector<uint8_t> input_;
+    // Kept from frame to frame: the fitted picture, the network's planar input (its
+    // grey border written once per picture size) and the head.
     std::unique_ptr<VideoFrameScaler> scaler_;
+    OwnedFrame fitted_;
+    std::vector<float> planes_;
+    int planesGreyFor_[2] = {0, 0};
+    std::vector<float> head_;
 };
 
 } // namespace VextoraAnalytics

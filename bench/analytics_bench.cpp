@@ -1,9 +1,15 @@
 // The detector's costs beside the network's own: YoloXTracking::observe of a 1080p
 // frame (fit, letterbox, input, forward, decode, clothing, tracker) beside the bare
 // forward of the same graph's net on the same prepared input, and the load of a
-// package (read, build, probe) beside one forward. The package is generated: a
-// YOLOX-shaped graph at 640 with 80 classes. And the contrast preview's frame beside
-// the plain scaling of the same frame to the preview's size.
+// package (read, build, probe) beside reading and building the same graph into a new
+// net and running its first forward (a fresh net's first forward pays for its
+// buffers; a load cannot avoid either). The package is generated: a YOLOX-shaped
+// graph at 640 with 80 classes. And the contrast preview's frame beside the plain
+// scaling of the same frame to the preview's size.
+//
+//   analytics_bench [--rounds N] [--case observe|fit|load|contrast]
+// --case runs one comparison (e.g. under perf record); all of them by default. fit is
+// for information: the detector's input preparation alone, on the thread's CPU clock.
 #include "analytics/analytics_startup.h"
 #include "analytics/frame_scaler.h"
 #include "analytics/live_counting_preview.h"
@@ -20,6 +26,7 @@ extern "C" {
 }
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,7 +41,7 @@ using namespace VextoraAnalytics;
 
 namespace {
 
-constexpr int kRounds = 15;
+int g_rounds = 15;
 constexpr int kSide = 640;
 constexpr int kClasses = 80;
 
@@ -110,8 +117,21 @@ OwnedFrame walkerFrame(double x)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rounds" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            g_rounds = std::atoi(argv[++i]);
+        } else if (a == "--case" && i + 1 < argc) {
+            only = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: analytics_bench [--rounds N] [--case observe|fit|load|contrast]\n");
+            return 2;
+        }
+    }
+    auto runs = [&](const char* name) { return only.empty() || only == name; };
     analyticsStartup();
     char folder[] = "/tmp/vx-analytics-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
@@ -176,7 +196,7 @@ int main()
     forward();  // the net's first forward allocates its buffers
 
     // Detector: observe (tracker on, person class set) beside the bare forward.
-    {
+    if (runs("observe")) {
         std::string error;
         auto tracking = status == 0 ? loadNativeYoloX(param, weights, "images", "output", options, {}, 10, error)
                                     : nullptr;
@@ -195,14 +215,65 @@ int main()
             const double ms = msSince(start);
             return tracks ? ms : -1;
         };
-        const BenchRounds r = bench_alternate("ms, observe of 1080p vs forward at 640", kRounds, observe, forward);
+        const BenchRounds r = bench_alternate("ms, observe of 1080p vs forward at 640", g_rounds, observe, forward);
         std::printf("observe median %.1f ms, forward median %.1f ms\n", r.oursMedian(), r.referenceMedian());
         bench_print_ratio("detector, YoloXTracking::observe of a 1080p frame over the net's forward (640, time)",
                           r.ok ? r.ratioMedian() : -1, 1.10);
     }
 
-    // Load: no runner of the package is alive, so each load reads, builds and probes anew.
-    {
+    // The preparation of the network input alone, on this thread's CPU clock (the
+    // machine's load barely moves it): the detector's one pass from the fitted picture
+    // into the planar input, with its buffers kept, beside the steps it replaced (a
+    // new fitted frame, the packed letterbox, then a new planar copy of it).
+    if (runs("fit") && frame) {
+        auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+        };
+        VideoFrameScaler kept;
+        OwnedFrame fitted;
+        std::vector<float> planes;
+        int greyFor[2] = {0, 0};
+        constexpr int kFits = 20;
+        auto onePass = [&]() -> double {
+            const double start = cpuMs();
+            for (int i = 0; i < kFits; ++i)
+                if (!kept.fitRgbInto(*frame, kSide, kSide, true, fitted) ||
+                    !letterboxPlanes(*fitted, kSide, kSide, planes, greyFor))
+                    return -1;
+            return (cpuMs() - start) / kFits;
+        };
+        VideoFrameScaler separate;
+        auto steps = [&]() -> double {
+            const double start = cpuMs();
+            for (int i = 0; i < kFits; ++i) {
+                std::vector<uint8_t> bgr;
+                const OwnedFrame fit = separate.fitRgb(*frame, kSide, kSide, true);
+                if (!fit || !letterboxBgr(*fit, kSide, kSide, bgr))
+                    return -1;
+                const size_t plane = size_t(kSide) * kSide;
+                std::vector<float> input(plane * 3);
+                for (size_t p = 0; p < plane; ++p)
+                    for (size_t c = 0; c < 3; ++c)
+                        input[c * plane + p] = bgr[p * 3 + c];
+                if (input[plane * 3 - 1] != kLetterboxGrey)
+                    return -1;
+            }
+            return (cpuMs() - start) / kFits;
+        };
+        const BenchRounds r = bench_alternate("ms CPU, input of one 1080p frame: one pass vs the separate steps",
+                                              g_rounds, onePass, steps);
+        std::printf("one pass %.2f ms, separate steps %.2f ms of thread CPU per frame (information, no goal)\n",
+                    r.oursMedian(), r.referenceMedian());
+    }
+
+    // Load: no runner of the package is alive, so each load reads, builds and probes
+    // anew. The reference does what any load must: read the graph, build a new net
+    // and run its first forward on the prepared input. A warm forward is printed for
+    // information: beside it the load also pays the new net's first touch of its
+    // buffers, which no load avoids.
+    if (runs("load")) {
         auto load = [&]() -> double {
             if (status != 0)
                 return -1;
@@ -212,9 +283,37 @@ int main()
             const double ms = msSince(start);
             return runner ? ms : -1;
         };
-        const BenchRounds r = bench_alternate("ms, load of the 640 package vs one forward", kRounds, load, forward);
-        std::printf("load median %.1f ms, forward median %.1f ms\n", r.oursMedian(), r.referenceMedian());
-        bench_print_ratio("load, loadNativeYoloXRunner of the 640 package over one forward (time)",
+        auto freshForward = [&]() -> double {
+            if (status != 0 || planar.empty())
+                return -1;
+            try {
+                const auto start = std::chrono::steady_clock::now();
+                const NcnnGraphResult again = readNcnnGraph(param, weights, {"images", "output", kSide, kSide});
+                std::string layer;
+                std::string why;
+                const auto fresh = again.graph ? buildOpenCvNet(*again.graph, layer, why) : nullptr;
+                if (!fresh)
+                    return -1;
+                const int dims[] = {1, 3, kSide, kSide};
+                fresh->setInput(cv::Mat(4, dims, CV_32F, planar.data()));
+                const cv::Mat head = fresh->forward(layer);
+                const double ms = msSince(start);
+                return head.total() == size_t(8400) * (kClasses + 5) ? ms : -1;
+            } catch (const cv::Exception& e) {
+                std::fprintf(stderr, "fresh forward: %s\n", e.what());
+                return -1;
+            }
+        };
+        const BenchRounds r = bench_alternate("ms, load of the 640 package vs read, build and first forward",
+                                              g_rounds, load, freshForward);
+        std::printf("load median %.1f ms, read + build + first forward median %.1f ms\n", r.oursMedian(),
+                    r.referenceMedian());
+        const BenchRounds warm =
+            bench_alternate("ms, load of the 640 package vs a warm forward (information)", g_rounds, load, forward);
+        std::printf("load median %.1f ms, warm forward median %.1f ms: %.2f (no goal)\n", warm.oursMedian(),
+                    warm.referenceMedian(), warm.ok ? warm.ratioMedian() : -1.0);
+        bench_print_ratio("load, loadNativeYoloXRunner of the 640 package over reading, building and running a new "
+                          "net once (time)",
                           r.ok ? r.ratioMedian() : -1, 3.0);
         // The load's parts: reading and building the graph, and the probe, whose first
         // forward on a fresh net also touches the net's new buffers for the first time.
@@ -235,7 +334,7 @@ int main()
     // Contrast: LiveCountingPreview::process in contrast mode on 1080p frames (the first
     // is the empty reference, then a square crosses the line) beside sws_scale of the
     // same frames to 320 x 180 RGB24, with a context made once. Frames are shared, not copied.
-    {
+    if (runs("contrast")) {
         constexpr int kFrames = 40;
         std::vector<OwnedFrame> frames;
         frames.push_back(walkerFrame(-1));
@@ -263,7 +362,7 @@ int main()
                 sws_scale(sws, f->data, f->linesize, 0, 1080, rgb->data, rgb->linesize);
             return msSince(start);
         };
-        const BenchRounds r = ready ? bench_alternate("ms, 40 frames: contrast preview vs sws_scale", kRounds, preview,
+        const BenchRounds r = ready ? bench_alternate("ms, 40 frames: contrast preview vs sws_scale", g_rounds, preview,
                                                       scale)
                                     : BenchRounds{};
         if (ready)

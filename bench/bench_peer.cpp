@@ -9,7 +9,8 @@ bool BenchPeer::start(const QString& peersDir, const QString& script, const QStr
     if (!process_.waitForStarted(10000))
         return false;
     while (!process_.canReadLine()) {
-        if (!process_.waitForReadyRead(20000))
+        // A peer starting GStreamer on a crowded machine can take most of a minute.
+        if (!process_.waitForReadyRead(60000))
             return false;
     }
     port_ = process_.readLine().trimmed().toInt();

@@ -15,15 +15,16 @@
 // random moments (exportCountingPreview(false), the file name given through the
 // prompt seam). Every export must succeed without a box, and each must complete
 // within 1.2 x the median analysis time of one frame after its file name was
-// given. The analysis time is the tile's own: a watcher thread sees how long each
+// given, also when it is given while a frame is being analysed. The analysis time is the tile's own: a watcher thread sees how long each
 // frame job holds the preview's claim, and keeps the claims during which the
 // preview's snapshot took exactly one newer frame (an export's own claim and an
 // empty take leave it as it was). The tile keeps no analysis time of its own, and
 // this one is taken under the same load as the exports.
 //
-//   tile_counting_bench [--seconds S] [--rounds N] [--exports N]
+//   tile_counting_bench [--seconds S] [--rounds N] [--exports N] [--only wall|exports]
 // --seconds is each run's window (default 10), --rounds the rounds of each
-// comparison (default 5), --exports the exports while counting (default 20).
+// comparison (default 5), --exports the exports while counting (default 20), --only
+// one of the two parts.
 #include "analytics/analytics_startup.h"
 #include "analytics/live_counting_preview.h"
 #include "analytics/model_manifest.h"
@@ -83,6 +84,7 @@ struct Options {
     int seconds = 10;
     int rounds = 5;
     int exports = 20;
+    std::string only; // "wall" or "exports": one part alone
 };
 
 bool parse(int argc, char** argv, Options* o)
@@ -94,10 +96,13 @@ bool parse(int argc, char** argv, Options* o)
             o->rounds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--exports"))
             o->exports = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--only"))
+            o->only = argv[i + 1];
         else
             return false;
     }
-    return argc % 2 == 1 && o->seconds >= 2 && o->rounds >= 1 && o->exports >= 1;
+    return argc % 2 == 1 && o->seconds >= 2 && o->rounds >= 1 && o->exports >= 1 &&
+        (o->only.empty() || o->only == "wall" || o->only == "exports");
 }
 
 double steadyMs()
@@ -391,49 +396,25 @@ public:
 
     struct Export {
         bool ok = false;
-        bool waited = false; // a frame was in flight: the export held the frames back
         double givenMs = -1; // when the file name was given
         double ms = -1;      // from then to the file written
     };
 
-    // One export while counting runs.
+    // One export while counting runs. The tile writes the counts of the last finished
+    // frame at once; should it ever go back to waiting for the frame in flight, the
+    // wait shows here as the time until the file exists.
     Export exportNow(const QString& path)
     {
         Export e;
         nextFile_ = path;
         fileGivenMs_ = -1;
         const size_t boxes = boxes_.size();
-        const int refusals = counter()->countingExportRefusals();
         VideoWidget* tile = counter();
         tile->exportCountingPreview(false);
         double doneMs = steadyMs();
-        e.waited = tile->countingExportHeld();
-        if (e.waited) {
-            // The hold ends in the queued "released" of the frame's job; looked at each
-            // time the loop wakes or is about to sleep, and at least every millisecond.
-            QEventLoop loop;
-            auto look = [&] {
-                if (!tile->countingExportHeld() && loop.isRunning()) {
-                    doneMs = steadyMs();
-                    loop.quit();
-                }
-            };
-            QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-            const auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &loop, look);
-            const auto block = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, look);
-            QTimer often;
-            often.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&often, &QTimer::timeout, &loop, look);
-            often.start(1);
-            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-            loop.exec();
-            QObject::disconnect(awake);
-            QObject::disconnect(block);
-            if (tile->countingExportHeld()) {
-                std::fprintf(stderr, "tile_counting_bench: an export still waited after 10 s\n");
-                runUntil([tile] { return !tile->countingExportHeld(); }, 10000);
-                return e;
-            }
+        if (!QFile::exists(path)) {
+            runUntil([&] { return QFile::exists(path); }, 10000);
+            doneMs = steadyMs();
         }
         QFile csv(path);
         const bool written = csv.open(QIODevice::ReadOnly) && csv.size() > 0;
@@ -441,8 +422,7 @@ public:
             std::fprintf(stderr, "tile_counting_bench: the export wrote no file\n");
         for (size_t i = boxes; i < boxes_.size(); ++i)
             std::fprintf(stderr, "tile_counting_bench: the export showed \"%s\"\n", boxes_[i].toUtf8().constData());
-        e.ok = fileGivenMs_ > 0 && written && boxes_.size() == boxes && tile->countingExportRefusals() == refusals
-            && tile->countingRunning();
+        e.ok = fileGivenMs_ > 0 && written && boxes_.size() == boxes && tile->countingRunning();
         e.givenMs = fileGivenMs_;
         e.ms = fileGivenMs_ > 0 ? doneMs - fileGivenMs_ : -1;
         return e;
@@ -577,14 +557,12 @@ bool exportWhileCounting(Bench& bench, const QString& folder, const Options& o)
     const std::vector<double> frames = durations(claims, fromMs, toMs);
     const double frameMs = bench_median(frames);
     int succeeded = 0;
-    int waited = 0;
+    int duringFrame = 0;
     double longest = -1;
-    double overOwnFrame = -1;
     std::vector<double> times;
     for (size_t i = 0; i < exports.size(); ++i) {
         const Bench::Export& e = exports[i];
         succeeded += e.ok ? 1 : 0;
-        waited += e.waited ? 1 : 0;
         if (e.ms >= 0) {
             times.push_back(e.ms);
             longest = std::max(longest, e.ms);
@@ -597,24 +575,19 @@ bool exportWhileCounting(Bench& bench, const QString& folder, const Options& o)
                 inFlightMs = c.endMs - c.startMs;
                 releasedMs = c.endMs;
             }
-        if (e.waited && inFlightMs > 0 && e.ms >= 0)
-            overOwnFrame = std::max(overOwnFrame, e.ms / inFlightMs);
+        duringFrame += inFlightMs > 0 ? 1 : 0;
         std::printf("export %2zu: %s in %.1f ms, %s", i + 1, e.ok ? "saved" : "FAILED", e.ms,
-            e.waited ? "after the frame in flight" : "at once");
-        // What the interface thread took after the frame let go of the claim.
+            inFlightMs > 0 ? "while a frame was analysed" : "between frames");
         if (inFlightMs > 0)
-            std::printf(" (that frame's analysis %.1f ms, written %.1f ms after its release)", inFlightMs,
-                e.givenMs + e.ms - releasedMs);
+            std::printf(" (that frame's analysis %.1f ms, written %.1f ms before its release)", inFlightMs,
+                releasedMs - (e.givenMs + e.ms));
         std::printf("\n");
     }
-    std::printf("export while counting (640 package): %d of %d saved, %d after a frame in flight; file name to "
-                "file written median %.1f ms, longest %.1f ms; one frame's analysis median %.1f ms (%zu frames, "
+    std::printf("export while counting (640 package): %d of %d saved, %d given while a frame was analysed; file name "
+                "to file written median %.2f ms, longest %.2f ms; one frame's analysis median %.1f ms (%zu frames, "
                 "longest %.1f ms)\n",
-        succeeded, int(exports.size()), waited, bench_median(times), longest, frameMs, frames.size(),
+        succeeded, int(exports.size()), duringFrame, bench_median(times), longest, frameMs, frames.size(),
         frames.empty() ? -1.0 : *std::max_element(frames.begin(), frames.end()));
-    // How much an export adds to the frame it waited for, whatever that frame took.
-    std::printf("of the exports that waited, the longest over the analysis of its own frame in flight: %.2f\n",
-        overOwnFrame);
     bench_print_ratio("export while counting, exports saved without a box, of those made",
         exports.empty() ? -1 : double(succeeded) / double(exports.size()), 1.0, BenchGoal::AtLeast);
     bench_print_ratio("export while counting, the longest file name to file written over one frame's analysis (640)",
@@ -628,7 +601,8 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: tile_counting_bench [--seconds S (2 or more)] [--rounds N] [--exports N]\n");
+        std::fprintf(stderr, "usage: tile_counting_bench [--seconds S (2 or more)] [--rounds N] [--exports N] "
+                             "[--only wall|exports]\n");
         return 2;
     }
     BenchAppEnv env(argc, argv, "tile_counting_bench", BenchAppEnv::MediaOnly);
@@ -665,13 +639,17 @@ int main(int argc, char** argv)
                     "%d s windows, %d rounds\n",
             o.seconds, o.rounds);
         std::fflush(stdout);
-        if (!rememberPackage(model416) || !compare(bench, Counting::Model, "AI counting, 416 package at 10 fps", o))
-            status = 1;
-        std::fflush(stdout);
-        if (!compare(bench, Counting::Contrast, "contrast preview", o))
-            status = 1;
-        std::fflush(stdout);
-        if (!rememberPackage(model640) || !exportWhileCounting(bench, folder.filePath(QStringLiteral("csv")), o))
+        if (o.only != "exports") {
+            if (!rememberPackage(model416)
+                || !compare(bench, Counting::Model, "AI counting, 416 package at 10 fps", o))
+                status = 1;
+            std::fflush(stdout);
+            if (!compare(bench, Counting::Contrast, "contrast preview", o))
+                status = 1;
+            std::fflush(stdout);
+        }
+        if (o.only != "wall"
+            && (!rememberPackage(model640) || !exportWhileCounting(bench, folder.filePath(QStringLiteral("csv")), o)))
             status = 1;
         bench.close();
     }

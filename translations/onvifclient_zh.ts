@@ -7822,10 +7822,6 @@ Applies the next time motion ends.</source>
         <translation>CSV 文件 (*.csv)</translation>
     </message>
     <message>
-        <source>An analysis frame is still running. Try the export again.</source>
-        <translation>仍有一帧正在分析。请重新导出。</translation>
-    </message>
-    <message>
         <source>Could not write the CSV file.</source>
         <translation>无法写入 CSV 文件。</translation>
     </message>

@@ -12,6 +12,7 @@ namespace {
 using VextoraAnalytics::AnalysisGap;
 using VextoraAnalytics::CountingReport;
 using VextoraAnalytics::CountingRun;
+using VextoraAnalytics::CountingRunTally;
 using VextoraAnalytics::CountingZone;
 using VextoraAnalytics::Point;
 using VextoraAnalytics::TrackedPoint;
@@ -123,6 +124,14 @@ TEST(CountingRun, ReportTrailingGap)
         EXPECT_EQ(gapsText(report->gaps), *c.gaps);
         // The run itself is not changed by a report.
         EXPECT_EQ(gapsText(run.gaps()), gapsText(before));
+        // A tally copied out of the run makes the same report.
+        const std::optional<CountingReport> fromTally = run.tally().report(kStart + c.end);
+        ASSERT_TRUE(fromTally);
+        EXPECT_EQ(fromTally->endOffsetMs, report->endOffsetMs);
+        EXPECT_EQ(fromTally->analyzedFrames, report->analyzedFrames);
+        EXPECT_EQ(gapsText(fromTally->gaps), *c.gaps);
+        ASSERT_EQ(fromTally->lanes.size(), 1U);
+        EXPECT_EQ(fromTally->lanes[0].name, "L");
     }
     // A report before the resume time is refused as well.
     CountingRun run(kStart, 600);
@@ -228,3 +237,29 @@ TEST(CountingRun, ResetTracksKeepsCountsAndClearsInside)
 }
 
 } // namespace
+
+// A tally is the run at the moment it was taken: later frames, crossings and gaps
+// change the run, not the tally, and it refuses an end before its own last frame.
+TEST(CountingRun, ATallyKeepsItsMoment)
+{
+    CountingRun run(kStart, 600);
+    ASSERT_TRUE(run.addLane("Door", {0.5, 0}, {0.5, 1}, 0.015, 2000));
+    run.observeFrame(kStart + 100, {{3, 0.40, 0.5}});
+    const CountingRunTally early = run.tally();
+    run.observeFrame(kStart + 200, {{3, 0.48, 0.5}});
+    ASSERT_EQ(run.observeFrame(kStart + 300, {{3, 0.60, 0.5}}).size(), 1U);
+    run.observeFrame(kStart + 1300, {});
+    const auto now = run.report(kStart + 1300);
+    const auto then = early.report(kStart + 1300);
+    ASSERT_TRUE(now);
+    ASSERT_TRUE(then);
+    EXPECT_EQ(now->lanes[0].out, 1U);
+    EXPECT_EQ(now->analyzedFrames, 4U);
+    EXPECT_EQ(gapsText(now->gaps), "[300,1300]");
+    EXPECT_EQ(then->lanes[0].out, 0U);
+    EXPECT_EQ(then->analyzedFrames, 1U);
+    // From its own last frame the whole time to the end is without analysis.
+    EXPECT_EQ(gapsText(then->gaps), "[100,1300]");
+    EXPECT_FALSE(early.report(kStart + 99));
+    EXPECT_TRUE(early.report(kStart + 100));
+}

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 }
@@ -138,4 +141,59 @@ TEST(FrameScaler, LetterboxRefusesWhatDoesNotFit)
     EXPECT_FALSE(letterboxBgr(*rgb, 40, 29, input));
     const OwnedFrame yuv = yuvFrame(40, 30, 1);
     EXPECT_FALSE(letterboxBgr(*yuv, 64, 64, input));
+}
+
+// The detector's frame-to-frame path: the fitted frame is written in place while its
+// size stays (and replaced when it changes), and the planar letterbox holds exactly
+// the packed letterbox's values plane by plane, its grey written once per picture size.
+TEST(FrameScaler, KeptFrameAndPlanarLetterboxMatchTheSeparateSteps)
+{
+    VideoFrameScaler scaler;
+    VideoFrameScaler separate;
+    OwnedFrame fitted;
+    std::vector<float> planes;
+    int greyFor[2] = {0, 0};
+    struct Case {
+        int width, height;
+        uint32_t seed;
+        bool sameFrame; // the fitted frame of the previous case is written in place
+    };
+    const Case cases[] = {
+        {1920, 1080, 1, false}, {1920, 1080, 2, true}, {1280, 720, 3, true}, {1280, 1024, 4, false},
+        {1920, 1080, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const OwnedFrame frame = yuvFrame(c.width, c.height, c.seed);
+        const AVFrame* before = fitted.get();
+        const uint8_t* beforeData = fitted ? fitted->data[0] : nullptr;
+        ASSERT_TRUE(scaler.fitRgbInto(*frame, 64, 64, true, fitted));
+        EXPECT_EQ(fitted.get() == before && fitted->data[0] == beforeData, c.sameFrame);
+        const OwnedFrame want = separate.fitRgb(*frame, 64, 64, true);
+        ASSERT_TRUE(want);
+        ASSERT_EQ(fitted->width, want->width);
+        ASSERT_EQ(fitted->height, want->height);
+        for (int y = 0; y < want->height; ++y)
+            ASSERT_EQ(0, std::memcmp(fitted->data[0] + y * fitted->linesize[0], want->data[0] + y * want->linesize[0],
+                                     size_t(want->width) * 3))
+                << y;
+
+        // A stale picture of another size must not survive in the border.
+        std::vector<uint8_t> packed;
+        ASSERT_TRUE(letterboxBgr(*want, 64, 64, packed));
+        ASSERT_TRUE(letterboxPlanes(*fitted, 64, 64, planes, greyFor));
+        EXPECT_EQ(greyFor[0], want->width);
+        EXPECT_EQ(greyFor[1], want->height);
+        ASSERT_EQ(planes.size(), packed.size());
+        const size_t plane = 64 * 64;
+        size_t differing = 0;
+        for (size_t i = 0; i < plane; ++i)
+            for (size_t k = 0; k < 3; ++k)
+                differing += planes[k * plane + i] != float(packed[i * 3 + k]);
+        EXPECT_EQ(differing, 0U);
+    }
+    // A picture that does not fit is refused and leaves the kept size alone.
+    const OwnedFrame big = uniformRgb(80, 40, 0, 1, 2, 3);
+    EXPECT_FALSE(letterboxPlanes(*big, 64, 64, planes, greyFor));
+    EXPECT_EQ(greyFor[0], 64);
 }

@@ -597,3 +597,126 @@ TEST(LiveCountingPreview, ModelModeResetsTheTrackerWhereTracksEnd)
         EXPECT_EQ(resets, c.resets);
     }
 }
+
+// The report an export makes is the run as the last finished frame left it: while a
+// frame is being analysed (here the one in which the walker crosses, held inside the
+// detector) it still holds the counts before that frame, and afterwards the same
+// counts as the snapshot. A stop or a freeze during the frame keeps it out for good;
+// a thaw lets the next frame bring it in.
+TEST(LiveCountingPreview, TheFinishedReportNeverWaitsForTheFrameInFlight)
+{
+    // The detector of walkerModel, stopping at a gate on the frame the test names.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int holdFrame = -1;
+        int frames = 0;
+        bool inside = false;
+        bool open = false;
+    };
+    class GatedFinder final : public YoloXRunner {
+    public:
+        explicit GatedFinder(Gate& gate) : gate_(gate) {}
+        std::optional<std::vector<float>> infer(const std::vector<uint8_t>& pixels, int width, int height) override
+        {
+            std::unique_lock<std::mutex> lock(gate_.mutex);
+            if (gate_.frames++ == gate_.holdFrame) {
+                gate_.inside = true;
+                gate_.changed.notify_all();
+                gate_.changed.wait(lock, [this] { return gate_.open; });
+            }
+            lock.unlock();
+            return finder_.infer(pixels, width, height);
+        }
+
+    private:
+        Gate& gate_;
+        WalkerFinder finder_{160, 96, 3};
+    };
+    auto make = [](Gate& gate) {
+        return std::make_shared<LiveCountingPreview>(
+            kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
+            [&gate](std::string&) {
+                YoloXOptions options;
+                options.inputWidth = 160;
+                options.inputHeight = 96;
+                options.classes = 3;
+                return std::make_unique<YoloXTracking>(options, std::make_unique<GatedFinder>(gate),
+                                                       makeNativeByteTracker(10, std::nullopt),
+                                                       std::vector<uint32_t>{});
+            },
+            10);
+    };
+    auto frameAt = [](int i) { return yuvSample(640, 360, {{0.30 + 0.025 * i, 0.3, 0.2}}, kStartUs + (i + 1) * 100'000); };
+    constexpr int kFrames = 17;
+    auto outOf = [](const std::optional<CountingReport>& r) { return r ? int64_t(r->lanes.at(0).out) : -1; };
+
+    // The frame in which the walker crosses, found on an ungated run.
+    int crossing = -1;
+    {
+        Gate gate;
+        gate.open = true;
+        auto preview = make(gate);
+        for (int i = 0; i < kFrames && crossing < 0; ++i)
+            if (!preview->process(frameAt(i), 1).empty())
+                crossing = i;
+    }
+    ASSERT_GT(crossing, 0);
+
+    enum class During { Nothing, Stop, Freeze };
+    struct Case {
+        const char* name;
+        During during;
+        int64_t outAfterTheFrame; // the report's OUT once the held frame ended
+        int64_t outAtTheEnd;      // after the later frames
+    };
+    const std::vector<Case> cases = {
+        {"held", During::Nothing, 1, 1},
+        {"stopped while it ran", During::Stop, 0, 0},
+        {"frozen while it ran, thawed after", During::Freeze, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gate gate;
+        gate.holdFrame = crossing;
+        auto preview = make(gate);
+        for (int i = 0; i < crossing; ++i)
+            ASSERT_TRUE(preview->process(frameAt(i), 1).empty());
+        const uint64_t endMs = (kStartUs + (kFrames + 1) * 100'000) / 1000;
+        // The worker holds the claim, as the tile's pool jobs do.
+        ASSERT_TRUE(preview->tryStart());
+        std::thread worker([&] {
+            preview->process(frameAt(crossing), 1);
+            preview->finish();
+        });
+        {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            gate.changed.wait(lock, [&] { return gate.inside; });
+        }
+        // The frame is inside the detector: the report is there at once, without it.
+        const auto during = preview->finishedReport(endMs);
+        ASSERT_TRUE(during);
+        EXPECT_EQ(during->lanes[0].out, 0U);
+        EXPECT_EQ(during->analyzedFrames, uint64_t(crossing));
+        if (c.during == During::Stop)
+            preview->stop();
+        if (c.during == During::Freeze)
+            preview->reportFrozen.store(true);
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            gate.open = true;
+        }
+        gate.changed.notify_all();
+        worker.join();
+        // The run itself took the frame in every case.
+        EXPECT_EQ(outOf(preview->run.report(endMs)), 1);
+        EXPECT_EQ(outOf(preview->finishedReport(endMs)), c.outAfterTheFrame);
+        if (c.during == During::Nothing)
+            EXPECT_EQ(int64_t(preview->copySnapshot().out), outOf(preview->finishedReport(endMs)));
+        preview->reportFrozen.store(false);
+        for (int i = crossing + 1; i < kFrames; ++i)
+            preview->process(frameAt(i), 1);
+        EXPECT_EQ(outOf(preview->finishedReport(endMs)), c.outAtTheEnd);
+        EXPECT_FALSE(preview->failed.load());
+    }
+}

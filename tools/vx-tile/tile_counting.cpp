@@ -181,12 +181,11 @@ public:
         m_pending = m_asked;
         return m_pending;
     }
-    // Once the tile no longer holds the export back: whether the file was written
-    // ("csv: PATH" printed; else the box's text was, or that nothing was written).
-    // Nothing while it still waits.
+    // Whether the file was written ("csv: PATH" printed; else the box's text was, or
+    // that nothing was written). Nothing when no export is under way.
     std::optional<bool> settle()
     {
-        if (!m_pending || m_tile.countingExportHeld())
+        if (!m_pending)
             return std::nullopt;
         m_pending = false;
         if (m_boxes != m_boxesBefore)
@@ -477,7 +476,7 @@ int runTileCounting(VideoWidget& tile, const TileCountingOptions& o)
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer exports;
     QObject::connect(&exports, &QTimer::timeout, &loop, [&] {
-        // An export still held back by a frame in flight takes this turn too.
+        // An export not yet settled takes this turn too.
         if (!exporting.pending() && exporting.begin(QStringLiteral("%1.%2").arg(o.csv).arg(exportNumber + 1), false))
             ++exportNumber;
     });
@@ -514,7 +513,7 @@ int runTileCounting(VideoWidget& tile, const TileCountingOptions& o)
         printf("counting: no analysed frame within %d s\n", o.seconds);
         code = 1;
     }
-    // An export under way ends first (the tile resolves it within its wait).
+    // An export under way is settled first.
     waitFor(60000, [&] {
         if (const std::optional<bool> written = exporting.settle())
             exportsWritten = exportsWritten && *written;

@@ -51,8 +51,6 @@ VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
     m_countingTimer.setInterval(100);
     m_countingTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_countingTimer, &QTimer::timeout, this, &VideoWidget::updateCountingPreview);
-    m_exportWaitTimer.setSingleShot(true);
-    connect(&m_exportWaitTimer, &QTimer::timeout, this, [this] { finishHeldExport(true); });
     m_talkbackWatchdog.setSingleShot(true);
     m_talkbackWatchdog.setInterval(8000);
     connect(&m_talkbackWatchdog, &QTimer::timeout, this, [this] {

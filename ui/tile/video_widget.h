@@ -104,8 +104,6 @@ public:
         int remoteReattachMs = 2000;    // a lost remote stream is asked for again
         int64_t remoteFirstFrameMs = 12000; // a remote stream without a decoded frame
         int remoteAddressPollMs = 50;   // a remote address whose camera is not listed yet
-        // An export waits this long for the frame in flight before it gives up.
-        int countingExportWaitMs = 5000;
         // The volume of the recording folder (null: QStorageInfo).
         std::function<LocalRecordingStartCheck::Volume(const QString& folder)> recordingVolume;
         int faceSnapshotPollMs = 40;        // a face-masked snapshot looks for its frame this often
@@ -327,10 +325,6 @@ public:
     std::shared_ptr<VextoraAnalytics::LiveCountingPreview> countingPreview() const { return m_countingPreview; }
     QLineF countingLine() const { return m_countingLine; }
     QRectF countingZone() const { return m_countingZone; }
-    // Whether an export holds the frames back until the frame in flight ends.
-    bool countingExportHeld() const { return m_exportHold.has_value(); }
-    // How many times the claim was refused to an export and the box shown.
-    int countingExportRefusals() const { return m_exportRefusals; }
 
     // ---- face-masked snapshot (video_widget_face_snapshot.cpp) ----
     // The menu's action: the face model, the next decoded frame, the masking on the
@@ -586,18 +580,6 @@ private:
     int m_activeCountingMode = 0;
     uint32_t m_activeOccupancyLimit = 0;
     int64_t m_countingStartedMs = 0;
-    // An export waiting for the frame in flight: the file, whether to stop after
-    // saving, and the preview it belongs to.
-    struct ExportHold {
-        QString path;
-        bool stopAfterSave = false;
-        std::shared_ptr<VextoraAnalytics::LiveCountingPreview> preview;
-    };
-    std::optional<ExportHold> m_exportHold;
-    QTimer m_exportWaitTimer;
-    int m_exportRefusals = 0;
-    void countingFrameReleased();
-    void finishHeldExport(bool gaveUp);
     bool writeCountingCsv(const QString& path, bool stopAfterSave);
     void enableCountingTap(CVideoPlayer* player, uint32_t fps);
     void clearCountingOverlay();

@@ -4,9 +4,8 @@
 //
 // The user interface thread only claims the preview, moves the tap's newest sample
 // into a pool job and copies the snapshot; analysis and fitting to the network run on
-// the pool. An export needs the claim too: it holds the frames back and takes the
-// claim as soon as the job in flight reports that it released it, so an operator's
-// export is not refused merely because a frame was being analysed.
+// the pool. An export needs no claim: it writes the counts the last finished frame
+// published with the overlay's snapshot, so it never waits for a frame being analysed.
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -269,8 +268,6 @@ void VideoWidget::startCountingPreview(bool ai)
     m_activeOccupancyLimit = ai && m_activeCountingMode == 1 ? m_countingOccupancyLimit : 0;
     m_countingStartedMs = wallNowMs();
     m_countingStopUs = 0;
-    m_exportHold.reset();
-    m_exportWaitTimer.stop();
 
     const QString lane = m_channelCaption.isEmpty() ? tr("Live channel") : m_channelCaption;
     const std::string laneName = lane.toUtf8().toStdString();
@@ -313,22 +310,17 @@ void VideoWidget::updateCountingPreview()
             QLineF(0, 0, 0, 0), QSize(-1, -1), true, {}, QRectF(0, 0, 0, 0), false);
         return;
     }
-    // While an export waits for the claim no new frame is handed over.
-    if (m_player && !m_exportHold && preview->tryStart()) {
+    if (m_player && preview->tryStart()) {
         // take() holds the tap's lock while it moves the sample out.
         VextoraAnalytics::VideoSample sample = m_player->countingTap().take();
         bool queued = false;
         if (sample.frame) {
             auto held = std::make_shared<VextoraAnalytics::VideoSample>(std::move(sample));
             const uint64_t generation = m_countingGeneration;
-            QPointer<VideoWidget> tile(this);
-            queued = AnalyticsPools::tryStartCounting([analysed = preview, held, generation, tile]() mutable {
+            queued = AnalyticsPools::tryStartCounting([analysed = preview, held, generation]() mutable {
                 analysed->process(std::move(*held), generation);
                 held.reset();
                 analysed->finish();
-                // Checked on the user interface thread: the tile may be gone by then.
-                QMetaObject::invokeMethod(
-                    qApp, [tile] { if (tile) tile->countingFrameReleased(); }, Qt::QueuedConnection);
                 analysed.reset();
             });
         }
@@ -427,7 +419,7 @@ void VideoWidget::stopCountingPreview()
 void VideoWidget::exportCountingPreview(bool stopAfterSave)
 {
     const std::shared_ptr<LiveCountingPreview> preview = m_countingPreview;
-    if (!preview || m_exportHold)
+    if (!preview)
         return;
     QPointer<VideoWidget> guard(this);
     FileRequest request;
@@ -439,59 +431,24 @@ void VideoWidget::exportCountingPreview(bool stopAfterSave)
     const QString path = Prompt::fileName(this, request);
     if (!guard || path.isEmpty() || m_countingPreview != preview)
         return;
-    if (preview->tryStart()) {
-        writeCountingCsv(path, stopAfterSave);
-        return;
-    }
-    // A frame is being analysed: hold the next frames back and take the claim when
-    // that frame's job says it let go of it.
-    m_exportHold = ExportHold {path, stopAfterSave, preview};
-    m_exportWaitTimer.start(m_timing.countingExportWaitMs);
+    writeCountingCsv(path, stopAfterSave);
 }
 
-void VideoWidget::countingFrameReleased()
-{
-    if (m_exportHold)
-        finishHeldExport(false);
-}
-
-void VideoWidget::finishHeldExport(bool gaveUp)
-{
-    if (!m_exportHold)
-        return;
-    const ExportHold hold = *m_exportHold;
-    if (hold.preview != m_countingPreview) {
-        m_exportHold.reset();
-        m_exportWaitTimer.stop();
-        return;
-    }
-    if (!hold.preview->tryStart()) {
-        if (!gaveUp)
-            return; // another release is still to come
-        m_exportHold.reset();
-        ++m_exportRefusals;
-        PromptRequest box;
-        box.icon = QMessageBox::Information;
-        box.title = tr("Counting preview");
-        box.text = tr("An analysis frame is still running. Try the export again.");
-        box.textFormat = Qt::PlainText;
-        Prompt::message(this, box);
-        return;
-    }
-    m_exportHold.reset();
-    m_exportWaitTimer.stop();
-    writeCountingCsv(hold.path, hold.stopAfterSave);
-}
-
-// Called with the claim held; releases it.
+// The counts of the last finished frame: a frame still under analysis is not waited
+// for (its crossings go to the next export). A save that stops freezes the published
+// counts before reading them, so that frame adds nothing to later exports either; a
+// failed save lets them follow the run again.
 bool VideoWidget::writeCountingCsv(const QString& path, bool stopAfterSave)
 {
     const std::shared_ptr<LiveCountingPreview> preview = m_countingPreview;
     const unsigned long long endUs = m_countingStopUs != 0 ? m_countingStopUs : player_steady_us();
-    const std::optional<VextoraAnalytics::CountingReport> report = preview->run.report(endUs / 1000);
-    preview->finish();
-    if (!report)
+    if (stopAfterSave)
+        preview->reportFrozen.store(true, std::memory_order_release);
+    const std::optional<VextoraAnalytics::CountingReport> report = preview->finishedReport(endUs / 1000);
+    if (!report) {
+        preview->reportFrozen.store(false, std::memory_order_release);
         return false;
+    }
     std::string csv;
     if (m_aiCounting) {
         VextoraAnalytics::CountingReportContext context;
@@ -511,6 +468,7 @@ bool VideoWidget::writeCountingCsv(const QString& path, bool stopAfterSave)
         && file.commit();
     if (!written) {
         file.cancelWriting();
+        preview->reportFrozen.store(false, std::memory_order_release);
         log_ios_print(LL_ERROR, "[VideoWidget] Could not write the counting CSV.\r\n");
         PromptRequest box;
         box.icon = QMessageBox::Warning;

@@ -831,24 +831,26 @@ TEST(VideoWidgetCounting, CountingGoesOnAfterTheServerRestarts)
     EXPECT_GE(rows.filter(gap).size(), 1) << rows.join(' ').toStdString();
 }
 
-// An export and "Save CSV and stop…" while a frame is being analysed wait for that
-// frame instead of refusing: no box, the file written, counting still running after
-// the plain export.
+// An export and "Save CSV and stop…" while a frame is being analysed do not wait for
+// it: the file is written before the call returns, from the last finished frame, with
+// no box, and the plain export leaves counting running. What "Save CSV and stop…"
+// wrote stays what later exports write, also after the frame in flight has ended.
 TEST(VideoWidgetCounting, ExportWhileAFrameIsInFlight)
 {
     CountingTile c;
     ASSERT_TRUE(c.start());
     ASSERT_TRUE(c.rememberPackage());
     ASSERT_TRUE(c.startModelHeld());
+    const auto preview = c.tile->countingPreview();
+    ASSERT_TRUE(preview);
     const int promptsBefore = c.prompts.size();
     c.nextFile = c.env.folder("csv") + "/first.csv";
     c.tile->exportCountingPreview(false);
-    EXPECT_TRUE(c.tile->countingExportHeld());
-    EXPECT_FALSE(QFile::exists(c.nextFile));
-    c.gate.set(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(c.nextFile); }, kWaitMs));
+    // Written at once while the first frame still holds the claim at the gate.
+    EXPECT_TRUE(QFile::exists(c.nextFile));
+    EXPECT_EQ(preview->state.load(), int(LiveCountingPreview::kClaimed));
+    EXPECT_EQ(c.gate.enteredNow(), 1);
     EXPECT_EQ(c.prompts.size(), promptsBefore);
-    EXPECT_FALSE(c.tile->countingExportHeld());
     EXPECT_TRUE(c.tile->countingRunning());
     QFile first(c.nextFile);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
@@ -862,44 +864,73 @@ TEST(VideoWidgetCounting, ExportWhileAFrameIsInFlight)
                 "ended_at_utc,\"N-N-NTN:N:N.NZ\",,,,,\n"
                 "analysis_fps_limit,\"10\",,,,,\n"));
 
-    // Save and stop, with the next frame held at the gate.
+    // Save and stop, with a later frame held at the gate.
+    c.gate.set(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto report = preview->finishedReport(~0ULL);
+        return report && report->analyzedFrames >= 2;
+    }, kWaitMs));
     const int entered = c.gate.enteredNow();
     c.gate.set(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.gate.enteredNow() > entered; }, kWaitMs));
     c.nextFile = c.env.folder("csv") + "/second.csv";
     ASSERT_TRUE(c.trigger("countingAiSaveAndStop"));
-    EXPECT_TRUE(c.tile->countingRunning());
-    c.gate.set(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(c.nextFile); }, kWaitMs));
+    EXPECT_TRUE(QFile::exists(c.nextFile));
     EXPECT_FALSE(c.tile->countingRunning());
     EXPECT_EQ(c.prompts.size(), promptsBefore);
+    const uint64_t framesAtTheSave = preview->run.analyzedFrames();
+    c.gate.set(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->state.load() == LiveCountingPreview::kIdle; }, kWaitMs));
+    // The held frame went into the run, not into what an export writes.
+    EXPECT_EQ(preview->run.analyzedFrames(), framesAtTheSave + 1);
+    c.nextFile = c.env.folder("csv") + "/third.csv";
+    c.tile->exportCountingPreview(false);
+    QFile second(c.env.folder("csv") + "/second.csv");
+    QFile third(c.nextFile);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(third.open(QIODevice::ReadOnly));
+    const QByteArray saved = second.readAll();
+    EXPECT_EQ(third.readAll(), saved);
+    EXPECT_TRUE(saved.contains(QByteArray(",") + QByteArray::number(qulonglong(framesAtTheSave)) + "\r\n"))
+        << saved.toStdString();
 }
 
-// The box shows only when the frame in flight does not end within the wait.
-TEST(VideoWidgetCounting, ExportGivesUpAfterTheWait)
+// An export given while a frame is being analysed writes the counts the overlay shows
+// then, before and after an object crossed; no export ever shows a box for waiting.
+TEST(VideoWidgetCounting, AnExportDuringAFrameHoldsTheOverlaysCounts)
 {
     CountingTile c;
     ASSERT_TRUE(c.start());
-    VideoWidget::Timing timing = c.tile->timing();
-    timing.countingExportWaitMs = 50;
-    c.tile->setTiming(timing);
-    ASSERT_TRUE(c.rememberPackage());
-    ASSERT_TRUE(c.startModelHeld());
-    c.nextFile = c.env.folder("csv") + "/late.csv";
+    ASSERT_TRUE(c.rememberPackage({}, "package", kWalkFps));
+    ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
+    c.clickLine({0.5, 0.05}, {0.5, 0.95});
+    c.gate.script = crossTwice;
+    ASSERT_TRUE(c.trigger("countingAiStart"));
     c.prompts.clear();
-    c.tile->exportCountingPreview(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.prompts.isEmpty(); }, kWaitMs));
-    EXPECT_EQ(c.prompts[0].title, "Counting preview");
-    EXPECT_EQ(c.prompts[0].text, "An analysis frame is still running. Try the export again.");
-    EXPECT_EQ(c.tile->countingExportRefusals(), 1);
-    EXPECT_FALSE(c.tile->countingExportHeld());
-    c.gate.set(true);
-    QTest::qWait(50);
-    EXPECT_FALSE(QFile::exists(c.nextFile));
-    EXPECT_TRUE(c.tile->countingRunning());
-    // Once the frame has ended a second try succeeds.
-    c.tile->exportCountingPreview(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(c.nextFile); }, kWaitMs));
+    static const QRegularExpression counts("IN (\\d+)  ·  OUT (\\d+)");
+    static const QRegularExpression lane("\nlane,\"Live channel\",(\\d+),(\\d+),");
+    int files = 0;
+    for (const char* reached : {"AI · IN 0  ·  OUT 1 · People", "AI · IN 1  ·  OUT 1 · People"}) {
+        SCOPED_TRACE(reached);
+        ASSERT_TRUE(c.overlayReaches(reached, kWalkWaitMs));
+        const int entered = c.gate.enteredNow();
+        c.gate.set(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.gate.enteredNow() > entered; }, kWaitMs));
+        c.tile->updateCountingPreview();
+        const QRegularExpressionMatch shown = counts.match(c.overlay());
+        ASSERT_TRUE(shown.hasMatch()) << c.overlay().toStdString();
+        c.nextFile = c.env.folder("csv") + QString("/during-%1.csv").arg(++files);
+        c.tile->exportCountingPreview(false);
+        EXPECT_EQ(c.tile->countingPreview()->state.load(), int(LiveCountingPreview::kClaimed));
+        QFile csv(c.nextFile);
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch written = lane.match(normalisedCsv(csv.readAll()));
+        c.gate.set(true);
+        ASSERT_TRUE(written.hasMatch());
+        EXPECT_EQ(written.captured(1), shown.captured(1));
+        EXPECT_EQ(written.captured(2), shown.captured(2));
+    }
+    EXPECT_TRUE(c.prompts.isEmpty());
 }
 
 TEST(VideoWidgetCounting, ACsvThatCannotBeWrittenLeavesNothing)
@@ -924,7 +955,7 @@ TEST(VideoWidgetCounting, ACsvThatCannotBeWrittenLeavesNothing)
     c.nextFile = folder + (root ? "/blocker/counts.csv" : "/counts.csv");
     c.prompts.clear();
     c.tile->exportCountingPreview(false);
-    // The frame in flight at the stop may still hold the claim: the export follows it.
+    // The export writes the counts at the stop at once, whatever frame is in flight.
     const bool answered = QTest::qWaitFor([&] { return !c.prompts.isEmpty(); }, kWaitMs);
     chmod(folder.toLocal8Bit().constData(), 0755);
     ASSERT_TRUE(answered);
