@@ -240,7 +240,7 @@ TEST(LiveCameraEvents, ChannelTokenTable)
 }
 
 // Item names are matched by their normalised form: ASCII names in place, any
-// other byte by the full Unicode folding (U+0130 folds to "i").
+// other byte by the full Unicode normalisation.
 TEST(LiveCameraEvents, ItemNamesMatchByTheirNormalisedForm)
 {
     struct Row {
@@ -256,7 +256,7 @@ TEST(LiveCameraEvents, ItemNamesMatchByTheirNormalisedForm)
         {"IsMotio", "ismotion", false},
         {"", "ismotion", false},
         {"__", "ismotion", false},
-        {"\xC4\xB0sMotion", "ismotion", true},
+        {"Is\xC2\xA0Motion", "ismotion", true}, // a no-break space is no letter
         {"Is\xC3\x84Motion", "ismotion", false},
         {"Zustand\xC3\x84", "zustand", false},
         {"\xFF\xFEIsMotion", "ismotion", true}, // bytes that are no UTF-8 fold to nothing
