@@ -3,7 +3,10 @@
 
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace LiveCameraEvents {
 
@@ -42,6 +45,62 @@ Item findStateItem(Kind kind, const _SimpleItemList* data)
     default:
         return {};
     }
+}
+
+// Whether a name field, normalised, is keyword (lower-case ASCII letters and
+// digits). Every item of every message is matched against several keywords, so
+// a plain ASCII name is compared where it lies, without making strings; a name
+// with any other byte takes the full Unicode normalisation.
+template <size_t N> bool nameIs(const char (&field)[N], const char* keyword)
+{
+    const char* k = keyword;
+    for (size_t i = 0; i < N && field[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        if (c >= 0x80)
+            return normalisedName(text(field)) == QLatin1String(keyword);
+        char folded = 0;
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            folded = char(c);
+        else if (c >= 'A' && c <= 'Z')
+            folded = char(c - 'A' + 'a');
+        else
+            continue;
+        // What the name holds up to here is already its normalised beginning.
+        if (*k != folded)
+            return false;
+        ++k;
+    }
+    return *k == '\0';
+}
+
+// The sanitised topic and kind of a raw topic. A camera sends the same few
+// topics over and over, and working them out takes a pattern match and several
+// strings: the last few are remembered (per thread), and events share their text.
+struct TopicMeaning {
+    std::string raw;
+    QString topic;
+    Kind kind = Other;
+};
+
+const TopicMeaning& topicMeaning(const char (&raw)[256])
+{
+    static constexpr size_t kKept = 16;
+    thread_local std::array<TopicMeaning, kKept> kept;
+    thread_local size_t used = 0;
+    thread_local size_t next = 0;
+    const void* end = std::memchr(raw, 0, sizeof(raw));
+    const std::string_view key(raw, end != nullptr ? size_t(static_cast<const char*>(end) - raw) : sizeof(raw));
+    for (size_t i = 0; i < used; ++i) {
+        if (kept[i].raw == key)
+            return kept[i];
+    }
+    TopicMeaning& slot = kept[next];
+    next = (next + 1) % kKept;
+    used = std::max(used, next == 0 ? kKept : next);
+    slot.raw.assign(key);
+    slot.topic = safeTopic(text(raw));
+    slot.kind = classify(slot.topic);
+    return slot;
 }
 
 // A hint looked up in the Source list first, then in the Key list.
@@ -110,7 +169,7 @@ Item findItem(const _SimpleItemList* list, std::initializer_list<const char*> na
     for (const char* name : names) {
         int read = 0;
         for (const _SimpleItemList* node = list; node != nullptr && read < kMaxItemsRead; node = node->next, read++) {
-            if (normalisedName(text(node->SimpleItem.Name)) != QLatin1String(name))
+            if (!nameIs(node->SimpleItem.Name, name))
                 continue;
             QString value = text(node->SimpleItem.Value);
             if (!value.isEmpty())
@@ -158,8 +217,9 @@ int motionState(const onvif_Message& message)
 Event decode(const onvif_NotificationMessage& message, const QDateTime& receivedUtc)
 {
     Event event;
-    event.topic = safeTopic(text(message.Topic));
-    event.kind = classify(event.topic);
+    const TopicMeaning& meaning = topicMeaning(message.Topic);
+    event.topic = meaning.topic;
+    event.kind = meaning.kind;
     const onvif_Message& body = message.Message;
     const qint64 utc = static_cast<qint64>(body.UtcTime);
     if (utc >= 1 && utc <= kLastUtcSecond) {

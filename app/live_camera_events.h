@@ -81,3 +81,6 @@ bool hasChannelHint(const onvif_Message& message);
 QString channelToken(const ONVIF_DEVICE& device, const onvif_Message& message, const QList<QString>& sourceTokens);
 
 } // namespace LiveCameraEvents
+
+// Its members move as bytes: the bounded history slides its events in one copy.
+Q_DECLARE_TYPEINFO(LiveCameraEvents::Event, Q_RELOCATABLE_TYPE);

@@ -5,9 +5,13 @@
 //   window: the main window's intake (queue, drain on the interface thread into
 //           the history and the device's stored messages), timed until its last
 //           message was drained;
-//   bare:   a callback that only frees the messages, timed until the last was freed.
-// Both sides pay the same parse; the window's side also pays its queue and drain,
-// which run beside the feeder on the interface thread. The result is the rate of
+//   bare:   the least hand-over there is: the callback queues the messages under a
+//           lock and wakes the interface thread when the queue was empty; that
+//           thread takes the whole queue and only frees it, timed until the last
+//           message was freed.
+// Both sides pay the same parse and hand every message to the interface thread,
+// which frees lists the feeder allocated; the window's side also pays its drain
+// (history, store, rules). The result is the rate of
 // the window over the bare consumer (goal: at least 0.8), median of alternating
 // rounds, with the load. Over HTTP both sides were held at the same ~290 messages/s
 // by the request round trips, which measured the server and not the intake.
@@ -15,7 +19,8 @@
 // --slow-intake-us N delays the bench's own consumer of the drained messages by N
 // microseconds per Notify (on the interface thread, inside the drain): a slowed
 // intake, which must show as a missed goal (e.g. --slow-intake-us 200).
-// --rounds N (default 5), --notifies N per round (default 20000).
+// --rounds N (default 5), --notifies N per round (default 20000); --only window|bare
+// runs one side once (e.g. under perf record) and prints its rate.
 #include "app/device_data.h"
 #include "base/xml_node.h"
 #include "base/xml_parser.h"
@@ -41,7 +46,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -88,12 +95,44 @@ bool deliverBody(const std::string& body, const std::string& target)
     return ok;
 }
 
-std::atomic<long> g_freed {0};
+// The reference's consumer: messages queued by the feeder, taken and freed on
+// the interface thread. Nothing but the hand-over and the free.
+struct BareIntake {
+    std::mutex mutex;
+    std::vector<_NotificationMessageList*> queued; // guarded by mutex
+    QObject receiver;                              // lives on the interface thread
+    long freed = 0;                                // interface thread only
+    long wanted = 0;
+    QEventLoop* loop = nullptr;
 
-void freeOnly(Notify_REQ* notify, void*)
+    void drain()
+    {
+        std::vector<_NotificationMessageList*> lists;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lists.swap(queued);
+        }
+        for (_NotificationMessageList*& list : lists) {
+            freed += onvif_get_NotificationMessages_nums(list);
+            onvif_free_NotificationMessages(&list);
+        }
+        if (freed >= wanted && loop != nullptr)
+            loop->quit();
+    }
+};
+
+void toBare(Notify_REQ* notify, void* owner)
 {
-    g_freed += onvif_get_NotificationMessages_nums(notify->MessageList);
-    onvif_free_NotificationMessages(&notify->MessageList);
+    auto* bare = static_cast<BareIntake*>(owner);
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(bare->mutex);
+        wake = bare->queued.empty();
+        bare->queued.push_back(notify->MessageList);
+    }
+    notify->MessageList = nullptr;
+    if (wake)
+        QMetaObject::invokeMethod(&bare->receiver, [bare] { bare->drain(); }, Qt::QueuedConnection);
 }
 
 // The window's own receiver callback does exactly this.
@@ -119,6 +158,7 @@ struct Options {
     int rounds = 5;
     int notifies = 20000;
     int slowUs = 0;
+    std::string only; // "window" or "bare": that side alone, once
 };
 
 Options parseOptions(int argc, char** argv)
@@ -131,6 +171,8 @@ Options parseOptions(int argc, char** argv)
             o.notifies = std::max(100, atoi(argv[++i]));
         else if (strcmp(argv[i], "--slow-intake-us") == 0)
             o.slowUs = std::max(0, atoi(argv[++i]));
+        else if (strcmp(argv[i], "--only") == 0)
+            o.only = argv[++i];
     }
     return o;
 }
@@ -194,7 +236,10 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         std::thread feeder(feed);
-        QTimer::singleShot(120000, &loop, [&loop] { loop.quit(); });
+        QTimer limit; // a round that stalls ends here, not in a later round
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(120000);
         loop.exec();
         const double s = double(clock.nsecsElapsed()) / 1e9;
         feeder.join();
@@ -205,24 +250,45 @@ int main(int argc, char** argv)
         }
         return double(perRound) / s;
     };
-    // Messages per second freed by the bare callback.
+    // Messages per second freed on the interface thread by the bare consumer.
+    BareIntake bare;
+    bare.wanted = perRound;
+    bare.loop = &loop;
     auto bareRound = [&]() -> double {
-        g_freed = 0;
-        onvif_set_event_notify_cb(freeOnly, nullptr);
+        bare.freed = 0;
+        onvif_set_event_notify_cb(toBare, &bare);
         QElapsedTimer clock;
         clock.start();
         std::thread feeder(feed);
-        feeder.join();
+        QTimer limit; // a round that stalls ends here, not in a later round
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(120000);
+        loop.exec();
         const double s = double(clock.nsecsElapsed()) / 1e9;
-        return g_freed.load() == perRound ? double(perRound) / s : -1;
+        feeder.join();
+        QCoreApplication::processEvents();
+        if (bare.freed != perRound) {
+            std::fprintf(stderr, "event_intake_bench: the bare consumer freed %ld of %ld messages\n", bare.freed,
+                perRound);
+            return -1;
+        }
+        return double(perRound) / s;
     };
 
     std::printf("event_intake_bench: %d Notifies of %d messages per round, parsed and delivered from a thread%s\n",
         opt.notifies, kPerNotify,
         opt.slowUs > 0 ? (" (intake slowed by " + std::to_string(opt.slowUs) + " us per Notify)").c_str() : "");
+    if (opt.only == "window" || opt.only == "bare") {
+        const double rate = opt.only == "window" ? windowRound() : bareRound();
+        onvif_set_event_notify_cb(nullptr, nullptr);
+        std::printf("  %s alone: %.0f messages/s | %s\n", opt.only.c_str(), rate, bench_load_text().c_str());
+        onvif_consumer_revoke(&device->onvif_device);
+        return rate > 0 ? 0 : 1;
+    }
     const BenchRounds r = bench_alternate("messages/s, window vs bare", opt.rounds, windowRound, bareRound);
     onvif_set_event_notify_cb(nullptr, nullptr);
-    std::printf("  window (queue, drain, history, store): %.0f messages/s; bare (free only): %.0f messages/s "
+    std::printf("  window (queue, drain, history, store): %.0f messages/s; bare (hand-over, free): %.0f messages/s "
                 "(medians of %d; history %d, stored %u)\n",
         r.oursMedian(), r.referenceMedian(), int(r.ours.size()),
         int(window.cameraEventIntake()->liveCameraEventHistory().events.size()), device->onvif_device.notifyCount);

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -140,10 +141,10 @@ QImage::Format backingFormat(QWidget& wall)
 // The ratio of the surfaces' repaint to the reference, per wall size: the same
 // pictures (the player's 32-bit RGB) into the same rectangles, into an image of
 // the backing store's format, in alternating batches; the median of the rounds.
-void printRatios()
+void printRatios(const std::vector<int>& counts)
 {
     constexpr int kRounds = 31;
-    for (int count : {1, 4, 16, 64}) {
+    for (int count : counts) {
         Wall wall(count);
         std::vector<QRect> targets;
         for (size_t i = 0; i < wall.surfaces.size(); ++i) {
@@ -202,8 +203,15 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // --surfaces N (after Google Benchmark's own options): the ratio of that wall
+    // size alone, e.g. beside --benchmark_filter=BM_SurfacesRepaint/16 under perf.
+    std::vector<int> counts {1, 4, 16, 64};
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--surfaces") == 0)
+            counts = {std::max(1, std::atoi(argv[i + 1]))};
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatios();
+    printRatios(counts);
     return 0;
 }

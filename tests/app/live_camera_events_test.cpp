@@ -239,6 +239,76 @@ TEST(LiveCameraEvents, ChannelTokenTable)
     }
 }
 
+// Item names are matched by their normalised form: ASCII names in place, any
+// other byte by the full Unicode normalisation.
+TEST(LiveCameraEvents, ItemNamesMatchByTheirNormalisedForm)
+{
+    struct Row {
+        const char* name;
+        const char* keyword;
+        bool found;
+    };
+    const Row rows[] = {
+        {"IsMotion", "ismotion", true},
+        {" Is_Motion: ", "ismotion", true},
+        {"IS-MOTION", "ismotion", true},
+        {"IsMotion2", "ismotion", false},
+        {"IsMotio", "ismotion", false},
+        {"", "ismotion", false},
+        {"__", "ismotion", false},
+        {"Is\xC2\xA0Motion", "ismotion", true}, // a no-break space is no letter
+        {"Is\xC3\x84Motion", "ismotion", false},
+        {"Zustand\xC3\x84", "zustand", false},
+        {"\xFF\xFEIsMotion", "ismotion", true}, // bytes that are no UTF-8 fold to nothing
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestMessage m("tns1:Motion", {{row.name, "1"}});
+        const Item item = findItem(m.message.Message.Data.SimpleItem, {row.keyword});
+        EXPECT_EQ(!item.value.isEmpty(), row.found);
+        EXPECT_EQ(item.value.isEmpty(), normalisedName(text(m.message.Message.Data.SimpleItem->SimpleItem.Name)) !=
+                QLatin1String(row.keyword))
+            << "the same answer as comparing the normalised name";
+    }
+    // A name filling its whole field, without a NUL.
+    TestMessage full("tns1:Motion", {{"State", "1"}});
+    std::memset(full.message.Message.Data.SimpleItem->SimpleItem.Name, 'a',
+        sizeof(full.message.Message.Data.SimpleItem->SimpleItem.Name));
+    const std::string hundred(sizeof(full.message.Message.Data.SimpleItem->SimpleItem.Name), 'a');
+    EXPECT_EQ(findItem(full.message.Message.Data.SimpleItem, {hundred.c_str()}).value, QStringLiteral("1"));
+    EXPECT_TRUE(findItem(full.message.Message.Data.SimpleItem, {"state"}).value.isEmpty());
+}
+
+// The topics a camera repeats are worked out once; each decode still gives the
+// topic's own result, also when more topics come than are remembered.
+TEST(LiveCameraEvents, RepeatedAndManyTopicsDecodeAlike)
+{
+    std::vector<std::string> topics;
+    for (int i = 0; i < 40; i++)
+        topics.push_back("tns1:Cam" + std::to_string(i) + (i % 2 == 0 ? "/Motion" : "/DigitalInput"));
+    topics.push_back("tns1:Bad//Topic");
+    for (int pass = 0; pass < 3; pass++) {
+        for (size_t i = 0; i < topics.size(); i++) {
+            SCOPED_TRACE(topics[i]);
+            TestMessage m(topics[i].c_str(), {{"State", "1"}});
+            const Event event = decode(m.message, kReceived);
+            if (i + 1 == topics.size()) {
+                EXPECT_TRUE(event.topic.isEmpty());
+                EXPECT_EQ(event.kind, Other);
+                continue;
+            }
+            EXPECT_EQ(event.topic, QString::fromStdString(topics[i].substr(5)));
+            EXPECT_EQ(event.kind, i % 2 == 0 ? Motion : AlarmInput);
+        }
+    }
+    // The same field changed in place decodes as its new text.
+    TestMessage m("tns1:Device/Trigger/Relay", {{"State", "1"}});
+    EXPECT_EQ(decode(m.message, kReceived).kind, AlarmOutput);
+    std::strncpy(m.message.Topic, "tns1:Device/Trigger/DigitalInput", sizeof(m.message.Topic) - 1);
+    EXPECT_EQ(decode(m.message, kReceived).kind, AlarmInput);
+    EXPECT_EQ(decode(m.message, kReceived).topic, QStringLiteral("Device/Trigger/DigitalInput"));
+}
+
 TEST(LiveCameraEvents, NormalisedNamesAndStates)
 {
     EXPECT_EQ(normalisedName(QStringLiteral("Video_Source-Token:1.")), QStringLiteral("videosourcetoken1"));

@@ -43,21 +43,25 @@ bool reportsMotionEnd(const onvif_NotificationMessage& message)
 
 void CameraEventIntake::doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list)
 {
+    // Without a rule and without the pop-up no message has anything to start.
+    const bool anyRule = device->event_actions[0].used != 0;
+    const bool popup = hooks_.popupVideoWindow && hooks_.popupVideoWindow();
+    if (!anyRule && !popup)
+        return;
     for (_NotificationMessageList* node = list; node != nullptr; node = node->next) {
         const onvif_NotificationMessage& message = node->NotificationMessage;
-        if (isMotionDetectEvent(message.Topic) && reportsMotionEnd(message))
+        const bool motion = isMotionDetectEvent(message.Topic);
+        if (motion && reportsMotionEnd(message))
             continue;
-        doEventAction(device, message);
-        if (isMotionDetectEvent(message.Topic) && hooks_.popupVideoWindow && hooks_.popupVideoWindow())
+        if (anyRule)
+            doEventAction(device, motion);
+        if (motion && popup)
             doMDPopupWindow(device, message);
     }
 }
 
-void CameraEventIntake::doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message)
+void CameraEventIntake::doEventAction(ONVIF_DEVICE_EX* device, bool motion)
 {
-    const bool motion = isMotionDetectEvent(message.Topic);
-    if (motion && reportsMotionEnd(message))
-        return;
     for (const EventAction& rule : device->event_actions) {
         if (rule.used == 0)
             break;

@@ -32,6 +32,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -122,6 +124,61 @@ struct CameraEventIntake::State {
     }
 };
 
+// What the events of one device share: the camera's channel, name and key and its
+// video sources, worked out once per device and drain (a busy camera's drain
+// takes many notifications at once), and the confirmed channels met so far.
+struct CameraEventIntake::EventSource {
+    const ONVIF_DEVICE_EX* device = nullptr;
+    uint64_t serial = 0;
+    bool usable = false; // a LAN camera with a channel to name
+    LiveWorkspace::Channel channel;
+    DeviceModel* model = nullptr;
+    QString cameraName;
+    QString deviceKey;
+    QStringList sourceTokens;
+    QString singleKey; // the one source's key of a one-source camera
+    // Source token -> the confirmed channel's key and name.
+    QHash<QString, std::pair<QString, QString>> confirmed;
+
+    explicit EventSource(const ONVIF_DEVICE_EX* d) : device(d), serial(d->store_serial)
+    {
+        using namespace LiveCameraEvents;
+        if (device->is_p2p != 0)
+            return;
+        channel = LiveWorkspace::channelFor(device, QString());
+        if (channel.id.isEmpty() && (channel.host.isEmpty() || channel.port < 1 || channel.port > 65535))
+            return;
+        usable = true;
+        model = g_pDevData != nullptr ? g_pDevData->deviceModel : nullptr;
+        if (model != nullptr)
+            cameraName = model->deviceRowName(model->indexForChannel(channel, true));
+        if (cameraName.isEmpty())
+            cameraName = CameraEventIntake::tr("LAN camera");
+        deviceKey = LiveDiagnostics::cameraKey(channel.key());
+        sourceTokens = device->info_thread != 0 ? QStringList() : onvifVideoSourceTokens(device);
+        if (sourceTokens.size() == 1)
+            singleKey = LiveDiagnostics::cameraKey(channelWith(sourceTokens.first()).key());
+    }
+
+    LiveWorkspace::Channel channelWith(const QString& token) const
+    {
+        LiveWorkspace::Channel c = channel;
+        c.source = token;
+        return c;
+    }
+
+    const std::pair<QString, QString>& confirmedChannel(const QString& token)
+    {
+        auto it = confirmed.find(token);
+        if (it == confirmed.end()) {
+            const LiveWorkspace::Channel c = channelWith(token);
+            it = confirmed.insert(token,
+                {LiveDiagnostics::cameraKey(c.key()), model != nullptr ? model->channelName(c) : QString()});
+        }
+        return it.value();
+    }
+};
+
 CameraEventIntake::CameraEventIntake(DeviceModel** deviceModel, DeviceTree* tree, WidgetManager* wall,
     WorkerRegistry& workers, QWidget* host, Hooks hooks, QObject* parent)
     : QObject(parent), deviceModel_(deviceModel), tree_(tree), wall_(wall), workers_(workers), host_(host),
@@ -171,12 +228,17 @@ void CameraEventIntake::onEventNotify(Notify_REQ* notify)
         onvif_free_NotificationMessages(&notify->MessageList);
         return;
     }
+    bool wake = false;
     {
         QMutexLocker lock(&events_->mutex);
+        wake = events_->received.isEmpty();
         events_->received.append(*notify);
     }
     notify->MessageList = nullptr;
-    emit eventNotify();
+    // A drain takes everything queued when it runs: only an entry that finds the
+    // queue empty needs one; a busy camera then costs no wake-up per message.
+    if (wake)
+        emit eventNotify();
 }
 
 const LiveCameraEvents::History& CameraEventIntake::liveCameraEventHistory() const
@@ -193,8 +255,23 @@ bool CameraEventIntake::isMotionDetectEvent(const char* topic)
 {
     if (topic == nullptr)
         return false;
+    // ASCII letters fold as in the C locale; looked at in place, since every
+    // received message asks.
+    static constexpr char kWord[] = "motion";
+    constexpr size_t kWordLength = sizeof(kWord) - 1;
     const size_t length = strnlen(topic, 255);
-    return QByteArray(topic, qsizetype(length)).toLower().contains("motion");
+    for (size_t at = 0; at + kWordLength <= length; ++at) {
+        size_t i = 0;
+        while (i < kWordLength) {
+            const char c = topic[at + i];
+            if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kWord[i])
+                break;
+            ++i;
+        }
+        if (i == kWordLength)
+            return true;
+    }
+    return false;
 }
 
 void CameraEventIntake::closeMotionPopup()
@@ -306,6 +383,15 @@ void CameraEventIntake::slotEventNotify()
     }
     QList<QString> alertTexts;
     QList<std::pair<QString, bool>> recordingChanges;
+    std::vector<std::unique_ptr<EventSource>> sources;
+    auto sourceOf = [&sources](const ONVIF_DEVICE_EX* device) -> EventSource& {
+        for (const std::unique_ptr<EventSource>& known : sources) {
+            if (known->device == device && known->serial == device->store_serial)
+                return *known;
+        }
+        sources.push_back(std::make_unique<EventSource>(device));
+        return *sources.back();
+    };
     bool changed = false;
     for (Notify_REQ& entry : entries) {
         entry.PostUri[sizeof(entry.PostUri) - 1] = '\0';
@@ -316,7 +402,7 @@ void CameraEventIntake::slotEventNotify()
             onvif_free_NotificationMessages(&entry.MessageList);
             continue;
         }
-        changed |= collectLiveCameraEvents(device, entry.MessageList, alertTexts, recordingChanges);
+        changed |= collectLiveCameraEvents(sourceOf(device), entry.MessageList, alertTexts, recordingChanges);
         const int k = onvif_get_NotificationMessages_nums(entry.MessageList);
         if (k == 0) {
             onvif_free_NotificationMessages(&entry.MessageList);
@@ -358,30 +444,13 @@ void CameraEventIntake::slotEventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nu
     showTrayMessage(tr("Event alarm"), text, 60000);
 }
 
-bool CameraEventIntake::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _NotificationMessageList* list,
+bool CameraEventIntake::collectLiveCameraEvents(EventSource& source, const _NotificationMessageList* list,
     QList<QString>& alertTexts, QList<std::pair<QString, bool>>& recordingChanges)
 {
     using namespace LiveCameraEvents;
-    if (device == nullptr || list == nullptr || device->is_p2p != 0)
+    if (list == nullptr || !source.usable)
         return false;
-    LiveWorkspace::Channel channel = LiveWorkspace::channelFor(device, QString());
-    if (channel.id.isEmpty() && (channel.host.isEmpty() || channel.port < 1 || channel.port > 65535))
-        return false;
-    DeviceModel* model = g_pDevData != nullptr ? g_pDevData->deviceModel : nullptr;
-    QString cameraName;
-    if (model != nullptr)
-        cameraName = model->deviceRowName(model->indexForChannel(channel, true));
-    if (cameraName.isEmpty())
-        cameraName = tr("LAN camera");
-    const QString deviceKey = LiveDiagnostics::cameraKey(channel.key());
-    const QStringList sourceTokens = device->info_thread != 0 ? QStringList() : onvifVideoSourceTokens(device);
-    auto channelWith = [&channel](const QString& token) {
-        LiveWorkspace::Channel c = channel;
-        c.source = token;
-        return c;
-    };
-    const QString singleKey =
-        sourceTokens.size() == 1 ? LiveDiagnostics::cameraKey(channelWith(sourceTokens.first()).key()) : QString();
+    const ONVIF_DEVICE_EX* device = source.device;
     const QDateTime receivedUtc = QDateTime::currentDateTimeUtc();
 
     int taken = 0;
@@ -389,22 +458,22 @@ bool CameraEventIntake::collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, c
          node = node->next, taken++) {
         const onvif_NotificationMessage& message = node->NotificationMessage;
         Event event = decode(message, receivedUtc);
-        event.cameraKey = deviceKey;
-        event.cameraName = cameraName;
-        if (!sourceTokens.isEmpty()) {
-            const QString token = channelToken(device->onvif_device, message.Message, sourceTokens);
+        event.cameraKey = source.deviceKey;
+        event.cameraName = source.cameraName;
+        if (!source.sourceTokens.isEmpty()) {
+            const QString token = channelToken(device->onvif_device, message.Message, source.sourceTokens);
             if (!token.isEmpty()) {
-                const LiveWorkspace::Channel confirmed = channelWith(token);
-                event.channelKey = LiveDiagnostics::cameraKey(confirmed.key());
-                event.channelName = model != nullptr ? model->channelName(confirmed) : QString();
+                const std::pair<QString, QString>& confirmed = source.confirmedChannel(token);
+                event.channelKey = confirmed.first;
+                event.channelName = confirmed.second;
             }
         }
         if (event.kind == Motion) {
-            const QString fallback = hasChannelHint(message.Message) ? QString() : singleKey;
+            const QString fallback = hasChannelHint(message.Message) ? QString() : source.singleKey;
             if (motionAlerts_.shouldNotify(event, fallback)) {
-                const QString text = event.channelName.isEmpty() || event.channelName == cameraName
-                    ? cameraName
-                    : QStringLiteral("%1 \u00B7 %2").arg(cameraName, event.channelName);
+                const QString text = event.channelName.isEmpty() || event.channelName == source.cameraName
+                    ? source.cameraName
+                    : QStringLiteral("%1 \u00B7 %2").arg(source.cameraName, event.channelName);
                 if (!alertTexts.contains(text))
                     alertTexts.append(text);
             }

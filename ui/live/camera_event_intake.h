@@ -82,7 +82,8 @@ public:
 
     // ---- Intake ----
     // The receiver's and the poll workers' intake: appends a copy of the entry
-    // (which takes over its message list) and emits eventNotify.
+    // (which takes over its message list) and emits eventNotify when the queue
+    // was empty (a drain is already due otherwise).
     void onEventNotify(Notify_REQ* notify);
     // Drains the whole queue.
     void slotEventNotify();
@@ -148,7 +149,7 @@ public:
     QHash<QString, QString> liveDiagnosticNames() const;
 
 signals:
-    // Emitted on the thread that queued a notification.
+    // Emitted on the thread that queued a notification into an empty queue.
     void eventNotify();
     void eventNotifyEx(ONVIF_DEVICE_EX* device, int notify_nums);
     void liveCameraEventsChanged();
@@ -160,7 +161,10 @@ private:
 
     void stopEventPollWorker(ONVIF_DEVICE_EX* device);
     void eventPoll(ONVIF_DEVICE_EX* device, int index, EventWorkerWait& wait);
-    bool collectLiveCameraEvents(const ONVIF_DEVICE_EX* device, const _NotificationMessageList* list,
+    struct EventSource;
+    // Appends the list's events (at most 500) to the history; false when the
+    // device has no channel to name them by.
+    bool collectLiveCameraEvents(EventSource& source, const _NotificationMessageList* list,
         QList<QString>& alertTexts, QList<std::pair<QString, bool>>& recordingChanges);
     void applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes);
     // Adds the camera and channel of a motion message to the pop-up and shows it.
@@ -173,7 +177,8 @@ private:
     void refreshRecordingControls();
     // Event actions.
     void doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list);
-    void doEventAction(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message);
+    // The device's rules for one message that does not report a motion's end.
+    void doEventAction(ONVIF_DEVICE_EX* device, bool motion);
     void startGotoPresetAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
     void startProgramAction(ONVIF_DEVICE_EX* device, const EventAction& rule);
 

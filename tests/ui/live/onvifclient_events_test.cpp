@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -298,6 +299,40 @@ TEST(OnvifClientEvents, MendsTable)
         SCOPED_TRACE("entries still queued when the window goes are released");
         enqueue(window, path.toUtf8().constData(), makeList(5, [](int) { return false; }));
     }
+}
+
+// Notifications queued before the interface thread drains wake it once; the
+// drain takes them all in order, and the next one finds the queue empty and
+// wakes it again. A notification from a thread wakes it the same way.
+TEST(OnvifClientEvents, QueuedNotificationsWakeTheDrainOnce)
+{
+    EventsWindow w;
+    ASSERT_TRUE(w.start());
+    OnvifClient& window = *w.window;
+    CameraEventIntake* intake = window.cameraEventIntake();
+    const QByteArray path = subscriptionPath(window, w.env.store, w.device).toUtf8();
+    const auto& history = intake->liveCameraEventHistory();
+    QCoreApplication::processEvents();
+    const qsizetype before = history.events.size();
+
+    QSignalSpy wakes(intake, &CameraEventIntake::eventNotify);
+    QSignalSpy counts(&window, &OnvifClient::eventNotifyEx);
+    for (int entry = 0; entry < 4; entry++)
+        enqueue(window, path.constData(), makeList(entry + 1, [](int) { return false; }));
+    EXPECT_EQ(wakes.size(), 1) << "one wake-up for four queued notifications";
+    ASSERT_TRUE(processUntil([&] { return counts.size() == 4; }));
+    for (int entry = 0; entry < 4; entry++)
+        EXPECT_EQ(counts.at(entry).at(1).toInt(), entry + 1) << "in the order they came";
+    EXPECT_EQ(history.events.size(), before + 10);
+    EXPECT_EQ(w.device->onvif_device.notifyCount, 10u);
+
+    std::thread feeder([&] { enqueue(window, path.constData(), makeList(2, [](int) { return true; })); });
+    feeder.join();
+    EXPECT_EQ(wakes.size(), 2) << "the emptied queue wakes again";
+    ASSERT_TRUE(processUntil([&] { return counts.size() == 5; }));
+    EXPECT_EQ(history.events.size(), before + 12);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts.size(), 5) << "no drain without news";
 }
 
 // A closed connection on every request: the poll waits 1 s, doubling, between
