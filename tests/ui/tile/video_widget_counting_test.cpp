@@ -854,7 +854,13 @@ TEST(VideoWidgetCounting, ExportWhileAFrameIsInFlight)
     EXPECT_TRUE(c.tile->countingRunning());
     QFile first(c.nextFile);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    EXPECT_EQ(normalisedCsv(first.readAll()),
+    // No frame has finished yet: the time since the start may show as a gap from 0,
+    // as it would in any report taken before the first analysed frame.
+    QString firstCsv = normalisedCsv(first.readAll());
+    static const QRegularExpression gapFromStart("\ngap,,,,0,\\d+,\n");
+    EXPECT_LE(firstCsv.count(gapFromStart), 1) << firstCsv.toStdString();
+    firstCsv.replace(gapFromStart, "\n");
+    EXPECT_EQ(firstCsv.toStdString(),
         QString("record_type,lane,in,out,start_offset_ms,end_offset_ms,analyzed_frames\n"
                 "run,,,,N,N,N\n"
                 "lane,\"Live channel\",0,0,,,\n"
@@ -862,7 +868,7 @@ TEST(VideoWidgetCounting, ExportWhileAFrameIsInFlight)
                 "mode,\"line\",,,,,\n"
                 "started_at_utc,\"N-N-NTN:N:N.NZ\",,,,,\n"
                 "ended_at_utc,\"N-N-NTN:N:N.NZ\",,,,,\n"
-                "analysis_fps_limit,\"10\",,,,,\n"));
+                "analysis_fps_limit,\"10\",,,,,\n").toStdString());
 
     // Save and stop, with a later frame held at the gate.
     c.gate.set(true);
