@@ -3,6 +3,7 @@
 // 64-byte block buffer; only the compression function and the byte order differ.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -28,10 +29,10 @@ inline void store32(unsigned char* p, uint32_t v, ByteOrder order)
     }
 }
 
-// Feeds len bytes: tops up a waiting partial block, compresses whole blocks
-// straight from data and keeps the rest in the buffer.
-template <typename Context, typename Compress>
-void update(Context* ctx, const unsigned char* data, uint32_t len, Compress compress)
+// Feeds len bytes: tops up a waiting partial block, hands whole blocks straight
+// from data to compress_many(ctx, blocks, count) and keeps the rest in the buffer.
+template <typename Context, typename CompressMany>
+void update_many(Context* ctx, const unsigned char* data, uint32_t len, CompressMany compress_many)
 {
     if (len == 0 || data == nullptr)
         return;
@@ -48,14 +49,27 @@ void update(Context* ctx, const unsigned char* data, uint32_t len, Compress comp
             return;
         }
         memcpy(ctx->buffer + used, data, room);
-        compress(ctx, ctx->buffer);
+        compress_many(ctx, ctx->buffer, size_t(1));
         data += room;
         len -= room;
     }
-    for (; len >= 64; data += 64, len -= 64)
-        compress(ctx, data);
+    if (len >= 64) {
+        compress_many(ctx, data, size_t(len / 64));
+        data += len & ~63u;
+        len &= 63;
+    }
     if (len != 0)
         memcpy(ctx->buffer, data, len);
+}
+
+// update_many for a compression function that takes one block at a time.
+template <typename Context, typename Compress>
+void update(Context* ctx, const unsigned char* data, uint32_t len, Compress compress)
+{
+    update_many(ctx, data, len, [&compress](Context* c, const unsigned char* blocks, size_t count) {
+        for (size_t i = 0; i < count; i++)
+            compress(c, blocks + 64 * i);
+    });
 }
 
 // Completes the message (a 1 bit, zeros, the 64-bit bit count in the given byte

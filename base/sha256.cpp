@@ -196,33 +196,12 @@ void sha256_process(sha256_context* ctx, const unsigned char block[64])
 
 void sha256_update(sha256_context* ctx, const unsigned char* data, uint32_t len)
 {
-    if (len == 0 || data == nullptr)
-        return;
-    uint32_t used = ctx->total[0] & 63;
-    ctx->total[0] += len;
-    if (ctx->total[0] < len)
-        ctx->total[1]++;
-
+    // Whole blocks go to the compression in one call, so the accelerated path
+    // keeps its state in registers across them.
     const BlocksFn blocks = blocks_in_use();
-    if (used != 0) {
-        const uint32_t room = 64 - used;
-        if (len < room) {
-            memcpy(ctx->buffer + used, data, len);
-            return;
-        }
-        memcpy(ctx->buffer + used, data, room);
-        blocks(ctx->state, ctx->buffer, 1);
-        data += room;
-        len -= room;
-    }
-    // Whole blocks straight from the caller's data, in one call.
-    if (len >= 64) {
-        blocks(ctx->state, data, len / 64);
-        data += len & ~63u;
-        len &= 63;
-    }
-    if (len != 0)
-        memcpy(ctx->buffer, data, len);
+    digest_block::update_many(ctx, data, len, [blocks](sha256_context* c, const unsigned char* d, size_t count) {
+        blocks(c->state, d, count);
+    });
 }
 
 void sha256_finish(sha256_context* ctx, unsigned char out[32])

@@ -147,9 +147,12 @@ int main(int argc, char** argv)
     const Clock::time_point t0 = Clock::now();
     while ((peer->deviceListsTaken() == 0 || peer->pendingSoapRequests() != 0) && msSince(t0) < kPeerWaitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    unlink(devices);
+    // The agent reads its device list again at every refresh of the session's list
+    // (every 10 s): the file stays until the agent is done with it, or the camera
+    // leaves the list and every later tunnel request fails.
     if (peer->deviceListsTaken() == 0) {
         std::fprintf(stderr, "p2p_soap_bench: no session with the agent\n");
+        unlink(devices);
         return 1;
     }
 
@@ -182,5 +185,6 @@ int main(int argc, char** argv)
     peer->stopP2PSession();
     peer.reset();
     RtcRuntime::shutdown();
+    unlink(devices);
     return 0;
 }
