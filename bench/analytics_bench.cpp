@@ -115,6 +115,16 @@ OwnedFrame walkerFrame(double x)
     return frame;
 }
 
+// Runs one forward of net on the prepared planar input; false when the head has not
+// the expected size.
+bool forwardPlanar(cv::dnn::Net& net, const std::string& layer, std::vector<float>& planar)
+{
+    const int dims[] = {1, 3, kSide, kSide};
+    net.setInput(cv::Mat(4, dims, CV_32F, planar.data()));
+    const cv::Mat head = net.forward(layer);
+    return head.total() == size_t(8400) * (kClasses + 5);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,12 +192,10 @@ int main(int argc, char** argv)
         if (!net || planar.empty())
             return -1;
         try {
-            const int dims[] = {1, 3, kSide, kSide};
             const auto start = std::chrono::steady_clock::now();
-            net->setInput(cv::Mat(4, dims, CV_32F, planar.data()));
-            const cv::Mat head = net->forward(outputLayer);
+            const bool ok = forwardPlanar(*net, outputLayer, planar);
             const double ms = msSince(start);
-            return head.total() == size_t(8400) * (kClasses + 5) ? ms : -1;
+            return ok ? ms : -1;
         } catch (const cv::Exception& e) {
             std::fprintf(stderr, "forward: %s\n", e.what());
             return -1;
@@ -294,11 +302,9 @@ int main(int argc, char** argv)
                 const auto fresh = again.graph ? buildOpenCvNet(*again.graph, layer, why) : nullptr;
                 if (!fresh)
                     return -1;
-                const int dims[] = {1, 3, kSide, kSide};
-                fresh->setInput(cv::Mat(4, dims, CV_32F, planar.data()));
-                const cv::Mat head = fresh->forward(layer);
+                const bool ok = forwardPlanar(*fresh, layer, planar);
                 const double ms = msSince(start);
-                return head.total() == size_t(8400) * (kClasses + 5) ? ms : -1;
+                return ok ? ms : -1;
             } catch (const cv::Exception& e) {
                 std::fprintf(stderr, "fresh forward: %s\n", e.what());
                 return -1;
