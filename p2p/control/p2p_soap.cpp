@@ -172,7 +172,10 @@ bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& ac
             {"soapAction", action}, {"body", body}};
         if (!rtcSent(channel->sendText(message.dump()))) {
             forget();
-            return false;
+            // A stop that closed the channel under the send has already
+            // answered the request: report that answer, not a bare failure.
+            if (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+                return false;
         }
     } catch (const json::exception&) {
         forget(); // a text that is not UTF-8

@@ -423,8 +423,9 @@ TEST_F(RemoteCameras, AStopCompletesAWaitingRequestWith503)
     ASSERT_TRUE(startCamera());
     ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "slow:60000"}));
     ASSERT_TRUE(connectPeer());
-    // The warm-up requests of the new channel wait too: let them end first.
-    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }, 30000));
+    // The warm-up requests of the new channel wait too (each times out after
+    // 5 s): let them end first, so the one request left waiting is this one.
+    ASSERT_TRUE(waitUntil([&] { return peer_->warmUpsFinished() > 0 && peer_->pendingSoapRequests() == 0; }, 30000));
 
     std::string reply;
     int status = -1;

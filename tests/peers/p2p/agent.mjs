@@ -198,7 +198,7 @@ function session(socket) {
 
 // Through the signalling server: a fresh offer on each "requestOffer", published
 // as the JSON text {"type":"offer","sdp":...}; answers come back by request id.
-function serveSignal(url, id) {
+function serveSignal(url, id, onRegistered) {
   let current = null;
   const ws = new nodeDataChannel.WebSocket();
   ws.onOpen(() => ws.sendMessage(JSON.stringify({ action: 'agent', id })));
@@ -212,7 +212,9 @@ function serveSignal(url, id) {
       return;
     }
     if (!m || typeof m !== 'object') return;
-    if (m.event === 'requestOffer') {
+    if (m.event === 'registered') {
+      onRegistered();
+    } else if (m.event === 'requestOffer') {
       if (current) current.close();
       const s = makeSession(
         (sdp) => {
@@ -236,9 +238,16 @@ function serveSignal(url, id) {
 }
 
 const server = net.createServer(session);
+// The port is printed once the agent can be reached: with a signalling server, when
+// the server has taken its registration, so no client asks for it before.
 server.listen(0, '127.0.0.1', () => {
-  if (signalUrl !== null) serveSignal(signalUrl, agentId);
-  process.stdout.write(`${server.address().port}\n`);
+  let told = false;
+  const ready = () => {
+    if (!told) process.stdout.write(`${server.address().port}\n`);
+    told = true;
+  };
+  if (signalUrl === null) ready();
+  else serveSignal(signalUrl, agentId, ready);
 });
 // The library's cleanup waits for its sockets to time out; a stand-in that is told
 // to stop just goes.

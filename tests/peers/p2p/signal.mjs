@@ -4,7 +4,7 @@
 // Clients send one JSON object per text message: {"action":"listen"|"requestOffer"|
 // "getOffer"|"answer","id":ID[,"data":TEXT]} and get an object with "status" back
 // ("listen" gets nothing). Agents (agent.mjs --signal) announce themselves with
-// {"action":"agent","id":ID}, are told {"event":"requestOffer"} and
+// {"action":"agent","id":ID}, are told {"event":"registered","id":ID}, {"event":"requestOffer"} and
 // {"event":"answer","rid":N,"data":TEXT}, and send {"action":"publishOffer","offer":TEXT}
 // and {"action":"answerResult","rid":N,"status":...,"message":...}.
 //
@@ -139,6 +139,7 @@ if (mode === 'silent') {
       if (request.action === 'agent') {
         agentId = id;
         agents.set(id, ws);
+        ws.sendMessage(JSON.stringify({ event: 'registered', id }));
         return;
       }
       if (request.action === 'publishOffer' && agentId !== null) {
