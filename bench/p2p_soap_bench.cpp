@@ -5,7 +5,9 @@
 // signal.mjs; the session is up beforehand) and from there over HTTP to the camera,
 // and (b) sent straight over HTTP. Each round sends --requests requests one after
 // the other on each road, the two roads alternating; the figure is the time per
-// request, the median of the rounds. Goal: ratio <= 1.5.
+// request, the median of the rounds. Goal: ratio <= 1.5. Where a tunnel request's
+// time goes is printed beside it: the client's send and its reply's arrival (wall
+// clock) against the agent's own record of each request (VX_AGENT_TRACE), medians.
 //
 // Not a test: figures are printed with their goal and never fail the run.
 //
@@ -24,12 +26,14 @@
 #include "p2p/control/p2p_soap.h"
 #include "p2p/rtc/rtc_runtime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -73,19 +77,96 @@ private:
     int port_ = 0;
 };
 
-// Milliseconds per request for count GetDeviceInformation on device; -1 when one failed.
-double perRequestMs(ONVIF_DEVICE* device, int count)
+double epochMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// One tunnel request as the client saw it: sent and answered (epoch ms).
+struct ClientTimes {
+    double sent = 0;
+    double answered = 0;
+};
+
+// Milliseconds per request for count GetDeviceInformation on device; -1 when one
+// failed. Each request's times are added to times when it is given.
+double perRequestMs(ONVIF_DEVICE* device, int count, std::vector<ClientTimes>* times = nullptr)
 {
     const Clock::time_point t0 = Clock::now();
     for (int i = 0; i < count; ++i) {
         tds_GetDeviceInformation_RES info {};
+        const double sent = times != nullptr ? epochMs() : 0;
         if (onvif_tds_GetDeviceInformation(device, nullptr, &info) != 1) {
             std::fprintf(stderr, "p2p_soap_bench: request %d to %s failed: %s\n", i + 1, device->binfo.XAddr.host,
                 onvif_GetErrString(device));
             return -1;
         }
+        if (times != nullptr)
+            times->push_back({sent, epochMs()});
     }
     return msSince(t0) / count;
+}
+
+// The agent's steps of one request: "<epoch ms> soap:<rid> <step>" lines.
+struct AgentTimes {
+    double request = 0;
+    double upstreamReply = 0;
+    double replySent = 0;
+};
+
+std::map<long, AgentTimes> readAgentTrace(const std::string& path)
+{
+    std::map<long, AgentTimes> byRid;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return byRid;
+    char line[256];
+    while (std::fgets(line, sizeof(line), file) != nullptr) {
+        double at = 0;
+        long rid = 0;
+        char step[64] = {};
+        if (std::sscanf(line, "%lf soap:%ld %63s", &at, &rid, step) != 3)
+            continue;
+        AgentTimes& t = byRid[rid];
+        if (std::strcmp(step, "request") == 0)
+            t.request = at;
+        else if (std::strcmp(step, "upstream-reply") == 0)
+            t.upstreamReply = at;
+        else if (std::strcmp(step, "reply-sent") == 0)
+            t.replySent = at;
+    }
+    std::fclose(file);
+    return byRid;
+}
+
+// Pairs the client's requests with the agent's in order (both sides send one at a
+// time; the agent's requests before the client's first are the session's warm-up)
+// and prints the median of each step.
+void printBreakdown(const std::vector<ClientTimes>& client, const std::map<long, AgentTimes>& agent)
+{
+    std::vector<AgentTimes> steps;
+    for (const auto& [rid, t] : agent)
+        if (!client.empty() && t.request >= client.front().sent - 1 && t.replySent > 0)
+            steps.push_back(t);
+    std::sort(steps.begin(), steps.end(), [](const AgentTimes& a, const AgentTimes& b) { return a.request < b.request; });
+    if (steps.size() != client.size()) {
+        std::printf("breakdown: not shown (%zu client requests, %zu in the agent's trace)\n", client.size(),
+            steps.size());
+        return;
+    }
+    std::vector<double> toAgent, upstream, atAgent, back, whole;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        toAgent.push_back(steps[i].request - client[i].sent);
+        upstream.push_back(steps[i].upstreamReply - steps[i].request);
+        atAgent.push_back(steps[i].replySent - steps[i].upstreamReply);
+        back.push_back(client[i].answered - steps[i].replySent);
+        whole.push_back(client[i].answered - client[i].sent);
+    }
+    std::printf("tunnel request, medians of %zu (ms): client call to the agent's receipt %.2f, the agent's HTTP "
+                "request to the camera %.2f, the agent's reply sent %.2f later, reply sent to the client call's "
+                "return %.2f; whole %.2f\n",
+        steps.size(), bench_median(toAgent), bench_median(upstream), bench_median(atAgent), bench_median(back),
+        bench_median(whole));
 }
 
 void initDevice(ONVIF_DEVICE* device, const char* host, int port)
@@ -132,6 +213,8 @@ int main(int argc, char** argv)
     const bool written = write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size());
     close(fd);
     const std::string url = "ws://127.0.0.1:" + std::to_string(signalling.port()) + "/";
+    const std::string agentTrace = std::string(devices) + ".trace";
+    setenv("VX_AGENT_TRACE", agentTrace.c_str(), 1);
     if (!written || !agent.start("p2p/agent.mjs", {"--loopback", "--signal", url, "--id", kAgentId, "--devices", devices})) {
         std::fprintf(stderr, "p2p_soap_bench: the agent did not start\n");
         unlink(devices);
@@ -162,11 +245,13 @@ int main(int argc, char** argv)
     initDevice(&straight, "127.0.0.1", camera.port());
     std::vector<double> tunnelMs;
     std::vector<double> straightMs;
+    std::vector<ClientTimes> tunnelTimes;
     for (int round = 0; round < rounds; ++round) {
         // Alternating which road goes first.
         for (int side = 0; side < 2; ++side) {
             const bool viaTunnel = (side == 0) == (round % 2 == 0);
-            const double ms = perRequestMs(viaTunnel ? &tunnel : &straight, requests);
+            const double ms = viaTunnel ? perRequestMs(&tunnel, requests, &tunnelTimes)
+                                        : perRequestMs(&straight, requests);
             if (ms >= 0)
                 (viaTunnel ? tunnelMs : straightMs).push_back(ms);
         }
@@ -176,6 +261,7 @@ int main(int argc, char** argv)
     std::printf("GetDeviceInformation x %d, medians of %d rounds, alternating\n", requests, rounds);
     if (a > 0 && b > 0) {
         std::printf("time per request: through the tunnel %.2f ms, straight %.2f ms\n", a, b);
+        printBreakdown(tunnelTimes, readAgentTrace(agentTrace));
         bench_print_ratio("GetDeviceInformation through the tunnel over straight", a / b, kGoalRatio);
     } else {
         std::printf("not measured (tunnel %zu/%d rounds, straight %zu/%d) | %s\n", tunnelMs.size(), rounds,
@@ -186,5 +272,6 @@ int main(int argc, char** argv)
     peer.reset();
     RtcRuntime::shutdown();
     unlink(devices);
+    unlink(agentTrace.c_str());
     return 0;
 }
