@@ -1,6 +1,7 @@
 // SHA-1 message digest with a streaming interface (FIPS 180-4).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Caller-owned state of one SHA-1 computation; no allocation anywhere.
@@ -19,3 +20,9 @@ void sha1_update(sha1_context* ctx, const unsigned char* data, uint32_t len);
 void sha1_finish(sha1_context* ctx, unsigned char out[20]);
 // Compresses one 64-byte block into the chaining state.
 void sha1_process(sha1_context* ctx, const unsigned char block[64]);
+
+// The block compression in force: the processor's SHA extensions where it has
+// them, else portable code. The two are exchangeable; these let checks compare them.
+bool sha1_accelerated();
+void sha1_compress(uint32_t state[5], const unsigned char* data, size_t blocks);
+void sha1_compress_portable(uint32_t state[5], const unsigned char* data, size_t blocks);

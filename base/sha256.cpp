@@ -1,17 +1,14 @@
 // SHA-256 message digest with a streaming interface (FIPS 180-4).
 #include "base/sha256.h"
 
+#include "base/cpu_sha.h"
 #include "base/digest_block.h"
 
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define SHA256_HAVE_X86_EXTENSIONS 1
-#include <cpuid.h>
+#if VX_HAVE_X86_SHA_EXTENSIONS
 #include <immintrin.h>
-#else
-#define SHA256_HAVE_X86_EXTENSIONS 0
 #endif
 
 namespace {
@@ -108,7 +105,7 @@ void sha256_blocks_portable(uint32_t state[8], const unsigned char* data, size_t
     state[7] = s7;
 }
 
-#if SHA256_HAVE_X86_EXTENSIONS
+#if VX_HAVE_X86_SHA_EXTENSIONS
 // The same compression on the processor's SHA extensions: two rounds per
 // sha256rnds2, four schedule words per sha256msg1/msg2 pair. The state is kept as
 // the instruction wants it, ABEF and CDGH, across all the blocks.
@@ -154,27 +151,14 @@ __attribute__((target("sha,sse4.1,ssse3"))) void sha256_blocks_x86(uint32_t stat
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
 }
-
-// SSSE3 and SSE4.1 (leaf 1) and the SHA extensions (leaf 7).
-bool x86_has_sha_extensions()
-{
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-        return false;
-    const bool ssse3 = (ecx & (1u << 9)) != 0;
-    const bool sse41 = (ecx & (1u << 19)) != 0;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
-        return false;
-    return ssse3 && sse41 && (ebx & (1u << 29)) != 0;
-}
 #endif
 
 using BlocksFn = void (*)(uint32_t*, const unsigned char*, size_t);
 
 BlocksFn choose_blocks()
 {
-#if SHA256_HAVE_X86_EXTENSIONS
-    if (x86_has_sha_extensions())
+#if VX_HAVE_X86_SHA_EXTENSIONS
+    if (cpu_has_sha_extensions())
         return sha256_blocks_x86;
 #endif
     return sha256_blocks_portable;

@@ -352,18 +352,21 @@ TEST(Digest, ProcessCompressesOneBlockLikeUpdate)
     EXPECT_NE(0x6a09e667u, e.state[0]);
 }
 
-// The SHA-256 block compression, both the portable one and the one in force (the
-// processor's SHA extensions where present), against OpenSSL's own block transform
-// from random chaining values over runs of one to nine blocks.
-TEST(Digest, Sha256CompressionsMatchOracleFromAnyState)
+// A block compression, both the portable one and the one in force (the processor's
+// SHA extensions where present), against OpenSSL's own block transform from random
+// chaining values over runs of one to nine blocks.
+template <size_t Words, typename OracleCtx>
+void checkCompressionsAgainstOracle(bool accelerated, void (*portable)(uint32_t*, const unsigned char*, size_t),
+    void (*inForce)(uint32_t*, const unsigned char*, size_t), int (*oracleInit)(OracleCtx*),
+    void (*oracleTransform)(OracleCtx*, const unsigned char*), uint32_t* (*oracleWords)(OracleCtx&))
 {
     struct Compression {
         const char* name;
         void (*compress)(uint32_t*, const unsigned char*, size_t);
     };
     const Compression compressions[] = {
-        {"portable", sha256_compress_portable},
-        {sha256_accelerated() ? "SHA extensions" : "portable (in force)", sha256_compress},
+        {"portable", portable},
+        {accelerated ? "SHA extensions" : "portable (in force)", inForce},
     };
     std::mt19937 rng(716);
     for (const Compression& c : compressions) {
@@ -373,18 +376,33 @@ TEST(Digest, Sha256CompressionsMatchOracleFromAnyState)
             Bytes data(64 * blocks);
             for (auto& b : data)
                 b = static_cast<unsigned char>(rng());
-            SHA256_CTX oracle;
-            SHA256_Init(&oracle);
-            uint32_t state[8];
-            for (int i = 0; i < 8; i++)
-                state[i] = oracle.h[i] = static_cast<uint32_t>(rng());
+            OracleCtx oracle;
+            oracleInit(&oracle);
+            uint32_t* oracleState = oracleWords(oracle);
+            uint32_t state[Words];
+            for (size_t i = 0; i < Words; i++)
+                state[i] = oracleState[i] = static_cast<uint32_t>(rng());
             for (size_t i = 0; i < blocks; i++)
-                SHA256_Transform(&oracle, data.data() + 64 * i);
+                oracleTransform(&oracle, data.data() + 64 * i);
             c.compress(state, data.data(), blocks);
-            for (int i = 0; i < 8; i++)
-                EXPECT_EQ(oracle.h[i], state[i]) << "word " << i;
+            for (size_t i = 0; i < Words; i++)
+                EXPECT_EQ(oracleState[i], state[i]) << "word " << i;
         }
     }
+}
+
+TEST(Digest, Sha256CompressionsMatchOracleFromAnyState)
+{
+    checkCompressionsAgainstOracle<8, SHA256_CTX>(sha256_accelerated(), sha256_compress_portable, sha256_compress,
+        SHA256_Init, SHA256_Transform, [](SHA256_CTX& c) -> uint32_t* { return c.h; });
+}
+
+TEST(Digest, Sha1CompressionsMatchOracleFromAnyState)
+{
+    // OpenSSL keeps SHA-1's five chaining values as h0 .. h4, one after the other.
+    static_assert(offsetof(SHA_CTX, h4) == offsetof(SHA_CTX, h0) + 4 * sizeof(uint32_t));
+    checkCompressionsAgainstOracle<5, SHA_CTX>(sha1_accelerated(), sha1_compress_portable, sha1_compress, SHA1_Init,
+        SHA1_Transform, [](SHA_CTX& c) -> uint32_t* { return &c.h0; });
 }
 
 } // namespace
