@@ -72,6 +72,16 @@ void update(Context* ctx, const unsigned char* data, uint32_t len, Compress comp
     });
 }
 
+// update_many for a compression of whole runs of blocks on the state words.
+template <typename Context>
+void update_state(Context* ctx, const unsigned char* data, uint32_t len,
+                  void (*compress_blocks)(uint32_t*, const unsigned char*, size_t))
+{
+    update_many(ctx, data, len, [compress_blocks](Context* c, const unsigned char* blocks, size_t count) {
+        compress_blocks(c->state, blocks, count);
+    });
+}
+
 // Completes the message (a 1 bit, zeros, the 64-bit bit count in the given byte
 // order) and writes the state words in that order into out.
 template <typename Context, typename Compress, size_t StateWords>

@@ -132,19 +132,14 @@ VX_SHA_TARGET void sha1_blocks_x86(uint32_t state[5], const unsigned char* data,
 
 using BlocksFn = void (*)(uint32_t*, const unsigned char*, size_t);
 
-BlocksFn choose_blocks()
-{
-#if VX_HAVE_X86_SHA_EXTENSIONS
-    if (cpu_has_sha_extensions())
-        return sha1_blocks_x86;
-#endif
-    return sha1_blocks_portable;
-}
-
 // Chosen once, at the first digest.
 BlocksFn blocks_in_use()
 {
-    static const BlocksFn chosen = choose_blocks();
+#if VX_HAVE_X86_SHA_EXTENSIONS
+    static const BlocksFn chosen = cpu_has_sha_extensions() ? sha1_blocks_x86 : sha1_blocks_portable;
+#else
+    static const BlocksFn chosen = sha1_blocks_portable;
+#endif
     return chosen;
 }
 
@@ -159,10 +154,7 @@ void sha1_update(sha1_context* ctx, const unsigned char* data, uint32_t len)
 {
     // Whole blocks go to the compression in one call, so the accelerated path
     // keeps its state in registers across them.
-    const BlocksFn blocks = blocks_in_use();
-    digest_block::update_many(ctx, data, len, [blocks](sha1_context* c, const unsigned char* d, size_t count) {
-        blocks(c->state, d, count);
-    });
+    digest_block::update_state(ctx, data, len, blocks_in_use());
 }
 
 void sha1_finish(sha1_context* ctx, unsigned char out[20])

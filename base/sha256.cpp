@@ -155,19 +155,14 @@ __attribute__((target("sha,sse4.1,ssse3"))) void sha256_blocks_x86(uint32_t stat
 
 using BlocksFn = void (*)(uint32_t*, const unsigned char*, size_t);
 
-BlocksFn choose_blocks()
-{
-#if VX_HAVE_X86_SHA_EXTENSIONS
-    if (cpu_has_sha_extensions())
-        return sha256_blocks_x86;
-#endif
-    return sha256_blocks_portable;
-}
-
 // Chosen once, at the first digest.
 BlocksFn blocks_in_use()
 {
-    static const BlocksFn chosen = choose_blocks();
+#if VX_HAVE_X86_SHA_EXTENSIONS
+    static const BlocksFn chosen = cpu_has_sha_extensions() ? sha256_blocks_x86 : sha256_blocks_portable;
+#else
+    static const BlocksFn chosen = sha256_blocks_portable;
+#endif
     return chosen;
 }
 
@@ -182,10 +177,7 @@ void sha256_update(sha256_context* ctx, const unsigned char* data, uint32_t len)
 {
     // Whole blocks go to the compression in one call, so the accelerated path
     // keeps its state in registers across them.
-    const BlocksFn blocks = blocks_in_use();
-    digest_block::update_many(ctx, data, len, [blocks](sha256_context* c, const unsigned char* d, size_t count) {
-        blocks(c->state, d, count);
-    });
+    digest_block::update_state(ctx, data, len, blocks_in_use());
 }
 
 void sha256_finish(sha256_context* ctx, unsigned char out[32])
