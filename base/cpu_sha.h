@@ -4,6 +4,8 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VX_HAVE_X86_SHA_EXTENSIONS 1
+// What a block function built for the SHA extensions is compiled for.
+#define VX_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
 #else
 #define VX_HAVE_X86_SHA_EXTENSIONS 0
 #endif

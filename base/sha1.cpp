@@ -81,11 +81,10 @@ void sha1_blocks_portable(uint32_t state[5], const unsigned char* data, size_t c
 }
 
 #if VX_HAVE_X86_SHA_EXTENSIONS
-#define VX_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
-
 // Four rounds of group g (words 4g .. 4g + 3) with round function F (g / 5). The
-// schedule is a ring of four groups, each made from the four before it; e carries
-// the E value sha1nexte derives the next group's input from.
+// schedule is a ring of four groups, each made from the four before it. e is the
+// block's starting E, which the first group adds to its words; eNext keeps the
+// state before the last four rounds, from which sha1nexte makes the next group's E.
 template <int F>
 VX_SHA_TARGET inline void sha1_group(int g, const unsigned char* data, __m128i msg[4], __m128i& abcd, __m128i& e,
                                      __m128i& eNext)
@@ -127,7 +126,6 @@ VX_SHA_TARGET void sha1_blocks_x86(uint32_t state[5], const unsigned char* data,
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
     state[4] = static_cast<uint32_t>(_mm_extract_epi32(e, 3));
 }
-#undef VX_SHA_TARGET
 #endif
 
 using BlocksFn = void (*)(uint32_t*, const unsigned char*, size_t);

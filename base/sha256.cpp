@@ -109,8 +109,7 @@ void sha256_blocks_portable(uint32_t state[8], const unsigned char* data, size_t
 // The same compression on the processor's SHA extensions: two rounds per
 // sha256rnds2, four schedule words per sha256msg1/msg2 pair. The state is kept as
 // the instruction wants it, ABEF and CDGH, across all the blocks.
-__attribute__((target("sha,sse4.1,ssse3"))) void sha256_blocks_x86(uint32_t state[8], const unsigned char* data,
-                                                                    size_t count)
+VX_SHA_TARGET void sha256_blocks_x86(uint32_t state[8], const unsigned char* data, size_t count)
 {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));

@@ -218,6 +218,7 @@ int main(int argc, char** argv)
     if (!written || !agent.start("p2p/agent.mjs", {"--loopback", "--signal", url, "--id", kAgentId, "--devices", devices})) {
         std::fprintf(stderr, "p2p_soap_bench: the agent did not start\n");
         unlink(devices);
+        unlink(agentTrace.c_str());
         return 1;
     }
 
@@ -236,6 +237,7 @@ int main(int argc, char** argv)
     if (peer->deviceListsTaken() == 0) {
         std::fprintf(stderr, "p2p_soap_bench: no session with the agent\n");
         unlink(devices);
+        unlink(agentTrace.c_str());
         return 1;
     }
 
