@@ -17,6 +17,8 @@
 #include "ui/tile/camera_command_queue.h"
 
 #include <QLabel>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -226,6 +228,8 @@ private:
     int m_pendingCommands = 0;
     // The video source the probe found for focus commands.
     QByteArray m_focusSourceToken;
+    // Each camera-control slider with the label that shows its value.
+    QList<QPair<QSlider*, QLabel*>> m_valueLabels;
     bool m_cameraControlsProbed = false;
     // The panel is shown in a host. Once closed it stays hidden in that host (the
     // toolbar deletes it), so the next opening there does not move it again.

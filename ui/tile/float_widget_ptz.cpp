@@ -183,7 +183,7 @@ void FloatWidget::connectCameraControls()
     connect(ui->btnFocusMove, &QPushButton::released, this, &FloatWidget::slotFocusStop);
 
     // Every slider's value label follows it.
-    const QList<QPair<QSlider*, QLabel*>> labelled = {
+    m_valueLabels = {
         {ui->sliderPTZAbsPan, ui->labPTZAbsPanValue}, {ui->sliderPTZAbsTilt, ui->labPTZAbsTiltValue},
         {ui->sliderPTZAbsPanSpeed, ui->labPTZAbsPanSpeedValue},
         {ui->sliderPTZAbsTiltSpeed, ui->labPTZAbsTiltSpeedValue}, {ui->sliderPTZAbsZoom, ui->labPTZAbsZoomValue},
@@ -197,7 +197,7 @@ void FloatWidget::connectCameraControls()
         {ui->sliderFocusPosition, ui->labFocusPositionValue}, {ui->sliderFocusAbsSpeed, ui->labFocusAbsSpeedValue},
         {ui->sliderFocusDistance, ui->labFocusDistanceValue}, {ui->sliderFocusRelSpeed, ui->labFocusRelSpeedValue},
         {ui->sliderFocusConSpeed, ui->labFocusConSpeedValue}};
-    for (const auto& [slider, label] : labelled) {
+    for (const auto& [slider, label] : m_valueLabels) {
         QLabel* shown = label;
         connect(slider, &QSlider::valueChanged, shown, [shown](int v) { shown->setText(ptzValueText(v)); });
     }
@@ -327,11 +327,8 @@ void FloatWidget::probeCameraControls()
 
 void FloatWidget::refreshValueLabels()
 {
-    for (QSlider* slider : ui->tabWidget->findChildren<QSlider*>()) {
-        const QString key = slider->objectName().mid(int(qstrlen("slider")));
-        if (auto* label = ui->tabWidget->findChild<QLabel*>(QStringLiteral("lab%1Value").arg(key)))
-            label->setText(ptzValueText(slider->value()));
-    }
+    for (const auto& [slider, label] : m_valueLabels)
+        label->setText(ptzValueText(slider->value()));
 }
 
 void FloatWidget::showMoveButtons(bool show)
