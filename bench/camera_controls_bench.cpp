@@ -2,10 +2,14 @@
 // opening (the probe of what the camera offers: presets, PTZ node, focus move
 // options) and one press/release pair of the left arrow in continuous mode
 // (ContinuousMove, Stop), beside the same requests made by the entry points alone,
-// in alternating rounds (ours first in even rounds). Before each side's round the
-// posted events of the one before are handled, untimed, so neither side pays for
-// the other's leftovers. Prints each round, both medians, the median of the
-// rounds' ratios and the simulator's request count per operation.
+// in alternating rounds (ours first in even rounds). The probe runs on the
+// interface thread on both sides; the pair's requests run on a worker of the same
+// registry on both sides (the panel never makes the window wait for a camera), and
+// the same requests from the interface thread are timed for information. Before
+// each side's round the posted events of the one before are handled, untimed, so
+// neither side pays for the other's leftovers. Prints each round, both medians, the
+// median of the rounds' ratios, the simulator's request count per operation and
+// where a panel pair's time goes.
 // Goal: at most 1.2 x, no extra request.
 // Runs offscreen against the camera simulator and the RTSP test server on loopback.
 //   camera_controls_bench [--rounds N] [--case probe|press|both]
@@ -14,6 +18,7 @@
 #include "bench/bench_peer.h"
 #include "bench/bench_process.h"
 #include "app/device_model.h"
+#include "app/worker_registry.h"
 #include "app/text_field.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
@@ -22,6 +27,7 @@
 #include "onvif/services/imaging/img_res.h"
 #include "onvif/services/ptz/ptz_req.h"
 #include "onvif/services/ptz/ptz_res.h"
+#include "ui/kit/device_call.h"
 #include "ui/tile/camera_command_queue.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/video_widget.h"
@@ -35,23 +41,45 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <ctime>
 #include <vector>
 
 namespace {
 
-// Requests the simulator has logged so far (one JSON line each).
-int requestCount(const QString& log)
+int64_t steadyNs()
 {
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return int(file.readAll().count('\n'));
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
+
+// Requests the simulator has logged so far (one JSON line each). Only what was
+// added since the last count is read: reading the whole log before every round
+// would push the caches' contents out just before the timed part.
+class RequestLog {
+public:
+    explicit RequestLog(QString path) : path_(std::move(path)) {}
+    int count()
+    {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset_))
+            return -1;
+        const QByteArray added = file.readAll();
+        offset_ += added.size();
+        lines_ += int(added.count('\n'));
+        return lines_;
+    }
+
+private:
+    QString path_;
+    qint64 offset_ = 0;
+    int lines_ = 0;
+};
 
 void pointer(QAbstractButton* button, QEvent::Type type)
 {
@@ -94,8 +122,10 @@ bool probeByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile, cons
 }
 
 // The press/release pair's requests through the entry points.
-bool pressByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile)
+bool pressByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile, std::vector<double>* moveMs,
+    std::vector<double>* stopMs)
 {
+    const int64_t begun = steadyNs();
     ptz_ContinuousMove_REQ move;
     memset(&move, 0, sizeof(move));
     snprintf(move.ProfileToken, sizeof(move.ProfileToken), "%s", profile->token);
@@ -103,12 +133,24 @@ bool pressByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile)
     move.Velocity.PanTilt.x = -0.5f;
     move.Velocity.PanTilt.y = 0;
     const bool moved = onvif_ptz_ContinuousMove(device, &move, nullptr) != 0;
+    const int64_t between = steadyNs();
     ptz_Stop_REQ stop;
     memset(&stop, 0, sizeof(stop));
     snprintf(stop.ProfileToken, sizeof(stop.ProfileToken), "%s", profile->token);
     stop.PanTiltFlag = stop.ZoomFlag = 1;
     stop.PanTilt = stop.Zoom = 1;
-    return onvif_ptz_Stop(device, &stop, nullptr) != 0 && moved;
+    const bool stopped = onvif_ptz_Stop(device, &stop, nullptr) != 0;
+    moveMs->push_back(double(between - begun) / 1e6);
+    stopMs->push_back(double(steadyNs() - between) / 1e6);
+    return stopped && moved;
+}
+
+// CPU time of the calling thread so far, in ms.
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // Context switches of the whole process so far (every thread, ended ones too).
@@ -126,6 +168,30 @@ void settleEvents()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+// Where a panel pair's time goes, from its start, the worker's step times and its
+// end (the commands ran in pairs, in order); medians.
+void printPanelSteps(const std::vector<std::pair<int64_t, int64_t>>& spans,
+    const std::vector<CameraCommandQueue::Trace::Ran>& ran)
+{
+    if (ran.size() != spans.size() * 2) {
+        std::printf("  (the worker ran %zu commands for %zu pairs: no step breakdown)\n", ran.size(), spans.size());
+        return;
+    }
+    std::vector<double> toMove, move, between, stop, toEnd;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const CameraCommandQueue::Trace::Ran& m = ran[2 * i];
+        const CameraCommandQueue::Trace::Ran& s = ran[2 * i + 1];
+        toMove.push_back(double(m.startNs - spans[i].first) / 1e6);
+        move.push_back(double(m.endNs - m.startNs) / 1e6);
+        between.push_back(double(s.startNs - m.endNs) / 1e6);
+        stop.push_back(double(s.endNs - s.startNs) / 1e6);
+        toEnd.push_back(double(spans[i].second - s.endNs) / 1e6);
+    }
+    std::printf("  panel pair, medians (ms): press to the worker's move %.3f | move %.3f | to the stop %.3f | "
+                "stop %.3f | to both answers reported %.3f\n",
+        bench_median(toMove), bench_median(move), bench_median(between), bench_median(stop), bench_median(toEnd));
 }
 
 void print(const char* what, const BenchRounds& r, int panelRequests, int directRequests)
@@ -180,6 +246,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    RequestLog requests(log);
     auto* store = new DeviceData(nullptr);
     g_pDevData = store;
     ONVIF_DEVICE_EX record;
@@ -242,12 +309,12 @@ int main(int argc, char** argv)
             tile.toggleCameraControls(); // closes
             toolbar->setRemoteControlProfile(toolbar->profileToken());
             settleEvents();
-            const int before = requestCount(log);
+            const int before = requests.count();
             QElapsedTimer clock;
             clock.start();
             tile.toggleCameraControls();
             const double ms = double(clock.nsecsElapsed()) / 1e6;
-            panelRequests = requestCount(log) - before;
+            panelRequests = requests.count() - before;
             if (!toolbar->cameraControlsOpen()) {
                 status = 1;
                 return -1;
@@ -256,12 +323,12 @@ int main(int argc, char** argv)
         };
         auto directProbe = [&]() -> double {
             settleEvents();
-            const int before = requestCount(log);
+            const int before = requests.count();
             QElapsedTimer clock;
             clock.start();
             const bool ok = probeByEntryPoints(onvif, profile, source);
             const double ms = double(clock.nsecsElapsed()) / 1e6;
-            directRequests = requestCount(log) - before;
+            directRequests = requests.count() - before;
             if (!ok) {
                 status = 1;
                 return -1;
@@ -274,46 +341,78 @@ int main(int argc, char** argv)
             print("first opening (probe)", r, panelRequests, directRequests);
         }
 
-        // A press/release pair of the left arrow (continuous mode). Besides the time,
-        // each side's context switches per pair, and the panel's hand-overs between
-        // threads as its command queue records them.
+        // A press/release pair of the left arrow (continuous mode). The panel sends its
+        // commands on a worker of the registry it uses (the window never waits for a
+        // camera), so the reference makes the same requests on a worker of the same
+        // registry while the interface thread waits in its event loop. The requests
+        // made by the interface thread itself are timed as well, for information: a
+        // worker woken from idle pays for its wake-up there. Besides the time, each
+        // side's context switches per pair, the panel's hand-overs between threads as
+        // its command queue records them, and where a pair's time goes.
         QPushButton* left = toolbar->form()->btnLeft;
         long panelSwitches = 0;
-        long directSwitches = 0;
         int panelPairs = 0;
-        int directPairs = 0;
+        double panelInterfaceCpuMs = 0;
+        // Per panel pair: when it began and when the panel reported both answers.
+        std::vector<std::pair<int64_t, int64_t>> panelSpans;
+        struct DirectSide {
+            const char* name;
+            bool onWorker;
+            long switches = 0;
+            int pairs = 0;
+            int requests = -1;
+            std::vector<double> moveMs; // each request's own time
+            std::vector<double> stopMs;
+        };
+        DirectSide onWorker {"entry points on a worker", true};
+        DirectSide onInterface {"entry points on the interface thread", false};
         auto trace = std::make_shared<CameraCommandQueue::Trace>();
         auto panelPress = [&]() -> double {
             settleEvents();
-            const int before = requestCount(log);
+            const int before = requests.count();
             const long switches = contextSwitches();
+            const double cpu = threadCpuMs();
+            const int64_t begun = steadyNs();
             QElapsedTimer clock;
             clock.start();
             pointer(left, QEvent::MouseButtonPress);
             pointer(left, QEvent::MouseButtonRelease);
-            // The panel sends on a worker: the pair ends when the camera answered both.
+            // The pair ends when the camera answered both.
             if (toolbar->pendingCameraCommands() > 0) {
                 QEventLoop answered;
                 QObject::connect(toolbar, &FloatWidget::cameraCommandsSettled, &answered, &QEventLoop::quit);
                 answered.exec();
             }
             const double ms = double(clock.nsecsElapsed()) / 1e6;
+            panelSpans.emplace_back(begun, steadyNs());
+            panelInterfaceCpuMs += threadCpuMs() - cpu;
             panelSwitches += contextSwitches() - switches;
             ++panelPairs;
-            panelRequests = requestCount(log) - before;
+            panelRequests = requests.count() - before;
             return ms;
         };
-        auto directPress = [&]() -> double {
+        auto directPress = [&](DirectSide& side) -> double {
             settleEvents();
-            const int before = requestCount(log);
+            const int before = requests.count();
             const long switches = contextSwitches();
             QElapsedTimer clock;
             clock.start();
-            const bool ok = pressByEntryPoints(onvif, profile);
+            bool ok = false;
+            if (side.onWorker) {
+                QEventLoop answered;
+                const int worker = DeviceCall::fallbackWorkers().start("bench calls", device, [&](MacOnvifIo::Gate&) {
+                    ok = pressByEntryPoints(onvif, profile, &side.moveMs, &side.stopMs);
+                    QMetaObject::invokeMethod(&answered, &QEventLoop::quit, Qt::QueuedConnection);
+                });
+                if (worker != 0)
+                    answered.exec();
+            } else {
+                ok = pressByEntryPoints(onvif, profile, &side.moveMs, &side.stopMs);
+            }
             const double ms = double(clock.nsecsElapsed()) / 1e6;
-            directSwitches += contextSwitches() - switches;
-            ++directPairs;
-            directRequests = requestCount(log) - before;
+            side.switches += contextSwitches() - switches;
+            ++side.pairs;
+            side.requests = requests.count() - before;
             if (!ok) {
                 status = 1;
                 return -1;
@@ -321,22 +420,36 @@ int main(int argc, char** argv)
             return ms;
         };
         if (pressCase) {
-            panelRequests = directRequests = -1;
+            panelRequests = -1;
             CameraCommandQueue::setTrace(trace);
-            const BenchRounds r = bench_alternate("ms, press/release: panel vs entry points", rounds, panelPress, directPress);
+            const BenchRounds r = bench_alternate("ms, press/release: panel vs entry points on a worker", rounds,
+                panelPress, [&] { return directPress(onWorker); });
+            const BenchRounds info = bench_alternate("ms, press/release: panel vs entry points on the interface thread",
+                std::max(10, rounds / 2), panelPress, [&] { return directPress(onInterface); });
             CameraCommandQueue::setTrace(nullptr);
-            if (panelPairs > 0 && directPairs > 0) {
+            if (panelPairs > 0 && onWorker.pairs > 0 && onInterface.pairs > 0) {
                 std::lock_guard<std::mutex> lock(trace->mutex);
                 size_t chained = 0;
                 for (const CameraCommandQueue::Trace::Ran& ran : trace->ran)
                     chained += ran.chained ? 1 : 0;
                 std::printf("per pair: panel %.2f hand-overs to a worker, %.2f back, %.2f commands run straight after "
-                            "the one before; context switches panel %.1f, entry points %.1f\n",
+                            "the one before; context switches panel %.1f, %s %.1f, %s %.1f\n",
                     double(trace->toWorker) / panelPairs, double(trace->toInterface) / panelPairs,
-                    double(chained) / panelPairs, double(panelSwitches) / panelPairs,
-                    double(directSwitches) / directPairs);
+                    double(chained) / panelPairs, double(panelSwitches) / panelPairs, onWorker.name,
+                    double(onWorker.switches) / onWorker.pairs, onInterface.name,
+                    double(onInterface.switches) / onInterface.pairs);
+                printPanelSteps(panelSpans, trace->ran);
+                for (const DirectSide* side : {&onWorker, &onInterface})
+                    std::printf("  %s, medians (ms): move %.3f | stop %.3f\n", side->name, bench_median(side->moveMs),
+                        bench_median(side->stopMs));
+                std::printf("  the interface thread's CPU in a panel pair: %.2f ms (mean)\n",
+                    panelInterfaceCpuMs / panelPairs);
             }
-            print("press/release pair (ContinuousMove, Stop)", r, panelRequests, directRequests);
+            std::printf("for information, the panel over the entry points on the interface thread: ratio %.2f "
+                        "(%.2f ms beside %.2f ms)\n",
+                info.ok ? info.ratioMedian() : -1.0, info.oursMedian(), info.referenceMedian());
+            const bool sameRequests = onInterface.requests == onWorker.requests;
+            print("press/release pair (ContinuousMove, Stop)", r, panelRequests, sameRequests ? onWorker.requests : -1);
         }
         if (status != 0)
             std::fprintf(stderr, "camera_controls_bench: a request failed\n");

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 
 struct CameraCommandQueue::Command {
     uint64_t number = 0;
@@ -71,6 +72,12 @@ QString cameraKey(const QString& host, int port)
 }
 
 std::atomic<uint64_t> lastNumber {0};
+
+int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct TraceHolder {
     std::mutex mutex;
@@ -188,10 +195,12 @@ void CameraCommandQueue::runChain(const std::shared_ptr<Shared>& shared, std::sh
     const WorkerRegistry* registry = command->registry;
     bool chained = false;
     while (command) {
+        const int64_t startNs = steadyNs();
         const bool ok = command->step(command->working);
+        const int64_t endNs = steadyNs();
         const uint64_t number = command->number;
         traced([&](CameraCommandQueue::Trace& t) {
-            t.ran.push_back({number, std::this_thread::get_id(), chained});
+            t.ran.push_back({number, std::this_thread::get_id(), chained, startNs, endNs});
         });
         std::shared_ptr<Command> next;
         bool post = false;

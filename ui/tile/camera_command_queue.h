@@ -78,6 +78,8 @@ public:
             uint64_t command = 0;
             std::thread::id thread;
             bool chained = false; // taken by the worker straight after the one before
+            int64_t startNs = 0;  // when the step began and ended on the worker
+            int64_t endNs = 0;    // (steady clock, ns since its epoch)
         };
         enum class Outcome { Answered, Failed, NotSent };
         struct Reported {
