@@ -26,7 +26,6 @@ extern "C" {
 }
 
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -234,11 +233,7 @@ int main(int argc, char** argv)
     // into the planar input, with its buffers kept, beside the steps it replaced (a
     // new fitted frame, the packed letterbox, then a new planar copy of it).
     if (runs("fit") && frame) {
-        auto cpuMs = [] {
-            timespec t{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-            return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-        };
+        auto cpuMs = [] { return bench_thread_cpu_s() * 1e3; };
         VideoFrameScaler kept;
         OwnedFrame fitted;
         std::vector<float> planes;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,13 @@ std::string bench_load_text()
     char text[96];
     snprintf(text, sizeof(text), "load %.2f %.2f %.2f on %ld cores", one, five, fifteen, sysconf(_SC_NPROCESSORS_ONLN));
     return text;
+}
+
+double bench_thread_cpu_s()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double bench_median(std::vector<double> values)

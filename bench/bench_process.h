@@ -20,6 +20,9 @@ std::vector<std::string> bench_copy_client_args(int port, const std::string& mou
 // CPU seconds (user and system) a running process has used so far, from /proc;
 // -1 when it has ended.
 double bench_process_cpu_s(pid_t pid);
+// CPU seconds the calling thread has used so far (its own CPU clock, which the
+// machine's load barely moves).
+double bench_thread_cpu_s();
 // What an ended process cost, from wait4.
 struct BenchProcessEnd {
     int status = -1;          // exit status, -1 when killed or not waited for

@@ -41,22 +41,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
-#include <ctime>
 #include <vector>
 
 namespace {
-
-int64_t steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Requests the simulator has logged so far (one JSON line each). Only what was
 // added since the last count is read: reading the whole log before every round
@@ -125,7 +117,7 @@ bool probeByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile, cons
 bool pressByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile, std::vector<double>* moveMs,
     std::vector<double>* stopMs)
 {
-    const int64_t begun = steadyNs();
+    const int64_t begun = CameraCommandQueue::Trace::nowNs();
     ptz_ContinuousMove_REQ move;
     memset(&move, 0, sizeof(move));
     snprintf(move.ProfileToken, sizeof(move.ProfileToken), "%s", profile->token);
@@ -133,7 +125,7 @@ bool pressByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile, std:
     move.Velocity.PanTilt.x = -0.5f;
     move.Velocity.PanTilt.y = 0;
     const bool moved = onvif_ptz_ContinuousMove(device, &move, nullptr) != 0;
-    const int64_t between = steadyNs();
+    const int64_t between = CameraCommandQueue::Trace::nowNs();
     ptz_Stop_REQ stop;
     memset(&stop, 0, sizeof(stop));
     snprintf(stop.ProfileToken, sizeof(stop.ProfileToken), "%s", profile->token);
@@ -141,16 +133,8 @@ bool pressByEntryPoints(ONVIF_DEVICE* device, const ONVIF_PROFILE* profile, std:
     stop.PanTilt = stop.Zoom = 1;
     const bool stopped = onvif_ptz_Stop(device, &stop, nullptr) != 0;
     moveMs->push_back(double(between - begun) / 1e6);
-    stopMs->push_back(double(steadyNs() - between) / 1e6);
+    stopMs->push_back(double(CameraCommandQueue::Trace::nowNs() - between) / 1e6);
     return stopped && moved;
-}
-
-// CPU time of the calling thread so far, in ms.
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // Context switches of the whole process so far (every thread, ended ones too).
@@ -361,8 +345,8 @@ int main(int argc, char** argv)
             long switches = 0;
             int pairs = 0;
             int requests = -1;
-            std::vector<double> moveMs; // each request's own time
-            std::vector<double> stopMs;
+            std::vector<double> moveMs {}; // each request's own time
+            std::vector<double> stopMs {};
         };
         DirectSide onWorker {"entry points on a worker", true};
         DirectSide onInterface {"entry points on the interface thread", false};
@@ -371,8 +355,8 @@ int main(int argc, char** argv)
             settleEvents();
             const int before = requests.count();
             const long switches = contextSwitches();
-            const double cpu = threadCpuMs();
-            const int64_t begun = steadyNs();
+            const double cpu = bench_thread_cpu_s();
+            const int64_t begun = CameraCommandQueue::Trace::nowNs();
             QElapsedTimer clock;
             clock.start();
             pointer(left, QEvent::MouseButtonPress);
@@ -384,8 +368,8 @@ int main(int argc, char** argv)
                 answered.exec();
             }
             const double ms = double(clock.nsecsElapsed()) / 1e6;
-            panelSpans.emplace_back(begun, steadyNs());
-            panelInterfaceCpuMs += threadCpuMs() - cpu;
+            panelSpans.emplace_back(begun, CameraCommandQueue::Trace::nowNs());
+            panelInterfaceCpuMs += (bench_thread_cpu_s() - cpu) * 1e3;
             panelSwitches += contextSwitches() - switches;
             ++panelPairs;
             panelRequests = requests.count() - before;

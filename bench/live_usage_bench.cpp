@@ -33,7 +33,6 @@
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -97,15 +96,6 @@ double processCpuS()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The interface thread's own CPU (the bench runs on it): where the tick and the
-// usage window do their work, beside the tiles' paint.
-double threadCpuS()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // The interface thread's wake-ups so far (voluntary and forced context switches).
@@ -217,11 +207,13 @@ int main(int argc, char** argv)
             setFigures(window, tick, on != 0);
             runFor(1000); // opening or closing the window is not the steady cost
             const double before = processCpuS();
-            const double uiBefore = threadCpuS();
+            // The interface thread's own CPU (the bench runs on it): where the tick
+            // and the usage window do their work, beside the tiles' paint.
+            const double uiBefore = bench_thread_cpu_s();
             const long wakesBefore = threadSwitches();
             runFor(o.seconds * 1000);
             cpu[on] = processCpuS() - before;
-            ui[on] = threadCpuS() - uiBefore;
+            ui[on] = bench_thread_cpu_s() - uiBefore;
             wakes[on] = threadSwitches() - wakesBefore;
         }
         uiExtraMs.push_back((ui[1] - ui[0]) * 1000 / o.seconds);

@@ -73,12 +73,6 @@ QString cameraKey(const QString& host, int port)
 
 std::atomic<uint64_t> lastNumber {0};
 
-int64_t steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 struct TraceHolder {
     std::mutex mutex;
     std::shared_ptr<CameraCommandQueue::Trace> trace;
@@ -106,6 +100,12 @@ void traced(Record record)
 }
 
 } // namespace
+
+int64_t CameraCommandQueue::Trace::nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void CameraCommandQueue::setTrace(std::shared_ptr<Trace> trace)
 {
@@ -195,9 +195,9 @@ void CameraCommandQueue::runChain(const std::shared_ptr<Shared>& shared, std::sh
     const WorkerRegistry* registry = command->registry;
     bool chained = false;
     while (command) {
-        const int64_t startNs = steadyNs();
+        const int64_t startNs = Trace::nowNs();
         const bool ok = command->step(command->working);
-        const int64_t endNs = steadyNs();
+        const int64_t endNs = Trace::nowNs();
         const uint64_t number = command->number;
         traced([&](CameraCommandQueue::Trace& t) {
             t.ran.push_back({number, std::this_thread::get_id(), chained, startNs, endNs});

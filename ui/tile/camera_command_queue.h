@@ -78,9 +78,11 @@ public:
             uint64_t command = 0;
             std::thread::id thread;
             bool chained = false; // taken by the worker straight after the one before
-            int64_t startNs = 0;  // when the step began and ended on the worker
-            int64_t endNs = 0;    // (steady clock, ns since its epoch)
+            int64_t startNs = 0;  // when the step began and ended on the worker,
+            int64_t endNs = 0;    // on nowNs()'s clock
         };
+        // The clock of the step times: a steady clock, in ns.
+        static int64_t nowNs();
         enum class Outcome { Answered, Failed, NotSent };
         struct Reported {
             uint64_t command = 0;
