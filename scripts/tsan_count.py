@@ -119,7 +119,11 @@ def main():
         listed = seen.most_common(args.top or None)
         for key, count in listed:
             print("%6d  %s" % (count, key))
-    print("TSan: %d distinct reports (%d in all) in %d log files" % (len(seen), sum(seen.values()), files))
+    ours = [key for key in seen if not all(side.startswith("no project frame")
+                                           for side in key.split(" | ", 1)[1].split(" <-> "))]
+    print("TSan: %d distinct reports (%d in all) in %d log files; %d with frames of ours (%d in all), "
+          "%d in libraries only" % (len(seen), sum(seen.values()), files, len(ours),
+                                    sum(seen[key] for key in ours), len(seen) - len(ours)))
     return 0
 
 

@@ -13,8 +13,10 @@ extern "C" {
 #include <vector>
 
 // On x86-64 the plane loop is also built for AVX2 and the loader picks the build
-// the processor runs (about twice as fast as the SSE2 baseline).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// the processor runs (about twice as fast as the SSE2 baseline). Sanitizer builds
+// (VX_NO_MULTIVERSION) keep the baseline only: the clones' resolver would run,
+// instrumented, before the sanitizer's runtime.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(VX_NO_MULTIVERSION)
 #define VX_BOX_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VX_BOX_CLONES

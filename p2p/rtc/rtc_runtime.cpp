@@ -230,6 +230,11 @@ struct EventSink {
     // Runs fn on the event thread unless the peer closed by then.
     void deliver(std::function<void()> fn)
     {
+        // Under the lock: the peer takes its own queue away under it when it goes, and
+        // the library's threads see the sink as it was made only through it (the
+        // library hands its observers over with locks ThreadSanitizer does not see).
+        // Posting only queues; no library call and no callback runs under it.
+        std::lock_guard<std::mutex> lock(mutex);
         std::weak_ptr<EventSink> self_weak = self;
         auto run = [self_weak, fn = std::move(fn)] {
             auto sink = self_weak.lock();
@@ -242,9 +247,6 @@ struct EventSink {
             }
             fn();
         };
-        // Under the lock: the peer takes its own queue away under it when it goes.
-        // Posting only queues; no library call and no callback runs under it.
-        std::lock_guard<std::mutex> lock(mutex);
         if (own_queue)
             own_queue->post(std::move(run));
         else if (post)
@@ -799,11 +801,15 @@ std::shared_ptr<RtcPeer> RtcPeer::create(const RtcPeerConfig& config, RtcPeerCal
     if (!rt)
         return nullptr;
     auto sink = std::make_shared<EventSink>();
-    sink->self = sink;
-    if (config.post)
-        sink->post = config.post;
-    else
-        sink->own_queue = std::make_unique<RtcEventQueue>();
+    {
+        // Made under the lock deliver() takes on the library's threads.
+        std::lock_guard<std::mutex> lock(sink->mutex);
+        sink->self = sink;
+        if (config.post)
+            sink->post = config.post;
+        else
+            sink->own_queue = std::make_unique<RtcEventQueue>();
+    }
     auto shared = std::make_shared<PeerShared>();
     shared->callbacks = std::move(callbacks);
     auto peer = std::make_shared<PeerImpl>(rt, sink, shared);

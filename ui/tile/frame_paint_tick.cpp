@@ -13,6 +13,12 @@ FramePaintTick::FramePaintTick(QObject* parent) : QObject(parent)
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &FramePaintTick::run);
+    PictureArrivals::instance().setTick(this, nullptr);
+}
+
+FramePaintTick::~FramePaintTick()
+{
+    PictureArrivals::instance().setTick(nullptr, this);
 }
 
 FramePaintTick& FramePaintTick::instance()
@@ -65,34 +71,34 @@ PictureArrivals& PictureArrivals::instance()
     return *s_arrivals;
 }
 
+void PictureArrivals::setTick(FramePaintTick* tick, FramePaintTick* gone)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (gone == nullptr || m_tick == gone)
+        m_tick = tick;
+    if (m_tick == nullptr)
+        m_posted = false; // a post to the tick that went is lost: the next announcement posts again
+}
+
 void PictureArrivals::announce(const std::shared_ptr<PictureArrival>& arrival)
 {
     if (!arrival)
         return;
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_announcements++;
-        if (!arrival->m_queued) {
-            arrival->m_queued = true;
-            m_pending.push_back(arrival);
-        }
-        if (!m_posted) {
-            m_posted = true;
-            m_posts++;
-            post = true;
-        }
-    }
-    if (!post)
-        return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app != nullptr) {
-        QMetaObject::invokeMethod(app, [] { FramePaintTick::instance().picturesAnnounced(); }, Qt::QueuedConnection);
-        return;
-    }
-    // No interface thread to wake: the next announcement tries again.
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_posted = false;
+    m_announcements++;
+    if (!arrival->m_queued) {
+        arrival->m_queued = true;
+        m_pending.push_back(arrival);
+    }
+    // No tick yet (it is made on the interface thread): the next announcement tries again.
+    if (m_posted || m_tick == nullptr)
+        return;
+    m_posted = true;
+    m_posts++;
+    // Called by name, Qt makes and frees the queued call itself. A functor posted from
+    // here would be made on this thread and freed on the interface thread with only
+    // Qt's own lock between, which ThreadSanitizer does not see.
+    QMetaObject::invokeMethod(m_tick, "picturesAnnounced", Qt::QueuedConnection);
 }
 
 int PictureArrivals::takeAll()

@@ -35,6 +35,7 @@ private:
 // event per picture would wake the interface thread for each; here only the first
 // announcement after a tick posts one, which starts the tick, and the tick takes
 // every picture announced meanwhile before it repaints.
+class FramePaintTick;
 class PictureArrivals {
 public:
     // The process's arrivals (never destroyed: players may announce until they close).
@@ -51,7 +52,12 @@ public:
     uint64_t posts();
 
 private:
+    friend class FramePaintTick;
+    // Interface thread: the tick announcements wake (nullptr when it goes).
+    void setTick(FramePaintTick* tick, FramePaintTick* gone);
+
     std::mutex m_mutex;
+    FramePaintTick* m_tick = nullptr; // posted to under m_mutex, so it cannot go meanwhile
     std::vector<std::shared_ptr<PictureArrival>> m_pending;
     bool m_posted = false;
     uint64_t m_announcements = 0;
@@ -75,7 +81,8 @@ public:
     // one deleted meanwhile is left out.
     void request(VideoSubWidget* surface);
     // Pictures were announced (PictureArrivals): a tick runs, and takes them when it ends.
-    void picturesAnnounced();
+    // Called by name, queued from the players' threads.
+    Q_INVOKABLE void picturesAnnounced();
 
     // Kept for checks: ticks that ended, surfaces repainted by them, and surfaces
     // waiting for the running tick.
@@ -85,6 +92,7 @@ public:
 
 private:
     explicit FramePaintTick(QObject* parent);
+    ~FramePaintTick() override;
     void run();
 
     QTimer m_timer;

@@ -242,7 +242,9 @@ void VideoWidget::bindMacVideoSurface(CVideoPlayer* player)
     QPointer<CVideoPlayer> guarded(player);
     QPointer<VideoWidget> self(this);
     // The player's thread only announces the picture; the paint tick takes it on
-    // this thread together with the other tiles' pictures.
+    // this thread together with the other tiles' pictures. The tick is made here, on
+    // this thread, before any announcement needs it.
+    FramePaintTick::instance();
     auto arrival = std::make_shared<PictureArrival>([self, guarded] {
         if (!self || !guarded || guarded.data() != self->m_player)
             return;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -119,4 +120,46 @@ TEST(FramePaintTick, AnnouncedPicturesPostOnceATick)
             EXPECT_EQ(round, taken[i]) << i;
         EXPECT_EQ(0, arrivals.takeAll());
     }
+}
+
+// Players keep announcing while the interface thread runs the ticks that take their
+// pictures: under ThreadSanitizer this runs the announcing and the taking threads
+// together, over the queued call that wakes the tick.
+TEST(FramePaintTick, PlayersAnnounceWhileTicksRun)
+{
+    AppTestEnv env;
+    FramePaintTick& tick = FramePaintTick::instance();
+    PictureArrivals& arrivals = PictureArrivals::instance();
+    QApplication::processEvents();
+    arrivals.takeAll();
+
+    constexpr int kTiles = 4;
+    constexpr int kTakes = 5;
+    std::vector<int> taken(kTiles, 0); // interface thread only
+    std::vector<std::shared_ptr<PictureArrival>> tiles;
+    for (int i = 0; i < kTiles; ++i)
+        tiles.push_back(std::make_shared<PictureArrival>([&taken, i] { taken[i]++; }));
+    const uint64_t ticks = tick.ticks();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> players;
+    for (int t = 0; t < kTiles; ++t) {
+        players.emplace_back([&tiles, &stop, t] {
+            while (!stop.load(std::memory_order_acquire)) {
+                PictureArrivals::instance().announce(tiles[t]);
+                std::this_thread::yield();
+            }
+        });
+    }
+    const bool each_taken = QTest::qWaitFor(
+        [&] { return std::all_of(taken.begin(), taken.end(), [](int n) { return n >= kTakes; }); }, 60000);
+    stop.store(true, std::memory_order_release);
+    for (std::thread& player : players)
+        player.join();
+    EXPECT_TRUE(each_taken);
+    // Each take came from a tick, and no tile was taken twice in one.
+    EXPECT_GE(tick.ticks(), ticks + kTakes);
+    for (int i = 0; i < kTiles; ++i)
+        EXPECT_LE(taken[i], static_cast<int>(tick.ticks() - ticks)) << i;
+    QApplication::processEvents();
+    arrivals.takeAll();
 }
