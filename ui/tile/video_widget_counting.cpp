@@ -15,6 +15,7 @@
 #include "ui/tile/video_sub_widget.h"
 
 #include "analytics/counting_report_csv.h"
+#include "analytics/analytics_text.h"
 #include "analytics/live_counting_preview.h"
 #include "analytics/model_manifest.h"
 #include "base/sys_log.h"
@@ -301,7 +302,7 @@ void VideoWidget::updateCountingPreview()
             std::lock_guard<std::mutex> lock(preview->mutex);
             reason = preview->capacityExceeded.load()
                 ? tr("Tracking capacity exceeded. Limit the selected classes or adjust the camera view.")
-                : QString::fromStdString(preview->failureText);
+                : VextoraAnalytics::analyticsMessageText(preview->failureText);
         }
         stopCountingPreviewAt(player_steady_us());
         log_ios_print(LL_ERROR, "[VideoWidget] Counting stopped: %s\r\n", reason.toUtf8().constData());
