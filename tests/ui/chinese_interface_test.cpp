@@ -282,6 +282,7 @@ const char* const kFixedContexts[] = {
     "LayoutFileLogin",
     "LiveVideoSecurity",
     "LocalClipExport",
+    "ModelPackageChoice",
     "OnvifValueLabel",
     "QCoreApplication",
     "QObject",

@@ -9,6 +9,7 @@
 #include "ui/kit/prompt.h"
 #include "ui/tile/analytics_pools.h"
 #include "ui/tile/face_snapshot_review.h"
+#include "ui/tile/model_package_choice.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -53,6 +54,8 @@ void VideoWidget::requestFaceSnapshot()
     std::optional<NativeModelManifest> manifest =
         VextoraAnalytics::readFaceModel(settings.value(QLatin1String(VextoraAnalytics::kFaceSnapshotModelKey)).toString());
     if (!manifest) {
+        if (!ModelPackageChoice::explain(this, ModelPackageKind::Face) || !tile)
+            return;
         FileRequest request;
         request.kind = FileRequest::Open;
         request.caption = tr("Choose the local face model");
@@ -62,8 +65,7 @@ void VideoWidget::requestFaceSnapshot()
             return;
         manifest = VextoraAnalytics::readFaceModel(path);
         if (!manifest) {
-            showFaceSnapshotBox(QMessageBox::Information,
-                tr("Choose model.json of a face model package (purpose \"face-redaction\", one class)."));
+            ModelPackageChoice::refuse(this, path, ModelPackageKind::Face);
             return;
         }
         settings.setValue(QLatin1String(VextoraAnalytics::kFaceSnapshotModelKey), manifest->manifestPath);
