@@ -227,8 +227,11 @@ void VideoWidget::startCountingPreview(bool ai)
         fps = m_countingFpsLimit != 0 && samePackage ? m_countingFpsLimit : manifest->detectionFps;
         loader = CountingModelLoader::make(*manifest, fps);
     } else {
-        const QString explanation = tr("Start with an empty scene and a fixed camera. The first frame becomes the "
-                                       "reference.")
+        // The reference is the picture at the moment of the answer: whatever moves in it
+        // then stays a ghost that is counted for the whole run, so the operator is told.
+        const QString explanation = tr("Start only while the picture is empty of moving objects (people, vehicles) "
+                                       "and the camera is fixed: the frame at that moment becomes the reference, "
+                                       "and anything moving in it would be miscounted for the whole run.")
             + QLatin1Char('\n') + tr("This preview counts contrasting objects, not specific classes.");
         if (lineIsNull(line) && !hasArea(zone)) {
             IntegerRequest request;

@@ -571,6 +571,13 @@ TEST(VideoWidgetCounting, MenuPerState)
     c.server.signal(SIGCONT);
 }
 
+// The contrast preview's reference is the picture at the operator's answer: both of its
+// questions say that the picture must be empty of moving objects then.
+const QString kEmptyPictureRule =
+    "Start only while the picture is empty of moving objects (people, vehicles) and the camera is fixed: the frame "
+    "at that moment becomes the reference, and anything moving in it would be miscounted for the whole run.\n"
+    "This preview counts contrasting objects, not specific classes.";
+
 TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
 {
     CountingTile c;
@@ -589,6 +596,7 @@ TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
     ASSERT_FALSE(c.prompts.isEmpty());
     EXPECT_EQ(c.prompts.last().title, "Start counting");
     EXPECT_EQ(c.prompts.last().defaultButton, QMessageBox::Cancel);
+    EXPECT_EQ(c.prompts.last().text, kEmptyPictureRule);
     ASSERT_TRUE(c.tile->countingRunning());
     EXPECT_EQ(c.tile->countingTickMs(), 100);
     const QString truth = QString("IN %1  ·  OUT %2").arg(footage().in).arg(footage().out);
@@ -619,7 +627,8 @@ TEST(VideoWidgetCounting, ClearedLineThenAZoneCountsTheZone)
     // With no area the contrast preview asks for a horizontal line instead; cancelled here.
     ASSERT_TRUE(c.trigger("countingPreviewStart"));
     EXPECT_FALSE(c.tile->countingRunning());
-    EXPECT_EQ(c.integers.size(), 1);
+    ASSERT_EQ(c.integers.size(), 1);
+    EXPECT_TRUE(c.integers[0].label.startsWith(kEmptyPictureRule + "\n\n")) << c.integers[0].label.toStdString();
     EXPECT_TRUE(c.prompts.isEmpty());
 
     ASSERT_TRUE(c.trigger("countingPreviewDrawZone"));
