@@ -372,15 +372,7 @@ void VideoWidget::closePlayer()
     s->cancelCountingLineSelection(true);
     if (m_countingTimer.isActive()) {
         ++m_countingGeneration;
-        if (m_player) {
-            auto& tap = m_player->countingTap();
-            std::lock_guard<std::mutex> lock(tap.mutex);
-            if (tap.enabled.load()) {
-                tap.enabled.store(false);
-                tap.pending = VextoraAnalytics::VideoSample();
-                tap.lastAcceptedUs.reset();
-            }
-        }
+        disableCountingTap(m_player);
     }
     m_talkbackWatchdog.stop();
     m_remotePlaybackActive = false;

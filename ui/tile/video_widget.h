@@ -582,5 +582,6 @@ private:
     int64_t m_countingStartedMs = 0;
     bool writeCountingCsv(const QString& path, bool stopAfterSave);
     void enableCountingTap(CVideoPlayer* player, uint32_t fps);
+    void disableCountingTap(CVideoPlayer* player);
     void clearCountingOverlay();
 };

@@ -10,12 +10,13 @@
 
 #include "ui/kit/prompt.h"
 #include "ui/tile/analytics_pools.h"
+#include "ui/tile/counting_handover.h"
 #include "ui/tile/counting_model_choice.h"
 #include "ui/tile/counting_options_dialog.h"
 #include "ui/tile/video_sub_widget.h"
 
-#include "analytics/counting_report_csv.h"
 #include "analytics/analytics_text.h"
+#include "analytics/counting_report_csv.h"
 #include "analytics/live_counting_preview.h"
 #include "analytics/model_manifest.h"
 #include "base/sys_log.h"
@@ -158,6 +159,22 @@ void VideoWidget::enableCountingTap(CVideoPlayer* player, uint32_t fps)
     if (!tap.enabled.load() || interval != tap.minIntervalUs) {
         tap.minIntervalUs = interval;
         tap.enabled.store(true);
+        tap.pending = VextoraAnalytics::VideoSample();
+        tap.lastAcceptedUs.reset();
+    }
+    // The decode thread hands each stored frame on itself, whatever this thread does.
+    CountingHandover::arm(tap, m_countingPreview, m_countingGeneration);
+}
+
+void VideoWidget::disableCountingTap(CVideoPlayer* player)
+{
+    if (!player)
+        return;
+    auto& tap = player->countingTap();
+    std::lock_guard<std::mutex> lock(tap.mutex);
+    CountingHandover::disarm(tap);
+    if (tap.enabled.load()) {
+        tap.enabled.store(false);
         tap.pending = VextoraAnalytics::VideoSample();
         tap.lastAcceptedUs.reset();
     }
@@ -314,23 +331,9 @@ void VideoWidget::updateCountingPreview()
             QLineF(0, 0, 0, 0), QSize(-1, -1), true, {}, QRectF(0, 0, 0, 0), false);
         return;
     }
-    if (m_player && preview->tryStart()) {
-        // take() holds the tap's lock while it moves the sample out.
-        VextoraAnalytics::VideoSample sample = m_player->countingTap().take();
-        bool queued = false;
-        if (sample.frame) {
-            auto held = std::make_shared<VextoraAnalytics::VideoSample>(std::move(sample));
-            const uint64_t generation = m_countingGeneration;
-            queued = AnalyticsPools::tryStartCounting([analysed = preview, held, generation]() mutable {
-                analysed->process(std::move(*held), generation);
-                held.reset();
-                analysed->finish();
-                analysed.reset();
-            });
-        }
-        if (!queued)
-            preview->finish();
-    }
+    // A frame that waited while the last job ran.
+    if (m_player)
+        CountingHandover::handOver(m_player->countingTap(), preview, m_countingGeneration);
 
     const LiveCountingPreview::Snapshot snap = preview->copySnapshot();
     QString text;
@@ -400,13 +403,7 @@ void VideoWidget::stopCountingPreviewAt(unsigned long long steadyMicroseconds)
         return;
     m_countingTimer.stop();
     m_countingStopUs = steadyMicroseconds;
-    if (m_player) {
-        auto& tap = m_player->countingTap();
-        std::lock_guard<std::mutex> lock(tap.mutex);
-        tap.enabled.store(false);
-        tap.pending = VextoraAnalytics::VideoSample();
-        tap.lastAcceptedUs.reset();
-    }
+    disableCountingTap(m_player);
     if (m_countingPreview)
         m_countingPreview->stop();
     clearCountingOverlay();

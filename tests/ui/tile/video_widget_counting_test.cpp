@@ -48,6 +48,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -665,6 +666,38 @@ TEST(VideoWidgetCounting, StartCountingPicksFirstThenCountsWithTheModel)
     EXPECT_EQ(c.overlay(), QString("Loading AI model…"));
     c.gate.set(true);
     EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
+}
+
+// Frames reach the analysis from the player's decode thread, not through the
+// interface thread: an object that crosses the line while the interface thread is
+// held for a second (longer than the lane's 400 ms expiry at 10 frames per second) is
+// counted. The scene moves in real time, as a camera's does.
+TEST(VideoWidgetCounting, AHeldInterfaceThreadLosesNoCrossing)
+{
+    CountingTile c;
+    ASSERT_TRUE(c.start());
+    ASSERT_TRUE(c.rememberPackage());
+    using Clock = std::chrono::steady_clock;
+    auto walkFrom = std::make_shared<std::atomic<int64_t>>(0); // steady ms; 0 while it stands
+    c.gate.script = [walkFrom](int) {
+        const int64_t from = walkFrom->load();
+        double x = 0.3;
+        if (from != 0) {
+            const int64_t now =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+            x = 0.3 + 0.4 * std::min(1.0, double(now - from) / 900.0);
+        }
+        return std::vector<QRectF> {QRectF(x - 0.1, 0.4, 0.2, 0.2)};
+    };
+    ASSERT_TRUE(c.trigger("countingAiStart"));
+    c.clickLine({0.5, 0.05}, {0.5, 0.95});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->countingRunning(); }, kWaitMs));
+    // The object stands left of the line, analysed.
+    ASSERT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 0 · People"));
+    walkFrom->store(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    // It walks right across the line while this thread does nothing else.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 1 · People"));
 }
 
 // The overlay's words per run, as one table: an occupancy limit wraps the zone's text
