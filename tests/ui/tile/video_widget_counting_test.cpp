@@ -11,6 +11,7 @@
 #include "ui/tile/analytics_pools.h"
 #include "ui/tile/counting_model_choice.h"
 #include "ui/tile/counting_options_dialog.h"
+#include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include "analytics/live_counting_preview.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -698,6 +700,51 @@ TEST(VideoWidgetCounting, AHeldInterfaceThreadLosesNoCrossing)
     // It walks right across the line while this thread does nothing else.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 1 · People"));
+}
+
+// While a line is picked the picture's clicks are the pick's: the hover toolbar steps
+// aside (and stays aside when the pointer comes back), so the very top and the very
+// bottom of the picture's centre line take the clicks, and the hint sits in the half
+// of the picture the pointer is not in. After the pick the toolbar returns.
+TEST(VideoWidgetCounting, ThePickOwnsThePicture)
+{
+    CountingTile c;
+    ASSERT_TRUE(c.start());
+    VideoWidget* t = c.tile.get();
+    VideoSubWidget* s = t->surface();
+    auto enter = [t] {
+        const QPoint centre = t->rect().center();
+        QCursor::setPos(t->mapToGlobal(centre));
+        QEnterEvent e(QPointF(centre), QPointF(t->mapTo(t->window(), centre)), QPointF(t->mapToGlobal(centre)));
+        QApplication::sendEvent(t, &e);
+    };
+    auto toolbarShown = [t] { return t->floatWidget() && t->floatWidget()->isVisible(); };
+    enter();
+    ASSERT_TRUE(toolbarShown());
+    ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
+    ASSERT_TRUE(s->pickModeActive());
+    EXPECT_FALSE(toolbarShown());
+    enter();
+    EXPECT_FALSE(toolbarShown());
+
+    const QRectF r = s->countingVideoRect();
+    const QPoint top(int(r.center().x()), int(std::ceil(r.top())));
+    const QPoint bottom(int(r.center().x()), int(std::floor(r.bottom())) - 1);
+    for (const QPoint& at : {top, bottom}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(s->mapToGlobal(at)), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(s, &move);
+        const QWidget* hint = s->findChild<QWidget*>("countingPreviewStatus");
+        ASSERT_TRUE(hint && hint->isVisible());
+        EXPECT_FALSE(hint->geometry().contains(at)) << at.y();
+        // Nothing of the tile's lies over the point: the click reaches the picture.
+        EXPECT_EQ(s->childAt(at), nullptr) << at.y();
+        QTest::mouseClick(s, Qt::LeftButton, {}, at);
+    }
+    EXPECT_FALSE(s->pickModeActive());
+    EXPECT_NEAR(t->countingLine().y1(), 0.0, 0.01);
+    EXPECT_NEAR(t->countingLine().y2(), 1.0, 0.01);
+    enter();
+    EXPECT_TRUE(toolbarShown());
 }
 
 // The overlay's words per run, as one table: an occupancy limit wraps the zone's text
