@@ -1,6 +1,7 @@
 // Per-class ByteTrack behind DetectionTracker: filters the frame's boxes, feeds each class's
 // tracker in class order and converts the confirmed tracks back to picture fractions.
 #include "analytics/native_byte_tracker.h"
+#include "analytics/analytics_text.h"
 
 #include "analytics/model_manifest.h"
 
@@ -122,7 +123,7 @@ std::unique_ptr<YoloXTracking> loadNativeYoloX(const std::string& paramPath, con
         return options.classes > 0 && id < static_cast<uint32_t>(options.classes);
     });
     if (fps < 1 || fps > 30 || !classesFit) {
-        error = "The selected classes or tracking frame rate do not match the model settings.";
+        error = QT_TRANSLATE_NOOP("VextoraAnalytics", "The selected classes or tracking frame rate do not match the model settings.");
         return nullptr;
     }
     auto runner = loadNativeYoloXRunner(paramPath, weightsPath, inputBlob, outputBlob, options, error);

@@ -1,4 +1,5 @@
 #include "analytics/ncnn_graph.h"
+#include "analytics/analytics_text.h"
 
 #include "base/sys_log.h"
 
@@ -143,13 +144,13 @@ const char* ncnnLoadMessage(NcnnLoadError error)
     case NcnnLoadError::None:
         return "";
     case NcnnLoadError::Names:
-        return "Invalid YOLOX dimensions, thresholds or tensor names.";
+        return QT_TRANSLATE_NOOP("VextoraAnalytics", "Invalid YOLOX dimensions, thresholds or tensor names.");
     case NcnnLoadError::Graph:
-        return "NCNN could not load the model graph.";
+        return QT_TRANSLATE_NOOP("VextoraAnalytics", "NCNN could not load the model graph.");
     case NcnnLoadError::Weights:
-        return "NCNN could not load the model weights.";
+        return QT_TRANSLATE_NOOP("VextoraAnalytics", "NCNN could not load the model weights.");
     case NcnnLoadError::Tensors:
-        return "The model does not expose the selected input and output tensors.";
+        return QT_TRANSLATE_NOOP("VextoraAnalytics", "The model does not expose the selected input and output tensors.");
     }
     return "";
 }

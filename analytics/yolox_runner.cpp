@@ -1,4 +1,5 @@
 #include "analytics/yolox_runner.h"
+#include "analytics/analytics_text.h"
 
 #include "analytics/model_cache.h"
 #include "analytics/ncnn_yolox_runner.h"
@@ -13,10 +14,11 @@ namespace VextoraAnalytics {
 
 namespace {
 
-constexpr const char* kNamesMessage = "Invalid YOLOX dimensions, thresholds or tensor names.";
-constexpr const char* kFilesMessage = "The NCNN graph and weights must be readable local files within the size limits.";
-constexpr const char* kHeadMessage = "The model did not produce the expected raw FP32 YOLOX head.";
-constexpr const char* kInitMessage = "NCNN could not initialize the selected model.";
+constexpr const char* kNamesMessage = QT_TRANSLATE_NOOP("VextoraAnalytics", "Invalid YOLOX dimensions, thresholds or tensor names.");
+constexpr const char* kFilesMessage =
+    QT_TRANSLATE_NOOP("VextoraAnalytics", "The NCNN graph and weights must be readable local files within the size limits.");
+constexpr const char* kHeadMessage = QT_TRANSLATE_NOOP("VextoraAnalytics", "The model did not produce the expected raw FP32 YOLOX head.");
+constexpr const char* kInitMessage = QT_TRANSLATE_NOOP("VextoraAnalytics", "NCNN could not initialize the selected model.");
 
 bool validTensorName(const std::string& name)
 {

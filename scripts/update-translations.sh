@@ -10,4 +10,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 lupdate=${LUPDATE:-/usr/lib/qt6/bin/lupdate}
 cd "$root"
 "$lupdate" -I . -locations none -no-obsolete -source-language en -target-language zh_CN \
-  main.cpp app archive ui forms tools -ts "${1:-translations/onvifclient_zh.ts}"
+  main.cpp analytics app archive ui forms tools -ts "${1:-translations/onvifclient_zh.ts}"

@@ -1301,14 +1301,6 @@
         <source>YOLOX model manifest (*.json)</source>
         <translation>YOLOX 模型清单 (*.json)</translation>
     </message>
-    <message>
-        <source>AI Analytics</source>
-        <translation>AI 分析</translation>
-    </message>
-    <message>
-        <source>The model could not be selected. Extract the model package, then select model.json beside its .param and .bin files.</source>
-        <translation>无法选择该模型。请先解压模型包，然后选择与 .param 和 .bin 文件位于同一文件夹的 model.json。</translation>
-    </message>
 </context>
 <context>
     <name>CountingOptionsDialog</name>
@@ -4424,6 +4416,61 @@ You can change this anytime in Recordings.</source>
     </message>
 </context>
 <context>
+    <name>ModelPackageChoice</name>
+    <message>
+        <source>Face-masked snapshot</source>
+        <translation>人脸遮挡抓图</translation>
+    </message>
+    <message>
+        <source>AI Analytics</source>
+        <translation>AI 分析</translation>
+    </message>
+    <message>
+        <source>A face model package is a folder holding model.json beside its graph files (.param and .bin), made for face redaction (purpose &quot;face-redaction&quot;) with one class. The README, section &quot;Face-masked snapshots&quot;, describes its layout.</source>
+        <translation>人脸模型包是一个文件夹，其中 model.json 与其结构图文件（.param 和 .bin）放在一起，用于人脸遮挡（purpose 为 &quot;face-redaction&quot;），只有一个类别。README 的 &quot;Face-masked snapshots&quot; 一节说明了其结构。</translation>
+    </message>
+    <message>
+        <source>A counting model package is a folder holding model.json beside its graph files (.param and .bin), in the format &quot;yolox-raw-ncnn&quot;. The README, section &quot;Model packages&quot;, describes its layout.</source>
+        <translation>计数模型包是一个文件夹，其中 model.json 与其结构图文件（.param 和 .bin）放在一起，格式为 &quot;yolox-raw-ncnn&quot;。README 的 &quot;Model packages&quot; 一节说明了其结构。</translation>
+    </message>
+    <message>
+        <source>A face-masked snapshot needs a face detection model package. None ships with Vextora Client: you provide it.</source>
+        <translation>人脸遮挡抓图需要一个人脸检测模型包。Vextora Client 不附带任何模型包，需由您自行提供。</translation>
+    </message>
+    <message>
+        <source>AI counting needs a detection model package. None ships with Vextora Client: you provide it.</source>
+        <translation>AI 计数需要一个检测模型包。Vextora Client 不附带任何模型包，需由您自行提供。</translation>
+    </message>
+    <message>
+        <source>Next, choose that package&apos;s model.json.</source>
+        <translation>接下来，请选择该模型包中的 model.json。</translation>
+    </message>
+    <message>
+        <source>The chosen file is not the model.json of a model package, or the graph files it names are not beside it.</source>
+        <translation>所选文件不是模型包的 model.json，或其指定的结构图文件不在同一文件夹中。</translation>
+    </message>
+    <message>
+        <source>The chosen package is not a face model: it names no purpose, and a face model&apos;s is &quot;face-redaction&quot;.</source>
+        <translation>所选模型包不是人脸模型：它未指定用途，而人脸模型的用途是 &quot;face-redaction&quot;。</translation>
+    </message>
+    <message>
+        <source>The chosen package is not a face model: its purpose is &quot;%1&quot;, not &quot;face-redaction&quot;.</source>
+        <translation>所选模型包不是人脸模型：其用途是 &quot;%1&quot;，而不是 &quot;face-redaction&quot;。</translation>
+    </message>
+    <message>
+        <source>The chosen package detects %1 classes; a face model detects one.</source>
+        <translation>所选模型包检测 %1 个类别；人脸模型只检测一个类别。</translation>
+    </message>
+    <message>
+        <source>The chosen package names a person class; a face model has none.</source>
+        <translation>所选模型包指定了人员类别；人脸模型没有人员类别。</translation>
+    </message>
+    <message>
+        <source>The model could not be selected. Extract the model package, then select model.json beside its .param and .bin files.</source>
+        <translation>无法选择该模型。请先解压模型包，然后选择与 .param 和 .bin 文件放在一起的 model.json。</translation>
+    </message>
+</context>
+<context>
     <name>NetworkSetting</name>
     <message>
         <source>Network settings</source>
@@ -7288,6 +7335,41 @@ You can change this anytime in Recordings.</source>
     </message>
 </context>
 <context>
+    <name>VextoraAnalytics</name>
+    <message>
+        <source>The selected classes or tracking frame rate do not match the model settings.</source>
+        <translation>所选类别或跟踪帧率与模型设置不符。</translation>
+    </message>
+    <message>
+        <source>Invalid YOLOX dimensions, thresholds or tensor names.</source>
+        <translation>YOLOX 尺寸、阈值或张量名称无效。</translation>
+    </message>
+    <message>
+        <source>NCNN could not load the model graph.</source>
+        <translation>NCNN 无法加载模型结构图。</translation>
+    </message>
+    <message>
+        <source>NCNN could not load the model weights.</source>
+        <translation>NCNN 无法加载模型权重。</translation>
+    </message>
+    <message>
+        <source>The model does not expose the selected input and output tensors.</source>
+        <translation>模型未提供所选的输入和输出张量。</translation>
+    </message>
+    <message>
+        <source>The NCNN graph and weights must be readable local files within the size limits.</source>
+        <translation>NCNN 结构图和权重必须是大小不超限、可读取的本地文件。</translation>
+    </message>
+    <message>
+        <source>The model did not produce the expected raw FP32 YOLOX head.</source>
+        <translation>模型未输出预期的原始 FP32 YOLOX 检测头。</translation>
+    </message>
+    <message>
+        <source>NCNN could not initialize the selected model.</source>
+        <translation>NCNN 无法初始化所选模型。</translation>
+    </message>
+</context>
+<context>
     <name>VideoPollSetting</name>
     <message>
         <source>Video poll setting</source>
@@ -7738,10 +7820,6 @@ Applies the next time motion ends.</source>
         <translation>模型默认</translation>
     </message>
     <message>
-        <source>Start with an empty scene and a fixed camera. The first frame becomes the reference.</source>
-        <translation>请在场景为空且摄像机固定时开始。第一帧将作为参考。</translation>
-    </message>
-    <message>
         <source>This preview counts contrasting objects, not specific classes.</source>
         <translation>此预览统计有对比度的物体，不区分具体类别。</translation>
     </message>
@@ -7870,10 +7948,6 @@ Applies the next time motion ends.</source>
         <translation>人脸模型清单 (*.json)</translation>
     </message>
     <message>
-        <source>Choose model.json of a face model package (purpose &quot;face-redaction&quot;, one class).</source>
-        <translation>请选择人脸模型包的 model.json（用途 &quot;face-redaction&quot;，一个类别）。</translation>
-    </message>
-    <message>
         <source>No video frame arrived. Nothing was saved.</source>
         <translation>没有收到视频帧，未保存任何内容。</translation>
     </message>
@@ -7896,6 +7970,10 @@ Applies the next time motion ends.</source>
     <message>
         <source>Could not save the masked image.</source>
         <translation>无法保存遮挡后的图像。</translation>
+    </message>
+    <message>
+        <source>Start only while the picture is empty of moving objects (people, vehicles) and the camera is fixed: the frame at that moment becomes the reference, and anything moving in it would be miscounted for the whole run.</source>
+        <translation>请仅在画面中没有任何移动物体（人员、车辆）且摄像机固定时开始：此刻的画面将成为参考帧，其中任何移动物体都会在整个计数过程中造成误计。</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@ int LatestVideoFrame::offer(const AVFrame& frame, uint64_t nowMicroseconds)
         return LATEST_FRAME_DISABLED;
 
     VideoSample previous; // released after the mutex
+    std::function<void()> stored;
     {
         std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
         if (!lock.owns_lock())
@@ -30,8 +31,13 @@ int LatestVideoFrame::offer(const AVFrame& frame, uint64_t nowMicroseconds)
         previous = std::move(pending);
         pending = VideoSample(clone, nowMicroseconds);
         lastAcceptedUs = nowMicroseconds;
+        stored = onStored;
     }
-    return previous.empty() ? LATEST_FRAME_STORED : LATEST_FRAME_REPLACED;
+    const int result = previous.empty() ? LATEST_FRAME_STORED : LATEST_FRAME_REPLACED;
+    previous = VideoSample();
+    if (stored)
+        stored();
+    return result;
 }
 
 bool LatestVideoFrame::setEnabled(bool on)

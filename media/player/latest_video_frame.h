@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -32,6 +33,10 @@ struct LatestVideoFrame {
     VideoSample pending;                    // empty when no frame waits
     std::optional<uint64_t> lastAcceptedUs; // time of the last stored frame
     uint64_t minIntervalUs = 0;
+    // Run by the producer after it stored a frame, outside the mutex, so a consumer
+    // can hand the sample on at once instead of waiting to poll for it. Set and
+    // cleared by the owner under the mutex; the producer runs the copy it took there.
+    std::function<void()> onStored;
 
     LatestVideoFrame() = default;
     explicit LatestVideoFrame(uint64_t min_interval_us) : minIntervalUs(min_interval_us) {}

@@ -320,4 +320,73 @@ TEST(VxAnalyzeTool, ModelPrintsDetectionsAndTracks)
     EXPECT_TRUE(std::regex_match(probe.out, probed)) << probe.out;
 }
 
+// More boxes in a frame than the tracker can assign: the run ends with exit 1 and the
+// tracker's reason, never an abort. (A detector hands the tracker at most 300 boxes a
+// frame, so only a file of detections reaches the limit.)
+TEST(VxAnalyzeTool, TrackerCapacityEndsWithExitOne)
+{
+    vxtest::TempDir dir;
+    // 513 small boxes of class 0 on a 27 x 19 grid, in three frames.
+    std::string crowd;
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int i = 0; i < 513; ++i) {
+            const double left = (i % 27) / 27.0;
+            const double top = (i / 27) / 19.0;
+            char line[160];
+            std::snprintf(line, sizeof(line), "%d\t0\t0.9\t%.4f\t%.4f\t%.4f\t%.4f\n", frame * 100, left, top,
+                          left + 0.02, top + 0.03);
+            crowd += line;
+        }
+    }
+    writeText(dir.file("crowd.txt"), crowd);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* stderrHas;
+    };
+    const std::vector<Case> cases = {
+        {"detections", {"-", "--detections", dir.file("crowd.txt"), "--line", "0,0.5,1,0.5"},
+         "vx-analyze: ByteTrack assignment capacity exceeded."},
+        {"zone", {"-", "--detections", dir.file("crowd.txt"), "--zone", "0.1,0.1,0.9,0.9"},
+         "vx-analyze: ByteTrack assignment capacity exceeded."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildRun run = analyze(c.args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("counts:"), std::string::npos) << run.out;
+    }
+}
+
+// The contrast reference stops fitting when the picture size changes: the tool says why
+// counting stopped instead of running on silently, and keeps the counts so far.
+TEST(VxAnalyzeTool, ContrastSizeChangeSaysWhy)
+{
+    vxtest::TempDir dir;
+    for (const char* size : {"320x240", "160x120"}) {
+        const ChildRun made =
+            run_child({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       std::string("color=c=gray:size=") + size + ":rate=10", "-t", "1", "-c:v", "mpeg2video",
+                       dir.file(std::string(size) + ".ts")},
+                      120000);
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    std::ifstream first(dir.file("320x240.ts"), std::ios::binary);
+    std::ifstream second(dir.file("160x120.ts"), std::ios::binary);
+    std::ofstream joined(dir.file("joined.ts"), std::ios::binary);
+    joined << first.rdbuf() << second.rdbuf();
+    joined.close();
+
+    const ChildRun run =
+        analyze({dir.file("joined.ts"), "--contrast", "--line", "0,0.5,1,0.5", "--csv", dir.file("counts.csv")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("counting stopped: the picture size changed after the reference; restart with an empty "
+                           "view"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("counts: IN 0 OUT 0"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::ifstream(dir.file("counts.csv")).good());
+}
+
 #endif

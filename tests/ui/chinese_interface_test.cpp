@@ -4,6 +4,8 @@
 // fixed context of code without a meta-object), so a class whose tr() answers under
 // its base class's name fails here. Local Playback and the tile's video protection
 // texts are then shown in Chinese.
+#include "analytics/analytics_text.h"
+#include "analytics/native_byte_tracker.h"
 #include "app/app_settings.h"
 #include "app/camera_location_model.h"
 #include "app/device_model.h"
@@ -11,6 +13,7 @@
 #include "archive/local_clip_export_text.h"
 #include "tests/app/app_test_env.h"
 #include "tests/archive/archive_fixture.h"
+#include "tests/common/test_util.h"
 #include "ui/archive/local_archive_playback.h"
 #include "ui/archive/local_archive_preview.h"
 #include "ui/archive/local_archive_ruler.h"
@@ -97,6 +100,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -278,10 +282,12 @@ const char* const kFixedContexts[] = {
     "LayoutFileLogin",
     "LiveVideoSecurity",
     "LocalClipExport",
+    "ModelPackageChoice",
     "OnvifValueLabel",
     "QCoreApplication",
     "QObject",
     "RecorderEditor",
+    "VextoraAnalytics",
     "main",
 };
 
@@ -325,6 +331,40 @@ TEST(ChineseInterface, EveryTextComesBackThroughItsRuntimeContext)
     // A new context needs a line above saying how the code reaches it.
     for (const QString& context : unknown)
         ADD_FAILURE() << "no run-time path is known for the context " << context.toStdString();
+}
+
+// The model loader's failures reach the tile's overlay as English sentences made on a
+// worker; the tile shows them through the analytics lookup, which finds them in Chinese.
+TEST(ChineseInterface, ModelLoaderMessagesAsTheTileShowsThem)
+{
+    ChineseTranslator chinese;
+    ASSERT_TRUE(chinese.loaded);
+    vxtest::TempDir dir;
+    const std::string param = dir.file("net.param");
+    const std::string weights = dir.file("net.bin");
+    std::ofstream(param, std::ios::binary) << "7767517\n";
+    std::ofstream(weights, std::ios::binary) << std::string(16, '\0');
+    const VextoraAnalytics::YoloXOptions options;
+    struct Case {
+        const char* name;
+        std::string param;
+        uint32_t fps;
+    };
+    const Case cases[] = {
+        {"a rate the tracker refuses", param, 0},
+        {"files that are not there", dir.file("none.param"), 10},
+        {"a graph with no layers", param, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(VextoraAnalytics::loadNativeYoloX(c.param, weights, "images", "output", options, {}, c.fps, error));
+        ASSERT_FALSE(error.empty());
+        const QString shown = VextoraAnalytics::analyticsMessageText(error);
+        EXPECT_FALSE(zh("VextoraAnalytics", error.c_str()).isEmpty()) << error;
+        EXPECT_EQ(shown, zh("VextoraAnalytics", error.c_str())) << error;
+        EXPECT_NE(shown, QString::fromStdString(error));
+    }
 }
 
 class ChineseLocalPlayback : public ::testing::Test {

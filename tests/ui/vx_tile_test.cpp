@@ -230,8 +230,7 @@ TEST(VxTile, FaceSnapshot)
     const QString refused = env.root() + "/refused.png";
     run = runTile({url, "--face-snapshot", package("face2", 2), "-o", refused, "-s", "20"}, &env);
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
-    EXPECT_TRUE(run.out.split('\n').contains(
-        "Choose model.json of a face model package (purpose \"face-redaction\", one class)."))
+    EXPECT_TRUE(run.out.split('\n').contains("The chosen package detects 2 classes; a face model detects one."))
         << run.out.toStdString();
     EXPECT_FALSE(QFile::exists(refused));
 }

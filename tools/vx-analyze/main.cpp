@@ -336,6 +336,12 @@ public:
         }
         preview_->finish();
         std::fflush(stdout);
+        if (preview_->copySnapshot().referenceInvalid) {
+            // The contrast reference no longer fits the picture: nothing more can be
+            // counted, so the run ends here with the counts so far.
+            referenceInvalid_ = true;
+            return false;
+        }
         return !preview_->failed.load(std::memory_order_acquire);
     }
 
@@ -357,7 +363,9 @@ public:
         }
         preview_->stop();
         if (preview_->failed.load(std::memory_order_acquire)) {
-            const std::string why = preview_->copyFailureText();
+            std::string why = preview_->copyFailureText();
+            if (preview_->capacityExceeded.load(std::memory_order_acquire))
+                why = "tracking capacity exceeded (more boxes in one frame than the tracker can assign)";
             std::fprintf(stderr, "vx-analyze: the analysis stopped%s%s\n", why.empty() ? "" : ": ", why.c_str());
             return 1;
         }
@@ -365,6 +373,13 @@ public:
         const uint64_t end = endMs.value_or(run.lastFrameMs().value_or(run.startMs()));
         const auto report = run.report(std::max(end, run.lastFrameMs().value_or(run.startMs())));
         std::fputs(closingLines(run, *report).c_str(), stdout);
+        if (referenceInvalid_) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "vx-analyze: counting stopped: the picture size changed after the reference; "
+                                 "restart with an empty view\n");
+            writeCsv(o_, *report, nullptr);
+            return 1;
+        }
         if (o_.detector == AnalyzeOptions::Detector::Contrast)
             return writeCsv(o_, *report, nullptr) ? 0 : 1;
         CountingReportContext context;
@@ -384,6 +399,7 @@ private:
     std::shared_ptr<LiveCountingPreview> preview_;
     uint64_t firstUs_ = 0;
     QDateTime started_;
+    bool referenceInvalid_ = false;
 };
 
 struct FormatCloser {
@@ -529,9 +545,7 @@ int runStream(const AnalyzeOptions& o, FrameCounting& counting, uint32_t fps, in
     return counting.finish(player_steady_us() / 1000);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int analyze(int argc, char** argv)
 {
     AnalyzeOptions o;
     std::string error;
@@ -568,4 +582,22 @@ int main(int argc, char** argv)
     if (isStreamInput(o.input))
         return runStream(o, counting, fps, argc, argv);
     return runFile(o, counting, fps);
+}
+
+} // namespace
+
+// The engine reports some failures by exceptions (the tracker's capacity guard among
+// them); whichever entry meets one, the caller gets its message and exit 1.
+int main(int argc, char** argv)
+{
+    try {
+        return analyze(argc, argv);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vx-analyze: %s\n", e.what());
+    } catch (...) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vx-analyze: the analysis failed\n");
+    }
+    return 1;
 }

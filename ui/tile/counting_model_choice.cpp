@@ -3,6 +3,7 @@
 
 #include "analytics/native_byte_tracker.h"
 #include "ui/kit/prompt.h"
+#include "ui/tile/model_package_choice.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -21,6 +22,10 @@ std::optional<VextoraAnalytics::NativeModelManifest> chooseNativeCountingModel(Q
     if (!parent)
         return std::nullopt;
     QPointer<QWidget> guard(parent);
+    // Nothing remembered yet: say what is needed before asking for a file.
+    if (!VextoraAnalytics::readPreferredNativeModel(settings)
+        && (!ModelPackageChoice::explain(parent, ModelPackageKind::Counting) || !guard))
+        return std::nullopt;
     FileRequest request;
     request.kind = FileRequest::Open;
     request.caption = CountingModelChoice::tr("Choose a trusted local AI model");
@@ -31,14 +36,7 @@ std::optional<VextoraAnalytics::NativeModelManifest> chooseNativeCountingModel(Q
         return std::nullopt;
     std::optional<VextoraAnalytics::NativeModelManifest> manifest = VextoraAnalytics::rememberNativeModel(settings, path);
     if (!manifest) {
-        PromptRequest box;
-        box.icon = QMessageBox::Warning;
-        box.title = CountingModelChoice::tr("AI Analytics");
-        box.text = CountingModelChoice::tr(
-            "The model could not be selected. Extract the model package, then select model.json beside its .param "
-            "and .bin files.");
-        box.textFormat = Qt::PlainText;
-        Prompt::message(guard, box);
+        ModelPackageChoice::refuse(guard, path, ModelPackageKind::Counting);
         return std::nullopt;
     }
     return manifest;

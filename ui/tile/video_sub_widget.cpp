@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QCursor>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -734,7 +735,8 @@ void VideoSubWidget::positionCountingOverlay()
     const int t = qMax(fm.horizontalAdvance(status), fm.boundingRect(status).width()) + 24;
     const int lh = fm.height() + 6;
     const int bottom = h - fm.height() - 13;
-    m_countingStatus->setGeometry(6, bottom - lh + 1, qMin(w - 12, t), lh);
+    const int top = m_pickMode && m_pickHintOnTop ? 6 : bottom - lh + 1;
+    m_countingStatus->setGeometry(6, top, qMin(w - 12, t), lh);
     if (m_countingStatus->isHidden()) {
         m_countingStatus->show();
         m_countingStatus->raise();
@@ -755,11 +757,22 @@ void VideoSubWidget::showPickInstruction(bool first, const QLineF& line, const Q
     setCountingOverlay(text, line, m_frameSize, m_countingKeepAspect, {}, zone, false);
 }
 
+void VideoSubWidget::placePickHint(const QPointF& pointer)
+{
+    const bool onTop = rect().contains(pointer.toPoint()) && pointer.y() >= height() / 2.0;
+    if (onTop == m_pickHintOnTop)
+        return;
+    m_pickHintOnTop = onTop;
+    positionCountingOverlay();
+}
+
 void VideoSubWidget::beginCountingLineSelection(const QSize& frameSize, bool keepAspect, bool zoneMode)
 {
+    const bool began = !m_pickMode;
     if (!m_pickMode)
         m_savedMouseTracking = hasMouseTracking();
     m_pickMode = true;
+    m_pickHintOnTop = false;
     m_zoneMode = zoneMode;
     m_firstPointSet = false;
     m_firstPoint = QPointF();
@@ -768,6 +781,9 @@ void VideoSubWidget::beginCountingLineSelection(const QSize& frameSize, bool kee
     m_frameSize = frameSize;
     m_countingKeepAspect = keepAspect;
     showPickInstruction(true, QLineF(), QRectF());
+    placePickHint(mapFromGlobal(QCursor::pos()));
+    if (began)
+        emit countingPickChanged(true);
 }
 
 bool VideoSubWidget::cancelCountingLineSelection(bool notify)
@@ -781,6 +797,7 @@ bool VideoSubWidget::cancelCountingLineSelection(bool notify)
     setMouseTracking(m_savedMouseTracking);
     unsetCursor();
     setCountingOverlay(QString(), QLineF(), QSize(), true, {}, QRectF(), false);
+    emit countingPickChanged(false);
     if (notify)
         emit countingAreaCancelled();
     return true;
@@ -799,6 +816,7 @@ void VideoSubWidget::mousePressEvent(QMouseEvent* event)
 {
     if (m_pickMode) {
         event->accept();
+        placePickHint(event->position());
         if (event->button() == Qt::RightButton) {
             cancelCountingLineSelection(true);
             return;
@@ -839,6 +857,8 @@ void VideoSubWidget::mouseDoubleClickEvent(QMouseEvent* event)
 
 void VideoSubWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_pickMode)
+        placePickHint(event->position());
     if (m_pickMode && m_firstPointSet) {
         QPointF p;
         const bool inside = toVideoPoint(event->position(), &p);

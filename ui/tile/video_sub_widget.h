@@ -132,6 +132,9 @@ signals:
     void countingLineSelected(const QLineF& line);
     void countingZoneSelected(const QRectF& zone);
     void countingAreaCancelled();
+    // Pick mode began (true) or ended: while it lasts, clicks on the picture are the
+    // pick's, so the tile's toolbar steps aside.
+    void countingPickChanged(bool active);
 
 protected:
     bool event(QEvent* event) override;
@@ -185,6 +188,10 @@ private:
     bool m_pickMode = false;
     bool m_zoneMode = false;
     bool m_savedMouseTracking = false;
+    // The pick's hint sits in the half of the picture the pointer is not in, so it
+    // never covers the point about to be clicked.
+    bool m_pickHintOnTop = false;
+    void placePickHint(const QPointF& pointer);
     QPointF m_firstPoint;
     bool m_firstPointSet = false;
     QWidget* m_helpCard = nullptr;

@@ -117,6 +117,14 @@ void VideoWidget::initVideoWidget()
     });
     connect(s, &VideoSubWidget::contextMenu, this, &VideoWidget::slotContextMenu);
     connect(s, &VideoSubWidget::countingAreaCancelled, this, [this] { m_startAfterPick = false; });
+    // While a line or zone is picked the toolbar steps aside: the picture's clicks,
+    // down to its bottom edge, are the pick's.
+    connect(s, &VideoSubWidget::countingPickChanged, this, [this](bool active) {
+        if (active && m_floatWidget)
+            m_floatWidget->hide();
+        else if (!active)
+            showFloatWidget(pointerInside());
+    });
     connect(s, &VideoSubWidget::countingLineSelected, this, &VideoWidget::onCountingLineSelected);
     connect(s, &VideoSubWidget::countingZoneSelected, this, &VideoWidget::onCountingZoneSelected);
     connect(s, &VideoSubWidget::sizeChanged, this, &VideoWidget::slotSizeChanged);
@@ -338,7 +346,7 @@ void VideoWidget::showFloatWidget(bool show)
         ui->widgetVideo->setInfoBadgesVisible(show);
     if (m_inspectionPreview)
         return;
-    if (show && m_playing) {
+    if (show && m_playing && !ui->widgetVideo->pickModeActive()) {
         ensureFloatWidget();
         if (m_floatWidget->isHidden()) {
             if (m_remotePlaybackActive)
@@ -374,15 +382,7 @@ void VideoWidget::closePlayer()
     s->cancelCountingLineSelection(true);
     if (m_countingTimer.isActive()) {
         ++m_countingGeneration;
-        if (m_player) {
-            auto& tap = m_player->countingTap();
-            std::lock_guard<std::mutex> lock(tap.mutex);
-            if (tap.enabled.load()) {
-                tap.enabled.store(false);
-                tap.pending = VextoraAnalytics::VideoSample();
-                tap.lastAcceptedUs.reset();
-            }
-        }
+        disableCountingTap(m_player);
     }
     m_talkbackWatchdog.stop();
     m_remotePlaybackActive = false;

@@ -567,6 +567,7 @@ private:
     bool m_aiCounting = false;
     uint64_t m_countingGeneration = 0;
     bool m_faceSnapshotBusy = false;
+    bool m_facePolling = false; // a face snapshot waits for its frame
     int m_countingRate = 10;
     std::shared_ptr<VextoraAnalytics::LiveCountingPreview> m_countingPreview;
     unsigned long long m_countingStopUs = 0;
@@ -582,5 +583,10 @@ private:
     int64_t m_countingStartedMs = 0;
     bool writeCountingCsv(const QString& path, bool stopAfterSave);
     void enableCountingTap(CVideoPlayer* player, uint32_t fps);
+    void disableCountingTap(CVideoPlayer* player);
     void clearCountingOverlay();
+    // Every road that gives the tile a new player calls this as soon as the player is
+    // the tile's: the player takes over what the tile was doing with the one before
+    // (counting; a face snapshot waiting for its frame).
+    void rearmForNewPlayer(CVideoPlayer* player);
 };

@@ -10,10 +10,12 @@
 
 #include "ui/kit/prompt.h"
 #include "ui/tile/analytics_pools.h"
+#include "ui/tile/counting_handover.h"
 #include "ui/tile/counting_model_choice.h"
 #include "ui/tile/counting_options_dialog.h"
 #include "ui/tile/video_sub_widget.h"
 
+#include "analytics/analytics_text.h"
 #include "analytics/counting_report_csv.h"
 #include "analytics/live_counting_preview.h"
 #include "analytics/model_manifest.h"
@@ -160,6 +162,22 @@ void VideoWidget::enableCountingTap(CVideoPlayer* player, uint32_t fps)
         tap.pending = VextoraAnalytics::VideoSample();
         tap.lastAcceptedUs.reset();
     }
+    // The decode thread hands each stored frame on itself, whatever this thread does.
+    CountingHandover::arm(tap, m_countingPreview, m_countingGeneration);
+}
+
+void VideoWidget::disableCountingTap(CVideoPlayer* player)
+{
+    if (!player)
+        return;
+    auto& tap = player->countingTap();
+    std::lock_guard<std::mutex> lock(tap.mutex);
+    CountingHandover::disarm(tap);
+    if (tap.enabled.load()) {
+        tap.enabled.store(false);
+        tap.pending = VextoraAnalytics::VideoSample();
+        tap.lastAcceptedUs.reset();
+    }
 }
 
 void VideoWidget::startCountingPreview(bool ai)
@@ -226,8 +244,11 @@ void VideoWidget::startCountingPreview(bool ai)
         fps = m_countingFpsLimit != 0 && samePackage ? m_countingFpsLimit : manifest->detectionFps;
         loader = CountingModelLoader::make(*manifest, fps);
     } else {
-        const QString explanation = tr("Start with an empty scene and a fixed camera. The first frame becomes the "
-                                       "reference.")
+        // The reference is the picture at the moment of the answer: whatever moves in it
+        // then stays a ghost that is counted for the whole run, so the operator is told.
+        const QString explanation = tr("Start only while the picture is empty of moving objects (people, vehicles) "
+                                       "and the camera is fixed: the frame at that moment becomes the reference, "
+                                       "and anything moving in it would be miscounted for the whole run.")
             + QLatin1Char('\n') + tr("This preview counts contrasting objects, not specific classes.");
         if (lineIsNull(line) && !hasArea(zone)) {
             IntegerRequest request;
@@ -301,7 +322,7 @@ void VideoWidget::updateCountingPreview()
             std::lock_guard<std::mutex> lock(preview->mutex);
             reason = preview->capacityExceeded.load()
                 ? tr("Tracking capacity exceeded. Limit the selected classes or adjust the camera view.")
-                : QString::fromStdString(preview->failureText);
+                : VextoraAnalytics::analyticsMessageText(preview->failureText);
         }
         stopCountingPreviewAt(player_steady_us());
         log_ios_print(LL_ERROR, "[VideoWidget] Counting stopped: %s\r\n", reason.toUtf8().constData());
@@ -310,23 +331,9 @@ void VideoWidget::updateCountingPreview()
             QLineF(0, 0, 0, 0), QSize(-1, -1), true, {}, QRectF(0, 0, 0, 0), false);
         return;
     }
-    if (m_player && preview->tryStart()) {
-        // take() holds the tap's lock while it moves the sample out.
-        VextoraAnalytics::VideoSample sample = m_player->countingTap().take();
-        bool queued = false;
-        if (sample.frame) {
-            auto held = std::make_shared<VextoraAnalytics::VideoSample>(std::move(sample));
-            const uint64_t generation = m_countingGeneration;
-            queued = AnalyticsPools::tryStartCounting([analysed = preview, held, generation]() mutable {
-                analysed->process(std::move(*held), generation);
-                held.reset();
-                analysed->finish();
-                analysed.reset();
-            });
-        }
-        if (!queued)
-            preview->finish();
-    }
+    // A frame that waited while the last job ran.
+    if (m_player)
+        CountingHandover::handOver(m_player->countingTap(), preview, m_countingGeneration);
 
     const LiveCountingPreview::Snapshot snap = preview->copySnapshot();
     QString text;
@@ -396,13 +403,7 @@ void VideoWidget::stopCountingPreviewAt(unsigned long long steadyMicroseconds)
         return;
     m_countingTimer.stop();
     m_countingStopUs = steadyMicroseconds;
-    if (m_player) {
-        auto& tap = m_player->countingTap();
-        std::lock_guard<std::mutex> lock(tap.mutex);
-        tap.enabled.store(false);
-        tap.pending = VextoraAnalytics::VideoSample();
-        tap.lastAcceptedUs.reset();
-    }
+    disableCountingTap(m_player);
     if (m_countingPreview)
         m_countingPreview->stop();
     clearCountingOverlay();

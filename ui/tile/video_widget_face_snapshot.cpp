@@ -9,6 +9,7 @@
 #include "ui/kit/prompt.h"
 #include "ui/tile/analytics_pools.h"
 #include "ui/tile/face_snapshot_review.h"
+#include "ui/tile/model_package_choice.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -53,6 +54,8 @@ void VideoWidget::requestFaceSnapshot()
     std::optional<NativeModelManifest> manifest =
         VextoraAnalytics::readFaceModel(settings.value(QLatin1String(VextoraAnalytics::kFaceSnapshotModelKey)).toString());
     if (!manifest) {
+        if (!ModelPackageChoice::explain(this, ModelPackageKind::Face) || !tile)
+            return;
         FileRequest request;
         request.kind = FileRequest::Open;
         request.caption = tr("Choose the local face model");
@@ -62,8 +65,7 @@ void VideoWidget::requestFaceSnapshot()
             return;
         manifest = VextoraAnalytics::readFaceModel(path);
         if (!manifest) {
-            showFaceSnapshotBox(QMessageBox::Information,
-                tr("Choose model.json of a face model package (purpose \"face-redaction\", one class)."));
+            ModelPackageChoice::refuse(this, path, ModelPackageKind::Face);
             return;
         }
         settings.setValue(QLatin1String(VextoraAnalytics::kFaceSnapshotModelKey), manifest->manifestPath);
@@ -73,6 +75,7 @@ void VideoWidget::requestFaceSnapshot()
         return;
 
     m_faceSnapshotBusy = true;
+    m_facePolling = true;
     player->setFaceSnapshotPending(true);
     auto* timer = new QTimer(this);
     const int64_t deadline = steadyNowMs() + m_timing.faceSnapshotDeadlineMs;
@@ -85,15 +88,21 @@ void VideoWidget::requestFaceSnapshot()
 void VideoWidget::pollFaceSnapshot(QTimer* timer, const QPointer<CVideoPlayer>& player, uint64_t epoch,
                                    int64_t deadlineMs, const NativeModelManifest& manifest)
 {
-    const bool sameVideo = player && player == m_player && epoch == m_generation;
+    // A reconnect hands the wait to the tile's new player (rearmForNewPlayer turned
+    // its face tap on); only a change of the tile's video ends it.
+    const QPointer<CVideoPlayer> current(epoch == m_generation ? m_player : nullptr);
+    const bool sameVideo = current != nullptr;
     VextoraAnalytics::VideoSample sample;
     if (sameVideo) {
-        sample = player->faceTap().take();
+        sample = current->faceTap().take();
         if (sample.empty() && steadyNowMs() < deadlineMs)
             return;
     }
     if (player)
         player->setFaceSnapshotPending(false);
+    if (current)
+        current->setFaceSnapshotPending(false);
+    m_facePolling = false;
     timer->stop();
     timer->deleteLater();
     if (!sameVideo) {
@@ -144,7 +153,7 @@ void VideoWidget::pollFaceSnapshot(QTimer* timer, const QPointer<CVideoPlayer>& 
         return;
     }
     auto* watcher = new QFutureWatcher<FaceSnapshot>(this);
-    connect(watcher, &QFutureWatcher<FaceSnapshot>::finished, this, [this, watcher, player, epoch] {
+    connect(watcher, &QFutureWatcher<FaceSnapshot>::finished, this, [this, watcher, player = current, epoch] {
         watcher->deleteLater();
         const QFuture<FaceSnapshot> done = watcher->future();
         finishFaceSnapshot(done.resultCount() > 0 ? done.result() : FaceSnapshot(), player, epoch);

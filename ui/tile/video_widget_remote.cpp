@@ -93,6 +93,7 @@ void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
     m_player = player;
     syncPauseControl();
     bindMacVideoSurface(player);
+    rearmForNewPlayer(player);
     QPointer<CVideoPlayer> guarded(player);
     connect(player, &CVideoPlayer::notify, this, [this, guarded](int code) {
         if (guarded && guarded.data() == m_player) {

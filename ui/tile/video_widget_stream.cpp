@@ -206,6 +206,16 @@ bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QStri
     return true;
 }
 
+void VideoWidget::rearmForNewPlayer(CVideoPlayer* player)
+{
+    // Counting goes on across a reconnect: the new player's tap is on before its
+    // first frame, and its frames carry the new stream generation.
+    if (m_countingTimer.isActive())
+        enableCountingTap(player, uint32_t(std::max(0, m_countingRate)));
+    if (m_facePolling)
+        player->setFaceSnapshotPending(true);
+}
+
 void VideoWidget::makeCall()
 {
     if (m_suspended)
@@ -246,9 +256,7 @@ void VideoWidget::makeCall()
     m_player = player;
     syncPauseControl();
     bindMacVideoSurface(player);
-    // Counting goes on across a reconnect: the new player's tap is enabled at once.
-    if (m_countingTimer.isActive())
-        enableCountingTap(player, uint32_t(std::max(0, m_countingRate)));
+    rearmForNewPlayer(player);
     if (m_directLive) {
         player->setPlayerStatistics(true);
         player->setFrameTimeTracking(true);

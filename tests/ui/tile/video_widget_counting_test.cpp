@@ -11,6 +11,7 @@
 #include "ui/tile/analytics_pools.h"
 #include "ui/tile/counting_model_choice.h"
 #include "ui/tile/counting_options_dialog.h"
+#include "ui/tile/float_widget.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include "analytics/live_counting_preview.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +50,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -571,6 +574,13 @@ TEST(VideoWidgetCounting, MenuPerState)
     c.server.signal(SIGCONT);
 }
 
+// The contrast preview's reference is the picture at the operator's answer: both of its
+// questions say that the picture must be empty of moving objects then.
+const QString kEmptyPictureRule =
+    "Start only while the picture is empty of moving objects (people, vehicles) and the camera is fixed: the frame "
+    "at that moment becomes the reference, and anything moving in it would be miscounted for the whole run.\n"
+    "This preview counts contrasting objects, not specific classes.";
+
 TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
 {
     CountingTile c;
@@ -589,6 +599,7 @@ TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
     ASSERT_FALSE(c.prompts.isEmpty());
     EXPECT_EQ(c.prompts.last().title, "Start counting");
     EXPECT_EQ(c.prompts.last().defaultButton, QMessageBox::Cancel);
+    EXPECT_EQ(c.prompts.last().text, kEmptyPictureRule);
     ASSERT_TRUE(c.tile->countingRunning());
     EXPECT_EQ(c.tile->countingTickMs(), 100);
     const QString truth = QString("IN %1  ·  OUT %2").arg(footage().in).arg(footage().out);
@@ -619,7 +630,8 @@ TEST(VideoWidgetCounting, ClearedLineThenAZoneCountsTheZone)
     // With no area the contrast preview asks for a horizontal line instead; cancelled here.
     ASSERT_TRUE(c.trigger("countingPreviewStart"));
     EXPECT_FALSE(c.tile->countingRunning());
-    EXPECT_EQ(c.integers.size(), 1);
+    ASSERT_EQ(c.integers.size(), 1);
+    EXPECT_TRUE(c.integers[0].label.startsWith(kEmptyPictureRule + "\n\n")) << c.integers[0].label.toStdString();
     EXPECT_TRUE(c.prompts.isEmpty());
 
     ASSERT_TRUE(c.trigger("countingPreviewDrawZone"));
@@ -656,6 +668,83 @@ TEST(VideoWidgetCounting, StartCountingPicksFirstThenCountsWithTheModel)
     EXPECT_EQ(c.overlay(), QString("Loading AI model…"));
     c.gate.set(true);
     EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
+}
+
+// Frames reach the analysis from the player's decode thread, not through the
+// interface thread: an object that crosses the line while the interface thread is
+// held for a second (longer than the lane's 400 ms expiry at 10 frames per second) is
+// counted. The scene moves in real time, as a camera's does.
+TEST(VideoWidgetCounting, AHeldInterfaceThreadLosesNoCrossing)
+{
+    CountingTile c;
+    ASSERT_TRUE(c.start());
+    ASSERT_TRUE(c.rememberPackage());
+    using Clock = std::chrono::steady_clock;
+    auto walkFrom = std::make_shared<std::atomic<int64_t>>(0); // steady ms; 0 while it stands
+    c.gate.script = [walkFrom](int) {
+        const int64_t from = walkFrom->load();
+        double x = 0.3;
+        if (from != 0) {
+            const int64_t now =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+            x = 0.3 + 0.4 * std::min(1.0, double(now - from) / 900.0);
+        }
+        return std::vector<QRectF> {QRectF(x - 0.1, 0.4, 0.2, 0.2)};
+    };
+    ASSERT_TRUE(c.trigger("countingAiStart"));
+    c.clickLine({0.5, 0.05}, {0.5, 0.95});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->countingRunning(); }, kWaitMs));
+    // The object stands left of the line, analysed.
+    ASSERT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 0 · People"));
+    walkFrom->store(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    // It walks right across the line while this thread does nothing else.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 1 · People"));
+}
+
+// While a line is picked the picture's clicks are the pick's: the hover toolbar steps
+// aside (and stays aside when the pointer comes back), so the very top and the very
+// bottom of the picture's centre line take the clicks, and the hint sits in the half
+// of the picture the pointer is not in. After the pick the toolbar returns.
+TEST(VideoWidgetCounting, ThePickOwnsThePicture)
+{
+    CountingTile c;
+    ASSERT_TRUE(c.start());
+    VideoWidget* t = c.tile.get();
+    VideoSubWidget* s = t->surface();
+    auto enter = [t] {
+        const QPoint centre = t->rect().center();
+        QCursor::setPos(t->mapToGlobal(centre));
+        QEnterEvent e(QPointF(centre), QPointF(t->mapTo(t->window(), centre)), QPointF(t->mapToGlobal(centre)));
+        QApplication::sendEvent(t, &e);
+    };
+    auto toolbarShown = [t] { return t->floatWidget() && t->floatWidget()->isVisible(); };
+    enter();
+    ASSERT_TRUE(toolbarShown());
+    ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
+    ASSERT_TRUE(s->pickModeActive());
+    EXPECT_FALSE(toolbarShown());
+    enter();
+    EXPECT_FALSE(toolbarShown());
+
+    const QRectF r = s->countingVideoRect();
+    const QPoint top(int(r.center().x()), int(std::ceil(r.top())));
+    const QPoint bottom(int(r.center().x()), int(std::floor(r.bottom())) - 1);
+    for (const QPoint& at : {top, bottom}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(s->mapToGlobal(at)), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(s, &move);
+        const QWidget* hint = s->findChild<QWidget*>("countingPreviewStatus");
+        ASSERT_TRUE(hint && hint->isVisible());
+        EXPECT_FALSE(hint->geometry().contains(at)) << at.y();
+        // Nothing of the tile's lies over the point: the click reaches the picture.
+        EXPECT_EQ(s->childAt(at), nullptr) << at.y();
+        QTest::mouseClick(s, Qt::LeftButton, {}, at);
+    }
+    EXPECT_FALSE(s->pickModeActive());
+    EXPECT_NEAR(t->countingLine().y1(), 0.0, 0.01);
+    EXPECT_NEAR(t->countingLine().y2(), 1.0, 0.01);
+    enter();
+    EXPECT_TRUE(toolbarShown());
 }
 
 // The overlay's words per run, as one table: an occupancy limit wraps the zone's text

@@ -59,6 +59,13 @@ QString writeFacePackage(const QString& folder, int classes)
     return folder + "/model.json";
 }
 
+// Said before the face model is first asked for.
+const QString kExplanation =
+    "A face-masked snapshot needs a face detection model package. None ships with Vextora Client: you provide it.\n\n"
+    "A face model package is a folder holding model.json beside its graph files (.param and .bin), made for face "
+    "redaction (purpose \"face-redaction\") with one class. The README, section \"Face-masked snapshots\", "
+    "describes its layout.\n\nNext, choose that package's model.json.";
+
 struct Prompts {
     QStringList boxes;                 // every message box's text
     QList<FileRequest> files;          // every file dialog
@@ -192,7 +199,7 @@ TEST(VideoWidgetFaceSnapshot, ReviewAndSaveOrCancel)
         QStringList boxes;
     };
     const std::vector<Case> cases = {
-        {"saved", QDialog::Accepted, true, true, true, {}},
+        {"saved", QDialog::Accepted, true, true, true, {kExplanation}},
         {"cancelled at the review", QDialog::Rejected, true, true, false, {}},
         {"cancelled at the file dialog", QDialog::Accepted, false, true, false, {}},
         {"a file that cannot be written", QDialog::Accepted, true, false, false, {"Could not save the masked image."}},
@@ -272,9 +279,10 @@ TEST(VideoWidgetFaceSnapshot, EndsWithoutAPicture)
     };
     const std::vector<Case> cases = {
         {"a two-class package", true, false, false,
-         {"Choose model.json of a face model package (purpose \"face-redaction\", one class)."}},
-        {"a paused stream", false, true, false, {"No video frame arrived. Nothing was saved."}},
-        {"the video closed while polling", false, true, true, {}},
+         {kExplanation, "The chosen package detects 2 classes; a face model detects one.\n\n" +
+                            kExplanation.section("\n\n", 1, 1)}},
+        {"a paused stream", false, true, false, {kExplanation, "No video frame arrived. Nothing was saved."}},
+        {"the video closed while polling", false, true, true, {kExplanation}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

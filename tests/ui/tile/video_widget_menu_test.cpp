@@ -104,7 +104,8 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
     EXPECT_EQ(names, (QStringList{"faceMaskedSnapshot", "countingAiStart", "countingAiOptions",
                          "countingPreviewDrawLine", "countingPreviewDrawZone", "countingAiModel",
                          "countingPreviewStart"}));
-    // The face-masked snapshot first asks for the face model; cancelled, nothing follows.
+    // The face-masked snapshot first says what face model is needed, then asks for it;
+    // cancelled, nothing follows.
     {
         QList<FileRequest> files;
         Prompt::setFileHandler([&files](const FileRequest& r) {
@@ -118,7 +119,9 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
         Prompt::setFileHandler(nullptr);
         ASSERT_EQ(files.size(), 1);
         EXPECT_EQ(files[0].caption, "Choose the local face model");
-        EXPECT_TRUE(c.prompts.isEmpty());
+        ASSERT_EQ(c.prompts.size(), 1);
+        EXPECT_EQ(c.prompts[0].title, "Face-masked snapshot");
+        EXPECT_TRUE(c.prompts[0].text.startsWith("A face-masked snapshot needs a face detection model package."));
         EXPECT_FALSE(t->faceSnapshotBusy());
     }
 

@@ -26,10 +26,12 @@
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
 #include "tests/ui/players_drain.h"
+#include "ui/kit/prompt.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
@@ -505,6 +507,45 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
         EXPECT_GT(QFileInfo(folder + QLatin1Char('/') + name).size(), 20000) << name.toStdString();
         EXPECT_GT(recordedPackets(folder + QLatin1Char('/') + name), 10) << name.toStdString();
     }
+}
+
+// Counting goes on across a re-attach: the new player of the remote road is armed as
+// the LAN road's is, so frames of the new stream are analysed again and the overlay
+// comes back from "Counting paused".
+TEST_F(RemoteTile, CountingGoesOnOnTheReattachedPlayer)
+{
+    Prompt::setHandler([](const PromptRequest&) { return QMessageBox::Yes; });
+    struct PromptReset {
+        ~PromptReset() { Prompt::setHandler(nullptr); }
+    } reset;
+    ASSERT_NO_FATAL_FAILURE(connect());
+    VideoWidget* v = tile(timing());
+    v->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(),
+        nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v); }, kPeerWaitMs));
+    auto overlay = [&] {
+        auto* status = v->surface()->findChild<QWidget*>(QStringLiteral("countingPreviewStatus"));
+        return status ? status->accessibleName() : QString();
+    };
+    const QRegularExpression counts(QStringLiteral("^IN \\d+  ·  OUT \\d+$"));
+    v->startCountingPreview(false);
+    ASSERT_TRUE(v->countingRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts.match(overlay()).hasMatch(); }, kPeerWaitMs))
+        << overlay().toStdString();
+    const auto* firstPlayer = v->player();
+
+    agent_.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remoteRetryControl(); }, kPeerWaitMs));
+    ASSERT_TRUE(startAgent());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
+        << "tip " << v->surface()->tips().toStdString();
+    EXPECT_TRUE(v->countingRunning());
+    EXPECT_TRUE(v->player()->countingTap().enabled.load());
+    // Only frames of the new stream (its generation) bring the counts back.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counts.match(overlay()).hasMatch(); }, kPeerWaitMs))
+        << overlay().toStdString();
+    v->stopCountingPreview();
+    EXPECT_FALSE(v->player()->countingTap().enabled.load());
 }
 
 } // namespace
