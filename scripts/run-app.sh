@@ -17,7 +17,9 @@
 # data and temporary folders (snapshots and recordings go there too), so the demo
 # camera stays out of the operator's list, and in a D-Bus session of its own with an
 # unlocked throw-away keyring, so no password prompt appears; every process it
-# starts ends with it.
+# starts ends with it. What a peer of the demo lacks is named before it starts,
+# with the command that installs it; without its node packages the remote site is
+# left out and the rest of the demo runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VX_BUILD_DIR:-build}
@@ -55,6 +57,20 @@ if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
 fi
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo --preserve-env)
+
+# What the demo's own peers need, checked before any starts: the camera's streams
+# come from GStreamer's RTSP server through Python GI, its snapshot from ffmpeg.
+demo_missing=()
+/usr/bin/python3 -c 'import gi; gi.require_version("GstRtspServer", "1.0"); from gi.repository import GstRtspServer' \
+  >/dev/null 2>&1 || demo_missing+=("GStreamer's RTSP server for Python (python3-gi, gir1.2-gst-rtsp-server-1.0)")
+command -v ffmpeg >/dev/null 2>&1 || demo_missing+=("ffmpeg")
+if [ "${#demo_missing[@]}" -gt 0 ]; then
+  for what in "${demo_missing[@]}"; do
+    echo "run-app: the demo needs $what" >&2
+  done
+  echo "run-app: install it with: bash scripts/install-deps.sh" >&2
+  exit 1
+fi
 
 # The demo network: one private namespace holding a veth pair (discovery skips
 # loopback). The responder answers on 192.0.2.1 and names the simulators at
@@ -98,12 +114,16 @@ chmod 0600 "$demo_dir/config/Vextora/VMS.conf"
 
 # The remote site: agent DEMOAGENT1 with a code of this run. The list holds the code
 # in plain text; the application moves it into the demo keyring at its first start.
+# Without what its peers need the site is left out, and the script says why.
 . scripts/lib/remote_site.sh
-demo_code=$(remote_site_code)
-mkdir -p "$demo_dir/data/Vextora/VMS"
-printf "{\"p2p_clients\": [{\"id\": \"DEMOAGENT1\", \"verify\": \"%s\", \"enabled\": true}]}\n" "$demo_code" \
-  >"$demo_dir/data/Vextora/VMS/p2p_clients.json"
-chmod 0600 "$demo_dir/data/Vextora/VMS/p2p_clients.json"
+remote_missing=$(remote_site_missing)
+if [ -z "$remote_missing" ]; then
+  demo_code=$(remote_site_code)
+  mkdir -p "$demo_dir/data/Vextora/VMS"
+  printf "{\"p2p_clients\": [{\"id\": \"DEMOAGENT1\", \"verify\": \"%s\", \"enabled\": true}]}\n" "$demo_code" \
+    >"$demo_dir/data/Vextora/VMS/p2p_clients.json"
+  chmod 0600 "$demo_dir/data/Vextora/VMS/p2p_clients.json"
+fi
 
 # Stopped last started first: the application, then its peers, the keyring and
 # the bus it still talks to while it saves.
@@ -196,7 +216,12 @@ pids+=($!)
   >"$demo_dir/camera2.log" 2>&1 &
 pids+=($!)
 # The remote site: a one-channel camera on 8003 reached only through the agent.
-remote_site_start "$demo_dir" "$demo_code" keep_pid
+remote_started=0
+if [ -z "$remote_missing" ]; then
+  if remote_site_start "$demo_dir" "$demo_code" keep_pid; then
+    remote_started=1
+  fi
+fi
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 2 \
   >"$demo_dir/wsd.log" 2>&1 </dev/null &
 pids+=($!)
@@ -206,7 +231,13 @@ pids+=($!)
 pids+=($!)
 
 echo "run-app: demo cameras at http://127.0.0.1:8001/onvif/device_service and :8002, login: admin / admin" >&2
-echo "run-app: remote site: agent DEMOAGENT1 behind ws://127.0.0.1:8080/ (Vextora Connect lists it)" >&2
+if [ "$remote_started" = 1 ]; then
+  echo "run-app: remote site: agent DEMOAGENT1 behind ws://127.0.0.1:8080/ (Vextora Connect lists it)" >&2
+elif [ -n "$remote_missing" ]; then
+  printf "run-app: the remote site is not started; it lacks %s\n" "$remote_missing" >&2
+else
+  echo "run-app: the remote site did not start: its signalling server stopped; see $demo_dir/signal.log and $demo_dir/agent.log" >&2
+fi
 echo "run-app: logs and the demo settings in $demo_dir" >&2
 echo "run-app: what the client changes on the demo camera: the \"setting:\" lines of $demo_dir/camera.log" >&2
 echo "run-app: recordings in $demo_dir/record (FIFO archive on), snapshots in $demo_dir/snapshot" >&2
