@@ -11,6 +11,9 @@
 #
 #   --no-build    start what the build folder already holds (tests use it); the
 #                 folder is VX_BUILD_DIR, build/ when unset
+#   --keep-demo-folder
+#                 keep the demo's folder in /tmp (logs, settings, recordings) after
+#                 the demo ends; without it the folder is removed at exit
 #
 # Other arguments are passed to the application. It needs a display; without one,
 # run the script on a desktop or under xvfb-run. The demo runs with its own settings,
@@ -26,11 +29,13 @@ build_dir=${VX_BUILD_DIR:-build}
 
 demo=0
 build=1
+keep_demo_folder=0
 args=()
 for arg in "$@"; do
   case "$arg" in
     --demo) demo=1 ;;
     --no-build) build=0 ;;
+    --keep-demo-folder) keep_demo_folder=1 ;;
     *) args+=("$arg") ;;
   esac
 done
@@ -76,7 +81,7 @@ fi
 # loopback). The responder answers on 192.0.2.1 and names the simulators at
 # 127.0.0.1:8001 (two channels) and 8002 (one); the RTSP server serves each profile
 # of the first on 8554, and the second's walkers footage there (/footage).
-export VX_DEMO_APP="$build_dir/VextoraClient"
+export VX_DEMO_APP="$build_dir/VextoraClient" VX_DEMO_KEEP_FOLDER=$keep_demo_folder
 exec "${sudo_cmd[@]}" unshare -n bash -c '
 set -uo pipefail
 ip link set lo up
@@ -136,6 +141,8 @@ stop_all() {
     kill -TERM "${pids[i]}" 2>/dev/null
     wait "${pids[i]}" 2>/dev/null
   done
+  # Every process that wrote into the folder has ended.
+  [ "$VX_DEMO_KEEP_FOLDER" = 1 ] || rm -rf "$demo_dir"
 }
 trap "stop_all; exit 143" TERM
 trap "stop_all; exit 130" INT
@@ -239,6 +246,11 @@ else
   echo "run-app: the remote site did not start: its signalling server stopped; see $demo_dir/signal.log and $demo_dir/agent.log" >&2
 fi
 echo "run-app: logs and the demo settings in $demo_dir" >&2
+if [ "$VX_DEMO_KEEP_FOLDER" = 1 ]; then
+  echo "run-app: the demo folder is kept after the demo ends" >&2
+else
+  echo "run-app: the demo folder is removed when the demo ends (--keep-demo-folder keeps it)" >&2
+fi
 echo "run-app: what the client changes on the demo camera: the \"setting:\" lines of $demo_dir/camera.log" >&2
 echo "run-app: recordings in $demo_dir/record (FIFO archive on), snapshots in $demo_dir/snapshot" >&2
 echo "Counting demo: the second camera shows people walking; AI Analytics → Draw counting line…, then Start contrast preview… counts them." >&2
