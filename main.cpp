@@ -6,6 +6,7 @@
 #include "app/app_settings.h"
 #include "app/app_state.h"
 #include "app/device_persistence.h"
+#include "app/qt_message_log.h"
 #include "app/saved_device_list_check.h"
 #include "archive/local_recording_recovery.h"
 #include "archive/local_recording_roots.h"
@@ -13,6 +14,7 @@
 #include "app/device_data.h"
 #include "base/kit_startup.h"
 #include "base/sys_log.h"
+#include "media/decode/av_log_route.h"
 #include "media/media_startup.h"
 #include "media/player/recording_env.h"
 #include "media/srtp/srtp_suite.h"
@@ -73,6 +75,10 @@ int main(int argc, char* argv[])
         OnvifClient::options().eventPort = parser.value(eventPort).toInt();
 
     AppState::InitPaths();
+    // Library messages (FFmpeg's decoders, Qt and its plug-ins) go to the log at
+    // their level; the terminal keeps what the operator or the script prints.
+    av_log_route_install();
+    qt_message_log_install();
 
     auto lock = std::make_unique<QLockFile>(instanceLockPath());
     if (!lock->tryLock(100)) {

@@ -11,24 +11,31 @@
 #
 #   --no-build    start what the build folder already holds (tests use it); the
 #                 folder is VX_BUILD_DIR, build/ when unset
+#   --keep-demo-folder
+#                 keep the demo's folder in /tmp (logs, settings, recordings) after
+#                 the demo ends; without it the folder is removed at exit
 #
 # Other arguments are passed to the application. It needs a display; without one,
 # run the script on a desktop or under xvfb-run. The demo runs with its own settings,
 # data and temporary folders (snapshots and recordings go there too), so the demo
 # camera stays out of the operator's list, and in a D-Bus session of its own with an
 # unlocked throw-away keyring, so no password prompt appears; every process it
-# starts ends with it.
+# starts ends with it. What a peer of the demo lacks is named before it starts,
+# with the command that installs it; without its node packages the remote site is
+# left out and the rest of the demo runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VX_BUILD_DIR:-build}
 
 demo=0
 build=1
+keep_demo_folder=0
 args=()
 for arg in "$@"; do
   case "$arg" in
     --demo) demo=1 ;;
     --no-build) build=0 ;;
+    --keep-demo-folder) keep_demo_folder=1 ;;
     *) args+=("$arg") ;;
   esac
 done
@@ -56,11 +63,25 @@ fi
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo --preserve-env)
 
+# What the demo's own peers need, checked before any starts: the camera's streams
+# come from GStreamer's RTSP server through Python GI, its snapshot from ffmpeg.
+demo_missing=()
+/usr/bin/python3 -c 'import gi; gi.require_version("GstRtspServer", "1.0"); from gi.repository import GstRtspServer' \
+  >/dev/null 2>&1 || demo_missing+=("GStreamer's RTSP server for Python (python3-gi, gir1.2-gst-rtsp-server-1.0)")
+command -v ffmpeg >/dev/null 2>&1 || demo_missing+=("ffmpeg")
+if [ "${#demo_missing[@]}" -gt 0 ]; then
+  for what in "${demo_missing[@]}"; do
+    echo "run-app: the demo needs $what" >&2
+  done
+  echo "run-app: install it with: bash scripts/install-deps.sh" >&2
+  exit 1
+fi
+
 # The demo network: one private namespace holding a veth pair (discovery skips
 # loopback). The responder answers on 192.0.2.1 and names the simulators at
 # 127.0.0.1:8001 (two channels) and 8002 (one); the RTSP server serves each profile
 # of the first on 8554, and the second's walkers footage there (/footage).
-export VX_DEMO_APP="$build_dir/VextoraClient"
+export VX_DEMO_APP="$build_dir/VextoraClient" VX_DEMO_KEEP_FOLDER=$keep_demo_folder
 exec "${sudo_cmd[@]}" unshare -n bash -c '
 set -uo pipefail
 ip link set lo up
@@ -98,12 +119,16 @@ chmod 0600 "$demo_dir/config/Vextora/VMS.conf"
 
 # The remote site: agent DEMOAGENT1 with a code of this run. The list holds the code
 # in plain text; the application moves it into the demo keyring at its first start.
+# Without what its peers need the site is left out, and the script says why.
 . scripts/lib/remote_site.sh
-demo_code=$(remote_site_code)
-mkdir -p "$demo_dir/data/Vextora/VMS"
-printf "{\"p2p_clients\": [{\"id\": \"DEMOAGENT1\", \"verify\": \"%s\", \"enabled\": true}]}\n" "$demo_code" \
-  >"$demo_dir/data/Vextora/VMS/p2p_clients.json"
-chmod 0600 "$demo_dir/data/Vextora/VMS/p2p_clients.json"
+remote_missing=$(remote_site_missing)
+if [ -z "$remote_missing" ]; then
+  demo_code=$(remote_site_code)
+  mkdir -p "$demo_dir/data/Vextora/VMS"
+  printf "{\"p2p_clients\": [{\"id\": \"DEMOAGENT1\", \"verify\": \"%s\", \"enabled\": true}]}\n" "$demo_code" \
+    >"$demo_dir/data/Vextora/VMS/p2p_clients.json"
+  chmod 0600 "$demo_dir/data/Vextora/VMS/p2p_clients.json"
+fi
 
 # Stopped last started first: the application, then its peers, the keyring and
 # the bus it still talks to while it saves.
@@ -116,6 +141,8 @@ stop_all() {
     kill -TERM "${pids[i]}" 2>/dev/null
     wait "${pids[i]}" 2>/dev/null
   done
+  # Every process that wrote into the folder has ended.
+  [ "$VX_DEMO_KEEP_FOLDER" = 1 ] || rm -rf "$demo_dir"
 }
 trap "stop_all; exit 143" TERM
 trap "stop_all; exit 130" INT
@@ -196,7 +223,12 @@ pids+=($!)
   >"$demo_dir/camera2.log" 2>&1 &
 pids+=($!)
 # The remote site: a one-channel camera on 8003 reached only through the agent.
-remote_site_start "$demo_dir" "$demo_code" keep_pid
+remote_started=0
+if [ -z "$remote_missing" ]; then
+  if remote_site_start "$demo_dir" "$demo_code" keep_pid; then
+    remote_started=1
+  fi
+fi
 /usr/bin/python3 tests/peers/wsd_responder.py --ipv4 192.0.2.1 --xaddr-host 127.0.0.1 --devices 2 \
   >"$demo_dir/wsd.log" 2>&1 </dev/null &
 pids+=($!)
@@ -206,8 +238,19 @@ pids+=($!)
 pids+=($!)
 
 echo "run-app: demo cameras at http://127.0.0.1:8001/onvif/device_service and :8002, login: admin / admin" >&2
-echo "run-app: remote site: agent DEMOAGENT1 behind ws://127.0.0.1:8080/ (Vextora Connect lists it)" >&2
+if [ "$remote_started" = 1 ]; then
+  echo "run-app: remote site: agent DEMOAGENT1 behind ws://127.0.0.1:8080/ (Vextora Connect lists it)" >&2
+elif [ -n "$remote_missing" ]; then
+  printf "run-app: the remote site is not started; it lacks %s\n" "$remote_missing" >&2
+else
+  echo "run-app: the remote site did not start: its signalling server stopped; see $demo_dir/signal.log and $demo_dir/agent.log" >&2
+fi
 echo "run-app: logs and the demo settings in $demo_dir" >&2
+if [ "$VX_DEMO_KEEP_FOLDER" = 1 ]; then
+  echo "run-app: the demo folder is kept after the demo ends" >&2
+else
+  echo "run-app: the demo folder is removed when the demo ends (--keep-demo-folder keeps it)" >&2
+fi
 echo "run-app: what the client changes on the demo camera: the \"setting:\" lines of $demo_dir/camera.log" >&2
 echo "run-app: recordings in $demo_dir/record (FIFO archive on), snapshots in $demo_dir/snapshot" >&2
 echo "Counting demo: the second camera shows people walking; AI Analytics → Draw counting line…, then Start contrast preview… counts them." >&2

@@ -1232,12 +1232,16 @@
         <translation>压缩类型</translation>
     </message>
     <message>
-        <source>Delete profile %1 from the camera?</source>
-        <translation>要从摄像机删除配置文件 %1 吗？</translation>
-    </message>
-    <message>
         <source>Profile %1 is fixed and cannot be deleted.</source>
         <translation>配置文件 %1 是固定的，无法删除。</translation>
+    </message>
+    <message>
+        <source>Delete profile</source>
+        <translation>删除配置文件</translation>
+    </message>
+    <message>
+        <source>Delete profile %1 from %2?</source>
+        <translation>要从 %2 删除配置文件 %1 吗？</translation>
     </message>
 </context>
 <context>
@@ -1283,12 +1287,16 @@
         <translation>删除配置文件失败！原因：%1</translation>
     </message>
     <message>
-        <source>Delete profile %1 from the camera?</source>
-        <translation>要从摄像机删除配置文件 %1 吗？</translation>
-    </message>
-    <message>
         <source>Profile %1 is fixed and cannot be deleted.</source>
         <translation>配置文件 %1 是固定的，无法删除。</translation>
+    </message>
+    <message>
+        <source>Delete profile</source>
+        <translation>删除配置文件</translation>
+    </message>
+    <message>
+        <source>Delete profile %1 from %2?</source>
+        <translation>要从 %2 删除配置文件 %1 吗？</translation>
     </message>
 </context>
 <context>
@@ -1987,6 +1995,13 @@
     </message>
 </context>
 <context>
+    <name>DialogCloseButton</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>EncodingSetting</name>
     <message>
         <source>Video Encoding settings</source>
@@ -2517,6 +2532,14 @@
     <message>
         <source>Remove preset %1 from %2?</source>
         <translation>从 %2 删除预置位 %1？</translation>
+    </message>
+    <message>
+        <source>Reading the camera…</source>
+        <translation>正在读取摄像机…</translation>
+    </message>
+    <message>
+        <source>No PTZ or focus controls are available for this channel.</source>
+        <translation>此通道没有可用的云台或聚焦控制。</translation>
     </message>
 </context>
 <context>
@@ -6268,10 +6291,6 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>TURN password</source>
         <translation>TURN 密码</translation>
-    </message>
-    <message>
-        <source>Loopback addresses only</source>
-        <translation>仅使用环回地址</translation>
     </message>
     <message>
         <source>Prefer IPv4</source>

@@ -1,6 +1,10 @@
 # The demo's remote site, shared by scripts/run-app.sh --demo and the Xvfb road that
 # connects to it. POSIX sh; sourced from the source folder inside the private network
 # namespace (the ports are fixed).
+#   remote_site_missing [PEERS]
+#       prints one line per thing the remote site's peers lack (node, or the node
+#       packages of the folder PEERS, tests/peers/p2p when not given), each with the
+#       command that installs it; prints nothing when the site can start
 #   remote_site_code
 #       prints a fresh six-digit verification code for the agent DEMOAGENT1
 #   remote_site_start FOLDER CODE TRACK [signal.mjs options]
@@ -12,6 +16,19 @@
 #       command called with the PID of each process started, in order, so that the
 #       caller stops them. Returns 1 when the signalling server did not start listening
 #       within 60 s (the agent is started all the same).
+
+remote_site_missing() {
+  remote_site_peers=${1:-tests/peers/p2p}
+  if ! command -v node >/dev/null 2>&1; then
+    echo "Node.js (node) for the signalling server and the agent; install it with: bash scripts/install-deps.sh"
+    return 0
+  fi
+  # The one package the peers import; resolved as they resolve it, from their folder.
+  if ! (cd "$remote_site_peers" 2>/dev/null &&
+    node --input-type=module -e "await import('node-datachannel')" >/dev/null 2>&1 </dev/null); then
+    echo "the node packages of $remote_site_peers (node-datachannel); install them with: bash scripts/install-deps.sh (or: npm ci --prefix $remote_site_peers)"
+  fi
+}
 
 remote_site_code() {
   od -An -N4 -tu4 /dev/urandom | tr -d ' ' | cut -c1-6

@@ -108,5 +108,11 @@ wait "$runner" 2>/dev/null
 for folder in "${absent_before[@]+"${absent_before[@]}"}"; do
   [ ! -e "$folder" ] || fail "the demo made $folder beside the executable"
 done
-rm -rf "$demo"
-echo "demo discovered and read the camera with its own bus and keyring; SIGTERM left no process"
+# Its folder goes with it, as the script said at its start.
+grep -qxF "run-app: the demo folder is removed when the demo ends (--keep-demo-folder keeps it)" "$work/out.log" ||
+  fail "the script did not say that the demo folder is removed"
+if [ -e "$demo" ]; then
+  rm -rf "$demo"
+  fail "the demo left its folder $demo"
+fi
+echo "demo discovered and read the camera with its own bus and keyring; SIGTERM left no process nor folder"

@@ -6,6 +6,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/services/ptz/ptz_req.h"
 #include "onvif/services/ptz/ptz_res.h"
+#include "ui/kit/close_button.h"
 #include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
 #include "ui_PresetManager.h"
@@ -39,6 +40,7 @@ PresetManager::PresetManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, Q
     : DeviceDialog(device, workers, parent, flags), ui(new Ui_PresetManager)
 {
     ui->setupUi(this);
+    addCloseButton(*this);
     setStatusLabel(ui->labStatus);
     if (device != nullptr && device->onvif_device.curProfile != nullptr)
         profileToken = QByteArray(device->onvif_device.curProfile->token);

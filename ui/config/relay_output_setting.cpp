@@ -5,6 +5,7 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/services/device/tds_req.h"
 #include "onvif/services/device/tds_res.h"
+#include "ui/kit/close_button.h"
 #include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
 #include "ui_RelayOutputSetting.h"
@@ -29,6 +30,7 @@ RelayOutputSetting::RelayOutputSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& 
     : DeviceDialog(device, workers, parent, flags), ui(new Ui_RelayOutputSetting)
 {
     ui->setupUi(this);
+    addCloseButton(*this);
     setStatusLabel(ui->labStatus);
     setWindowTitle(tr("Relay Output Setting") + QStringLiteral(" - %1").arg(call_->caption()));
     initRelays();

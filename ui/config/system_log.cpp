@@ -6,6 +6,7 @@
 #include "onvif/model/onvif_enums.h"
 #include "onvif/services/device/tds_res.h"
 #include "onvif/device_state/onvif_transfer_reads.h"
+#include "ui/kit/close_button.h"
 #include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
 #include "ui_SystemLog.h"
@@ -54,6 +55,7 @@ SystemLog::SystemLog(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* 
     : DeviceDialog(device, workers, parent, flags), ui(new Ui_SystemLog)
 {
     ui->setupUi(this);
+    addCloseButton(*this);
     setStatusLabel(ui->labTips);
     initDialog();
     connSignalSlot();

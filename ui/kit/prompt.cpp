@@ -27,6 +27,17 @@
 
 namespace {
 
+// Every modal dialog, box and file dialog of the seam runs here. A modal dialog of
+// the console blocks the console's windows only: a window that stands on its own
+// (the motion pop-up) stays usable and closable while the operator answers. A
+// dialog without a parent blocks the whole application.
+int runModal(QDialog& dialog)
+{
+    if (dialog.parentWidget() != nullptr && dialog.windowModality() == Qt::NonModal)
+        dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec();
+}
+
 QMutex g_handlerMutex;
 Prompt::Handler g_handler;
 Prompt::FileHandler g_fileHandler;
@@ -117,7 +128,7 @@ QMessageBox::StandardButton message(QWidget* parent, const PromptRequest& reques
     }
 
     const std::unique_ptr<QMessageBox> box = messageBox(parent, request);
-    const int result = box->exec();
+    const int result = runModal(*box);
     if (request.customButtons.isEmpty())
         return static_cast<QMessageBox::StandardButton>(result);
     const QAbstractButton* clicked = box->clickedButton();
@@ -217,7 +228,7 @@ QString runFileDialog(QWidget* parent, const FileRequest& request, QFileDialog::
     dialog.resize(size);
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
         details->header()->resizeSection(0, size.width() * 2 / 5);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runModal(dialog) != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
 }
@@ -278,7 +289,7 @@ std::optional<QString> text(QWidget* parent, const TextRequest& request)
     dialog.setTextValue(request.text);
     // Widened once shown: the dialog lays itself out when it is first shown.
     keepTitleWhole(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
 }
@@ -312,7 +323,7 @@ std::optional<int> integer(QWidget* parent, const IntegerRequest& request)
     dialog.setIntStep(request.step);
     dialog.setIntValue(request.value);
     keepTitleWhole(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.intValue();
 }
@@ -334,7 +345,7 @@ int exec(QDialog& dialog)
         return QDialog::Rejected;
     }
     keepTitleWhole(dialog);
-    return dialog.exec();
+    return runModal(dialog);
 }
 
 void setUrlHandler(UrlHandler handler)

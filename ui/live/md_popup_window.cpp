@@ -73,6 +73,9 @@ MDPopupWindow::MDPopupWindow(QWidget* parent, Qt::WindowFlags flags)
     // without the keyboard and blocks no other window.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowModality(Qt::NonModal);
+    // A window shown without activation goes below the active one unless it asks
+    // to stay on top: an alarm under the maximized console is an alarm nobody sees.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
 MDPopupWindow::~MDPopupWindow() = default;

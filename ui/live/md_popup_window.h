@@ -1,6 +1,8 @@
 // MDPopupWindow: the motion pop-up, a small video wall of the camera channels
 // that reported motion, titled with the newest one. It never takes the keyboard
-// from the window the operator works in and blocks nothing. Closing it stops its
+// from the window the operator works in and blocks nothing; it stays above the
+// console, and the console's modal dialogs do not block it (see Prompt::exec), so
+// it can be closed while one is open. Closing it stops its
 // streams; motion does not bring it back for 10 seconds after a close.
 #pragma once
 

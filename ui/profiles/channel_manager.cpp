@@ -3,6 +3,7 @@
 #include "ui/profiles/channel_manager.h"
 
 #include "app/text_field.h"
+#include "ui/kit/close_button.h"
 #include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
 #include "ui_ChannelManager.h"
@@ -34,7 +35,8 @@ namespace {
     QT_TRANSLATE_NOOP("ChannelManager", "Edit profile failed! reason : %1"),
     QT_TRANSLATE_NOOP("ChannelManager", "Delete"),
     QT_TRANSLATE_NOOP("ChannelManager", "Delete profile failed! reason %1"),
-    QT_TRANSLATE_NOOP("ChannelManager", "Delete profile %1 from the camera?"),
+    QT_TRANSLATE_NOOP("ChannelManager", "Delete profile"),
+    QT_TRANSLATE_NOOP("ChannelManager", "Delete profile %1 from %2?"),
     QT_TRANSLATE_NOOP("ChannelManager", "Profile %1 is fixed and cannot be deleted."),
     QT_TRANSLATE_NOOP("ChannelManager2", "Channel Manager"),
     QT_TRANSLATE_NOOP("ChannelManager2", "Key"),
@@ -46,7 +48,8 @@ namespace {
     QT_TRANSLATE_NOOP("ChannelManager2", "Edit profile failed! reason : %1"),
     QT_TRANSLATE_NOOP("ChannelManager2", "Delete"),
     QT_TRANSLATE_NOOP("ChannelManager2", "Delete profile failed! reason : %1"),
-    QT_TRANSLATE_NOOP("ChannelManager2", "Delete profile %1 from the camera?"),
+    QT_TRANSLATE_NOOP("ChannelManager2", "Delete profile"),
+    QT_TRANSLATE_NOOP("ChannelManager2", "Delete profile %1 from %2?"),
     QT_TRANSLATE_NOOP("ChannelManager2", "Profile %1 is fixed and cannot be deleted."),
 };
 
@@ -67,6 +70,7 @@ ChannelManager::ChannelManager(ONVIF_DEVICE_EX* device, WorkerRegistry& workers,
     // The camera is asked first: its answer travels while the form is built.
     startOpening();
     ui->setupUi(this);
+    addCloseButton(*this);
     setStatusLabel(ui->labStatus);
     initDialog();
     connSignalSlot();
@@ -408,14 +412,8 @@ bool ChannelManager::confirmDelete(const QTreeWidgetItem& profile)
         warn(text("Delete"), text("Profile %1 is fixed and cannot be deleted.").arg(shown));
         return false;
     }
-    PromptRequest request;
-    request.icon = QMessageBox::Warning;
-    request.title = text("Delete");
-    request.text = text("Delete profile %1 from the camera?").arg(shown);
-    request.textFormat = Qt::PlainText;
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.defaultButton = QMessageBox::No;
-    return Prompt::message(this, request) == QMessageBox::Yes;
+    return Prompt::confirmDestructive(
+        this, text("Delete profile"), text("Delete profile %1 from %2?").arg(shown, call_->caption()));
 }
 
 void ChannelManager::writeEnded(

@@ -8,6 +8,7 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/services/recording/trc_req.h"
+#include "ui/kit/close_button.h"
 #include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
 #include "ui/recordings/add_recording.h"
@@ -52,6 +53,7 @@ RecordingControl::RecordingControl(ONVIF_DEVICE_EX* device, WorkerRegistry& work
     : DialogTitleBar(parent, flags), ui(new Ui_RecordingControl), device_(device)
 {
     ui->setupUi(this);
+    addCloseButton(*this);
     call_ = std::make_unique<DeviceCall>(device, workers, this, ui->labStatus);
     trackCall_ = std::make_unique<DeviceCall>(device, workers, this);
     connect(call_.get(), &DeviceCall::ended, this, &RecordingControl::updateButtons);

@@ -48,14 +48,10 @@ RemoteAccessSettings::RemoteAccessSettings(QWidget* parent) : QGroupBox(tr("Remo
     credentials->addWidget(passwordLabel);
     credentials->addWidget(turnPassword_, 1);
     form->addRow(tr("TURN user"), credentials);
-    loopbackOnly_ = new QCheckBox(tr("Loopback addresses only"), this);
-    loopbackOnly_->setObjectName(QStringLiteral("chkP2PLoopbackOnly"));
-    loopbackOnly_->setChecked(getP2PLoopbackOnly());
     preferIpv4_ = new QCheckBox(tr("Prefer IPv4"), this);
     preferIpv4_->setObjectName(QStringLiteral("chkP2PPreferIpv4"));
     preferIpv4_->setChecked(getP2PPreferIpv4());
     auto* choices = new QHBoxLayout;
-    choices->addWidget(loopbackOnly_);
     choices->addWidget(preferIpv4_);
     choices->addStretch(1);
     form->addRow(choices);
@@ -102,7 +98,6 @@ bool RemoteAccessSettings::apply()
     saveP2PStunServers(stun);
     saveP2PTurnServer(turn);
     saveP2PTurnUser(turnUser_->text().trimmed());
-    saveP2PLoopbackOnly(loopbackOnly_->isChecked());
     saveP2PPreferIpv4(preferIpv4_->isChecked());
     return true;
 }

@@ -1,7 +1,8 @@
 // The "Remote access" group of the system settings: the signalling server, STUN
 // and TURN servers (the TURN password in the password vault, never in the settings
-// file), loopback only and the IPv4 preference. The sessions started afterwards use
-// them.
+// file) and the IPv4 preference. The sessions started afterwards use them. The
+// loopback-only switch is for tests and tools (the p2p/loopbackOnly setting), not
+// the operator's dialog, which leaves it as it is.
 #pragma once
 
 #include <QGroupBox>
@@ -27,7 +28,6 @@ private:
     QLineEdit* turn_;
     QLineEdit* turnUser_;
     QLineEdit* turnPassword_;
-    QCheckBox* loopbackOnly_;
     QCheckBox* preferIpv4_;
     bool passwordStored_ = false;
 };

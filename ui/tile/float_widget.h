@@ -8,13 +8,15 @@
 // its members are in float_widget_ptz.cpp and float_widget_focus.cpp. Camera
 // commands (moves, Stop, presets, home, focus) go to the camera's command queue,
 // which sends them in order on the window's workers; the answers come back to the
-// panel, which shows a failed or late one on itself. The probe on opening still
-// reads the camera on the user interface thread.
+// panel, which shows a failed or late one on itself. The probe on opening reads
+// the camera the same way: the panel opens at once, says it is reading, and fills
+// in when the camera answers.
 // User interface thread only.
 #pragma once
 
 #include "app/onvif_device_ex.h"
 #include "ui/tile/camera_command_queue.h"
+#include "ui/tile/camera_controls_probe.h"
 
 #include <QLabel>
 #include <QList>
@@ -81,7 +83,10 @@ public:
     // ---- camera controls ----
     // Probes the camera on the first opening (and after setRemoteControlProfile),
     // then moves the panel into host's layout with title as its source label and
-    // shows both. False when host is null or has no layout, or nothing is offered.
+    // shows both. The probe runs on a worker: meanwhile the panel shows
+    // readingText(); cameraControlsProbed follows its answer. False when host is
+    // null or has no layout, or the camera offers nothing (known at once from its
+    // capabilities, or from an earlier probe).
     bool openCameraControls(QWidget* host, const QString& title);
     // True while the panel is shown in a host.
     bool cameraControlsOpen() const;
@@ -91,7 +96,8 @@ public:
     void setCameraControlsSource(const QString& title);
     // A new profile token for the next opening, which probes again.
     void setRemoteControlProfile(const QString& token);
-    // Reloads the preset list from the camera while the panel is open with PTZ.
+    // Reloads the preset list from the camera (on a worker) while the panel is open
+    // with PTZ.
     void updatePresets();
     QWidget* cameraControlsPanel() const { return m_cameraControlsPanel; }
     QLabel* cameraControlsSourceLabel() const { return m_sourceLabel; }
@@ -103,6 +109,11 @@ public:
     // An answer that takes longer than this shows as late on the panel.
     static constexpr int kLateAnswerMs = 1000;
     static QString lateAnswerText();
+    static QString readingText();
+    // What the tile says when the channel offers no camera controls.
+    static QString noControlsText();
+    // The probe of the opening has not answered yet.
+    bool cameraControlsReading() const { return m_probing; }
     bool ptzAvailable() const { return m_ptzAvailable; }
     // The device record to command: null without a store or host, for a remote host
     // whose agent has no open control channel or whose record is not online, for a
@@ -116,7 +127,7 @@ public:
     // The profile of a remote device that serves stream address uri, or null.
     static ONVIF_PROFILE* remoteControlProfile(const ONVIF_DEVICE_EX* device, const QString& uri);
     // The channel's video source token into buffer (size bytes with the NUL); false
-    // when none is found or it does not fit.
+    // when none is found or it does not fit. May ask the camera on the calling thread.
     bool getVideoSourceToken(ONVIF_DEVICE_EX* device, char* buffer, unsigned long size);
     // Applies a focus GetMoveOptions reply (img_GetMoveOptions_RES) to the Focus tab.
     void setFocusRange(const void* moveOptions);
@@ -139,6 +150,10 @@ signals:
     void cameraControlsRequested();
     void streamDetailsRequested();
     void cameraControlsClosed();
+    // The opening's probe answered.
+    void cameraControlsProbed();
+    // The open panel's probe found nothing to offer; the panel stays until closed.
+    void cameraControlsUnavailable();
     // A Stop sent by the panel was not confirmed; reason is the camera's error text.
     void stopNotConfirmed(const QString& reason);
     // Every camera command the panel sent ("move", "stop" or "goto") and whether the
@@ -163,14 +178,17 @@ private:
     // camera-controls panel (float_widget_ptz.cpp)
     void buildCameraControlsPanel();
     void connectCameraControls();
-    void probeCameraControls();
+    // Starts the probe; false when the camera offers nothing to probe.
+    bool probeCameraControls();
+    CameraControlsProbe::Question probeQuestion(const ONVIF_DEVICE_EX* device, const ONVIF_PROFILE* profile) const;
+    void applyProbe(const CameraControlsProbe::Question& question, const CameraControlsProbe::Answer& answer);
     // The device and profile every command looks up again; false when either is
     // missing (or, with ptz, when the device has no PTZ service).
     bool lookUp(ONVIF_DEVICE_EX*& device, ONVIF_PROFILE*& profile, bool ptz) const;
     void initPresets();
     void addPreset(const QString& name, const QString& token);
     void setPTZDefRange();
-    void setPTZRange();
+    void setPTZRange(const onvif_PTZNode& node);
     void showMoveButtons(bool show);
     // Every camera-control slider's label shows its value (a range applied at the
     // slider's current value changes nothing that would signal).
@@ -179,14 +197,17 @@ private:
     // Queues step for device on the camera's command queue. command ("move",
     // "stop", "goto"; empty for the others) names it in cameraCommandDone; after
     // (may be null) runs with the answer. A stop is never refused for a backlog.
-    void sendCameraCommand(const QString& command, ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step,
+    // False when it was refused.
+    bool sendCameraCommand(const QString& command, ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step,
         CameraCommandQueue::Done after = {}, bool isStop = false);
     // A Stop whose refusal is told on the panel (stopNotConfirmed).
     void sendStopCommand(ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step);
     void showCameraMessage(const QString& text);
     void cameraAnswerLate();
     // focus (float_widget_focus.cpp)
-    void probeFocus(ONVIF_DEVICE_EX* device);
+    // A focus GetMoveOptions reply from the probe; a remote camera is never moved
+    // continuously.
+    void applyFocusOptions(const void* moveOptions, bool remote);
     void selectFocusMode();
     void sendFocusStop();
 
@@ -231,6 +252,9 @@ private:
     // Each camera-control slider with the label that shows its value.
     QList<QPair<QSlider*, QLabel*>> m_valueLabels;
     bool m_cameraControlsProbed = false;
+    bool m_probing = false;
+    // Numbers the probes: an answer to one a new profile replaced is dropped.
+    quint64 m_probeRound = 0;
     // The panel is shown in a host. Once closed it stays hidden in that host (the
     // toolbar deletes it), so the next opening there does not move it again.
     bool m_cameraControlsShown = false;

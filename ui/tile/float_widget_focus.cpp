@@ -2,6 +2,7 @@
 // focus moves the camera offers and the imaging Move and Stop (see float_widget.h).
 #include "ui/tile/float_widget.h"
 
+#include "ui/tile/camera_controls_probe.h"
 #include "ui/tile/ptz_slider_range.h"
 #include "ui_FloatWidget.h"
 
@@ -11,88 +12,26 @@
 #include "onvif/core/onvif_transport.h"
 #include "onvif/services/imaging/img_req.h"
 #include "onvif/services/imaging/img_res.h"
-#include "onvif/services/media/trt_res.h"
-#include "onvif/services/media2/tr2_req.h"
-#include "onvif/services/media2/tr2_res.h"
 
 #include <cstring>
-
-namespace {
-
-bool fits(const char* token, unsigned long size)
-{
-    return token[0] != '\0' && strlen(token) < size;
-}
-
-} // namespace
 
 bool FloatWidget::getVideoSourceToken(ONVIF_DEVICE_EX* device, char* buffer, unsigned long size)
 {
     const ONVIF_PROFILE* profile = controlProfile(device, m_profileToken);
     if (profile == nullptr || buffer == nullptr || size == 0)
         return false;
-    QByteArray token = m_videoSourceToken.toUtf8();
-    if (token.isEmpty() && profile->VideoSourceConfiguration != nullptr)
-        token = QByteArray(profile->VideoSourceConfiguration->VideoSourceConfiguration.SourceToken);
-    if (token.isEmpty() && getMedia2Flag()) {
-        tr2_GetConfiguration req;
-        memset(&req, 0, sizeof(req));
-        req.ProfileTokenFlag = 1;
-        copyTextField(req.ProfileToken, QByteArray(profile->token));
-        tr2_GetVideoSourceConfigurations_RES res;
-        memset(&res, 0, sizeof(res));
-        bool found = false;
-        if (onvif_tr2_GetVideoSourceConfigurations(&device->onvif_device, &req, &res) && res.Configurations
-            && fits(res.Configurations->VideoSourceConfiguration.SourceToken, size)) {
-            copyTextField(buffer, size, QByteArray(res.Configurations->VideoSourceConfiguration.SourceToken));
-            found = true;
-        }
-        onvif_free_VideoSourceConfigurations(&res.Configurations);
-        if (found)
-            return true;
-    }
-    if (token.isEmpty()) {
-        if (device->onvif_device.VideoSources == nullptr) {
-            trt_GetVideoSources_RES res;
-            memset(&res, 0, sizeof(res));
-            // Used only when the camera has exactly one source, and not kept.
-            if (onvif_trt_GetVideoSources(&device->onvif_device, nullptr, &res) && res.VideoSources
-                && res.VideoSources->next == nullptr)
-                token = QByteArray(res.VideoSources->VideoSource.token);
-            onvif_free_VideoSources(&res.VideoSources);
-        } else if (device->onvif_device.VideoSources->next == nullptr) {
-            token = QByteArray(device->onvif_device.VideoSources->VideoSource.token);
-        } else {
-            return false;
-        }
-    }
-    if (token.isEmpty() || static_cast<unsigned long>(token.size()) >= size)
+    const QByteArray token =
+        CameraControlsProbe::videoSourceToken(device->onvif_device, probeQuestion(device, profile), size);
+    if (token.isEmpty())
         return false;
     memcpy(buffer, token.constData(), size_t(token.size()) + 1);
     return true;
 }
 
-void FloatWidget::probeFocus(ONVIF_DEVICE_EX* device)
+void FloatWidget::applyFocusOptions(const void* moveOptions, bool remote)
 {
-    char token[100] = {};
-    img_GetMoveOptions_RES options;
-    memset(&options, 0, sizeof(options));
-    bool offered = false;
-    m_focusSourceToken.clear();
-    if (device->onvif_device.Capabilities.Imaging.support && getVideoSourceToken(device, token, sizeof(token))) {
-        // Kept for the focus commands, which then need no reading of their own.
-        m_focusSourceToken = QByteArray(token);
-        img_GetMoveOptions_REQ req;
-        memset(&req, 0, sizeof(req));
-        copyTextField(req.VideoSourceToken, QByteArray(token));
-        offered = onvif_img_GetMoveOptions(&device->onvif_device, &req, &options) != 0;
-    }
-    if (!offered) {
-        showFocus(false);
-        return;
-    }
-    setFocusRange(&options);
-    if (device->is_p2p) {
+    setFocusRange(moveOptions);
+    if (remote) {
         // A remote camera is never moved continuously: its Stop may not get through.
         ui->rdoFocusContinuousMove->hide();
         if (ui->rdoFocusRelativeMove->isHidden() && ui->rdoFocusAbsoluteMove->isHidden())

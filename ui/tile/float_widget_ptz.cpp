@@ -4,9 +4,11 @@
 #include "ui/tile/float_widget.h"
 
 #include "ui/kit/prompt.h"
+#include "ui/tile/camera_controls_probe.h"
 #include "ui/tile/ptz_slider_range.h"
 #include "ui_FloatWidget.h"
 
+#include "app/app_settings.h"
 #include "app/device_caption.h"
 #include "app/device_data.h"
 #include "app/text_field.h"
@@ -215,10 +217,11 @@ bool FloatWidget::openCameraControls(QWidget* host, const QString& title)
     if (host == nullptr || host->layout() == nullptr || !m_cameraControlsPanel)
         return false;
     if (!m_cameraControlsProbed) {
-        probeCameraControls();
+        if (!probeCameraControls())
+            return false;
         m_cameraControlsProbed = true;
     }
-    if (!ui->tabWidget->isTabVisible(0) && !ui->tabWidget->isTabVisible(1))
+    if (!m_probing && !ui->tabWidget->isTabVisible(0) && !ui->tabWidget->isTabVisible(1))
         return false;
     m_sourceLabel->setText(title);
     // A panel closed in this host stays there hidden: moving it restyles every
@@ -290,25 +293,84 @@ bool FloatWidget::lookUp(ONVIF_DEVICE_EX*& device, ONVIF_PROFILE*& profile, bool
     return !ptz || device->onvif_device.Capabilities.PTZ.support;
 }
 
-void FloatWidget::probeCameraControls()
+CameraControlsProbe::Question FloatWidget::probeQuestion(const ONVIF_DEVICE_EX* device, const ONVIF_PROFILE* profile) const
+{
+    CameraControlsProbe::Question q;
+    q.profileToken = QByteArray(profile->token);
+    const bool local = !device->is_p2p;
+    q.remote = !local;
+    q.ptz = device->onvif_device.Capabilities.PTZ.support && (local || profile->PTZConfiguration != nullptr);
+    if (profile->PTZConfiguration != nullptr)
+        q.nodeToken = QByteArray(profile->PTZConfiguration->PTZConfiguration.NodeToken);
+    q.focus = device->onvif_device.Capabilities.Imaging.support;
+    q.sourceToken = m_videoSourceToken.toUtf8();
+    if (q.sourceToken.isEmpty() && profile->VideoSourceConfiguration != nullptr)
+        q.sourceToken = QByteArray(profile->VideoSourceConfiguration->VideoSourceConfiguration.SourceToken);
+    q.sourceFromMedia2 = q.sourceToken.isEmpty() && getMedia2Flag();
+    const _VideoSourceList* sources = device->onvif_device.VideoSources;
+    if (sources == nullptr)
+        q.sourceFromList = true;
+    else if (sources->next == nullptr)
+        q.listedSourceToken = QByteArray(sources->VideoSource.token);
+    return q;
+}
+
+bool FloatWidget::probeCameraControls()
 {
     ONVIF_DEVICE_EX* device = nullptr;
     ONVIF_PROFILE* profile = nullptr;
-    if (lookUp(device, profile, false)) {
-        const bool local = !device->is_p2p;
-        if (device->onvif_device.Capabilities.PTZ.support && (local || profile->PTZConfiguration != nullptr)) {
-            m_ptzAvailable = true;
-            showPTZ(true);
-            initPresets();
-            setPTZRange();
-        } else {
-            showPTZ(false);
-        }
-        probeFocus(device);
+    m_ptzAvailable = false;
+    showPTZ(false);
+    showFocus(false);
+    if (!lookUp(device, profile, false))
+        return false;
+    const CameraControlsProbe::Question question = probeQuestion(device, profile);
+    if (!question.ptz && !question.focus)
+        return false;
+    // The camera is read on a worker; the panel opens at once and says so.
+    auto answer = std::make_shared<CameraControlsProbe::Answer>();
+    m_probing = true;
+    const quint64 round = ++m_probeRound;
+    const bool sent = sendCameraCommand(
+        QString(), device,
+        [question, answer](ONVIF_DEVICE_EX& working) {
+            return CameraControlsProbe::run(working.onvif_device, question, *answer);
+        },
+        [this, question, answer, round](bool, const QString&) {
+            if (round == m_probeRound)
+                applyProbe(question, *answer);
+        });
+    if (m_probing)
+        showCameraMessage(readingText());
+    if (sent && m_probing)
+        return true;
+    // Not sent, or answered at once (no worker took it): nothing is read meanwhile.
+    m_probing = false;
+    return ui->tabWidget->isTabVisible(0) || ui->tabWidget->isTabVisible(1);
+}
+
+void FloatWidget::applyProbe(const CameraControlsProbe::Question& question, const CameraControlsProbe::Answer& answer)
+{
+    m_probing = false;
+    if (m_statusLabel && m_statusLabel->text() == readingText())
+        showCameraMessage(QString());
+    m_ptzAvailable = question.ptz;
+    setPTZDefRange();
+    if (question.ptz) {
+        showPTZ(true);
+        ui->listPreset->clear();
+        for (const auto& [name, token] : answer.presets)
+            addPreset(name, token);
+        if (answer.nodeFound)
+            setPTZRange(answer.node);
     } else {
         showPTZ(false);
-        showFocus(false);
     }
+    m_focusSourceToken = answer.focusSourceToken;
+    if (answer.focusOffered)
+        applyFocusOptions(&answer.focusOptions, question.remote);
+    else
+        showFocus(false);
     // The first mode the camera offers, continuous first.
     QRadioButton* mode = !ui->rdoPTZContinuousMove->isHidden() ? ui->rdoPTZContinuousMove
         : !ui->rdoPTZRelativeMove->isHidden()                   ? ui->rdoPTZRelativeMove
@@ -323,6 +385,20 @@ void FloatWidget::probeCameraControls()
     if (!ui->tabWidget->isTabVisible(0) && ui->tabWidget->isTabVisible(1))
         ui->tabWidget->setCurrentIndex(1);
     slotTabChanged(ui->tabWidget->currentIndex());
+    // The opening tells it itself while the answer comes during it.
+    if (m_cameraControlsShown && !ui->tabWidget->isTabVisible(0) && !ui->tabWidget->isTabVisible(1))
+        emit cameraControlsUnavailable();
+    emit cameraControlsProbed();
+}
+
+QString FloatWidget::readingText()
+{
+    return tr("Reading the camera…");
+}
+
+QString FloatWidget::noControlsText()
+{
+    return tr("No PTZ or focus controls are available for this channel.");
 }
 
 void FloatWidget::refreshValueLabels()
@@ -421,37 +497,8 @@ void FloatWidget::setPTZDefRange()
         s->setProperty("isvalid", true);
 }
 
-void FloatWidget::setPTZRange()
+void FloatWidget::setPTZRange(const onvif_PTZNode& node)
 {
-    setPTZDefRange();
-    ONVIF_DEVICE_EX* device = nullptr;
-    ONVIF_PROFILE* profile = nullptr;
-    if (!lookUp(device, profile, true))
-        return;
-    onvif_PTZNode node;
-    memset(&node, 0, sizeof(node));
-    bool found = false;
-    if (profile->PTZConfiguration != nullptr) {
-        ptz_GetNode_REQ req;
-        memset(&req, 0, sizeof(req));
-        copyTextField(req.NodeToken, QByteArray(profile->PTZConfiguration->PTZConfiguration.NodeToken));
-        ptz_GetNode_RES res;
-        memset(&res, 0, sizeof(res));
-        if (onvif_ptz_GetNode(&device->onvif_device, &req, &res)) {
-            node = res.PTZNode;
-            found = true;
-        }
-    } else {
-        ptz_GetNodes_RES res;
-        memset(&res, 0, sizeof(res));
-        if (onvif_ptz_GetNodes(&device->onvif_device, nullptr, &res) && res.PTZNode != nullptr) {
-            node = res.PTZNode->PTZNode;
-            found = true;
-        }
-        onvif_free_PTZNodes(&res.PTZNode);
-    }
-    if (!found)
-        return;
     const onvif_PTZSpaces& sp = node.SupportedPTZSpaces;
     const bool ptSpeed = sp.PanTiltSpeedSpaceFlag;
     const bool zSpeed = sp.ZoomSpeedSpaceFlag;
@@ -526,7 +573,7 @@ void FloatWidget::sendStopCommand(ONVIF_DEVICE_EX* device, CameraCommandQueue::S
         true);
 }
 
-void FloatWidget::sendCameraCommand(const QString& command, ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step,
+bool FloatWidget::sendCameraCommand(const QString& command, ONVIF_DEVICE_EX* device, CameraCommandQueue::Step step,
     CameraCommandQueue::Done after, bool isStop)
 {
     if (!m_commands)
@@ -556,10 +603,11 @@ void FloatWidget::sendCameraCommand(const QString& command, ONVIF_DEVICE_EX* dev
         },
         !isStop);
     if (queued)
-        return;
+        return true;
     if (--m_pendingCommands == 0)
         m_lateTimer->stop();
     showCameraMessage(tr("The camera has not answered the commands before; this one was not sent."));
+    return false;
 }
 
 void FloatWidget::showCameraMessage(const QString& text)
@@ -711,18 +759,23 @@ void FloatWidget::initPresets()
 {
     ONVIF_DEVICE_EX* device = nullptr;
     ONVIF_PROFILE* profile = nullptr;
-    if (!lookUp(device, profile, true))
+    if (m_probing || !lookUp(device, profile, true))
         return;
-    ui->listPreset->clear();
-    ptz_GetPresets_REQ req;
-    memset(&req, 0, sizeof(req));
-    copyTextField(req.ProfileToken, QByteArray(profile->token));
-    ptz_GetPresets_RES res;
-    memset(&res, 0, sizeof(res));
-    if (onvif_ptz_GetPresets(&device->onvif_device, &req, &res))
-        for (_PTZPresetList* p = res.PTZPresets; p != nullptr; p = p->next)
-            addPreset(textField(p->PTZPreset.Name), textField(p->PTZPreset.token));
-    onvif_free_PTZPresets(&res.PTZPresets);
+    CameraControlsProbe::Question question;
+    question.profileToken = QByteArray(profile->token);
+    question.ptz = true;
+    question.presetsOnly = true;
+    auto answer = std::make_shared<CameraControlsProbe::Answer>();
+    sendCameraCommand(
+        QString(), device,
+        [question, answer](ONVIF_DEVICE_EX& working) {
+            return CameraControlsProbe::run(working.onvif_device, question, *answer);
+        },
+        [this, answer](bool, const QString&) {
+            ui->listPreset->clear();
+            for (const auto& [name, token] : answer->presets)
+                addPreset(name, token);
+        });
 }
 
 void FloatWidget::slotSetPreset()

@@ -222,7 +222,7 @@ void VideoWidget::toggleCameraControls()
         setFocus(Qt::OtherFocusReason);
         return;
     }
-    ToolTip::show(QCursor::pos(), tr("No PTZ or focus controls are available for this channel."), this);
+    ToolTip::show(QCursor::pos(), FloatWidget::noControlsText(), this);
 }
 
 // ---- full screen ----

@@ -2,6 +2,7 @@
 // it over the bottom of the video surface, and the stream button's state.
 #include "ui/tile/video_widget.h"
 
+#include "ui/kit/tool_tip.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/progress_seek.h"
 #include "ui/tile/video_sub_widget.h"
@@ -9,6 +10,7 @@
 
 #include "media/player/video_player.h"
 
+#include <QCursor>
 #include <QPushButton>
 
 void VideoWidget::ensureFloatWidget()
@@ -47,6 +49,10 @@ void VideoWidget::ensureFloatWidget()
     connect(bar, &FloatWidget::localPlaybackRequested, this, &VideoWidget::requestLocalPlayback);
     connect(bar, &FloatWidget::motionAlertRequested, this, &VideoWidget::requestMotionAlert);
     connect(bar, &FloatWidget::cameraControlsClosed, this, &VideoWidget::resetPTZUI);
+    connect(bar, &FloatWidget::cameraControlsUnavailable, this, [this] {
+        resetPTZUI();
+        ToolTip::show(QCursor::pos(), FloatWidget::noControlsText(), this);
+    });
     connect(bar, &FloatWidget::stopNotConfirmed, this, &VideoWidget::reportStopNotConfirmed);
 
     updateStreamSwitchButton();

@@ -60,6 +60,8 @@ protected:
         tile->toggleCameraControls();
         ASSERT_NE(tile->floatWidget(), nullptr);
         ASSERT_TRUE(tile->floatWidget()->cameraControlsOpen());
+        FloatWidget* bar = tile->floatWidget();
+        ASSERT_TRUE(QTest::qWaitFor([bar] { return !bar->cameraControlsReading(); }, kWaitMs));
         panel = tile->floatWidget()->form()->listPreset;
         ASSERT_EQ(listed(panel), QStringList({"Entrance", "Parking"}));
     }
@@ -150,6 +152,9 @@ TEST_F(PresetManagerTile, ThePanelListFollowsTheDialog)
         SCOPED_TRACE(step.name);
         const int readsBefore = presetReads();
         runPresetManager(step.work);
+        // The panel reads on the camera's command queue.
+        const auto queue = CameraCommandQueue::forCamera(tile->streamHost(), tile->streamPort());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queue->pending() == 0; }, kWaitMs));
         // One read is the dialog's own; the panel's is the second.
         EXPECT_EQ(presetReads() - readsBefore, step.reread ? 2 : 1);
         EXPECT_EQ(listed(panel), step.panel);

@@ -532,10 +532,12 @@ T* named(QWidget& parent, const char* name)
 
 // Remote access on the Network tab: the servers saved as settings, the TURN
 // password in the vault only (an empty field keeps it), and a bad value refused
-// with nothing saved.
+// with nothing saved. The loopback-only switch of tests and tools is not offered
+// and survives the dialog.
 TEST(SystemSetting, RemoteAccessGroup)
 {
     SettingsEnv env;
+    saveP2PLoopbackOnly(true);
     {
         auto d = env.dialog();
         auto* group = named<QGroupBox>(*d->form()->tabNetwork, "remoteAccessGroup");
@@ -548,7 +550,9 @@ TEST(SystemSetting, RemoteAccessGroup)
         auto* password = named<QLineEdit>(*d, "editP2PTurnPassword");
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
         password->setText("TurnSecret9");
-        named<QCheckBox>(*d, "chkP2PLoopbackOnly")->setChecked(true);
+        for (const QCheckBox* box : group->findChildren<QCheckBox*>())
+            EXPECT_FALSE(box->text().contains("Loopback", Qt::CaseInsensitive)) << box->text().toStdString();
+        EXPECT_EQ(group->findChild<QCheckBox*>("chkP2PLoopbackOnly"), nullptr);
         // A picture of the tab to look at, in the test's working folder.
         d->form()->settingsTabs->setCurrentWidget(d->form()->tabNetwork);
         d->show();

@@ -455,8 +455,11 @@ TEST_P(ChannelManagerSim, DeleteAsksFirst)
         click(*d, "btnDelete");
         ASSERT_GE(asked.size(), 1);
         const PromptRequest& question = asked[0];
-        EXPECT_EQ(question.title, QStringLiteral("Delete"));
-        EXPECT_EQ(question.text, QStringLiteral("Delete profile gone from the camera?"));
+        // Asked as every deletion is: naming the profile and the camera.
+        EXPECT_EQ(question.title, QStringLiteral("Delete profile"));
+        EXPECT_EQ(question.text, QStringLiteral("Delete profile gone from %1?").arg(deviceCaption(sim.device)));
+        EXPECT_EQ(question.icon, QMessageBox::Question);
+        EXPECT_EQ(question.textFormat, Qt::PlainText);
         EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(question.defaultButton, QMessageBox::No);
         EXPECT_EQ(Prompt::defaultAnswer(question), QMessageBox::No);

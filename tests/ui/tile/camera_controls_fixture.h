@@ -114,14 +114,20 @@ struct ControlledTile {
         }, kControlsWaitMs);
     }
 
-    // Opens the tile's panel; its toolbar form, or null when it did not open.
+    // Opens the tile's panel and waits for its probe; its toolbar form, or null
+    // when it did not open or closed again for want of controls.
     Ui::FloatWidget* open(VideoWidget* t = nullptr)
     {
         t = t ? t : tile.get();
         t->toggleCameraControls();
-        if (!t->floatWidget() || !t->floatWidget()->cameraControlsOpen())
+        FloatWidget* bar = t->floatWidget();
+        if (!bar || !bar->cameraControlsOpen())
             return nullptr;
-        return t->floatWidget()->form();
+        if (!QTest::qWaitFor([bar] { return !bar->cameraControlsReading(); }, kControlsWaitMs))
+            return nullptr;
+        if (!bar->cameraControlsOpen())
+            return nullptr;
+        return bar->form();
     }
 
     // Waits until the camera has answered every command given for it by a tile

@@ -4,8 +4,10 @@
 #include "tests/ui/tile/camera_controls_fixture.h"
 
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -285,13 +287,58 @@ TEST(CameraControlsPanel, NothingToOfferGivesTheToolTip)
     c.tile->toggleCameraControls();
     EXPECT_FALSE(c.host->isVisible());
     // With imaging announced but no focus move answered, the probe finds nothing
-    // to offer and the tile says so.
+    // to offer: the panel that opened to read closes and the tile says so, once.
     c.device->onvif_device.Capabilities.Imaging.support = 1;
     ASSERT_TRUE(c.tile->canOpenCameraControls());
-    c.tile->toggleCameraControls();
+    EXPECT_EQ(c.open(), nullptr);
     EXPECT_FALSE(c.tile->floatWidget()->cameraControlsOpen());
+    EXPECT_FALSE(c.host->isVisible());
     EXPECT_EQ(c.toolTips, QStringList{"No PTZ or focus controls are available for this channel."});
     EXPECT_EQ(g_ptzOwner, nullptr);
+    // A later opening knows it without asking again.
+    c.tile->toggleCameraControls();
+    EXPECT_FALSE(c.tile->floatWidget()->cameraControlsReading());
+    EXPECT_EQ(c.toolTips.size(), 2);
+}
+
+// A camera that holds its answer for 10 s: the panel opens at once and says it is
+// reading, the window keeps running meanwhile (the reads run on a worker), and the
+// answer fills the panel in.
+TEST(CameraControlsPanel, OpeningOnASilentCameraKeepsTheWindowRunning)
+{
+    ControlledTile c;
+    ASSERT_TRUE(c.start());
+    c.device->onvif_device.timeout = 30000;
+    ASSERT_TRUE(c.sim.control(R"({"fault_ops": {"GetPresets": "slow:10000"}})"));
+    auto trace = std::make_shared<CameraCommandQueue::Trace>();
+    CameraCommandQueue::setTrace(trace);
+
+    QElapsedTimer clock;
+    qint64 timerRanAfterMs = -1;
+    clock.start();
+    QTimer::singleShot(0, c.tile.get(), [&] { timerRanAfterMs = clock.elapsed(); });
+    c.tile->toggleCameraControls();
+    FloatWidget* bar = c.tile->floatWidget();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->cameraControlsOpen());
+    EXPECT_TRUE(bar->cameraControlsReading());
+    EXPECT_EQ(bar->cameraControlsStatusLabel()->text(), FloatWidget::readingText());
+    EXPECT_FALSE(bar->cameraControlsStatusLabel()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timerRanAfterMs >= 0; }, kControlsWaitMs));
+    // Blocked, the timer would wait for the camera's 10 s; free, it runs at once.
+    EXPECT_LT(timerRanAfterMs, 5000);
+    EXPECT_TRUE(bar->cameraControlsReading());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->cameraControlsReading(); }, kControlsWaitMs));
+    CameraCommandQueue::setTrace(nullptr);
+    Ui::FloatWidget* f = bar->form();
+    EXPECT_TRUE(bar->cameraControlsOpen());
+    EXPECT_EQ(f->listPreset->count(), 2);
+    EXPECT_TRUE(f->tabWidget->isTabVisible(0));
+    EXPECT_TRUE(bar->cameraControlsStatusLabel()->isHidden());
+    std::lock_guard<std::mutex> lock(trace->mutex);
+    ASSERT_FALSE(trace->ran.empty());
+    EXPECT_NE(trace->ran[0].thread, std::this_thread::get_id());
 }
 
 TEST(CameraControlsPanel, Presets)
