@@ -385,7 +385,10 @@ std::unique_ptr<cv::dnn::Net> buildOpenCvNet(const NcnnGraph& graph, std::string
     return nullptr;
 }
 
-NcnnNetPool::NcnnNetPool(std::shared_ptr<const NcnnGraph> graph) : graph_(std::move(graph)) {}
+NcnnNetPool::NcnnNetPool(std::shared_ptr<const NcnnGraph> graph, int maxNets)
+    : graph_(std::move(graph)), maxNets_(std::max(maxNets, 1))
+{
+}
 
 NcnnNetPool::~NcnnNetPool() = default;
 
@@ -407,18 +410,23 @@ bool NcnnNetPool::prepare(std::string& reason)
         std::lock_guard<std::mutex> lock(mutex_);
         if (built_ > 0)
             return true;
+        ++built_;
     }
     std::string outputLayer;
     auto net = buildOpenCvNet(*graph_, outputLayer, reason);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!net) {
-        lastError_ = reason;
-        return false;
+    const bool built = net != nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!built) {
+            --built_;
+            lastError_ = reason;
+        } else {
+            outputLayer_ = outputLayer;
+            idle_.push_back(std::move(net));
+        }
     }
-    ++built_;
-    outputLayer_ = outputLayer;
-    idle_.push_back(std::move(net));
-    return true;
+    netReturned_.notify_one();
+    return built;
 }
 
 std::optional<std::vector<float>> NcnnNetPool::infer(const std::vector<float>& planarInput)
@@ -437,23 +445,28 @@ bool NcnnNetPool::inferInto(const std::vector<float>& planarInput, std::vector<f
         return false;
     std::unique_ptr<cv::dnn::Net> net;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        // Past the bound an inference waits for a net: each forward ends, and the
+        // analytics pools' threads are fewer than the bound anyway.
+        std::unique_lock<std::mutex> lock(mutex_);
+        netReturned_.wait(lock, [this] { return !idle_.empty() || built_ < maxNets_; });
         if (!idle_.empty()) {
             net = std::move(idle_.back());
             idle_.pop_back();
+        } else {
+            ++built_; // taken before the build, so two builds cannot pass the bound
         }
     }
     if (!net) {
         std::string reason;
         std::string outputLayer;
         net = buildOpenCvNet(*graph_, outputLayer, reason);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (!net) {
-            std::lock_guard<std::mutex> lock(mutex_);
+            --built_;
             lastError_ = reason;
+            netReturned_.notify_one();
             return false;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++built_;
         outputLayer_ = outputLayer;
     }
     bool result = false;
@@ -476,8 +489,11 @@ bool NcnnNetPool::inferInto(const std::vector<float>& planarInput, std::vector<f
         std::lock_guard<std::mutex> lock(mutex_);
         lastError_ = e.what();
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    idle_.push_back(std::move(net));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_.push_back(std::move(net));
+    }
+    netReturned_.notify_one();
     return result;
 }
 

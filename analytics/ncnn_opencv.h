@@ -1,13 +1,15 @@
 // Runs a checked ncnn graph on OpenCV's dnn module: the graph is built into a
 // cv::dnn::Net layer by layer. A Net must not run in two threads at once, so each
 // graph keeps a pool of idle nets; an inference takes one (or builds one when none
-// is idle) and puts it back, and a process holds no more nets than it runs at once.
+// is idle) and puts it back, and a process holds no more nets than it runs at once,
+// and never more than the pool's bound: past it an inference waits for a net.
 #pragma once
 
 #include "analytics/ncnn_graph.h"
 
 #include <opencv2/dnn.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,9 +25,13 @@ namespace VextoraAnalytics {
 // `outputLayer` receives the name of the layer whose first output is the graph's.
 std::unique_ptr<cv::dnn::Net> buildOpenCvNet(const NcnnGraph& graph, std::string& outputLayer, std::string& reason);
 
+// Nets one pool builds at most (each holds its own buffers for the whole graph); the
+// analytics pools run three inferences at once.
+inline constexpr int kNcnnMaxNets = 4;
+
 class NcnnNetPool {
 public:
-    explicit NcnnNetPool(std::shared_ptr<const NcnnGraph> graph);
+    explicit NcnnNetPool(std::shared_ptr<const NcnnGraph> graph, int maxNets = kNcnnMaxNets);
     ~NcnnNetPool();
     NcnnNetPool(const NcnnNetPool&) = delete;
     NcnnNetPool& operator=(const NcnnNetPool&) = delete;
@@ -50,10 +56,12 @@ public:
 private:
     std::shared_ptr<const NcnnGraph> graph_;
     mutable std::mutex mutex_;
+    std::condition_variable netReturned_;
     std::vector<std::unique_ptr<cv::dnn::Net>> idle_;
+    const int maxNets_;
     std::string outputLayer_;
     std::string lastError_;
-    int built_ = 0;
+    int built_ = 0; // also counts a net being built
 };
 
 } // namespace VextoraAnalytics

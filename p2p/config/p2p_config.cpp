@@ -3,6 +3,7 @@
 
 #include "app/secret_store.h"
 #include "base/sys_log.h"
+#include "p2p/config/p2p_config_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,17 +50,6 @@ QSet<QString> idsInFile(const QString& path)
     return ids;
 }
 
-bool wellFormedId(const QString& id)
-{
-    if (id.size() > 40)
-        return false;
-    for (const QChar c : id) {
-        if (c.unicode() > 127 || !c.isLetterOrNumber())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 P2PConfig::P2PConfig(QString path) : path_(std::move(path)) {}
@@ -86,14 +76,12 @@ P2PConfigLoad P2PConfig::load()
     QFile file(file_path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return result;
-    const QByteArray bytes = file.readAll();
+    // One byte over the bound is enough to refuse the file.
+    const QByteArray bytes = file.read(kP2PConfigMaxBytes + 1);
     file.close();
 
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    const QJsonValue list = doc.object().value(QStringLiteral("p2p_clients"));
-    // A list of another kind would be lost by the next save as surely as broken JSON.
-    if (error.error != QJsonParseError::NoError || !doc.isObject() || (!list.isUndefined() && !list.isArray())) {
+    const std::optional<std::vector<P2PConfigFileEntry>> list = p2pParseClientList(bytes);
+    if (!list) {
         result.damaged = true;
         result.keptCopy = putAside(file_path);
         lastKeptCopy_ = result.keptCopy;
@@ -101,41 +89,30 @@ P2PConfigLoad P2PConfig::load()
             log_ios_print(LL_WARN, "[P2PConfig] The remote access list %s could not be read nor moved aside\n",
                 file_path.toUtf8().constData());
         else
-            log_ios_print(LL_WARN, "[P2PConfig] The remote access list could not be read; it was kept as %s\n",
-                result.keptCopy.toUtf8().constData());
+            log_ios_print(LL_WARN, "[P2PConfig] The remote access list could not be read; it was kept as %s "
+                                   "(a list is JSON of at most %lld bytes)\n",
+                result.keptCopy.toUtf8().constData(), static_cast<long long>(kP2PConfigMaxBytes));
         return result;
     }
 
     bool plainCodeMoved = false;
-    for (const QJsonValue& value : list.toArray()) {
-        const QJsonObject object = value.toObject();
+    for (const P2PConfigFileEntry& read : *list) {
         P2PPeerEntry entry;
-        entry.id = object.value(QStringLiteral("id")).toString();
-        const QJsonValue enabled = object.value(QStringLiteral("enabled"));
-        entry.enabled = enabled.isBool() ? enabled.toBool() : true;
-        if (entry.id.isEmpty())
-            continue;
-        // Only what the dialog lets an operator type: anything else did not come from us.
-        if (!wellFormedId(entry.id)) {
-            log_ios_print(LL_WARN, "[P2PConfig] An entry whose device id is not 1 to 40 letters and digits was dropped\n");
-            continue;
-        }
+        entry.id = read.id;
+        entry.enabled = read.enabled;
         const QString key = vaultKey(entry.id);
-        if (object.contains(QStringLiteral("verify_protected"))) {
+        if (read.protectedCode) {
             log_ios_print(LL_WARN, "[P2PConfig] Windows-protected configuration cannot be decrypted on this "
                                    "platform; the entry was disabled.\n");
             entry.enabled = false;
+        } else if (!read.verify.isEmpty()) {
+            entry.verify = read.verify;
+            if (PasswordVault::available() && PasswordVault::store(key, read.verify))
+                plainCodeMoved = true;
         } else {
-            const QString plain = object.value(QStringLiteral("verify")).toString();
-            if (!plain.isEmpty()) {
-                entry.verify = plain;
-                if (PasswordVault::available() && PasswordVault::store(key, plain))
-                    plainCodeMoved = true;
-            } else {
-                QString secret;
-                if (PasswordVault::read(key, &secret) == SecretStore::Result::Found)
-                    entry.verify = secret;
-            }
+            QString secret;
+            if (PasswordVault::read(key, &secret) == SecretStore::Result::Found)
+                entry.verify = secret;
         }
         result.entries[entry.id] = entry;
     }

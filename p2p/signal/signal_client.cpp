@@ -3,6 +3,7 @@
 #include "p2p/signal/signal_client.h"
 
 #include "base/sys_log.h"
+#include "p2p/signal/signal_reply.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,15 +35,6 @@ std::string dumpCompact(const nlohmann::json& object)
 {
     // Text that is not UTF-8 is replaced rather than refused: the server gets a request.
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// The reply object, or a discarded value when text is no JSON object with "status".
-nlohmann::json replyObject(const std::string& text)
-{
-    nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
-    if (reply.is_object() && reply.contains("status"))
-        return reply;
-    return nlohmann::json(nlohmann::json::value_t::discarded);
 }
 
 } // namespace
@@ -251,7 +243,7 @@ std::string P2PSignalClient::request(const std::string& action, const std::strin
             socketUsable(ws);
             break;
         }
-        if (r == vxp2p::WsClient::Read::Message && !replyObject(message).is_discarded())
+        if (r == vxp2p::WsClient::Read::Message && p2pReadSignalReply(message).kind != P2PSignalReply::Kind::NotReply)
             return message;
     }
     return std::string();
@@ -262,9 +254,7 @@ bool P2PSignalClient::requestOffer(const std::string& id)
     std::string text = request("requestOffer", id, std::string());
     if (text.empty())
         return false;
-    nlohmann::json reply = replyObject(text);
-    // Only the string "ok" is success; a number or a word elsewhere in the reply is not.
-    return reply.is_object() && reply["status"].is_string() && reply["status"].get<std::string>() == "ok";
+    return p2pReadSignalReply(text).kind == P2PSignalReply::Kind::Ok;
 }
 
 void P2PSignalClient::backoffSleep(int ms)
@@ -282,32 +272,24 @@ std::string P2PSignalClient::getOffer(const std::string& id)
     std::string text = request("getOffer", id, std::string());
     if (text.empty())
         return std::string();
-    nlohmann::json reply = replyObject(text);
-    if (!reply.is_object())
-        return std::string();
-    const nlohmann::json& status = reply["status"];
-    const bool ok = status.is_string() && status.get<std::string>() == "ok";
-    if (!ok) {
-        const auto message = reply.find("message");
-        if (status == "error" && message != reply.end() && *message == "No offer found") {
-            if (warnNoOffer_.exchange(false)) {
-                noOfferWarnings_.fetch_add(1);
-                log_ios_print(LL_WARN, "[P2P-CLIENT] Camera not ready (no offer). Waiting...\r\n");
-            }
-            const int wait = noOfferBackoffMs_.load();
-            backoffSleep(wait);
-            noOfferBackoffMs_.store(std::min(wait + 1000, kNoOfferBackoffMaxMs));
-            return std::string();
+    const P2PSignalReply reply = p2pReadSignalReply(text);
+    if (reply.kind == P2PSignalReply::Kind::NoOffer) {
+        if (warnNoOffer_.exchange(false)) {
+            noOfferWarnings_.fetch_add(1);
+            log_ios_print(LL_WARN, "[P2P-CLIENT] Camera not ready (no offer). Waiting...\r\n");
         }
+        const int wait = noOfferBackoffMs_.load();
+        backoffSleep(wait);
+        noOfferBackoffMs_.store(std::min(wait + 1000, kNoOfferBackoffMaxMs));
+        return std::string();
+    }
+    if (reply.kind != P2PSignalReply::Kind::Ok) {
         log_ios_print(LL_WARN, "[WS Signal][CLIENT] getOffer returned an error status.\r\n");
         return std::string();
     }
     warnNoOffer_.store(true);
     noOfferBackoffMs_.store(1000);
-    const auto offer = reply.find("offer");
-    if (offer == reply.end() || !offer->is_string())
-        return std::string();
-    return offer->get<std::string>();
+    return reply.offer;
 }
 
 std::string P2PSignalClient::sendAnswer(const std::string& id, const std::string& sdp, const std::string& verifyCode)

@@ -29,7 +29,7 @@ constexpr size_t kMaxHead = 8192;
 constexpr int kSliceMs = 50;
 constexpr const char* kAcceptGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
-enum : uint8_t { kContinuation = 0, kText = 1, kBinary = 2, kClose = 8, kPing = 9, kPong = 10 };
+enum : uint8_t { kText = 1, kClose = 8, kPong = 10 };
 
 std::string lower(std::string text)
 {
@@ -187,8 +187,7 @@ void WsClient::dropSocket()
         fd_ = -1;
     }
     in_.clear();
-    partial_.clear();
-    inFragments_ = false;
+    reader_.clear();
 }
 
 void WsClient::stop()
@@ -380,58 +379,30 @@ bool WsClient::sendText(const std::string& text)
 
 int WsClient::takeFrames(std::string* message)
 {
-    while (!in_.empty()) {
-        WS_FRAME frame{};
-        frame.data = reinterpret_cast<uint8_t*>(in_.data());
-        frame.avail_len = static_cast<uint32_t>(std::min<size_t>(in_.size(), UINT32_MAX));
-        const int decoded = ws_decode_data(&frame);
-        if (decoded < 0)
-            return fail(WsFailure::Protocol, "frame over the 1 MiB bound or with a 64-bit length", true), -1;
-        if (decoded == 0)
+    // After the handshake every byte read goes to the frame reader.
+    if (!in_.empty()) {
+        reader_.append(in_.data(), in_.size());
+        in_.clear();
+    }
+    for (;;) {
+        std::string payload;
+        switch (reader_.next(&payload)) {
+        case WsMessageReader::Step::NeedMore:
             return 0;
-        const uint8_t* payload = frame.data + frame.header_len;
-        const size_t length = frame.payload_len;
-        const uint8_t opcode = static_cast<uint8_t>(frame.opcode);
-        const bool fin = frame.fin != 0;
-        std::string body(reinterpret_cast<const char*>(payload), length);
-        in_.erase(0, frame.header_len + length);
-
-        if (opcode >= kClose) {
-            if (!fin || length > 125)
-                return fail(WsFailure::Protocol, "malformed control frame", true), -1;
-            if (opcode == kPing) {
-                if (!sendFrame(kPong, reinterpret_cast<const uint8_t*>(body.data()), body.size()))
-                    return fail(WsFailure::Closed, "pong not sent", true), -1;
-            } else if (opcode == kClose) {
-                sendFrame(kClose, nullptr, 0);
-                return fail(WsFailure::Closed, "server closed the connection", false), -1;
-            } else if (opcode != kPong) {
-                return fail(WsFailure::Protocol, "unknown control frame", true), -1;
-            }
-            continue;
-        }
-        if (opcode == kContinuation) {
-            if (!inFragments_)
-                return fail(WsFailure::Protocol, "continuation without a message", true), -1;
-        } else if (opcode == kText || opcode == kBinary) {
-            if (inFragments_)
-                return fail(WsFailure::Protocol, "new message inside a fragmented one", true), -1;
-            partial_.clear();
-            inFragments_ = true;
-        } else {
-            return fail(WsFailure::Protocol, "unknown frame type", true), -1;
-        }
-        if (partial_.size() + body.size() >= WS_MAXMESSAGE)
-            return fail(WsFailure::Protocol, "message over the 1 MiB bound", true), -1;
-        partial_ += body;
-        if (fin) {
-            inFragments_ = false;
-            *message = std::move(partial_);
-            partial_.clear();
+        case WsMessageReader::Step::Message:
+            *message = std::move(payload);
             return 1;
+        case WsMessageReader::Step::Ping:
+            if (!sendFrame(kPong, reinterpret_cast<const uint8_t*>(payload.data()), payload.size()))
+                return fail(WsFailure::Closed, "pong not sent", true), -1;
+            break;
+        case WsMessageReader::Step::Close:
+            sendFrame(kClose, nullptr, 0);
+            return fail(WsFailure::Closed, "server closed the connection", false), -1;
+        case WsMessageReader::Step::Error:
+            return fail(WsFailure::Protocol, payload, true), -1;
         }
     }
-    return 0;
 }
 
 WsClient::Read WsClient::read(std::string* message, int timeoutMs)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/io_gate.h"
+#include "p2p/signal/ws_reader.h"
 
 #include <atomic>
 #include <cstddef>
@@ -88,7 +89,7 @@ private:
     int fill(int64_t deadline, bool connecting);
     bool sendAll(const uint8_t* data, size_t size);
     bool sendFrame(uint8_t opcode, const uint8_t* payload, size_t size);
-    // Takes frames out of in_; 1 a message is ready, 0 more bytes needed, -1 failed.
+    // Takes frames out of what was read; 1 a message is ready, 0 more bytes needed, -1 failed.
     int takeFrames(std::string* message);
     void dropSocket();
 
@@ -96,9 +97,8 @@ private:
     MacOnvifIo::Gate gate_;
     int fd_ = -1;
     SSL* ssl_ = nullptr;
-    std::string in_;
-    std::string partial_;
-    bool inFragments_ = false;
+    std::string in_; // the handshake's reply, then bytes on their way to the reader
+    WsMessageReader reader_;
     std::mutex sendMutex_;
     std::atomic<bool> open_{false};
     std::atomic<WsFailure> failure_{WsFailure::None};

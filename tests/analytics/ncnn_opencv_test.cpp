@@ -520,6 +520,27 @@ TEST(NcnnOpenCv, HeadFromMemoryDataIgnoringTheInput)
     EXPECT_EQ(*head, rows);
 }
 
+// Three threads each run `rounds` inferences of the inputs in turn on one pool; the
+// heads that came out wrong or not at all.
+static int wrongHeadsFromThreads(NcnnNetPool& pool, const std::vector<std::vector<float>>& inputs,
+                                 const std::vector<std::vector<float>>& expected, int rounds)
+{
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                const size_t which = static_cast<size_t>((t + i) % inputs.size());
+                const auto head = pool.infer(inputs[which]);
+                if (!head || *head != expected[which])
+                    ++wrong;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    return wrong.load();
+}
+
 TEST(NcnnOpenCv, ThreadsShareTheGraphThroughThePool)
 {
     cv::setNumThreads(1);
@@ -536,24 +557,17 @@ TEST(NcnnOpenCv, ThreadsShareTheGraphThroughThePool)
         expected.push_back(*head);
     }
     EXPECT_EQ(pool.netsBuilt(), 1);
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 30; ++i) {
-                const size_t which = static_cast<size_t>((t + i) % 3);
-                const auto head = pool.infer(inputs[which]);
-                if (!head || *head != expected[which])
-                    ++wrong;
-            }
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
-    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(wrongHeadsFromThreads(pool, inputs, expected, 30), 0);
     // Never more nets than inferences at once.
     EXPECT_GE(pool.netsBuilt(), 1);
     EXPECT_LE(pool.netsBuilt(), 3);
+
+    // Nor more than the pool's bound: bounded to one net, the threads wait for it in
+    // turn and every head is still right.
+    NcnnNetPool bounded(graph, 1);
+    EXPECT_EQ(wrongHeadsFromThreads(bounded, inputs, expected, 10), 0);
+    EXPECT_EQ(bounded.netsBuilt(), 1);
+    EXPECT_GE(kNcnnMaxNets, 3) << "the analytics pools run three inferences at once";
 }
 
 TEST(NcnnOpenCv, LayersWithoutACounterpartAreRefused)

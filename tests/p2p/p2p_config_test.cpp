@@ -3,6 +3,7 @@
 // answers, a damaged file put aside before a save could overwrite it, and a save
 // into a folder that cannot be written changing nothing.
 #include "p2p/config/p2p_config.h"
+#include "p2p/config/p2p_config_file.h"
 
 #include "app/secret_store.h"
 #include "tests/app/memory_secret_store.h"
@@ -98,8 +99,14 @@ struct LoadCase {
 
 TEST_F(P2PConfigTest, EachKindOfFileLoadsAsTheListItHolds)
 {
+    // A sound list padded to the size bound, and one byte past it.
+    const std::string sized = "{\"p2p_clients\": [{\"id\": \"AG1\"}]}";
+    const std::string atBound = sized + std::string(kP2PConfigMaxBytes - sized.size(), ' ');
+    const std::string overBound = atBound + " ";
     const std::vector<LoadCase> cases = {
         {"missing", nullptr, {}, false, nullptr},
+        {"at the size bound", atBound.c_str(), {{"AG1", "", true}}, false, nullptr},
+        {"over the size bound", overBound.c_str(), {}, true, "could not be read; it was kept as"},
         {"not JSON", "{\"p2p_clients\": [ {\"id\": \"AG1\"", {}, true, "could not be read; it was kept as"},
         {"a list of another kind", "{\"p2p_clients\": {\"id\": \"AG1\"}}", {}, true, "could not be read"},
         {"id only", "{\"p2p_clients\": [{\"id\": \"AG1\"}]}", {{"AG1", "", true}}, false, nullptr},
