@@ -5,6 +5,7 @@
 // The session's header first: Qt's "emit" keyword would rename its emit().
 #include "p2p/session/p2p_rtc_peer.h"
 
+#include "app/p2p_camera_id.h"
 #include "base/sys_log.h"
 #include "p2p/registry/p2p_registry.h"
 
@@ -61,7 +62,14 @@ std::vector<P2PPeerLink::AdvertisedProfile> P2PRtcPeer::advertisedProfiles(const
 {
     std::lock_guard<std::mutex> lock(deviceListMutex_);
     const auto it = advertised_.find(cameraUuid);
-    return it == advertised_.end() ? std::vector<AdvertisedProfile>() : it->second;
+    if (it != advertised_.end())
+        return it->second;
+    // The camera named in another letter case or form is the same camera.
+    for (const auto& [uuid, profiles] : advertised_) {
+        if (p2pSameCamera(uuid, cameraUuid))
+            return profiles;
+    }
+    return {};
 }
 
 void P2PRtcPeer::publishDeviceListToC()

@@ -1,6 +1,7 @@
 // The staging records of remote cameras: look-up, the merge's update, name scope.
 #include "p2p/registry/p2p_onvif_records.h"
 
+#include "app/p2p_camera_id.h"
 #include "p2p/registry/p2p_registry.h"
 
 #include <cctype>
@@ -64,15 +65,16 @@ void updateRecord(ONVIF_DEVICE_EX* device, const p2p_device_info& info)
 
 ONVIF_DEVICE_EX* onvif_find_device_by_uuid(const char* uuid)
 {
-    char normal[128];
-    if (normalize_uuid(uuid, normal, sizeof(normal)) == nullptr)
+    if (uuid == nullptr || uuid[0] == '\0')
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(p2p_staging_mutex());
     const int count = p2p_staging_count();
     for (int i = 0; i < count; ++i) {
         ONVIF_DEVICE_EX* device = p2p_staging_record(i);
-        const char* reference = device->onvif_device.binfo.EndpointReference;
-        if (strncmp(reference, normal, sizeof(device->onvif_device.binfo.EndpointReference)) == 0)
+        const ONVIF_DEVICE& onvif = device->onvif_device;
+        const std::string reference(onvif.binfo.EndpointReference,
+            strnlen(onvif.binfo.EndpointReference, sizeof(onvif.binfo.EndpointReference)));
+        if (p2pSameCamera(reference, uuid))
             return device;
     }
     return nullptr;

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-// The first staging record whose endpoint reference equals the uuid's normal form
-// ("urn:uuid:" + uuid, prefix in any case); null for an absent or empty uuid or
-// no match. The record lives for the process; read or write it under
+// The first staging record whose endpoint reference names the same camera as uuid
+// (p2pSameCamera: any letter case, with or without "urn:uuid:"); null for an
+// absent or empty uuid or no match. The record lives for the process; read or write it under
 // p2p_staging_mutex.
 ONVIF_DEVICE_EX* onvif_find_device_by_uuid(const char* uuid);
 ONVIF_DEVICE_EX* find_ex_by_uuid(const char* uuid);

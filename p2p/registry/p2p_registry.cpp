@@ -1,6 +1,7 @@
 // The merged remote device list and the owner of each camera.
 #include "p2p/registry/p2p_registry.h"
 
+#include "app/p2p_camera_id.h"
 #include "base/sys_log.h"
 #include "p2p/registry/p2p_onvif_records.h"
 #include "p2p/session/p2p_rtc_peer.h"
@@ -20,6 +21,7 @@ namespace {
 
 std::mutex g_dev_mtx;
 std::vector<p2p_device_info> g_devices;
+// Keyed by p2pCameraKey: a camera named in another letter case is the same camera.
 std::map<std::string, std::weak_ptr<P2PRtcPeer>> g_activePeers;
 std::atomic<int> g_ready{0};
 
@@ -29,12 +31,17 @@ std::string fieldText(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
+std::string keyOf(const p2p_device_info& d)
+{
+    return p2pCameraKey(fieldText(d.uuid));
+}
+
 void eraseDevices(const std::set<std::string>& uuids)
 {
     if (uuids.empty())
         return;
     g_devices.erase(std::remove_if(g_devices.begin(), g_devices.end(),
-                        [&](const p2p_device_info& d) { return uuids.count(fieldText(d.uuid)) != 0; }),
+                        [&](const p2p_device_info& d) { return uuids.count(keyOf(d)) != 0; }),
         g_devices.end());
 }
 
@@ -60,9 +67,10 @@ public:
     {
         if (uuid.empty() || out == nullptr)
             return false;
+        const std::string key = p2pCameraKey(uuid);
         std::lock_guard<std::mutex> lock(g_dev_mtx);
         for (const p2p_device_info& d : g_devices) {
-            if (fieldText(d.uuid) == uuid) {
+            if (keyOf(d) == key) {
                 *out = d;
                 return true;
             }
@@ -89,7 +97,7 @@ void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* l
         std::set<std::string> listed;
         for (const p2p_device_info& d : given) {
             if (d.uuid[0] != '\0')
-                listed.insert(fieldText(d.uuid));
+                listed.insert(keyOf(d));
         }
         std::set<std::string> removed;
         for (auto it = g_activePeers.begin(); it != g_activePeers.end();) {
@@ -109,7 +117,8 @@ void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* l
             if (d.uuid[0] == '\0')
                 continue;
             const std::string uuid = fieldText(d.uuid);
-            std::weak_ptr<P2PRtcPeer>& slot = g_activePeers[uuid];
+            const std::string key = keyOf(d);
+            std::weak_ptr<P2PRtcPeer>& slot = g_activePeers[key];
             std::shared_ptr<P2PRtcPeer> previous = slot.lock();
             if (previous && previous.get() != peer)
                 moves.emplace_back(uuid, previous->deviceId());
@@ -117,7 +126,7 @@ void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* l
                 seen.push_back(std::move(previous));
             slot = self;
             auto found = std::find_if(g_devices.begin(), g_devices.end(),
-                [&](const p2p_device_info& e) { return fieldText(e.uuid) == uuid; });
+                [&](const p2p_device_info& e) { return keyOf(e) == key; });
             if (found != g_devices.end())
                 *found = d;
             else
@@ -217,9 +226,10 @@ void p2p_update_ui_device_state(const char* uuid, int online, int mirrored)
 {
     if (uuid == nullptr || uuid[0] == '\0')
         return;
+    const std::string key = p2pCameraKey(uuid);
     std::lock_guard<std::mutex> lock(g_dev_mtx);
     for (p2p_device_info& d : g_devices) {
-        if (strncmp(d.uuid, uuid, sizeof(d.uuid)) == 0 && strlen(uuid) < sizeof(d.uuid)) {
+        if (keyOf(d) == key) {
             d.online = online;
             d.mirrored = mirrored;
             return;
@@ -234,7 +244,7 @@ std::shared_ptr<P2PRtcPeer> p2p_registry_peer_for_uuid(const std::string& uuid)
     std::shared_ptr<P2PRtcPeer> owner;
     {
         std::lock_guard<std::mutex> lock(g_dev_mtx);
-        auto it = g_activePeers.find(uuid);
+        auto it = g_activePeers.find(p2pCameraKey(uuid));
         if (it == g_activePeers.end())
             return nullptr;
         owner = it->second.lock();

@@ -122,6 +122,36 @@ TEST_F(Registry, MergesAcrossTwoSessions)
     EXPECT_EQ(p2p_find_ui_device("nobody"), nullptr);
 }
 
+// A camera is one camera whatever letter case or form names it: the agent's list,
+// the tree's lower-cased id, the endpoint reference and a later list in another case
+// all reach the same record and session.
+TEST_F(Registry, MixedCaseIdsNameOneCamera)
+{
+    merge(one, {camera("5D1E7C0A-Abcd-4222", "Lobby")});
+    const char* const names[] = {
+        "5D1E7C0A-Abcd-4222", "5d1e7c0a-abcd-4222", "5D1E7C0A-ABCD-4222", "urn:uuid:5d1e7c0a-abcd-4222",
+        "URN:UUID:{5D1E7C0A-ABCD-4222}", " 5d1e7c0a-ABCD-4222 ",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(p2p_get_peer_for_uuid(name), one);
+        const p2p_device_info* found = p2p_find_ui_device(name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->name, "Lobby");
+        EXPECT_NE(onvif_find_device_by_uuid(name), nullptr);
+    }
+    EXPECT_EQ(p2p_get_peer_for_uuid("5d1e7c0a-abcd-4223"), nullptr);
+    // The same camera listed in another case by another agent moves; it is not doubled.
+    merge(two, {camera("5d1e7c0a-abcd-4222", "Lobby again")});
+    EXPECT_EQ(listed().size(), 1u);
+    EXPECT_EQ(p2p_get_peer_for_uuid("5D1E7C0A-ABCD-4222"), two);
+    EXPECT_EQ(p2p_staging_count(), 1);
+    // Its owner not listing it any more takes it out, whatever case it was listed in.
+    merge(two, {});
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(p2p_get_peer_for_uuid("5D1E7C0A-Abcd-4222"), nullptr);
+}
+
 TEST_F(Registry, AMoveBetweenLiveAgentsIsWarnedNamingBoth)
 {
     vxtest::KitLogCapture log(LL_WARN);
