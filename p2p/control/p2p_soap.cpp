@@ -4,6 +4,7 @@
 
 #include "base/sys_log.h"
 #include "onvif/core/onvif_p2p_bridge.h"
+#include "p2p/control/p2p_control_message.h"
 #include "p2p/control/p2p_devlist.h"
 #include "p2p/registry/p2p_registry.h"
 #include "p2p/session/p2p_rtc_peer.h"
@@ -157,6 +158,14 @@ bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& ac
     uint64_t rid;
     {
         std::lock_guard<std::mutex> lock(requestMutex_);
+        if (pendingRequests_.size() >= kP2PMaxPendingSoapRequests) {
+            log_ios_print(LL_WARN, "[P2P-CLIENT] %zu SOAP requests already wait for the agent; this one is refused\r\n",
+                pendingRequests_.size());
+            if (status != nullptr)
+                *status = 503;
+            reply = p2pWrapSoapReply(503, std::string());
+            return false;
+        }
         rid = ++ridCounter_;
         if (running_.load())
             pendingRequests_.emplace(rid, std::move(promise));
@@ -197,41 +206,18 @@ bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& ac
 
 void P2PRtcPeer::onSoapReplyMessage(const std::string& text)
 {
-    uint64_t rid = 0;
-    P2PSoapResponse response;
-    try {
-        const json message = json::parse(text);
-        const auto id = message.find("rid");
-        if (id != message.end() && !id->is_null()) {
-            if (!id->is_number())
-                throw json::type_error::create(302, "'rid' is not a number", nullptr);
-            if (id->is_number_unsigned())
-                rid = id->get<uint64_t>();
-            else if (id->is_number_float() && std::isfinite(id->get<double>()) && id->get<double>() >= 1
-                && id->get<double>() <= 9007199254740992.0)
-                rid = static_cast<uint64_t>(id->get<double>());
-        }
-        // Any number the agent sends stays a status of int range.
-        const auto status = message.find("status");
-        if (status != message.end() && !status->is_null()) {
-            if (!status->is_number())
-                throw json::type_error::create(302, "'status' is not a number", nullptr);
-            const double value = status->get<double>();
-            response.status = std::isfinite(value) ? static_cast<int>(std::clamp(value, -1.0, 999.0)) : 0;
-        }
-        response.body = message.value("body", std::string());
-    } catch (const json::exception& e) {
-        log_ios_print(LL_ERROR, "[P2P-CLIENT] soapResp dropped: %.200s\r\n", e.what());
+    P2PSoapReply reply;
+    if (!p2pReadSoapReply(text, &reply)) {
         soapRepliesDropped_.fetch_add(1);
         return;
     }
     std::lock_guard<std::mutex> lock(requestMutex_);
-    const auto it = pendingRequests_.find(rid);
+    const auto it = pendingRequests_.find(reply.rid);
     if (it == pendingRequests_.end()) {
         soapRepliesDropped_.fetch_add(1); // late, or never asked for
         return;
     }
-    it->second.set_value(std::move(response));
+    it->second.set_value(P2PSoapResponse{reply.status, std::move(reply.body)});
     pendingRequests_.erase(it);
 }
 

@@ -2,7 +2,12 @@
 // request of a "p2p://" device, and the HTTP head a reply is wrapped in.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// SOAP requests one session keeps waiting for their replies; a further one is
+// refused at once as 503 (a WARN line) instead of waiting behind them.
+constexpr size_t kP2PMaxPendingSoapRequests = 32;
 
 // The bridge in the form of the transport's hook (onvif_p2p_bridge.h): finds the
 // live session of camera id, posts request to path over its control channel and

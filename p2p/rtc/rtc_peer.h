@@ -55,6 +55,17 @@ struct RtcPeerCallbacks {
     std::function<void(std::shared_ptr<RtcChannel>)> on_data_channel;
 };
 
+// Received messages on their way to the event thread. They are bounded by bytes
+// (kRtcMaxInboundBytes per peer); one past the bound is dropped, with one WARN line
+// per overflow. State changes are never dropped.
+inline constexpr uint64_t kRtcMaxInboundBytes = 32u * 1024 * 1024;
+struct RtcInboundStats {
+    uint64_t queued_bytes = 0; // posted, not yet run
+    uint64_t peak_bytes = 0;
+    uint64_t dropped_messages = 0;
+    uint64_t dropped_bytes = 0;
+};
+
 class RtcPeer {
 public:
     // Makes a peer on the process-wide runtime (made on first use). Null with
@@ -77,6 +88,7 @@ public:
     // Asks the library for statistics without waiting; lastStats() keeps the latest.
     virtual void requestStats() = 0;
     virtual RtcStats lastStats() const = 0;
+    virtual RtcInboundStats inboundStats() const = 0;
     // Closes the connection and its channels; no callback runs after it returns
     // except those already running. Idempotent.
     virtual void close() = 0;

@@ -31,6 +31,7 @@
 // them on (see p2p/CMakeLists.txt).
 static_assert(RTC_DCHECK_IS_ON, "libtgowt's headers must be read as the library was built (without NDEBUG)");
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -226,9 +227,15 @@ struct EventSink {
     std::unique_ptr<RtcEventQueue> own_queue;
     std::mutex mutex;
     bool closed = false;
+    // Their own lock: the bytes are given back wherever posted work is destroyed,
+    // also under mutex when a queue refuses it.
+    std::mutex inbound_mutex;
+    RtcInboundStats inbound;
+    bool overflowing = false; // a WARN was written for the current overflow
 
-    // Runs fn on the event thread unless the peer closed by then.
-    void deliver(std::function<void()> fn)
+    // Runs fn on the event thread unless the peer closed by then. A received message
+    // (bytes > 0) is dropped instead when the messages waiting would pass the bound.
+    void deliver(std::function<void()> fn, size_t bytes = 0)
     {
         // Under the lock: the peer takes its own queue away under it when it goes, and
         // the library's threads see the sink as it was made only through it (the
@@ -236,7 +243,41 @@ struct EventSink {
         // Posting only queues; no library call and no callback runs under it.
         std::lock_guard<std::mutex> lock(mutex);
         std::weak_ptr<EventSink> self_weak = self;
-        auto run = [self_weak, fn = std::move(fn)] {
+        // Gives the message's bytes back once the work ran or was dropped by the queue.
+        std::shared_ptr<void> held;
+        if (bytes > 0) {
+            bool dropped = false;
+            bool warn = false;
+            {
+                std::lock_guard<std::mutex> lock(inbound_mutex);
+                if (inbound.queued_bytes + bytes > kRtcMaxInboundBytes) {
+                    dropped = true;
+                    inbound.dropped_messages++;
+                    inbound.dropped_bytes += bytes;
+                    warn = !overflowing;
+                    overflowing = true;
+                } else {
+                    inbound.queued_bytes += bytes;
+                    inbound.peak_bytes = std::max(inbound.peak_bytes, inbound.queued_bytes);
+                }
+            }
+            if (warn)
+                log_ios_print(LL_WARN, "[RTC] the event thread is behind by %llu bytes of messages; received "
+                                       "messages are dropped until it catches up\n",
+                              static_cast<unsigned long long>(kRtcMaxInboundBytes));
+            if (dropped)
+                return;
+            held = std::shared_ptr<void>(nullptr, [self_weak, bytes](void*) {
+                if (auto sink = self_weak.lock()) {
+                    std::lock_guard<std::mutex> lock(sink->inbound_mutex);
+                    sink->inbound.queued_bytes -= bytes;
+                    // Caught up to half: the next overflow is worth a line again.
+                    if (sink->inbound.queued_bytes <= kRtcMaxInboundBytes / 2)
+                        sink->overflowing = false;
+                }
+            });
+        }
+        auto run = [self_weak, fn = std::move(fn), held = std::move(held)] {
             auto sink = self_weak.lock();
             if (!sink)
                 return;
@@ -256,6 +297,11 @@ struct EventSink {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return closed;
+    }
+    RtcInboundStats inboundStats()
+    {
+        std::lock_guard<std::mutex> lock(inbound_mutex);
+        return inbound;
     }
     std::weak_ptr<EventSink> self;
 };
@@ -331,15 +377,18 @@ public:
         std::string data(buffer.data.cdata<char>(), buffer.data.size());
         bool binary = buffer.binary;
         auto state = state_;
-        sink_->deliver([state, data = std::move(data), binary] {
-            std::function<void(const std::string&, bool)> cb;
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                cb = state->callbacks.on_message;
-            }
-            if (cb)
-                cb(data, binary);
-        });
+        const size_t bytes = std::max<size_t>(data.size(), 1);
+        sink_->deliver(
+            [state, data = std::move(data), binary] {
+                std::function<void(const std::string&, bool)> cb;
+                {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    cb = state->callbacks.on_message;
+                }
+                if (cb)
+                    cb(data, binary);
+            },
+            bytes);
     }
 
 private:
@@ -746,6 +795,7 @@ public:
         std::lock_guard<std::mutex> lock(shared_->mutex);
         return shared_->stats;
     }
+    RtcInboundStats inboundStats() const override { return sink_->inboundStats(); }
     void close() override
     {
         if (closed_.exchange(true))

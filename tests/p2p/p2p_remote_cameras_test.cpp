@@ -445,6 +445,41 @@ TEST_F(RemoteCameras, AStopCompletesAWaitingRequestWith503)
     EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
 }
 
+// The requests waiting for a silent agent are bounded: the one past the bound is
+// refused at once as 503, and the waiting ones are still completed by the stop.
+TEST_F(RemoteCameras, WaitingRequestsAreBoundedAndOneMoreIsRefusedAt503)
+{
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "slow:60000"}));
+    ASSERT_TRUE(connectPeer());
+    ASSERT_TRUE(waitUntil([&] { return peer_->warmUpsFinished() > 0 && peer_->pendingSoapRequests() == 0; }, 30000));
+
+    std::vector<std::thread> callers;
+    std::vector<int> statuses(kP2PMaxPendingSoapRequests, -1);
+    for (size_t i = 0; i < kP2PMaxPendingSoapRequests; ++i)
+        callers.emplace_back([&, i] {
+            std::string reply;
+            peer_->rpcSoapPost("/onvif/device_service", "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation",
+                "<s:Envelope/>", 60000, reply, "cam-1", &statuses[i]);
+        });
+    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == kP2PMaxPendingSoapRequests; }));
+
+    std::string reply;
+    int status = -1;
+    EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
+        "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 60000, reply, "cam-1", &status));
+    EXPECT_EQ(status, 503);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << reply;
+    EXPECT_EQ(peer_->pendingSoapRequests(), kP2PMaxPendingSoapRequests);
+
+    peer_->stopP2PSession();
+    for (std::thread& caller : callers)
+        caller.join();
+    for (int s : statuses)
+        EXPECT_EQ(s, 503);
+    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+}
+
 TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
 {
     ASSERT_TRUE(startCamera());

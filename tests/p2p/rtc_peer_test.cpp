@@ -1,6 +1,7 @@
 // The WebRTC facade answering the node agent's offer, handed over directly on
 // loopback: the control channel opens, PING gets PONG, statistics come, a close during
-// a send ends clean, and hostile offers are refused with a clear error.
+// a send ends clean, received messages stay within their bound while the event
+// thread is held, and hostile offers are refused with a clear error.
 #include "p2p/rtc/rtc_event_queue.h"
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/rtc/rtc_runtime.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <netinet/in.h>
@@ -274,6 +276,21 @@ struct Session {
     {
         return link.sendJson({{"type", "answer"}, {"sdp", peer->localDescription()}, {"v_code", code}});
     }
+    // Answers with the right code and waits for the control channel; null (with a
+    // failure noted) when it did not open.
+    std::shared_ptr<RtcChannel> openChannel()
+    {
+        if (!answer("246810") || link.nextStatus().value("status", "") != "ok") {
+            ADD_FAILURE() << "the agent did not take the answer";
+            return nullptr;
+        }
+        if (!rec.waitFor([&] { return rec.channel && rec.channel_open; })) {
+            ADD_FAILURE() << "the control channel did not open";
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(rec.mutex);
+        return rec.channel;
+    }
 };
 
 TEST(RtcPeer, AnswersTheAgentsOfferAndTheControlChannelCarriesPingPong)
@@ -355,14 +372,8 @@ TEST(RtcPeer, ClosingThePeerWhileASendRunsEndsClean)
 {
     Session s;
     ASSERT_TRUE(s.open());
-    ASSERT_TRUE(s.answer("246810"));
-    ASSERT_EQ(s.link.nextStatus().value("status", ""), "ok");
-    ASSERT_TRUE(s.rec.waitFor([&] { return s.rec.channel && s.rec.channel_open; }));
-    std::shared_ptr<RtcChannel> ch;
-    {
-        std::lock_guard<std::mutex> lock(s.rec.mutex);
-        ch = s.rec.channel;
-    }
+    std::shared_ptr<RtcChannel> ch = s.openChannel();
+    ASSERT_TRUE(ch);
 
     std::atomic<int> sent{0};
     std::atomic<int> refused_full{0};
@@ -405,6 +416,60 @@ TEST(RtcPeer, ClosingThePeerWhileASendRunsEndsClean)
     s.peer.reset();
     drop_channel.join();
     EXPECT_EQ(RtcRuntime::livePeers(), 0);
+}
+
+// Received messages wait for the event thread within their byte bound: while the
+// thread is held, a flood past the bound is dropped (counted, not queued), and once
+// it runs again the queue empties and the channel still answers.
+TEST(RtcPeer, MessagesWaitingForTheEventThreadStayWithinTheirBound)
+{
+    Session s;
+    ASSERT_TRUE(s.open());
+    std::shared_ptr<RtcChannel> ch = s.openChannel();
+    ASSERT_TRUE(ch);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(s.queue.post([released] { released.wait(); }));
+    const uint64_t flood = kRtcMaxInboundBytes + kRtcMaxInboundBytes / 2;
+    ASSERT_EQ(ch->sendText("BULK-SEND " + std::to_string(flood)), RtcSendResult::Sent);
+    // Polled: nothing on the held thread wakes a waiter. Real time allowed, not a measure.
+    auto poll = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 6000 && !done(); ++i)
+            usleep(10000);
+        return done();
+    };
+    // The agent keeps sending while the thread is held: the bound is reached.
+    ASSERT_TRUE(poll([&] { return s.peer->inboundStats().dropped_messages > 0; }));
+    const RtcInboundStats held = s.peer->inboundStats();
+    EXPECT_LE(held.queued_bytes, kRtcMaxInboundBytes);
+    EXPECT_LE(held.peak_bytes, kRtcMaxInboundBytes);
+    EXPECT_GT(held.peak_bytes, kRtcMaxInboundBytes - 65536 * 2);
+    release.set_value();
+
+    // Everything sent is either taken or counted as dropped.
+    auto taken = [&] {
+        uint64_t bytes = 0;
+        std::lock_guard<std::mutex> lock(s.rec.mutex);
+        for (const std::string& m : s.rec.messages)
+            bytes += m.size();
+        return bytes;
+    };
+    ASSERT_TRUE(poll([&] {
+        const RtcInboundStats now = s.peer->inboundStats();
+        return now.queued_bytes == 0 && taken() + now.dropped_bytes >= flood;
+    }));
+    const RtcInboundStats after = s.peer->inboundStats();
+    EXPECT_EQ(taken() + after.dropped_bytes, flood);
+    EXPECT_LE(after.peak_bytes, kRtcMaxInboundBytes);
+    {
+        std::lock_guard<std::mutex> lock(s.rec.mutex);
+        s.rec.messages.clear();
+    }
+    EXPECT_EQ(ch->sendText("PING"), RtcSendResult::Sent);
+    ASSERT_TRUE(s.rec.waitFor([&] { return !s.rec.messages.empty(); }));
+    std::lock_guard<std::mutex> lock(s.rec.mutex);
+    EXPECT_EQ(s.rec.messages.front(), "PONG");
 }
 
 // A channel's last reference may go after its peer and a shut-down of the runtime
