@@ -20,6 +20,14 @@ label=${1:-}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=thread \
   -DVX_BUILD_TESTS=ON -DVX_BUILD_BENCH=OFF -DVX_BUILD_FUZZ=OFF
 cmake --build build-tsan -j "$build_jobs"
+# No processor-specific variants in a sanitizer build (VX_MULTIVERSION): an ifunc
+# resolver of ours would run before TSan's runtime is up and crash the process at load.
+while IFS= read -r exe; do
+  if readelf -Ws "$exe" 2>/dev/null | awk '$4 == "IFUNC"' | grep -q .; then
+    echo "tsan.sh: $exe has ifunc symbols (target_clones not kept out of sanitizer builds)" >&2
+    exit 1
+  fi
+done < <(find build-tsan/tests build-tsan/tools -maxdepth 2 -type f -executable)
 
 logs=$PWD/build-tsan/tsan-logs
 rm -rf "$logs"
