@@ -36,7 +36,7 @@ mkdir -p "$logs"
 # Each test runs to its end so that every report of the run is seen: a stop at
 # the first report hides the rest, and a child forked by a test (the peers, the
 # application started as a process) must not die at the fork. The suppressions
-# name only code of Qt and the system libraries, never the project's.
+# name only code of libraries that are not instrumented, never the project's.
 export TSAN_OPTIONS="halt_on_error=0 die_after_fork=0 report_signal_unsafe=0 second_deadlock_stack=1 \
 log_path=$logs/tsan suppressions=$PWD/scripts/tsan.supp"
 export CTEST_OUTPUT_ON_FAILURE=1
