@@ -20,6 +20,14 @@ label=${1:-}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=thread \
   -DVX_BUILD_TESTS=ON -DVX_BUILD_BENCH=OFF -DVX_BUILD_FUZZ=OFF
 cmake --build build-tsan -j "$build_jobs"
+# No processor-specific variants in a sanitizer build (VX_MULTIVERSION): an ifunc
+# resolver of ours would run before TSan's runtime is up and crash the process at load.
+while IFS= read -r exe; do
+  if readelf -Ws "$exe" 2>/dev/null | awk '$4 == "IFUNC"' | grep -q .; then
+    echo "tsan.sh: $exe has ifunc symbols (target_clones not kept out of sanitizer builds)" >&2
+    exit 1
+  fi
+done < <(find build-tsan/tests build-tsan/tools -maxdepth 2 -type f -executable)
 
 logs=$PWD/build-tsan/tsan-logs
 rm -rf "$logs"
@@ -28,7 +36,7 @@ mkdir -p "$logs"
 # Each test runs to its end so that every report of the run is seen: a stop at
 # the first report hides the rest, and a child forked by a test (the peers, the
 # application started as a process) must not die at the fork. The suppressions
-# name only code of Qt and the system libraries, never the project's.
+# name only code of libraries that are not instrumented, never the project's.
 export TSAN_OPTIONS="halt_on_error=0 die_after_fork=0 report_signal_unsafe=0 second_deadlock_stack=1 \
 log_path=$logs/tsan suppressions=$PWD/scripts/tsan.supp"
 export CTEST_OUTPUT_ON_FAILURE=1

@@ -42,11 +42,25 @@ def project_file(path):
     return rel
 
 
+# Where a report's own stacks end: what follows (the block's place, where a mutex or a
+# thread was made) does not name it.
+TRAILER = re.compile(r"^  (Location is |Thread T\d+ |Mutex M\d+ .*(created at|already destroyed))")
+NOT_RESTORED = "[failed to restore the stack]"
+
+
 def parse_stacks(lines):
-    """The frames of each stack of a report, as (function, file) pairs."""
+    """The frames of each stack of a report, as (function, file) pairs. A stack TSan
+    could not restore is one frame NOT_RESTORED, so that the stack where the thread was
+    made does not stand in for it."""
     stacks = []
     current = None
     for line in lines:
+        if TRAILER.match(line):
+            break
+        if line.strip() == NOT_RESTORED:
+            stacks.append([(NOT_RESTORED, "")])
+            current = None
+            continue
         m = FRAME.match(line) or FRAME_NO_FILE.match(line)
         if not m:
             current = None
@@ -59,6 +73,8 @@ def parse_stacks(lines):
 
 
 def side_key(stack):
+    if stack[0][0] == NOT_RESTORED:
+        return "stack not restored"
     for function, path in stack:
         rel = project_file(path)
         if rel is not None:
@@ -68,8 +84,7 @@ def side_key(stack):
 
 
 def report_key(kind, lines):
-    # The first two stacks are the report's two sides; the rest (where a thread or
-    # a heap block was made) do not name it.
+    # The first two stacks are the report's two sides.
     stacks = parse_stacks(lines)[:2]
     sides = sorted(side_key(s) for s in stacks if s)
     return kind + " | " + " <-> ".join(sides)
@@ -119,7 +134,7 @@ def main():
         listed = seen.most_common(args.top or None)
         for key, count in listed:
             print("%6d  %s" % (count, key))
-    ours = [key for key in seen if not all(side.startswith("no project frame")
+    ours = [key for key in seen if not all(side.startswith(("no project frame", "stack not restored"))
                                            for side in key.split(" | ", 1)[1].split(" <-> "))]
     print("TSan: %d distinct reports (%d in all) in %d log files; %d with frames of ours (%d in all), "
           "%d in libraries only" % (len(seen), sum(seen.values()), files, len(ours),

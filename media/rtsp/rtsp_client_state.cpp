@@ -517,7 +517,8 @@ int CRtspClient::rtsp_play_res(hrtsp_msg_content* msg)
         // A replay seek: the position counts from its range's start again.
         rcua_store(&m_rua.last_play_start_ms, m_rua.play_start_ms > 0 ? m_rua.play_start_ms : 0);
         m_rua.play_start_ms = 0;
-        m_rua.replay.seek_start = 0;
+        // Stored atomically: a caller polls it without the lock to learn the seek was answered.
+        __atomic_store_n(&m_rua.replay.seek_start, 0, __ATOMIC_RELEASE);
     } else if (m_rua.play_start_ms > 0) {
         rcua_store(&m_rua.last_play_start_ms, m_rua.play_start_ms);
         m_rua.play_start_ms = 0;

@@ -53,13 +53,16 @@ RtcEventQueue::~RtcEventQueue()
 
 bool RtcEventQueue::post(std::function<void()> fn)
 {
+    // A reference of our own: once fn is queued it may run and drop the last reference
+    // to this queue on the queue's thread, before the wake below.
+    const std::shared_ptr<Core> core = core_;
     {
-        std::lock_guard<std::mutex> lock(core_->mutex);
-        if (core_->stopping)
+        std::lock_guard<std::mutex> lock(core->mutex);
+        if (core->stopping)
             return false;
-        core_->work.push_back(std::move(fn));
+        core->work.push_back(std::move(fn));
     }
-    core_->wake.notify_one();
+    core->wake.notify_one();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "base/url_util.h"
 #include "media/media_startup.h"
 #include "media/player/p2p_player_bridge.h"
+#include "media/player/player_hand_off.h"
 #include "media/player/recording_env.h"
 #include "media/player/rtsp_player.h"
 #include "tools/common/tool_pins.h"
@@ -231,6 +232,7 @@ int main(int argc, char** argv)
     int exit_code = 0;
     QElapsedTimer clock;
     QObject::connect(&player, &CVideoPlayer::notify, &app, [&](int code) {
+        player_hand_off_acquire(); // what the player's thread wrote before the event (the stream's description)
         printf("event %d %s\n", code, event_name(code));
         fflush(stdout);
         if (code == PLAYER_EVE_PLAYING && opt.record != nullptr && !player.isRecording()) {
@@ -258,6 +260,7 @@ int main(int argc, char** argv)
     ZRCLOCK streamMark{};
     uint64_t streamMarkFrames = 0;
     QObject::connect(&player, &CVideoPlayer::macVideoFrameAvailable, &app, [&] {
+        player_hand_off_acquire();
         QImage image = player.presentation().take();
         if (!image.isNull()) {
             last = image;

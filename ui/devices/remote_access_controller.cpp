@@ -338,16 +338,43 @@ void RemoteAccessController::readRemoteOnvif(const QPersistentModelIndex& rowIn,
     item->job->working.onvif_device.timeout = kReadTimeoutMs;
     inFlight_.insert(row);
     decisions_.readsStarted++;
-    pool_.start([this, item] { runRead(item); });
+    {
+        std::lock_guard<std::mutex> lock(readsMutex_);
+        readsToRun_.push_back(std::move(item));
+    }
+    pool_.start([this] { runRead(); });
 }
 
-void RemoteAccessController::runRead(const std::shared_ptr<ReadItem>& item)
+void RemoteAccessController::runRead()
 {
+    std::shared_ptr<ReadItem> item;
+    {
+        std::lock_guard<std::mutex> lock(readsMutex_);
+        if (readsToRun_.empty())
+            return;
+        item = std::move(readsToRun_.front());
+        readsToRun_.pop_front();
+    }
     if (item->stillValid()) {
         runDeviceReadJob(*item->job);
         item->success = item->job->ok && item->job->working.onvif_device.profiles != nullptr && item->stillValid();
     }
-    QMetaObject::invokeMethod(this, [this, item] { finishRead(item); }, Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(readsMutex_);
+        readsDone_.push_back(std::move(item));
+    }
+    QMetaObject::invokeMethod(this, "finishReads", Qt::QueuedConnection);
+}
+
+void RemoteAccessController::finishReads()
+{
+    std::vector<std::shared_ptr<ReadItem>> done;
+    {
+        std::lock_guard<std::mutex> lock(readsMutex_);
+        done.swap(readsDone_);
+    }
+    for (const std::shared_ptr<ReadItem>& item : done)
+        finishRead(item);
 }
 
 void RemoteAccessController::finishRead(const std::shared_ptr<ReadItem>& item)
@@ -415,6 +442,11 @@ void RemoteAccessController::shutdown()
     spent.start();
     pool_.clear();
     pool_.waitForDone(kStopWaitMs);
+    {
+        std::lock_guard<std::mutex> lock(readsMutex_);
+        readsToRun_.clear();
+        readsDone_.clear();
+    }
     const int left = static_cast<int>(std::max<qint64>(0, kStopWaitMs - spent.elapsed()));
     decisions_.sessionsLeftRunningAtExit = static_cast<int>(manager_.waitForStopped(left).size());
     inFlight_.clear();

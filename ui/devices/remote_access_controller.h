@@ -20,8 +20,10 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -138,7 +140,9 @@ private:
     qint64 now() const;
     static QPersistentModelIndex key(const QModelIndex& row);
     ONVIF_DEVICE_EX* deviceOf(const QModelIndex& row) const;
-    void runRead(const std::shared_ptr<ReadItem>& item);
+    void runRead();
+    // Called by name, queued from the pool's threads.
+    Q_INVOKABLE void finishReads();
     void finishRead(const std::shared_ptr<ReadItem>& item);
 
     Hooks hooks_;
@@ -156,6 +160,12 @@ private:
     std::optional<qint64> lastReconnect_;
 
     QThreadPool pool_;
+    // Reads go to the pool and come back through these, under readsMutex_: the pool's
+    // and Qt's queues order the threads with locks ThreadSanitizer does not see, and
+    // a read's item never stays with a pool thread once it is handed back.
+    std::mutex readsMutex_;
+    std::deque<std::shared_ptr<ReadItem>> readsToRun_;
+    std::vector<std::shared_ptr<ReadItem>> readsDone_;
     QSet<QPersistentModelIndex> inFlight_;
     QHash<QPersistentModelIndex, ReadRecord> records_;
     Decisions decisions_;
