@@ -22,7 +22,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,8 @@ public:
         std::function<bool()> media2;
         // Parent of the message a failed manual read shows.
         std::function<QWidget*()> dialogParent;
+        // Saves the device list after cameras left it.
+        std::function<void()> saveDeviceList;
     };
 
     struct Options {
@@ -116,6 +120,9 @@ public:
     void triggerP2PReconnect();
     void readRemoteOnvif(const QPersistentModelIndex& row, bool automatic);
     void readDiscoveredRemoteOnvif();
+    // The operator removed the agent: the cameras its session listed (now or at an
+    // earlier sync) leave the device list (remote_agent_removal.h).
+    void removeAgent(const P2PPeerEntry& entry);
 
     bool readInFlight(const QModelIndex& row) const;
     void setReadInFlight(const QPersistentModelIndex& row, bool inFlight);
@@ -140,6 +147,8 @@ private:
     ONVIF_DEVICE_EX* deviceOf(const QModelIndex& row) const;
     void runRead(const std::shared_ptr<ReadItem>& item);
     void finishRead(const std::shared_ptr<ReadItem>& item);
+    // Notes the cameras each running session lists, by agent id.
+    void rememberAgentCameras();
 
     Hooks hooks_;
     Options options_;
@@ -158,5 +167,6 @@ private:
     QThreadPool pool_;
     QSet<QPersistentModelIndex> inFlight_;
     QHash<QPersistentModelIndex, ReadRecord> records_;
+    std::map<QString, std::set<std::string>> agentCameras_;
     Decisions decisions_;
 };
