@@ -2,6 +2,7 @@
 #include "app/device_data.h"
 
 #include "app/app_settings.h"
+#include "app/p2p_camera_id.h"
 #include "app/text_field.h"
 #include "base/net_addr.h"
 #include "base/sys_log.h"
@@ -29,14 +30,6 @@ template <typename Visit> void walkUsedList(PPSN_CTX* usedList, Visit visit)
         device = static_cast<ONVIF_DEVICE_EX*>(pps_lookup_next(usedList, device));
     }
     pps_lookup_end(usedList);
-}
-
-QString bareUuid(const char* text)
-{
-    QString uuid = QString::fromUtf8(text);
-    if (uuid.startsWith(QLatin1String("urn:uuid:")))
-        uuid.remove(0, 9);
-    return uuid;
 }
 
 bool sameEndpoint(const ONVIF_DEVICE_EX* a, const ONVIF_DEVICE_EX* b)
@@ -76,6 +69,7 @@ DeviceData::~DeviceData()
 
 void DeviceData::refreshStateColumn()
 {
+    followP2PSessions();
     const int rows = deviceModel != nullptr ? deviceModel->rowCount() : 0;
     if (rows > 0)
         emit deviceModel->dataChanged(deviceModel->index(0, 9), deviceModel->index(rows - 1, 9), {Qt::DisplayRole});
@@ -181,10 +175,9 @@ ONVIF_DEVICE_EX* DeviceData::findP2PDeviceByUuid(const char* uuid)
 {
     if (uuid == nullptr || uuid[0] == '\0')
         return nullptr;
-    const QString wanted = bareUuid(uuid);
     ONVIF_DEVICE_EX* found = nullptr;
     walkUsedList(usedList, [&](ONVIF_DEVICE_EX* device) {
-        if (device->is_p2p != 0 && bareUuid(device->onvif_device.binfo.EndpointReference) == wanted) {
+        if (device->is_p2p != 0 && p2pSameCamera(device->onvif_device.binfo.EndpointReference, uuid)) {
             found = device;
             return false;
         }

@@ -120,6 +120,9 @@ public:
     // the list is read on the calling thread; the store and the model are changed
     // on the store's thread (queued when called from another one, never waited for).
     void syncP2PDevices();
+    // Remote devices listed at the last sync take their sessions' state: reachable
+    // while connected (user-interface thread; the 1 s state refresh runs it).
+    void followP2PSessions();
 
 private:
     void refreshStateColumn();

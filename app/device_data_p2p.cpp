@@ -3,6 +3,8 @@
 #include "app/device_data.h"
 
 #include "app/p2p_advertised.h"
+#include "app/p2p_camera_id.h"
+#include "app/p2p_removed_cameras.h"
 #include "app/text_field.h"
 #include "app/thread_hand_off.h"
 
@@ -37,7 +39,7 @@ bool p2p_peer_alive_for_uuid(const char* uuid)
     if (uuid == nullptr || uuid[0] == '\0')
         return false;
     const std::shared_ptr<P2PPeerLink> peer = p2p_get_peer_for_uuid(uuid);
-    return peer && peer->controlChannelOpen();
+    return peer && peer->isConnected() && peer->controlChannelOpen();
 }
 
 bool isP2PCameraAlive(const ONVIF_DEVICE_EX* device)
@@ -100,9 +102,12 @@ void DeviceData::applyP2PDevices(const std::vector<p2p_device_info>& entries)
         entry.pass[sizeof(entry.pass) - 1] = '\0';
         entry.manufacturer[sizeof(entry.manufacturer) - 1] = '\0';
         entry.model[sizeof(entry.model) - 1] = '\0';
-        if (entry.uuid[0] == '\0')
+        // A camera of a removed agent whose session still ends: not brought back.
+        if (entry.uuid[0] == '\0' || p2pCameraRemoved(entry.uuid))
             continue;
-        const uint32_t state = p2p_peer_alive_for_uuid(entry.uuid) ? 1u : static_cast<uint32_t>(entry.online);
+        // Reachable while the agent's session is connected: a listed camera whose
+        // session went down is not reachable, whatever the agent said of it before.
+        const uint32_t state = p2p_peer_alive_for_uuid(entry.uuid) ? 1u : 0u;
 
         ONVIF_DEVICE_EX* device = findP2PDeviceByUuid(entry.uuid);
         if (device != nullptr) {
@@ -150,4 +155,22 @@ void DeviceData::applyP2PDevices(const std::vector<p2p_device_info>& entries)
     }
     unlockDevicesUsedList();
     unlockDeviceList();
+}
+
+void DeviceData::followP2PSessions()
+{
+    std::vector<ONVIF_DEVICE_EX*> listed;
+    lockDevicesUsedList();
+    for (ONVIF_DEVICE_EX* device = static_cast<ONVIF_DEVICE_EX*>(pps_get_head_node(usedList)); device != nullptr;
+         device = static_cast<ONVIF_DEVICE_EX*>(pps_get_next_node(usedList, device))) {
+        if (device->is_p2p != 0 && device->p2p_synced != 0)
+            listed.push_back(device);
+    }
+    unlockDevicesUsedList();
+    // Records are removed on this thread only: the pointers stay good here, and the
+    // registry is asked without the store's lock held.
+    for (ONVIF_DEVICE_EX* device : listed) {
+        const std::string uuid = p2pCameraKey(textField(device->onvif_device.binfo.EndpointReference).toStdString());
+        device->state = p2p_peer_alive_for_uuid(uuid.c_str()) ? 1u : 0u;
+    }
 }

@@ -81,6 +81,9 @@ public:
     QModelIndex indexForChannel(const LiveWorkspace::Channel& channel, bool deviceFallback) const;
     QModelIndex indexForDisplayChannel(const LiveWorkspace::Channel& channel) const;
     QString deviceRowName(const QModelIndex& index) const;
+    // The top-level row of the remote device whose service host is host ("p2p://"
+    // and the camera's uuid, in any letter case); invalid when none.
+    QModelIndex indexForRemoteHost(const QString& host) const;
     QString channelName(const LiveWorkspace::Channel& channel) const;
     // Name, address, category, status, location and LAN addresses of a row.
     QString searchableText(const QModelIndex& index, bool withLocation) const;

@@ -5,6 +5,7 @@
 #include "app/device_data.h"
 #include "app/device_labels.h"
 #include "app/live_stream_select.h"
+#include "app/p2p_camera_id.h"
 #include "app/p2p_live_channels.h"
 #include "app/text_field.h"
 #include "base/net_addr.h"
@@ -212,6 +213,20 @@ QModelIndex DeviceModel::indexForDisplayChannel(const LiveWorkspace::Channel& ch
         if (advertised.size() == 1 && advertised.first().sourceToken == channel.source)
             return deviceIndex;
         return {};
+    }
+    return {};
+}
+
+QModelIndex DeviceModel::indexForRemoteHost(const QString& host) const
+{
+    if (!host.startsWith(QLatin1String("p2p://"), Qt::CaseInsensitive) || host.size() <= 6)
+        return {};
+    const std::string uuid = host.mid(6).toStdString();
+    for (int r = 0; r < rootItem->childCount(); r++) {
+        const ONVIF_DEVICE_EX* device = rootItem->child(r)->device;
+        if (device != nullptr && device->is_p2p != 0
+            && p2pSameCamera(device->onvif_device.binfo.EndpointReference, uuid))
+            return index(r, 0);
     }
     return {};
 }

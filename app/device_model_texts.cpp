@@ -7,7 +7,9 @@
 #include "app/device_labels.h"
 #include "app/device_row_roles.h"
 #include "app/live_workspace.h"
+#include "app/p2p_camera_id.h"
 #include "app/p2p_registry_hook.h"
+#include "app/p2p_session_texts.h"
 #include "app/text_field.h"
 #include "base/sys_log.h"
 
@@ -44,15 +46,10 @@ bool isRemote(const ONVIF_DEVICE_EX* device)
     return device != nullptr && device->is_p2p != 0;
 }
 
-// Peer id of a remote device: its endpoint reference, trimmed, without
-// "urn:uuid:" and braces, in lower case.
+// Peer id of a remote device: the key of its endpoint reference.
 std::string peerIdOf(const ONVIF_DEVICE_EX* device)
 {
-    QString id = textField(device->onvif_device.binfo.EndpointReference).trimmed();
-    id.remove(QStringLiteral("urn:uuid:"), Qt::CaseInsensitive);
-    id.remove(QLatin1Char('{'));
-    id.remove(QLatin1Char('}'));
-    return id.toLower().toStdString();
+    return p2pCameraKey(textField(device->onvif_device.binfo.EndpointReference).toStdString());
 }
 
 } // namespace
@@ -300,12 +297,11 @@ QString DeviceModel::statusText(const TreeItem* item) const
     if (device == nullptr)
         return tr("Offline");
     if (isRemote(device)) {
-        if (device->state == 0)
-            return tr("Offline");
+        // The session's own state, also while it reconnects; no session: offline.
         const std::shared_ptr<P2PPeerLink> peer = p2p_get_peer_for_uuid(peerIdOf(device));
         if (peer)
-            return QString::fromLatin1(p2pSessionStateToText(peer->overallSessionState()));
-        return QStringLiteral("Offline");
+            return p2pSessionStateLabel(peer->overallSessionState());
+        return tr("Offline");
     }
     if (compactRows && device->login_required)
         return tr("Login required");

@@ -2,6 +2,8 @@
 // remote devices.
 #include "app/p2p_registry_hook.h"
 
+#include <QtGlobal>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -79,11 +81,18 @@ const p2p_device_info* p2p_find_ui_device(const char* uuid)
 
 const char* p2pSessionStateToText(int state)
 {
+    // Marked for translation: the interface shows them through p2pSessionStateLabel.
     static const char* const texts[] = {
-        "Idle", "No offer", "Connecting", "Waiting channel", "Connected", "Failed", "Verify code error",
+        QT_TRANSLATE_NOOP("P2PSessionText", "Idle"),
+        QT_TRANSLATE_NOOP("P2PSessionText", "No offer"),
+        QT_TRANSLATE_NOOP("P2PSessionText", "Connecting"),
+        QT_TRANSLATE_NOOP("P2PSessionText", "Waiting channel"),
+        QT_TRANSLATE_NOOP("P2PSessionText", "Connected"),
+        QT_TRANSLATE_NOOP("P2PSessionText", "Failed"),
+        QT_TRANSLATE_NOOP("P2PSessionText", "Verify code error"),
     };
     if (state < 0 || state >= static_cast<int>(sizeof(texts) / sizeof(texts[0])))
-        return "Unknown";
+        return QT_TRANSLATE_NOOP("P2PSessionText", "Unknown");
     return texts[state];
 }
 

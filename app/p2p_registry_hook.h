@@ -47,6 +47,9 @@ public:
     // 0 idle, 1 no offer, 2 connecting, 3 waiting channel, 4 connected, 5 failed,
     // 6 verify code error.
     virtual int overallSessionState() const = 0;
+    // Why the session is not connected, as an English sentence (p2pSessionReasonLabel
+    // translates it); empty when it is connected or gave no reason.
+    virtual std::string stateReason() const { return {}; }
     // One profile the agent advertised for a camera.
     struct AdvertisedProfile {
         std::string uri;
@@ -112,7 +115,7 @@ public:
     virtual int listDevices(p2p_device_info* buffer, int capacity) = 0;
     // The live session registered for uuid, or none.
     virtual std::shared_ptr<P2PPeerLink> peerForUuid(const std::string& uuid) = 0;
-    // Copies the record whose uuid is exactly uuid into *out; false when none.
+    // Copies the record of the camera uuid names (p2pSameCamera) into *out; false when none.
     virtual bool findDevice(const std::string& uuid, p2p_device_info* out)
     {
         (void)uuid;
@@ -127,7 +130,7 @@ void p2p_register_registry(std::shared_ptr<P2PRegistry> registry);
 
 int p2p_list_devices(p2p_device_info* buffer, int capacity);
 std::shared_ptr<P2PPeerLink> p2p_get_peer_for_uuid(const std::string& uuid);
-// A copy of the merged record whose uuid is exactly uuid, in a record of the calling
+// A copy of the merged record of the camera uuid names (p2pSameCamera), in a record of the calling
 // thread that stays valid until that thread calls again; null for an absent or empty
 // uuid, no match or no registry.
 const p2p_device_info* p2p_find_ui_device(const char* uuid);

@@ -5532,6 +5532,57 @@ You can change this anytime in Recordings.</source>
         <source>Remove device %1 from Vextora Connect?</source>
         <translation>要从 Vextora 远程连接中移除设备 %1 吗？</translation>
     </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+</context>
+<context>
+    <name>P2PSessionText</name>
+    <message>
+        <source>Idle</source>
+        <translation>空闲</translation>
+    </message>
+    <message>
+        <source>No offer</source>
+        <translation>无连接请求</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>正在连接</translation>
+    </message>
+    <message>
+        <source>Waiting channel</source>
+        <translation>等待通道</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>Verify code error</source>
+        <translation>验证码错误</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>The signalling server cannot be reached.</source>
+        <translation>无法连接信令服务器。</translation>
+    </message>
+    <message>
+        <source>The signalling server does not know this Device ID, or the device is not online.</source>
+        <translation>信令服务器不认识此设备 ID，或该设备不在线。</translation>
+    </message>
+    <message>
+        <source>The device sent no connection offer.</source>
+        <translation>设备未发送连接请求。</translation>
+    </message>
 </context>
 <context>
     <name>PresetManager</name>
@@ -6378,6 +6429,14 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>The camera is still being checked. Try again in a moment.</source>
         <translation>仍在检查该摄像机，请稍后再试。</translation>
+    </message>
+    <message>
+        <source>HTTP Digest</source>
+        <translation>HTTP 摘要认证</translation>
+    </message>
+    <message>
+        <source>WS-Username Token</source>
+        <translation>WS 用户名令牌</translation>
     </message>
 </context>
 <context>
@@ -7993,6 +8052,10 @@ Applies the next time motion ends.</source>
     <message>
         <source>Start only while the picture is empty of moving objects (people, vehicles) and the camera is fixed: the frame at that moment becomes the reference, and anything moving in it would be miscounted for the whole run.</source>
         <translation>请仅在画面中没有任何移动物体（人员、车辆）且摄像机固定时开始：此刻的画面将成为参考帧，其中任何移动物体都会在整个计数过程中造成误计。</translation>
+    </message>
+    <message>
+        <source>The remote agent of this camera was removed in Vextora Connect.</source>
+        <translation>此摄像机的远程代理已从 Vextora 远程连接中移除。</translation>
     </message>
 </context>
 <context>

@@ -94,6 +94,8 @@ P2PSessionView P2PManager::view(const P2PPeerEntry& entry)
     v.state = peer->overallSessionState();
     v.rttMs = peer->rttMs();
     v.rxKbps = peer->rxKbps();
+    if (v.state != P2PSessionConnected)
+        v.reason = peer->stateReason();
     return v;
 }
 

@@ -19,6 +19,9 @@ struct P2PSessionView {
     int state = 0;        // P2PSessionState
     double rttMs = 0;
     double rxKbps = 0;
+    // Why the session is not connected (P2PPeerLink::stateReason), English; empty
+    // when connected or when it gave none.
+    std::string reason;
 };
 
 class P2PManager {

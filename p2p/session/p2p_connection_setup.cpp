@@ -2,6 +2,7 @@
 // connection with its hooks and apply the offer; the facade answers it by itself.
 #include "p2p/session/p2p_rtc_peer.h"
 
+#include "app/p2p_session_reasons.h"
 #include "base/sys_log.h"
 #include "p2p/rtc/rtc_event_queue.h"
 
@@ -82,6 +83,7 @@ void P2PRtcPeer::setupClientSignalling()
     // The socket is opened here, on the worker, where a stop cuts the connect.
     if (!signal_.isConnected() && !signal_.isConnecting()) {
         if (!signal_.reconnect()) {
+            setStateReason(kP2PReasonSignalUnreachable);
             emit(P2PSessionEvent::SignalFailed, vxp2p::wsFailureName(signal_.lastFailure()));
             return;
         }
@@ -90,7 +92,10 @@ void P2PRtcPeer::setupClientSignalling()
     log_ios_print(LL_INFO, "[Client] Fetching offer from signal server...\r\n");
     offerApplied_.store(false);
     std::string offerText;
-    signal_.requestOffer(deviceId_);
+    // The server refuses the request for an id it does not know (or whose device is
+    // not online): the operator is told, the offer is still waited for.
+    const bool requested = signal_.requestOffer(deviceId_);
+    setStateReason(requested ? nullptr : kP2PReasonDeviceUnknown);
 
     const int64_t deadline = clock_->nowMs() + kOfferDeadlineMs;
     bool repeatedOfferIgnored = false;
@@ -128,6 +133,8 @@ void P2PRtcPeer::setupClientSignalling()
         clock_->sleepFor(kRoundSleepMs, [this] { return !running_.load(); });
     }
     if (!usable) {
+        if (requested && running_.load())
+            setStateReason(kP2PReasonNoOffer);
         if (offerText.empty() || offerText[0] != '{') {
             if (staleDescriptionSeen)
                 log_ios_print(LL_ERROR, "[Client] No valid remote offer received; a stale signaling description was ignored.\r\n");

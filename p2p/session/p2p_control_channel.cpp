@@ -80,6 +80,7 @@ void P2PRtcPeer::onControlOpen(const std::shared_ptr<RtcChannel>& channel)
         if (dcOpened_.exchange(true))
             return; // this channel's open was handled already
     }
+    setStateReason(nullptr);
     log_ios_print(LL_INFO, "[Client] ONVIF DataChannel open\r\n");
     emit(P2PSessionEvent::ChannelOpen);
     // The session runs over the channel now; signalling is done with.
@@ -117,6 +118,7 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
     }
     if (data == "PONG") {
         log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
+        noteHeartbeatRoundTrip();
         emit(P2PSessionEvent::Pong);
         if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
             pongOksSent_.fetch_add(1);

@@ -259,6 +259,18 @@ int P2PRtcPeer::overallState() const
     return channel->isOpen() ? 2 : 1;
 }
 
+std::string P2PRtcPeer::stateReason() const
+{
+    std::lock_guard<std::mutex> lock(reasonMutex_);
+    return stateReason_;
+}
+
+void P2PRtcPeer::setStateReason(const char* reason)
+{
+    std::lock_guard<std::mutex> lock(reasonMutex_);
+    stateReason_ = reason != nullptr ? reason : "";
+}
+
 int P2PRtcPeer::overallSessionState() const
 {
     if (verifyCodeRejected_.load())

@@ -128,6 +128,9 @@ public:
     int overallState() const;
     int overallSessionState() const override;
     bool controlChannelOpen() const override { return overallState() == 2; }
+    // Why the last attempt did not connect (a kP2PReason… text of
+    // app/p2p_session_reasons.h); empty once the control channel opened.
+    std::string stateReason() const override;
 
     void startHeartbeat();
     void stopHeartbeat();
@@ -223,6 +226,8 @@ public:
 private:
     friend class P2PClientSupervisor;
 
+    void setStateReason(const char* reason);
+
     void emit(P2PSessionEvent::Kind kind, const std::string& text = std::string(), int64_t value = 0,
               int64_t value2 = 0);
     bool isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const;
@@ -272,6 +277,9 @@ private:
 
     // Statistics monitor (p2p_stats_monitor.cpp).
     void statsLoop();
+    // A PONG came: the heartbeat's round trip stands for the latency until the
+    // connection reports its own, which may take tens of seconds.
+    void noteHeartbeatRoundTrip();
 
     const std::string deviceId_;
     P2PSessionConfig config_;
@@ -302,6 +310,9 @@ private:
     int64_t localDescriptionAtMs_ = 0;
     int64_t answerSentAtMs_ = 0;
 
+    mutable std::mutex reasonMutex_;
+    std::string stateReason_;
+
     std::atomic<bool> verifyCodeRejected_{false};
     std::atomic<bool> offerApplied_{false};
     std::atomic<bool> dcOpened_{false};
@@ -314,6 +325,7 @@ private:
     std::thread statsThread_;
     std::atomic<bool> statsRunning_{false};
     std::atomic<double> rttMs_{0};
+    std::atomic<bool> connectionRttKnown_{false};
     std::atomic<double> rxKbps_{0};
     std::atomic<double> txKbps_{0};
 

@@ -73,8 +73,10 @@ void P2PRtcPeer::statsLoop()
             return;
         pc->requestStats();
         const RtcStats stats = pc->lastStats();
-        if (stats.valid && stats.rtt_ms >= 0)
+        if (stats.valid && stats.rtt_ms > 0) {
             rttMs_.store(stats.rtt_ms);
+            connectionRttKnown_.store(true);
+        }
         const int64_t now = clock_->nowMs();
         const double elapsed = static_cast<double>(now - last) / 1000.0;
         if (stats.valid && elapsed >= kMinElapsedS) {
@@ -96,4 +98,19 @@ void P2PRtcPeer::statsLoop()
         clock_->waitFor(lock, never, kSampleMs, [this] { return !statsRunning_.load(); });
         last = now;
     }
+}
+
+void P2PRtcPeer::noteHeartbeatRoundTrip()
+{
+    int64_t sentAt = -1;
+    {
+        std::lock_guard<std::mutex> lock(seamMutex_);
+        if (!pingTimesMs_.empty())
+            sentAt = pingTimesMs_.back();
+    }
+    if (sentAt < 0 || connectionRttKnown_.load())
+        return;
+    const int64_t elapsed = clock_->nowMs() - sentAt;
+    // A round trip within the clock's millisecond counts as half of it: known, and short.
+    rttMs_.store(elapsed > 0 ? static_cast<double>(elapsed) : 0.5);
 }

@@ -192,7 +192,7 @@ TEST_F(RemoteSync, RowsComeOnTheInterfaceThreadAndTwoSyncsAddOnce)
     EXPECT_EQ(a->login_required, 1);
     EXPECT_EQ(a->onvif_device.authFailed, 1);
     EXPECT_EQ(a->onvif_device.wsSecurity, 1);
-    EXPECT_EQ(a->state, 1u);
+    EXPECT_EQ(a->state, 0u) << "listed, but no connected session carries it";
     EXPECT_STREQ(a->onvif_device.binfo.XAddr.host, "p2p://aaa");
     EXPECT_STREQ(a->full_xaddr, "p2p://aaa:80/onvif/device_service");
     EXPECT_STREQ(a->onvif_device.username, "admin");

@@ -261,7 +261,8 @@ TEST_F(DeviceModelTest, StatusOfRemoteDevicesFollowsThePeer)
         registry->peers["abc-1"] = std::make_shared<FakeRegistry::Peer>(state);
         registry->peers["off"] = std::make_shared<FakeRegistry::Peer>(state);
         EXPECT_EQ(text(0, 9), texts[state]) << state;
-        EXPECT_EQ(text(1, 9), "Offline"); // state 0 wins over the peer
+        // The session's own state, also while the row is not reachable (reconnecting).
+        EXPECT_EQ(text(1, 9), texts[state]);
     }
     model->useCompactRows();
     EXPECT_EQ(model->data(model->index(0, 9), Qt::ToolTipRole).toString(), "Unknown");

@@ -178,6 +178,9 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
     for (size_t i = 1; i < pings.size(); ++i)
         EXPECT_GE(pings[i] - pings[i - 1], 2000) << "ping " << i;
     EXPECT_GE(peer->pingsSent(), peer->pongOksSent());
+    // A round trip is known once a PONG came: the latency shows without waiting for
+    // the connection's own figure.
+    EXPECT_GT(peer->rttMs(), 0);
 
     // The agent goes: the session falls back and restarts with a growing back-off.
     agent->stop();

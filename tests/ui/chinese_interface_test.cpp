@@ -10,6 +10,8 @@
 #include "app/camera_location_model.h"
 #include "app/device_model.h"
 #include "app/live_transport.h"
+#include "app/p2p_registry_hook.h"
+#include "app/p2p_session_texts.h"
 #include "archive/local_clip_export_text.h"
 #include "tests/app/app_test_env.h"
 #include "tests/archive/archive_fixture.h"
@@ -82,6 +84,7 @@
 #include "ui_LocalArchiveTimeline.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -284,6 +287,7 @@ const char* const kFixedContexts[] = {
     "LocalClipExport",
     "ModelPackageChoice",
     "OnvifValueLabel",
+    "P2PSessionText",
     "QCoreApplication",
     "QObject",
     "RecorderEditor",
@@ -498,6 +502,40 @@ TEST(ChineseInterface, VideoProtectionTexts)
     const LiveVideoSecurity::Presentation p2p = LiveVideoSecurity::describeP2P(false);
     EXPECT_EQ(p2p.headline, zh("LiveVideoSecurity", "Waiting for P2P video"));
     EXPECT_NE(p2p.headline, QStringLiteral("Waiting for P2P video"));
+}
+
+// The remote session's states and reasons as Vextora Connect and the device tree show
+// them, and the login dialog's methods, in Chinese; the log keeps the English source.
+TEST(ChineseInterface, RemoteStatesAndLoginMethods)
+{
+    ChineseTranslator chinese;
+    ASSERT_TRUE(chinese.loaded);
+    const char* const states[] = {
+        "Idle", "No offer", "Connecting", "Waiting channel", "Connected", "Failed", "Verify code error",
+    };
+    for (int state = 0; state < 7; ++state) {
+        SCOPED_TRACE(states[state]);
+        const QString want = zh("P2PSessionText", states[state]);
+        EXPECT_FALSE(want.isEmpty());
+        EXPECT_NE(want, QLatin1String(states[state]));
+        EXPECT_EQ(P2PConnect::statusCell(P2PSessionView{true, state, 0, 0, {}}, true, false).text, want);
+        EXPECT_EQ(p2pSessionStateLabel(state), want);
+        EXPECT_STREQ(p2pSessionStateToText(state), states[state]);
+    }
+    const QString reason = zh("P2PSessionText", kP2PReasonSignalUnreachable);
+    EXPECT_FALSE(reason.isEmpty());
+    const P2PConnect::Cell idle = P2PConnect::statusCell(P2PSessionView{true, 0, 0, 0, kP2PReasonSignalUnreachable}, true, false);
+    EXPECT_EQ(idle.text, zh("P2PConnect", "%1 \u2014 %2").arg(zh("P2PSessionText", "Idle"), reason));
+    EXPECT_EQ(idle.toolTip, reason);
+    EXPECT_EQ(P2PConnect::statusCell(P2PSessionView{}, false, false).text, zh("P2PConnect", "Disabled"));
+
+    SetLoginUser login(QStringLiteral("admin"), QString(), QStringLiteral("Lobby"), 1, nullptr, Qt::WindowFlags());
+    auto* methods = login.findChild<QComboBox*>(QStringLiteral("cmbAuthMethod"));
+    ASSERT_NE(methods, nullptr);
+    ASSERT_EQ(methods->count(), 2);
+    EXPECT_EQ(methods->itemText(1), zh("SetLoginUser", "WS-Username Token"));
+    EXPECT_NE(methods->itemText(1), QStringLiteral("WS-Username Token"));
+    EXPECT_EQ(methods->itemText(0), zh("SetLoginUser", "HTTP Digest"));
 }
 
 // The face-masked snapshot's review in English and in Chinese: the texts, the picture

@@ -7,6 +7,8 @@
 
 #include "ui/devices/remote_access_controller.h"
 
+#include "ui/devices/remote_agent_removal.h"
+
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "app/device_read_job.h"
@@ -100,6 +102,7 @@ RemoteAccessController::RemoteAccessController(Hooks hooks, Options options, QOb
         context.manager = &self->manager_;
         context.entries = &self->entries_;
         context.refreshDevices = [self] { self->refreshP2PDevices(); };
+        context.agentRemoved = [self](const P2PPeerEntry& entry) { self->removeAgent(entry); };
         return context;
     });
 }
@@ -271,10 +274,37 @@ const RemoteAccessController::ReadRecord* RemoteAccessController::readRecord(con
     return it == records_.constEnd() ? nullptr : &it.value();
 }
 
+void RemoteAccessController::rememberAgentCameras()
+{
+    for (const auto& [id, entry] : entries_) {
+        if (!entry.peer)
+            continue;
+        for (const p2p_device_info& camera : entry.peer->deviceList()) {
+            if (camera.uuid[0] != '\0')
+                agentCameras_[id].insert(std::string(camera.uuid, strnlen(camera.uuid, sizeof(camera.uuid))));
+        }
+    }
+}
+
+void RemoteAccessController::removeAgent(const P2PPeerEntry& entry)
+{
+    rememberAgentCameras();
+    std::set<std::string> cameras;
+    if (auto it = agentCameras_.find(entry.id); it != agentCameras_.end()) {
+        cameras = std::move(it->second);
+        agentCameras_.erase(it);
+    }
+    if (g_pDevData == nullptr || cameras.empty())
+        return;
+    if (removeAgentCameras(*g_pDevData, cameras, entry.peer) > 0 && hooks_.saveDeviceList)
+        hooks_.saveDeviceList();
+}
+
 void RemoteAccessController::readDiscoveredRemoteOnvif()
 {
     if (stopped_)
         return;
+    rememberAgentCameras();
     for (auto it = records_.begin(); it != records_.end();) {
         if (!it.key().isValid())
             it = records_.erase(it);

@@ -23,8 +23,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -61,6 +63,8 @@ public:
         std::function<bool()> media2;
         // Parent of the message a failed manual read shows.
         std::function<QWidget*()> dialogParent;
+        // Saves the device list after cameras left it.
+        std::function<void()> saveDeviceList;
     };
 
     struct Options {
@@ -118,6 +122,9 @@ public:
     void triggerP2PReconnect();
     void readRemoteOnvif(const QPersistentModelIndex& row, bool automatic);
     void readDiscoveredRemoteOnvif();
+    // The operator removed the agent: the cameras its session listed (now or at an
+    // earlier sync) leave the device list (remote_agent_removal.h).
+    void removeAgent(const P2PPeerEntry& entry);
 
     bool readInFlight(const QModelIndex& row) const;
     void setReadInFlight(const QPersistentModelIndex& row, bool inFlight);
@@ -144,6 +151,8 @@ private:
     // Called by name, queued from the pool's threads.
     Q_INVOKABLE void finishReads();
     void finishRead(const std::shared_ptr<ReadItem>& item);
+    // Notes the cameras each running session lists, by agent id.
+    void rememberAgentCameras();
 
     Hooks hooks_;
     Options options_;
@@ -168,5 +177,6 @@ private:
     std::vector<std::shared_ptr<ReadItem>> readsDone_;
     QSet<QPersistentModelIndex> inFlight_;
     QHash<QPersistentModelIndex, ReadRecord> records_;
+    std::map<QString, std::set<std::string>> agentCameras_;
     Decisions decisions_;
 };

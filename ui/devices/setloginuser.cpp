@@ -31,9 +31,9 @@ void SetLoginUser::initDialog()
 {
     ui->editUsername->setText(m_user);
     ui->editPassword->setText(m_password);
-    // Protocol names: shown as they are in every language.
-    ui->cmbAuthMethod->addItem(QStringLiteral("HTTP Digest"));
-    ui->cmbAuthMethod->addItem(QStringLiteral("WS-Username Token"));
+    // Named as the Add device dialog names them, in the interface's language.
+    ui->cmbAuthMethod->addItem(tr("HTTP Digest"));
+    ui->cmbAuthMethod->addItem(tr("WS-Username Token"));
     ui->cmbAuthMethod->setCurrentIndex(m_authMethod != 0 ? 1 : 0);
 }
 

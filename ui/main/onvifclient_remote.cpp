@@ -25,6 +25,10 @@ void OnvifClient::loadP2PClientsFromDisk()
         hooks.applyFilter = [this](const QString& text) { slotDeviceFilterChanged(text); };
         hooks.media2 = [this] { return m_sysConfig.media2; };
         hooks.dialogParent = [this] { return static_cast<QWidget*>(this); };
+        hooks.saveDeviceList = [this] {
+            if (deviceList_ != nullptr)
+                deviceList_->saveChangedDeviceList();
+        };
         hooks.refreshRemoteTiles = [this](const QString& host) {
             WidgetManager* wall = ui->widgetManager;
             for (int i = 0; i < wall->getWidgetNums(); ++i) {

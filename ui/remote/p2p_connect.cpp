@@ -1,8 +1,12 @@
 // The remote devices dialog over a list of configured agents.
+// The session's header first: it names a member "emit", which Qt's headers define away.
+#include "p2p/session/p2p_rtc_peer.h"
+
 #include "ui/remote/p2p_connect.h"
 
 #include "app/app_settings.h"
 #include "app/p2p_registry_hook.h"
+#include "app/p2p_session_texts.h"
 #include "base/sys_log.h"
 #include "ui/kit/prompt.h"
 #include "ui_P2PConnect.h"
@@ -52,6 +56,7 @@ const P2PPeerEntry* entryAtRow(const P2PPeerMap& entries, int row)
 void paint(QTableWidgetItem* item, const P2PConnect::Cell& cell)
 {
     item->setText(cell.text);
+    item->setToolTip(cell.toolTip);
     if (cell.background.isValid())
         item->setBackground(cell.background);
     if (cell.foreground.isValid())
@@ -60,26 +65,43 @@ void paint(QTableWidgetItem* item, const P2PConnect::Cell& cell)
 
 } // namespace
 
-P2PConnect::Cell P2PConnect::statusCell(const QString& text, bool blinkPhase)
+P2PConnect::Cell P2PConnect::statusCell(const P2PSessionView& view, bool enabled, bool blinkPhase)
 {
-    const QString t = text.trimmed();
-    Cell cell{text, QColor(QStringLiteral("#3A2830")), QColor(QStringLiteral("#F0B1B8"))};
-    if (t == QLatin1String("Connected")) {
+    Cell cell{QString(), QColor(QStringLiteral("#3A2830")), QColor(QStringLiteral("#F0B1B8")), QString()};
+    if (!view.running) {
+        cell.text = enabled ? tr("Not started") : tr("Disabled");
+        return cell;
+    }
+    cell.text = p2pSessionStateLabel(view.state);
+    if (view.state != P2PSessionConnected && !view.reason.empty()) {
+        cell.toolTip = p2pSessionReasonLabel(view.reason);
+        cell.text = tr("%1 \u2014 %2").arg(cell.text, cell.toolTip);
+    }
+    switch (view.state) {
+    case P2PSessionConnected:
         cell.background = kGoodBg;
         cell.foreground = kGoodFg;
-    } else if (t == QLatin1String("Connecting") || t == QLatin1String("Waiting channel") ||
-               t == QLatin1String("No offer")) {
+        break;
+    case P2PSessionNoOffer:
+    case P2PSessionConnecting:
+    case P2PSessionWaitingChannel:
         cell.background = blinkPhase ? QColor(QStringLiteral("#51421F")) : kWarnBg;
         cell.foreground = kWarnFg;
-    } else if (t == QLatin1String("Failed")) {
+        break;
+    case P2PSessionFailed:
         cell.background = kBadBg;
         cell.foreground = kBadFg;
-    } else if (t == QLatin1String("Idle")) {
+        break;
+    case P2PSessionIdle:
         cell.background = QColor(QStringLiteral("#293341"));
         cell.foreground = QColor(QStringLiteral("#B8C3D1"));
-    } else if (t == QLatin1String("Verify code error")) {
+        break;
+    case P2PSessionVerifyCodeError:
         cell.background = QColor(QStringLiteral("#55262E"));
         cell.foreground = kBadFg;
+        break;
+    default:
+        break;
     }
     return cell;
 }
@@ -87,8 +109,8 @@ P2PConnect::Cell P2PConnect::statusCell(const QString& text, bool blinkPhase)
 P2PConnect::Cell P2PConnect::latencyCell(const P2PSessionView& view)
 {
     if (!view.running || !(view.rttMs > 0))
-        return Cell{QStringLiteral("---"), QColor(), QColor()};
-    Cell cell{QString::number(view.rttMs, 'f', 1) + QStringLiteral(" ms"), kBadBg, kBadFg};
+        return Cell{QStringLiteral("---"), QColor(), QColor(), QString()};
+    Cell cell{QString::number(view.rttMs, 'f', 1) + QStringLiteral(" ms"), kBadBg, kBadFg, QString()};
     if (view.rttMs < 60) {
         cell.background = kGoodBg;
         cell.foreground = kGoodFg;
@@ -101,7 +123,7 @@ P2PConnect::Cell P2PConnect::latencyCell(const P2PSessionView& view)
 
 P2PConnect::Cell P2PConnect::trafficCell(const P2PSessionView& view)
 {
-    Cell cell{QStringLiteral("---"), QColor(), QColor()};
+    Cell cell{QStringLiteral("---"), QColor(), QColor(), QString()};
     if (!view.running)
         return cell;
     if (view.rxKbps >= 0.1)
@@ -233,14 +255,7 @@ void P2PConnect::refreshTable()
         items[0]->setText(entry.id);
 
         const P2PSessionView view = viewOf(entry);
-        QString status;
-        if (view.running)
-            status = QString::fromLatin1(p2pSessionStateToText(view.state)); // as the session names it
-        else if (!entry.enabled)
-            status = tr("Disabled");
-        else
-            status = tr("Not started");
-        paint(items[1], statusCell(status, blinkPhase_));
+        paint(items[1], statusCell(view, entry.enabled, blinkPhase_));
 
         auto* holder = table->cellWidget(row, 2);
         QCheckBox* box = holder ? holder->findChild<QCheckBox*>() : nullptr;
@@ -383,6 +398,8 @@ void P2PConnect::fullRemovePeer(const QString& id)
     copy.erase(id);
     if (!saveP2PConfiguration(this, *context_.config, copy))
         return;
+    if (context_.agentRemoved)
+        context_.agentRemoved(it->second);
     if (context_.manager)
         context_.manager->softStopPeer(it->second);
     entries.erase(it);

@@ -28,6 +28,8 @@ public:
         P2PPeerMap* entries = nullptr;
         // Reconciles the sessions with the list now (and synchronises the remote devices).
         std::function<void()> refreshDevices;
+        // The operator removed the entry (saved already; its session still runs).
+        std::function<void(const P2PPeerEntry&)> agentRemoved;
         // The session's state and statistics of an entry; null: P2PManager::view.
         std::function<P2PSessionView(const P2PPeerEntry&)> view;
     };
@@ -37,8 +39,12 @@ public:
         QString text;
         QColor background;
         QColor foreground;
+        QString toolTip;
     };
-    static Cell statusCell(const QString& text, bool blinkPhase);
+    // The status of an entry: the session's state in the interface's language with
+    // the reason it is not connected beside it (and as its tooltip); without a
+    // session, "Disabled" or "Not started". Colours follow the state.
+    static Cell statusCell(const P2PSessionView& view, bool enabled, bool blinkPhase);
     static Cell latencyCell(const P2PSessionView& view);
     static Cell trafficCell(const P2PSessionView& view);
 

@@ -298,6 +298,8 @@ public:
     void openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer);
     void retryP2PControl();
     void releaseP2PLivePlayback();
+    // The session that advertises the tile's camera now, or none.
+    std::shared_ptr<P2PPeerLink> currentRemotePeer() const;
     bool remotePlaybackActive() const { return m_remotePlaybackActive; }
     bool remoteRetryControl() const { return m_retryControl; }
     int remoteRetryCount() const { return m_remoteRetryCount; }

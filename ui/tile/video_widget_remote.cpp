@@ -8,6 +8,7 @@
 
 #include "ui/tile/video_sub_widget.h"
 
+#include "app/p2p_removed_cameras.h"
 #include "app/p2p_rtsp_url.h"
 #include "base/sys_log.h"
 #include "media/player/player_hand_off.h"
@@ -28,6 +29,17 @@ constexpr int kMaxControlRetries = 8;
 bool hostNamesUuid(const QString& host)
 {
     return host.startsWith(QLatin1String("p2p://"), Qt::CaseInsensitive) && host.size() > 6;
+}
+
+// The uuid of the camera a remote tile plays: its host "p2p://<uuid>", else the one
+// the address names in the agents' lists; empty when neither does.
+QString cameraUuidOf(const QString& host, const QString& address)
+{
+    if (hostNamesUuid(host))
+        return host.mid(6);
+    QString uuid;
+    QString path;
+    return parseP2pRtspUrl(address, &uuid, &path) ? uuid : QString();
 }
 
 } // namespace
@@ -79,6 +91,12 @@ void VideoWidget::onP2PUrlResolved(const QString& address, const QString& uuid)
         return;
     std::shared_ptr<P2PPeerLink> peer = uuid.isEmpty() ? nullptr : p2p_get_peer_for_uuid(uuid.toStdString());
     openP2PPlayback(peer);
+}
+
+std::shared_ptr<P2PPeerLink> VideoWidget::currentRemotePeer() const
+{
+    const QString uuid = cameraUuidOf(m_host, m_url);
+    return uuid.isEmpty() ? nullptr : p2p_get_peer_for_uuid(uuid.toStdString());
 }
 
 void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
@@ -182,7 +200,12 @@ void VideoWidget::retryP2PControl()
 {
     VideoSubWidget* s = surface();
     if (m_retryControl) {
-        s->setTips(tr("Reconnecting to the remote device…"));
+        // The operator removed the camera's agent: the tile says so, and still comes
+        // back when the agent is added again.
+        const QString uuid = cameraUuidOf(m_host, m_url);
+        s->setTips(!uuid.isEmpty() && p2pCameraRemoved(uuid.toStdString())
+                ? tr("The remote agent of this camera was removed in Vextora Connect.")
+                : tr("Reconnecting to the remote device…"));
         m_reconnectTimer.start(m_timing.remoteReattachMs);
         return;
     }

@@ -349,12 +349,23 @@ bool VideoWidget::tryNextLiveTransport()
 void VideoWidget::slotReconn()
 {
     if (m_retryControl) {
-        // A lost remote stream is asked for again from the same agent session.
-        std::shared_ptr<P2PPeerLink> peer = m_remotePeer.lock();
-        if (peer && !m_url.isEmpty() && !m_player)
-            openP2PPlayback(peer);
-        else
+        // A lost remote stream is asked for again from the session that advertises
+        // the camera now: after the agent was stopped and started again (disabled and
+        // enabled, removed and added) that is a new session. Until one is there the
+        // tile keeps waiting.
+        if (m_url.isEmpty() || m_player) {
             m_retryControl = false;
+            return;
+        }
+        std::shared_ptr<P2PPeerLink> peer = currentRemotePeer();
+        if (!peer)
+            peer = m_remotePeer.lock();
+        if (!peer) {
+            retryP2PControl();
+            return;
+        }
+        m_remotePeer = peer;
+        openP2PPlayback(peer);
         return;
     }
     if (m_remotePlaybackActive)
@@ -773,7 +784,13 @@ void VideoWidget::refreshLiveChannelName()
     if (channel.isValid() && model)
         name = model->channelName(channel);
     m_channelCaption = name;
-    if (!name.isEmpty() && !channel.source.isEmpty() && !isRemoteStream() && model) {
+    if (isRemoteStream() && model) {
+        // Named as the tree names the camera, and the channel where it has rows of
+        // its own.
+        const QString deviceName = model->deviceRowName(model->indexForRemoteHost(m_host));
+        if (!deviceName.isEmpty())
+            m_channelCaption = name.isEmpty() || name == deviceName ? deviceName : tr("%1 / %2").arg(deviceName, name);
+    } else if (!name.isEmpty() && !channel.source.isEmpty() && model) {
         const QModelIndex row = model->indexForChannel(channel, false);
         const QString deviceName = row.isValid() ? model->deviceRowName(row.parent()) : QString();
         if (!deviceName.isEmpty() && deviceName != name)

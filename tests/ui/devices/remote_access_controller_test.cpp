@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -127,6 +128,7 @@ protected:
         RemoteAccessController::Hooks hooks;
         hooks.model = [this] { return store.deviceModel; };
         hooks.media2 = [] { return true; };
+        hooks.saveDeviceList = [this] { deviceListSaves++; };
         RemoteAccessController::Options options;
         options.configPath = path;
         options.sessionFactory = factory(url);
@@ -158,6 +160,7 @@ protected:
     DeviceData store;
     QString path;
     qint64 clockMs = 100000;
+    int deviceListSaves = 0;
     int periodicMs = 0;
     std::function<void()> periodicTick;
     QList<PromptRequest> prompts;
@@ -236,6 +239,70 @@ TEST_F(RemoteAccessTest, ASavedAgentConnectsAndItsCameraIsSyncedAndRead)
     controller->shutdown();
     EXPECT_EQ(controller->decisions().sessionsLeftRunningAtExit, 0);
     EXPECT_EQ(controller->activeRemoteDeviceCount(), 0);
+}
+
+// A camera whose agent writes its id with capitals: its row follows its session,
+// "Connected" while connected, and within the store's own 1 s refresh no longer
+// reachable once the session lost the agent (no sync needed). Removing the agent in
+// Vextora Connect takes the camera out of the tree and the saved list, and a sync
+// while the session still ends does not bring it back.
+TEST_F(RemoteAccessTest, TheTreeFollowsTheSessionAndARemovedAgentTakesItsCameras)
+{
+    PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
+    const std::string url = "ws://127.0.0.1:" + std::to_string(signal.port()) + "/";
+    const char* const uuid = "CAM-Up-5D1E";
+    const std::string devices = env.root().toStdString() + "/devices.json";
+    {
+        QFile file(QString::fromStdString(devices));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[{\"uuid\":\"") + uuid +
+            "\",\"name\":\"Lobby\",\"ip\":\"127.0.0.1\",\"port\":1,"
+            "\"xaddr\":\"http://127.0.0.1:1/onvif/device_service\","
+            "\"profiles\":[{\"uri\":\"rtsp://p2p://" + uuid + "/h264\",\"name\":\"main\",\"token\":\"P1\"}]}]");
+    }
+    PeerProcess agent;
+    ASSERT_TRUE(agent.start(
+        "p2p/agent.mjs", {"--loopback", "--code", kCode, "--signal", url, "--id", kAgent, "--devices", devices}));
+    saveAgents({{kAgent, true}});
+    makeController(url);
+    controller->loadP2PClientsFromDisk();
+    P2PPeerEntry& entry = controller->entries()[QString::fromLatin1(kAgent)];
+    ASSERT_TRUE(waitFor([&] { return P2PManager::view(entry).state == P2PSessionConnected; }));
+    ASSERT_TRUE(waitFor([&] { return entry.peer->deviceListsTaken() > 0; }));
+    periodicTick();
+    ASSERT_TRUE(waitFor([&] { return remoteRow(uuid).isValid(); }));
+    auto statusOf = [&] { return store.deviceModel->data(remoteRow(uuid).siblingAtColumn(9)).toString(); };
+    EXPECT_EQ(statusOf(), QStringLiteral("Connected"));
+    ONVIF_DEVICE_EX* device = store.deviceModel->getOrgData(remoteRow(uuid));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->state, 1u);
+
+    agent.stop();
+    ASSERT_TRUE(waitFor([&] { return P2PManager::view(entry).state != P2PSessionConnected; }));
+    ASSERT_TRUE(waitFor([&] { return device->state == 0; })) << "status " << statusOf().toStdString();
+    EXPECT_NE(statusOf(), QStringLiteral("Connected"));
+    EXPECT_EQ(controller->decisions().syncsStarted, 1);
+
+    // Remove in Vextora Connect, answered Yes.
+    Prompt::setHandler([this](const PromptRequest& r) {
+        prompts << r;
+        return QMessageBox::Yes;
+    });
+    std::unique_ptr<QDialog> dialog(makeP2PConnectDialog(nullptr, 0));
+    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("tblClients"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 1);
+    table->selectRow(0);
+    dialog->findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
+    EXPECT_TRUE(controller->entries().empty());
+    EXPECT_FALSE(remoteRow(uuid).isValid());
+    EXPECT_EQ(store.findP2PDeviceByUuid(uuid), nullptr);
+    EXPECT_EQ(deviceListSaves, 1);
+    // The removal asked for a sync; once it ran, the camera stays out.
+    ASSERT_TRUE(waitFor([&] { return !controller->syncBusy(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(remoteRow(uuid).isValid());
 }
 
 // The throttles on the injected clock: a sync at most every 5 s unless forced or the

@@ -236,6 +236,46 @@ TEST_F(P2PConnectTest, AnAddedAgentConnectsAndADisabledOneStops)
     EXPECT_TRUE(session.expired());
 }
 
+// A session that is not connected says why beside its state and in the tooltip: no
+// signalling server answers, or the server knows no device by that id. Both used to
+// read "Idle" alone.
+TEST_F(P2PConnectTest, TheStatusNamesWhyASessionIsNotConnected)
+{
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
+    const std::string url = "ws://127.0.0.1:" + std::to_string(signal.port()) + "/";
+    vxtest::PeerProcess gone;
+    ASSERT_TRUE(gone.start("p2p/signal.mjs"));
+    const std::string goneUrl = "ws://127.0.0.1:" + std::to_string(gone.port()) + "/";
+    gone.stop();
+    const struct {
+        const char* name;
+        std::string url;
+        QString reason;
+    } cases[] = {
+        {"no signalling server answers", goneUrl, QStringLiteral("The signalling server cannot be reached.")},
+        {"no device has this id", url,
+            QStringLiteral("The signalling server does not know this Device ID, or the device is not online.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Agents agents(path, c.url);
+        agents.add("NOBODY", "111111");
+        agents.manager.reconcile(agents.entries);
+        P2PConnect dialog(nullptr, P2PConnect::RemoteDevices, agents.context());
+        auto* table = child<QTableWidget>(dialog, "tblClients");
+        const QString expected = QStringLiteral("Idle \u2014 ") + c.reason;
+        // Real time for the session (a loaded machine is slow); the ticks are the dialog's own.
+        for (int i = 0; i < 1200 && table->item(0, 1)->text() != expected; i++) {
+            QTest::qWait(50);
+            dialog.refreshTick();
+        }
+        EXPECT_EQ(table->item(0, 1)->text(), expected);
+        EXPECT_EQ(table->item(0, 1)->toolTip(), c.reason);
+        EXPECT_EQ(table->item(0, 1)->background().color().name(), "#293341");
+    }
+}
+
 TEST_F(P2PConnectTest, AFailedSaveChangesNothingAndPutsTheEnabledBoxBack)
 {
     // The list's folder is a file: nothing can be written there, whoever runs this.

@@ -445,6 +445,57 @@ TEST_F(RemoteTile, NoFirstFrameIsReportedAtTheDeadline)
     }
 }
 
+// A remote tile carries the name the tree gives its camera, as a LAN tile does.
+TEST_F(RemoteTile, TheTileIsNamedAsTheTreeNamesTheCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NE(store_.deviceModel, nullptr);
+    store_.deviceModel->useCompactRows();
+    store_.syncP2PDevices();
+    // The host in another letter case names the same camera.
+    const QModelIndex row = store_.deviceModel->indexForRemoteHost(QStringLiteral("p2p://") + QString::fromLatin1(kCamera).toUpper());
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(store_.deviceModel->deviceRowName(row), QStringLiteral("Remote Lobby (P2P)"));
+    VideoWidget* v = tile(timing());
+    v->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(),
+        nullptr);
+    EXPECT_EQ(v->channelCaption(), QStringLiteral("Remote Lobby (P2P)"));
+}
+
+// The operator ends the agent's session and a new one starts (Enabled off and on in
+// Vextora Connect, or Remove and add again): the tile waiting on the lost stream asks
+// the new session, not only the one that ended, and plays again.
+TEST_F(RemoteTile, ANewSessionForTheCameraBringsThePictureBack)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    VideoWidget::Timing t = timing();
+    t.remoteReattachMs = 200;
+    VideoWidget* v = tile(t);
+    v->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(),
+        nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v); }, kPeerWaitMs)) << remoteLog();
+    const auto* firstPlayer = v->player();
+
+    // What the remote devices dialog does: the session is stopped for good and let go.
+    std::weak_ptr<P2PRtcPeer> ended = peer_;
+    peer_->supervisor()->clearTasks();
+    peer_->stopP2PSession();
+    peer_.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remoteRetryControl(); }, kPeerWaitMs));
+    EXPECT_EQ(v->surface()->tips(), kReconnecting);
+    // The ended session goes (its threads let it go in their own time); the tile
+    // still waits, on no session or on the ended one.
+    QTest::qWaitFor([&] { return ended.expired(); }, 10000);
+    QTest::qWait(3 * t.remoteReattachMs);
+    EXPECT_TRUE(v->remoteRetryControl());
+    EXPECT_TRUE(v->reconnectPending());
+
+    startSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
+        << "tip " << v->surface()->tips().toStdString() << "\n" << remoteLog();
+    EXPECT_FALSE(v->remoteRetryControl());
+}
+
 // The agent goes while the tile records: the segment is closed, the REC badge goes
 // off, one incident is logged and the tile asks again every 2000 ms; a new agent
 // answers, the tile plays again and records into a second segment.
