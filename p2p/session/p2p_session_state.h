@@ -36,8 +36,8 @@ enum P2PSessionReason : int {
     P2PSessionReasonChannelClosedByAgent = 1,
     // The channel stays open but nothing comes from the agent any more.
     P2PSessionReasonChannelSilent = 2,
-    // The channel went silent while the agent's device list was on its way: a
-    // message over what the WebRTC library takes in never arrives.
+    // The channel was lost (closed or silent) while the agent's device list was on
+    // its way: a message over what the WebRTC library takes in never arrives.
     P2PSessionReasonDeviceListTooLarge = 3,
 };
 

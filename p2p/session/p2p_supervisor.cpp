@@ -201,8 +201,8 @@ void P2PClientSupervisor::noteChannelLoss(P2PSessionReason kind)
     peer_->lossReason_.store(kind);
     if (kind == P2PSessionReasonDeviceListTooLarge)
         log_ios_print(LL_WARN,
-                      "[P2P] %s: the control channel went silent twice while the agent's device list was on its way: "
-                      "a message larger than the WebRTC library takes in (about %zu bytes) never arrives and stalls "
+                      "[P2P] %s: the control channel was lost twice while the agent's device list was on its way: "
+                      "a message larger than the WebRTC library takes in (about %zu bytes) never arrives and breaks "
                       "the channel; the agent must send a smaller list\r\n",
                       peer_->deviceId().c_str(), kRtcLargestIncomingMessage);
     else
@@ -242,10 +242,13 @@ void P2PClientSupervisor::healthCheck()
     // The loss of an opened control channel is the loss of the session; a silent
     // one is given up on here, once.
     if (verdict.causes & (P2PHealthChannelLost | P2PHealthChannelSilent)) {
+        // Lost before the device list it asked for came: the list is what broke it
+        // (the library closes or stalls the channel on a message over its limit).
         P2PSessionReason kind = P2PSessionReasonChannelClosedByAgent;
-        if (verdict.causes & P2PHealthChannelSilent)
-            kind = peer.deviceListArrivedSinceOpen_.load() ? P2PSessionReasonChannelSilent
-                                                           : P2PSessionReasonDeviceListTooLarge;
+        if (!peer.deviceListArrivedSinceOpen_.load())
+            kind = P2PSessionReasonDeviceListTooLarge;
+        else if (verdict.causes & P2PHealthChannelSilent)
+            kind = P2PSessionReasonChannelSilent;
         // Counted once per loss: the restart (now or after the back-off) clears the mark.
         if (!peer.channelLossCounted_.exchange(true)) {
             if (verdict.causes & P2PHealthChannelSilent)

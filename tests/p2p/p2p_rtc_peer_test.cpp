@@ -499,10 +499,10 @@ TEST_F(P2PRtcPeerTest, AControlChannelClosedUnderALiveConnectionIsHealedWithTheB
     EXPECT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }));
 }
 
-// A device list over what the library takes in never arrives and nothing comes on
-// the channel after it: the silent channel is a loss, healed like any other, and
-// the second time the session says the list is too large and the log names the limit.
-TEST_F(P2PRtcPeerTest, AChannelSilencedByAnOversizedDeviceListIsHealedAndNamed)
+// A device list over what the library takes in never arrives, and the channel is
+// closed or silent after it: a loss, healed like any other, and the second time the
+// session says the list is too large and the log names the limit.
+TEST_F(P2PRtcPeerTest, AChannelLostToAnOversizedDeviceListIsHealedAndNamed)
 {
     vxtest::PeerProcess signal;
     ASSERT_TRUE(signal.start("p2p/signal.mjs"));
@@ -519,11 +519,14 @@ TEST_F(P2PRtcPeerTest, AChannelSilencedByAnOversizedDeviceListIsHealedAndNamed)
     StopAtExit stopAtExit{peer};
     peer->startSupervised();
 
-    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelSilent) >= 2; })) << logText();
-    EXPECT_GE(events.of(P2PSessionEvent::ChannelSilent)[0].value, 3000);
+    // The library closes the channel or leaves it silent: either is the loss.
+    ASSERT_TRUE(waitUntil([&] { return peer->sessionReason() == P2PSessionReasonDeviceListTooLarge; })) << logText();
+    EXPECT_GE(events.count(P2PSessionEvent::ChannelClosed) + events.count(P2PSessionEvent::ChannelSilent), 2);
+    for (const P2PSessionEvent& silent : events.of(P2PSessionEvent::ChannelSilent))
+        EXPECT_GE(silent.value, 3000);
     EXPECT_EQ(peer->deviceListsTaken(), 0);
-    EXPECT_GE(events.count(P2PSessionEvent::ChannelOpen), 2);
-    EXPECT_EQ(peer->sessionReason(), P2PSessionReasonDeviceListTooLarge);
+    // Healed each time: the channel opens again.
+    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelOpen) >= 3; })) << logText();
     EXPECT_EQ(countLines(logText(), "about " + std::to_string(kRtcLargestIncomingMessage) + " bytes"), 1) << logText();
 }
 
