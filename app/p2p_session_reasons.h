@@ -6,3 +6,7 @@
 extern const char* const kP2PReasonSignalUnreachable;
 extern const char* const kP2PReasonDeviceUnknown;
 extern const char* const kP2PReasonNoOffer;
+// Once the same loss of the control channel came twice in a row.
+extern const char* const kP2PReasonControlClosed;
+extern const char* const kP2PReasonControlSilent;
+extern const char* const kP2PReasonDeviceListTooLarge;

@@ -16,6 +16,12 @@ const char* const kP2PReasonSignalUnreachable =
 const char* const kP2PReasonDeviceUnknown =
     QT_TRANSLATE_NOOP("P2PSessionText", "The signalling server does not know this Device ID, or the device is not online.");
 const char* const kP2PReasonNoOffer = QT_TRANSLATE_NOOP("P2PSessionText", "The device sent no connection offer.");
+const char* const kP2PReasonControlClosed =
+    QT_TRANSLATE_NOOP("P2PSessionText", "The agent keeps closing the control link.");
+const char* const kP2PReasonControlSilent =
+    QT_TRANSLATE_NOOP("P2PSessionText", "The agent stops answering on the control link.");
+const char* const kP2PReasonDeviceListTooLarge =
+    QT_TRANSLATE_NOOP("P2PSessionText", "The agent's camera list is too large to be received.");
 
 QString p2pSessionStateLabel(int state)
 {

@@ -27,6 +27,7 @@ void p2p_set_device_list_listener(void (*listener)())
 
 void P2PRtcPeer::onDeviceListMessage(const std::string& text)
 {
+    deviceListArrivedSinceOpen_.store(true);
     P2PDeviceList list;
     if (!p2pReadDeviceList(text, &list)) {
         deviceListsRefused_.fetch_add(1);
@@ -75,6 +76,10 @@ std::vector<P2PPeerLink::AdvertisedProfile> P2PRtcPeer::advertisedProfiles(const
 void P2PRtcPeer::publishDeviceListToC()
 {
     const std::vector<p2p_device_info> copy = deviceList();
+    // A stopped session's list stays out of the registry, however late it came.
+    std::lock_guard<std::mutex> lock(publishMutex_);
+    if (!running_.load())
+        return;
     p2p__merge_device_list_from_peer(this, copy.empty() ? nullptr : copy.data(), static_cast<int>(copy.size()));
 }
 

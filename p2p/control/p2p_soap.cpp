@@ -179,7 +179,10 @@ bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& ac
     try {
         const json message = {{"type", "soap"}, {"rid", rid}, {"url", target}, {"uuid", deviceUuid},
             {"soapAction", action}, {"body", body}};
-        if (!rtcSent(channel->sendText(message.dump()))) {
+        const bool sent = rtcSent(channel->sendText(message.dump()));
+        if (sent)
+            soapRequestsSent_.fetch_add(1);
+        if (!sent) {
             forget();
             // A stop that closed the channel under the send has already
             // answered the request: report that answer, not a bare failure.

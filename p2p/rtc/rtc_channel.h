@@ -15,6 +15,10 @@ enum class RtcSendResult {
     TooLarge,  // over the remote peer's maximum message size
 };
 
+// The largest message the library takes in: a larger one never arrives, and the
+// channel carries nothing after it (its receive buffer; measured in the README).
+constexpr size_t kRtcLargestIncomingMessage = 5u * 1024 * 1024;
+
 inline bool rtcSent(RtcSendResult r)
 {
     return r == RtcSendResult::Sent;

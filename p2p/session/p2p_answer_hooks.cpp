@@ -4,9 +4,8 @@
 #include "p2p/session/p2p_rtc_peer.h"
 
 #include "base/sys_log.h"
+#include "p2p/session/p2p_answer_reply.h"
 #include "p2p/session/p2p_stats_monitor.h"
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -75,23 +74,17 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
         finish();
         return false;
     }
-    const size_t setup = sdp.find("a=setup:actpass");
-    if (setup != std::string::npos)
-        sdp.replace(setup, 15, "a=setup:active");
+    sdp = p2pAnswerSdpForServer(std::move(sdp));
     answerRequests_.fetch_add(1);
     const std::string reply = signal_.sendAnswer(deviceId_, sdp, verificationCode());
-    nlohmann::json r = nlohmann::json::parse(reply, nullptr, false);
-    const bool statusText = r.is_object() && r.contains("status") && r["status"].is_string();
-    const std::string status = statusText ? r["status"].get<std::string>() : std::string();
     std::string message;
-    if (r.is_object() && r.contains("message") && r["message"].is_string())
-        message = r["message"].get<std::string>();
-    if (!statusText) {
+    const P2PAnswerVerdict verdict = p2pAnswerVerdictOf(reply, &message);
+    if (verdict == P2PAnswerVerdict::NoValidReply) {
         finish();
         log_ios_print(LL_ERROR, "[P2P] Signal server returned no valid response to the SDP answer.\r\n");
         return false;
     }
-    if (status == "error" && message == "Invalid verify code") {
+    if (verdict == P2PAnswerVerdict::CodeRefused) {
         finish();
         log_ios_print(LL_ERROR, "[P2P] Invalid verification code.\r\n");
         verifyCodeRejected_.store(true);
@@ -100,7 +93,7 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
         stopAsync();
         return false;
     }
-    if (status == "ok") {
+    if (verdict == P2PAnswerVerdict::Accepted) {
         sent = true;
         finish();
         log_ios_print(LL_INFO, "[Client] ANSWER sent successfully (%s).\r\n", reason ? reason : "ICE");
@@ -188,7 +181,9 @@ void P2PRtcPeer::onConnectionState(const std::shared_ptr<RtcPeer>& pc, RtcPeerSt
         hadConnection_.store(true);
         log_ios_print(LL_INFO, "[P2P] CONNECTED -> starting RTT monitor\r\n");
         p2p_start_stats_monitor(this);
-        if (supervisor_)
+        // After a lost control channel the back-off holds until a channel lasts:
+        // an agent that keeps dropping it is not reconnected at the first step forever.
+        if (supervisor_ && !supervisor_->inChannelLossRun())
             supervisor_->resetBackoff();
         return;
     }

@@ -81,6 +81,10 @@ void P2PRtcPeer::onControlOpen(const std::shared_ptr<RtcChannel>& channel)
             return; // this channel's open was handled already
     }
     setStateReason(nullptr);
+    const int64_t now = clock_->nowMs();
+    controlOpenedAtMs_.store(now);
+    lastControlMessageAtMs_.store(now);
+    deviceListArrivedSinceOpen_.store(false);
     log_ios_print(LL_INFO, "[Client] ONVIF DataChannel open\r\n");
     emit(P2PSessionEvent::ChannelOpen);
     // The session runs over the channel now; signalling is done with.
@@ -94,8 +98,12 @@ void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
     if (getCtlChannel() != channel)
         return;
     dcOpened_.store(false);
+    // The session cannot go on without it, though the connection stays up: the
+    // supervisor heals the loss like any other (the flag just cleared cannot tell it).
+    if (running_.load())
+        controlChannelClosed_.store(true);
     stopHeartbeat();
-    log_ios_print(LL_INFO, "[Client] ONVIF DataChannel closed\r\n");
+    log_ios_print(LL_WARN, "[Client] ONVIF DataChannel closed\r\n");
     withdrawDevices();
     emit(P2PSessionEvent::ChannelClosed);
     {
@@ -112,6 +120,7 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
 {
     if (getCtlChannel() != channel)
         return;
+    lastControlMessageAtMs_.store(clock_->nowMs());
     if (binary) {
         log_ios_print(LL_INFO, "[Client] Binary on onvifch (%zu bytes)\r\n", data.size());
         return;

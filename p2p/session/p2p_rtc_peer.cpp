@@ -18,7 +18,7 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
       config_(std::move(config)),
       clock_(config_.clock ? config_.clock : P2PClock::system()),
       events_(std::make_shared<RtcEventQueue>()),
-      supervisor_(std::make_unique<P2PClientSupervisor>(this, clock_.get())),
+      supervisor_(std::make_unique<P2PClientSupervisor>(this, clock_.get(), config_.supervisor)),
       verifyCode_(verificationCode),
       signal_(deviceId, [this] {
           P2PSignalClient::Options options;
@@ -72,6 +72,7 @@ void P2PRtcPeer::start()
     clearPendingStreams();
     offerApplied_.store(false);
     dcOpened_.store(false);
+    clearControlChannelMarks();
     verifyCodeRejected_.store(false);
     iceState_.store(0);
     {
@@ -139,21 +140,22 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     // The streams end with the session: their channels and bridges stop, and
     // pending requests go (their channels can no longer come).
     stopAllStreams();
-    if (!wasRunning)
+    if (stopStepSeam_)
+        stopStepSeam_("streams stopped");
+    if (!wasRunning) {
+        withdrawFromRegistry();
         return;
-    p2p_unregister_peer(this);
-    if (!p2p_any_other_peer_ready(this))
-        p2p__set_ready(0);
+    }
 
+    // The control channel goes before the agent leaves the registry: a device list
+    // it still delivered in between would put the agent's cameras back.
     std::shared_ptr<RtcChannel> channel;
-    std::shared_ptr<RtcPeer> pc;
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
         channel = std::move(ctlChannel_);
         ctlChannel_.reset();
-        onvifChannel_.reset();
-        pc = std::move(peerConnection_);
-        peerConnection_.reset();
+        if (onvifChannel_ == channel)
+            onvifChannel_.reset();
     }
     // Outside every lock: the facade's calls go to the library's threads.
     if (channel) {
@@ -161,10 +163,34 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
         if (channel->isOpen())
             channel->close();
     }
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        onvifChannel_.reset();
+    }
+    dcOpened_.store(false);
+    if (!p2p_any_other_peer_ready(this))
+        p2p__set_ready(0);
+
+    std::shared_ptr<RtcPeer> pc;
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        pc = std::move(peerConnection_);
+        peerConnection_.reset();
+    }
     if (pc)
         pc->close();
-    dcOpened_.store(false);
+    withdrawFromRegistry();
+    if (stopStepSeam_)
+        stopStepSeam_("unregistered");
     log_ios_print(LL_INFO, "[P2P] Session stopped successfully.\r\n");
+}
+
+void P2PRtcPeer::withdrawFromRegistry()
+{
+    // A list being handed over finishes first; one that comes later finds the
+    // session stopped (publishDeviceListToC).
+    std::lock_guard<std::mutex> lock(publishMutex_);
+    p2p_unregister_peer(this);
 }
 
 void P2PRtcPeer::forceFullReset()
@@ -176,11 +202,21 @@ void P2PRtcPeer::forceFullReset()
         return;
     offerApplied_.store(false);
     dcOpened_.store(false);
+    clearControlChannelMarks();
     hadConnection_.store(false);
     iceState_.store(0);
     // The new socket is opened by the signalling worker, where a stop can cut it.
     signal_.closeWebSocket();
     start();
+}
+
+void P2PRtcPeer::clearControlChannelMarks()
+{
+    controlChannelClosed_.store(false);
+    controlOpenedAtMs_.store(0);
+    lastControlMessageAtMs_.store(0);
+    deviceListArrivedSinceOpen_.store(false);
+    channelLossCounted_.store(false);
 }
 
 void P2PRtcPeer::launchBackgroundWorker(std::function<void()> fn)
@@ -261,8 +297,14 @@ int P2PRtcPeer::overallState() const
 
 std::string P2PRtcPeer::stateReason() const
 {
-    std::lock_guard<std::mutex> lock(reasonMutex_);
-    return stateReason_;
+    {
+        std::lock_guard<std::mutex> lock(reasonMutex_);
+        if (!stateReason_.empty())
+            return stateReason_;
+    }
+    // A control channel lost the same way again and again: the session reconnects,
+    // so its state alone would not say why the agent keeps dropping out.
+    return p2pSessionReasonText(lossReason_.load());
 }
 
 void P2PRtcPeer::setStateReason(const char* reason)
@@ -273,20 +315,14 @@ void P2PRtcPeer::setStateReason(const char* reason)
 
 int P2PRtcPeer::overallSessionState() const
 {
-    if (verifyCodeRejected_.load())
-        return P2PSessionVerifyCodeError;
-    if (!running_.load() || !getPeerConnection())
-        return P2PSessionIdle;
-    if (!offerApplied_.load())
-        return P2PSessionNoOffer;
-    const int ice = iceState_.load();
-    if (ice == 4)
-        return P2PSessionFailed;
-    if (dcOpened_.load())
-        return P2PSessionConnected;
-    if (ice == 2 || ice == 3)
-        return P2PSessionWaitingChannel;
-    return P2PSessionConnecting;
+    P2PSessionFlags flags;
+    flags.verifyCodeRejected = verifyCodeRejected_.load();
+    flags.running = running_.load();
+    flags.hasPeerConnection = getPeerConnection() != nullptr;
+    flags.offerApplied = offerApplied_.load();
+    flags.iceState = iceState_.load();
+    flags.controlChannelOpen = dcOpened_.load();
+    return p2pSessionStateOf(flags);
 }
 
 void P2PRtcPeer::startHeartbeat()

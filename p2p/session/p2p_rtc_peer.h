@@ -13,6 +13,7 @@
 #include "app/p2p_registry_hook.h"
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/session/p2p_clock.h"
+#include "p2p/session/p2p_session_state.h"
 #include "p2p/session/p2p_supervisor.h"
 #include "p2p/signal/signal_client.h"
 
@@ -43,16 +44,6 @@ struct P2PSoapResponse {
     std::string body;
 };
 
-enum P2PSessionState : int {
-    P2PSessionIdle = 0,
-    P2PSessionNoOffer = 1,
-    P2PSessionConnecting = 2,
-    P2PSessionWaitingChannel = 3,
-    P2PSessionConnected = 4,
-    P2PSessionFailed = 5,
-    P2PSessionVerifyCodeError = 6,
-};
-
 // What a session went through, for a shell tool or a test to follow. Delivered on
 // the session's threads; the observer must not block.
 struct P2PSessionEvent {
@@ -64,7 +55,8 @@ struct P2PSessionEvent {
         AnswerRefused,   // text: the server's message
         IceConnected,
         ChannelOpen,
-        ChannelClosed,
+        ChannelClosed, // the open control channel closed under the session
+        ChannelSilent, // value: ms since anything came on the open control channel
         Pong,
         ConnectionDown, // text: the state
         NoServer,
@@ -85,6 +77,8 @@ struct P2PSessionConfig {
     // How long a signalling request waits for its reply (real time).
     int replyWaitMs = 350;
     int connectTimeoutMs = 5000;
+    // The supervisor's intervals (its check, back-off and deadlines).
+    P2PSupervisorTimings supervisor;
     std::function<void(const P2PSessionEvent&)> observer;
 };
 
@@ -127,6 +121,9 @@ public:
     // 0 no control channel, 1 bound but not open, 2 open.
     int overallState() const;
     int overallSessionState() const override;
+    // Why the control channel keeps getting lost (shown beside the state), once the
+    // same cause came twice in a row; None otherwise.
+    P2PSessionReason sessionReason() const { return lossReason_.load(); }
     bool controlChannelOpen() const override { return overallState() == 2; }
     // Why the last attempt did not connect (a kP2PReason… text of
     // app/p2p_session_reasons.h); empty once the control channel opened.
@@ -192,6 +189,10 @@ public:
     // session, or left to the agent, which was sent "closeStream" for them.
     int staleChannelsClosed() const { return staleChannelsClosed_.load(); }
     int staleChannelsLeftToAgent() const { return staleChannelsLeftToAgent_.load(); }
+    // Called by the stop at its named steps ("streams stopped": workers and streams
+    // ended; "unregistered": the agent left the registry), on the stopping thread;
+    // set before the stop.
+    void setStopStepSeam(std::function<void(const char* step)> seam) { stopStepSeam_ = std::move(seam); }
     // Clock times of the PINGs sent, in order.
     std::vector<int64_t> pingTimesMs() const;
     bool statsMonitorRunning() const { return statsRunning_.load(); }
@@ -215,6 +216,8 @@ public:
     int deviceListsTaken() const { return deviceListsTaken_.load(); }
     int deviceListsRefused() const { return deviceListsRefused_.load(); }
     int soapRepliesDropped() const { return soapRepliesDropped_.load(); }
+    // "soap" requests the control channel took.
+    int soapRequestsSent() const { return soapRequestsSent_.load(); }
     // Warm-up rounds (the first camera's capabilities and profiles) that ended.
     int warmUpsFinished() const { return warmUpsFinished_.load(); }
     size_t pendingSoapRequests() const;
@@ -231,6 +234,8 @@ private:
     void emit(P2PSessionEvent::Kind kind, const std::string& text = std::string(), int64_t value = 0,
               int64_t value2 = 0);
     bool isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const;
+    void clearControlChannelMarks();
+    void withdrawFromRegistry();
     void resetAnswerStateFor(const std::shared_ptr<RtcPeer>& pc);
 
     // Connection set-up (p2p_connection_setup.cpp).
@@ -320,6 +325,16 @@ private:
     // 0 New, 1 Checking, 2 Connected, 3 Completed, 4 Failed, 5 Disconnected, 6 Closed.
     std::atomic<int> iceState_{0};
     std::atomic<bool> hadConnection_{false};
+    // The control channel: the one that had opened closed since (a loss the
+    // supervisor heals), when it opened and when its last message came (clock ms,
+    // 0 none), whether a device list came since it opened, whether the supervisor
+    // counted its loss, and the reason of a run of losses.
+    std::atomic<bool> controlChannelClosed_{false};
+    std::atomic<int64_t> controlOpenedAtMs_{0};
+    std::atomic<int64_t> lastControlMessageAtMs_{0};
+    std::atomic<bool> deviceListArrivedSinceOpen_{false};
+    std::atomic<bool> channelLossCounted_{false};
+    std::atomic<P2PSessionReason> lossReason_{P2PSessionReasonNone};
 
     std::mutex statsMutex_;
     std::thread statsThread_;
@@ -340,6 +355,9 @@ private:
     std::thread heartbeatThread_;
     std::atomic<bool> heartbeatRunning_{false};
 
+    // Held while a device list goes into the registry and while the stop takes the
+    // agent out of it.
+    std::mutex publishMutex_;
     mutable std::mutex deviceListMutex_;
     std::condition_variable deviceListWake_;
     std::vector<p2p_device_info> deviceList_;
@@ -347,6 +365,7 @@ private:
     std::atomic<int> deviceListsTaken_{0};
     std::atomic<int> deviceListsRefused_{0};
     std::atomic<int> soapRepliesDropped_{0};
+    std::atomic<int> soapRequestsSent_{0};
     std::atomic<int> warmUpsFinished_{0};
     mutable std::mutex requestMutex_;
     std::map<uint64_t, std::promise<P2PSoapResponse>> pendingRequests_;
@@ -382,6 +401,7 @@ private:
     std::set<std::string> closeStreamSent_;
     mutable std::mutex seamMutex_;
     std::vector<int64_t> pingTimesMs_;
+    std::function<void(const char*)> stopStepSeam_;
 };
 
 // An offer text as getOffer hands it over: true when it is a JSON object whose

@@ -7,18 +7,8 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kCheckIntervalMs = 1000;
-constexpr int kBackoffStartMs = 1000;
-constexpr int kBackoffMaxMs = 15000;
-constexpr int64_t kAnswerDeadlineMs = 5000;
-constexpr int64_t kAnswerToIceMs = 20000;
-
-} // namespace
-
-P2PClientSupervisor::P2PClientSupervisor(P2PRtcPeer* peer, P2PClock* clock)
-    : peer_(peer), clock_(clock), lastRestartMs_(clock->nowMs())
+P2PClientSupervisor::P2PClientSupervisor(P2PRtcPeer* peer, P2PClock* clock, P2PSupervisorTimings timings)
+    : peer_(peer), clock_(clock), timings_(timings), backoffMs_(timings.backoffStartMs), lastRestartMs_(clock->nowMs())
 {
 }
 
@@ -104,7 +94,7 @@ void P2PClientSupervisor::clearTasks()
 void P2PClientSupervisor::resetBackoff()
 {
     std::lock_guard<std::mutex> lock(backoffMutex_);
-    backoffMs_ = kBackoffStartMs;
+    backoffMs_ = timings_.backoffStartMs;
     restartInProgress_.store(false);
     lastRestartMs_ = clock_->nowMs();
 }
@@ -129,7 +119,7 @@ void P2PClientSupervisor::loop()
         std::function<void()> task;
         {
             std::unique_lock<std::mutex> lock(queueMutex_);
-            clock_->waitFor(lock, queueWake_, kCheckIntervalMs,
+            clock_->waitFor(lock, queueWake_, timings_.checkIntervalMs,
                             [this] { return exitRequested_.load() || !tasks_.empty(); });
             if (exitRequested_.load())
                 break;
@@ -147,52 +137,125 @@ void P2PClientSupervisor::loop()
     }
 }
 
-void P2PClientSupervisor::healthCheck()
+bool P2PClientSupervisor::inChannelLossRun() const
 {
-    P2PRtcPeer& peer = *peer_;
-    bool restart = false;
-    const int ice = peer.iceState_.load();
-    if (ice == 4 || ice == 6) {
+    std::lock_guard<std::mutex> lock(backoffMutex_);
+    return channelLossStreak_ > 0;
+}
+
+P2PHealthInput P2PClientSupervisor::lookAtPeer() const
+{
+    const P2PRtcPeer& peer = *peer_;
+    P2PHealthInput in;
+    in.nowMs = clock_->nowMs();
+    in.iceState = peer.iceState_.load();
+    in.running = peer.running_.load();
+    in.offerApplied = peer.offerApplied_.load();
+    in.signallingActive = peer.signallingActive_.load();
+    in.hadConnection = peer.hadConnection_.load();
+    in.hasPeerConnection = peer.getPeerConnection() != nullptr;
+    in.controlChannelFlag = peer.dcOpened_.load();
+    const std::shared_ptr<RtcChannel> channel = peer.getCtlChannel();
+    in.controlChannelOpen = channel && channel->isOpen();
+    in.controlChannelClosed = peer.controlChannelClosed_.load();
+    in.lastControlMessageAtMs = peer.lastControlMessageAtMs_.load();
+    std::lock_guard<std::mutex> lock(peer.answerMutex_);
+    in.answerSent = peer.answerSent_;
+    in.answerSending = peer.answerSending_;
+    in.localDescriptionAtMs = peer.localDescriptionAtMs_;
+    in.answerSentAtMs = peer.answerSentAtMs_;
+    return in;
+}
+
+void P2PClientSupervisor::logCauses(unsigned causes, bool hadConnection) const
+{
+    if (causes & P2PHealthIceDown)
         log_ios_print(LL_WARN, "[SUP] ICE failed/closed -> candidate for restart\r\n");
-        restart = true;
-    }
-    if (peer.dcOpened_.load()) {
-        std::shared_ptr<RtcChannel> channel = peer.getCtlChannel();
-        if (!channel || !channel->isOpen()) {
-            log_ios_print(LL_WARN, "[SUP] onvifch lost -> restart\r\n");
-            restart = true;
-        }
-    }
-    std::shared_ptr<RtcPeer> pc = peer.getPeerConnection();
-    if (!pc && peer.running_.load() && !peer.signallingActive_.load()) {
+    if (causes & P2PHealthChannelLost)
+        log_ios_print(LL_WARN, "[SUP] onvifch lost -> restart\r\n");
+    if (causes & P2PHealthChannelSilent)
+        log_ios_print(LL_WARN, "[SUP] onvifch silent for %d ms -> restart\r\n", timings_.channelSilenceMs);
+    if (causes & P2PHealthNoConnection)
         log_ios_print(LL_WARN, "[SUP] No PC instance -> restart\r\n");
-        restart = true;
-    }
-    if (!peer.offerApplied_.load() && !peer.signallingActive_.load()) {
-        restart = true;
-        if (peer.hadConnection_.load())
+    if (causes & P2PHealthNoOffer) {
+        if (hadConnection)
             log_ios_print(LL_WARN, "[SUP] Lost offer after having connection -> restart\r\n");
         else
             log_ios_print(LL_INFO, "[SUP] No offer yet (initial) -> will retry via restart\r\n");
     }
-    const int64_t now = clock_->nowMs();
-    bool answerDue = false;
-    bool answerStale = false;
-    {
-        std::lock_guard<std::mutex> lock(peer.answerMutex_);
-        answerDue = !peer.answerSent_ && !peer.answerSending_ && peer.localDescriptionAtMs_ != 0 &&
-                    now - peer.localDescriptionAtMs_ >= kAnswerDeadlineMs;
-        answerStale = peer.answerSent_ && peer.answerSentAtMs_ != 0 && now - peer.answerSentAtMs_ >= kAnswerToIceMs;
-    }
-    if (answerDue && pc)
-        peer.trySendLocalAnswer(pc, "candidate collection deadline");
-    if (ice != 2 && ice != 3 && answerStale) {
+    if (causes & P2PHealthAnswerStale)
         log_ios_print(LL_WARN, "[SUP] SDP answer timed out before ICE connected; requesting a fresh offer.\r\n");
-        restart = true;
+}
+
+void P2PClientSupervisor::noteChannelLoss(P2PSessionReason kind)
+{
+    bool named = false;
+    {
+        std::lock_guard<std::mutex> lock(backoffMutex_);
+        channelLossStreak_ = kind == channelLossKind_ ? channelLossStreak_ + 1 : 1;
+        channelLossKind_ = kind;
+        named = channelLossStreak_ == 2;
     }
-    pc.reset();
-    if (!restart || restartInProgress_.exchange(true))
+    if (!named)
         return;
+    peer_->lossReason_.store(kind);
+    if (kind == P2PSessionReasonDeviceListTooLarge)
+        log_ios_print(LL_WARN,
+                      "[P2P] %s: the control channel was lost twice while the agent's device list was on its way: "
+                      "a message larger than the WebRTC library takes in (about %zu bytes) never arrives and breaks "
+                      "the channel; the agent must send a smaller list\r\n",
+                      peer_->deviceId().c_str(), kRtcLargestIncomingMessage);
+    else
+        log_ios_print(LL_WARN, "[P2P] %s: the control channel was lost twice in a row: %s\r\n",
+                      peer_->deviceId().c_str(), p2pSessionReasonText(kind));
+}
+
+void P2PClientSupervisor::endChannelLossRun()
+{
+    {
+        std::lock_guard<std::mutex> lock(backoffMutex_);
+        if (channelLossStreak_ == 0)
+            return;
+        channelLossStreak_ = 0;
+        channelLossKind_ = P2PSessionReasonNone;
+    }
+    peer_->lossReason_.store(P2PSessionReasonNone);
+    log_ios_print(LL_INFO, "[SUP] onvifch held for %d ms -> back-off starts afresh\r\n", timings_.channelSettledMs);
+    resetBackoff();
+}
+
+void P2PClientSupervisor::healthCheck()
+{
+    P2PRtcPeer& peer = *peer_;
+    const P2PHealthInput in = lookAtPeer();
+    const P2PHealthVerdict verdict = p2pHealthVerdict(in, timings_);
+    if (in.controlChannelFlag && in.controlChannelOpen && peer.controlOpenedAtMs_.load() != 0
+        && in.nowMs - peer.controlOpenedAtMs_.load() >= timings_.channelSettledMs)
+        endChannelLossRun();
+    if (verdict.sendAnswer) {
+        if (std::shared_ptr<RtcPeer> pc = peer.getPeerConnection())
+            peer.trySendLocalAnswer(pc, "candidate collection deadline");
+    }
+    if (verdict.causes == 0 || restartInProgress_.exchange(true))
+        return;
+    logCauses(verdict.causes, in.hadConnection);
+    // The loss of an opened control channel is the loss of the session; a silent
+    // one is given up on here, once.
+    if (verdict.causes & (P2PHealthChannelLost | P2PHealthChannelSilent)) {
+        // Lost before the device list it asked for came: the list is what broke it
+        // (the library closes or stalls the channel on a message over its limit).
+        P2PSessionReason kind = P2PSessionReasonChannelClosedByAgent;
+        if (!peer.deviceListArrivedSinceOpen_.load())
+            kind = P2PSessionReasonDeviceListTooLarge;
+        else if (verdict.causes & P2PHealthChannelSilent)
+            kind = P2PSessionReasonChannelSilent;
+        // Counted once per loss: the restart (now or after the back-off) clears the mark.
+        if (!peer.channelLossCounted_.exchange(true)) {
+            if (verdict.causes & P2PHealthChannelSilent)
+                peer.emit(P2PSessionEvent::ChannelSilent, std::string(), in.nowMs - in.lastControlMessageAtMs);
+            noteChannelLoss(kind);
+        }
+    }
     // The connection this restart replaces may report its fall while the back-off
     // runs: that fall must not ask for a second, immediate restart.
     peer.hadConnection_.store(false);
@@ -212,7 +275,7 @@ void P2PClientSupervisor::healthCheck()
     if (due) {
         peer.forceFullReset();
         std::lock_guard<std::mutex> lock(backoffMutex_);
-        backoffMs_ = std::min(std::max(backoffMs_, kBackoffStartMs) * 2, kBackoffMaxMs);
+        backoffMs_ = std::min(std::max(backoffMs_, timings_.backoffStartMs) * 2, timings_.backoffMaxMs);
         lastRestartMs_ = clock_->nowMs();
     }
     restartInProgress_.store(false);

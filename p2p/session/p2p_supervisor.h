@@ -1,7 +1,12 @@
 // Keeps one remote agent session alive: runs the tasks queued for it one at a time,
 // and between them, at least once a second of the session's clock, checks the
 // session's health and restarts it with a growing back-off (1, 2, 4, 8, then 15 s).
+// A control channel that keeps getting lost keeps its back-off growing across the
+// connections in between, and once the same cause comes twice the session tells it.
 #pragma once
+
+#include "p2p/session/p2p_health_rules.h"
+#include "p2p/session/p2p_session_state.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,7 +23,7 @@ class P2PClock;
 class P2PClientSupervisor {
 public:
     // peer owns the supervisor; clock is the session's.
-    P2PClientSupervisor(P2PRtcPeer* peer, P2PClock* clock);
+    P2PClientSupervisor(P2PRtcPeer* peer, P2PClock* clock, P2PSupervisorTimings timings = {});
     ~P2PClientSupervisor();
     P2PClientSupervisor(const P2PClientSupervisor&) = delete;
     P2PClientSupervisor& operator=(const P2PClientSupervisor&) = delete;
@@ -37,6 +42,10 @@ public:
     void resetBackoff();
     void forceImmediateReconnect();
     bool isCurrentThread() const;
+    // True from a loss of the control channel until a channel stays open for the
+    // settled interval: a connection coming up meanwhile keeps the back-off.
+    bool inChannelLossRun() const;
+    const P2PSupervisorTimings& timings() const { return timings_; }
 
     // Test seam: the back-off (ms) that was in force at each restart, in order.
     std::vector<int> restartBackoffs() const;
@@ -44,9 +53,16 @@ public:
 private:
     void loop();
     void healthCheck();
+    P2PHealthInput lookAtPeer() const;
+    void logCauses(unsigned causes, bool hadConnection) const;
+    // Counts a loss of the control channel of this kind, and names the reason once
+    // the same kind came twice in a row.
+    void noteChannelLoss(P2PSessionReason kind);
+    void endChannelLossRun();
 
     P2PRtcPeer* peer_;
     P2PClock* clock_;
+    const P2PSupervisorTimings timings_;
     std::thread thread_;
     std::atomic<bool> exitRequested_{false};
     std::atomic<bool> started_{false};
@@ -58,6 +74,9 @@ private:
     int backoffMs_ = 1000;
     int64_t lastRestartMs_ = 0;
     std::vector<int> restartBackoffs_;
+    // The run of control channel losses (under backoffMutex_).
+    int channelLossStreak_ = 0;
+    P2PSessionReason channelLossKind_ = P2PSessionReasonNone;
 
     std::mutex queueMutex_;
     std::condition_variable queueWake_;

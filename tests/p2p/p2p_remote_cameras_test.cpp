@@ -499,8 +499,10 @@ TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
     EXPECT_TRUE(waitUntil([&] { return peer_->soapRepliesDropped() > droppedBefore; }));
     // Paths that are not a camera's are refused before anything is sent.
     for (const char* path : {"", "onvif", "//evil/x", "/a\\b", "/a#b", "/a\r\nHost: x", "http://x/onvif"}) {
+        const int sentBefore = peer_->soapRequestsSent();
         EXPECT_FALSE(peer_->rpcSoapPost(path, "a", "<s:Envelope/>", 200, reply, "cam-1", &status)) << path;
         EXPECT_EQ(status, 0);
+        EXPECT_EQ(peer_->soapRequestsSent(), sentBefore) << path;
     }
     EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
 }

@@ -5,13 +5,16 @@
 // reference going on a session thread.
 #include "p2p/session/p2p_rtc_peer.h"
 
+#include "app/p2p_session_reasons.h"
 #include "base/sys_log.h"
+#include "p2p/registry/p2p_registry.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -104,6 +107,17 @@ private:
     std::thread thread_;
 };
 
+// Stops the session on every way out of a test: a session left running outlives
+// the test's event list and clock, and its threads would write into them.
+struct StopAtExit {
+    const std::shared_ptr<P2PRtcPeer>& peer;
+    ~StopAtExit()
+    {
+        if (peer)
+            peer->stopP2PSession();
+    }
+};
+
 int countLines(const std::string& text, const std::string& needle)
 {
     int n = 0;
@@ -149,6 +163,7 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
     ClockDriver driver(clock);
     Events events;
     auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+    StopAtExit stopAtExit{peer};
     EXPECT_EQ(peer->overallSessionState(), P2PSessionIdle);
     peer->startSupervised();
 
@@ -219,6 +234,7 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
     ClockDriver driver(clock);
     Events events;
     auto peer = std::make_shared<P2PRtcPeer>(kAgent, "000000", config(signal.port(), &events, clock));
+    StopAtExit stopAtExit{peer};
     peer->startSupervised();
     ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionVerifyCodeError; }))
         << logText();
@@ -287,6 +303,7 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
             }
         };
         auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+        StopAtExit stopAtExit{peer};
         *holder = peer;
         peer->start();
         const bool answered = waitUntil([&] { return events.count(P2PSessionEvent::AnswerSent) >= 1; });
@@ -355,6 +372,7 @@ TEST_F(P2PRtcPeerTest, ChannelsAndHeartbeatRepliesTheAgentMaySend)
         ClockDriver driver(clock);
         Events events;
         auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+        StopAtExit stopAtExit{peer};
         peer->start();
         ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; })) << logText();
         driver.fast(true); // heartbeats come quickly now
@@ -369,6 +387,7 @@ TEST_F(P2PRtcPeerTest, AStopCutsTheConnectToASilentServer)
     ASSERT_TRUE(silent.start("p2p/signal.mjs", {"--mode", "silent"}));
     Events events;
     auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(silent.port(), &events, nullptr));
+    StopAtExit stopAtExit{peer};
     peer->start();
     ASSERT_TRUE(waitUntil([&] { return peer->signal().isConnecting(); }));
     peer->stopP2PSession();
@@ -385,6 +404,7 @@ TEST_F(P2PRtcPeerTest, WithoutASignallingServerTheSessionStaysIdleAndSaysSoOnce)
     P2PSessionConfig c;
     c.observer = [&events](const P2PSessionEvent& e) { events.add(e); };
     auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+    StopAtExit stopAtExit{peer};
     peer->start();
     peer->start();
     EXPECT_EQ(peer->overallSessionState(), P2PSessionIdle);
@@ -397,6 +417,7 @@ TEST_F(P2PRtcPeerTest, TheLastReferenceMayGoOnTheSupervisorThread)
     Events events;
     P2PSessionConfig c;
     auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+    StopAtExit stopAtExit{peer};
     peer->startSupervised();
     std::weak_ptr<P2PRtcPeer> weak = peer;
     std::atomic<bool> ranOnSupervisor{false};
@@ -434,6 +455,7 @@ TEST_F(P2PRtcPeerTest, AFirstFailedConnectIsTriedAgainOnTheBackOff)
         ClockDriver driver(clock);
         Events events;
         auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(port, &events, clock));
+        StopAtExit stopAtExit{peer};
         peer->startSupervised();
         if (c.mode.empty()) {
             ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::SignalFailed) >= 1; }));
@@ -448,6 +470,109 @@ TEST_F(P2PRtcPeerTest, AFirstFailedConnectIsTriedAgainOnTheBackOff)
         EXPECT_EQ(backoffs[0], 1000);
         peer->stopP2PSession();
     }
+}
+
+// An agent that closes "onvifch" a second after it opened, keeping ICE and DTLS
+// up: each loss is healed by a restart, the back-off keeps growing across the
+// connections in between (1, 2, 4 s), and from the second loss the session says why.
+TEST_F(P2PRtcPeerTest, AControlChannelClosedUnderALiveConnectionIsHealedWithTheBackOff)
+{
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs",
+                            {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent, "--close-control-after", "1"}));
+    auto clock = std::make_shared<P2PManualClock>();
+    ClockDriver driver(clock);
+    Events events;
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+    StopAtExit stopAtExit{peer};
+    peer->startSupervised();
+
+    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelClosed) >= 1; })) << logText();
+    EXPECT_EQ(peer->sessionReason(), P2PSessionReasonNone); // once is no pattern yet
+    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelOpen) >= 2; })) << logText();
+    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelClosed) >= 3; })) << logText();
+    ASSERT_TRUE(waitUntil([&] { return peer->supervisor()->restartBackoffs().size() >= 3; })) << logText();
+    const std::vector<int> backoffs = peer->supervisor()->restartBackoffs();
+    EXPECT_EQ(std::vector<int>(backoffs.begin(), backoffs.begin() + 3), (std::vector<int>{1000, 2000, 4000}));
+    EXPECT_EQ(peer->sessionReason(), P2PSessionReasonChannelClosedByAgent);
+    EXPECT_GE(countLines(logText(), "onvifch lost -> restart"), 3);
+    // Each reopened channel brings the session back to "Connected".
+    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelOpen) >= 4; })) << logText();
+    EXPECT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }));
+}
+
+// A device list over what the library takes in never arrives, and the channel is
+// closed or silent after it: a loss, healed like any other, and the second time the
+// session says the list is too large and the log names the limit.
+TEST_F(P2PRtcPeerTest, AChannelLostToAnOversizedDeviceListIsHealedAndNamed)
+{
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent,
+                                              "--devlist-mode", "bytes:6000000", "--answer-max-message-size",
+                                              "67108864"}));
+    auto clock = std::make_shared<P2PManualClock>();
+    ClockDriver driver(clock);
+    Events events;
+    P2PSessionConfig c = config(signal.port(), &events, clock);
+    c.supervisor.channelSilenceMs = 3000;
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+    StopAtExit stopAtExit{peer};
+    peer->startSupervised();
+
+    // The library closes the channel or leaves it silent: either is the loss.
+    ASSERT_TRUE(waitUntil([&] { return peer->sessionReason() == P2PSessionReasonDeviceListTooLarge; })) << logText();
+    // The agent's row reads the same reason through the session's state report.
+    EXPECT_TRUE(waitUntil([&] { return peer->stateReason() == kP2PReasonDeviceListTooLarge; })) << peer->stateReason();
+    EXPECT_GE(events.count(P2PSessionEvent::ChannelClosed) + events.count(P2PSessionEvent::ChannelSilent), 2);
+    for (const P2PSessionEvent& silent : events.of(P2PSessionEvent::ChannelSilent))
+        EXPECT_GE(silent.value, 3000);
+    EXPECT_EQ(peer->deviceListsTaken(), 0);
+    // Healed each time: the channel opens again.
+    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelOpen) >= 3; })) << logText();
+    EXPECT_EQ(countLines(logText(), "about " + std::to_string(kRtcLargestIncomingMessage) + " bytes"), 1) << logText();
+}
+
+// A device list that arrives while the session stops never puts the agent's
+// cameras back: the control channel goes before the agent leaves the registry, and
+// a list handed over meanwhile finds the session stopped.
+TEST_F(P2PRtcPeerTest, ADeviceListDuringTheStopLeavesNoCameraBehind)
+{
+    p2p_registry_reset_for_tests();
+    const std::string devices = dir_.file("devices.json");
+    std::ofstream(devices) << R"([{"uuid":"cam-stop","name":"Yard","xaddr":"http://127.0.0.1:1/onvif/device_service"}])";
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs",
+                            {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent, "--devices", devices}));
+    Events events;
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, nullptr));
+    StopAtExit stopAtExit{peer};
+    peer->start();
+    ASSERT_TRUE(waitUntil([&] { return p2p_registry_peer_for_uuid("cam-stop") == peer; })) << logText();
+    const std::shared_ptr<RtcChannel> control = peer->getCtlChannel();
+    ASSERT_TRUE(control);
+
+    // At each step of the stop, while the channel still carries it, the agent's
+    // next list is asked for and waited for.
+    std::vector<std::string> delivered;
+    peer->setStopStepSeam([&](const char* step) {
+        const int before = peer->deviceListsTaken() + peer->deviceListsRefused();
+        if (!control->isOpen() || !rtcSent(control->sendText(R"({"type":"getDevList"})")))
+            return;
+        if (waitUntil([&] { return peer->deviceListsTaken() + peer->deviceListsRefused() > before; }))
+            delivered.push_back(step);
+    });
+    peer->stopP2PSession();
+    peer->setStopStepSeam(nullptr);
+    EXPECT_FALSE(delivered.empty()) << "no list came during the stop";
+    EXPECT_FALSE(p2p_registry_peer_for_uuid("cam-stop")) << "lists delivered during the stop: " << delivered.size();
+    p2p_device_info record;
+    EXPECT_FALSE(p2p_get_first_device(record)) << record.uuid;
 }
 
 } // namespace

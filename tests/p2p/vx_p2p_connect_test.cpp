@@ -101,4 +101,31 @@ TEST(VxP2PConnectFailures, NoServerAndBadOptions)
 #endif
 }
 
+// An agent that closes its control channel 2 s after it opened (ICE and DTLS stay
+// up): the loss is printed, then the reopened channel and the state again.
+TEST(VxP2PConnectChannelLoss, ALostControlChannelIsPrintedAndReopened)
+{
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
+    const std::string url = "ws://127.0.0.1:" + std::to_string(signal.port()) + "/";
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", url, "--id", "AGENT1", "--close-control-after", "2"}));
+    CommandRun r = connect({"--signal", url, "--id", "AGENT1", "--code-stdin", "--loopback", "--seconds", "20"}, "123456");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> got = vxtest::text_lines(r.out);
+    // After the first "state: Connected": the loss, the reopened channel, the state.
+    std::vector<std::string> after;
+    bool first = false;
+    for (const std::string& line : got) {
+        if (first && line.rfind("rtt: ", 0) != 0)
+            after.push_back(line);
+        first = first || line == "state: Connected";
+    }
+    ASSERT_GE(after.size(), 4u) << r.out;
+    EXPECT_EQ(after[0], "channel: onvifch lost (closed)") << r.out;
+    EXPECT_TRUE(std::regex_match(after[1], std::regex(R"(channel: onvifch open after [0-9]+ ms)"))) << after[1];
+    EXPECT_EQ(after[2], "state: Connected") << r.out;
+    EXPECT_EQ(got.back(), "stopped: clean");
+}
+
 } // namespace

@@ -527,6 +527,13 @@ TEST(ChineseInterface, RemoteStatesAndLoginMethods)
     const P2PConnect::Cell idle = P2PConnect::statusCell(P2PSessionView{true, 0, 0, 0, kP2PReasonSignalUnreachable}, true, false);
     EXPECT_EQ(idle.text, zh("P2PConnect", "%1 \u2014 %2").arg(zh("P2PSessionText", "Idle"), reason));
     EXPECT_EQ(idle.toolTip, reason);
+    // A session that keeps losing its control link names why even while it is connected.
+    const QString lost = zh("P2PSessionText", kP2PReasonDeviceListTooLarge);
+    EXPECT_NE(lost, QLatin1String(kP2PReasonDeviceListTooLarge));
+    const P2PConnect::Cell cycling = P2PConnect::statusCell(
+        P2PSessionView{true, P2PSessionConnected, 0, 0, kP2PReasonDeviceListTooLarge}, true, false);
+    EXPECT_EQ(cycling.toolTip, lost);
+    EXPECT_EQ(cycling.text, zh("P2PConnect", "%1 \u2014 %2").arg(zh("P2PSessionText", "Connected"), lost));
     EXPECT_EQ(P2PConnect::statusCell(P2PSessionView{}, false, false).text, zh("P2PConnect", "Disabled"));
 
     SetLoginUser login(QStringLiteral("admin"), QString(), QStringLiteral("Lobby"), 1, nullptr, Qt::WindowFlags());

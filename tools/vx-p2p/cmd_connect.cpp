@@ -1,5 +1,6 @@
 // vx-p2p connect: signalling, offer, answer, ICE, the control channel and its
-// heartbeat, then the link's figures every 2 s until the time is up.
+// heartbeat, then the link's figures every 2 s until the time is up; a lost
+// control channel is printed, and so are its reopening and the state after it.
 #include "tools/vx-p2p/cmd_connect.h"
 
 #include "p2p/rtc/rtc_runtime.h"
@@ -151,6 +152,10 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
     long long channelMs = -1;
     bool channelPrinted = false;
     bool connected = false;
+    // A lost control channel: printed, then its reopening and the state again.
+    bool channelDown = false;
+    Clock::time_point downAt;
+    bool reopened = false;
     int status = -1;
     std::string failure;
     Clock::time_point nextFigures;
@@ -210,6 +215,26 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
             case P2PSessionEvent::ChannelOpen:
                 if (channelMs < 0)
                     channelMs = sinceBegin();
+                if (channelDown) {
+                    out << "channel: onvifch open after "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - downAt).count()
+                        << " ms\n";
+                    channelDown = false;
+                    reopened = true;
+                    nextFigures = Clock::now() + std::chrono::milliseconds(kFiguresEveryMs);
+                }
+                break;
+            case P2PSessionEvent::ChannelClosed:
+            case P2PSessionEvent::ChannelSilent:
+                if (channelPrinted && !channelDown) {
+                    if (e.kind == P2PSessionEvent::ChannelClosed)
+                        out << "channel: onvifch lost (closed)\n";
+                    else
+                        out << "channel: onvifch lost (nothing came for " << e.value << " ms)\n";
+                    channelDown = true;
+                    reopened = false;
+                    downAt = Clock::now();
+                }
                 break;
             case P2PSessionEvent::Pong:
                 printReady();
@@ -217,6 +242,10 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
                     out << "heartbeat: PONG after " << sinceBegin() << " ms\n";
                     out << "state: " << p2pSessionStateToText(peer->overallSessionState()) << "\n";
                     connected = true;
+                    nextFigures = Clock::now() + std::chrono::milliseconds(kFiguresEveryMs);
+                } else if (reopened) {
+                    out << "state: " << p2pSessionStateToText(peer->overallSessionState()) << "\n";
+                    reopened = false;
                     nextFigures = Clock::now() + std::chrono::milliseconds(kFiguresEveryMs);
                 }
                 break;
@@ -231,7 +260,7 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
         if (status >= 0)
             break;
         const Clock::time_point now = Clock::now();
-        if (connected && now >= nextFigures) {
+        if (connected && !channelDown && now >= nextFigures) {
             char line[96];
             std::snprintf(line, sizeof line, "rtt: %.0f ms, rx %.0f kbps\n", peer->rttMs(), peer->rxKbps());
             out << line;

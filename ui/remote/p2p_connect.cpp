@@ -73,7 +73,8 @@ P2PConnect::Cell P2PConnect::statusCell(const P2PSessionView& view, bool enabled
         return cell;
     }
     cell.text = p2pSessionStateLabel(view.state);
-    if (view.state != P2PSessionConnected && !view.reason.empty()) {
+    // A connected session names a reason only when it keeps losing its control link.
+    if (!view.reason.empty()) {
         cell.toolTip = p2pSessionReasonLabel(view.reason);
         cell.text = tr("%1 \u2014 %2").arg(cell.text, cell.toolTip);
     }

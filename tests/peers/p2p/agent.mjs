@@ -16,7 +16,11 @@
 // Options: --code CODE (the verification code; default "123456"), --loopback (ICE on
 // 127.0.0.1 only), --extra-channels LABEL,... (further channels opened after
 // "onvifch"; each one's close is written to stderr), --pong TEXT (the answer to
-// "PING" instead of "PONG"), --rtsp-base URL and --stream-mode MODE (streams, see
+// "PING" instead of "PONG"), --close-control-after SECONDS (each session's "onvifch"
+// is closed that long after it opened, while ICE and DTLS stay up),
+// --answer-max-message-size N (the client's answer is applied with N as its
+// a=max-message-size, as an agent that does not honour the client's limit sends
+// messages past it), --rtsp-base URL and --stream-mode MODE (streams, see
 // agent_streams.mjs); the cameras' options are in agent_devices.mjs. The bulk
 // messages of the throughput benchmark are described at sendBulk.
 import net from 'node:net';
@@ -31,6 +35,8 @@ let signalUrl = null;
 let agentId = 'AGENT1';
 let extraChannels = [];
 let pongText = 'PONG';
+let closeControlAfterS = 0;
+let answerMaxMessageSize = 0;
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--code' && i + 1 < args.length) code = args[++i];
   else if (args[i] === '--signal' && i + 1 < args.length) signalUrl = args[++i];
@@ -38,6 +44,14 @@ for (let i = 0; i < args.length; i++) {
   else if (args[i] === '--loopback') loopback = true;
   else if (args[i] === '--extra-channels' && i + 1 < args.length) extraChannels = args[++i].split(',').filter((l) => l.length > 0);
   else if (args[i] === '--pong' && i + 1 < args.length) pongText = args[++i];
+  else if (args[i] === '--answer-max-message-size' && i + 1 < args.length) answerMaxMessageSize = Number.parseInt(args[++i], 10);
+  else if (args[i] === '--close-control-after' && i + 1 < args.length) {
+    closeControlAfterS = Number.parseFloat(args[++i]);
+    if (!Number.isFinite(closeControlAfterS) || closeControlAfterS <= 0) {
+      process.stderr.write('agent: --close-control-after takes seconds above 0\n');
+      process.exit(2);
+    }
+  }
   else if (takeDeviceOption(args, i) > 0) i += takeDeviceOption(args, i) - 1;
   else {
     const taken = takeStreamOption(args, i);
@@ -85,6 +99,7 @@ function send(socket, object) {
 function makeSession(onOffer, onEvent) {
   const config = { iceServers: [], enableIceTcp: false };
   if (loopback) config.bindAddress = '127.0.0.1';
+  if (answerMaxMessageSize > 0) config.maxMessageSize = answerMaxMessageSize;
   const pc = new nodeDataChannel.PeerConnection('agent', config);
   let offered = false;
   let answered = false;
@@ -98,7 +113,19 @@ function makeSession(onOffer, onEvent) {
   pc.onStateChange((state) => onEvent('state', state));
 
   const dc = pc.createDataChannel('onvifch', { ordered: true });
-  dc.onOpen(() => onEvent('open'));
+  dc.onOpen(() => {
+    onEvent('open');
+    if (closeControlAfterS > 0) {
+      setTimeout(() => {
+        try {
+          dc.close();
+          onEvent('control-closed');
+        } catch (e) {
+          // already closed
+        }
+      }, closeControlAfterS * 1000);
+    }
+  });
   dc.onClosed(() => onEvent('closed'));
   const extras = extraChannels.map((label) => {
     const extra = pc.createDataChannel(label, { ordered: true });
@@ -142,7 +169,9 @@ function makeSession(onOffer, onEvent) {
       if (!answer || answer.v_code !== code) return { status: 'error', message: 'Invalid verify code' };
       if (typeof answer.sdp !== 'string') return { status: 'error', message: 'No answer' };
       try {
-        pc.setRemoteDescription(answer.sdp, 'answer');
+        let sdp = answer.sdp;
+        if (answerMaxMessageSize > 0) sdp = sdp.replace(/a=max-message-size:\d+/, `a=max-message-size:${answerMaxMessageSize}`);
+        pc.setRemoteDescription(sdp, 'answer');
         answered = true;
         return { status: 'ok' };
       } catch (e) {

@@ -10,6 +10,8 @@
 //                     no-auth       the items lose their "auth"
 //                     bad-types     the good list, then at once one whose first item
 //                                   has a number as "uuid"
+//                     bytes:N       one camera "cam-big" whose item is padded (a "note"
+//                                   the client does not read) so the message is N bytes
 // --soap-mode M       slow:MS       each reply waits MS milliseconds
 //                     500-fault     each request is answered 500 with a SOAP fault
 //                                   whose reason is "Simulated agent fault"
@@ -76,6 +78,13 @@ function deviceLists() {
     const profiles = [];
     for (let n = 0; n < 300; n++) profiles.push({ uri: `rtsp://p2p://${uuid}/p${n}`, name: `p${n}`, token: `t${n}` });
     items = [{ ...items[0], profiles }, ...items.slice(1)];
+  }
+  const bytes = /^bytes:(\d+)$/.exec(devlistMode);
+  if (bytes) {
+    const item = { uuid: 'cam-big', name: 'Big', xaddr: '127.0.0.1:1', note: '' };
+    const bare = JSON.stringify({ type: 'devlist', items: [item] }).length;
+    item.note = 'x'.repeat(Math.max(0, Number.parseInt(bytes[1], 10) - bare));
+    items = [item];
   }
   const lists = [{ type: 'devlist', items }];
   if (devlistMode === 'bad-types') lists.push({ type: 'devlist', items: [{ uuid: 5, name: 'wrong' }] });
