@@ -5583,6 +5583,18 @@ You can change this anytime in Recordings.</source>
         <source>The device sent no connection offer.</source>
         <translation>设备未发送连接请求。</translation>
     </message>
+    <message>
+        <source>The agent keeps closing the control link.</source>
+        <translation>代理反复关闭控制链路。</translation>
+    </message>
+    <message>
+        <source>The agent stops answering on the control link.</source>
+        <translation>代理在控制链路上不再应答。</translation>
+    </message>
+    <message>
+        <source>The agent&apos;s camera list is too large to be received.</source>
+        <translation>代理的摄像机列表过大，无法接收。</translation>
+    </message>
 </context>
 <context>
     <name>PresetManager</name>
