@@ -53,7 +53,7 @@ RecordingControl::RecordingControl(ONVIF_DEVICE_EX* device, WorkerRegistry& work
     : DialogTitleBar(parent, flags), ui(new Ui_RecordingControl), device_(device)
 {
     ui->setupUi(this);
-    addCloseButton(*this);
+    closeButton_ = addCloseButton(*this);
     call_ = std::make_unique<DeviceCall>(device, workers, this, ui->labStatus);
     trackCall_ = std::make_unique<DeviceCall>(device, workers, this);
     connect(call_.get(), &DeviceCall::ended, this, &RecordingControl::updateButtons);
@@ -119,8 +119,9 @@ void RecordingControl::connSignalSlot()
 void RecordingControl::updateButtons()
 {
     const bool idle = !call_->busy();
+    // Close stays: it is the way out while a read hangs, as the window's X is.
     for (QPushButton* button : findChildren<QPushButton*>())
-        button->setEnabled(idle);
+        button->setEnabled(idle || button == closeButton_);
 }
 
 int RecordingControl::currentRow(const QTableWidget* table) const

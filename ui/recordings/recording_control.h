@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QPushButton;
 class DeviceCall;
 class WorkerRegistry;
 class QTableWidget;
@@ -81,6 +82,7 @@ private:
 
     std::unique_ptr<Ui_RecordingControl> ui;
     std::unique_ptr<DeviceCall> call_;      // the recordings and jobs tables, and changes
+    QPushButton* closeButton_ = nullptr;
     std::unique_ptr<DeviceCall> trackCall_; // the current recording's tracks
     ONVIF_DEVICE_EX* device_ = nullptr;
     QByteArray tracksFor_;

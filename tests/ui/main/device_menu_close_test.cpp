@@ -15,13 +15,16 @@
 
 namespace {
 
-// A shown button of the dialog itself (not of a page it opens) that closes it.
+// A shown button of the dialog itself that ends it: Close or Cancel first, else the
+// OK or Confirm of a dialog that only shows things.
 QAbstractButton* closeButton(QDialog& dialog)
 {
-    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) {
-        const QString text = b->text().remove(QLatin1Char('&'));
-        if (b->isVisibleTo(&dialog) && b->isEnabled() && QStringList{"Close", "Cancel", "OK", "Confirm"}.contains(text))
-            return b;
+    for (const QStringList& texts : {QStringList{"Close", "Cancel"}, QStringList{"OK", "Confirm"}}) {
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) {
+            const QString text = b->text().remove(QLatin1Char('&'));
+            if (b->isVisibleTo(&dialog) && b->isEnabled() && texts.contains(text))
+                return b;
+        }
     }
     return nullptr;
 }
@@ -70,10 +73,11 @@ TEST(DeviceMenuDialogs, EachClosesByAButtonOfItsOwn)
             dialog.show();
             // The opening reads settle first, as the operator waits for them.
             if (auto* device = qobject_cast<DeviceDialog*>(&dialog))
-                QTest::qWaitFor([device] { return device->isIdle(); }, 20000);
+                EXPECT_TRUE(QTest::qWaitFor([device] { return !device->busy(); }, 20000));
             QAbstractButton* button = closeButton(dialog);
             if (button == nullptr)
                 return int(QDialog::Rejected);
+            title += QStringLiteral(" (button %1)").arg(button->text());
             button->click();
             closed = QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000);
             return dialog.result();
