@@ -84,6 +84,7 @@ public:
         int readsApplied = 0;
         int readsFailed = 0;
         int readsDropped = 0;
+        int newLoginReads = 0;
         int sessionsLeftRunningAtExit = 0;
     };
 
@@ -116,6 +117,9 @@ public:
     void triggerP2PReconnect();
     void readRemoteOnvif(const QPersistentModelIndex& row, bool automatic);
     void readDiscoveredRemoteOnvif();
+    // The operator set a new login on the row's camera: its read record is
+    // forgotten and a manual read starts with that login.
+    void readWithNewLogin(const QPersistentModelIndex& row);
 
     bool readInFlight(const QModelIndex& row) const;
     void setReadInFlight(const QPersistentModelIndex& row, bool inFlight);
