@@ -15,6 +15,11 @@ P2PClientSupervisor::P2PClientSupervisor(P2PRtcPeer* peer, P2PClock* clock, P2PS
 P2PClientSupervisor::~P2PClientSupervisor()
 {
     requestExitAndWait();
+    // Still joinable only when the last reference to the peer went on the
+    // supervisor's own thread: that thread ends right after, touching nothing.
+    std::lock_guard<std::mutex> lock(joinMutex_);
+    if (thread_.joinable())
+        thread_.detach();
 }
 
 bool P2PClientSupervisor::start()
@@ -27,8 +32,9 @@ bool P2PClientSupervisor::start()
         started_.store(false);
         return false;
     }
+    std::lock_guard<std::mutex> lock(joinMutex_);
     if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id())
+        if (isCurrentThread())
             thread_.detach();
         else
             thread_.join();
@@ -42,6 +48,7 @@ bool P2PClientSupervisor::start()
         // thread go instead of joining it.
         self.reset();
     });
+    threadId_.store(thread_.get_id());
     return true;
 }
 
@@ -61,11 +68,14 @@ void P2PClientSupervisor::requestExitAndWait()
     }
     dropped.clear();
     queueWake_.notify_all();
-    if (!thread_.joinable())
+    // Asked by one of its own tasks (a permanent stop queued on it), the loop ends
+    // once that task returns; the thread stays joinable, so a stop from outside or
+    // the destructor still waits for the rest of that task. Letting it go here let
+    // a tool return from main while the thread was still closing the connection.
+    if (isCurrentThread())
         return;
-    if (thread_.get_id() == std::this_thread::get_id())
-        thread_.detach();
-    else
+    std::lock_guard<std::mutex> lock(joinMutex_);
+    if (thread_.joinable())
         thread_.join();
 }
 

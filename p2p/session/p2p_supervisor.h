@@ -33,8 +33,9 @@ public:
     // shared pointer.
     bool start();
     void stop() { requestExitAndWait(); }
-    // Drops queued tasks unrun and ends the thread: joined, or let go when called
-    // on the supervisor's own thread.
+    // Drops queued tasks unrun and ends the thread: joined; called on the
+    // supervisor's own thread, the loop ends after the running task and a later
+    // call from another thread (or the destructor) joins it.
     void requestExitAndWait();
     // Dropped when the supervisor is exiting.
     void enqueueTask(std::function<void()> task);
@@ -63,6 +64,7 @@ private:
     P2PRtcPeer* peer_;
     P2PClock* clock_;
     const P2PSupervisorTimings timings_;
+    std::mutex joinMutex_; // guards thread_ between start, joins and the destructor
     std::thread thread_;
     std::atomic<bool> exitRequested_{false};
     std::atomic<bool> started_{false};

@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -320,12 +321,21 @@ TEST_F(RemoteCameras, ReadPrintsWhatVxOnvifReadPrints)
     const std::string straight = reportOf(&direct, result);
     release_device_read(&direct);
 
-    const CommandRun r =
-        run(&p2pReadCommand, connectArgs({"--device", "cam-1", "--user", "admin", "--password", "admin"}));
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(withoutAddresses(r.out), withoutAddresses(straight));
-    EXPECT_GT(vxtest::text_lines(withoutAddresses(r.out)).size(), 10u);
-    EXPECT_NE(r.out.find("service: device http://p2p://cam-1"), std::string::npos) << r.out;
+    // Without a login of its own the read takes the one the agent advertises
+    // (admin/admin), as the window does; with one, that one.
+    for (const std::vector<std::string>& login :
+        {std::vector<std::string>{}, std::vector<std::string>{"--user", "admin", "--password", "admin"}}) {
+        std::vector<std::string> args = {"--device", "cam-1"};
+        args.insert(args.end(), login.begin(), login.end());
+        const CommandRun r = run(&p2pReadCommand, connectArgs(args));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(withoutAddresses(r.out), withoutAddresses(straight));
+        EXPECT_GT(vxtest::text_lines(withoutAddresses(r.out)).size(), 10u);
+        const std::vector<std::string> lines = vxtest::text_lines(r.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "service: device p2p://cam-1/onvif/device_service"),
+            lines.end())
+            << r.out;
+    }
 
     // A wrong password: the camera's own error, exit 1.
     const CommandRun wrong =

@@ -66,6 +66,28 @@ TEST_F(VxP2PConnect, AWrongCodeIsRefusedWithStatus3)
     EXPECT_EQ(got.back(), "state: Verify code error");
 }
 
+#ifdef VX_P2P_TOOL
+// The program itself, refused again and again by one agent: each run returns from
+// main only after its session stopped and every thread of it ended, so every run
+// exits with 3 (a thread left running into the exit handlers crashed 3 runs of 172).
+TEST_F(VxP2PConnect, RefusedRunsOfTheProgramAllExitWith3)
+{
+    constexpr int kRuns = 20;
+    // No --code-stdin: the empty code is refused.
+    const std::vector<std::string> argv = {VX_P2P_TOOL, "connect", "--signal", url_, "--id", "AGENT1", "--loopback",
+        "--seconds", "60"};
+    std::vector<std::string> odd;
+    for (int run = 0; run < kRuns; ++run) {
+        const vxtest::ChildRun r = vxtest::run_child(argv, 120000);
+        if (r.status != 3)
+            odd.push_back("run " + std::to_string(run) + ": status " + std::to_string(r.status) +
+                          (r.killed ? " (killed)" : "") + "\n" + r.out + r.err.substr(0, 2000));
+    }
+    EXPECT_TRUE(odd.empty()) << odd.size() << " of " << kRuns << " runs did not exit with 3; the first:\n"
+                             << (odd.empty() ? std::string() : odd.front());
+}
+#endif
+
 TEST(VxP2PConnectFailures, NoServerAndBadOptions)
 {
     // A port nothing listens on: the connect is refused at once.

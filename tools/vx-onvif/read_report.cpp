@@ -6,6 +6,7 @@
 #include "onvif/model/onvif_enums.h"
 #include "onvif/model/onvif_list.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -13,6 +14,10 @@ namespace {
 std::string address(const onvif_XAddr& xaddr, const onvif_XAddr& fallback)
 {
     const onvif_XAddr& a = xaddr.host[0] != '\0' ? xaddr : fallback;
+    // A remote camera's host is already an address of its own ("p2p://" and the
+    // camera's id): no scheme goes before it and it has no port.
+    if (strncmp(a.host, "p2p://", 6) == 0)
+        return std::string(a.host) + xaddr.path;
     char host[160];
     format_uri_host(a.host, host, sizeof(host), 1);
     char text[512];

@@ -2,6 +2,7 @@
 // device store addresses it, so every request goes over the control channel.
 #include "tools/vx-p2p/cmd_read.h"
 
+#include "app/p2p_registry_hook.h"
 #include "onvif/core/onvif_transport.h"
 #include "onvif/device_state/onvif_read_sequence.h"
 #include "tools/vx-onvif/read_report.h"
@@ -17,7 +18,8 @@ namespace {
 void usage(std::ostream& err)
 {
     err << "usage: vx-p2p read " << kRemoteUsage
-        << " --device UUID [--user U --password W] [--auth wsse|digest|auto] [--media 1|2|auto] [--timeout MS]\n";
+        << " --device UUID [--user U --password W] [--auth wsse|digest|auto] [--media 1|2|auto] [--timeout MS]\n"
+           "  (without --user and --password: the login the agent advertises for the camera)\n";
 }
 
 // What print_device_read writes, as text.
@@ -43,6 +45,7 @@ int p2pReadCommand(const std::vector<std::string>& args, std::istream& in, std::
     std::string device;
     std::string user;
     std::string password;
+    bool loginGiven = false;
     std::string auth = "auto";
     MediaChoice media = MediaChoice::Auto;
     int timeoutMs = 10000;
@@ -66,8 +69,10 @@ int p2pReadCommand(const std::vector<std::string>& args, std::istream& in, std::
             device = v;
         } else if (a == "--user") {
             user = v;
+            loginGiven = true;
         } else if (a == "--password") {
             password = v;
+            loginGiven = true;
         } else if (a == "--auth") {
             if (v != "wsse" && v != "digest" && v != "auto")
                 bad = "--auth takes wsse, digest or auto";
@@ -109,6 +114,14 @@ int p2pReadCommand(const std::vector<std::string>& args, std::istream& in, std::
     if (!session.open(options, in, &error)) {
         out << "error: " << error << "\n";
         return 1;
+    }
+    // Without a login of its own the read takes the one the agent advertises for
+    // the camera, as the window does.
+    if (!loginGiven) {
+        if (const p2p_device_info* listed = p2p_find_ui_device(device.c_str())) {
+            user.assign(listed->user, strnlen(listed->user, sizeof(listed->user)));
+            password.assign(listed->pass, strnlen(listed->pass, sizeof(listed->pass)));
+        }
     }
     ONVIF_DEVICE record;
     memset(&record, 0, sizeof(record));

@@ -71,8 +71,9 @@ public:
         std::function<void(int reason)> requestRemoteSync;
         // Every running agent session reconnects at once (throttled by remote access).
         std::function<void()> triggerRemoteReconnect;
-        // One INFO line for an internal call of a concern not built yet.
-        std::function<void(const char* name)> notAvailable;
+        // Reads a remote camera through its agent at once with the login just set,
+        // whatever its earlier automatic reads gave.
+        std::function<void(const QPersistentModelIndex& deviceRow)> readRemoteWithNewLogin;
         std::function<void(const ONVIF_DEVICE_EX* device)> closeReplayWindowFor;
         // Rebuilds the views or groups list shown in place of the tree.
         std::function<void()> refreshWorkspaceList;

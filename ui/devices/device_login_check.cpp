@@ -1,5 +1,6 @@
 // The "Set login user" device command: asks for the login of the selected device,
-// stores it on the record and reads the device again with it. For an online LAN
+// stores it on the record and reads the device again with it (a remote camera
+// through its agent). For an online LAN
 // camera the entered login is checked with the camera first: a refused one is told
 // in the box, which stays open; leaving the box after a refused try puts the login
 // it started with back.
@@ -69,8 +70,11 @@ void DeviceListController::setLoginInfo()
     onvif_SetAuthMethod(&device->onvif_device, dialog.authMethod() != 0 ? 1 : 0);
     saveChangedDeviceList(); // the password goes to the vault now, not at exit
     if (device->is_p2p != 0) {
+        // A remote camera is read through its agent with the new login; the read
+        // clears the mark once the camera accepts it.
         device->login_required = 1;
-        calls_.notAvailable("readRemoteOnvif");
+        if (calls_.readRemoteWithNewLogin)
+            calls_.readRemoteWithNewLogin(QPersistentModelIndex(index));
         return;
     }
     device->refresh_pending = 1;

@@ -322,6 +322,15 @@ void RemoteAccessController::readDiscoveredRemoteOnvif()
     }
 }
 
+void RemoteAccessController::readWithNewLogin(const QPersistentModelIndex& row)
+{
+    if (stopped_)
+        return;
+    decisions_.newLoginReads++;
+    records_.remove(key(row));
+    readRemoteOnvif(row, false);
+}
+
 void RemoteAccessController::readRemoteOnvif(const QPersistentModelIndex& rowIn, bool automatic)
 {
     if (stopped_ || g_pDevData == nullptr)

@@ -90,6 +90,7 @@ public:
         int readsApplied = 0;
         int readsFailed = 0;
         int readsDropped = 0;
+        int newLoginReads = 0;
         int sessionsLeftRunningAtExit = 0;
     };
 
@@ -125,6 +126,9 @@ public:
     // The operator removed the agent: the cameras its session listed (now or at an
     // earlier sync) leave the device list (remote_agent_removal.h).
     void removeAgent(const P2PPeerEntry& entry);
+    // The operator set a new login on the row's camera: its read record is
+    // forgotten and a manual read starts with that login.
+    void readWithNewLogin(const QPersistentModelIndex& row);
 
     bool readInFlight(const QModelIndex& row) const;
     void setReadInFlight(const QPersistentModelIndex& row, bool inFlight);

@@ -203,6 +203,7 @@ public:
     RemoteAccessController* remoteAccess() const;
     void triggerP2PReconnect();
     void readRemoteOnvif(const QPersistentModelIndex& row, bool automatic);
+    void readRemoteWithNewLogin(const QPersistentModelIndex& row);
     bool remoteReadInFlight(const QModelIndex& row) const;
     // Test hook: marks a device row's remote read as running, or not.
     void setRemoteReadInFlight(const QPersistentModelIndex& row, bool inFlight);
@@ -313,12 +314,6 @@ private:
     void setLanguage(int language);
     void initDialog();
     void connSignalSlot();
-
-    // Features not built yet: one "Tips" box naming
-    // the feature and one INFO line; a checked control is put back.
-    void reportNotAvailable(const QString& feature, QAbstractButton* checked = nullptr);
-    // Internal calls of concerns not built yet: one INFO line per name, once.
-    static void logNotAvailableOnce(const char* name);
 
     // Encoder and OSD commands: whether the
     // Media2 dialog opens for device, and what follows an encoder dialog.

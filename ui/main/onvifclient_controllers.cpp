@@ -253,7 +253,7 @@ void OnvifClient::makeControllers()
         calls.beginDiscoveryRound = [this] { statusBar_->beginDiscoveryRound(); };
         calls.requestRemoteSync = [this](int reason) { requestP2PSync(reason); };
         calls.triggerRemoteReconnect = [this] { triggerP2PReconnect(); };
-        calls.notAvailable = [](const char* name) { logNotAvailableOnce(name); };
+        calls.readRemoteWithNewLogin = [this](const QPersistentModelIndex& row) { readRemoteWithNewLogin(row); };
         calls.closeReplayWindowFor = [this](const ONVIF_DEVICE_EX* device) { replaySlot_->closeFor(device); };
         calls.refreshWorkspaceList = [this] { workspacePanel_->refreshWorkspaceList(QString()); };
         calls.finishManualCameraCheck = [this](ONVIF_DEVICE_EX* device, bool ok) { liveOpener_->finishManualCameraCheck(device, ok); };

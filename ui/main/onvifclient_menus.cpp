@@ -310,12 +310,9 @@ void OnvifClient::slotP2PConnect()
         m.p2pConnect->activateWindow();
         return;
     }
-    const auto& make = AppDialogs::makers().p2pConnect;
-    QDialog* dialog = make ? make(this, 0) : nullptr;
-    if (dialog == nullptr) {
-        reportNotAvailable(tr("Vextora Connect"));
+    QDialog* dialog = AppDialogs::makers().p2pConnect(this, 0);
+    if (dialog == nullptr)
         return;
-    }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m.p2pConnect = dialog;
     dialog->show();

@@ -72,6 +72,12 @@ void OnvifClient::readRemoteOnvif(const QPersistentModelIndex& row, bool automat
         remote_->controller->readRemoteOnvif(row, automatic);
 }
 
+void OnvifClient::readRemoteWithNewLogin(const QPersistentModelIndex& row)
+{
+    if (remote_)
+        remote_->controller->readWithNewLogin(row);
+}
+
 bool OnvifClient::remoteReadInFlight(const QModelIndex& row) const
 {
     return remote_ && remote_->controller->readInFlight(row);

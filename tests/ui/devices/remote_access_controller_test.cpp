@@ -15,6 +15,7 @@
 
 #include "app/device_data.h"
 #include "app/device_model.h"
+#include "onvif/core/onvif_transport.h"
 #include "tests/app/app_test_env.h"
 #include "tests/common/peer_process.h"
 #include "ui/kit/prompt.h"
@@ -142,6 +143,42 @@ protected:
 
     bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kPeerWaitMs); }
 
+    // The two-channel camera simulator (admin/admin) behind the saved agent, which
+    // advertises it as cam-1 with the login admin and password; then the controller.
+    bool startAgentWithCamera(const std::string& password)
+    {
+        if (!camera.start("camera_sim.py", {"--channels", "2"}) || !signal.start("p2p/signal.mjs"))
+            return false;
+        const std::string url = "ws://127.0.0.1:" + std::to_string(signal.port()) + "/";
+        const std::string devices = writeDevices(camera.port(), password);
+        if (devices.empty() ||
+            !agent.start("p2p/agent.mjs",
+                {"--loopback", "--code", kCode, "--signal", url, "--id", kAgent, "--devices", devices}))
+            return false;
+        saveAgents({{kAgent, true}});
+        makeController(url);
+        return true;
+    }
+
+    // The agent's device list: cam-1, the camera simulator at port, advertised with
+    // the login admin and password; its path, empty when not written.
+    std::string writeDevices(int cameraPort, const std::string& password)
+    {
+        const std::string port = std::to_string(cameraPort);
+        const std::string devices = env.root().toStdString() + "/devices.json";
+        QFile file(QString::fromStdString(devices));
+        if (!file.open(QIODevice::WriteOnly))
+            return std::string();
+        file.write(QByteArray::fromStdString(
+            "[{\"uuid\":\"cam-1\",\"name\":\"Yard\",\"manufacturer\":\"Vextora\",\"model\":\"SIM-2\","
+            "\"ip\":\"127.0.0.1\",\"port\":" +
+            port + ",\"xaddr\":\"http://127.0.0.1:" + port +
+            "/onvif/device_service\",\"auth\":{\"user\":\"admin\",\"pass\":\"" + password + "\"},"
+            "\"profiles\":[{\"uri\":\"rtsp://p2p://cam-1/ch1/video1\",\"name\":\"one\",\"token\":\"Profile_1_1\"},"
+            "{\"uri\":\"rtsp://p2p://cam-1/ch2/video1\",\"name\":\"two\",\"token\":\"Profile_2_1\"}]}]"));
+        return devices;
+    }
+
     // The top-level row of the remote device with that uuid.
     QModelIndex remoteRow(const char* uuid) const
     {
@@ -164,34 +201,15 @@ protected:
     int periodicMs = 0;
     std::function<void()> periodicTick;
     QList<PromptRequest> prompts;
+    PeerProcess camera;
+    PeerProcess signal;
+    PeerProcess agent;
     std::unique_ptr<RemoteAccessController> controller;
 };
 
 TEST_F(RemoteAccessTest, ASavedAgentConnectsAndItsCameraIsSyncedAndRead)
 {
-    PeerProcess camera;
-    ASSERT_TRUE(camera.start("camera_sim.py", {"--channels", "2"}));
-    PeerProcess signal;
-    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
-    const std::string url = "ws://127.0.0.1:" + std::to_string(signal.port()) + "/";
-    const std::string port = std::to_string(camera.port());
-    const std::string devices = env.root().toStdString() + "/devices.json";
-    {
-        QFile file(QString::fromStdString(devices));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(
-            "[{\"uuid\":\"cam-1\",\"name\":\"Yard\",\"manufacturer\":\"Vextora\",\"model\":\"SIM-2\","
-            "\"ip\":\"127.0.0.1\",\"port\":" +
-            port + ",\"xaddr\":\"http://127.0.0.1:" + port +
-            "/onvif/device_service\",\"auth\":{\"user\":\"admin\",\"pass\":\"admin\"},"
-            "\"profiles\":[{\"uri\":\"rtsp://p2p://cam-1/ch1/video1\",\"name\":\"one\",\"token\":\"Profile_1_1\"},"
-            "{\"uri\":\"rtsp://p2p://cam-1/ch2/video1\",\"name\":\"two\",\"token\":\"Profile_2_1\"}]}]"));
-    }
-    PeerProcess agent;
-    ASSERT_TRUE(agent.start(
-        "p2p/agent.mjs", {"--loopback", "--code", kCode, "--signal", url, "--id", kAgent, "--devices", devices}));
-    saveAgents({{kAgent, true}});
-    makeController(url);
+    ASSERT_TRUE(startAgentWithCamera("admin"));
 
     controller->loadP2PClientsFromDisk();
     ASSERT_EQ(controller->activeRemoteDeviceCount(), 1) << "the saved agent starts at start-up";
@@ -303,6 +321,48 @@ TEST_F(RemoteAccessTest, TheTreeFollowsTheSessionAndARemovedAgentTakesItsCameras
     ASSERT_TRUE(waitFor([&] { return !controller->syncBusy(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(remoteRow(uuid).isValid());
+}
+
+// The agent advertises a login the camera refuses: the automatic reads fail twice
+// and stop. The operator sets the right login ("Set login user"): the camera is
+// read through the agent at once and the tree gets its channels.
+TEST_F(RemoteAccessTest, ANewLoginReadsTheRemoteCameraThroughItsAgent)
+{
+    ASSERT_TRUE(startAgentWithCamera("wrong"));
+    controller->loadP2PClientsFromDisk();
+    P2PPeerEntry& entry = controller->entries()[QString::fromLatin1(kAgent)];
+    ASSERT_TRUE(waitFor([&] { return entry.peer && entry.peer->deviceListsTaken() > 0; }));
+    periodicTick();
+    ASSERT_TRUE(waitFor([&] { return remoteRow("cam-1").isValid(); }));
+    const QPersistentModelIndex row(remoteRow("cam-1"));
+
+    // Two automatic reads with the refused login, then no more.
+    for (int failed = 1; failed <= 2; ++failed) {
+        controller->readDiscoveredRemoteOnvif();
+        ASSERT_TRUE(waitFor([&] { return controller->decisions().readsFailed == failed && !controller->readInFlight(row); }))
+            << "started " << controller->decisions().readsStarted << " dropped " << controller->decisions().readsDropped;
+    }
+    const int started = controller->decisions().readsStarted;
+    controller->readDiscoveredRemoteOnvif();
+    EXPECT_EQ(controller->decisions().readsStarted, started);
+    ONVIF_DEVICE_EX* device = store.deviceModel->getOrgData(row);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->onvif_device.profiles, nullptr);
+    EXPECT_EQ(store.deviceModel->rowCount(row), 0);
+
+    // What "Set login user" does for a remote camera.
+    onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
+    device->login_required = 1;
+    controller->readWithNewLogin(row);
+    EXPECT_EQ(controller->decisions().readsStarted, started + 1);
+    ASSERT_TRUE(waitFor([&] { return !controller->readInFlight(row); }));
+    EXPECT_EQ(controller->decisions().readsApplied, 1);
+    device = store.deviceModel->getOrgData(row);
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(device->onvif_device.profiles, nullptr);
+    EXPECT_EQ(device->login_required, 0);
+    EXPECT_EQ(store.deviceModel->rowCount(row), 2) << "the two-channel camera has its channel rows";
+    EXPECT_TRUE(prompts.isEmpty());
 }
 
 // The throttles on the injected clock: a sync at most every 5 s unless forced or the

@@ -10,6 +10,7 @@
 #include "tests/common/peer_process.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
+#include "ui/devices/remote_access_controller.h"
 #include "ui/devices/setloginuser.h"
 
 #include <QApplication>
@@ -115,6 +116,33 @@ TEST_F(SetLoginInfo, RefusedOrCancelledChangesNothing)
     EXPECT_STREQ(device->onvif_device.password, "oldpw");
     EXPECT_EQ(device->onvif_device.wsSecurity, 0);
     EXPECT_EQ(device->login_required, 1);
+}
+
+// A remote camera: the login lands on the record and the camera is read through
+// its agent by remote access (here no agent runs, so the read starts nothing).
+TEST(SetLoginInfoRemote, ARemoteCameraIsReadThroughItsAgent)
+{
+    vxtest::WindowTestEnv env;
+    ONVIF_DEVICE_EX record = vxtest::makeDevice("127.0.0.1", 80, "", 0);
+    strcpy(record.onvif_device.binfo.XAddr.host, "p2p://cam-1");
+    record.is_p2p = 1;
+    record.state = 1;
+    ONVIF_DEVICE_EX* device = env.store.addDevice(&record);
+    ASSERT_NE(device, nullptr);
+    OnvifClient window;
+    window.deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
+    ASSERT_NE(window.remoteAccess(), nullptr);
+
+    answerLoginBox({QStringLiteral("admin"), QStringLiteral("secret"), 1}, true);
+    window.slotSetLoginInfo();
+    EXPECT_STREQ(device->onvif_device.username, "admin");
+    EXPECT_STREQ(device->onvif_device.password, "secret");
+    EXPECT_EQ(device->onvif_device.wsSecurity, 1);
+    // Marked until the camera takes it; no LAN read thread.
+    EXPECT_EQ(device->login_required, 1);
+    EXPECT_EQ(device->info_thread, pthread_t(0));
+    EXPECT_EQ(window.remoteAccess()->decisions().newLoginReads, 1);
+    EXPECT_TRUE(env.prompts.isEmpty());
 }
 
 // A camera simulator that takes only WS-Security with admin/secret; the record

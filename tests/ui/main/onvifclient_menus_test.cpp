@@ -44,11 +44,6 @@ T* child(const QObject& parent, const char* name)
     return found;
 }
 
-QString notAvailable(const char* feature)
-{
-    return QStringLiteral("%1 is not available yet.").arg(QString::fromUtf8(feature));
-}
-
 // The texts of a menu's entries, separators as "-".
 QStringList entries(const QMenu* menu)
 {
@@ -81,44 +76,42 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         const char* text;
         const char* toolTip; // null: none set
         bool checkable;
-        const char* feature; // what the placeholder's box names; null: a built slot
         const char* shows = ""; // a built slot without a selected device: the dialog it opens
     } rows[] = {
-        {"Time settings", nullptr, false, nullptr},
-        {"Network settings", nullptr, false, nullptr},
-        {"Image settings", nullptr, false, nullptr},
-        {"Capture snapshot", nullptr, false, nullptr},
-        {"Video encoding settings", nullptr, false, nullptr},
-        {"Audio encoding settings", nullptr, false, nullptr},
-        {"Event subscribe", nullptr, true, nullptr},
-        {"Event poll", nullptr, true, nullptr},
-        {"Event viewer", nullptr, false, nullptr},
-        {"Event action settings ...", nullptr, false, nullptr},
-        {"Recording replay", nullptr, false, nullptr},
-        {"Recording control", nullptr, false, nullptr},
-        {"Reboot", nullptr, false, nullptr},
-        {"Soft reset", "All parameters are set to their factory default values, except basic network setting", false,
-            nullptr},
-        {"Hard reset", "All parameters are set to their factory default values", false, nullptr},
-        {"Firmware upgrade", nullptr, false, nullptr},
-        {"Preset manager", nullptr, false, nullptr},
-        {"User manager", nullptr, false, nullptr},
-        {"OSD Setting", nullptr, false, nullptr},
-        {"Device information", nullptr, false, nullptr},
-        {"Add device", nullptr, false, nullptr, "dialog: Add device"},
-        {"Delete device", nullptr, false, nullptr},
-        {"Modify device", nullptr, false, nullptr},
-        {"Clear devices", nullptr, false, nullptr},
-        {"Export device list...", nullptr, false, nullptr, "file: Export device list"},
-        {"Import device list...", nullptr, false, nullptr, "file: Import device list"},
-        {"Set login user", nullptr, false, nullptr},
-        {"System backup", nullptr, false, nullptr},
-        {"System restore", nullptr, false, nullptr},
-        {"Analytics setting", nullptr, false, nullptr},
-        {"Relay output settings", nullptr, false, nullptr},
-        {"Channel manager", nullptr, false, nullptr},
-        {"System log", nullptr, false, nullptr},
-        {"Receiver manager", nullptr, false, nullptr},
+        {"Time settings", nullptr, false},
+        {"Network settings", nullptr, false},
+        {"Image settings", nullptr, false},
+        {"Capture snapshot", nullptr, false},
+        {"Video encoding settings", nullptr, false},
+        {"Audio encoding settings", nullptr, false},
+        {"Event subscribe", nullptr, true},
+        {"Event poll", nullptr, true},
+        {"Event viewer", nullptr, false},
+        {"Event action settings ...", nullptr, false},
+        {"Recording replay", nullptr, false},
+        {"Recording control", nullptr, false},
+        {"Reboot", nullptr, false},
+        {"Soft reset", "All parameters are set to their factory default values, except basic network setting", false},
+        {"Hard reset", "All parameters are set to their factory default values", false},
+        {"Firmware upgrade", nullptr, false},
+        {"Preset manager", nullptr, false},
+        {"User manager", nullptr, false},
+        {"OSD Setting", nullptr, false},
+        {"Device information", nullptr, false},
+        {"Add device", nullptr, false, "dialog: Add device"},
+        {"Delete device", nullptr, false},
+        {"Modify device", nullptr, false},
+        {"Clear devices", nullptr, false},
+        {"Export device list...", nullptr, false, "file: Export device list"},
+        {"Import device list...", nullptr, false, "file: Import device list"},
+        {"Set login user", nullptr, false},
+        {"System backup", nullptr, false},
+        {"System restore", nullptr, false},
+        {"Analytics setting", nullptr, false},
+        {"Relay output settings", nullptr, false},
+        {"Channel manager", nullptr, false},
+        {"System log", nullptr, false},
+        {"Receiver manager", nullptr, false},
     };
     const QList<QAction*> actions = window.deviceActions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(rows)));
@@ -133,23 +126,17 @@ TEST(OnvifClientMenus, DeviceActionsTable)
         EXPECT_TRUE(action->isEnabled()) << row.text;
         env.prompts.clear();
         action->trigger();
-        if (row.feature == nullptr) {
-            // A built slot (no device is selected): anything but a placeholder's box.
-            QStringList shown;
-            for (const PromptRequest& prompt : env.prompts)
-                shown << QStringLiteral("box: ") + prompt.text;
-            for (const QString& caption : env.files)
-                shown << QStringLiteral("file: ") + caption;
-            for (const QString& title : env.dialogs)
-                shown << QStringLiteral("dialog: ") + title;
-            EXPECT_EQ(shown.join(QLatin1Char('|')), QString::fromUtf8(row.shows)) << row.text;
-            env.files.clear();
-            env.dialogs.clear();
-            continue;
-        }
-        ASSERT_EQ(env.prompts.size(), 1) << row.text;
-        EXPECT_EQ(env.prompts[0].text, notAvailable(row.feature));
-        EXPECT_FALSE(action->isChecked()) << row.text << ": a checkable entry unchecks itself again";
+        // No device is selected: the dialog or box each slot shows then.
+        QStringList shown;
+        for (const PromptRequest& prompt : env.prompts)
+            shown << QStringLiteral("box: ") + prompt.text;
+        for (const QString& caption : env.files)
+            shown << QStringLiteral("file: ") + caption;
+        for (const QString& title : env.dialogs)
+            shown << QStringLiteral("dialog: ") + title;
+        EXPECT_EQ(shown.join(QLatin1Char('|')), QString::fromUtf8(row.shows)) << row.text;
+        env.files.clear();
+        env.dialogs.clear();
     }
 }
 
@@ -310,16 +297,14 @@ TEST(OnvifClientMenus, NavigationButtons)
     child<QPushButton>(window, "btnNavLive")->click();
     EXPECT_EQ(QApplication::focusWidget(), window.deviceTree());
 
-    // Vextora Connect: not available when the maker gives no window; with one, one
-    // window at a time.
+    // Vextora Connect: one window at a time; a maker that gives none changes nothing.
     env.prompts.clear();
     auto* connectButton = child<QPushButton>(window, "btnNavRemoteAccess");
     AppDialogs::Makers none;
     none.p2pConnect = [](QWidget*, int) -> QDialog* { return nullptr; };
     AppDialogs::setMakers(none);
     connectButton->click();
-    ASSERT_EQ(env.prompts.size(), 1);
-    EXPECT_EQ(env.prompts[0].text, notAvailable("Vextora Connect"));
+    EXPECT_TRUE(env.prompts.isEmpty());
 
     int made = 0;
     QPointer<QDialog> last;

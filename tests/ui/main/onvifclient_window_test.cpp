@@ -397,69 +397,11 @@ TEST(OnvifClientWindow, QtTranslationMissingKeepsInterfaceChinese)
     QCoreApplication::removeTranslator(&g_translator);
 }
 
-// The not-available box reads as one Chinese sentence: the feature's name runs
-// straight into the rest, with no space between the two.
-// A remote devices maker that gives no window: the button then says the feature is
-// not available, the sentence these tests read.
-struct NoRemoteDevicesWindow {
-    NoRemoteDevicesWindow()
-    {
-        AppDialogs::Makers makers;
-        makers.p2pConnect = [](QWidget*, int) -> QDialog* { return nullptr; };
-        AppDialogs::setMakers(makers);
-    }
-    ~NoRemoteDevicesWindow() { AppDialogs::setMakers({}); }
-};
-
-TEST(OnvifClientWindow, ChineseNotAvailableIsOneSentence)
+TEST(OnvifClientWindow, TheBarButtonsOpenTheirDialogs)
 {
     vxtest::WindowTestEnv env;
-    NoRemoteDevicesWindow noWindow;
-    OnvifClient::options().translationFolder = QFileInfo(QStringLiteral(VX_CLIENT_EXE)).absolutePath();
-    OnvifClient::options().systemLocale = QLocale(QLocale::Chinese, QLocale::China);
-    {
-        OnvifClient window;
-        const struct {
-            const char* button;
-            const char* feature;
-        } cases[] = {
-            {"btnNavRemoteAccess", "Vextora Connect"},
-        };
-        for (const auto& c : cases) {
-            env.prompts.clear();
-            child<QAbstractButton>(window, c.button)->click();
-            ASSERT_EQ(env.prompts.size(), 1) << c.button;
-            const QString feature = QCoreApplication::translate("OnvifClient", c.feature);
-            EXPECT_NE(feature, QLatin1String(c.feature)) << c.feature << " has a Chinese name";
-            EXPECT_EQ(env.prompts[0].text, feature + QString::fromUtf8("暂不可用。")) << c.button;
-        }
-    }
-    QCoreApplication::removeTranslator(&g_qtTranslator);
-    QCoreApplication::removeTranslator(&g_translator);
-}
-
-TEST(OnvifClientWindow, PlaceholderButtonsSayNotAvailable)
-{
-    vxtest::WindowTestEnv env;
-    NoRemoteDevicesWindow noWindow;
     OnvifClient window;
-    const struct {
-        const char* button;
-        const char* feature;
-    } cases[] = {
-        {"btnNavRemoteAccess", "Vextora Connect"},
-    };
-    for (const auto& c : cases) {
-        env.prompts.clear();
-        auto* button = child<QAbstractButton>(window, c.button);
-        button->click();
-        ASSERT_EQ(env.prompts.size(), 1) << c.button;
-        EXPECT_EQ(env.prompts[0].title, QStringLiteral("Tips"));
-        EXPECT_EQ(env.prompts[0].text, QStringLiteral("%1 is not available yet.").arg(QLatin1String(c.feature)));
-        EXPECT_FALSE(button->isChecked()) << c.button << ": a checked control is put back";
-    }
-    // Settings is built: its dialog runs through the prompt seam.
-    env.prompts.clear();
+    // Settings: its dialog runs through the prompt seam.
     child<QAbstractButton>(window, "btnNavSettings")->click();
     EXPECT_TRUE(env.prompts.isEmpty());
     EXPECT_EQ(env.dialogs, QStringList({QStringLiteral("System settings")}));

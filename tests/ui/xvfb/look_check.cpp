@@ -146,7 +146,7 @@ int main(int argc, char* argv[])
         const auto tr = [](const char* text) { return QCoreApplication::translate("OnvifClient", text); };
         PromptRequest information;
         information.title = tr("Tips");
-        information.text = tr("%1 is not available yet.").arg(tr("Vextora Connect"));
+        information.text = tr("Device %1 is restarting. It answers again once it is up.").arg(QStringLiteral("192.0.2.10"));
         PromptRequest question;
         question.icon = QMessageBox::Question;
         question.title = tr("Open more live channels");
