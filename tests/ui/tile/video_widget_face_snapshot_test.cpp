@@ -377,15 +377,16 @@ TEST(VideoWidgetFaceSnapshot, SecondTileWhileTheFacePoolIsBusy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, kWaitMs));
     second.tile->requestFaceSnapshot();
     ASSERT_TRUE(waitIdle(*second.tile));
-    EXPECT_EQ(p.boxes, QStringList{"Another snapshot is being processed. Try again."});
+    // The first request explained the face model before it was chosen.
+    EXPECT_EQ(p.boxes, (QStringList{kExplanation, "Another snapshot is being processed. Try again."}));
     EXPECT_TRUE(first.tile->faceSnapshotBusy());
     releaser.now();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p.reviews.isEmpty(); }, kWaitMs));
     EXPECT_FALSE(first.tile->faceSnapshotBusy());
-    EXPECT_EQ(p.boxes.size(), 1);
+    EXPECT_EQ(p.boxes.size(), 2);
 
     // The pool is free again: the second tile's next request reaches its review.
     second.tile->requestFaceSnapshot();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.reviews.size() == 2; }, kWaitMs));
-    EXPECT_EQ(p.boxes.size(), 1);
+    EXPECT_EQ(p.boxes.size(), 2);
 }
