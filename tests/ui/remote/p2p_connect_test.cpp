@@ -607,7 +607,7 @@ TEST_F(P2PConnectTest, PicturesInBothLanguages)
             EXPECT_EQ(dialog.windowTitle() == "Vextora Connect", !zh);
             EXPECT_EQ(child<QLabel>(dialog, "labelNoRemoteDevices")->text() == "No remote devices added yet.", !zh);
             auto* table = child<QTableWidget>(dialog, "tblClients");
-            EXPECT_EQ(table->item(0, 1)->text(), "Connected") << "the session's own words, untranslated";
+            EXPECT_EQ(table->item(0, 1)->text() == "Connected", !zh) << "the state in the interface's language";
             EXPECT_EQ(table->item(2, 1)->text() == "Disabled", !zh);
             const QString name = QStringLiteral("p2p-connect-%1.png").arg(QLatin1String(language));
             EXPECT_TRUE(dialog.grab().save(QDir::current().filePath(name), "PNG"));
