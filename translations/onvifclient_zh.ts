@@ -5025,10 +5025,6 @@ You can change this anytime in Recordings.</source>
         <translation>提示</translation>
     </message>
     <message>
-        <source>%1 is not available yet.</source>
-        <translation>%1暂不可用。</translation>
-    </message>
-    <message>
         <source>Drag to resize the device panel. Click to hide it.</source>
         <translation>拖动以调整设备面板宽度，单击以隐藏。</translation>
     </message>
