@@ -12,6 +12,7 @@
 #include "app/live_transport.h"
 #include "app/p2p_registry_hook.h"
 #include "app/p2p_session_texts.h"
+#include "p2p/session/p2p_session_state.h"
 #include "archive/local_clip_export_text.h"
 #include "tests/app/app_test_env.h"
 #include "tests/archive/archive_fixture.h"
