@@ -280,6 +280,7 @@ const char* const kFixedContexts[] = {
     "CountingModelChoice",
     "DeviceActions",
     "DeviceListFile",
+    "DialogCloseButton",
     "EventAction",
     "LiveCameraEvents",
     "LiveDiagnostics",
