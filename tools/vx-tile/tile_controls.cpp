@@ -358,6 +358,9 @@ int runTileControls(QApplication& app, const TileControlsOptions& o)
             if (tile->canOpenCameraControls())
                 tile->toggleCameraControls();
             FloatWidget* toolbar = tile->floatWidget();
+            // The panel opens at once and reads the camera on its worker.
+            if (toolbar != nullptr)
+                waitFor(o.seconds * 1000, [&] { return !toolbar->cameraControlsReading(); });
             if (toolbar == nullptr || !toolbar->cameraControlsOpen()) {
                 // The tile's own words when it has them.
                 printf("%s\n", qPrintable(!toolTips.isEmpty() ? toolTips.last()

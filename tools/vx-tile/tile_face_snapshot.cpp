@@ -23,7 +23,10 @@ int runTileFaceSnapshot(QApplication& app, VideoWidget& tile, const QString& mod
     int masked = -1;
     bool saved = false;
     Prompt::setHandler([&](const PromptRequest& request) {
-        boxText = request.text;
+        // The question before the first choice of a model says what a package is:
+        // answered OK, it is no failure of the run.
+        if (!request.buttons.testFlag(QMessageBox::Cancel))
+            boxText = request.text;
         return QMessageBox::Ok;
     });
     Prompt::setFileHandler([&](const FileRequest& request) {
