@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -113,6 +114,12 @@ void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* l
             }
         }
         eraseDevices(removed);
+        // Where each known camera stands: a long list merges in one pass, not one
+        // search of the table per camera (the session's event thread waits on it).
+        std::unordered_map<std::string, size_t> position;
+        position.reserve(g_devices.size() + given.size());
+        for (size_t i = 0; i < g_devices.size(); ++i)
+            position.emplace(keyOf(g_devices[i]), i);
         for (const p2p_device_info& d : given) {
             if (d.uuid[0] == '\0')
                 continue;
@@ -125,12 +132,13 @@ void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* l
             if (previous)
                 seen.push_back(std::move(previous));
             slot = self;
-            auto found = std::find_if(g_devices.begin(), g_devices.end(),
-                [&](const p2p_device_info& e) { return keyOf(e) == key; });
-            if (found != g_devices.end())
-                *found = d;
-            else
+            const auto found = position.find(key);
+            if (found != position.end()) {
+                g_devices[found->second] = d;
+            } else {
+                position.emplace(key, g_devices.size());
                 g_devices.push_back(d);
+            }
         }
         all = g_devices;
     }
