@@ -388,6 +388,8 @@ private:
     std::map<std::string, std::shared_ptr<P2PPlayerDelivery>> pendingBindings_; // by address
     std::map<std::string, std::shared_ptr<RtcChannel>> streamChannels_;         // by label
     std::map<std::string, std::shared_ptr<P2PRtspClientBridge>> streamBridges_; // by label
+    // The messages the stream channels of the session took in, for the supervisor.
+    uint64_t streamMessagesSeen() const;
     // A label names every request for its address alike, so the agent's channel for a
     // request dropped before its channel came may still arrive: how many are due per
     // label, and the labels bound while one was due (the bound channel may be stale).

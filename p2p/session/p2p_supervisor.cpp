@@ -237,7 +237,16 @@ void P2PClientSupervisor::endChannelLossRun()
 void P2PClientSupervisor::healthCheck()
 {
     P2PRtcPeer& peer = *peer_;
-    const P2PHealthInput in = lookAtPeer();
+    P2PHealthInput in = lookAtPeer();
+    // The connection is alive while its streams still deliver: a PONG may wait
+    // behind a stream's burst on the same association, so that is no silence.
+    const uint64_t streamMessages = peer.streamMessagesSeen();
+    if (streamMessages != streamMessagesSeen_) {
+        streamMessagesSeen_ = streamMessages;
+        streamTrafficAtMs_ = in.nowMs;
+    }
+    if (in.lastControlMessageAtMs != 0)
+        in.lastControlMessageAtMs = std::max(in.lastControlMessageAtMs, streamTrafficAtMs_);
     const P2PHealthVerdict verdict = p2pHealthVerdict(in, timings_);
     if (in.controlChannelFlag && in.controlChannelOpen && peer.controlOpenedAtMs_.load() != 0
         && in.nowMs - peer.controlOpenedAtMs_.load() >= timings_.channelSettledMs)

@@ -78,6 +78,10 @@ private:
     std::vector<int> restartBackoffs_;
     // The run of control channel losses (under backoffMutex_).
     int channelLossStreak_ = 0;
+    // The stream messages seen at the last health check, and when that count last
+    // grew (supervisor thread only).
+    uint64_t streamMessagesSeen_ = 0;
+    int64_t streamTrafficAtMs_ = 0;
     P2PSessionReason channelLossKind_ = P2PSessionReasonNone;
 
     std::mutex queueMutex_;

@@ -145,6 +145,7 @@ void P2PRtspClientBridge::stop()
 
 void P2PRtspClientBridge::onMessage(const std::string& data, bool binary)
 {
+    messagesSeen_.fetch_add(1);
     if (stopped_.load())
         return;
     if (binary)

@@ -103,6 +103,8 @@ public:
     const std::shared_ptr<P2PPlayerDelivery>& delivery() const { return delivery_; }
     int state() const { return state_.load(); }
     bool stopped() const { return stopped_.load(); }
+    // Messages that reached the bridge on its channel, counted also once stopped.
+    uint64_t messagesSeen() const { return messagesSeen_.load(); }
     Counters counters() const;
 
     // Test seams: the clock read for pacing (steady milliseconds), a view of every
@@ -130,6 +132,7 @@ private:
     const std::shared_ptr<P2PPlayerDelivery> delivery_;
     std::atomic<int32_t> state_{Created};
     std::atomic<bool> stopped_{false};
+    std::atomic<uint64_t> messagesSeen_{0};
     FrameAssembly assembly_;
     std::atomic<bool> assembling_{false};
     int64_t lastPushMs_ = 0;

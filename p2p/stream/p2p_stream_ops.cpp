@@ -370,3 +370,12 @@ void P2PRtcPeer::clearPendingStreams()
     unsureBindings_.clear();
     closeStreamSent_.clear();
 }
+
+uint64_t P2PRtcPeer::streamMessagesSeen() const
+{
+    std::lock_guard<std::mutex> lock(streamMutex_);
+    uint64_t seen = 0;
+    for (const auto& [label, bridge] : streamBridges_)
+        seen += bridge->messagesSeen();
+    return seen;
+}
