@@ -566,8 +566,14 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
 TEST_F(RemoteTile, CountingGoesOnOnTheReattachedPlayer)
 {
     Prompt::setHandler([](const PromptRequest&) { return QMessageBox::Yes; });
+    // No line drawn: the preview asks where its horizontal line goes; the offered place.
+    Prompt::setIntegerHandler([](const IntegerRequest& r) { return std::optional<int>(r.value); });
     struct PromptReset {
-        ~PromptReset() { Prompt::setHandler(nullptr); }
+        ~PromptReset()
+        {
+            Prompt::setHandler(nullptr);
+            Prompt::setIntegerHandler(nullptr);
+        }
     } reset;
     ASSERT_NO_FATAL_FAILURE(connect());
     VideoWidget* v = tile(timing());
