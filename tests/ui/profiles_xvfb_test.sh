@@ -79,7 +79,7 @@ wait_profile() {
 # the buttons.
 dialog_rows() {
   dialog_geometry
-  road_text_rows "$dX" $((dY + 36)) $((dY + dHEIGHT - 50))
+  road_text_rows "$dX" $((dY + 36)) $((dY + dHEIGHT - 90))
 }
 # Clicks the dialog's tree row whose name is $1: the rows are the camera's profiles
 # in its order while none is expanded.
@@ -128,12 +128,12 @@ xdotool key Left
 sleep 0.4
 
 # Create: the page, a name, Apply; the camera holds the profile and the tree lists it.
-dialog_click 44 -23
+dialog_click 44 -57
 shot create
 dialog_click 300 24
 xdotool key ctrl+a
 xdotool type --delay 40 "yard"
-dialog_click -117 -23
+dialog_click -117 -57
 wait_profile has yard || fail "the camera got no new profile"
 sleep 1
 [ "$(dialog_rows | wc -l)" -eq "$(profile_names | wc -l)" ] || fail "the tree does not list the created profile"
@@ -141,15 +141,15 @@ shot created
 
 # Edit: the created profile's page, then Cancel.
 click_profile yard
-dialog_click 186 -23
+dialog_click 186 -57
 sleep 1
 shot edit
-dialog_click -44 -23
+dialog_click -44 -57
 
 # Delete asks first (No is the default); Yes deletes: the camera no longer holds it,
 # nor does the tree.
 click_profile yard
-dialog_click 119 -23
+dialog_click 119 -57
 box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Delete' | head -n 1)
 [ -n "$box" ] || fail "Delete did not ask first"
 eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/b/')"
