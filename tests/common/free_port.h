@@ -1,14 +1,53 @@
-// A loopback TCP port nobody listens on now, for servers a test starts itself.
+// A loopback TCP port nobody listens on now, for servers a test starts itself and
+// for addresses that must stay closed.
 #pragma once
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <random>
+
 namespace vxtest {
 
+// True when nothing holds 127.0.0.1:port (no listener, connection or TIME_WAIT).
+inline bool loopbackPortUnused(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return ok;
+}
+
+// The port lies below the kernel's ephemeral range: a port handed out by the kernel
+// would be free for it to hand out again, to an outgoing connection or a port-0
+// server of a test running beside this one, before this test binds it (the bind
+// then fails) or while it must stay closed (a "closed" camera then answers).
 inline int freeLoopbackPort()
 {
+    int ephemeralLow = 32768;
+    if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%d", &ephemeralLow) != 1)
+            ephemeralLow = 32768;
+        std::fclose(range);
+    }
+    if (ephemeralLow > 12000) {
+        static std::mt19937 random(std::random_device {}());
+        std::uniform_int_distribution<int> pick(10000, ephemeralLow - 1);
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const int port = pick(random);
+            if (loopbackPortUnused(port))
+                return port;
+        }
+    }
+    // A machine whose ephemeral range starts low: let the kernel choose.
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;

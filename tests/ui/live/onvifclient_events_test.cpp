@@ -50,17 +50,24 @@ struct EventsWindow {
         eventIntakeTiming() = EventIntakeTiming();
         TrayMessage::setHandler([this](const TrayMessageRequest& r) { trays.append(r); });
         if (!sim.start("wsse", "admin", "admin", simArgs))
-            return false;
+            return refused("the camera simulator did not start");
         window = std::make_unique<OnvifClient>();
         if (!window->cameraEventIntake()->eventReceiverRunning())
-            return false;
+            return refused("the event receiver did not start");
         device = addSim(sim.port());
         if (device == nullptr || !window->deviceList()->startDeviceRead(device))
-            return false;
+            return refused("the device read did not start");
         if (!processUntil([this] { return device->info_thread == 0; }))
-            return false;
+            return refused("the device read did not end");
         window->deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
-        return device->onvif_device.curProfile != nullptr;
+        if (device->onvif_device.curProfile == nullptr)
+            return refused("the device read gave no profile");
+        return true;
+    }
+    static bool refused(const char* why)
+    {
+        ADD_FAILURE() << "events window not ready: " << why;
+        return false;
     }
     ONVIF_DEVICE_EX* addSim(int port)
     {
