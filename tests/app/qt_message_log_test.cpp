@@ -2,15 +2,12 @@
 #include "app/qt_message_log.h"
 
 #include "base/sys_log.h"
+#include "tests/common/terminal_capture.h"
 #include "tests/common/test_util.h"
 
 #include <QLoggingCategory>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,33 +26,19 @@ TEST(QtMessageLog, WarningsGoToTheLogNotTheTerminal)
     const std::string base = dir.file("vextoravms");
     ASSERT_EQ(0, log_time_init(base.c_str()));
     log_set_level(LL_INFO);
-    const std::string terminal = dir.file("terminal.txt");
-    fflush(stdout);
-    fflush(stderr);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int savedErr = dup(STDERR_FILENO);
-    const int sink = open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(sink, 0);
-    dup2(sink, STDOUT_FILENO);
-    dup2(sink, STDERR_FILENO);
+    vxtest::TerminalCapture terminal(dir.file("terminal.txt"));
 
     qt_message_log_install();
     qWarning("PulseAudioService: pa_context_connect() failed");
     qCritical("critical %d", 2);
     qDebug("below the level");
 
-    fflush(stdout);
-    fflush(stderr);
-    dup2(savedOut, STDOUT_FILENO);
-    dup2(savedErr, STDERR_FILENO);
-    close(savedOut);
-    close(savedErr);
-    close(sink);
+    const std::string printed = terminal.take();
     qInstallMessageHandler(nullptr);
     log_close();
     log_set_level(LL_ERROR);
 
-    EXPECT_EQ(vxtest::read_file(terminal), "");
+    EXPECT_EQ(printed, "");
     const std::string logged = vxtest::read_file(base + ".log");
     EXPECT_NE(logged.find("[WARN] [Qt default] PulseAudioService: pa_context_connect() failed\r\n"), std::string::npos)
         << logged;

@@ -2,6 +2,7 @@
 #include "media/decode/av_log_route.h"
 
 #include "base/sys_log.h"
+#include "tests/common/terminal_capture.h"
 #include "tests/common/test_util.h"
 
 extern "C" {
@@ -9,10 +10,6 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,15 +34,7 @@ TEST(AvLogRoute, DecoderMessagesGoToTheLogNotTheTerminal)
     const std::string base = dir.file("vextoravms");
     ASSERT_EQ(0, log_time_init(base.c_str()));
     log_set_level(LL_INFO);
-    const std::string terminal = dir.file("terminal.txt");
-    fflush(stdout);
-    fflush(stderr);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int savedErr = dup(STDERR_FILENO);
-    const int sink = open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(sink, 0);
-    dup2(sink, STDOUT_FILENO);
-    dup2(sink, STDERR_FILENO);
+    vxtest::TerminalCapture terminal(dir.file("terminal.txt"));
 
     av_log_route_install();
     const int savedLevel = av_log_get_level();
@@ -54,19 +43,13 @@ TEST(AvLogRoute, DecoderMessagesGoToTheLogNotTheTerminal)
     av_log(nullptr, AV_LOG_WARNING, "no frame!\n");
     av_log(nullptr, AV_LOG_DEBUG, "below the level\n");
 
-    fflush(stdout);
-    fflush(stderr);
-    dup2(savedOut, STDOUT_FILENO);
-    dup2(savedErr, STDERR_FILENO);
-    close(savedOut);
-    close(savedErr);
-    close(sink);
+    const std::string printed = terminal.take();
     av_log_set_callback(av_log_default_callback);
     av_log_set_level(savedLevel);
     log_close();
     log_set_level(LL_ERROR);
 
-    EXPECT_EQ(vxtest::read_file(terminal), "");
+    EXPECT_EQ(printed, "");
     const std::string logged = vxtest::read_file(base + ".log");
     EXPECT_NE(logged.find("[ERROR] [FFmpeg] missing picture in access unit with size 21\r\n"), std::string::npos)
         << logged;
