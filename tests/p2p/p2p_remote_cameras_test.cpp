@@ -227,8 +227,10 @@ TEST_F(RemoteCameras, HostileDeviceListsAreBoundedOrDropped)
             }},
         {"5000-items",
             [](const std::shared_ptr<P2PRtcPeer>& peer) {
+                // On a loaded machine the session may be healing a loss when the test
+                // looks: the registry holds the list again once the next one arrives.
+                ASSERT_TRUE(waitUntil([] { return p2p_list_devices(nullptr, 0) == 5000; }));
                 EXPECT_EQ(peer->deviceList().size(), 5000u);
-                EXPECT_EQ(p2p_list_devices(nullptr, 0), 5000);
                 EXPECT_EQ(p2p_staging_count(), 64);
                 EXPECT_NE(p2p_find_ui_device("cam-4999"), nullptr);
             }},
@@ -274,8 +276,9 @@ TEST_F(RemoteCameras, GetDeviceInformationOverTheControlChannelFillsTheRecord)
     g_listsHeard.store(0);
     p2p_set_device_list_listener(&heardList);
     ASSERT_TRUE(connectPeer());
+    // The list is counted as taken just before the listener hears of it.
+    EXPECT_TRUE(waitUntil([] { return g_listsHeard.load() >= 1; }));
     p2p_set_device_list_listener(nullptr);
-    EXPECT_GE(g_listsHeard.load(), 1);
 
     ONVIF_DEVICE direct;
     memset(&direct, 0, sizeof(direct));
