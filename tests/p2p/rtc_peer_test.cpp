@@ -495,33 +495,42 @@ size_t allocatedBytes()
 
 // One connection whose DTLS handshake fails, on an agent already running: the agent
 // checks our certificate against the answer's fingerprint, and one wrong digit fails
-// the handshake on both ends. The peer is released once it says "failed".
-bool failOneHandshake(int agent_port)
+// the handshake on both ends. The peer is released once it says "failed", or once the
+// agent refused the answer (the stand-in's library, with ten sessions at once, now and
+// then drops a session's ICE transport before its answer comes).
+enum class Handshake { Failed, Refused, Broken };
+Handshake failOneHandshake(int agent_port)
 {
     Session s;
     if (!s.open(agent_port))
-        return false;
+        return Handshake::Broken;
     std::string answer = s.peer->localDescription();
     const std::string key = "a=fingerprint:sha-256 ";
     size_t at = answer.find(key);
     if (at == std::string::npos) {
         ADD_FAILURE() << "no fingerprint in the answer";
-        return false;
+        return Handshake::Broken;
     }
     at += key.size();
     answer[at] = answer[at] == 'A' ? 'B' : 'A';
-    if (!s.link.sendJson({{"type", "answer"}, {"sdp", answer}, {"v_code", "246810"}}) ||
-        s.link.nextStatus().value("status", "") != "ok") {
-        ADD_FAILURE() << "the agent did not take the answer";
-        return false;
+    if (!s.link.sendJson({{"type", "answer"}, {"sdp", answer}, {"v_code", "246810"}})) {
+        ADD_FAILURE() << "the answer was not sent";
+        return Handshake::Broken;
+    }
+    const nlohmann::json reply = s.link.nextStatus();
+    if (reply.value("status", "") != "ok") {
+        if (reply.value("message", "").find("without ICE transport") != std::string::npos)
+            return Handshake::Refused;
+        ADD_FAILURE() << "the agent did not take the answer: " << reply.dump();
+        return Handshake::Broken;
     }
     if (!s.rec.waitFor([&] { return !s.rec.states.empty() && s.rec.states.back() == RtcPeerState::Failed; })) {
         ADD_FAILURE() << "the handshake did not fail";
-        return false;
+        return Handshake::Broken;
     }
     s.peer->close();
     s.peer.reset();
-    return true;
+    return Handshake::Failed;
 }
 
 // Connections whose DTLS handshake failed are released without bringing the process
@@ -535,27 +544,36 @@ TEST(RtcPeer, FailedConnectionsAreReleasedAndTheirMemoryReturns)
 {
     vxtest::PeerProcess agent;
     ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--code", "246810"}));
-    // Ten at a time: now and then a handshake waits out the library's retransmission timer.
+    // At least count handshakes failed; false when a step broke or the agent refused
+    // more than a few answers. Ten at a time: now and then a handshake waits out the
+    // library's retransmission timer.
     auto fail = [&](int count) {
-        std::atomic<int> next{0};
-        std::atomic<int> done{0};
+        std::atomic<int> failed{0};
+        std::atomic<int> refused{0};
+        std::atomic<bool> broken{false};
         std::vector<std::thread> workers;
         for (int k = 0; k < 10; ++k)
             workers.emplace_back([&] {
-                while (next.fetch_add(1) < count && failOneHandshake(agent.port()))
-                    done.fetch_add(1);
+                while (!broken.load() && failed.load() < count && refused.load() <= 5) {
+                    const Handshake h = failOneHandshake(agent.port());
+                    if (h == Handshake::Broken)
+                        broken.store(true);
+                    else
+                        (h == Handshake::Failed ? failed : refused).fetch_add(1);
+                }
             });
         for (auto& w : workers)
             w.join();
-        return done.load();
+        EXPECT_LE(refused.load(), 5) << "answers the agent refused";
+        return !broken.load() && failed.load() >= count;
     };
     // Warm-up: the library's first allocations, then a runtime stopped and its timers gone.
-    ASSERT_EQ(fail(10), 10);
+    ASSERT_TRUE(fail(10));
     RtcRuntime::shutdown();
     const size_t before = allocatedBytes();
 
     constexpr int kFailures = 200;
-    ASSERT_EQ(fail(kFailures), kFailures);
+    ASSERT_TRUE(fail(kFailures));
     EXPECT_EQ(RtcRuntime::livePeers(), 0);
     const long long running = static_cast<long long>(allocatedBytes()) - static_cast<long long>(before);
     EXPECT_LT(running, kFailures * 5 * 1024) << "grown by " << running << " bytes after " << kFailures
