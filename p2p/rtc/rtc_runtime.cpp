@@ -5,6 +5,11 @@
 // Threads: the library calls our observers on its signalling thread. Observers copy
 // what they got and post it to the peer's event thread; they take no lock that our
 // threads hold while they call into the library, so no library thread waits for us.
+//
+// The signalling thread is the network thread. A connection hands a weak pointer to
+// itself to its DTLS transport, which checks it on the network thread when a handshake
+// fails; the connection's destructor, always on the signalling thread, invalidates it,
+// and the library aborts unless both ran on one thread.
 #include "p2p/rtc/rtc_runtime.h"
 
 #include "p2p/rtc/rtc_channel.h"
@@ -136,9 +141,9 @@ class PeerImpl;
 
 // The runtime's state, guarded by g_mutex.
 struct Runtime {
+    // Also the signalling thread.
     std::unique_ptr<rtc::Thread> network;
     std::unique_ptr<rtc::Thread> worker;
-    std::unique_ptr<rtc::Thread> signaling;
     rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory;
     // Used on the network thread only, made and released there.
     std::unique_ptr<LoopbackNetworkManager> loopback_network;
@@ -156,7 +161,7 @@ struct Runtime {
                 loopback_network.reset();
             });
         }
-        for (auto* thread : {signaling.get(), worker.get(), network.get()})
+        for (auto* thread : {worker.get(), network.get()})
             if (thread)
                 thread->Stop();
     }
@@ -180,11 +185,9 @@ std::shared_ptr<Runtime> makeRuntime(std::string* error)
     auto rt = std::make_shared<Runtime>();
     rt->network = rtc::Thread::CreateWithSocketServer();
     rt->worker = rtc::Thread::Create();
-    rt->signaling = rtc::Thread::Create();
     rt->network->SetName("vx-rtc-net", nullptr);
     rt->worker->SetName("vx-rtc-work", nullptr);
-    rt->signaling->SetName("vx-rtc-signal", nullptr);
-    if (!rt->network->Start() || !rt->worker->Start() || !rt->signaling->Start()) {
+    if (!rt->network->Start() || !rt->worker->Start()) {
         if (error)
             *error = "the WebRTC threads did not start";
         return nullptr;
@@ -193,7 +196,7 @@ std::shared_ptr<Runtime> makeRuntime(std::string* error)
     webrtc::PeerConnectionFactoryDependencies deps;
     deps.network_thread = rt->network.get();
     deps.worker_thread = rt->worker.get();
-    deps.signaling_thread = rt->signaling.get();
+    deps.signaling_thread = rt->network.get();
     deps.task_queue_factory = webrtc::CreateDefaultTaskQueueFactory();
     deps.call_factory = webrtc::CreateCallFactory();
     deps.event_log_factory = std::make_unique<webrtc::RtcEventLogFactory>(deps.task_queue_factory.get());
@@ -469,25 +472,7 @@ struct PeerShared {
     RtcGatheringState gathering = RtcGatheringState::New;
     RtcStats stats;
     size_t remote_max_message_size = kDefaultMaxMessageSize;
-    // The connection went to "failed" (its ICE or DTLS failed) at some time.
-    bool failed = false;
 };
-
-// On the way to "failed" the library checks a weak pointer to the connection on
-// another of its threads, and the connection's destructor, on the signalling thread,
-// then aborts the process on its own debug check. A connection that failed is closed
-// and kept here for the life of the process instead of being released; a closed one
-// holds no sockets and no threads of its own.
-std::mutex g_parked_mutex;
-auto* const g_parked = new std::vector<rtc::scoped_refptr<webrtc::PeerConnectionInterface>>();
-std::atomic<int> g_parked_count{0};
-
-void park(rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc)
-{
-    std::lock_guard<std::mutex> lock(g_parked_mutex);
-    g_parked->push_back(std::move(pc));
-    g_parked_count.store(static_cast<int>(g_parked->size()));
-}
 
 class StatsCallback : public webrtc::RTCStatsCollectorCallback {
 public:
@@ -571,8 +556,6 @@ public:
         {
             std::lock_guard<std::mutex> lock(shared_->mutex);
             shared_->state = mapped;
-            if (mapped == RtcPeerState::Failed)
-                shared_->failed = true;
         }
         auto shared = shared_;
         sink_->deliver([shared, mapped] {
@@ -679,13 +662,6 @@ public:
     ~PeerImpl() override
     {
         close();
-        bool failed;
-        {
-            std::lock_guard<std::mutex> lock(shared_->mutex);
-            failed = shared_->failed;
-        }
-        if (failed && pc_)
-            park(std::move(pc_));
         pc_ = nullptr;
         // The peer's own event thread goes last: it may still run a callback that
         // holds the last reference to something of ours.
@@ -764,7 +740,7 @@ public:
             return {};
         std::string text;
         auto pc = pc_;
-        rt_->signaling->BlockingCall([&text, pc] {
+        rt_->network->BlockingCall([&text, pc] {
             const webrtc::SessionDescriptionInterface* d = pc->local_description();
             if (d)
                 d->ToString(&text);
@@ -908,9 +884,4 @@ bool RtcRuntime::running()
 int RtcRuntime::livePeers()
 {
     return g_live_peers.load();
-}
-
-int RtcRuntime::keptFailedConnections()
-{
-    return g_parked_count.load();
 }

@@ -15,7 +15,4 @@ public:
     static bool running();
     // Peers made and not yet closed.
     static int livePeers();
-    // Connections that failed, closed and kept instead of released (the library
-    // cannot release them safely).
-    static int keptFailedConnections();
 };

@@ -1,7 +1,8 @@
 // The WebRTC facade answering the node agent's offer, handed over directly on
 // loopback: the control channel opens, PING gets PONG, statistics come, a close during
 // a send ends clean, received messages stay within their bound while the event
-// thread is held, and hostile offers are refused with a clear error.
+// thread is held, hostile offers are refused with a clear error, and connections whose
+// handshake failed give their memory back.
 #include "p2p/rtc/rtc_event_queue.h"
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/rtc/rtc_runtime.h"
@@ -12,6 +13,13 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator statistics (GCC ships no header for them).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -229,14 +237,15 @@ struct Session {
     std::shared_ptr<RtcPeer> peer;
     std::string offer;
 
-    // Up to the open control channel; false (with a failure noted) when a step failed.
-    bool open()
+    // Up to the answer with its candidates; false (with a failure noted) when a step
+    // failed. A session of its own agent, or of one already running on agent_port.
+    bool open(int agent_port = 0)
     {
-        if (!agent.start("p2p/agent.mjs", {"--loopback", "--code", "246810"})) {
+        if (agent_port == 0 && !agent.start("p2p/agent.mjs", {"--loopback", "--code", "246810"})) {
             ADD_FAILURE() << "agent.mjs did not start (npm ci --prefix tests/peers/p2p)";
             return false;
         }
-        if (!link.connectTo(agent.port())) {
+        if (!link.connectTo(agent_port != 0 ? agent_port : agent.port())) {
             ADD_FAILURE() << "no hand-over link to the agent";
             return false;
         }
@@ -472,47 +481,122 @@ TEST(RtcPeer, MessagesWaitingForTheEventThreadStayWithinTheirBound)
     EXPECT_EQ(s.rec.messages.front(), "PONG");
 }
 
-// A channel's last reference may go after its peer and a shut-down of the runtime
-// (a late message still queued on an event thread holds it): the channel keeps the
-// library's threads until then.
-// A connection whose DTLS handshake failed goes without bringing the process down:
-// the library cannot release such a connection on its own debug checks, so it is
-// closed and kept. The runtime goes on serving the next session.
-TEST(RtcPeer, AConnectionWhoseHandshakeFailedIsReleasedAndTheNextOneConnects)
+// Bytes the process holds allocated (freed memory the sanitizer keeps aside is not
+// counted).
+size_t allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// One connection whose DTLS handshake fails, on an agent already running: the agent
+// checks our certificate against the answer's fingerprint, and one wrong digit fails
+// the handshake on both ends. The peer is released once it says "failed", or once the
+// agent refused the answer (the stand-in's library, with ten sessions at once, now and
+// then drops a session's ICE transport before its answer comes).
+enum class Handshake { Failed, Refused, Broken };
+Handshake failOneHandshake(int agent_port)
 {
     Session s;
-    ASSERT_TRUE(s.open());
-    // The agent checks our certificate against the answer's fingerprint: one wrong
-    // digit fails the handshake on both ends.
+    if (!s.open(agent_port))
+        return Handshake::Broken;
     std::string answer = s.peer->localDescription();
     const std::string key = "a=fingerprint:sha-256 ";
     size_t at = answer.find(key);
-    ASSERT_NE(at, std::string::npos);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no fingerprint in the answer";
+        return Handshake::Broken;
+    }
     at += key.size();
     answer[at] = answer[at] == 'A' ? 'B' : 'A';
-    ASSERT_TRUE(s.link.sendJson({{"type", "answer"}, {"sdp", answer}, {"v_code", "246810"}}));
-    EXPECT_EQ(s.link.nextStatus().value("status", ""), "ok");
-    ASSERT_TRUE(s.rec.waitFor([&] {
-        return !s.rec.states.empty() && s.rec.states.back() == RtcPeerState::Failed;
-    }));
-    EXPECT_EQ(s.peer->state(), RtcPeerState::Failed);
-    const int kept = RtcRuntime::keptFailedConnections();
+    if (!s.link.sendJson({{"type", "answer"}, {"sdp", answer}, {"v_code", "246810"}})) {
+        ADD_FAILURE() << "the answer was not sent";
+        return Handshake::Broken;
+    }
+    const nlohmann::json reply = s.link.nextStatus();
+    if (reply.value("status", "") != "ok") {
+        if (reply.value("message", "").find("without ICE transport") != std::string::npos)
+            return Handshake::Refused;
+        ADD_FAILURE() << "the agent did not take the answer: " << reply.dump();
+        return Handshake::Broken;
+    }
+    if (!s.rec.waitFor([&] { return !s.rec.states.empty() && s.rec.states.back() == RtcPeerState::Failed; })) {
+        ADD_FAILURE() << "the handshake did not fail";
+        return Handshake::Broken;
+    }
     s.peer->close();
     s.peer.reset();
-    EXPECT_EQ(RtcRuntime::keptFailedConnections(), kept + 1);
-    EXPECT_EQ(RtcRuntime::livePeers(), 0);
-
-    Session next;
-    ASSERT_TRUE(next.open());
-    ASSERT_TRUE(next.answer("246810"));
-    EXPECT_EQ(next.link.nextStatus().value("status", ""), "ok");
-    EXPECT_TRUE(next.rec.waitFor([&] { return next.rec.channel && next.rec.channel_open; }));
-    // A connection that never failed is released as before.
-    next.peer->close();
-    next.peer.reset();
-    EXPECT_EQ(RtcRuntime::keptFailedConnections(), kept + 1);
+    return Handshake::Failed;
 }
 
+// Connections whose DTLS handshake failed are released without bringing the process
+// down (the library checks the connection's weak pointer on its network thread when
+// the handshake fails, and again in the connection's destructor). After 200 of them
+// the memory held is what it was before: while the runtime runs, what stays is the
+// library's own timers (about 2 KB a connection, lapsing within a minute; a connection
+// kept is about 20 KB), and once it stopped, nothing stays. The runtime serves the next
+// session all the while.
+TEST(RtcPeer, FailedConnectionsAreReleasedAndTheirMemoryReturns)
+{
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--code", "246810"}));
+    // At least count handshakes failed; false when a step broke or the agent refused
+    // more than a few answers. Ten at a time: now and then a handshake waits out the
+    // library's retransmission timer.
+    auto fail = [&](int count) {
+        std::atomic<int> failed{0};
+        std::atomic<int> refused{0};
+        std::atomic<bool> broken{false};
+        std::vector<std::thread> workers;
+        for (int k = 0; k < 10; ++k)
+            workers.emplace_back([&] {
+                while (!broken.load() && failed.load() < count && refused.load() <= 5) {
+                    const Handshake h = failOneHandshake(agent.port());
+                    if (h == Handshake::Broken)
+                        broken.store(true);
+                    else
+                        (h == Handshake::Failed ? failed : refused).fetch_add(1);
+                }
+            });
+        for (auto& w : workers)
+            w.join();
+        EXPECT_LE(refused.load(), 5) << "answers the agent refused";
+        return !broken.load() && failed.load() >= count;
+    };
+    // Warm-up: the library's first allocations, then a runtime stopped and its timers gone.
+    ASSERT_TRUE(fail(10));
+    RtcRuntime::shutdown();
+    const size_t before = allocatedBytes();
+
+    constexpr int kFailures = 200;
+    ASSERT_TRUE(fail(kFailures));
+    EXPECT_EQ(RtcRuntime::livePeers(), 0);
+    const long long running = static_cast<long long>(allocatedBytes()) - static_cast<long long>(before);
+    EXPECT_LT(running, kFailures * 5 * 1024) << "grown by " << running << " bytes after " << kFailures
+                                             << " failed connects, the runtime running";
+
+    {
+        Session next;
+        ASSERT_TRUE(next.open(agent.port()));
+        ASSERT_TRUE(next.answer("246810"));
+        EXPECT_EQ(next.link.nextStatus().value("status", ""), "ok");
+        EXPECT_TRUE(next.rec.waitFor([&] { return next.rec.channel && next.rec.channel_open; }));
+        next.peer->close();
+    }
+
+    RtcRuntime::shutdown();
+    const long long stopped = static_cast<long long>(allocatedBytes()) - static_cast<long long>(before);
+    EXPECT_LT(stopped, 64 * 1024) << "grown by " << stopped << " bytes after " << kFailures
+                                  << " failed connects, the runtime stopped";
+}
+
+// A channel's last reference may go after its peer and a shut-down of the runtime
+// (a late message still queued on an event thread holds it): the channel keeps the
+// library's threads until then.
 TEST(RtcPeer, AChannelMayOutliveItsPeerAndTheRuntime)
 {
     Session s;
