@@ -274,8 +274,9 @@ TEST_F(RemoteCameras, GetDeviceInformationOverTheControlChannelFillsTheRecord)
     g_listsHeard.store(0);
     p2p_set_device_list_listener(&heardList);
     ASSERT_TRUE(connectPeer());
+    // The list is counted as taken just before the listener hears of it.
+    EXPECT_TRUE(waitUntil([] { return g_listsHeard.load() >= 1; }));
     p2p_set_device_list_listener(nullptr);
-    EXPECT_GE(g_listsHeard.load(), 1);
 
     ONVIF_DEVICE direct;
     memset(&direct, 0, sizeof(direct));
