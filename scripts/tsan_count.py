@@ -19,7 +19,7 @@ from collections import Counter
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SEPARATOR = "=================="
-WARNING = re.compile(r"WARNING: ThreadSanitizer: ([^(]+?)\s*(\(pid=\d+\))?$")
+WARNING = re.compile(r"WARNING: ThreadSanitizer: (.+?)\s*(\(pid=\d+\))?$")
 FRAME = re.compile(r"^\s+#(\d+) (.*?) (\S*/\S+?)(?::\d+)* \((\S+)\+0x[0-9a-f]+\)$")
 FRAME_NO_FILE = re.compile(r"^\s+#(\d+) (.*?) \((\S+)\+0x[0-9a-f]+\)$")
 

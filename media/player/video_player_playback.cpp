@@ -120,11 +120,11 @@ bool CVideoPlayer::presentOnArrival(const AVFrame& frame)
     // Pictures the video thread still holds go first.
     if (!m_videoQueue.idle())
         return false;
+    m_presentedOnArrival.fetch_add(1, std::memory_order_relaxed);
     if (!isClosing() && m_presentation.offer(frame) == 1) {
         player_hand_off_release();
         emit macVideoFrameAvailable();
     }
-    m_presentedOnArrival.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -163,11 +163,12 @@ void CVideoPlayer::videoPlayThread()
         // Behind with the next frame already queued: this one is shown for no time,
         // so it is not converted unless the tile takes it first.
         bool newer_follows = m_videoQueue.size() > 0 && player_pacing_behind(&pacing, target_us, sys_os_get_ms());
+        // Counted before the announcement: whoever hears of the picture sees it counted.
+        m_presentedByVideoThread.fetch_add(1, std::memory_order_relaxed);
         if (!isClosing() && m_presentation.offer(*frame, newer_follows) == 1) {
             player_hand_off_release();
             emit macVideoFrameAvailable();
         }
-        m_presentedByVideoThread.fetch_add(1, std::memory_order_relaxed);
         // The slot holds what it needs (a converted picture or its own reference),
         // so the decoder's buffer goes back to its pool now, not a frame later.
         av_frame_free(&frame);

@@ -41,7 +41,28 @@ static_assert(RTC_DCHECK_IS_ON, "libtgowt's headers must be read as the library 
 #include <mutex>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+#endif
+
 namespace {
+
+// A message's bytes belong to the library while its callback runs: it frees or reuses
+// them on its network thread once the buffer's reference count (an atomic inside the
+// library, which ThreadSanitizer does not see) says our callback has returned. So our
+// copy is taken with the sanitizer's reads off: the order is the library's own.
+std::string copyLibraryBuffer(const rtc::CopyOnWriteBuffer& buffer)
+{
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+#endif
+    std::string data(buffer.cdata<char>(), buffer.size());
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+    return data;
+}
 
 // The library's send buffer closes the channel when it overflows; we refuse earlier.
 constexpr uint64_t kMaxQueuedBytes = 8u * 1024 * 1024;
@@ -377,7 +398,7 @@ public:
     }
     void OnMessage(const webrtc::DataBuffer& buffer) override
     {
-        std::string data(buffer.data.cdata<char>(), buffer.data.size());
+        std::string data = copyLibraryBuffer(buffer.data);
         bool binary = buffer.binary;
         auto state = state_;
         const size_t bytes = std::max<size_t>(data.size(), 1);

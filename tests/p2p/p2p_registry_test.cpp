@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -313,12 +314,13 @@ TEST(RegistryText, Md5AgainstOpenSsl)
 
     for (const std::string text : {std::string("rtsp://p2p://cam-1/main"), std::string(100000, 'z'),
              std::string("rtsp://p2p://\xe6\x91\x84\xe5\x83\x8f/sub?x=1")}) {
-        const std::string path = testing::TempDir() + "/md5_input";
+        const std::string path = testing::TempDir() + "/md5_input_" + std::to_string(getpid());
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fwrite(text.data(), 1, text.size(), f);
         fclose(f);
         const vxtest::ChildRun run = vxtest::run_child({"/usr/bin/openssl", "dgst", "-md5", "-r", path}, 30000);
+        unlink(path.c_str());
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(md5(text), run.out.substr(0, 32));
     }

@@ -442,9 +442,11 @@ TEST(RtcPeer, MessagesWaitingForTheEventThreadStayWithinTheirBound)
     ASSERT_TRUE(s.queue.post([released] { released.wait(); }));
     const uint64_t flood = kRtcMaxInboundBytes + kRtcMaxInboundBytes / 2;
     ASSERT_EQ(ch->sendText("BULK-SEND " + std::to_string(flood)), RtcSendResult::Sent);
-    // Polled: nothing on the held thread wakes a waiter. Real time allowed, not a measure.
+    // Polled: nothing on the held thread wakes a waiter. Real time allowed, not a measure:
+    // up to 5 minutes, since under ThreadSanitizer on a busy machine the 48 MiB flood
+    // takes more than one.
     auto poll = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 6000 && !done(); ++i)
+        for (int i = 0; i < 30000 && !done(); ++i)
             usleep(10000);
         return done();
     };

@@ -58,7 +58,7 @@ TEST_P(PlayerAudioDisk, TheDiskDriverFileHoldsTheServersTone)
         player.setClosing();
         player.close();
     }
-    unsetenv("SDL_AUDIODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1); // the executable's default
     std::vector<int16_t> pcm = vxtest::read_s16_file(file);
     unlink(file.c_str());
     // The driver writes in real time: about 3 s, of which the first part may
