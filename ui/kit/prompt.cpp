@@ -237,8 +237,12 @@ std::unique_ptr<QFileDialog> fileDialog(QWidget* parent, const FileRequest& requ
     if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     dialog->resize(size);
-    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
         details->header()->resizeSection(0, size.width() * 2 / 5);
+        // Size, type and date follow what the folder holds, never cut short.
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     return dialog;
 }
 

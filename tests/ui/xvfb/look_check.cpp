@@ -31,6 +31,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QTranslator>
 #include <QWindow>
 
@@ -160,10 +162,27 @@ void checkFileDialog(QWidget& window, const QString& lang, const QDir& shots)
     request.filter = tr("Matroska video (*.mkv)");
     const std::unique_ptr<QFileDialog> dialog = Prompt::fileDialog(&window, request, false);
     xvfbcheck::shootDialog(*dialog, shots.filePath(QStringLiteral("look-file-dialog-%1.png").arg(lang)));
-    auto* files = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    // The files in the detail view, the dialog's first view.
+    auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     xvfbcheck::settleUntil([&] { return files != nullptr && files->model()->rowCount(files->rootIndex()) >= 3; }, 5000);
     checkListLook(dialog->findChild<QListView*>(QStringLiteral("sidebar")), QStringLiteral("places sidebar"));
     checkListLook(files, QStringLiteral("file list"));
+    // Every column shows its texts whole, and the header beside them is dark too.
+    if (files != nullptr) {
+        for (int column = 0; column < files->header()->count(); ++column) {
+            const int need = static_cast<const QAbstractItemView*>(files)->sizeHintForColumn(column);
+            if (files->columnWidth(column) < need)
+                fail(QStringLiteral("file list column %1 is %2 px wide, its texts need %3")
+                         .arg(column).arg(files->columnWidth(column)).arg(need));
+        }
+        QHeaderView* header = files->header();
+        const QPoint edge = header->mapToGlobal(QPoint(header->width() - 3, header->height() / 2));
+        const QColor beside = QApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(edge);
+        if (header->sectionViewportPosition(header->count() - 1) + header->sectionSize(header->count() - 1)
+                < header->width() - 3
+            && beside.lightness() >= 80)
+            fail(QStringLiteral("the file list's header is light beside its last column (%1)").arg(beside.name()));
+    }
     shoot(shots.filePath(QStringLiteral("look-file-dialog-screen-%1.png").arg(lang)));
 
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
