@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kSnapshotPathKey = "snapshotPath";
 constexpr const char* kRecordPathKey = "recordPath";
 constexpr const char* kAudioDeviceKey = "audioDevice";
+constexpr const char* kFileDialogFolderGroup = "fileDialogs/";
 constexpr const char* kRequireSrtpKey = "requireVextoraSrtp";
 constexpr const char* kLiveTransportModeKey = "liveTransportMode";
 constexpr const char* kInfoBadgesOnHoverKey = "liveWorkspace/v1/infoBadgesOnHover";
@@ -141,6 +142,16 @@ QString getRecordPath()
 void saveRecordPath(const QString& path)
 {
     writeValue(kRecordPathKey, path);
+}
+
+QString getFileDialogFolder(const QString& kind)
+{
+    return QSettings().value(QLatin1String(kFileDialogFolderGroup) + kind).toString();
+}
+
+void saveFileDialogFolder(const QString& kind, const QString& folder)
+{
+    QSettings().setValue(QLatin1String(kFileDialogFolderGroup) + kind, folder);
 }
 
 QString getAudioDevice()

@@ -72,6 +72,11 @@ void saveSnapshotPath(const QString& path);
 QString getRecordPath();
 void saveRecordPath(const QString& path);
 
+// The folder the file dialogs of one kind (a short name such as "snapshot") were
+// last answered in, under "fileDialogs/<kind>"; empty when never.
+QString getFileDialogFolder(const QString& kind);
+void saveFileDialogFolder(const QString& kind, const QString& folder);
+
 // Name of the talk-back microphone; empty by default.
 QString getAudioDevice();
 void saveAudioDevice(const QString& name);

@@ -20,31 +20,10 @@
 #include <QHeaderView>
 #include <QMap>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QStandardItemModel>
 #include <QThreadPool>
 
 #include <algorithm>
-
-namespace {
-
-// The folder the export box opens in: the last one chosen in this session, else
-// the user's videos folder, else home (never the process's working folder).
-QString& lastExportFolder()
-{
-    static QString folder;
-    return folder;
-}
-
-QString exportFolder()
-{
-    if (!lastExportFolder().isEmpty() && QFileInfo(lastExportFolder()).isDir())
-        return lastExportFolder();
-    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    return !movies.isEmpty() && QFileInfo(movies).isDir() ? movies : QDir::homePath();
-}
-
-} // namespace
 
 using LocalRecordingCatalog::Segment;
 
@@ -326,14 +305,14 @@ void LocalArchiveTimeline::startExport()
         return;
     FileRequest request;
     request.kind = FileRequest::Save;
+    request.files = FileKind::Recording;
     request.caption = tr("Export local clip");
-    request.directory = QDir(exportFolder()).filePath(QString::fromLatin1(LocalClipExport::kDefaultFileName));
+    request.directory = QString::fromLatin1(LocalClipExport::kDefaultFileName);
     request.filter = tr("Matroska video (*.mkv)");
     const QString chosen = Prompt::newFileName(this, request);
     if (chosen.isEmpty())
         return;
     const QString target = LocalClipExport::withClipSuffix(chosen);
-    lastExportFolder() = QFileInfo(target).absolutePath();
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         ui->statusLabel->setText(tr("Choose a new name. An existing file will not be overwritten."));
         return;

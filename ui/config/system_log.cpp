@@ -131,6 +131,7 @@ void SystemLog::slotSave()
         return;
     FileRequest request;
     request.kind = FileRequest::Save;
+    request.files = FileKind::Export;
     request.caption = tr("Save system log");
     request.directory = suggestedFileName(call_->host(), logTime, logType);
     request.filter = tr("Text files (*.txt);;All files (*.*)");

@@ -222,6 +222,7 @@ void DeviceListController::exportDeviceList()
         return;
     FileRequest file;
     file.kind = FileRequest::Save;
+    file.files = FileKind::DeviceList;
     file.caption = tr("Export device list");
     file.filter = QStringLiteral("xml file (*.xml)");
     const QString path = Prompt::fileName(window_, file);
@@ -243,6 +244,7 @@ void DeviceListController::importDeviceList()
         return;
     FileRequest file;
     file.kind = FileRequest::Open;
+    file.files = FileKind::DeviceList;
     file.caption = tr("Import device list");
     file.filter = QStringLiteral("xml file (*.xml)");
     const QString path = Prompt::fileName(window_, file);

@@ -3,16 +3,14 @@
 #include "ui/kit/prompt_new_file.h"
 
 #include "ui/kit/message_box_glyph.h"
-#include "ui/kit/prompt_start_folder.h"
+#include "ui/kit/console_palette.h"
+#include "ui/kit/file_kind.h"
 #include "ui/kit/title_fit.h"
 
 #include <QDialog>
 #include <QDesktopServices>
 #include <QFile>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -186,59 +184,19 @@ bool confirmDestructive(QWidget* parent, const QString& title, const QString& te
     return message(parent, request) == QMessageBox::Yes;
 }
 
-QString startFolder(QStandardPaths::StandardLocation place, const QString& asked, FileRequest::Kind kind)
-{
-    QString start = QStandardPaths::writableLocation(place);
-    if (start.isEmpty() || !QFileInfo(start).isDir())
-        start = QDir::homePath();
-    const QString trimmed = asked.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String("."))
-        return start;
-    if (QDir::isRelativePath(trimmed))
-        return QDir(start).filePath(trimmed);
-    const QFileInfo info(trimmed);
-    const bool isFolder = kind == FileRequest::Folder || info.isDir();
-    const QString folder = QDir::cleanPath(isFolder ? info.absoluteFilePath() : info.absolutePath());
-    const QString own = QDir::cleanPath(QCoreApplication::applicationDirPath());
-    const bool inOwnFolder = !own.isEmpty() && (folder == own || folder.startsWith(own + QLatin1Char('/')));
-    if (!inOwnFolder && QFileInfo(folder).isDir())
-        return trimmed;
-    return isFolder ? start : QDir(start).filePath(info.fileName());
-}
-
 } // namespace Prompt
 
 namespace {
 
-// The dialog itself, sized so that its name, size, type and date columns show whole.
-QString runFileDialog(QWidget* parent, const FileRequest& request, QFileDialog::Options options)
-{
-    QFileDialog dialog(parent, request.caption, request.directory, request.filter);
-    if (request.kind == FileRequest::Folder) {
-        dialog.setFileMode(QFileDialog::Directory);
-        options |= QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
-    } else {
-        dialog.setFileMode(request.kind == FileRequest::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    }
-    dialog.setAcceptMode(request.kind == FileRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setOptions(dialog.options() | options);
-    QSize size(960, 600);
-    if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
-    dialog.resize(size);
-    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
-        details->header()->resizeSection(0, size.width() * 2 / 5);
-    if (runModal(dialog) != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
-}
-
-QString fileNameWith(QWidget* parent, const FileRequest& asked, QFileDialog::Options options)
+QString fileNameWith(QWidget* parent, const FileRequest& asked, bool confirmOverwrite)
 {
     FileRequest request = asked;
-    request.directory = Prompt::startFolder(QStandardPaths::DocumentsLocation, asked.directory, asked.kind);
-    if (const Prompt::FileHandler handler = currentHandler(g_fileHandler))
-        return handler(request);
+    request.directory = Prompt::startFolder(asked.files, asked.directory, asked.kind);
+    if (const Prompt::FileHandler handler = currentHandler(g_fileHandler)) {
+        const QString chosen = handler(request);
+        Prompt::rememberFolder(request.files, chosen, request.kind);
+        return chosen;
+    }
     const QString logPath = qEnvironmentVariable("VX_PROMPT_LOG");
     if (!logPath.isEmpty()) {
         appendLine(logPath, QStringLiteral("file\t%1\t%2\t%3\n")
@@ -248,22 +206,55 @@ QString fileNameWith(QWidget* parent, const FileRequest& asked, QFileDialog::Opt
                                     flat(request.caption), flat(request.directory)));
         return QString();
     }
-    return runFileDialog(parent, request, options);
+    const std::unique_ptr<QFileDialog> dialog = Prompt::fileDialog(parent, request, confirmOverwrite);
+    const QString chosen = runModal(*dialog) == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    Prompt::rememberFolder(request.files, chosen, request.kind);
+    return chosen;
 }
 
 } // namespace
 
 namespace Prompt {
 
+// Qt's own dialog on every desktop, so the console's theme reaches it, sized so that
+// its name, size, type and date columns show whole.
+std::unique_ptr<QFileDialog> fileDialog(QWidget* parent, const FileRequest& request, bool confirmOverwrite)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, request.caption, request.directory, request.filter);
+    QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+    if (!confirmOverwrite)
+        options |= QFileDialog::DontConfirmOverwrite;
+    if (request.kind == FileRequest::Folder) {
+        dialog->setFileMode(QFileDialog::Directory);
+        options |= QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
+    } else {
+        dialog->setFileMode(request.kind == FileRequest::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    }
+    dialog->setAcceptMode(request.kind == FileRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setOptions(dialog->options() | options);
+    useConsolePalette(*dialog);
+    QSize size(960, 600);
+    if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog->resize(size);
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        details->header()->resizeSection(0, size.width() * 2 / 5);
+        // Size, type and date follow what the folder holds, never cut short.
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    return dialog;
+}
+
 // A logged file dialog is cancelled.
 QString fileName(QWidget* parent, const FileRequest& request)
 {
-    return fileNameWith(parent, request, {});
+    return fileNameWith(parent, request, true);
 }
 
 QString newFileName(QWidget* parent, const FileRequest& request)
 {
-    return fileNameWith(parent, request, QFileDialog::DontConfirmOverwrite);
+    return fileNameWith(parent, request, false);
 }
 
 void setTextHandler(TextHandler handler)

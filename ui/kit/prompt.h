@@ -16,6 +16,7 @@
 #include <optional>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 // A button with its own text in place of the standard ones: answer is what
@@ -42,11 +43,29 @@ struct PromptRequest {
     QList<PromptButton> customButtons;
 };
 
+// What a file dialog asks for, which decides where it opens (ui/kit/file_kind.h):
+// each kind starts in the folder it was last answered in, else where its files live.
+enum class FileKind {
+    Document,   // the documents folder
+    Snapshot,   // pictures: the snapshot folder setting
+    Recording,  // recordings and exported clips: the recording folder setting
+    Export,     // counts and logs saved from the console: the documents folder
+    Model,      // AI model packages: the downloads folder
+    Firmware,   // firmware images: the downloads folder
+    Backup,     // camera configuration backups: the documents folder
+    DeviceList, // device lists: the documents folder
+    Layout,     // layouts: the documents folder
+    Program,    // programs an event action starts: the home folder
+};
+
 struct FileRequest {
     // Folder: an existing directory (directories only, symbolic links unresolved).
     enum Kind { Open, Save, Folder };
     Kind kind = Open;
+    FileKind files = FileKind::Document;
     QString caption;
+    // Asked by the caller: a folder, a file in one, a file name, or empty. A handler
+    // and the dialog get the start folder settled from it and the kind.
     QString directory;
     QString filter;
 };
@@ -92,8 +111,13 @@ std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const PromptRequest& re
 // The handler answers with the path chosen, empty for a cancelled dialog.
 using FileHandler = std::function<QString(const FileRequest&)>;
 void setFileHandler(FileHandler handler);
-// Asks for a file to open or save, or for a folder; empty when cancelled.
+// Asks for a file to open or save, or for a folder; empty when cancelled. The
+// request starts where its kind of file lives (ui/kit/file_kind.h), and the answer
+// is remembered for the next request of that kind.
 QString fileName(QWidget* parent, const FileRequest& request);
+// The dialog fileName() shows for a settled request, built but not shown: Qt's own
+// dialog in the console's palette. The caller owns it.
+std::unique_ptr<QFileDialog> fileDialog(QWidget* parent, const FileRequest& request, bool confirmOverwrite = true);
 
 // The handler answers the text entered; an empty optional for a cancelled dialog.
 using TextHandler = std::function<std::optional<QString>(const TextRequest&)>;

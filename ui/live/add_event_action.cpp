@@ -8,7 +8,6 @@
 #include "onvif/services/ptz/ptz_req.h"
 #include "onvif/services/ptz/ptz_res.h"
 #include "ui/kit/prompt.h"
-#include "ui/kit/prompt_start_folder.h"
 
 #include "ui_AddEventAction.h"
 
@@ -102,8 +101,8 @@ void AddEventAction::slotDeviceChanged(int index)
 void AddEventAction::slotBrowse()
 {
     FileRequest request;
+    request.files = FileKind::Program;
     request.caption = tr("Please select external program");
-    request.directory = Prompt::startFolder(QStandardPaths::HomeLocation, QString(), request.kind);
     request.filter = tr("Execute Files (*.*)");
     const QString path = Prompt::fileName(this, request);
     if (!path.isEmpty())

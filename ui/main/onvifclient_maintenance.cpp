@@ -15,7 +15,6 @@
 #include "ui/main/current_device.h"
 #include "ui/kit/device_call.h"
 #include "ui/kit/prompt.h"
-#include "ui/kit/prompt_start_folder.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -150,8 +149,9 @@ void OnvifClient::slotGetSnapshot()
     }
     FileRequest request;
     request.kind = FileRequest::Save;
+    request.files = FileKind::Snapshot;
     request.caption = tr("Save Snapshot");
-    request.directory = Prompt::startFolder(QStandardPaths::PicturesLocation, m_sysConfig.snapshotPath, request.kind);
+    request.directory = m_sysConfig.snapshotPath;
     request.filter = tr("All Files (*.jpg)");
     const QString path = Prompt::fileName(this, request);
     if (path.isEmpty())
@@ -167,8 +167,8 @@ void OnvifClient::slotFirmwareUpgrade()
     if (device == nullptr)
         return;
     FileRequest request;
+    request.files = FileKind::Firmware;
     request.caption = tr("Please select upgrade file");
-    request.directory = Prompt::startFolder(QStandardPaths::DownloadLocation, QString(), request.kind);
     request.filter = tr("All Files (*.*)");
     const QString path = Prompt::fileName(this, request);
     if (path.isEmpty())
@@ -192,6 +192,7 @@ void OnvifClient::slotSystemBackup()
         return;
     FileRequest request;
     request.kind = FileRequest::Save;
+    request.files = FileKind::Backup;
     request.caption = tr("System backup file");
     request.filter = tr("All Files (*.*)");
     const QString path = Prompt::fileName(this, request);
@@ -212,6 +213,7 @@ void OnvifClient::slotSystemRestore()
     if (device == nullptr)
         return;
     FileRequest request;
+    request.files = FileKind::Backup;
     request.caption = tr("System backup file");
     request.filter = tr("All Files (*.*)");
     const QString path = Prompt::fileName(this, request);

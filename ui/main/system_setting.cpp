@@ -2,7 +2,6 @@
 #include "ui/main/system_setting.h"
 
 #include "ui/kit/prompt.h"
-#include "ui/kit/prompt_start_folder.h"
 #include "ui/remote/remote_access_settings.h"
 #include "ui_SystemSetting.h"
 
@@ -423,10 +422,9 @@ void SystemSetting::browseFolder(QLineEdit* field, const QString& caption)
 {
     FileRequest request;
     request.kind = FileRequest::Folder;
+    request.files = field == ui->editRecordPath ? FileKind::Recording : FileKind::Snapshot;
     request.caption = caption;
-    request.directory = Prompt::startFolder(
-        field == ui->editRecordPath ? QStandardPaths::MoviesLocation : QStandardPaths::PicturesLocation, field->text(),
-        request.kind);
+    request.directory = field->text();
     const QString chosen = Prompt::fileName(this, request);
     if (!chosen.isEmpty())
         field->setText(chosen);
@@ -446,6 +444,7 @@ void SystemSetting::slotSaveLayout()
 {
     FileRequest request;
     request.kind = FileRequest::Save;
+    request.files = FileKind::Layout;
     request.caption = tr("Save layout");
     request.filter = tr("xml file (*.xml)");
     const QString path = Prompt::fileName(this, request);
@@ -457,6 +456,7 @@ void SystemSetting::slotLoadLayout()
 {
     FileRequest request;
     request.kind = FileRequest::Open;
+    request.files = FileKind::Layout;
     request.caption = tr("Load layout");
     request.filter = tr("xml file (*.xml)");
     const QString path = Prompt::fileName(this, request);

@@ -28,6 +28,7 @@ std::optional<VextoraAnalytics::NativeModelManifest> chooseNativeCountingModel(Q
         return std::nullopt;
     FileRequest request;
     request.kind = FileRequest::Open;
+    request.files = FileKind::Model;
     request.caption = CountingModelChoice::tr("Choose a trusted local AI model");
     request.directory = settings.value(QString::fromLatin1(VextoraAnalytics::kModelManifestKey)).toString();
     request.filter = CountingModelChoice::tr("YOLOX model manifest (*.json)");

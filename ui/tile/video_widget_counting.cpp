@@ -425,6 +425,7 @@ void VideoWidget::exportCountingPreview(bool stopAfterSave)
     QPointer<VideoWidget> guard(this);
     FileRequest request;
     request.kind = FileRequest::Save;
+    request.files = FileKind::Export;
     request.caption = tr("Export counting preview");
     request.directory = QStringLiteral("vextora-counts-%1.csv")
                             .arg(QDateTime::fromMSecsSinceEpoch(wallNowMs()).toString(QStringLiteral("yyyyMMdd-hhmmss")));

@@ -58,6 +58,7 @@ void VideoWidget::requestFaceSnapshot()
             return;
         FileRequest request;
         request.kind = FileRequest::Open;
+        request.files = FileKind::Model;
         request.caption = tr("Choose the local face model");
         request.filter = tr("Face model manifest (*.json)");
         const QString path = Prompt::fileName(this, request);
@@ -182,6 +183,7 @@ void VideoWidget::finishFaceSnapshot(const FaceSnapshot& shot, const QPointer<CV
         return;
     FileRequest request;
     request.kind = FileRequest::Save;
+    request.files = FileKind::Snapshot;
     request.caption = tr("Save face-masked snapshot");
     request.directory = QStringLiteral("face-masked-%1.png")
                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));

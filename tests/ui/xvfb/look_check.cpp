@@ -3,7 +3,9 @@
 // window must stay at its minimum size, where the command bar and the wall bar
 // show every text whole and no two controls overlap. Then each kind of message box
 // is shown (the warning one over the Add camera form): its buttons carry no stock
-// icons and its frame is drawn. Screenshots of the screen go to the folder given.
+// icons and its frame is drawn. Last the "Export local clip" file dialog, with its
+// file-name completer open: its places, files and pop-up dark with light names.
+// Screenshots of the screen go to the folder given.
 //   vx_look_check <VextoraClient.css> <folder with onvifclient_zh.qm> <shots> en|zh
 // Exit 0 on success, 1 on failure. Only loopback is used: discovery is off and the
 // event receiver listens on 127.0.0.1.
@@ -14,13 +16,23 @@
 #include "ui/main/onvifclient.h"
 #include "ui/kit/prompt.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QHash>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QTranslator>
 #include <QWindow>
 
@@ -98,6 +110,95 @@ void checkBox(QMessageBox& box, const QString& shot)
             fail(QStringLiteral("\"%1\": no frame at %2,%3 (%4)")
                      .arg(box.windowTitle()).arg(p.x()).arg(p.y()).arg(screen.pixelColor(p).name()));
     shoot(shot);
+}
+
+// A list as the screen shows it: its most common colour (the background) dark, and
+// its text clearly lighter.
+void checkListLook(QWidget* list, const QString& what)
+{
+    if (list == nullptr || !list->isVisible()) {
+        fail(what + QStringLiteral(" missing or hidden"));
+        return;
+    }
+    const QRect r(list->mapToGlobal(QPoint()), list->size());
+    const QImage shot = QApplication::primaryScreen()->grabWindow(0).toImage().copy(r);
+    QHash<QRgb, int> counts;
+    int lightest = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            counts[c.rgb()]++;
+            lightest = std::max(lightest, c.lightness());
+        }
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    const int base = QColor(background).lightness();
+    std::printf("%s: background %s, lightest %d\n", what.toUtf8().constData(), QColor(background).name().toUtf8().constData(),
+        lightest);
+    if (base >= 80 || lightest - base <= 100)
+        fail(QStringLiteral("%1 is not light text on a dark ground (background %2, lightest %3)")
+                 .arg(what, QColor(background).name()).arg(lightest));
+}
+
+// The clip export's file dialog over window, as the prompt seam builds it, in a
+// folder of clips; then "Vextora-clip-" typed into its name field.
+void checkFileDialog(QWidget& window, const QString& lang, const QDir& shots)
+{
+    const QString folder = QDir::home().filePath(QStringLiteral("Videos/clips"));
+    QDir().mkpath(folder);
+    for (const char* name : {"Vextora-clip-entrance.mkv", "Vextora-clip-lobby.mkv", "Vextora-clip-parking.mkv"}) {
+        QFile clip(QDir(folder).filePath(QLatin1String(name)));
+        if (!clip.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write ") + clip.fileName());
+    }
+    const auto tr = [](const char* text) { return QCoreApplication::translate("LocalArchiveTimeline", text); };
+    FileRequest request;
+    request.kind = FileRequest::Save;
+    request.files = FileKind::Recording;
+    request.caption = tr("Export local clip");
+    request.directory = QDir(folder).filePath(QStringLiteral("Vextora-clip.mkv"));
+    request.filter = tr("Matroska video (*.mkv)");
+    const std::unique_ptr<QFileDialog> dialog = Prompt::fileDialog(&window, request, false);
+    xvfbcheck::shootDialog(*dialog, shots.filePath(QStringLiteral("look-file-dialog-%1.png").arg(lang)));
+    // The files in the detail view, the dialog's first view.
+    auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    xvfbcheck::settleUntil([&] { return files != nullptr && files->model()->rowCount(files->rootIndex()) >= 3; }, 5000);
+    checkListLook(dialog->findChild<QListView*>(QStringLiteral("sidebar")), QStringLiteral("places sidebar"));
+    checkListLook(files, QStringLiteral("file list"));
+    // Every column shows its texts whole, and the header beside them is dark too.
+    if (files != nullptr) {
+        for (int column = 0; column < files->header()->count(); ++column) {
+            const int need = static_cast<const QAbstractItemView*>(files)->sizeHintForColumn(column);
+            if (files->columnWidth(column) < need)
+                fail(QStringLiteral("file list column %1 is %2 px wide, its texts need %3")
+                         .arg(column).arg(files->columnWidth(column)).arg(need));
+        }
+        QHeaderView* header = files->header();
+        const QPoint edge = header->mapToGlobal(QPoint(header->width() - 3, header->height() / 2));
+        const QColor beside = QApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(edge);
+        if (header->sectionViewportPosition(header->count() - 1) + header->sectionSize(header->count() - 1)
+                < header->width() - 3
+            && beside.lightness() >= 80)
+            fail(QStringLiteral("the file list's header is light beside its last column (%1)").arg(beside.name()));
+    }
+    shoot(shots.filePath(QStringLiteral("look-file-dialog-screen-%1.png").arg(lang)));
+
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QCompleter* completer = name != nullptr ? name->completer() : nullptr;
+    if (completer == nullptr) {
+        fail(QStringLiteral("the file dialog's name field has no completer"));
+        return;
+    }
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("Vextora-clip-"));
+    if (!xvfbcheck::settleUntil([&] { return completer->popup()->isVisible(); }, 5000))
+        fail(QStringLiteral("typing a name shows no completions"));
+    checkListLook(completer->popup(), QStringLiteral("completer pop-up"));
+    shoot(shots.filePath(QStringLiteral("look-file-dialog-completer-%1.png").arg(lang)));
+    completer->popup()->hide();
+    dialog->reject();
 }
 
 } // namespace
@@ -178,6 +279,8 @@ int main(int argc, char* argv[])
             confirm->click(); // the address is empty: the form refuses it
         Prompt::setHandler(nullptr);
         form.close();
+
+        checkFileDialog(window, lang, shots);
         window.close();
     }
     std::printf(xvfbcheck::failures() == 0 ? "look: all checks passed\n" : "look: %d checks failed\n",
