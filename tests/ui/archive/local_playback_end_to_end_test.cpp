@@ -181,7 +181,10 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
             }
             if (i > 0) {
                 const qint64 gap = recorded[i].startUtcMs - (recorded[i - 1].startUtcMs + recorded[i - 1].durationMs);
-                EXPECT_LE(std::abs(gap), 500) << "segment " << i << " continues the one before it";
+                // A segment's start is the wall clock at its first picture, its length
+                // the stream's: on a loaded machine they part by some hundred ms. A lost
+                // group of pictures or segment shows as seconds.
+                EXPECT_LE(std::abs(gap), 1500) << "segment " << i << " continues the one before it";
             }
         }
 

@@ -66,6 +66,20 @@ const QString kExplanation =
     "redaction (purpose \"face-redaction\") with one class. The README, section \"Face-masked snapshots\", "
     "describes its layout.\n\nNext, choose that package's model.json.";
 
+// True once a whole second passed without a decoded picture.
+bool waitNoNewPictures(CVideoPlayer& player)
+{
+    uint64_t seen = player.decodedFrames();
+    int quiet = 0;
+    for (int i = 0; i < kWaitMs / 250 && quiet < 4; ++i) {
+        QTest::qWait(250);
+        const uint64_t now = player.decodedFrames();
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+    }
+    return quiet >= 4;
+}
+
 struct Prompts {
     QStringList boxes;                 // every message box's text
     QList<FileRequest> files;          // every file dialog
@@ -297,6 +311,9 @@ TEST(VideoWidgetFaceSnapshot, EndsWithoutAPicture)
         if (c.pause) {
             t.tile->slotPause();
             ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->isPaused(); }, kWaitMs));
+            // Pictures the server sent before it paused may still be decoded: the
+            // stream counts as paused once no picture came for a while.
+            ASSERT_TRUE(waitNoNewPictures(*t.tile->player()));
         }
         t.tile->requestFaceSnapshot();
         if (c.twoClasses) {
