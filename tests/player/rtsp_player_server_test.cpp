@@ -63,17 +63,20 @@ TEST_P(RtspPlayerStream, PresentsTheTestPatternAsFFmpegDecodesIt)
         ASSERT_TRUE(obs.waitFrames(1, 15));
         QImage image = next_picture(player, obs);
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(W, image.width());
-        EXPECT_EQ(H, image.height());
+        ASSERT_EQ(W, image.width());
+        ASSERT_EQ(H, image.height());
         EXPECT_EQ(W, player.getVideoWidth());
         EXPECT_EQ(H, player.getVideoHeight());
         EXPECT_NEAR(10.0, player.getFrameRate(), 0.01);
-        // A tile half the picture's size: the next picture is converted at that size.
+        // A tile half the picture's size: the pictures converted from then on have
+        // that size; one in conversion as the size changed keeps the old one.
         player.setWindowSize(QSize(W / 2, H / 2));
         QImage tile = next_picture(player, obs);
+        if (!tile.isNull() && tile.width() == W)
+            tile = next_picture(player, obs);
         ASSERT_FALSE(tile.isNull());
-        EXPECT_EQ(W / 2, tile.width());
-        EXPECT_EQ(H / 2, tile.height());
+        ASSERT_EQ(W / 2, tile.width());
+        ASSERT_EQ(H / 2, tile.height());
 
         // Each session of the server starts the pattern (a white ball moving
         // on black) afresh, so one of the first pictures FFmpeg decodes shows
