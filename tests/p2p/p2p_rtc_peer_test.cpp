@@ -233,13 +233,33 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
     auto clock = std::make_shared<P2PManualClock>();
     ClockDriver driver(clock);
     Events events;
-    auto peer = std::make_shared<P2PRtcPeer>(kAgent, "000000", config(signal.port(), &events, clock));
+    P2PSessionConfig c = config(signal.port(), &events, clock);
+    // A trigger that comes right after the refusal, while the stop it queued has not
+    // run yet (as the gathering or ICE hooks and the supervisor's deadline may).
+    auto holder = std::make_shared<std::weak_ptr<P2PRtcPeer>>();
+    std::atomic<int> lateTriggerSent{-1};
+    c.observer = [&events, holder, &lateTriggerSent](const P2PSessionEvent& e) {
+        events.add(e);
+        std::shared_ptr<P2PRtcPeer> peer = holder->lock();
+        int untried = -1;
+        if (e.kind != P2PSessionEvent::AnswerRefused || !peer || !lateTriggerSent.compare_exchange_strong(untried, -2))
+            return; // once: a second refusal would come back here
+        const int before = peer->answerRequests();
+        std::shared_ptr<RtcPeer> pc = peer->getPeerConnection();
+        if (pc)
+            peer->trySendLocalAnswer(pc, "ICE gathering complete");
+        lateTriggerSent.store(peer->answerRequests() - before);
+    };
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, "000000", c);
     StopAtExit stopAtExit{peer};
+    *holder = peer;
     peer->startSupervised();
     ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionVerifyCodeError; }))
         << logText();
     ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::AnswerRefused) == 1; }));
     EXPECT_EQ(events.of(P2PSessionEvent::AnswerRefused)[0].text, "Invalid verify code");
+    ASSERT_TRUE(waitUntil([&] { return lateTriggerSent.load() >= 0; }));
+    EXPECT_EQ(lateTriggerSent.load(), 0) << "answers sent by a trigger after the refusal";
 
     // 20 s of the clock: no restart, no further signalling request.
     const std::string before = vxtest::read_file(requests);
