@@ -277,6 +277,47 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
     EXPECT_EQ(vxtest::read_file(requests), before);
 }
 
+// An answer the server refuses for another reason than the code, or leaves without
+// a reply, is no verdict on the session: a later trigger (here the supervisor's
+// deadline) sends the same connection's answer again, and the session connects
+// without a restart.
+TEST_F(P2PRtcPeerTest, AnAnswerRefusedOrUnansweredIsSentAgainByALaterTrigger)
+{
+    struct Case {
+        const char* what;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"refused: \"Device busy\"", "refuse-answer:1"},
+        {"no reply", "drop-answer:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string requests = dir_.file(std::string("requests-") + c.mode + ".log");
+        vxtest::PeerProcess signal;
+        ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests, "--mode", c.mode}));
+        vxtest::PeerProcess agent;
+        ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+        auto clock = std::make_shared<P2PManualClock>();
+        ClockDriver driver(clock);
+        Events events;
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+        StopAtExit stopAtExit{peer};
+        peer->startSupervised();
+        ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
+            << "state " << peer->overallSessionState() << ", answer requests " << peer->answerRequests() << "\n"
+            << logText();
+        EXPECT_EQ(peer->answerRequests(), 2);
+        EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
+        EXPECT_EQ(events.count(P2PSessionEvent::AnswerRefused), 0);
+        EXPECT_TRUE(peer->supervisor()->restartBackoffs().empty());
+        const std::string log = vxtest::read_file(requests);
+        EXPECT_EQ(countLines(log, "\"action\":\"requestOffer\""), 1);
+        EXPECT_EQ(countLines(log, "\"action\":\"answer\""), 2);
+        peer->stopP2PSession();
+    }
+}
+
 TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
 {
     const std::string requests = dir_.file("requests.log");
