@@ -96,45 +96,13 @@ function send(socket, object) {
 
 // One fresh peer connection with its control channel. onOffer gets the whole offer
 // once gathering completes; onEvent(name, value) tells the channel's life.
-//
-// The client's certificate is checked here against the answer's fingerprint, not by
-// the library: the library hands the answer's ICE credentials to its ICE agent before
-// it records the answer, and the client (the DTLS client, its checks already coming)
-// can finish the handshake in between; the library then finds no fingerprint to
-// compare, fails the connection, and refuses the answer it was applying ("Got a
-// remote candidate without ICE transport").
 function makeSession(onOffer, onEvent) {
-  const config = { iceServers: [], enableIceTcp: false, disableFingerprintVerification: true };
+  const config = { iceServers: [], enableIceTcp: false };
   if (loopback) config.bindAddress = '127.0.0.1';
   if (answerMaxMessageSize > 0) config.maxMessageSize = answerMaxMessageSize;
   const pc = new nodeDataChannel.PeerConnection('agent', config);
   let offered = false;
   let answered = false;
-  let expectedFingerprint = null; // from the applied answer: "sha-256 AB:CD:..."
-  let verified = false;
-  // True once the client's certificate matches the answer; a mismatch ends the session.
-  const verifyPeer = () => {
-    if (verified) return true;
-    let got = null;
-    try {
-      got = pc.remoteFingerprint();
-    } catch (e) {
-      got = null;
-    }
-    if (expectedFingerprint === null || !got || !got.value) return false;
-    const seen = `${String(got.algorithm).toLowerCase()} ${String(got.value).toUpperCase()}`;
-    if (seen === expectedFingerprint) {
-      verified = true;
-      return true;
-    }
-    process.stderr.write(`agent: the client's certificate (${seen}) is not the answer's (${expectedFingerprint})\n`);
-    try {
-      pc.close();
-    } catch (e) {
-      // closed already
-    }
-    return false;
-  };
   pc.onGatheringStateChange((state) => {
     if (state !== 'complete' || offered) return;
     const d = pc.localDescription();
@@ -142,14 +110,10 @@ function makeSession(onOffer, onEvent) {
     offered = true;
     onOffer(d.sdp);
   });
-  pc.onStateChange((state) => {
-    if (state === 'connected') verifyPeer();
-    onEvent('state', state);
-  });
+  pc.onStateChange((state) => onEvent('state', state));
 
   const dc = pc.createDataChannel('onvifch', { ordered: true });
   dc.onOpen(() => {
-    if (!verifyPeer()) return;
     onEvent('open');
     if (closeControlAfterS > 0) {
       setTimeout(() => {
@@ -172,7 +136,6 @@ function makeSession(onOffer, onEvent) {
   let received = 0;
   let bulkReceived = 0;
   dc.onMessage((msg) => {
-    if (!verifyPeer()) return;
     if (streams.handle(msg)) return;
     if (msg === 'PING') {
       onEvent('ping');
@@ -207,9 +170,6 @@ function makeSession(onOffer, onEvent) {
       if (typeof answer.sdp !== 'string') return { status: 'error', message: 'No answer' };
       try {
         let sdp = answer.sdp;
-        const fingerprint = /^a=fingerprint:(\S+) (\S+)\r?$/m.exec(sdp);
-        if (!fingerprint) return { status: 'error', message: 'No fingerprint' };
-        expectedFingerprint = `${fingerprint[1].toLowerCase()} ${fingerprint[2].toUpperCase()}`;
         if (answerMaxMessageSize > 0) sdp = sdp.replace(/a=max-message-size:\d+/, `a=max-message-size:${answerMaxMessageSize}`);
         pc.setRemoteDescription(sdp, 'answer');
         answered = true;
