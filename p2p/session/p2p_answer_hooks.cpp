@@ -55,6 +55,10 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
             localDescriptionAtMs_ = 0;
             answerSentAtMs_ = 0;
         }
+        // A refused code is final: a trigger that comes between the refusal and the
+        // stop it queued sends nothing more.
+        if (verifyCodeRejected_.load())
+            return false;
         if (answerSent_ || answerSending_)
             return answerSent_;
         answerSending_ = true;
@@ -85,9 +89,11 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
         return false;
     }
     if (verdict == P2PAnswerVerdict::CodeRefused) {
+        // Marked before the sending mark goes: whoever finds the answer free again
+        // also finds the code refused.
+        verifyCodeRejected_.store(true);
         finish();
         log_ios_print(LL_ERROR, "[P2P] Invalid verification code.\r\n");
-        verifyCodeRejected_.store(true);
         emit(P2PSessionEvent::AnswerRefused, message);
         // The stop joins threads: it runs on the supervisor, never here.
         stopAsync();

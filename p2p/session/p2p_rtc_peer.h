@@ -160,7 +160,8 @@ public:
     void requestCloseRtspStream(const std::string& address) override;
     // "closeStream" on channel; false when it was not sent.
     bool sendCloseRtspStream(const std::string& address, const std::shared_ptr<RtcChannel>& channel);
-    // Forgets the stream and stops its bridge; tells the agent nothing.
+    // Forgets the stream and stops its bridge; tells the agent nothing. A channel the
+    // agent was sent "closeStream" for is left to the agent to close.
     void stopRtspStream(const std::string& address) override;
     // 0 no bridge, else the bridge's state (3 once stopped).
     int getRtspState(const std::string& address) const;
@@ -185,8 +186,10 @@ public:
     int closeStreamsSent() const { return closeStreamsSent_.load(); }
     int streamNoticesOpened() const { return streamOpenedNotices_.load(); }
     int streamNoticesClosed() const { return streamClosedNotices_.load(); }
-    // Channels of ended requests that came with no request waiting: closed by the
-    // session, or left to the agent, which was sent "closeStream" for them.
+    // Channels of ended requests: closed by the session when they came with no request
+    // waiting, or left to the agent, which was sent "closeStream" for them (also one
+    // bound to the next request and then replaced by that request's own, and a bound
+    // one whose stream was stopped after "closeStream").
     int staleChannelsClosed() const { return staleChannelsClosed_.load(); }
     int staleChannelsLeftToAgent() const { return staleChannelsLeftToAgent_.load(); }
     // Called by the stop at its named steps ("streams stopped": workers and streams
@@ -398,7 +401,8 @@ private:
     // stream from both ends at once, which keeps its id taken in the library for a
     // while, when the agent may already have opened the next channel on that id.
     std::map<std::string, std::deque<bool>> staleChannelsDue_;
-    std::set<std::string> unsureBindings_;
+    // Bound while one was due: whether the agent closes the bound channel if it is the stale one.
+    std::map<std::string, bool> unsureBindings_;
     // Labels sent "closeStream" since their last "openStream".
     std::set<std::string> closeStreamSent_;
     mutable std::mutex seamMutex_;

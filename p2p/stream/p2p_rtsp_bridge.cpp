@@ -124,7 +124,7 @@ void P2PRtspClientBridge::onChannelClosed(const std::shared_ptr<RtcChannel>& cha
         onClosed();
 }
 
-void P2PRtspClientBridge::stop()
+void P2PRtspClientBridge::stop(bool closeChannel)
 {
     if (stopped_.exchange(true))
         return;
@@ -139,7 +139,7 @@ void P2PRtspClientBridge::stop()
         return;
     // The callbacks go first, so the close below runs no on-closed handling.
     channel->setCallbacks({});
-    if (channel->isOpen())
+    if (closeChannel && channel->isOpen())
         channel->close();
 }
 

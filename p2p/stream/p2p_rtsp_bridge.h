@@ -87,8 +87,9 @@ public:
     // channel's thread) when the agent closes it while the bridge runs. The bridge
     // must be owned by a std::shared_ptr. Nothing once stopped.
     void onDataChannel(const std::shared_ptr<RtcChannel>& channel, std::function<void()> onClosed);
-    // Stops for good: drops the channel's callbacks and closes it. Idempotent.
-    void stop();
+    // Stops for good: drops the channel's callbacks and closes it, or only lets it go
+    // when the agent closes it. Idempotent.
+    void stop(bool closeChannel = true);
 
     // One message of the stream channel, as the channel delivers it.
     void onMessage(const std::string& data, bool binary);

@@ -10,7 +10,9 @@
 // channel that comes with no request waiting is closed, unless its request was ended
 // with "closeStream": the agent closes that one itself, and a close from both ends at
 // once leaves the stream id taken in the library while the agent may already reuse it
-// for the next channel, whose opening the library then refuses.
+// for the next channel, whose opening the library then refuses. So neither a stale
+// channel bound and then replaced, nor a bound stream stopped after "closeStream", is
+// closed from our end when the agent was told.
 //
 // Lock order: the stream lock, then the connection lock inside it. Calls into the
 // channels (send, close, callbacks) and bridge stops are made outside both.
@@ -126,6 +128,7 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
     std::shared_ptr<P2PRtspClientBridge> replaced;
     bool stale = false;
     bool agentCloses = false;
+    bool replacedAgentCloses = false;
     // The hash is compared as the client writes it: an upper-case digit matches nothing.
     if (streamLabelWellFormed(label)) {
         const std::string hash = label.substr(std::char_traits<char>::length(P2P_STREAM_LABEL_PREFIX));
@@ -135,13 +138,18 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
             // a channel of an ended connection
         } else if (existing != streamBridges_.end()) {
             // A later channel of the label is the request's own when the bound one may be stale.
-            if (unsureBindings_.count(label) != 0) {
+            auto unsure = unsureBindings_.find(label);
+            if (unsure != unsureBindings_.end()) {
                 replaced = existing->second;
+                replacedAgentCloses = unsure->second;
                 bridge = std::make_shared<P2PRtspClientBridge>(replaced->address(), label, replaced->delivery());
                 existing->second = bridge;
                 streamChannels_[label] = channel;
-                if (!takeStaleChannel(label))
-                    unsureBindings_.erase(label);
+                bool nextAgentCloses = false;
+                if (takeStaleChannel(label, &nextAgentCloses))
+                    unsure->second = nextAgentCloses;
+                else
+                    unsureBindings_.erase(unsure);
             }
         } else {
             for (auto it = pendingBindings_.begin(); it != pendingBindings_.end(); ++it) {
@@ -151,15 +159,24 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
                 streamChannels_[label] = channel;
                 streamBridges_[label] = bridge;
                 pendingBindings_.erase(it);
-                if (takeStaleChannel(label))
-                    unsureBindings_.insert(label);
+                bool staleAgentCloses = false;
+                if (takeStaleChannel(label, &staleAgentCloses))
+                    unsureBindings_[label] = staleAgentCloses;
                 break;
             }
             if (!bridge)
                 stale = takeStaleChannel(label, &agentCloses);
         }
     }
-    if (replaced) {
+    if (replaced && replacedAgentCloses) {
+        // Its request was sent "closeStream": the agent closes the stale channel, and a
+        // close from our end as well would keep its stream id taken.
+        log_ios_print(LL_INFO,
+                      "[P2P-RTSP] Stream channel '%s' replaces the stale one bound before it; the agent closes that one\r\n",
+                      label.c_str());
+        staleChannelsLeftToAgent_.fetch_add(1);
+        replaced->stop(false);
+    } else if (replaced) {
         log_ios_print(LL_INFO, "[P2P-RTSP] Stream channel '%s' replaces the stale one bound before it\r\n",
                       label.c_str());
         replaced->stop();
@@ -287,12 +304,14 @@ void P2PRtcPeer::stopRtspStream(const std::string& address)
 {
     const std::string label = streamLabelFor(address);
     std::shared_ptr<P2PRtspClientBridge> bridge;
+    bool agentCloses = false;
     {
         std::lock_guard<std::mutex> lock(streamMutex_);
+        agentCloses = closeStreamSent_.count(label) != 0;
         const bool pending = pendingBindings_.erase(address) != 0;
         const bool unsure = unsureBindings_.erase(label) != 0;
         if (pending || unsure)
-            staleChannelsDue_[label].push_back(closeStreamSent_.count(label) != 0);
+            staleChannelsDue_[label].push_back(agentCloses);
         streamChannels_.erase(label);
         auto it = streamBridges_.find(label);
         if (it != streamBridges_.end()) {
@@ -302,6 +321,14 @@ void P2PRtcPeer::stopRtspStream(const std::string& address)
     }
     if (!bridge)
         return;
+    if (agentCloses) {
+        // Sent "closeStream" (the tile's forced stop): the agent closes the channel; a
+        // close from our end as well would keep its stream id taken.
+        log_ios_print(LL_INFO, "[P2P-RTSP] Stopping RTSP bridge '%s'; the agent closes its channel\n", label.c_str());
+        staleChannelsLeftToAgent_.fetch_add(1);
+        bridge->stop(false);
+        return;
+    }
     log_ios_print(LL_INFO, "[P2P-RTSP] Stopping RTSP bridge '%s'\n", label.c_str());
     bridge->stop();
 }

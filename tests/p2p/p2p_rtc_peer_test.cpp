@@ -233,13 +233,33 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
     auto clock = std::make_shared<P2PManualClock>();
     ClockDriver driver(clock);
     Events events;
-    auto peer = std::make_shared<P2PRtcPeer>(kAgent, "000000", config(signal.port(), &events, clock));
+    P2PSessionConfig c = config(signal.port(), &events, clock);
+    // A trigger that comes right after the refusal, while the stop it queued has not
+    // run yet (as the gathering or ICE hooks and the supervisor's deadline may).
+    auto holder = std::make_shared<std::weak_ptr<P2PRtcPeer>>();
+    std::atomic<int> lateTriggerSent{-1};
+    c.observer = [&events, holder, &lateTriggerSent](const P2PSessionEvent& e) {
+        events.add(e);
+        std::shared_ptr<P2PRtcPeer> peer = holder->lock();
+        int untried = -1;
+        if (e.kind != P2PSessionEvent::AnswerRefused || !peer || !lateTriggerSent.compare_exchange_strong(untried, -2))
+            return; // once: a second refusal would come back here
+        const int before = peer->answerRequests();
+        std::shared_ptr<RtcPeer> pc = peer->getPeerConnection();
+        if (pc)
+            peer->trySendLocalAnswer(pc, "ICE gathering complete");
+        lateTriggerSent.store(peer->answerRequests() - before);
+    };
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, "000000", c);
     StopAtExit stopAtExit{peer};
+    *holder = peer;
     peer->startSupervised();
     ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionVerifyCodeError; }))
         << logText();
     ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::AnswerRefused) == 1; }));
     EXPECT_EQ(events.of(P2PSessionEvent::AnswerRefused)[0].text, "Invalid verify code");
+    ASSERT_TRUE(waitUntil([&] { return lateTriggerSent.load() >= 0; }));
+    EXPECT_EQ(lateTriggerSent.load(), 0) << "answers sent by a trigger after the refusal";
 
     // 20 s of the clock: no restart, no further signalling request.
     const std::string before = vxtest::read_file(requests);
@@ -255,6 +275,47 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
     peer->start();
     EXPECT_EQ(peer->overallSessionState(), P2PSessionVerifyCodeError);
     EXPECT_EQ(vxtest::read_file(requests), before);
+}
+
+// An answer the server refuses for another reason than the code, or leaves without
+// a reply, is no verdict on the session: a later trigger (here the supervisor's
+// deadline) sends the same connection's answer again, and the session connects
+// without a restart.
+TEST_F(P2PRtcPeerTest, AnAnswerRefusedOrUnansweredIsSentAgainByALaterTrigger)
+{
+    struct Case {
+        const char* what;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"refused: \"Device busy\"", "refuse-answer:1"},
+        {"no reply", "drop-answer:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string requests = dir_.file(std::string("requests-") + c.mode + ".log");
+        vxtest::PeerProcess signal;
+        ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests, "--mode", c.mode}));
+        vxtest::PeerProcess agent;
+        ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+        auto clock = std::make_shared<P2PManualClock>();
+        ClockDriver driver(clock);
+        Events events;
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+        StopAtExit stopAtExit{peer};
+        peer->startSupervised();
+        ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
+            << "state " << peer->overallSessionState() << ", answer requests " << peer->answerRequests() << "\n"
+            << logText();
+        EXPECT_EQ(peer->answerRequests(), 2);
+        EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
+        EXPECT_EQ(events.count(P2PSessionEvent::AnswerRefused), 0);
+        EXPECT_TRUE(peer->supervisor()->restartBackoffs().empty());
+        const std::string log = vxtest::read_file(requests);
+        EXPECT_EQ(countLines(log, "\"action\":\"requestOffer\""), 1);
+        EXPECT_EQ(countLines(log, "\"action\":\"answer\""), 2);
+        peer->stopP2PSession();
+    }
 }
 
 TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)

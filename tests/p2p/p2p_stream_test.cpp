@@ -285,6 +285,10 @@ TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
             const std::string log = logText();
             return countLines(log, "replaces the stale one") + countLines(log, "waits for its own") == 1;
         })) << logText();
+        // A replaced stale channel whose request was sent "closeStream" is the agent's
+        // to close: closed from both ends at once, its stream id stays taken.
+        const int replaced = countLines(logText(), "replaces the stale one");
+        EXPECT_EQ(c.release ? replaced : 0, peer_->staleChannelsLeftToAgent()) << logText();
         peer_->releaseRtspPlayback(address, second.p2pDelivery(), peer_->getOnvifChannel());
         EXPECT_EQ(0, peer_->getRtspState(address));
         EXPECT_EQ(c.release ? 2 : 1, peer_->closeStreamsSent());

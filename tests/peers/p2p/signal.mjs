@@ -22,6 +22,9 @@
 //          huge-frame    every reply is padded past 1 MiB
 //          odd-status    every reply's "status" is the number 1 (its "message" says "ok")
 //          flood         every client is sent 50 {"event":"noise"} objects every millisecond
+//          refuse-answer:N the first N answers are refused ("Device busy") before
+//                        they reach the agent
+//          drop-answer:N the first N answers get no reply at all
 //   --port N             listen on port N of 127.0.0.1 (default: a free one)
 //   --log FILE           one JSON line per client request: action, id, whether a
 //                        v_code came
@@ -50,8 +53,8 @@ for (let i = 0; i < args.length; i++) {
   } else if (a === '--mode') {
     const m = value();
     const [name, n] = m.split(':');
-    if (!['ok', 'no-offer', 'hold-offer', 'late', 'event-first', 'close-after', 'silent', 'huge-frame', 'odd-status', 'flood'].includes(name)) usage(`bad mode ${m}`);
-    if (['no-offer', 'hold-offer', 'late', 'close-after'].includes(name)) {
+    if (!['ok', 'no-offer', 'hold-offer', 'late', 'event-first', 'close-after', 'silent', 'huge-frame', 'odd-status', 'flood', 'refuse-answer', 'drop-answer'].includes(name)) usage(`bad mode ${m}`);
+    if (['no-offer', 'hold-offer', 'late', 'close-after', 'refuse-answer', 'drop-answer'].includes(name)) {
       modeArg = Number.parseInt(n, 10);
       if (!Number.isFinite(modeArg) || modeArg < 0) usage(`bad mode ${m}`);
     }
@@ -96,6 +99,7 @@ if (mode === 'silent') {
   const heldGets = new Map(); // id -> [{ws, timer}] (hold-offer)
   let nextRid = 1;
   let getOfferCount = 0;
+  let answerCount = 0;
 
   const server = new nodeDataChannel.WebSocketServer({ bindAddress: '127.0.0.1', port: listenPort, maxMessageSize: 4 * 1024 * 1024 });
 
@@ -209,7 +213,12 @@ if (mode === 'silent') {
           reply(ws, { status: 'ok', offer });
         }
       } else if (request.action === 'answer') {
-        if (codes.has(id) && vCode !== codes.get(id)) {
+        answerCount += 1;
+        if (mode === 'drop-answer' && answerCount <= modeArg) {
+          // no reply: the client's wait for it runs out
+        } else if (mode === 'refuse-answer' && answerCount <= modeArg) {
+          reply(ws, { status: 'error', message: 'Device busy' });
+        } else if (codes.has(id) && vCode !== codes.get(id)) {
           reply(ws, { status: 'error', message: 'Invalid verify code' });
         } else if (!agent) {
           reply(ws, { status: 'error', message: 'Device not online' });
