@@ -35,7 +35,7 @@ protected:
 
 TEST_F(VxP2PConnect, TheRightCodePrintsEachStepAndStopsCleanly)
 {
-    CommandRun r = connect({"--signal", url_, "--id", "AGENT1", "--code-stdin", "--loopback", "--seconds", "5"}, "424242");
+    CommandRun r = connect({"--signal", url_, "--id", "AGENT1", "--code-stdin", "--loopback", "--seconds", "15"}, "424242");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<std::string> got = vxtest::text_lines(r.out);
     const std::vector<std::regex> expected = {
