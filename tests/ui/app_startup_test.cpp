@@ -83,9 +83,8 @@ TEST(Prompt, FileAndModalDialogsGoThroughTheSeam)
     qunsetenv("VX_PROMPT_LOG");
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    // No Documents folder in the private home: the dialog starts at home.
-    EXPECT_EQ(QString::fromUtf8(file.readAll()),
-        QStringLiteral("file\tsave\tExport list\t%1\ndialog\tSome dialog\n").arg(QDir::homePath()));
+    // The answer above was in /: the next dialog of that kind starts there.
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("file\tsave\tExport list\t/\ndialog\tSome dialog\n"));
 }
 
 TEST(StartUp, FirstRunMark)
