@@ -781,6 +781,7 @@ public:
     }
     void requestStats() override
     {
+        std::lock_guard<std::mutex> lock(stats_close_mutex_);
         if (closed_.load() || !pc_)
             return;
         // The library keeps its own reference until it delivered.
@@ -795,6 +796,11 @@ public:
     RtcInboundStats inboundStats() const override { return sink_->inboundStats(); }
     void close() override
     {
+        // The signalling thread is the network thread: Close waits for a pending stats
+        // request's network step, which must already be queued ahead of Close. A
+        // GetStats still on its way to the thread would queue that step behind Close,
+        // which would then wait for ever.
+        std::lock_guard<std::mutex> lock(stats_close_mutex_);
         if (closed_.exchange(true))
             return;
         {
@@ -812,6 +818,7 @@ private:
     std::shared_ptr<PeerShared> shared_;
     std::unique_ptr<Observer> observer_;
     rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc_;
+    std::mutex stats_close_mutex_; // a stats request and Close never cross on their way
     std::atomic<bool> closed_{false};
 };
 
@@ -905,4 +912,13 @@ bool RtcRuntime::running()
 int RtcRuntime::livePeers()
 {
     return g_live_peers.load();
+}
+
+bool RtcRuntime::postToLibraryThreadForTest(std::function<void()> fn)
+{
+    std::shared_ptr<Runtime> rt = runtime(nullptr);
+    if (!rt)
+        return false;
+    rt->network->PostTask(std::move(fn));
+    return true;
 }

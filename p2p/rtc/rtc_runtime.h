@@ -3,6 +3,7 @@
 // the kit's log.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class RtcRuntime {
@@ -15,4 +16,7 @@ public:
     static bool running();
     // Peers made and not yet closed.
     static int livePeers();
+    // Tests: runs fn on the library's signalling and network thread, after what is
+    // queued there; a test holds the thread with it.
+    static bool postToLibraryThreadForTest(std::function<void()> fn);
 };

@@ -427,6 +427,45 @@ TEST(RtcPeer, ClosingThePeerWhileASendRunsEndsClean)
     EXPECT_EQ(RtcRuntime::livePeers(), 0);
 }
 
+// A close that crosses a stats request on its way to the library's thread ends: the
+// request's network step must be queued ahead of the close, which waits for it. The
+// library's thread is held while both calls queue, the request first.
+TEST(RtcPeer, ClosingWhileAStatsRequestIsOnItsWayEnds)
+{
+    Session s;
+    ASSERT_TRUE(s.open());
+    ASSERT_TRUE(s.openChannel());
+
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(RtcRuntime::postToLibraryThreadForTest([&holding, released] {
+        holding.set_value();
+        released.wait();
+    }));
+    holding.get_future().wait();
+    std::thread stats([&] { s.peer->requestStats(); });
+    // Real time only to let each call reach the held thread's queue in this order; a
+    // call that is late makes the test pass without the crossing, never fail.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::promise<void> closed;
+    std::thread closer([&] {
+        s.peer->close();
+        closed.set_value();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    release.set_value();
+    if (closed.get_future().wait_for(std::chrono::milliseconds(kWaitMs)) != std::future_status::ready) {
+        // The library's thread waits for itself: nothing ends this process normally.
+        ADD_FAILURE() << "close() never returned: it waits for a stats step queued behind it";
+        fflush(stdout);
+        std::_Exit(1);
+    }
+    stats.join();
+    closer.join();
+    EXPECT_EQ(RtcRuntime::livePeers(), 0);
+}
+
 // Received messages wait for the event thread within their byte bound: while the
 // thread is held, a flood past the bound is dropped (counted, not queued), and once
 // it runs again the queue empties and the channel still answers.
