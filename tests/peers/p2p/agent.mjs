@@ -28,6 +28,13 @@ import nodeDataChannel from 'node-datachannel';
 import { handleDeviceMessage, takeDeviceOption } from './agent_devices.mjs';
 import { makeStreamHost, takeStreamOption } from './agent_streams.mjs';
 
+// VX_AGENT_LIBRARY_LOG=Verbose|Debug|Info|Warning|Error writes the WebRTC library's own
+// log to stderr, for a failure that lies inside it.
+if (process.env.VX_AGENT_LIBRARY_LOG) {
+  nodeDataChannel.initLogger(process.env.VX_AGENT_LIBRARY_LOG,
+    (level, message) => process.stderr.write(`[agent ${process.pid} ${level}] ${message}\n`));
+}
+
 const args = process.argv.slice(2);
 let code = '123456';
 let loopback = false;
