@@ -399,12 +399,12 @@ bool VideoWidget::handlePausedPlayerEvent(int code)
     if (!isPaused())
         return false;
     switch (code) {
-    case 4:
-    case 7:
+    case PLAYER_EVE_NOSIGNAL:
+    case PLAYER_EVE_NODATA:
         log_ios_print(LL_DEBUG, "[VideoWidget] No media while paused (event %d): kept paused.\r\n", code);
         return true;
-    case 0:
-    case 2:
+    case PLAYER_EVE_STOPPED:
+    case PLAYER_EVE_CONNFAIL:
         log_ios_print(LL_INFO, "[VideoWidget] Stream ended while paused (event %d): Play opens it again.\r\n", code);
         m_reopenOnPlay = true;
         m_streamUp = false;
@@ -416,13 +416,35 @@ bool VideoWidget::handlePausedPlayerEvent(int code)
     }
 }
 
+namespace {
+
+// The player's events after which a stream no longer plays (connecting, playing and
+// resumed are the others).
+bool endsPlayback(int code)
+{
+    switch (code) {
+    case PLAYER_EVE_STOPPED:
+    case PLAYER_EVE_CONNFAIL:
+    case PLAYER_EVE_NOSIGNAL:
+    case PLAYER_EVE_AUTHFAILED:
+    case PLAYER_EVE_NODATA:
+    case PLAYER_EVE_SRTP_FAILED:
+    case PLAYER_EVE_REJECTED:
+    case PLAYER_EVE_CERT_CHANGED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void VideoWidget::slotPlayerNotify(int code)
 {
     if (handlePausedPlayerEvent(code))
         return;
     VideoSubWidget* s = surface();
-    if (m_talkback && (code == 0 || code == 2 || code == 4 || code == 6 || code == 7 || code == 8 || code == 9 ||
-                          code == PLAYER_EVE_CERT_CHANGED)) {
+    if (m_talkback && endsPlayback(code)) {
         log_ios_print(LL_WARN, "Talkback: player reported event %d.\r\n", code);
         recoverWithoutTalkback("playback was rejected or interrupted");
         return;
@@ -430,21 +452,22 @@ void VideoWidget::slotPlayerNotify(int code)
     auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
     if (m_directLive) {
         switch (code) {
-        case 6:
-        case 8:
-        case 9:
+        case PLAYER_EVE_AUTHFAILED:
+        case PLAYER_EVE_SRTP_FAILED:
+        case PLAYER_EVE_REJECTED:
             m_streamUp = false;
             m_link = RtspVideoLink();
-            if (code == 6)
-                setDiagnosticState(LiveDiagnostics::StateAuthenticationRejected, LiveDiagnostics::IssueAuthenticationRejected);
-            else if (code == 8)
+            if (code == PLAYER_EVE_AUTHFAILED)
+                setDiagnosticState(LiveDiagnostics::StateAuthenticationRejected,
+                                   LiveDiagnostics::IssueAuthenticationRejected);
+            else if (code == PLAYER_EVE_SRTP_FAILED)
                 setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueProtectionNotNegotiated);
             else
                 setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssuePlaybackRejected);
             break;
-        case 3:
-        case 5:
-            if (code == 3 || !m_streamUp)
+        case PLAYER_EVE_PLAYING:
+        case PLAYER_EVE_RESUME:
+            if (code == PLAYER_EVE_PLAYING || !m_streamUp)
                 m_lastVideoMs = steadyNowMs();
             m_streamUp = true;
             m_connectRoundFailed = false;
@@ -455,8 +478,8 @@ void VideoWidget::slotPlayerNotify(int code)
             }
             updateDecodedVideoStatus();
             break;
-        case 4:
-        case 7:
+        case PLAYER_EVE_NOSIGNAL:
+        case PLAYER_EVE_NODATA:
             if (m_diagState != LiveDiagnostics::StatePaused) {
                 m_lastVideoMs = steadyNowMs();
                 m_noVideoSinceMs = m_lastVideoMs;
@@ -468,13 +491,14 @@ void VideoWidget::slotPlayerNotify(int code)
             m_link = RtspVideoLink();
             setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueConnectFailed);
             break;
-        case 0:
-        case 2:
+        case PLAYER_EVE_STOPPED:
+        case PLAYER_EVE_CONNFAIL:
             m_streamUp = false;
             m_link = RtspVideoLink();
             if (!m_halted)
                 setDiagnosticState(LiveDiagnostics::StateReconnecting,
-                    code == 2 ? LiveDiagnostics::IssueConnectFailed : LiveDiagnostics::IssueStreamStopped);
+                    code == PLAYER_EVE_CONNFAIL ? LiveDiagnostics::IssueConnectFailed
+                                                : LiveDiagnostics::IssueStreamStopped);
             break;
         default:
             break;
@@ -484,7 +508,7 @@ void VideoWidget::slotPlayerNotify(int code)
     m_playing = 0;
     QString tip;
     bool setsTip = false;
-    if (code == 3) {
+    if (code == PLAYER_EVE_PLAYING) {
         const bool reconnected = m_lanReconnectPending;
         m_lanReconnectPending = false;
         m_noFallback = true;
@@ -507,7 +531,7 @@ void VideoWidget::slotPlayerNotify(int code)
         }
         if (m_recording->isRequested() && (!m_directLive || m_inspectionPreview))
             startRecord();
-    } else if (code == 5) {
+    } else if (code == PLAYER_EVE_RESUME) {
         setsTip = true;
         m_playing = 1;
         m_reconnectTimer.stop();
@@ -515,29 +539,29 @@ void VideoWidget::slotPlayerNotify(int code)
         resetPTZUI();
         s->setVideoEncryptionLabel(QString(), QString(), true);
         switch (code) {
-        case 0:
-        case 2:
-        case 7:
-        case 8:
-        case 9:
+        case PLAYER_EVE_STOPPED:
+        case PLAYER_EVE_CONNFAIL:
+        case PLAYER_EVE_NODATA:
+        case PLAYER_EVE_SRTP_FAILED:
+        case PLAYER_EVE_REJECTED:
             if (!m_halted && !m_noFallback && m_candidateIndex + 1 < m_candidates.size()) {
                 if (!m_advancePending) {
                     m_advancePending = true;
                     m_reconnectTimer.start(0);
                 }
-            } else if (code == 0) {
+            } else if (code == PLAYER_EVE_STOPPED) {
                 if (!m_halted)
                     scheduleReconnect();
-            } else if (code == 2) {
+            } else if (code == PLAYER_EVE_CONNFAIL) {
                 tip = tr("Connect failed");
                 setsTip = true;
                 m_connectRoundFailed = true;
                 scheduleReconnect();
-            } else if (code == 7) {
+            } else if (code == PLAYER_EVE_NODATA) {
                 tip = tr("NO Data");
                 setsTip = true;
                 scheduleReconnect();
-            } else if (code == 8) {
+            } else if (code == PLAYER_EVE_SRTP_FAILED) {
                 m_halted = true;
                 m_reconnectTimer.stop();
                 tip = tr("SRTP could not be negotiated for this stream.");
@@ -557,16 +581,16 @@ void VideoWidget::slotPlayerNotify(int code)
             tip = tr("The camera's certificate changed since it was first trusted");
             setsTip = true;
             break;
-        case 1:
+        case PLAYER_EVE_CONNECTING:
             tip = tr("Connecting");
             setsTip = true;
             break;
-        case 4:
+        case PLAYER_EVE_NOSIGNAL:
             tip = tr("NO Signal");
             setsTip = true;
             scheduleReconnect();
             break;
-        case 6:
+        case PLAYER_EVE_AUTHFAILED:
             m_halted = true;
             m_reconnectTimer.stop();
             tip = (m_directLive && !m_inspectionPreview)
