@@ -16,7 +16,7 @@ enum class RtcSendResult {
 };
 
 // The largest message the library takes in: a larger one never arrives, and the
-// channel carries nothing after it (its receive buffer; measured in the README).
+// channel carries nothing after it (its receive buffer; measured in docs/bounds.md).
 constexpr size_t kRtcLargestIncomingMessage = 5u * 1024 * 1024;
 
 inline bool rtcSent(RtcSendResult r)

@@ -11,17 +11,33 @@
 
 namespace vxtest {
 
-// True when nothing holds 127.0.0.1:port (no listener, connection or TIME_WAIT).
-inline bool loopbackPortUnused(int port)
+// What a check of 127.0.0.1:port asks.
+enum class PortCheck {
+    // Nothing holds it: no listener, connection or TIME_WAIT. A port a test hands out
+    // must pass this, since a connection's TIME_WAIT would refuse its server's bind.
+    Unheld,
+    // A listener could bind it now, as servers do (SO_REUSEADDR): only another
+    // listener holds it, a closed connection's TIME_WAIT does not.
+    Listenable,
+};
+
+// True when 127.0.0.1:port passes the check.
+inline bool loopbackPortFree(int port, PortCheck check)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
+    if (check == PortCheck::Listenable) {
+        const int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    }
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (ok && check == PortCheck::Listenable)
+        ok = listen(fd, 1) == 0;
     close(fd);
     return ok;
 }
@@ -43,7 +59,7 @@ inline int freeLoopbackPort()
         std::uniform_int_distribution<int> pick(10000, ephemeralLow - 1);
         for (int attempt = 0; attempt < 500; ++attempt) {
             const int port = pick(random);
-            if (loopbackPortUnused(port))
+            if (loopbackPortFree(port, PortCheck::Unheld))
                 return port;
         }
     }

@@ -44,12 +44,12 @@ void checkLifeCycleLeavesNothing(vxtest::WindowTestEnv& env)
     {
         OnvifClient window;
         EXPECT_TRUE(window.cameraEventIntake()->eventReceiverRunning());
-        EXPECT_FALSE(vxtest::loopbackPortBindable(port)) << "the receiver listens";
+        EXPECT_FALSE(vxtest::loopbackPortFree(port, vxtest::PortCheck::Listenable)) << "the receiver listens";
         EXPECT_GE(window.workers().count(), 1) << "the reachability thread runs";
         window.show();
         window.close();
     }
-    EXPECT_TRUE(vxtest::loopbackPortBindable(port));
+    EXPECT_TRUE(vxtest::loopbackPortFree(port, vxtest::PortCheck::Listenable));
     EXPECT_EQ(threadCount(), baseline);
     EXPECT_EQ(g_pMainOnvifClient.load(), nullptr);
 }
