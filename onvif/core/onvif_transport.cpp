@@ -1,6 +1,7 @@
 // ONVIF SOAP transport: direct HTTP(S) route with one 401 answer and one
-// fall-back to the device address, the remote-device bridge route, and the
-// device record's setters and error texts.
+// fall-back to the device address, the remote-device bridge route (both read
+// their reply through onvif_soap_reply), and the device record's setters and
+// error texts.
 #include "onvif/core/onvif_transport.h"
 
 #include "base/http_cln_auth.h"
@@ -8,14 +9,12 @@
 #include "base/net_addr.h"
 #include "base/net_conn.h"
 #include "base/sys_log.h"
-#include "base/xml_parser.h"
-#include "onvif/core/onvif_dispatch.h"
 #include "onvif/core/onvif_envelope.h"
 #include "onvif/core/onvif_log_redact.h"
 #include "onvif/core/onvif_op_impl.h"
 #include "onvif/core/onvif_op_reqs.h"
 #include "onvif/core/onvif_p2p_bridge.h"
-#include "onvif/model/onvif_parse_common.h"
+#include "onvif/core/onvif_soap_reply.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
@@ -38,11 +37,6 @@ struct FreeDeleter {
 };
 using HeapText = std::unique_ptr<char, FreeDeleter>;
 
-struct TreeDeleter {
-    void operator()(XMLN* n) const { xml_node_del(n); }
-};
-using Tree = std::unique_ptr<XMLN, TreeDeleter>;
-
 void drop_gate_socket()
 {
     if (MacOnvifIo::statusGate != nullptr)
@@ -52,23 +46,6 @@ void drop_gate_socket()
 bool gate_stopped()
 {
     return MacOnvifIo::statusGate != nullptr && MacOnvifIo::statusGate->isStopped();
-}
-
-// The Subcode after its last colon names an authentication fault.
-bool is_auth_subcode(const char* subcode)
-{
-    const char* colon = strrchr(subcode, ':');
-    const char* local = colon ? colon + 1 : subcode;
-    return strcmp(local, "NotAuthorized") == 0 || strcmp(local, "FailedAuthentication") == 0;
-}
-
-bool looks_like_html(const char* text, int len)
-{
-    static const char* const marks[] = {"<html", "<HTML", "<!DOCTYPE html", "<head>"};
-    for (const char* m : marks)
-        if (memmem(text, size_t(len), m, strlen(m)) != nullptr)
-            return true;
-    return false;
 }
 
 // Why a call cannot be built; logs once and sets the code. True when it can.
@@ -153,7 +130,6 @@ Lookup resolve(const char* host, int timeout_ms, bool use_gate, ZR_SOCKADDR* out
     return Lookup::Found;
 }
 
-// The direct route after the common start. Returns 1 or 0; codes set here.
 // The device error for a failed receive: a refused reply is named, not called a time-out.
 int rx_error_code(int rx_error)
 {
@@ -166,10 +142,10 @@ int rx_error_code(int rx_error)
     }
 }
 
+// The direct route after the common start. Returns 1 or 0; codes set here.
 int direct_route(http_req* req, int timeout, eOnvifAction action, ONVIF_DEVICE* device, void* request,
     void* reply, char* buf, int length)
 {
-    memset(&device->fault, 0, sizeof(device->fault));
     const ONVIF_ACTION* row = onvif_find_action_by_type(action);
     for (;;) {
         int fd = onvif_connect(req, timeout, device, 1);
@@ -225,38 +201,10 @@ int direct_route(http_req* req, int timeout, eOnvifAction action, ONVIF_DEVICE* 
         break;
     }
 
-    char* text = http_get_ctt(req->rx_msg);
-    int text_len = req->rx_msg->ctt_len;
-    if (text == nullptr || text_len <= 0) {
-        device->errCode = ONVIF_ERR_NULL_CONTENT;
+    const OnvifSoapReply in {OnvifRoute::Direct, req->rx_msg->code, http_get_ctt(req->rx_msg), req->rx_msg->ctt_len,
+        req->host, int(req->port)};
+    if (!onvif_read_soap_reply(in, action, device, reply))
         return 0;
-    }
-    if (looks_like_html(text, text_len)) {
-        log_ios_print(LL_WARN, "[ONVIF] Non-ONVIF device responded with HTML (%s:%d)\n", req->host, int(req->port));
-        device->errCode = ONVIF_ERR_PARSE;
-        return 0;
-    }
-    Tree root(xxx_hxml_parse(text, text_len));
-    XMLN* body = root && root->name ? xml_node_soap_get(root.get(), "s:Body") : nullptr;
-    if (body == nullptr) {
-        device->errCode = ONVIF_ERR_PARSE;
-        return 0;
-    }
-    onvif_Fault fault;
-    memset(&fault, 0, sizeof(fault));
-    if (parse_Fault(body, &fault)) {
-        // The device's reason for a refusal stays readable in the record.
-        device->fault = fault;
-        if (is_auth_subcode(fault.Subcode)) {
-            device->authFailed = 1;
-            device->errCode = ONVIF_ERR_AUTH_FAULT;
-            return 0;
-        }
-    }
-    if (!onvif_rly_handler(body, action, device, reply)) {
-        device->errCode = ONVIF_ERR_HANDLE;
-        return 0;
-    }
     drop_gate_socket();
     return 1;
 }
@@ -270,62 +218,11 @@ int remote_route(http_req* req, int timeout, eOnvifAction action, ONVIF_DEVICE* 
         device->errCode = ONVIF_ERR_MEMORY;
         return 0;
     }
-    memset(&device->fault, 0, sizeof(device->fault));
     int status = 0;
     const char* id = device->binfo.XAddr.host + strlen(kRemotePrefix);
     int n = p2p_try_http_soap(id, req->path, row->action_url, text, timeout, block.get(), kRemoteReplySize, &status);
-    if (status >= 400 && status <= 599) {
-        device->errCode = ONVIF_ERR_AUTH_FAULT;
-        if (status == 401 || status == 403)
-            device->authFailed = 1;
-        snprintf(device->fault.Reason, sizeof(device->fault.Reason), "ONVIF request failed (HTTP %d).", status);
-        if (n < 1 || strstr(block.get(), "Envelope") == nullptr)
-            return 0;
-    } else if (n <= 0 && status == 0) {
-        log_ios_print(LL_WARN, "[P2P] Bridge timeout/no response\n");
-        device->errCode = ONVIF_ERR_CONNECT;
-        return 0;
-    }
-    if (n < 20 || strstr(block.get(), "Envelope") == nullptr) {
-        log_ios_print(LL_WARN, "[P2P] Invalid SOAP response\n");
-        device->errCode = ONVIF_ERR_PARSE;
-        return 0;
-    }
-    Tree root(xxx_hxml_parse(block.get(), n));
-    if (!root || root->name == nullptr) {
-        log_ios_print(LL_ERROR, "[P2P] XML parse failed\n");
-        device->errCode = ONVIF_ERR_PARSE;
-        return 0;
-    }
-    XMLN* body = xml_node_soap_get(root.get(), "s:Body");
-    if (body == nullptr) {
-        log_ios_print(LL_ERROR, "[P2P] No SOAP body\n");
-        device->errCode = ONVIF_ERR_PARSE;
-        return 0;
-    }
-    onvif_Fault fault;
-    memset(&fault, 0, sizeof(fault));
-    if (parse_Fault(body, &fault)) {
-        if (fault.Reason[0] == '\0' && device->fault.Reason[0] != '\0')
-            memcpy(fault.Reason, device->fault.Reason, sizeof(fault.Reason));
-        device->fault = fault;
-        if (is_auth_subcode(fault.Subcode))
-            device->authFailed = 1;
-        device->errCode = ONVIF_ERR_AUTH_FAULT;
-        return 0;
-    }
-    if (status != 200) {
-        // Neither a fault nor a success: the direct route reports such a reply as
-        // refused by the handler, so this one does too.
-        device->errCode = ONVIF_ERR_HANDLE;
-        return 0;
-    }
-    if (!onvif_rly_handler(body, action, device, reply)) {
-        log_ios_print(LL_ERROR, "[P2P] onvif_rly_handler failed\n");
-        device->errCode = ONVIF_ERR_HANDLE;
-        return 0;
-    }
-    return 1;
+    const OnvifSoapReply in {OnvifRoute::Remote, status, block.get(), n, device->binfo.XAddr.host, 0};
+    return onvif_read_soap_reply(in, action, device, reply);
 }
 
 } // namespace
@@ -416,6 +313,8 @@ int http_onvif_trans(http_req* req, int timeout_ms, eOnvifAction action, ONVIF_D
     if (!build_request(buf.get(), action, device, built_from, &length))
         return 0;
 
+    // The fault of this call alone, on either route.
+    memset(&device->fault, 0, sizeof(device->fault));
     int ok;
     if (remote) {
         ok = remote_route(req, timeout, action, device, reply, buf.get());

@@ -39,33 +39,6 @@ const char kGetProfilesEnvelope[] =
     "                          </s:Body>\n"
     "                      </s:Envelope>";
 
-const char* reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Unknown";
-    }
-}
-
 // A path the caller may ask for on a camera: absolute, not "//", no backslash,
 // CR, LF or "#".
 bool usablePath(const std::string& path)
@@ -83,9 +56,9 @@ std::string hostPart(const std::string& address)
     return address.substr(6, slash == std::string::npos ? std::string::npos : slash - 6);
 }
 
-// What the transport gets of a reply: the SOAP text from "<?xml", else what
-// follows the head, else the whole text.
-std::string replyBody(const std::string& reply)
+} // namespace
+
+std::string p2pSoapReplyBody(const std::string& reply)
 {
     const size_t xml = reply.find("<?xml");
     if (xml != std::string::npos)
@@ -96,15 +69,6 @@ std::string replyBody(const std::string& reply)
             return reply.substr(end + 4);
     }
     return reply;
-}
-
-} // namespace
-
-std::string p2pWrapSoapReply(int status, const std::string& body)
-{
-    return "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status)
-        + "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\n\r\n" + body;
 }
 
 bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body,
@@ -163,7 +127,7 @@ bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& ac
                 pendingRequests_.size());
             if (status != nullptr)
                 *status = 503;
-            reply = p2pWrapSoapReply(503, std::string());
+            reply.clear();
             return false;
         }
         rid = ++ridCounter_;
@@ -203,7 +167,7 @@ bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& ac
     const P2PSoapResponse response = future.get();
     if (status != nullptr)
         *status = response.status;
-    reply = response.body.rfind("HTTP/1.", 0) == 0 ? response.body : p2pWrapSoapReply(response.status, response.body);
+    reply = response.body;
     return response.status == 200;
 }
 
@@ -284,7 +248,7 @@ int p2p_soap_http_handler(const char* id, const char* path, const char* action, 
         *status = replyStatus;
     if (!ok && (replyStatus < 400 || replyStatus > 599))
         return 0;
-    const std::string body = replyBody(text);
+    const std::string body = p2pSoapReplyBody(text);
     if (body.size() >= static_cast<size_t>(size)) {
         log_ios_print(LL_WARN, "[P2P] Reply of %zu bytes from %.64s does not fit %d bytes; refused\r\n", body.size(),
             id, size);

@@ -1,5 +1,5 @@
 // SOAP over the control channel: the bridge the ONVIF transport calls for every
-// request of a "p2p://" device, and the HTTP head a reply is wrapped in.
+// request of a "p2p://" device, and the part of a reply it hands back.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,7 @@ int p2p_soap_http_handler(const char* id, const char* path, const char* action, 
 // application and the tools).
 void p2p_install_remote_access();
 
-// "HTTP/1.1 <status> <reason>\r\nContent-Type: application/soap+xml; charset=utf-8\r\n
-// Content-Length: <n>\r\n\r\n" followed by body: a reply as the agent reported it.
-std::string p2pWrapSoapReply(int status, const std::string& body);
+// What the bridge hands the transport of an agent's reply body: the text from the
+// first "<?xml"; else, for a body the agent sent with an HTTP head of its own,
+// what follows that head when anything does; else the whole body.
+std::string p2pSoapReplyBody(const std::string& reply);

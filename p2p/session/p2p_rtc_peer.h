@@ -203,9 +203,9 @@ public:
     // Remote cameras (p2p/control/). Posts one SOAP request to a camera of the agent
     // over the control channel and waits for its reply at most timeoutMs (4000 when
     // 0 or less). With a uuid, urlOrPath is the request path on that camera; without,
-    // a device service address of the agent's list. reply gets the reply behind an
-    // HTTP head carrying the agent's status; true only for status 200. A stop
-    // completes a waiting request with 503.
+    // a device service address of the agent's list. reply gets the reply body as
+    // the agent sent it and *status its status; true only for status 200. A stop
+    // completes a waiting request with 503 and an empty body.
     bool rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body, int timeoutMs,
                      std::string& reply, const std::string& uuid = std::string(), int* status = nullptr);
     // Copies of the agent's current device list and of one camera's profiles.

@@ -19,6 +19,8 @@
 #include "tests/common/command_run.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
+#include "tests/onvif/camera_sim_fixture.h"
+#include "tests/onvif/soap_reply_check.h"
 #include "tools/vx-onvif/read_report.h"
 #include "tools/vx-p2p/cmd_devices.h"
 #include "tools/vx-p2p/cmd_read.h"
@@ -362,6 +364,8 @@ TEST_F(RemoteCameras, StatusAndTimeOutOverTheTunnel)
         // The agent answers after 4 s: within the request's own 10 s.
         {"slow:4000 with the 10 s time-out", {}, {"--soap-mode", "slow:4000"}, 0, 1, ""},
         {"a reply over 131072 bytes", {}, {"--soap-mode", "huge"}, 10000, 0, "Parse failed"},
+        // A status with nothing after it is no SOAP reply, not a missing one.
+        {"an empty 200", {}, {"--soap-mode", "empty"}, 10000, 0, "Parse failed"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -377,18 +381,60 @@ TEST_F(RemoteCameras, StatusAndTimeOutOverTheTunnel)
         else
             EXPECT_NE(info.Manufacturer[0], '\0');
         if (std::string(row.name) == "a 500 fault body") {
-            // The head the reply is wrapped in tells the agent's status, not 200.
+            // The agent's status comes beside the body, which is the agent's as sent.
             std::string reply;
             int status = 0;
             EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
                 "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 10000, reply, "cam-1",
                 &status));
             EXPECT_EQ(status, 500);
-            EXPECT_EQ(reply.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u) << reply.substr(0, 80);
+            EXPECT_EQ(reply.rfind("<?xml", 0), 0u) << reply.substr(0, 80);
+            EXPECT_NE(reply.find("Simulated agent fault"), std::string::npos) << reply.substr(0, 400);
         }
         stopPeer();
         agent_.stop();
         camera_.stop();
+    }
+}
+
+// One camera's answers read directly and through the tunnel: the tunnel hands on
+// what the camera said, and each route reads a fault by its own rule.
+TEST_F(RemoteCameras, ACamerasAnswersReadOverBothRoutes)
+{
+    vxtest::CameraSim sim;
+    ASSERT_TRUE(sim.start("wsse"));
+    json items = defaultItems();
+    items[0]["port"] = sim.port();
+    items[0]["xaddr"] = "http://127.0.0.1:" + std::to_string(sim.port()) + "/onvif/device_service";
+    ASSERT_TRUE(startAgent(items));
+    ASSERT_TRUE(connectPeer());
+    const struct {
+        const char* fault; // the camera's fault mode
+        vxtest::CallEnd direct;
+        vxtest::CallEnd remote;
+    } rows[] = {
+        {"null", {1, 0, false, "OK", ""}, {1, 0, false, "OK", ""}},
+        {"\"fault:NotAuthorized\"", {0, -9, true, "Authentication failed", "Simulated fault NotAuthorized"},
+            {0, -9, true, "Authentication failed", "Simulated fault NotAuthorized"}},
+        {"\"fault:InvalidArgVal\"", {0, -8, false, "Handle failed", "Simulated fault InvalidArgVal"},
+            {0, -9, false, "Simulated fault InvalidArgVal", "Simulated fault InvalidArgVal"}},
+        {"\"html\"", {0, -7, false, "Parse failed", ""}, {0, -7, false, "Parse failed", ""}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault);
+        ASSERT_TRUE(sim.control(std::string("{\"fault\": ") + row.fault + "}"));
+        for (const bool remote : {false, true}) {
+            SCOPED_TRACE(remote ? "remote" : "direct");
+            ONVIF_DEVICE device;
+            if (remote)
+                initRemote(&device, "cam-1");
+            else
+                sim.init_device(&device, "admin", "admin", 1);
+            tds_GetDeviceInformation_RES info {};
+            const vxtest::CallEnd& want = remote ? row.remote : row.direct;
+            vxtest::expect_call_end(onvif_tds_GetDeviceInformation(&device, nullptr, &info), &device, want);
+            EXPECT_STREQ(info.Manufacturer, want.result == 1 ? "Vextora" : "");
+        }
     }
 }
 
@@ -405,11 +451,12 @@ TEST_F(RemoteCameras, SoapPrintsTheStatusAndTheBody)
         std::vector<std::string> agent;
         int status;
         const char* first;
-        const char* inBody; // null: no body is printed
+        const char* inBody; // null: no body is printed; "": an empty body line
     } rows[] = {
         {{}, 0, "status: 200", "GetSystemDateAndTimeResponse"},
         {{"--soap-mode", "500-fault"}, 0, "status: 500", "Simulated agent fault"},
         {{"--soap-mode", "huge"}, 1, "status: 200", nullptr},
+        {{"--soap-mode", "empty"}, 0, "status: 200", ""},
     };
     for (const Row& row : rows) {
         ASSERT_TRUE(startAgent(defaultItems(), row.agent));
@@ -418,7 +465,9 @@ TEST_F(RemoteCameras, SoapPrintsTheStatusAndTheBody)
         const std::vector<std::string> got = vxtest::text_lines(r.out);
         ASSERT_GE(got.size(), 2u) << r.out;
         EXPECT_EQ(got[0], row.first);
-        if (row.inBody != nullptr)
+        if (row.inBody != nullptr && row.inBody[0] == '\0')
+            EXPECT_EQ(got[1], "") << r.out; // the empty body as it came
+        else if (row.inBody != nullptr)
             EXPECT_NE(r.out.find(row.inBody), std::string::npos) << r.out.substr(0, 400);
         else
             EXPECT_EQ(got[1], "error: the reply does not fit 131072 bytes");
@@ -440,7 +489,7 @@ TEST_F(RemoteCameras, AStopCompletesAWaitingRequestWith503)
     // 5 s): let them end first, so the one request left waiting is this one.
     ASSERT_TRUE(waitUntil([&] { return peer_->warmUpsFinished() > 0 && peer_->pendingSoapRequests() == 0; }, 30000));
 
-    std::string reply;
+    std::string reply = "untouched";
     int status = -1;
     bool ok = true;
     std::thread caller([&] {
@@ -453,8 +502,7 @@ TEST_F(RemoteCameras, AStopCompletesAWaitingRequestWith503)
     // Completed by the stop (a time-out leaves the status at 0).
     EXPECT_FALSE(ok);
     EXPECT_EQ(status, 503);
-    EXPECT_EQ(reply.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << reply;
-    EXPECT_NE(reply.find("Content-Length: 0\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(reply, "");
     EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
 }
 
@@ -477,12 +525,12 @@ TEST_F(RemoteCameras, WaitingRequestsAreBoundedAndOneMoreIsRefusedAt503)
         });
     ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == kP2PMaxPendingSoapRequests; }));
 
-    std::string reply;
+    std::string reply = "untouched";
     int status = -1;
     EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
         "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 60000, reply, "cam-1", &status));
     EXPECT_EQ(status, 503);
-    EXPECT_EQ(reply.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << reply;
+    EXPECT_EQ(reply, "");
     EXPECT_EQ(peer_->pendingSoapRequests(), kP2PMaxPendingSoapRequests);
 
     peer_->stopP2PSession();

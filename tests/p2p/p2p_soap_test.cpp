@@ -1,32 +1,30 @@
-// The HTTP head a SOAP reply from the agent is wrapped in: it carries the agent's
-// status and reason, so the transport sees what the camera answered.
+// What the bridge hands the transport of an agent's reply body: the SOAP text,
+// with any leading matter or an HTTP head the agent sent cut off.
 #include "p2p/control/p2p_soap.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(SoapReply, TheHeadCarriesTheAgentsStatus)
+TEST(SoapReply, TheBridgeHandsOnTheSoapText)
 {
+    const std::string soap = "<?xml version=\"1.0\"?><s:Envelope/>";
+    const std::string head = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 9\r\n\r\n";
     const struct {
-        int status;
-        const char* line;
+        const char* name;
+        std::string body;
+        std::string handed;
     } cases[] = {
-        {200, "HTTP/1.1 200 OK\r\n"},
-        {401, "HTTP/1.1 401 Unauthorized\r\n"},
-        {500, "HTTP/1.1 500 Internal Server Error\r\n"},
-        {503, "HTTP/1.1 503 Service Unavailable\r\n"},
-        {299, "HTTP/1.1 299 Unknown\r\n"},
+        {"SOAP text as sent", soap, soap},
+        {"from the first <?xml", "\r\n  " + soap, soap},
+        {"an agent's own head before the SOAP text", head + soap, soap},
+        {"an agent's own head before other text", head + "<a>b</a>", "<a>b</a>"},
+        {"an agent's own head with nothing after it", head, head},
+        {"text without a declaration", "<s:Envelope/>", "<s:Envelope/>"},
+        {"an empty body", "", ""},
     };
-    const std::string body = "<?xml version=\"1.0\"?><s:Envelope/>";
-    for (const auto& c : cases) {
-        const std::string reply = p2pWrapSoapReply(c.status, body);
-        EXPECT_EQ(reply.rfind(c.line, 0), 0u) << reply;
-        EXPECT_EQ(reply.substr(reply.size() - body.size()), body);
-        EXPECT_NE(reply.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"), std::string::npos);
-    }
-    EXPECT_EQ(p2pWrapSoapReply(200, ""),
-        "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: 0\r\n\r\n");
+    for (const auto& c : cases)
+        EXPECT_EQ(p2pSoapReplyBody(c.body), c.handed) << c.name;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-// vx-p2p soap: a request through the same hook the ONVIF transport calls.
+// vx-p2p soap: a request through the bridge the ONVIF transport's hook calls.
 #include "tools/vx-p2p/cmd_soap.h"
 
-#include "onvif/core/onvif_p2p_bridge.h"
+#include "p2p/control/p2p_soap.h"
 #include "tools/vx-p2p/remote_session.h"
 
 #include <fstream>
@@ -82,18 +82,20 @@ int p2pSoapCommand(const std::vector<std::string>& args, std::istream& in, std::
     }
     std::string reply(kReplySize, '\0');
     int status = 0;
-    const int n = p2p_try_http_soap(device.c_str(), path.c_str(), action.c_str(), body.str().c_str(), timeoutMs,
+    // The bridge itself, not the hook: an empty body (0) is told from one that
+    // does not fit (kReplySize or more).
+    const int n = p2p_soap_http_handler(device.c_str(), path.c_str(), action.c_str(), body.str().c_str(), timeoutMs,
         reply.data(), kReplySize, &status);
     if (status == 0) {
         out << "error: no reply from " << device << "\n";
         return 1;
     }
     out << "status: " << status << "\n";
-    if (n <= 0 && (status < 400 || status > 599)) {
+    if (n >= kReplySize || (status != 200 && (status < 400 || status > 599))) {
         out << "error: the reply does not fit " << kReplySize << " bytes\n";
         return 1;
     }
-    out << reply.substr(0, static_cast<size_t>(n > 0 ? n : 0)) << "\n";
+    out << reply.substr(0, static_cast<size_t>(n)) << "\n";
     out.flush();
     return 0;
 }

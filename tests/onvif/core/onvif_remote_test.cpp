@@ -9,6 +9,7 @@
 #include "tests/base/kit_log_capture.h"
 #include "tests/onvif/camera_sim_fixture.h"
 #include "tests/onvif/onvif_bind_guard.h"
+#include "tests/onvif/soap_reply_check.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 namespace {
 
 using vxtest::BindOp;
+using vxtest::soap_envelope;
+using vxtest::soap_fault;
 
 // What the fake bridge answers and what it was asked.
 struct Bridge {
@@ -46,20 +49,6 @@ int fake_bridge(const char* id, const char* path, const char* action, const char
     return n;
 }
 
-std::string envelope(const std::string& body)
-{
-    return "<?xml version=\"1.0\"?><env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" "
-           "xmlns:ter=\"http://www.onvif.org/ver10/error\"><env:Body>" +
-           body + "</env:Body></env:Envelope>";
-}
-
-std::string fault(const std::string& subcode, const std::string& reason)
-{
-    return envelope("<env:Fault><env:Code><env:Value>env:Sender</env:Value><env:Subcode><env:Value>" + subcode +
-                    "</env:Value></env:Subcode></env:Code><env:Reason><env:Text xml:lang=\"en\">" + reason +
-                    "</env:Text></env:Reason></env:Fault>");
-}
-
 class Remote : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,7 +67,8 @@ protected:
 
 TEST_F(Remote, SuccessGoesThroughTheBridge)
 {
-    g_bridge.reply = envelope("<tds:GetDeviceInformationResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>");
+    g_bridge.reply =
+        soap_envelope("<tds:GetDeviceInformationResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>");
     onvif_SetReqTimeout(&device_, 9000);
     ASSERT_EQ(onvif_tds_GetDeviceInformation(&device_, nullptr, nullptr), 1) << onvif_GetErrString(&device_);
     EXPECT_EQ(g_bridge.id, "agent-7/cam-2");
@@ -92,7 +82,8 @@ TEST_F(Remote, SuccessGoesThroughTheBridge)
 // behind a relayed path answers late, and a write reported as lost is repeated.
 TEST_F(Remote, TheBridgeWaitsForTheRequestsOwnTimeOut)
 {
-    g_bridge.reply = envelope("<tds:GetDeviceInformationResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>");
+    g_bridge.reply =
+        soap_envelope("<tds:GetDeviceInformationResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>");
     const struct {
         int request_ms;
         int bridge_ms;
@@ -121,19 +112,19 @@ TEST_F(Remote, StatusAndFaultMapping)
         {403, "", -9, true, "Authentication failed"},
         {401, "denied", -9, true, "Authentication failed"},
         {500, "", -9, false, "ONVIF request failed (HTTP 500)."},
-        {500, fault("ter:InvalidArgVal", ""), -9, false, "ONVIF request failed (HTTP 500)."},
-        {400, fault("ter:NotAuthorized", "Sender not authorized"), -9, true, "Authentication failed"},
-        {200, fault("ter:NotAuthorized", "Sender not authorized"), -9, true, "Authentication failed"},
-        {200, fault("ter:InvalidArgVal", "bad token"), -9, false, "bad token"},
+        {500, soap_fault("ter:InvalidArgVal", ""), -9, false, "ONVIF request failed (HTTP 500)."},
+        {400, soap_fault("ter:NotAuthorized", "Sender not authorized"), -9, true, "Authentication failed"},
+        {200, soap_fault("ter:NotAuthorized", "Sender not authorized"), -9, true, "Authentication failed"},
+        {200, soap_fault("ter:InvalidArgVal", "bad token"), -9, false, "bad token"},
         {0, "", -1, false, "Connect failure"},
         {200, "<short/>", -7, false, "Parse failed"},
         // A reply that does not fit the transport's buffer is unusable, not missing.
-        {200, envelope(std::string(140000, ' ')), -7, false, "Parse failed"},
+        {200, soap_envelope(std::string(140000, ' ')), -7, false, "Parse failed"},
         {200, "<x>no soap envelope here at all</x>", -7, false, "Parse failed"},
-        {200, envelope("<tds:OtherResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>"), -8, false,
+        {200, soap_envelope("<tds:OtherResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>"), -8, false,
             "Handle failed"},
         // Neither 200 nor a fault: refused like the direct route refuses it.
-        {302, envelope("<tds:GetDeviceInformationResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>"),
+        {302, soap_envelope("<tds:GetDeviceInformationResponse xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"/>"),
             -8, false, "Handle failed"},
     };
     for (const Case& c : cases) {
@@ -188,7 +179,7 @@ int move_body(char* buf, int size, ONVIF_DEVICE*, ptz_ContinuousMove_REQ* req)
 TEST_F(Remote, ContinuousMoveIsBoundedToTwoSecondsRemotely)
 {
     BindOp move(ePTZ_ContinuousMove, ONVIF_BODY(move_body));
-    g_bridge.reply = envelope("<tptz:ContinuousMoveResponse xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\"/>");
+    g_bridge.reply = soap_envelope("<tptz:ContinuousMoveResponse xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\"/>");
     struct Case {
         bool flag;
         int timeout;

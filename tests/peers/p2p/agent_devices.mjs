@@ -16,6 +16,7 @@
 //                     500-fault     each request is answered 500 with a SOAP fault
 //                                   whose reason is "Simulated agent fault"
 //                     huge          each request is answered 200 with a 150000-byte body
+//                     empty         each request is answered 200 with an empty body
 //                     bad-replies   before each true reply, five "soapResp" that must be
 //                                   dropped (rid as text, rid 1e300, no rid, status 1e300
 //                                   with a rid never issued, status as text)
@@ -157,6 +158,10 @@ function soap(dc, request) {
   }
   if (soapMode === 'huge') {
     reply(dc, rid, 200, hugeBody());
+    return;
+  }
+  if (soapMode === 'empty') {
+    reply(dc, rid, 200, '');
     return;
   }
   if (soapMode === 'bad-replies') {
