@@ -7,6 +7,7 @@
 #include "onvif/core/onvif_ops.h"
 #include "onvif/model/onvif_list.h"
 #include "onvif/services/media/trt_req.h"
+#include "onvif/services/media/trt_res.h"
 
 #include <QByteArray>
 
@@ -28,12 +29,11 @@ void nameProfileAndEncoder(Request& req, const QByteArray& profile, const QByteA
     }
 }
 
-enum class ProfileResult { Ok, ProfileFailed, NoConfiguration };
-
 // Reads the Media profile and copies the encoder configuration pick finds in it
-// (pick returns null when the profile has none).
+// (pick returns null when the profile has none): None, Profile when the read
+// failed, NoConfiguration when the profile holds none.
 template <class Config, class Pick>
-ProfileResult readProfileEncoder(ONVIF_DEVICE* dev, const QByteArray& profileToken, std::optional<Config>& out, Pick pick)
+Step readProfileEncoder(ONVIF_DEVICE* dev, const QByteArray& profileToken, std::optional<Config>& out, Pick pick)
 {
     trt_GetProfile_REQ profileReq {};
     copyTextField(profileReq.ProfileToken, profileToken);
@@ -45,8 +45,8 @@ ProfileResult readProfileEncoder(ONVIF_DEVICE* dev, const QByteArray& profileTok
     }
     onvif_free_profile(&profile.Profile);
     if (!ok)
-        return ProfileResult::ProfileFailed;
-    return out ? ProfileResult::Ok : ProfileResult::NoConfiguration;
+        return Profile;
+    return out ? None : NoConfiguration;
 }
 
 } // namespace EncoderRead
