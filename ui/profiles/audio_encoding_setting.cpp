@@ -90,10 +90,8 @@ AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegist
 AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2)
     : EncoderDialog(device, workers, parent, flags, media2 ? "AudioEncodingSetting2" : "AudioEncodingSetting", media2,
           texts(media2)),
-      ui(new Ui_AudioEncodingSetting)
+      ui(setUpForm<Ui_AudioEncodingSetting>())
 {
-    ui->setupUi(this);
-    attachForm(ui->labStatus, ui->btnCancel, ui->btnApply, ui->cmbEncoder);
     initDialog();
 }
 
@@ -113,31 +111,23 @@ void AudioEncodingSetting::initDialog()
 void AudioEncodingSetting::startRead()
 {
     auto read = std::make_shared<Read>();
-    const CurrentProfileTokens tokens = tokens_;
-    const bool media2 = media2_;
-    EncoderDialog::startRead(ui->btnApply,
-        [read, tokens, media2](ONVIF_DEVICE* dev) {
+    EncoderDialog::startRead(
+        [read](ONVIF_DEVICE* dev, const CurrentProfileTokens& tokens, bool media2) {
             if (media2) {
-                tr2_GetConfiguration req {};
-                EncoderRead::nameProfileAndEncoder(req, tokens.profile, media2AudioEncoderToken(tokens));
-                tr2_GetAudioEncoderConfigurationOptions_RES options {};
-                if (!onvif_tr2_GetAudioEncoderConfigurationOptions(dev, &req, &options))
-                    return EncoderRead::Options;
-                for (auto* node = options.Options; node != nullptr; node = node->next) {
-                    Offer offer;
-                    offer.name = textField(node->AudioEncoder2ConfigurationOptions.Encoding);
-                    offer.bitrates = values(node->AudioEncoder2ConfigurationOptions.BitrateList);
-                    offer.sampleRates = values(node->AudioEncoder2ConfigurationOptions.SampleRateList);
-                    read->offers.push_back(offer);
-                }
-                onvif_free_AudioEncoder2ConfigurationOptions(&options.Options);
-                tr2_GetAudioEncoderConfigurations_RES configs {};
-                if (!onvif_tr2_GetAudioEncoderConfigurations(dev, &req, &configs))
-                    return EncoderRead::Configurations;
-                if (configs.Configurations != nullptr)
-                    read->config2 = configs.Configurations->AudioEncoder2Configuration;
-                onvif_free_AudioEncoder2Configurations(&configs.Configurations);
-                return EncoderRead::None;
+                return EncoderRead::readMedia2<tr2_GetAudioEncoderConfigurationOptions_RES,
+                    tr2_GetAudioEncoderConfigurations_RES>(dev, tokens.profile, media2AudioEncoderToken(tokens),
+                    onvif_tr2_GetAudioEncoderConfigurationOptions, onvif_free_AudioEncoder2ConfigurationOptions,
+                    [&read](const auto& node) {
+                        Offer offer;
+                        offer.name = textField(node.AudioEncoder2ConfigurationOptions.Encoding);
+                        offer.bitrates = values(node.AudioEncoder2ConfigurationOptions.BitrateList);
+                        offer.sampleRates = values(node.AudioEncoder2ConfigurationOptions.SampleRateList);
+                        read->offers.push_back(offer);
+                    },
+                    onvif_tr2_GetAudioEncoderConfigurations, onvif_free_AudioEncoder2Configurations,
+                    [&read](const auto& node) {
+                        read->config2 = node.AudioEncoder2Configuration;
+                    });
             }
             trt_GetAudioEncoderConfigurationOptions_REQ req {};
             EncoderRead::nameProfileAndEncoder(req, tokens.profile, tokens.audioEncoder);
@@ -258,14 +248,10 @@ void AudioEncodingSetting::slotApply()
             return tellNothingToSend();
     }
     const bool isMedia2 = media2_;
-    startApply(ui->btnApply,
+    startApply(
         [media, media2, isMedia2](ONVIF_DEVICE* dev) {
-            if (isMedia2)
-                return onvif_tr2_SetAudioEncoderConfiguration(dev, media2.get(), nullptr) != 0;
-            trt_SetAudioEncoderConfiguration_REQ req {};
-            req.Configuration = *media;
-            req.ForcePersistence = 1;
-            return onvif_trt_SetAudioEncoderConfiguration(dev, &req, nullptr) != 0;
+            return EncoderRead::sendEncoder<trt_SetAudioEncoderConfiguration_REQ>(dev, isMedia2,
+                onvif_trt_SetAudioEncoderConfiguration, *media, onvif_tr2_SetAudioEncoderConfiguration, media2.get());
         },
         [this, media, media2, isMedia2] {
             if (isMedia2)

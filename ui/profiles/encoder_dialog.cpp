@@ -21,13 +21,13 @@ EncoderDialog::~EncoderDialog() = default;
 void EncoderDialog::attachForm(QLabel* status, QPushButton* cancel, QPushButton* apply, QComboBox* encoder)
 {
     setStatusLabel(status);
+    apply_ = apply;
     connect(cancel, &QPushButton::clicked, this, &EncoderDialog::close);
     connect(apply, &QPushButton::clicked, this, &EncoderDialog::slotApply);
     connect(encoder, qOverload<int>(&QComboBox::currentIndexChanged), this, &EncoderDialog::slotEncoderChanged);
 }
 
-void EncoderDialog::startRead(QPushButton* apply, std::function<EncoderRead::Step(ONVIF_DEVICE* dev)> work,
-    std::function<void()> fill)
+void EncoderDialog::startRead(ReadWork work, std::function<void()> fill)
 {
     if (!tokens_.hasProfile) {
         // Nothing to read: the controls stay empty and Apply has nothing to send.
@@ -35,14 +35,16 @@ void EncoderDialog::startRead(QPushButton* apply, std::function<EncoderRead::Ste
         return;
     }
     auto failed = std::make_shared<EncoderRead::Step>(EncoderRead::None);
-    apply->setEnabled(false);
+    const CurrentProfileTokens tokens = tokens_;
+    const bool media2 = media2_;
+    apply_->setEnabled(false);
     const bool started = call_->start(DeviceCall::Read,
-        [failed, work](ONVIF_DEVICE_EX& working) {
-            *failed = work(&working.onvif_device);
+        [failed, work, tokens, media2](ONVIF_DEVICE_EX& working) {
+            *failed = work(&working.onvif_device, tokens, media2);
             return *failed == EncoderRead::None;
         },
-        [this, failed, apply, fill](bool ok, ONVIF_DEVICE_EX& working) {
-            readEnded(ok, *failed, QString::fromUtf8(onvif_GetErrString(&working.onvif_device)), apply, fill);
+        [this, failed, fill](bool ok, ONVIF_DEVICE_EX& working) {
+            readEnded(ok, *failed, QString::fromUtf8(onvif_GetErrString(&working.onvif_device)), fill);
         });
     if (!started) {
         readDone_ = true;
@@ -50,7 +52,7 @@ void EncoderDialog::startRead(QPushButton* apply, std::function<EncoderRead::Ste
     }
 }
 
-void EncoderDialog::readEnded(bool ok, EncoderRead::Step failed, const QString& reason, QPushButton* apply,
+void EncoderDialog::readEnded(bool ok, EncoderRead::Step failed, const QString& reason,
     const std::function<void()>& fill)
 {
     readDone_ = true;
@@ -76,19 +78,19 @@ void EncoderDialog::readEnded(bool ok, EncoderRead::Step failed, const QString& 
         warn(text("Warning"), message);
         return;
     }
-    apply->setEnabled(true);
+    apply_->setEnabled(true);
     fill();
     emit readFinished(true);
 }
 
-void EncoderDialog::startApply(QPushButton* apply, std::function<bool(ONVIF_DEVICE* dev)> send,
-    std::function<void()> taken, std::function<void()> told)
+void EncoderDialog::startApply(std::function<bool(ONVIF_DEVICE* dev)> send, std::function<void()> taken,
+    std::function<void()> told)
 {
-    apply->setEnabled(false);
+    apply_->setEnabled(false);
     const bool started = call_->start(DeviceCall::Write,
         [send](ONVIF_DEVICE_EX& working) { return send(&working.onvif_device); },
-        [this, apply, taken, told](bool ok, ONVIF_DEVICE_EX& working) {
-            apply->setEnabled(true);
+        [this, taken, told](bool ok, ONVIF_DEVICE_EX& working) {
+            apply_->setEnabled(true);
             if (!ok) {
                 const QString message =
                     text(texts_.applyFailed).arg(QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
@@ -103,7 +105,7 @@ void EncoderDialog::startApply(QPushButton* apply, std::function<bool(ONVIF_DEVI
                 told();
         });
     if (!started)
-        apply->setEnabled(true);
+        apply_->setEnabled(true);
 }
 
 void EncoderDialog::tellNothingToSend()

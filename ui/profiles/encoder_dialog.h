@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -54,21 +55,29 @@ protected:
     EncoderDialog(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags,
         const char* context, bool media2, const Texts& texts);
 
-    // Hands over the form's status label and wires Cancel, Apply and the encoder list
-    // to close(), slotApply() and slotEncoderChanged().
-    void attachForm(QLabel* status, QPushButton* cancel, QPushButton* apply, QComboBox* encoder);
+    // Sets up the generated form on the dialog, hands over its status label and wires
+    // Cancel, Apply and the encoder list to close(), slotApply() and slotEncoderChanged().
+    template <class Form> std::unique_ptr<Form> setUpForm()
+    {
+        auto form = std::make_unique<Form>();
+        form->setupUi(this);
+        attachForm(form->labStatus, form->btnCancel, form->btnApply, form->cmbEncoder);
+        return form;
+    }
 
     // The opening read, when the device has a current profile (else the dialog
     // stays empty and is settled at once): work runs on a worker and names the step
     // that failed (None: all was read); fill then runs here and Apply comes on.
     // Apply is off meanwhile and stays off after a failure, shown in a message box.
-    void startRead(QPushButton* apply, std::function<EncoderRead::Step(ONVIF_DEVICE* dev)> work,
-        std::function<void()> fill);
+    // work is handed the profile's tokens and whether the dialog speaks Media2.
+    using ReadWork =
+        std::function<EncoderRead::Step(ONVIF_DEVICE* dev, const CurrentProfileTokens& tokens, bool media2)>;
+    void startRead(ReadWork work, std::function<void()> fill);
 
     // Apply's write: send runs on a worker with Apply off. When the camera took it,
     // the changed flag is set, taken() keeps what was sent, Sent is told and then
     // told() runs (may be empty); a refusal is told and shown.
-    void startApply(QPushButton* apply, std::function<bool(ONVIF_DEVICE* dev)> send, std::function<void()> taken,
+    void startApply(std::function<bool(ONVIF_DEVICE* dev)> send, std::function<void()> taken,
         std::function<void()> told = {});
 
     // Apply found nothing to send.
@@ -77,9 +86,10 @@ protected:
     const CurrentProfileTokens tokens_;
 
 private:
-    void readEnded(bool ok, EncoderRead::Step failed, const QString& reason, QPushButton* apply,
-        const std::function<void()>& fill);
+    void attachForm(QLabel* status, QPushButton* cancel, QPushButton* apply, QComboBox* encoder);
+    void readEnded(bool ok, EncoderRead::Step failed, const QString& reason, const std::function<void()>& fill);
 
     const Texts texts_;
+    QPushButton* apply_ = nullptr; // the form's Apply
     bool readFailed_ = false;
 };

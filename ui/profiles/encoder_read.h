@@ -1,6 +1,7 @@
-// The steps both encoder dialogs (video and audio) read the same way: the request
-// naming the profile and, when known, its encoder configuration, and the Media
-// profile read that yields the current encoder configuration.
+// The steps both encoder dialogs (video and audio) take the same way: the request
+// naming the profile and, when known, its encoder configuration, the Media profile
+// read that yields the current encoder configuration, Media2's options and
+// configurations reads, and Apply's request.
 #pragma once
 
 #include "app/text_field.h"
@@ -8,6 +9,7 @@
 #include "onvif/model/onvif_list.h"
 #include "onvif/services/media/trt_req.h"
 #include "onvif/services/media/trt_res.h"
+#include "onvif/services/media2/tr2_req.h"
 
 #include <QByteArray>
 
@@ -47,6 +49,51 @@ Step readProfileEncoder(ONVIF_DEVICE* dev, const QByteArray& profileToken, std::
     if (!ok)
         return Profile;
     return out ? None : NoConfiguration;
+}
+
+// Every entry point takes its records untyped.
+using Op = int (*)(ONVIF_DEVICE*, void*, void*);
+
+// Media2's reads of one encoder kind: its options (OptionsReply), each node handed to
+// takeOption, then its configurations (ConfigsReply), the first node handed to
+// takeConfig. Each reply holds only its list's head; every list is freed.
+template <class OptionsReply, class ConfigsReply, class OptionNode, class ConfigNode, class TakeOption,
+    class TakeConfig>
+Step readMedia2(ONVIF_DEVICE* dev, const QByteArray& profile, const QByteArray& encoder, Op getOptions,
+    void (*freeOptions)(OptionNode**), TakeOption takeOption, Op getConfigs, void (*freeConfigs)(ConfigNode**),
+    TakeConfig takeConfig)
+{
+    tr2_GetConfiguration req {};
+    nameProfileAndEncoder(req, profile, encoder);
+    OptionsReply options {};
+    auto& [optionNodes] = options;
+    if (!getOptions(dev, &req, &options))
+        return Options;
+    for (OptionNode* node = optionNodes; node != nullptr; node = node->next)
+        takeOption(*node);
+    freeOptions(&optionNodes);
+    ConfigsReply configs {};
+    auto& [configNodes] = configs;
+    if (!getConfigs(dev, &req, &configs))
+        return Configurations;
+    if (configNodes != nullptr)
+        takeConfig(*configNodes);
+    freeConfigs(&configNodes);
+    return None;
+}
+
+// Apply's request: Media2 takes the configuration as it is, Media within a request
+// (MediaRequest) that asks for it to persist. True when the camera took it.
+template <class MediaRequest, class MediaConfig, class Media2Config>
+bool sendEncoder(ONVIF_DEVICE* dev, bool media2, Op setMedia, const MediaConfig& config, Op setMedia2,
+    Media2Config* config2)
+{
+    if (media2)
+        return setMedia2(dev, config2, nullptr) != 0;
+    MediaRequest req {};
+    req.Configuration = config;
+    req.ForcePersistence = 1;
+    return setMedia(dev, &req, nullptr) != 0;
 }
 
 } // namespace EncoderRead

@@ -71,10 +71,8 @@ EncodingSetting::EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& worker
 
 EncodingSetting::EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2)
     : EncoderDialog(device, workers, parent, flags, media2 ? "EncodingSetting2" : "EncodingSetting", media2, kTexts),
-      ui(new Ui_EncodingSetting)
+      ui(setUpForm<Ui_EncodingSetting>())
 {
-    ui->setupUi(this);
-    attachForm(ui->labStatus, ui->btnCancel, ui->btnApply, ui->cmbEncoder);
     initDialog();
 }
 
@@ -103,26 +101,19 @@ void EncodingSetting::initDialog()
 void EncodingSetting::startRead()
 {
     auto read = std::make_shared<Read>();
-    const CurrentProfileTokens tokens = tokens_;
-    const bool media2 = media2_;
-    EncoderDialog::startRead(ui->btnApply,
-        [read, tokens, media2](ONVIF_DEVICE* dev) {
+    EncoderDialog::startRead(
+        [read](ONVIF_DEVICE* dev, const CurrentProfileTokens& tokens, bool media2) {
             if (media2) {
-                tr2_GetConfiguration req {};
-                EncoderRead::nameProfileAndEncoder(req, tokens.profile, media2VideoEncoderToken(tokens));
-                tr2_GetVideoEncoderConfigurationOptions_RES options {};
-                if (!onvif_tr2_GetVideoEncoderConfigurationOptions(dev, &req, &options))
-                    return EncoderRead::Options;
-                for (auto* node = options.Options; node != nullptr; node = node->next)
-                    read->options2.push_back(node->VideoEncoder2ConfigurationOptions);
-                onvif_free_VideoEncoder2ConfigurationOptions(&options.Options);
-                tr2_GetVideoEncoderConfigurations_RES configs {};
-                if (!onvif_tr2_GetVideoEncoderConfigurations(dev, &req, &configs))
-                    return EncoderRead::Configurations;
-                if (configs.Configurations != nullptr)
-                    read->config2 = configs.Configurations->VideoEncoder2Configuration;
-                onvif_free_VideoEncoder2Configurations(&configs.Configurations);
-                return EncoderRead::None;
+                return EncoderRead::readMedia2<tr2_GetVideoEncoderConfigurationOptions_RES,
+                    tr2_GetVideoEncoderConfigurations_RES>(dev, tokens.profile, media2VideoEncoderToken(tokens),
+                    onvif_tr2_GetVideoEncoderConfigurationOptions, onvif_free_VideoEncoder2ConfigurationOptions,
+                    [&read](const auto& node) {
+                        read->options2.push_back(node.VideoEncoder2ConfigurationOptions);
+                    },
+                    onvif_tr2_GetVideoEncoderConfigurations, onvif_free_VideoEncoder2Configurations,
+                    [&read](const auto& node) {
+                        read->config2 = node.VideoEncoder2Configuration;
+                    });
             }
             trt_GetVideoEncoderConfigurationOptions_REQ req {};
             EncoderRead::nameProfileAndEncoder(req, tokens.profile, tokens.videoEncoder);
@@ -511,14 +502,10 @@ void EncodingSetting::slotApply()
     }
     const bool isMedia2 = media2_;
     auto token = std::make_shared<QString>();
-    startApply(ui->btnApply,
+    startApply(
         [media, media2, isMedia2](ONVIF_DEVICE* dev) {
-            if (isMedia2)
-                return onvif_tr2_SetVideoEncoderConfiguration(dev, media2.get(), nullptr) != 0;
-            trt_SetVideoEncoderConfiguration_REQ req {};
-            req.Configuration = *media;
-            req.ForcePersistence = 1;
-            return onvif_trt_SetVideoEncoderConfiguration(dev, &req, nullptr) != 0;
+            return EncoderRead::sendEncoder<trt_SetVideoEncoderConfiguration_REQ>(dev, isMedia2,
+                onvif_trt_SetVideoEncoderConfiguration, *media, onvif_tr2_SetVideoEncoderConfiguration, media2.get());
         },
         [this, media, media2, isMedia2, token] {
             if (isMedia2) {
