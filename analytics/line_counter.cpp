@@ -2,6 +2,8 @@
 // the segment and are confirmed beyond the band.
 #include "analytics/line_counter.h"
 
+#include "analytics/counting_tracks.h"
+
 #include <cmath>
 
 namespace VextoraAnalytics {
@@ -13,11 +15,6 @@ constexpr double kMinLength = 1e-9;
 constexpr double kAlongLow = -1e-9;
 constexpr double kAlongHigh = 1.000000001;
 
-bool unit(double v)
-{
-    return v >= 0.0 && v <= 1.0;
-}
-
 int32_t sign(double v)
 {
     return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
@@ -28,8 +25,8 @@ int32_t sign(double v)
 LineCounter::LineCounter(Point first, Point second, double hysteresis, uint64_t expiryMs)
     : start_(first), delta_ {second.x - first.x, second.y - first.y}, length_(std::hypot(delta_.x, delta_.y)),
       hysteresis_(hysteresis), expiryMs_(expiryMs),
-      valid_(unit(first.x) && unit(first.y) && unit(second.x) && unit(second.y) && length_ > kMinLength
-             && std::isfinite(hysteresis) && hysteresis >= 0.0 && expiryMs != 0)
+      valid_(inUnitRange(first.x) && inUnitRange(first.y) && inUnitRange(second.x) && inUnitRange(second.y)
+             && length_ > kMinLength && std::isfinite(hysteresis) && hysteresis >= 0.0 && expiryMs != 0)
 {
 }
 
@@ -47,24 +44,11 @@ void LineCounter::resetTracks()
 std::vector<Crossing> LineCounter::observeFrame(uint64_t nowMs, const std::vector<TrackedPoint>& points)
 {
     std::vector<Crossing> crossings;
-    if (!valid_ || (lastFrameMs_ && nowMs <= *lastFrameMs_))
+    if (!countsFrame(valid_, lastFrameMs_, nowMs))
         return crossings;
     lastFrameMs_ = nowMs;
 
-    for (auto it = tracks_.begin(); it != tracks_.end();) {
-        if (nowMs - it->second.lastSeenMs > expiryMs_)
-            it = tracks_.erase(it);
-        else
-            ++it;
-    }
-
-    for (const TrackedPoint& p : points) {
-        if (!unit(p.x) || !unit(p.y))
-            continue;
-        auto [it, created] = tracks_.try_emplace(p.id);
-        Track& track = it->second;
-        if (!created && track.lastSeenMs == nowMs)
-            continue; // the same id twice in one frame
+    visitTrackedPoints(tracks_, nowMs, expiryMs_, points, [&](const TrackedPoint& p, Track& track, bool) {
         track.lastSeenMs = nowMs;
 
         const double t = signedDistance(p.x, p.y);
@@ -94,7 +78,7 @@ std::vector<Crossing> LineCounter::observeFrame(uint64_t nowMs, const std::vecto
             track.confirmedSide = a;
             track.crossedSide = 0;
         }
-    }
+    });
     return crossings;
 }
 

@@ -1,5 +1,6 @@
 #include "analytics/ncnn_graph.h"
 #include "analytics/analytics_text.h"
+#include "analytics/ncnn_layers.h"
 
 #include "base/sys_log.h"
 
@@ -16,22 +17,8 @@ namespace {
 
 constexpr int kMagic = 7767517;
 constexpr size_t kMaxNameLength = 255;
-constexpr int kSamePadUpper = -233;
-constexpr int kSamePadLower = -234;
-constexpr int kReshapeAbsent = -233;
 constexpr int64_t kParamFileLimit = 4194304;
 constexpr int64_t kWeightsFileLimit = 134217728;
-
-// A refusal travels as an exception inside the parser only.
-struct Refusal {
-    NcnnLoadError error;
-    std::string reason;
-};
-
-[[noreturn]] void refuse(NcnnLoadError error, std::string reason)
-{
-    throw Refusal{error, std::move(reason)};
-}
 
 bool isFloatToken(std::string_view token)
 {
@@ -90,20 +77,14 @@ float halfToFloat(uint16_t half)
     return sign ? -magnitude : magnitude;
 }
 
-const char* const kKnownTypes[] = {"Input",   "MemoryData", "Convolution", "ConvolutionDepthWise",
-                                   "Swish",   "Sigmoid",    "ReLU",        "Split",
-                                   "Concat",  "Pooling",    "Interp",      "BinaryOp",
-                                   "Reshape", "Permute",    "YoloV5Focus"};
+} // namespace
 
-bool knownType(std::string_view type)
+void ncnnRefuse(NcnnLoadError error, std::string reason)
 {
-    for (const char* known : kKnownTypes)
-        if (type == known)
-            return true;
-    return false;
+    throw NcnnRefusal{error, std::move(reason)};
 }
 
-std::string shapeText(const NcnnShape& s)
+std::string ncnnShapeText(const NcnnShape& s)
 {
     char text[64];
     if (s.dims == 1)
@@ -115,7 +96,37 @@ std::string shapeText(const NcnnShape& s)
     return text;
 }
 
-} // namespace
+void NcnnShapeScope::refuseLayer(const NcnnLayer& layer, const std::string& rule) const
+{
+    ncnnRefuse(NcnnLoadError::Graph, "layer " + layer.name + " (" + layer.type + "): " + rule);
+}
+
+NcnnShape NcnnShapeScope::checked(const NcnnLayer& layer, int64_t w, int64_t h, int64_t c, int dims) const
+{
+    const int64_t sides[3] = {w, dims >= 2 ? h : 1, dims >= 3 ? c : 1};
+    int64_t total = 1;
+    for (int64_t side : sides) {
+        if (side < 1)
+            refuseLayer(layer, "a shape side below 1");
+        if (side > kNcnnMaxBlobFloats)
+            refuseLayer(layer, "a blob above " + std::to_string(kNcnnMaxBlobFloats) + " floats");
+        total *= side;  // each factor is below 2^26: no overflow
+        if (total > kNcnnMaxBlobFloats)
+            refuseLayer(layer, "a blob above " + std::to_string(kNcnnMaxBlobFloats) + " floats");
+    }
+    NcnnShape shape;
+    shape.dims = dims;
+    shape.w = static_cast<int>(w);
+    shape.h = dims >= 2 ? static_cast<int>(h) : 0;
+    shape.c = dims >= 3 ? static_cast<int>(c) : 0;
+    return shape;
+}
+
+void NcnnShapeScope::expectCounts(const NcnnLayer& layer, size_t bottoms, size_t tops) const
+{
+    if (layer.bottoms.size() != bottoms || layer.tops.size() != tops)
+        refuseLayer(layer, "takes " + std::to_string(bottoms) + " inputs and makes " + std::to_string(tops));
+}
 
 int NcnnParamDict::getInt(int id, int fallback) const
 {
@@ -189,7 +200,7 @@ public:
             readWeights();
             checkTensors();
             result.graph = graph_;
-        } catch (const Refusal& refusal) {
+        } catch (const NcnnRefusal& refusal) {
             result.error = refusal.error;
             result.reason = refusal.reason;
         }
@@ -198,11 +209,7 @@ public:
     }
 
 private:
-    [[noreturn]] void refuseGraph(const std::string& reason) { refuse(NcnnLoadError::Graph, reason); }
-    [[noreturn]] void refuseLayer(const NcnnLayer& layer, const std::string& rule)
-    {
-        refuseGraph("layer " + layer.name + " (" + layer.type + "): " + rule);
-    }
+    [[noreturn]] void refuseGraph(const std::string& reason) { ncnnRefuse(NcnnLoadError::Graph, reason); }
 
     void checkNames()
     {
@@ -210,9 +217,9 @@ private:
             return name.empty() || name.find('\0') != std::string::npos;
         };
         if (bad(request_.inputBlob) || bad(request_.outputBlob) || request_.inputBlob == request_.outputBlob)
-            refuse(NcnnLoadError::Names, "tensor names must be non-empty, without NUL and differ");
+            ncnnRefuse(NcnnLoadError::Names, "tensor names must be non-empty, without NUL and differ");
         if (request_.inputWidth < 1 || request_.inputHeight < 1)
-            refuse(NcnnLoadError::Names, "the input size must be positive");
+            ncnnRefuse(NcnnLoadError::Names, "the input size must be positive");
     }
 
     // The next line holding a token, or false at the end of the text.
@@ -277,7 +284,7 @@ private:
             refuseLine("a type or name longer than 255 characters");
         layer.type = std::string(tokens[0]);
         layer.name = std::string(tokens[1]);
-        if (!knownType(layer.type))
+        if (!findNcnnLayerKind(layer.type))
             refuseLine("layer " + layer.name + ": unknown layer type " + layer.type);
         long long bottoms = 0, tops = 0;
         if (!parseInt(tokens[2], bottoms) || !parseInt(tokens[3], tops) || bottoms < 0 || tops < 0 ||
@@ -372,318 +379,22 @@ private:
 
     // Shapes -----------------------------------------------------------------
 
-    NcnnShape checked(const NcnnLayer& layer, int64_t w, int64_t h, int64_t c, int dims)
-    {
-        const int64_t sides[3] = {w, dims >= 2 ? h : 1, dims >= 3 ? c : 1};
-        int64_t total = 1;
-        for (int64_t side : sides) {
-            if (side < 1)
-                refuseLayer(layer, "a shape side below 1");
-            if (side > kNcnnMaxBlobFloats)
-                refuseLayer(layer, "a blob above " + std::to_string(kNcnnMaxBlobFloats) + " floats");
-            total *= side;  // each factor is below 2^26: no overflow
-            if (total > kNcnnMaxBlobFloats)
-                refuseLayer(layer, "a blob above " + std::to_string(kNcnnMaxBlobFloats) + " floats");
-        }
-        NcnnShape shape;
-        shape.dims = dims;
-        shape.w = static_cast<int>(w);
-        shape.h = dims >= 2 ? static_cast<int>(h) : 0;
-        shape.c = dims >= 3 ? static_cast<int>(c) : 0;
-        return shape;
-    }
-
-    void expectCounts(const NcnnLayer& layer, size_t bottoms, size_t tops)
-    {
-        if (layer.bottoms.size() != bottoms || layer.tops.size() != tops)
-            refuseLayer(layer, "takes " + std::to_string(bottoms) + " inputs and makes " + std::to_string(tops));
-    }
-
-    const NcnnShape& in(const NcnnLayer& layer, size_t i) const { return graph_->blobs_[layer.bottoms[i]].shape; }
-
-    void setOut(const NcnnLayer& layer, size_t i, const NcnnShape& shape)
-    {
-        graph_->blobs_[layer.tops[i]].shape = shape;
-    }
-
     void inferShapes()
     {
-        for (const NcnnLayer& layer : graph_->layers_)
-            inferLayer(layer);
-    }
-
-    void inferLayer(const NcnnLayer& layer)
-    {
-        const NcnnParamDict& p = layer.params;
-        const std::string& type = layer.type;
-        if (type == "Input") {
-            expectCounts(layer, 0, 1);
-            setOut(layer, 0, checked(layer, request_.inputWidth, request_.inputHeight, 3, 3));
-        } else if (type == "MemoryData") {
-            expectCounts(layer, 0, 1);
-            if (p.getInt(11, 0) != 0)
-                refuseLayer(layer, "four-dimensional data is not supported");
-            const int w = p.getInt(0, 0), h = p.getInt(1, 0), c = p.getInt(2, 0);
-            const int dims = c != 0 ? 3 : h != 0 ? 2 : w != 0 ? 1 : 0;
-            if (dims == 0)
-                refuseLayer(layer, "no size");
-            setOut(layer, 0, checked(layer, w, h, c, dims));
-        } else if (type == "Convolution" || type == "ConvolutionDepthWise") {
-            inferConvolution(layer);
-        } else if (type == "Swish" || type == "Sigmoid" || type == "ReLU") {
-            expectCounts(layer, 1, 1);
-            setOut(layer, 0, in(layer, 0));
-        } else if (type == "Split") {
-            if (layer.bottoms.size() != 1 || layer.tops.empty())
-                refuseLayer(layer, "takes one input");
-            for (size_t i = 0; i < layer.tops.size(); ++i)
-                setOut(layer, i, in(layer, 0));
-        } else if (type == "Concat") {
-            inferConcat(layer);
-        } else if (type == "Pooling") {
-            inferPooling(layer);
-        } else if (type == "Interp") {
-            expectCounts(layer, 1, 1);
-            const NcnnShape& s = in(layer, 0);
-            if (s.dims != 3)
-                refuseLayer(layer, "needs a three-dimensional input");
-            const int mode = p.getInt(0, 0);
-            if (mode != 1 && mode != 2)
-                refuseLayer(layer, "resize type " + std::to_string(mode) + " is not supported");
-            if (p.getInt(5, 0) != 0)
-                refuseLayer(layer, "a dynamic target size is not supported");
-            int64_t outH = p.getInt(3, 0), outW = p.getInt(4, 0);
-            const float scaleH = p.getFloat(1, 1.f), scaleW = p.getFloat(2, 1.f);
-            if (outW == 0)
-                outW = static_cast<int64_t>(static_cast<double>(s.w) * scaleW);
-            if (outH == 0)
-                outH = static_cast<int64_t>(static_cast<double>(s.h) * scaleH);
-            setOut(layer, 0, checked(layer, outW, outH, s.c, 3));
-        } else if (type == "BinaryOp") {
-            const int op = p.getInt(0, 0);
-            if (op < 0 || op > 5)
-                refuseLayer(layer, "operation " + std::to_string(op) + " is not supported");
-            if (p.getInt(1, 0) != 0) {
-                expectCounts(layer, 1, 1);
-            } else {
-                expectCounts(layer, 2, 1);
-                if (!(in(layer, 0) == in(layer, 1)))
-                    refuseLayer(layer, "operands of shapes " + shapeText(in(layer, 0)) + " and " +
-                                           shapeText(in(layer, 1)) + " differ");
-            }
-            setOut(layer, 0, in(layer, 0));
-        } else if (type == "Reshape") {
-            inferReshape(layer);
-        } else if (type == "Permute") {
-            expectCounts(layer, 1, 1);
-            const NcnnShape& s = in(layer, 0);
-            const int order = p.getInt(0, 0);
-            if (s.dims == 2 && (order == 0 || order == 1)) {
-                setOut(layer, 0, order == 0 ? s : checked(layer, s.h, s.w, 0, 2));
-            } else if (s.dims == 3 && order >= 0 && order <= 5) {
-                // Orders name the output's w, h and c in terms of the input's sides.
-                const int64_t sides[6][3] = {{s.w, s.h, s.c}, {s.h, s.w, s.c}, {s.w, s.c, s.h},
-                                             {s.c, s.w, s.h}, {s.h, s.c, s.w}, {s.c, s.h, s.w}};
-                setOut(layer, 0, checked(layer, sides[order][0], sides[order][1], sides[order][2], 3));
-            } else {
-                refuseLayer(layer, "order " + std::to_string(order) + " of a " + std::to_string(s.dims) +
-                                       "-dimensional input is not supported");
-            }
-        } else if (type == "YoloV5Focus") {
-            expectCounts(layer, 1, 1);
-            const NcnnShape& s = in(layer, 0);
-            if (s.dims != 3 || s.w % 2 != 0 || s.h % 2 != 0)
-                refuseLayer(layer, "needs a three-dimensional input of even width and height");
-            setOut(layer, 0, checked(layer, s.w / 2, s.h / 2, int64_t{s.c} * 4, 3));
-        } else {
-            refuseLayer(layer, "unknown layer type");
+        NcnnShapeScope scope(graph_->blobs_, request_);
+        for (const NcnnLayer& layer : graph_->layers_) {
+            const NcnnLayerKind* kind = findNcnnLayerKind(layer.type);
+            if (!kind)
+                scope.refuseLayer(layer, "unknown layer type");
+            kind->infer(scope, layer);
         }
-    }
-
-    // Output side of a convolution; a negative pad asks for "same" padding.
-    int64_t convolvedSide(const NcnnLayer& layer, int64_t side, int extent, int stride, int padBefore, int padAfter)
-    {
-        if (padBefore == kSamePadUpper || padBefore == kSamePadLower) {
-            const int64_t pad = std::max<int64_t>(0, extent + (side - 1) / stride * stride - side);
-            return (side + pad - extent) / stride + 1;
-        }
-        if (padBefore < 0 || padAfter < 0)
-            refuseLayer(layer, "a negative pad");
-        if (side + padBefore + padAfter < extent)
-            refuseLayer(layer, "the kernel is larger than the padded input");
-        return (side + padBefore + padAfter - extent) / stride + 1;
-    }
-
-    void inferConvolution(const NcnnLayer& layer)
-    {
-        const NcnnParamDict& p = layer.params;
-        expectCounts(layer, 1, 1);
-        const NcnnShape& s = in(layer, 0);
-        if (s.dims != 3)
-            refuseLayer(layer, "needs a three-dimensional input");
-        const int outputs = p.getInt(0, 0);
-        const int kw = p.getInt(1, 0), kh = p.getInt(11, kw);
-        const int dw = p.getInt(2, 1), dh = p.getInt(12, dw);
-        const int sw = p.getInt(3, 1), sh = p.getInt(13, sw);
-        const int padLeft = p.getInt(4, 0), padTop = p.getInt(14, padLeft);
-        const int padRight = p.getInt(15, padLeft), padBottom = p.getInt(16, padTop);
-        const int group = layer.type == "ConvolutionDepthWise" ? p.getInt(7, 1) : 1;
-        if (outputs < 1 || kw < 1 || kh < 1 || dw < 1 || dh < 1 || sw < 1 || sh < 1 || kw > 64 || kh > 64 ||
-            dw > 64 || dh > 64 || sw > 64 || sh > 64)
-            refuseLayer(layer, "outputs, kernel, dilation and stride must be positive (kernel, dilation and "
-                               "stride at most 64)");
-        if (group < 1 || s.c % group != 0 || outputs % group != 0)
-            refuseLayer(layer, "group " + std::to_string(group) + " does not divide the channels");
-        if (p.getInt(8, 0) != 0)
-            refuse(NcnnLoadError::Weights, "layer " + layer.name + " (" + layer.type + "): int8 weights");
-        const int activation = p.getInt(9, 0);
-        if (activation < 0 || activation > 4)
-            refuseLayer(layer, "fused activation " + std::to_string(activation) + " is not supported");
-        if (p.getFloat(18, 0.f) != 0.f)
-            refuseLayer(layer, "a pad value other than 0");
-        const int64_t outW = convolvedSide(layer, s.w, dw * (kw - 1) + 1, sw, padLeft, padRight);
-        const int64_t outH = convolvedSide(layer, s.h, dh * (kh - 1) + 1, sh, padTop, padBottom);
-        const int64_t weightCount = int64_t{outputs} * (s.c / group) * kw * kh;
-        if (weightCount > kNcnnMaxBlobFloats)
-            refuseLayer(layer, "more than " + std::to_string(kNcnnMaxBlobFloats) + " weights");
-        if (p.getInt(6, 0) != weightCount)
-            refuseLayer(layer, "weight_data_size " + std::to_string(p.getInt(6, 0)) + " where the shapes give " +
-                                   std::to_string(weightCount));
-        setOut(layer, 0, checked(layer, outW, outH, outputs, 3));
-    }
-
-    void inferConcat(const NcnnLayer& layer)
-    {
-        if (layer.bottoms.empty() || layer.tops.size() != 1)
-            refuseLayer(layer, "takes inputs and makes one output");
-        const NcnnShape& first = in(layer, 0);
-        int axis = layer.params.getInt(0, 0);
-        if (axis < 0)
-            axis += first.dims;
-        if (axis < 0 || axis >= first.dims)
-            refuseLayer(layer, "axis outside the input's dimensions");
-        // Axis 0 is the outermost side: c of three dimensions, h of two, w of one.
-        auto side = [](const NcnnShape& s, int index) -> int {
-            const int sides[3] = {s.dims == 3 ? s.c : s.dims == 2 ? s.h : s.w, s.dims == 3 ? s.h : s.w, s.w};
-            return sides[index];
-        };
-        int64_t sum = 0;
-        for (size_t i = 0; i < layer.bottoms.size(); ++i) {
-            const NcnnShape& s = in(layer, i);
-            if (s.dims != first.dims)
-                refuseLayer(layer, "inputs of different dimensions");
-            for (int d = 0; d < first.dims; ++d)
-                if (d != axis && side(s, d) != side(first, d))
-                    refuseLayer(layer, "inputs differ beside the axis");
-            sum += side(s, axis);
-        }
-        int64_t sides[3] = {side(first, 0), first.dims >= 2 ? side(first, 1) : 0, first.dims >= 3 ? side(first, 2) : 0};
-        sides[axis] = sum;
-        if (first.dims == 3)
-            setOut(layer, 0, checked(layer, sides[2], sides[1], sides[0], 3));
-        else if (first.dims == 2)
-            setOut(layer, 0, checked(layer, sides[1], sides[0], 0, 2));
-        else
-            setOut(layer, 0, checked(layer, sides[0], 0, 0, 1));
-    }
-
-    int64_t pooledSide(const NcnnLayer& layer, int64_t side, int kernel, int stride, int before, int after, int mode)
-    {
-        if (mode == 2 || mode == 3) {
-            const int64_t pad = std::max<int64_t>(0, kernel + (side - 1) / stride * stride - side);
-            return (side + pad - kernel) / stride + 1;
-        }
-        if (side + before + after < kernel)
-            refuseLayer(layer, "the kernel is larger than the padded input");
-        int64_t tail = 0;
-        if (mode == 0) {
-            const int64_t rest = (side + before + after - kernel) % stride;
-            if (rest != 0)
-                tail = stride - rest;
-        }
-        return (side + before + after + tail - kernel) / stride + 1;
-    }
-
-    void inferPooling(const NcnnLayer& layer)
-    {
-        const NcnnParamDict& p = layer.params;
-        expectCounts(layer, 1, 1);
-        const NcnnShape& s = in(layer, 0);
-        if (s.dims != 3)
-            refuseLayer(layer, "needs a three-dimensional input");
-        const int type = p.getInt(0, 0);
-        if (type != 0 && type != 1)
-            refuseLayer(layer, "pooling type " + std::to_string(type) + " is not supported");
-        if (p.getInt(7, 0) != 0)
-            refuseLayer(layer, "adaptive pooling is not supported");
-        if (p.getInt(4, 0) != 0) {
-            setOut(layer, 0, checked(layer, s.c, 0, 0, 1));
-            return;
-        }
-        const int kw = p.getInt(1, 0), kh = p.getInt(11, kw);
-        const int sw = p.getInt(2, 1), sh = p.getInt(12, sw);
-        const int padLeft = p.getInt(3, 0), padRight = p.getInt(14, padLeft);
-        const int padTop = p.getInt(13, padLeft), padBottom = p.getInt(15, padTop);
-        const int mode = p.getInt(5, 0);
-        if (kw < 1 || kh < 1 || sw < 1 || sh < 1 || kw > 64 || kh > 64 || sw > 64 || sh > 64)
-            refuseLayer(layer, "kernel and stride must be 1 to 64");
-        if (padLeft < 0 || padRight < 0 || padTop < 0 || padBottom < 0 || padLeft > 64 || padRight > 64 ||
-            padTop > 64 || padBottom > 64)
-            refuseLayer(layer, "pads must be 0 to 64");
-        if (mode < 0 || mode > 3)
-            refuseLayer(layer, "pad mode " + std::to_string(mode) + " is not supported");
-        const int64_t outW = pooledSide(layer, s.w, kw, sw, padLeft, padRight, mode);
-        const int64_t outH = pooledSide(layer, s.h, kh, sh, padTop, padBottom, mode);
-        setOut(layer, 0, checked(layer, outW, outH, s.c, 3));
-    }
-
-    void inferReshape(const NcnnLayer& layer)
-    {
-        const NcnnParamDict& p = layer.params;
-        expectCounts(layer, 1, 1);
-        const NcnnShape& s = in(layer, 0);
-        if (p.getInt(11, kReshapeAbsent) != kReshapeAbsent)
-            refuseLayer(layer, "four-dimensional shapes are not supported");
-        if (p.getInt(3, 0) != 0)
-            refuseLayer(layer, "a permuting reshape is not supported");
-        int64_t w = p.getInt(0, kReshapeAbsent), h = p.getInt(1, kReshapeAbsent), c = p.getInt(2, kReshapeAbsent);
-        const int dims = h == kReshapeAbsent ? 1 : c == kReshapeAbsent ? 2 : 3;
-        int64_t* sides[3] = {&w, &h, &c};
-        const int inputSides[3] = {s.w, s.h, s.c};
-        int64_t known = 1;
-        int64_t* inferred = nullptr;
-        for (int d = 0; d < dims; ++d) {
-            int64_t& side = *sides[d];
-            if (side == 0)
-                side = inputSides[d];
-            if (side == -1) {
-                if (inferred)
-                    refuseLayer(layer, "more than one side to infer");
-                inferred = &side;
-                continue;
-            }
-            if (side < 1 || side > kNcnnMaxBlobFloats)
-                refuseLayer(layer, "a side outside 1.." + std::to_string(kNcnnMaxBlobFloats));
-            known *= side;
-            if (known > kNcnnMaxBlobFloats)
-                refuseLayer(layer, "a blob above " + std::to_string(kNcnnMaxBlobFloats) + " floats");
-        }
-        if (inferred) {
-            if (s.total() % known != 0)
-                refuseLayer(layer, "the input does not divide into the shape asked for");
-            *inferred = s.total() / known;
-        }
-        const NcnnShape out = checked(layer, w, h, c, dims);
-        if (out.total() != s.total())
-            refuseLayer(layer, "reshaping " + shapeText(s) + " to " + shapeText(out) + " changes the size");
-        setOut(layer, 0, out);
     }
 
     // Weights ----------------------------------------------------------------
 
     [[noreturn]] void refuseWeights(const NcnnLayer& layer, const std::string& rule)
     {
-        refuse(NcnnLoadError::Weights, "layer " + layer.name + " (" + layer.type + "): " + rule);
+        ncnnRefuse(NcnnLoadError::Weights, "layer " + layer.name + " (" + layer.type + "): " + rule);
     }
 
     uint32_t readWord()
@@ -744,7 +455,7 @@ private:
             }
         }
         if (cursor_ != weights_.size())
-            refuse(NcnnLoadError::Weights, std::to_string(weights_.size() - cursor_) +
+            ncnnRefuse(NcnnLoadError::Weights, std::to_string(weights_.size() - cursor_) +
                                                " bytes after the last weights of the graph");
     }
 
@@ -755,13 +466,13 @@ private:
             if (layer.type == "Input")
                 ++inputs;
         if (inputs != 1)
-            refuse(NcnnLoadError::Tensors, "the graph has " + std::to_string(inputs) + " Input layers, not one");
+            ncnnRefuse(NcnnLoadError::Tensors, "the graph has " + std::to_string(inputs) + " Input layers, not one");
         const int input = graph_->findBlob(request_.inputBlob);
         if (input < 0 || graph_->layers_[graph_->blobs_[input].producer].type != "Input")
-            refuse(NcnnLoadError::Tensors, "no Input layer makes " + request_.inputBlob);
+            ncnnRefuse(NcnnLoadError::Tensors, "no Input layer makes " + request_.inputBlob);
         const int output = graph_->findBlob(request_.outputBlob);
         if (output < 0 || !graph_->blobs_[output].consumers.empty())
-            refuse(NcnnLoadError::Tensors, request_.outputBlob + " is not an output of the graph");
+            ncnnRefuse(NcnnLoadError::Tensors, request_.outputBlob + " is not an output of the graph");
         graph_->input_ = input;
         graph_->output_ = output;
     }

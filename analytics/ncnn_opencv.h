@@ -15,10 +15,43 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 
 namespace VextoraAnalytics {
+
+// A net being built from a graph, as the layer types' build rules see it: each
+// blob's source (OpenCV layer id and output), the layers added so far, and
+// refusals naming the layer.
+class NcnnNetScope {
+public:
+    explicit NcnnNetScope(const NcnnGraph& graph);
+
+    // Builds every layer through its type's row; a refusal is thrown to buildOpenCvNet.
+    std::unique_ptr<cv::dnn::Net> build();
+
+    const NcnnGraph& graph() const { return graph_; }
+    const NcnnShape& shape(int blob) const { return graph_.blobs()[static_cast<size_t>(blob)].shape; }
+    const std::pair<int, int>& source(int blob) const { return sources_[static_cast<size_t>(blob)]; }
+    void setSource(int blob, std::pair<int, int> source) { sources_[static_cast<size_t>(blob)] = source; }
+    // The layer's inputs: the sources of its bottoms.
+    std::vector<std::pair<int, int>> inputsOf(const NcnnLayer& layer) const;
+    // The layer's first output comes from OpenCV layer id.
+    void produce(const NcnnLayer& layer, int id) { setSource(layer.tops[0], {id, 0}); }
+    // "l<index>_<name><suffix>": unique in the net.
+    std::string uniqueName(size_t index, const NcnnLayer& layer, const char* suffix = "") const;
+    void setInputName(const std::string& blob);
+    // Adds a layer fed by inputs; its id.
+    int add(const std::string& name, const std::string& type, cv::dnn::LayerParams& params,
+            const std::vector<std::pair<int, int>>& inputs);
+    [[noreturn]] void refuse(const NcnnLayer& layer, const std::string& rule) const;
+
+private:
+    const NcnnGraph& graph_;
+    std::unique_ptr<cv::dnn::Net> net_;
+    std::vector<std::pair<int, int>> sources_;  // per blob: OpenCV layer id and output
+};
 
 // Builds a net from the graph; null with the reason (naming the layer) when a layer
 // or one of its settings has no counterpart.

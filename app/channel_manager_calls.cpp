@@ -20,10 +20,88 @@ namespace {
 // The Media2 configuration types of the edit kinds, in Apply's order.
 const char* const kTypes[EditKindCount] = {"VideoEncoder", "AudioEncoder", "Analytics", "PTZ", "Metadata"};
 
-template <typename Node, typename Get> void collect(Node* head, QList<NamedToken>& out, Get record)
+// Every entry point takes its records untyped.
+using Op = int (*)(ONVIF_DEVICE*, void*, void*);
+
+// One list of configurations: op's reply (Reply, a record holding only the list's
+// head) goes to out, name and token from each node's Record; the list is freed
+// whatever the call gave.
+template <typename Reply, auto Record, auto Release>
+void readList(ONVIF_DEVICE* dev, Op op, void* request, QList<NamedToken>& out)
 {
-    for (Node* n = head; n != nullptr; n = n->next)
-        out.append({textField(record(n).Name), textField(record(n).token)});
+    Reply reply {};
+    auto& [head] = reply;
+    if (op(dev, request, &reply)) {
+        for (auto* n = head; n != nullptr; n = n->next)
+            out.append({textField((n->*Record).Name), textField((n->*Record).token)});
+    }
+    Release(&head);
+}
+
+// The PTZ configurations of the device (PTZ service, both variants).
+void readPTZ(ONVIF_DEVICE* dev, QList<NamedToken>& out)
+{
+    readList<ptz_GetConfigurations_RES, &_PTZConfigurationList::PTZConfiguration, onvif_free_PTZConfigurations>(
+        dev, onvif_ptz_GetConfigurations, nullptr, out);
+}
+
+// How one service asks for the configurations of one kind a profile may take.
+struct OfferedRead {
+    EditKind kind;
+    Op op;
+    void (*read)(ONVIF_DEVICE* dev, Op op, void* request, QList<NamedToken>& out);
+};
+
+// The lists a read profile may take, in the order of reads: an encoder's only where
+// the profile has its source; PTZ last, from the PTZ service.
+void readOffered(ONVIF_DEVICE* dev, void* byProfile, const OfferedRead (&reads)[4], EditRead& out)
+{
+    for (const OfferedRead& r : reads) {
+        if ((r.kind == VideoEncoder && !out.hasVideoSource) || (r.kind == AudioEncoder && !out.hasAudioSource))
+            continue;
+        r.read(dev, r.op, byProfile, out.offered[r.kind]);
+    }
+    readPTZ(dev, out.offered[PTZ]);
+}
+
+const OfferedRead kMediaOffered[] = {
+    {VideoEncoder, onvif_trt_GetCompatibleVideoEncoderConfigurations,
+        readList<trt_GetCompatibleVideoEncoderConfigurations_RES,
+            &_VideoEncoderConfigurationList::VideoEncoderConfiguration, onvif_free_VideoEncoderConfigurations>},
+    {AudioEncoder, onvif_trt_GetCompatibleAudioEncoderConfigurations,
+        readList<trt_GetCompatibleAudioEncoderConfigurations_RES,
+            &_AudioEncoderConfigurationList::AudioEncoderConfiguration, onvif_free_AudioEncoderConfigurations>},
+    {Analytics, onvif_trt_GetCompatibleVideoAnalyticsConfigurations,
+        readList<trt_GetCompatibleVideoAnalyticsConfigurations_RES,
+            &_VideoAnalyticsConfigurationList::VideoAnalyticsConfiguration, onvif_free_VideoAnalyticsConfigurations>},
+    {Metadata, onvif_trt_GetCompatibleMetadataConfigurations,
+        readList<trt_GetCompatibleMetadataConfigurations_RES, &_MetadataConfigurationList::MetadataConfiguration,
+            onvif_free_MetadataConfigurations>},
+};
+
+const OfferedRead kMedia2Offered[] = {
+    {VideoEncoder, onvif_tr2_GetVideoEncoderConfigurations,
+        readList<tr2_GetVideoEncoderConfigurations_RES, &_VideoEncoder2ConfigurationList::VideoEncoder2Configuration,
+            onvif_free_VideoEncoder2Configurations>},
+    {AudioEncoder, onvif_tr2_GetAudioEncoderConfigurations,
+        readList<tr2_GetAudioEncoderConfigurations_RES, &_AudioEncoder2ConfigurationList::AudioEncoder2Configuration,
+            onvif_free_AudioEncoder2Configurations>},
+    {Analytics, onvif_tr2_GetAnalyticsConfigurations,
+        readList<tr2_GetAnalyticsConfigurations_RES, &_VideoAnalyticsConfigurationList::VideoAnalyticsConfiguration,
+            onvif_free_VideoAnalyticsConfigurations>},
+    {Metadata, onvif_tr2_GetMetadataConfigurations,
+        readList<tr2_GetMetadataConfigurations_RES, &_MetadataConfigurationList::MetadataConfiguration,
+            onvif_free_MetadataConfigurations>},
+};
+
+// The sources of either service: their replies and lists are alike.
+template <typename VideoReply, typename AudioReply>
+void readSourceLists(ONVIF_DEVICE* dev, Op video, Op audio, Sources& out)
+{
+    readList<VideoReply, &_VideoSourceConfigurationList::VideoSourceConfiguration,
+        onvif_free_VideoSourceConfigurations>(dev, video, nullptr, out.video);
+    readList<AudioReply, &_AudioSourceConfigurationList::AudioSourceConfiguration,
+        onvif_free_AudioSourceConfigurations>(dev, audio, nullptr, out.audio);
 }
 
 void setRef(onvif_ConfigurationRef& ref, const char* type, const QString* token)
@@ -47,14 +125,8 @@ public:
 
     void readSources(ONVIF_DEVICE* dev, Sources& out) const override
     {
-        trt_GetVideoSourceConfigurations_RES video {};
-        if (onvif_trt_GetVideoSourceConfigurations(dev, nullptr, &video))
-            collect(video.Configurations, out.video, [](auto* n) { return n->VideoSourceConfiguration; });
-        onvif_free_VideoSourceConfigurations(&video.Configurations);
-        trt_GetAudioSourceConfigurations_RES audio {};
-        if (onvif_trt_GetAudioSourceConfigurations(dev, nullptr, &audio))
-            collect(audio.Configurations, out.audio, [](auto* n) { return n->AudioSourceConfiguration; });
-        onvif_free_AudioSourceConfigurations(&audio.Configurations);
+        readSourceLists<trt_GetVideoSourceConfigurations_RES, trt_GetAudioSourceConfigurations_RES>(dev,
+            onvif_trt_GetVideoSourceConfigurations, onvif_trt_GetAudioSourceConfigurations, out);
     }
 
     void readEdit(ONVIF_DEVICE* dev, const QString& token, EditRead& out) const override
@@ -84,31 +156,7 @@ public:
             return;
         trt_ProfileToken_REQ byProfile {};
         copyTextField(byProfile.ProfileToken, token);
-        if (out.hasVideoSource) {
-            trt_GetCompatibleVideoEncoderConfigurations_RES r {};
-            if (onvif_trt_GetCompatibleVideoEncoderConfigurations(dev, &byProfile, &r))
-                collect(r.Configurations, out.offered[VideoEncoder], [](auto* n) { return n->VideoEncoderConfiguration; });
-            onvif_free_VideoEncoderConfigurations(&r.Configurations);
-        }
-        if (out.hasAudioSource) {
-            trt_GetCompatibleAudioEncoderConfigurations_RES r {};
-            if (onvif_trt_GetCompatibleAudioEncoderConfigurations(dev, &byProfile, &r))
-                collect(r.Configurations, out.offered[AudioEncoder], [](auto* n) { return n->AudioEncoderConfiguration; });
-            onvif_free_AudioEncoderConfigurations(&r.Configurations);
-        }
-        {
-            trt_GetCompatibleVideoAnalyticsConfigurations_RES r {};
-            if (onvif_trt_GetCompatibleVideoAnalyticsConfigurations(dev, &byProfile, &r))
-                collect(r.Configurations, out.offered[Analytics], [](auto* n) { return n->VideoAnalyticsConfiguration; });
-            onvif_free_VideoAnalyticsConfigurations(&r.Configurations);
-        }
-        {
-            trt_GetCompatibleMetadataConfigurations_RES r {};
-            if (onvif_trt_GetCompatibleMetadataConfigurations(dev, &byProfile, &r))
-                collect(r.Configurations, out.offered[Metadata], [](auto* n) { return n->MetadataConfiguration; });
-            onvif_free_MetadataConfigurations(&r.Configurations);
-        }
-        readPTZ(dev, out.offered[PTZ]);
+        readOffered(dev, &byProfile, kMediaOffered, out);
     }
 
     void create(ONVIF_DEVICE* dev, const CreateRequest& request, WriteResult& out) const override
@@ -200,14 +248,8 @@ public:
 
     void readSources(ONVIF_DEVICE* dev, Sources& out) const override
     {
-        tr2_GetVideoSourceConfigurations_RES video {};
-        if (onvif_tr2_GetVideoSourceConfigurations(dev, nullptr, &video))
-            collect(video.Configurations, out.video, [](auto* n) { return n->VideoSourceConfiguration; });
-        onvif_free_VideoSourceConfigurations(&video.Configurations);
-        tr2_GetAudioSourceConfigurations_RES audio {};
-        if (onvif_tr2_GetAudioSourceConfigurations(dev, nullptr, &audio))
-            collect(audio.Configurations, out.audio, [](auto* n) { return n->AudioSourceConfiguration; });
-        onvif_free_AudioSourceConfigurations(&audio.Configurations);
+        readSourceLists<tr2_GetVideoSourceConfigurations_RES, tr2_GetAudioSourceConfigurations_RES>(dev,
+            onvif_tr2_GetVideoSourceConfigurations, onvif_tr2_GetAudioSourceConfigurations, out);
     }
 
     void readEdit(ONVIF_DEVICE* dev, const QString& token, EditRead& out) const override
@@ -241,31 +283,7 @@ public:
         tr2_GetConfiguration byProfile {};
         byProfile.ProfileTokenFlag = 1;
         copyTextField(byProfile.ProfileToken, token);
-        if (out.hasVideoSource) {
-            tr2_GetVideoEncoderConfigurations_RES r {};
-            if (onvif_tr2_GetVideoEncoderConfigurations(dev, &byProfile, &r))
-                collect(r.Configurations, out.offered[VideoEncoder], [](auto* n) { return n->VideoEncoder2Configuration; });
-            onvif_free_VideoEncoder2Configurations(&r.Configurations);
-        }
-        if (out.hasAudioSource) {
-            tr2_GetAudioEncoderConfigurations_RES r {};
-            if (onvif_tr2_GetAudioEncoderConfigurations(dev, &byProfile, &r))
-                collect(r.Configurations, out.offered[AudioEncoder], [](auto* n) { return n->AudioEncoder2Configuration; });
-            onvif_free_AudioEncoder2Configurations(&r.Configurations);
-        }
-        {
-            tr2_GetAnalyticsConfigurations_RES r {};
-            if (onvif_tr2_GetAnalyticsConfigurations(dev, &byProfile, &r))
-                collect(r.Configurations, out.offered[Analytics], [](auto* n) { return n->VideoAnalyticsConfiguration; });
-            onvif_free_VideoAnalyticsConfigurations(&r.Configurations);
-        }
-        {
-            tr2_GetMetadataConfigurations_RES r {};
-            if (onvif_tr2_GetMetadataConfigurations(dev, &byProfile, &r))
-                collect(r.Configurations, out.offered[Metadata], [](auto* n) { return n->MetadataConfiguration; });
-            onvif_free_MetadataConfigurations(&r.Configurations);
-        }
-        readPTZ(dev, out.offered[PTZ]);
+        readOffered(dev, &byProfile, kMedia2Offered, out);
     }
 
     void create(ONVIF_DEVICE* dev, const CreateRequest& request, WriteResult& out) const override
@@ -347,14 +365,6 @@ std::unique_ptr<Calls> Calls::make(bool media2)
     if (media2)
         return std::make_unique<Media2Calls>();
     return std::make_unique<MediaCalls>();
-}
-
-void Calls::readPTZ(ONVIF_DEVICE* dev, QList<NamedToken>& out)
-{
-    ptz_GetConfigurations_RES r {};
-    if (onvif_ptz_GetConfigurations(dev, nullptr, &r))
-        collect(r.PTZConfiguration, out, [](auto* n) { return n->PTZConfiguration; });
-    onvif_free_PTZConfigurations(&r.PTZConfiguration);
 }
 
 QString errorText(ONVIF_DEVICE* dev)

@@ -85,10 +85,6 @@ public:
     virtual void applyEdit(ONVIF_DEVICE* dev, const QString& token, const std::array<EditChoice, EditKindCount>& choice,
         const std::array<QString, EditKindCount>& held, WriteResult& out) const = 0;
     virtual void remove(ONVIF_DEVICE* dev, const QString& token, WriteResult& out) const = 0;
-
-protected:
-    // The PTZ configurations of the device (PTZ service, both variants).
-    static void readPTZ(ONVIF_DEVICE* dev, QList<NamedToken>& out);
 };
 
 QString errorText(ONVIF_DEVICE* dev);

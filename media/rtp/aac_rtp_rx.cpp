@@ -11,21 +11,17 @@
 
 int aac_rxi_init(aac_rtp_rx_info* rx, rtp_data_cb cb, void* user)
 {
-    memset(rx, 0, sizeof(*rx));
-    return rtp_rx_alloc(&rx->rtp, AAC_RTP_BLOCK_SIZE, cb, user);
+    return rtp_rx_record_init(rx, AAC_RTP_BLOCK_SIZE, cb, user);
 }
 
 void aac_rxi_deinit(aac_rtp_rx_info* rx)
 {
-    rtp_rx_free(&rx->rtp);
-    memset(rx, 0, sizeof(*rx));
+    rtp_rx_record_deinit(rx);
 }
 
 int aac_rtp_rx(aac_rtp_rx_info* rx, uint8_t* packet, int len)
 {
-    if (rx == nullptr || !rtp_data_rx(&rx->rtp, packet, len))
-        return 0;
-    return aac_data_rx(rx, rx->rtp.payload, rx->rtp.payload_len);
+    return rtp_rx_record_packet(rx, packet, len, aac_data_rx);
 }
 
 int aac_data_rx(aac_rtp_rx_info* rx, uint8_t* payload, int len)
@@ -111,24 +107,18 @@ int aac_data_rx(aac_rtp_rx_info* rx, uint8_t* payload, int len)
 
 namespace {
 
-int init_any(void* rx, rtp_data_cb cb, void* user)
+// The AAC-hbr lengths until the SDP says otherwise.
+int init_hbr(aac_rtp_rx_info* rx, rtp_data_cb cb, void* user)
 {
-    aac_rtp_rx_info* aac = static_cast<aac_rtp_rx_info*>(rx);
-    int ok = aac_rxi_init(aac, cb, user);
-    // The AAC-hbr lengths until the SDP says otherwise.
-    aac->size_length = 13;
-    aac->index_length = 3;
-    aac->index_delta_length = 3;
+    int ok = aac_rxi_init(rx, cb, user);
+    rx->size_length = 13;
+    rx->index_length = 3;
+    rx->index_delta_length = 3;
     return ok;
-}
-void deinit_any(void* rx) { aac_rxi_deinit(static_cast<aac_rtp_rx_info*>(rx)); }
-int rx_any(void* rx, uint8_t* packet, int len)
-{
-    return aac_rtp_rx(static_cast<aac_rtp_rx_info*>(rx), packet, len);
 }
 
 } // namespace
 
-extern const rtp_depacketiser aac_rtp_depacketiser = {
-    "MPEG4-GENERIC", RTP_MEDIA_AUDIO, AUDIO_CODEC_AAC, sizeof(aac_rtp_rx_info), init_any, deinit_any, rx_any,
-};
+extern const rtp_depacketiser aac_rtp_depacketiser =
+    rtp_make_depacketiser<aac_rtp_rx_info, init_hbr, aac_rxi_deinit, aac_rtp_rx>("MPEG4-GENERIC", RTP_MEDIA_AUDIO,
+                                                                                  AUDIO_CODEC_AAC);

@@ -128,21 +128,17 @@ int h26x_rtp_handle_aggregated(rtp_rx_info* rx, const uint8_t* data, int len, in
 
 int h264_rxi_init(h264_rtp_rx_info* rx, rtp_data_cb cb, void* user)
 {
-    memset(rx, 0, sizeof(*rx));
-    return rtp_rx_alloc(&rx->rtp, H26X_RTP_BLOCK_SIZE, cb, user) ? 0 : -1;
+    return rtp_rx_record_init(rx, H26X_RTP_BLOCK_SIZE, cb, user) ? 0 : -1;
 }
 
 void h264_rxi_deinit(h264_rtp_rx_info* rx)
 {
-    rtp_rx_free(&rx->rtp);
-    memset(rx, 0, sizeof(*rx));
+    rtp_rx_record_deinit(rx);
 }
 
 int h264_rtp_rx(h264_rtp_rx_info* rx, uint8_t* packet, int len)
 {
-    if (rx == nullptr || !rtp_data_rx(&rx->rtp, packet, len))
-        return 0;
-    return h264_data_rx(rx, rx->rtp.payload, rx->rtp.payload_len);
+    return rtp_rx_record_packet(rx, packet, len, h264_data_rx);
 }
 
 void h264_save_parameters(h264_rtp_rx_info* rx, const uint8_t* nal, int len)
@@ -224,20 +220,6 @@ int h264_data_rx(h264_rtp_rx_info* rx, uint8_t* payload, int len)
     }
 }
 
-namespace {
-
-int init_any(void* rx, rtp_data_cb cb, void* user)
-{
-    return h264_rxi_init(static_cast<h264_rtp_rx_info*>(rx), cb, user) == 0 ? 1 : 0;
-}
-void deinit_any(void* rx) { h264_rxi_deinit(static_cast<h264_rtp_rx_info*>(rx)); }
-int rx_any(void* rx, uint8_t* packet, int len)
-{
-    return h264_rtp_rx(static_cast<h264_rtp_rx_info*>(rx), packet, len);
-}
-
-} // namespace
-
-extern const rtp_depacketiser h264_rtp_depacketiser = {
-    "H264", RTP_MEDIA_VIDEO, VIDEO_CODEC_H264, sizeof(h264_rtp_rx_info), init_any, deinit_any, rx_any,
-};
+extern const rtp_depacketiser h264_rtp_depacketiser =
+    rtp_make_depacketiser<h264_rtp_rx_info, h264_rxi_init, h264_rxi_deinit, h264_rtp_rx, 0>(
+        "H264", RTP_MEDIA_VIDEO, VIDEO_CODEC_H264);

@@ -36,21 +36,17 @@ void offer_split_unit(h265_rtp_rx_info* rx, const uint8_t header[2], const uint8
 
 int h265_rxi_init(h265_rtp_rx_info* rx, rtp_data_cb cb, void* user)
 {
-    memset(rx, 0, sizeof(*rx));
-    return rtp_rx_alloc(&rx->rtp, H26X_RTP_BLOCK_SIZE, cb, user) ? 0 : -1;
+    return rtp_rx_record_init(rx, H26X_RTP_BLOCK_SIZE, cb, user) ? 0 : -1;
 }
 
 void h265_rxi_deinit(h265_rtp_rx_info* rx)
 {
-    rtp_rx_free(&rx->rtp);
-    memset(rx, 0, sizeof(*rx));
+    rtp_rx_record_deinit(rx);
 }
 
 int h265_rtp_rx(h265_rtp_rx_info* rx, uint8_t* packet, int len)
 {
-    if (rx == nullptr || !rtp_data_rx(&rx->rtp, packet, len))
-        return 0;
-    return h265_data_rx(rx, rx->rtp.payload, rx->rtp.payload_len);
+    return rtp_rx_record_packet(rx, packet, len, h265_data_rx);
 }
 
 void h265_save_parameters(h265_rtp_rx_info* rx, const uint8_t* nal, int len)
@@ -130,20 +126,6 @@ int h265_data_rx(h265_rtp_rx_info* rx, uint8_t* payload, int len)
     return 1;
 }
 
-namespace {
-
-int init_any(void* rx, rtp_data_cb cb, void* user)
-{
-    return h265_rxi_init(static_cast<h265_rtp_rx_info*>(rx), cb, user) == 0 ? 1 : 0;
-}
-void deinit_any(void* rx) { h265_rxi_deinit(static_cast<h265_rtp_rx_info*>(rx)); }
-int rx_any(void* rx, uint8_t* packet, int len)
-{
-    return h265_rtp_rx(static_cast<h265_rtp_rx_info*>(rx), packet, len);
-}
-
-} // namespace
-
-extern const rtp_depacketiser h265_rtp_depacketiser = {
-    "H265", RTP_MEDIA_VIDEO, VIDEO_CODEC_H265, sizeof(h265_rtp_rx_info), init_any, deinit_any, rx_any,
-};
+extern const rtp_depacketiser h265_rtp_depacketiser =
+    rtp_make_depacketiser<h265_rtp_rx_info, h265_rxi_init, h265_rxi_deinit, h265_rtp_rx, 0>(
+        "H265", RTP_MEDIA_VIDEO, VIDEO_CODEC_H265);

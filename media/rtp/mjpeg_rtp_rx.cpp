@@ -32,21 +32,17 @@ void drop_image(mjpeg_rtp_rx_info* rx)
 
 int mjpeg_rxi_init(mjpeg_rtp_rx_info* rx, rtp_data_cb cb, void* user)
 {
-    memset(rx, 0, sizeof(*rx));
-    return rtp_rx_alloc(&rx->rtp, MJPEG_RTP_BLOCK_SIZE, cb, user);
+    return rtp_rx_record_init(rx, MJPEG_RTP_BLOCK_SIZE, cb, user);
 }
 
 void mjpeg_rxi_deinit(mjpeg_rtp_rx_info* rx)
 {
-    rtp_rx_free(&rx->rtp);
-    memset(rx, 0, sizeof(*rx));
+    rtp_rx_record_deinit(rx);
 }
 
 int mjpeg_rtp_rx(mjpeg_rtp_rx_info* rx, uint8_t* packet, int len)
 {
-    if (rx == nullptr || !rtp_data_rx(&rx->rtp, packet, len))
-        return 0;
-    return mjpeg_data_rx(rx, rx->rtp.payload, rx->rtp.payload_len);
+    return rtp_rx_record_packet(rx, packet, len, mjpeg_data_rx);
 }
 
 int mjpeg_data_rx(mjpeg_rtp_rx_info* rx, uint8_t* payload, int len)
@@ -159,20 +155,6 @@ int mjpeg_data_rx(mjpeg_rtp_rx_info* rx, uint8_t* payload, int len)
     return 1;
 }
 
-namespace {
-
-int init_any(void* rx, rtp_data_cb cb, void* user)
-{
-    return mjpeg_rxi_init(static_cast<mjpeg_rtp_rx_info*>(rx), cb, user);
-}
-void deinit_any(void* rx) { mjpeg_rxi_deinit(static_cast<mjpeg_rtp_rx_info*>(rx)); }
-int rx_any(void* rx, uint8_t* packet, int len)
-{
-    return mjpeg_rtp_rx(static_cast<mjpeg_rtp_rx_info*>(rx), packet, len);
-}
-
-} // namespace
-
-extern const rtp_depacketiser mjpeg_rtp_depacketiser = {
-    "JPEG", RTP_MEDIA_VIDEO, VIDEO_CODEC_JPEG, sizeof(mjpeg_rtp_rx_info), init_any, deinit_any, rx_any,
-};
+extern const rtp_depacketiser mjpeg_rtp_depacketiser =
+    rtp_make_depacketiser<mjpeg_rtp_rx_info, mjpeg_rxi_init, mjpeg_rxi_deinit, mjpeg_rtp_rx>(
+        "JPEG", RTP_MEDIA_VIDEO, VIDEO_CODEC_JPEG);

@@ -26,14 +26,12 @@ int hex_value(char c)
 
 int mpeg4_rxi_init(mpeg4_rtp_rx_info* rx, rtp_data_cb cb, void* user)
 {
-    memset(rx, 0, sizeof(*rx));
-    return rtp_rx_alloc(&rx->rtp, MPEG4_RTP_BLOCK_SIZE, cb, user);
+    return rtp_rx_record_init(rx, MPEG4_RTP_BLOCK_SIZE, cb, user);
 }
 
 void mpeg4_rxi_deinit(mpeg4_rtp_rx_info* rx)
 {
-    rtp_rx_free(&rx->rtp);
-    memset(rx, 0, sizeof(*rx));
+    rtp_rx_record_deinit(rx);
 }
 
 int mpeg4_rxi_set_config(mpeg4_rtp_rx_info* rx, const uint8_t* config, uint32_t len)
@@ -49,9 +47,7 @@ int mpeg4_rxi_set_config(mpeg4_rtp_rx_info* rx, const uint8_t* config, uint32_t 
 
 int mpeg4_rtp_rx(mpeg4_rtp_rx_info* rx, uint8_t* packet, int len)
 {
-    if (rx == nullptr || !rtp_data_rx(&rx->rtp, packet, len))
-        return 0;
-    return mpeg4_data_rx(rx, rx->rtp.payload, rx->rtp.payload_len);
+    return rtp_rx_record_packet(rx, packet, len, mpeg4_data_rx);
 }
 
 int mpeg4_data_rx(mpeg4_rtp_rx_info* rx, uint8_t* payload, int len)
@@ -121,20 +117,6 @@ uint8_t* mpeg4_parse_config(const char* text, int* size)
     return out;
 }
 
-namespace {
-
-int init_any(void* rx, rtp_data_cb cb, void* user)
-{
-    return mpeg4_rxi_init(static_cast<mpeg4_rtp_rx_info*>(rx), cb, user);
-}
-void deinit_any(void* rx) { mpeg4_rxi_deinit(static_cast<mpeg4_rtp_rx_info*>(rx)); }
-int rx_any(void* rx, uint8_t* packet, int len)
-{
-    return mpeg4_rtp_rx(static_cast<mpeg4_rtp_rx_info*>(rx), packet, len);
-}
-
-} // namespace
-
-extern const rtp_depacketiser mpeg4_rtp_depacketiser = {
-    "MP4V-ES", RTP_MEDIA_VIDEO, VIDEO_CODEC_MP4, sizeof(mpeg4_rtp_rx_info), init_any, deinit_any, rx_any,
-};
+extern const rtp_depacketiser mpeg4_rtp_depacketiser =
+    rtp_make_depacketiser<mpeg4_rtp_rx_info, mpeg4_rxi_init, mpeg4_rxi_deinit, mpeg4_rtp_rx>(
+        "MP4V-ES", RTP_MEDIA_VIDEO, VIDEO_CODEC_MP4);

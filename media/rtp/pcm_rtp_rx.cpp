@@ -22,21 +22,17 @@ void flush(rtp_rx_info* rtp)
 
 int pcm_rxi_init(pcm_rtp_rx_info* rx, rtp_data_cb cb, void* user)
 {
-    memset(rx, 0, sizeof(*rx));
-    return rtp_rx_alloc(&rx->rtp, PCM_RTP_BLOCK_SIZE, cb, user);
+    return rtp_rx_record_init(rx, PCM_RTP_BLOCK_SIZE, cb, user);
 }
 
 void pcm_rxi_deinit(pcm_rtp_rx_info* rx)
 {
-    rtp_rx_free(&rx->rtp);
-    memset(rx, 0, sizeof(*rx));
+    rtp_rx_record_deinit(rx);
 }
 
 int pcm_rtp_rx(pcm_rtp_rx_info* rx, uint8_t* packet, int len)
 {
-    if (rx == nullptr || !rtp_data_rx(&rx->rtp, packet, len))
-        return 0;
-    return pcm_data_rx(rx, rx->rtp.payload, rx->rtp.payload_len);
+    return rtp_rx_record_packet(rx, packet, len, pcm_data_rx);
 }
 
 int pcm_data_rx(pcm_rtp_rx_info* rx, uint8_t* payload, int len)
@@ -65,28 +61,23 @@ int pcm_data_rx(pcm_rtp_rx_info* rx, uint8_t* payload, int len)
 
 namespace {
 
-int init_any(void* rx, rtp_data_cb cb, void* user)
+constexpr rtp_depacketiser pcm_row(const char* encoding_name, int media_kind, int codec)
 {
-    return pcm_rxi_init(static_cast<pcm_rtp_rx_info*>(rx), cb, user);
-}
-void deinit_any(void* rx) { pcm_rxi_deinit(static_cast<pcm_rtp_rx_info*>(rx)); }
-int rx_any(void* rx, uint8_t* packet, int len)
-{
-    return pcm_rtp_rx(static_cast<pcm_rtp_rx_info*>(rx), packet, len);
+    return rtp_make_depacketiser<pcm_rtp_rx_info, pcm_rxi_init, pcm_rxi_deinit, pcm_rtp_rx>(encoding_name, media_kind,
+                                                                                          codec);
 }
 
 } // namespace
 
-// One receiver serves every plain payload format.
 extern const rtp_depacketiser pcm_rtp_depacketisers[] = {
-    {"PCMA", RTP_MEDIA_AUDIO, AUDIO_CODEC_G711A, sizeof(pcm_rtp_rx_info), init_any, deinit_any, rx_any},
-    {"PCMU", RTP_MEDIA_AUDIO, AUDIO_CODEC_G711U, sizeof(pcm_rtp_rx_info), init_any, deinit_any, rx_any},
-    {"G726-16", RTP_MEDIA_AUDIO, AUDIO_CODEC_G726, sizeof(pcm_rtp_rx_info), init_any, deinit_any, rx_any},
-    {"G726-24", RTP_MEDIA_AUDIO, AUDIO_CODEC_G726, sizeof(pcm_rtp_rx_info), init_any, deinit_any, rx_any},
-    {"G726-32", RTP_MEDIA_AUDIO, AUDIO_CODEC_G726, sizeof(pcm_rtp_rx_info), init_any, deinit_any, rx_any},
-    {"G726-40", RTP_MEDIA_AUDIO, AUDIO_CODEC_G726, sizeof(pcm_rtp_rx_info), init_any, deinit_any, rx_any},
-    {"G722", RTP_MEDIA_AUDIO, AUDIO_CODEC_G722, sizeof(pcm_rtp_rx_info), init_any, deinit_any, rx_any},
-    {"OPUS", RTP_MEDIA_AUDIO, AUDIO_CODEC_OPUS, sizeof(pcm_rtp_rx_info), init_any, deinit_any, rx_any},
-    {"VND.ONVIF.METADATA", RTP_MEDIA_METADATA, 0, sizeof(pcm_rtp_rx_info), init_any, deinit_any, rx_any},
+    pcm_row("PCMA", RTP_MEDIA_AUDIO, AUDIO_CODEC_G711A),
+    pcm_row("PCMU", RTP_MEDIA_AUDIO, AUDIO_CODEC_G711U),
+    pcm_row("G726-16", RTP_MEDIA_AUDIO, AUDIO_CODEC_G726),
+    pcm_row("G726-24", RTP_MEDIA_AUDIO, AUDIO_CODEC_G726),
+    pcm_row("G726-32", RTP_MEDIA_AUDIO, AUDIO_CODEC_G726),
+    pcm_row("G726-40", RTP_MEDIA_AUDIO, AUDIO_CODEC_G726),
+    pcm_row("G722", RTP_MEDIA_AUDIO, AUDIO_CODEC_G722),
+    pcm_row("OPUS", RTP_MEDIA_AUDIO, AUDIO_CODEC_OPUS),
+    pcm_row("VND.ONVIF.METADATA", RTP_MEDIA_METADATA, 0),
 };
 extern const int pcm_rtp_depacketiser_count = int(sizeof(pcm_rtp_depacketisers) / sizeof(pcm_rtp_depacketisers[0]));

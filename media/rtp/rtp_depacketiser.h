@@ -23,6 +23,25 @@ struct rtp_depacketiser {
     int (*rx)(void* rx, uint8_t* packet, int len);      // 1 taken, 0 refused or dropped
 };
 
+// A descriptor's untyped functions over a codec's typed ones. Init returns
+// init_ok on success (the H.26x receivers' 0, the others' 1).
+template <class Rx, auto Init, auto Deinit, auto Feed, int init_ok = 1> struct rtp_depacketiser_record {
+    static int init(void* rx, rtp_data_cb cb, void* user)
+    {
+        return Init(static_cast<Rx*>(rx), cb, user) == init_ok ? 1 : 0;
+    }
+    static void deinit(void* rx) { Deinit(static_cast<Rx*>(rx)); }
+    static int rx(void* rx, uint8_t* packet, int len) { return Feed(static_cast<Rx*>(rx), packet, len); }
+};
+
+// The descriptor of a codec whose record is Rx (see rtp_depacketiser_record).
+template <class Rx, auto Init, auto Deinit, auto Feed, int init_ok = 1>
+constexpr rtp_depacketiser rtp_make_depacketiser(const char* encoding_name, int media_kind, int codec)
+{
+    using Record = rtp_depacketiser_record<Rx, Init, Deinit, Feed, init_ok>;
+    return {encoding_name, media_kind, codec, uint32_t(sizeof(Rx)), Record::init, Record::deinit, Record::rx};
+}
+
 // The descriptors, each defined at the end of its depacketiser's file.
 extern const rtp_depacketiser h264_rtp_depacketiser;
 extern const rtp_depacketiser h265_rtp_depacketiser;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // Receives each finished unit. data points into the receiver's assembly area and
 // is reused as soon as the callback returns: copy what you keep. The result is ignored.
@@ -57,3 +58,30 @@ inline uint32_t rtp_rx_payload_type(const rtp_rx_info* rx)
 // Hands the assembled bytes (may be 0) to the callback with the last packet's
 // timestamp and sequence number, then empties the unit.
 void rtp_rx_deliver(rtp_rx_info* rx);
+
+// The record life every depacketiser shares; Rx is a receiver record that begins
+// with `rtp_rx_info rtp`.
+
+// Zeroes the record, allocates its block and stores callback and user: 1, or 0
+// when the block cannot be allocated.
+template <class Rx> int rtp_rx_record_init(Rx* rx, uint32_t block_size, rtp_data_cb cb, void* user)
+{
+    memset(rx, 0, sizeof(*rx));
+    return rtp_rx_alloc(&rx->rtp, block_size, cb, user);
+}
+
+// Frees the block and zeroes the record.
+template <class Rx> void rtp_rx_record_deinit(Rx* rx)
+{
+    rtp_rx_free(&rx->rtp);
+    memset(rx, 0, sizeof(*rx));
+}
+
+// One RTP packet: 0 for a null record or a refused header, else data_rx's result
+// on its payload.
+template <class Rx> int rtp_rx_record_packet(Rx* rx, uint8_t* packet, int len, int (*data_rx)(Rx*, uint8_t*, int))
+{
+    if (rx == nullptr || !rtp_data_rx(&rx->rtp, packet, len))
+        return 0;
+    return data_rx(rx, rx->rtp.payload, rx->rtp.payload_len);
+}

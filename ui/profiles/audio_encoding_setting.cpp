@@ -66,10 +66,17 @@ void selectValue(QComboBox* box, int value)
         box->setCurrentIndex(found);
 }
 
+EncoderDialog::Texts texts(bool media2)
+{
+    return {media2 ? "Get audio encoder configuration options failed! reason : %1"
+                   : "Get audio encoder configuration options failed. reason : %1",
+        "Get audio encoder configuration failed! reason : %1", "Get audio encoder configuration failed",
+        "Audio Encoding setting", "Set audio encoder configuration failed! reason : %1"};
+}
+
 } // namespace
 
 struct AudioEncodingSetting::Read {
-    EncoderRead::Step failed = EncoderRead::None;
     std::vector<Offer> offers;
     std::optional<onvif_AudioEncoderConfiguration> config;
     std::optional<onvif_AudioEncoder2Configuration> config2;
@@ -81,14 +88,11 @@ AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegist
 }
 
 AudioEncodingSetting::AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2)
-    : DeviceDialog(device, workers, parent, flags, media2 ? "AudioEncodingSetting2" : "AudioEncodingSetting", media2),
-      ui(new Ui_AudioEncodingSetting)
+    : EncoderDialog(device, workers, parent, flags, media2 ? "AudioEncodingSetting2" : "AudioEncodingSetting", media2,
+          texts(media2)),
+      ui(setUpForm<Ui_AudioEncodingSetting>())
 {
-    ui->setupUi(this);
-    setStatusLabel(ui->labStatus);
-    tokens_ = currentProfileTokens(device);
     initDialog();
-    connSignalSlot();
 }
 
 AudioEncodingSetting::~AudioEncodingSetting() = default;
@@ -101,63 +105,35 @@ AudioEncodingSetting2::AudioEncodingSetting2(ONVIF_DEVICE_EX* device, WorkerRegi
 void AudioEncodingSetting::initDialog()
 {
     setWindowTitle(text("Audio Encoding settings - %1").arg(call_->caption()));
-    if (!tokens_.hasProfile) {
-        readDone_ = true;
-        return;
-    }
     startRead();
-}
-
-void AudioEncodingSetting::connSignalSlot()
-{
-    connect(ui->btnCancel, &QPushButton::clicked, this, &AudioEncodingSetting::close);
-    connect(ui->btnApply, &QPushButton::clicked, this, &AudioEncodingSetting::slotApply);
-    connect(ui->cmbEncoder, qOverload<int>(&QComboBox::currentIndexChanged), this,
-        &AudioEncodingSetting::slotEncoderChanged);
 }
 
 void AudioEncodingSetting::startRead()
 {
     auto read = std::make_shared<Read>();
-    const CurrentProfileTokens tokens = tokens_;
-    const bool media2 = media2_;
-    ui->btnApply->setEnabled(false);
-    const bool started = call_->start(DeviceCall::Read,
-        [read, tokens, media2](ONVIF_DEVICE_EX& working) {
-            ONVIF_DEVICE* dev = &working.onvif_device;
+    EncoderDialog::startRead(
+        [read](ONVIF_DEVICE* dev, const CurrentProfileTokens& tokens, bool media2) {
             if (media2) {
-                tr2_GetConfiguration req {};
-                EncoderRead::nameProfileAndEncoder(req, tokens.profile, media2AudioEncoderToken(tokens));
-                tr2_GetAudioEncoderConfigurationOptions_RES options {};
-                if (!onvif_tr2_GetAudioEncoderConfigurationOptions(dev, &req, &options)) {
-                    read->failed = EncoderRead::Options;
-                    return false;
-                }
-                for (auto* node = options.Options; node != nullptr; node = node->next) {
-                    Offer offer;
-                    offer.name = textField(node->AudioEncoder2ConfigurationOptions.Encoding);
-                    offer.bitrates = values(node->AudioEncoder2ConfigurationOptions.BitrateList);
-                    offer.sampleRates = values(node->AudioEncoder2ConfigurationOptions.SampleRateList);
-                    read->offers.push_back(offer);
-                }
-                onvif_free_AudioEncoder2ConfigurationOptions(&options.Options);
-                tr2_GetAudioEncoderConfigurations_RES configs {};
-                if (!onvif_tr2_GetAudioEncoderConfigurations(dev, &req, &configs)) {
-                    read->failed = EncoderRead::Configurations;
-                    return false;
-                }
-                if (configs.Configurations != nullptr)
-                    read->config2 = configs.Configurations->AudioEncoder2Configuration;
-                onvif_free_AudioEncoder2Configurations(&configs.Configurations);
-                return true;
+                return EncoderRead::readMedia2<tr2_GetAudioEncoderConfigurationOptions_RES,
+                    tr2_GetAudioEncoderConfigurations_RES>(dev, tokens.profile, media2AudioEncoderToken(tokens),
+                    onvif_tr2_GetAudioEncoderConfigurationOptions, onvif_free_AudioEncoder2ConfigurationOptions,
+                    [&read](const auto& node) {
+                        Offer offer;
+                        offer.name = textField(node.AudioEncoder2ConfigurationOptions.Encoding);
+                        offer.bitrates = values(node.AudioEncoder2ConfigurationOptions.BitrateList);
+                        offer.sampleRates = values(node.AudioEncoder2ConfigurationOptions.SampleRateList);
+                        read->offers.push_back(offer);
+                    },
+                    onvif_tr2_GetAudioEncoderConfigurations, onvif_free_AudioEncoder2Configurations,
+                    [&read](const auto& node) {
+                        read->config2 = node.AudioEncoder2Configuration;
+                    });
             }
             trt_GetAudioEncoderConfigurationOptions_REQ req {};
             EncoderRead::nameProfileAndEncoder(req, tokens.profile, tokens.audioEncoder);
             trt_GetAudioEncoderConfigurationOptions_RES options {};
-            if (!onvif_trt_GetAudioEncoderConfigurationOptions(dev, &req, &options)) {
-                read->failed = EncoderRead::Options;
-                return false;
-            }
+            if (!onvif_trt_GetAudioEncoderConfigurationOptions(dev, &req, &options))
+                return EncoderRead::Options;
             const uint32_t n = std::min<uint32_t>(options.Options.sizeOptions, 3);
             for (uint32_t i = 0; i < n; i++) {
                 const onvif_AudioEncoderConfigurationOption& o = options.Options.Options[i];
@@ -168,53 +144,17 @@ void AudioEncodingSetting::startRead()
                 offer.sampleRates = values(o.SampleRateList);
                 read->offers.push_back(offer);
             }
-            const EncoderRead::ProfileResult result = EncoderRead::readProfileEncoder(dev, tokens.profile,
-                read->config, [](const ONVIF_PROFILE& profile) {
-                    return profile.AudioEncoderConfiguration != nullptr
-                        ? &profile.AudioEncoderConfiguration->AudioEncoderConfiguration
-                        : nullptr;
-                });
-            if (result == EncoderRead::ProfileResult::ProfileFailed)
-                read->failed = EncoderRead::Profile;
-            else if (result == EncoderRead::ProfileResult::NoConfiguration)
-                read->failed = EncoderRead::NoConfiguration;
-            return read->failed == EncoderRead::None;
+            return EncoderRead::readProfileEncoder(dev, tokens.profile, read->config, [](const ONVIF_PROFILE& profile) {
+                return profile.AudioEncoderConfiguration != nullptr
+                    ? &profile.AudioEncoderConfiguration->AudioEncoderConfiguration
+                    : nullptr;
+            });
         },
-        [this, read](bool ok, ONVIF_DEVICE_EX& working) {
-            readEnded(ok, *read, QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
-        });
-    if (!started) {
-        readDone_ = true;
-        readFailed_ = true;
-    }
+        [this, read] { fill(*read); });
 }
 
-void AudioEncodingSetting::readEnded(bool ok, const Read& read, const QString& reason)
+void AudioEncodingSetting::fill(const Read& read)
 {
-    readDone_ = true;
-    readFailed_ = !ok;
-    if (!ok) {
-        QString message;
-        switch (read.failed) {
-        case EncoderRead::Options:
-            message = media2_ ? text("Get audio encoder configuration options failed! reason : %1").arg(reason)
-                              : text("Get audio encoder configuration options failed. reason : %1").arg(reason);
-            break;
-        case EncoderRead::Profile:
-            message = text("Get profile failed! reason : %1").arg(reason);
-            break;
-        case EncoderRead::Configurations:
-            message = text("Get audio encoder configuration failed! reason : %1").arg(reason);
-            break;
-        default:
-            message = text("Get audio encoder configuration failed");
-            break;
-        }
-        emit readFinished(false);
-        warn(text("Warning"), message);
-        return;
-    }
-    ui->btnApply->setEnabled(true);
     offers_ = read.offers;
     config_ = read.config;
     config2_ = read.config2;
@@ -235,7 +175,6 @@ void AudioEncodingSetting::readEnded(bool ok, const Read& read, const QString& r
         selectValue(ui->cmbSamplerate, config_->SampleRate);
         selectValue(ui->cmbBitrate, config_->Bitrate);
     }
-    emit readFinished(true);
 }
 
 void AudioEncodingSetting::setEncoderCurrentIndex()
@@ -284,10 +223,9 @@ void AudioEncodingSetting::slotApply()
 {
     if (call_->busy())
         return;
-    auto nothing = [this] { emit applyFinished(NothingToSend, QString()); };
     // Nothing held, or an empty encoder list: nothing to send.
     if ((media2_ ? !config2_.has_value() : !config_.has_value()) || ui->cmbEncoder->currentIndex() < 0)
-        return nothing();
+        return tellNothingToSend();
     const QVariant encoding = ui->cmbEncoder->currentData(kEncodingRole);
     const int bitrate = ui->cmbBitrate->currentData().toInt();
     const int sampleRate = ui->cmbSamplerate->currentData().toInt();
@@ -300,42 +238,25 @@ void AudioEncodingSetting::slotApply()
         media2->Bitrate = bitrate;
         media2->SampleRate = sampleRate;
         if (memcmp(media2.get(), &*config2_, sizeof(*media2)) == 0)
-            return nothing();
+            return tellNothingToSend();
     } else {
         *media = *config_;
         media->Encoding = onvif_AudioEncoding(encoding.toInt());
         media->Bitrate = bitrate;
         media->SampleRate = sampleRate;
         if (memcmp(media.get(), &*config_, sizeof(*media)) == 0)
-            return nothing();
+            return tellNothingToSend();
     }
     const bool isMedia2 = media2_;
-    ui->btnApply->setEnabled(false);
-    const bool started = call_->start(DeviceCall::Write,
-        [media, media2, isMedia2](ONVIF_DEVICE_EX& working) {
-            if (isMedia2)
-                return onvif_tr2_SetAudioEncoderConfiguration(&working.onvif_device, media2.get(), nullptr) != 0;
-            trt_SetAudioEncoderConfiguration_REQ req {};
-            req.Configuration = *media;
-            req.ForcePersistence = 1;
-            return onvif_trt_SetAudioEncoderConfiguration(&working.onvif_device, &req, nullptr) != 0;
+    startApply(
+        [media, media2, isMedia2](ONVIF_DEVICE* dev) {
+            return EncoderRead::sendEncoder<trt_SetAudioEncoderConfiguration_REQ>(dev, isMedia2,
+                onvif_trt_SetAudioEncoderConfiguration, *media, onvif_tr2_SetAudioEncoderConfiguration, media2.get());
         },
-        [this, media, media2, isMedia2](bool ok, ONVIF_DEVICE_EX& working) {
-            ui->btnApply->setEnabled(true);
-            if (!ok) {
-                const QString message = text("Set audio encoder configuration failed! reason : %1")
-                                            .arg(QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
-                emit applyFinished(Refused, message);
-                warn(text("Audio Encoding setting"), message);
-                return;
-            }
-            changed = true;
+        [this, media, media2, isMedia2] {
             if (isMedia2)
                 config2_ = *media2;
             else
                 config_ = *media;
-            emit applyFinished(Sent, QString());
         });
-    if (!started)
-        ui->btnApply->setEnabled(true);
 }

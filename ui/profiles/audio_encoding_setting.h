@@ -3,10 +3,9 @@
 // implementation. Reads on a worker when it opens; Apply sends from the worker.
 #pragma once
 
-#include "app/current_profile_tokens.h"
 #include "app/onvif_device_ex.h"
 #include "onvif/model/onvif_media2_types.h"
-#include "ui/kit/device_dialog.h"
+#include "ui/profiles/encoder_dialog.h"
 
 #include <QString>
 
@@ -16,18 +15,12 @@
 
 class Ui_AudioEncodingSetting;
 
-class AudioEncodingSetting : public DeviceDialog {
+class AudioEncodingSetting : public EncoderDialog {
     Q_OBJECT
 
 public:
-    enum ApplyOutcome { NothingToSend, Sent, Refused };
-
     AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~AudioEncodingSetting() override;
-
-    bool changed = false;
-
-    bool readFailed() const { return readFailed_; }
 
     // One encoder as offered: its name, and its values in the camera's order.
     struct Offer {
@@ -37,13 +30,9 @@ public:
         QList<int> sampleRates;
     };
 
-signals:
-    void readFinished(bool ok);
-    void applyFinished(int outcome, const QString& text);
-
 public slots:
-    void slotApply();
-    void slotEncoderChanged(int index);
+    void slotApply() override;
+    void slotEncoderChanged(int index) override;
 
 protected:
     AudioEncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2);
@@ -52,15 +41,12 @@ private:
     struct Read;
 
     void initDialog();
-    void connSignalSlot();
     void startRead();
-    void readEnded(bool ok, const Read& read, const QString& reason);
+    void fill(const Read& read);
     void setEncoderCurrentIndex();
     const Offer* offerFor(int index) const;
 
     std::unique_ptr<Ui_AudioEncodingSetting> ui;
-    bool readFailed_ = false;
-    CurrentProfileTokens tokens_;
     std::vector<Offer> offers_;
     std::optional<onvif_AudioEncoderConfiguration> config_;
     std::optional<onvif_AudioEncoder2Configuration> config2_;

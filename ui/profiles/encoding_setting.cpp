@@ -50,11 +50,14 @@ bool sizeOk(const onvif_VideoResolution& r)
     return r.Width > 0 && r.Height > 0;
 }
 
+const EncoderDialog::Texts kTexts = {"Get video encoder configuration options failed! reason : %1",
+    "Get video encoder configuration failed! reason : %1", "Get video encoder configuration failed",
+    "Video Encoding setting", "Set video encoder configuration failed! reason : %1"};
+
 } // namespace
 
 // What the opening reads bring back from the worker.
 struct EncodingSetting::Read {
-    EncoderRead::Step failed = EncoderRead::None;
     trt_GetVideoEncoderConfigurationOptions_RES options {};
     std::optional<onvif_VideoEncoderConfiguration> config;
     std::vector<onvif_VideoEncoder2ConfigurationOptions> options2;
@@ -67,14 +70,10 @@ EncodingSetting::EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& worker
 }
 
 EncodingSetting::EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2)
-    : DeviceDialog(device, workers, parent, flags, media2 ? "EncodingSetting2" : "EncodingSetting", media2),
-      ui(new Ui_EncodingSetting)
+    : EncoderDialog(device, workers, parent, flags, media2 ? "EncodingSetting2" : "EncodingSetting", media2, kTexts),
+      ui(setUpForm<Ui_EncodingSetting>())
 {
-    ui->setupUi(this);
-    setStatusLabel(ui->labStatus);
-    tokens_ = currentProfileTokens(device);
     initDialog();
-    connSignalSlot();
 }
 
 EncodingSetting::~EncodingSetting() = default;
@@ -96,104 +95,41 @@ void EncodingSetting::initDialog()
         ui->labFramerate2->hide();
         ui->cmbFramerate->hide();
     }
-    if (!tokens_.hasProfile) {
-        // Nothing to read: the controls stay empty and Apply has nothing to send.
-        readDone_ = true;
-        return;
-    }
     startRead();
-}
-
-void EncodingSetting::connSignalSlot()
-{
-    connect(ui->btnCancel, &QPushButton::clicked, this, &EncodingSetting::close);
-    connect(ui->btnApply, &QPushButton::clicked, this, &EncodingSetting::slotApply);
-    connect(ui->cmbEncoder, qOverload<int>(&QComboBox::currentIndexChanged), this, &EncodingSetting::slotEncoderChanged);
 }
 
 void EncodingSetting::startRead()
 {
     auto read = std::make_shared<Read>();
-    const CurrentProfileTokens tokens = tokens_;
-    const bool media2 = media2_;
-    ui->btnApply->setEnabled(false);
-    const bool started = call_->start(DeviceCall::Read,
-        [read, tokens, media2](ONVIF_DEVICE_EX& working) {
-            ONVIF_DEVICE* dev = &working.onvif_device;
+    EncoderDialog::startRead(
+        [read](ONVIF_DEVICE* dev, const CurrentProfileTokens& tokens, bool media2) {
             if (media2) {
-                tr2_GetConfiguration req {};
-                EncoderRead::nameProfileAndEncoder(req, tokens.profile, media2VideoEncoderToken(tokens));
-                tr2_GetVideoEncoderConfigurationOptions_RES options {};
-                if (!onvif_tr2_GetVideoEncoderConfigurationOptions(dev, &req, &options)) {
-                    read->failed = EncoderRead::Options;
-                    return false;
-                }
-                for (auto* node = options.Options; node != nullptr; node = node->next)
-                    read->options2.push_back(node->VideoEncoder2ConfigurationOptions);
-                onvif_free_VideoEncoder2ConfigurationOptions(&options.Options);
-                tr2_GetVideoEncoderConfigurations_RES configs {};
-                if (!onvif_tr2_GetVideoEncoderConfigurations(dev, &req, &configs)) {
-                    read->failed = EncoderRead::Configurations;
-                    return false;
-                }
-                if (configs.Configurations != nullptr)
-                    read->config2 = configs.Configurations->VideoEncoder2Configuration;
-                onvif_free_VideoEncoder2Configurations(&configs.Configurations);
-                return true;
+                return EncoderRead::readMedia2<tr2_GetVideoEncoderConfigurationOptions_RES,
+                    tr2_GetVideoEncoderConfigurations_RES>(dev, tokens.profile, media2VideoEncoderToken(tokens),
+                    onvif_tr2_GetVideoEncoderConfigurationOptions, onvif_free_VideoEncoder2ConfigurationOptions,
+                    [&read](const auto& node) {
+                        read->options2.push_back(node.VideoEncoder2ConfigurationOptions);
+                    },
+                    onvif_tr2_GetVideoEncoderConfigurations, onvif_free_VideoEncoder2Configurations,
+                    [&read](const auto& node) {
+                        read->config2 = node.VideoEncoder2Configuration;
+                    });
             }
             trt_GetVideoEncoderConfigurationOptions_REQ req {};
             EncoderRead::nameProfileAndEncoder(req, tokens.profile, tokens.videoEncoder);
-            if (!onvif_trt_GetVideoEncoderConfigurationOptions(dev, &req, &read->options)) {
-                read->failed = EncoderRead::Options;
-                return false;
-            }
-            const EncoderRead::ProfileResult result = EncoderRead::readProfileEncoder(dev, tokens.profile,
-                read->config, [](const ONVIF_PROFILE& profile) {
-                    return profile.VideoEncoderConfiguration != nullptr
-                        ? &profile.VideoEncoderConfiguration->VideoEncoderConfiguration
-                        : nullptr;
-                });
-            if (result == EncoderRead::ProfileResult::ProfileFailed)
-                read->failed = EncoderRead::Profile;
-            else if (result == EncoderRead::ProfileResult::NoConfiguration)
-                read->failed = EncoderRead::NoConfiguration;
-            return read->failed == EncoderRead::None;
+            if (!onvif_trt_GetVideoEncoderConfigurationOptions(dev, &req, &read->options))
+                return EncoderRead::Options;
+            return EncoderRead::readProfileEncoder(dev, tokens.profile, read->config, [](const ONVIF_PROFILE& profile) {
+                return profile.VideoEncoderConfiguration != nullptr
+                    ? &profile.VideoEncoderConfiguration->VideoEncoderConfiguration
+                    : nullptr;
+            });
         },
-        [this, read](bool ok, ONVIF_DEVICE_EX& working) {
-            readEnded(ok, *read, QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
-        });
-    if (!started) {
-        readDone_ = true;
-        readFailed_ = true;
-    }
+        [this, read] { fill(*read); });
 }
 
-void EncodingSetting::readEnded(bool ok, const Read& read, const QString& reason)
+void EncodingSetting::fill(const Read& read)
 {
-    readDone_ = true;
-    readFailed_ = !ok;
-    if (!ok) {
-        // A failed read leaves the lists empty and Apply off.
-        QString message;
-        switch (read.failed) {
-        case EncoderRead::Options:
-            message = text("Get video encoder configuration options failed! reason : %1").arg(reason);
-            break;
-        case EncoderRead::Profile:
-            message = text("Get profile failed! reason : %1").arg(reason);
-            break;
-        case EncoderRead::Configurations:
-            message = text("Get video encoder configuration failed! reason : %1").arg(reason);
-            break;
-        default:
-            message = text("Get video encoder configuration failed");
-            break;
-        }
-        emit readFinished(false);
-        warn(text("Warning"), message);
-        return;
-    }
-    ui->btnApply->setEnabled(true);
     if (media2_) {
         options2_ = read.options2;
         config2_ = read.config2;
@@ -203,7 +139,6 @@ void EncodingSetting::readEnded(bool ok, const Read& read, const QString& reason
         config_ = read.config;
         fillMedia();
     }
-    emit readFinished(true);
 }
 
 // ---- Media ----
@@ -554,50 +489,32 @@ void EncodingSetting::slotApply()
     if (call_->busy())
         return;
     // Nothing held, or nothing offered: there is nothing to send.
-    auto nothing = [this] { emit applyFinished(NothingToSend, QString()); };
     auto media = std::make_shared<onvif_VideoEncoderConfiguration>();
     auto media2 = std::make_shared<onvif_VideoEncoder2Configuration>();
     memset(media.get(), 0, sizeof(*media));
     memset(media2.get(), 0, sizeof(*media2));
     if (media2_) {
         if (!buildMedia2Request(*media2) || memcmp(media2.get(), &*config2_, sizeof(*media2)) == 0)
-            return nothing();
+            return tellNothingToSend();
     } else {
         if (!buildMediaRequest(*media) || memcmp(media.get(), &*config_, sizeof(*media)) == 0)
-            return nothing();
+            return tellNothingToSend();
     }
     const bool isMedia2 = media2_;
-    ui->btnApply->setEnabled(false);
-    const bool started = call_->start(DeviceCall::Write,
-        [media, media2, isMedia2](ONVIF_DEVICE_EX& working) {
-            if (isMedia2)
-                return onvif_tr2_SetVideoEncoderConfiguration(&working.onvif_device, media2.get(), nullptr) != 0;
-            trt_SetVideoEncoderConfiguration_REQ req {};
-            req.Configuration = *media;
-            req.ForcePersistence = 1;
-            return onvif_trt_SetVideoEncoderConfiguration(&working.onvif_device, &req, nullptr) != 0;
+    auto token = std::make_shared<QString>();
+    startApply(
+        [media, media2, isMedia2](ONVIF_DEVICE* dev) {
+            return EncoderRead::sendEncoder<trt_SetVideoEncoderConfiguration_REQ>(dev, isMedia2,
+                onvif_trt_SetVideoEncoderConfiguration, *media, onvif_tr2_SetVideoEncoderConfiguration, media2.get());
         },
-        [this, media, media2, isMedia2](bool ok, ONVIF_DEVICE_EX& working) {
-            ui->btnApply->setEnabled(true);
-            if (!ok) {
-                const QString message = text("Set video encoder configuration failed! reason : %1")
-                                            .arg(QString::fromUtf8(onvif_GetErrString(&working.onvif_device)));
-                emit applyFinished(Refused, message);
-                warn(text("Video Encoding setting"), message);
-                return;
-            }
-            changed = true;
-            QString token;
+        [this, media, media2, isMedia2, token] {
             if (isMedia2) {
                 config2_ = *media2;
-                token = textField(media2->token);
+                *token = textField(media2->token);
             } else {
                 config_ = *media;
-                token = textField(media->token);
+                *token = textField(media->token);
             }
-            emit applyFinished(Sent, QString());
-            emit encoderApplied(token);
-        });
-    if (!started)
-        ui->btnApply->setEnabled(true);
+        },
+        [this, token] { emit encoderApplied(*token); });
 }

@@ -5,11 +5,10 @@
 // return; Apply sends from the worker and tells the window which encoder changed.
 #pragma once
 
-#include "app/current_profile_tokens.h"
 #include "app/onvif_device_ex.h"
 #include "onvif/services/media/trt_res.h"
 #include "onvif/model/onvif_media2_types.h"
-#include "ui/kit/device_dialog.h"
+#include "ui/profiles/encoder_dialog.h"
 
 #include <QString>
 #include <QVariant>
@@ -20,32 +19,20 @@
 
 class Ui_EncodingSetting;
 
-class EncodingSetting : public DeviceDialog {
+class EncodingSetting : public EncoderDialog {
     Q_OBJECT
 
 public:
-    // What the last Apply did (the tool prints it).
-    enum ApplyOutcome { NothingToSend, Sent, Refused };
-
     EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags);
     ~EncodingSetting() override;
-
-    // Set after every configuration the camera took; read by the window after exec().
-    bool changed = false;
-
-    bool readFailed() const { return readFailed_; }
 
 signals:
     // The camera took a new configuration; its token.
     void encoderApplied(const QString& encoderToken);
-    // The opening reads ended; ok when the dialog was filled.
-    void readFinished(bool ok);
-    // An Apply ended; text is the message shown for a refusal.
-    void applyFinished(int outcome, const QString& text);
 
 public slots:
-    void slotApply();
-    void slotEncoderChanged(int index);
+    void slotApply() override;
+    void slotEncoderChanged(int index) override;
 
 protected:
     EncodingSetting(ONVIF_DEVICE_EX* device, WorkerRegistry& workers, QWidget* parent, Qt::WindowFlags flags, bool media2);
@@ -54,9 +41,8 @@ private:
     struct Read;
 
     void initDialog();
-    void connSignalSlot();
     void startRead();
-    void readEnded(bool ok, const Read& read, const QString& reason);
+    void fill(const Read& read);
 
     // Media
     void fillMedia();
@@ -79,8 +65,6 @@ private:
     void setEncoderCurrentIndex();
 
     std::unique_ptr<Ui_EncodingSetting> ui;
-    bool readFailed_ = false;
-    CurrentProfileTokens tokens_;
     trt_GetVideoEncoderConfigurationOptions_RES options_ {};
     std::optional<onvif_VideoEncoderConfiguration> config_;
     std::vector<onvif_VideoEncoder2ConfigurationOptions> options2_;
