@@ -15,6 +15,8 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -220,6 +222,10 @@ bool WsClient::connect(const std::string& url)
     // the handshake or a read at once.
     if (!gate_.watchConnectedSocket(fd_))
         return fail(WsFailure::Stopped, "stopped", false);
+    // Each frame leaves at once: a request that follows one with no reply (the
+    // "listen") would otherwise wait for the server's delayed ACK (40 ms).
+    const int noDelay = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (now() >= deadline)
         return fail(WsFailure::Timeout, "connect timed out", false);
 
@@ -422,6 +428,13 @@ WsClient::Read WsClient::read(std::string* message, int timeoutMs)
         if (filled == 0)
             return Read::Nothing;
     }
+}
+
+bool WsClient::sendsAtOnce() const
+{
+    int noDelay = 0;
+    socklen_t size = sizeof noDelay;
+    return open_ && fd_ >= 0 && getsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0 && noDelay != 0;
 }
 
 void WsClient::close()

@@ -77,6 +77,9 @@ public:
     void stop();
 
     bool isOpen() const { return open_.load(); }
+    // True while the connection sends each frame at once (Nagle off). Owner thread;
+    // a test seam.
+    bool sendsAtOnce() const;
     WsFailure failure() const { return failure_.load(); }
     const std::string& failureText() const { return failureText_; }
 
