@@ -306,15 +306,18 @@ int WsClient::fill(int64_t deadline, bool connecting)
             return -1;
         const bool pending = ssl_ != nullptr && SSL_pending(ssl_) > 0;
         if (!pending) {
-            const int64_t left = deadline - now();
-            if (left <= 0)
-                return 0;
+            // At the deadline one last look without waiting: a read of 0 ms takes
+            // what the socket already holds.
+            const int64_t left = std::max<int64_t>(deadline - now(), 0);
             pollfd wait{fd_, POLLIN, 0};
             const int n = ::poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
             if (n < 0 && errno != EINTR)
                 return fail(WsFailure::Closed, "poll failed", connecting), -1;
-            if (n <= 0)
+            if (n <= 0) {
+                if (left == 0)
+                    return 0;
                 continue;
+            }
         }
         ssize_t got;
         if (ssl_ != nullptr) {

@@ -66,7 +66,8 @@ public:
 
     // Waits at most timeoutMs (on the client's clock) for the next whole text or
     // binary message. Pings are answered, a close frame is answered and ends the
-    // connection. Returns Closed at once when the connection is not open.
+    // connection. Returns Closed at once when the connection is not open. With 0 it
+    // takes only what has already arrived.
     Read read(std::string* message, int timeoutMs);
 
     // Sends a close frame (when open) and closes the socket. Owner thread only.

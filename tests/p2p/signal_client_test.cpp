@@ -104,6 +104,8 @@ TEST_F(SignalClientTest, SignallingEdges)
              ASSERT_TRUE(offer.is_object());
              EXPECT_EQ(offer.value("type", ""), "offer");
              EXPECT_NE(offer.value("sdp", "").find("a=fingerprint:"), std::string::npos);
+             // Every reply came: no drain before a request waited for a late one.
+             EXPECT_EQ(client.drainsWaited(), 0);
          }},
         {"a late reply is drained, not taken by the next request", "late:400", true,
          [](P2PSignalClient& client, RecordedWaits&, int port) {
@@ -128,6 +130,8 @@ TEST_F(SignalClientTest, SignallingEdges)
              // "ok" is dropped by the request's drain and must not pass for its reply.
              EXPECT_FALSE(client.requestOffer("NOBODY"));
              EXPECT_EQ(client.longestDrain(), 1);
+             // Only the drain after the request that gave up waited for its reply.
+             EXPECT_EQ(client.drainsWaited(), 1);
          }},
         {"five \"No offer found\" wait 1..5 s and warn once; an offer resets both", "no-offer:5", true,
          [](P2PSignalClient& client, RecordedWaits& waits, int) {
