@@ -279,11 +279,23 @@ void P2PSignalClient::backoffSleep(int ms)
 
 std::string P2PSignalClient::getOffer(const std::string& id)
 {
+    return fetchOffer(id, true);
+}
+
+std::string P2PSignalClient::getOfferNow(const std::string& id)
+{
+    return fetchOffer(id, false);
+}
+
+std::string P2PSignalClient::fetchOffer(const std::string& id, bool waitWhenNone)
+{
     std::string text = request("getOffer", id, std::string());
     if (text.empty())
         return std::string();
     const P2PSignalReply reply = p2pReadSignalReply(text);
     if (reply.kind == P2PSignalReply::Kind::NoOffer) {
+        if (!waitWhenNone)
+            return std::string();
         if (warnNoOffer_.exchange(false)) {
             noOfferWarnings_.fetch_add(1);
             log_ios_print(LL_WARN, "[P2P-CLIENT] Camera not ready (no offer). Waiting...\r\n");

@@ -52,6 +52,10 @@ public:
     // The agent's offer text, or empty (no reply, "No offer found" after its
     // growing wait, an error status, a member of the wrong type).
     std::string getOffer(const std::string& id);
+    // getOffer for a look right after requestOffer's answer: "No offer found" (the
+    // agent was asked a moment ago) returns empty at once, with no wait or warning
+    // and the growing wait left as it is.
+    std::string getOfferNow(const std::string& id);
     // The server's reply to "answer" as it came (empty when none). The answer text
     // carries the verification code and is never logged.
     std::string sendAnswer(const std::string& id, const std::string& sdp, const std::string& verifyCode);
@@ -87,6 +91,7 @@ private:
     void drain();
     std::string request(const std::string& action, const std::string& id, const std::string& data);
     void backoffSleep(int ms);
+    std::string fetchOffer(const std::string& id, bool waitWhenNone);
 
     const std::string listenId_;
     Options options_;

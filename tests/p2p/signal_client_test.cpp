@@ -133,6 +133,18 @@ TEST_F(SignalClientTest, SignallingEdges)
              // Only the drain after the request that gave up waited for its reply.
              EXPECT_EQ(client.drainsWaited(), 1);
          }},
+        {"a look right after the request finds no offer: no wait, no warning", "no-offer:1", true,
+         [](P2PSignalClient& client, RecordedWaits& waits, int) {
+             ASSERT_TRUE(requestOfferUntilOnline(client));
+             EXPECT_EQ(client.getOfferNow(kAgent), "");
+             EXPECT_TRUE(waits.taken().empty());
+             EXPECT_EQ(client.noOfferWarnings(), 0);
+             EXPECT_EQ(client.noOfferBackoffMs(), 1000);
+             // Once the agent has published, the look takes the offer.
+             const std::string polled = pollOffer(client);
+             ASSERT_FALSE(polled.empty());
+             EXPECT_EQ(client.getOfferNow(kAgent), polled);
+         }},
         {"five \"No offer found\" wait 1..5 s and warn once; an offer resets both", "no-offer:5", true,
          [](P2PSignalClient& client, RecordedWaits& waits, int) {
              ASSERT_TRUE(requestOfferUntilOnline(client));
