@@ -77,12 +77,15 @@ bool requestOfferUntilOnline(P2PSignalClient& client)
     return false;
 }
 
+// The recorded back-off does not sleep and a request right after a reply waits for
+// nothing: the rounds are paced here, so a slow agent gets the peers' whole wait.
 std::string pollOffer(P2PSignalClient& client)
 {
-    for (int round = 0; round < 300; ++round) {
+    for (int waited = 0; waited < kPeerWaitMs; waited += 10) {
         std::string offer = client.getOffer(kAgent);
         if (!offer.empty())
             return offer;
+        usleep(10000);
     }
     return {};
 }
