@@ -202,6 +202,12 @@ TEST_F(SignalClientTest, SignallingEdges)
              EXPECT_EQ(client.getOffer(kAgent), "");
              EXPECT_GE(client.repliesAwaited(), 2);
              EXPECT_TRUE(client.isConnected());
+             // A drain takes only what already came: pumps go on until noise was
+             // there, by then more than the bound of it.
+             for (int waited = 0; client.longestDrain() == 0 && waited < kPeerWaitMs; waited += 10) {
+                 client.pump();
+                 usleep(10000);
+             }
              // The noise was dropped, but never more than the bound at once.
              EXPECT_GT(client.longestDrain(), 0);
              EXPECT_LE(client.longestDrain(), 256);
