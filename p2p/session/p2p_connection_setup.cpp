@@ -107,6 +107,10 @@ void P2PRtcPeer::setupClientSignalling()
     }
     log_ios_print(LL_INFO, "[Client] Fetching offer from signal server...\r\n");
     offerApplied_.store(false);
+    {
+        std::lock_guard<std::mutex> lock(seamMutex_);
+        offerLookTimesMs_.clear();
+    }
     std::string offerText;
     // The server refuses the request for an id it does not know (or whose device is
     // not online): the operator is told, the offer is still waited for.

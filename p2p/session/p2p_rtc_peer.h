@@ -198,7 +198,7 @@ public:
     void setStopStepSeam(std::function<void(const char* step)> seam) { stopStepSeam_ = std::move(seam); }
     // Clock times of the PINGs sent, in order.
     std::vector<int64_t> pingTimesMs() const;
-    // Clock times of the getOffer requests the set-up sent, in order.
+    // Clock times of the getOffer requests the last set-up run sent, in order.
     std::vector<int64_t> offerLookTimesMs() const;
     bool statsMonitorRunning() const { return statsRunning_.load(); }
 
