@@ -13,6 +13,10 @@ namespace {
 constexpr int64_t kOfferDeadlineMs = 6000;
 constexpr int kOfferRounds = 50;
 constexpr int kRoundSleepMs = 100;
+// After a first look that found no offer, the first round looks this much later: as
+// late as after a pump and a drain of 10 ms each, the time an agent has always had
+// to publish before a "No offer found" starts the growing wait.
+constexpr int kFirstRoundAfterLookMs = 20;
 
 // The description's "sdp" (empty when absent) into *sdp; true for a usable offer:
 // type "offer" and the attributes a DTLS answer needs. Members of the wrong type
@@ -72,6 +76,18 @@ void P2PRtcPeer::rememberAcceptedOffer(const std::string& sdp)
     acceptedOfferSdp_ = sdp;
 }
 
+void P2PRtcPeer::noteOfferLook()
+{
+    std::lock_guard<std::mutex> lock(seamMutex_);
+    offerLookTimesMs_.push_back(clock_->nowMs());
+}
+
+std::vector<int64_t> P2PRtcPeer::offerLookTimesMs() const
+{
+    std::lock_guard<std::mutex> lock(seamMutex_);
+    return offerLookTimesMs_;
+}
+
 void P2PRtcPeer::setupClientSignalling()
 {
     signallingActive_.store(true);
@@ -91,6 +107,10 @@ void P2PRtcPeer::setupClientSignalling()
     }
     log_ios_print(LL_INFO, "[Client] Fetching offer from signal server...\r\n");
     offerApplied_.store(false);
+    {
+        std::lock_guard<std::mutex> lock(seamMutex_);
+        offerLookTimesMs_.clear();
+    }
     std::string offerText;
     // The server refuses the request for an id it does not know (or whose device is
     // not online): the operator is told, the offer is still waited for.
@@ -102,8 +122,20 @@ void P2PRtcPeer::setupClientSignalling()
     bool staleDescriptionSeen = false;
     std::string sdp;
     bool usable = false;
-    for (int round = 0; running_.load() && !offerApplied_.load() && clock_->nowMs() < deadline; ++round) {
+    // The first look right after the server's answer: an offer it already holds is
+    // taken at once. Only a fresh usable one counts; the rounds judge anything else.
+    if (running_.load()) {
+        noteOfferLook();
+        offerText = signal_.getOfferNow(deviceId_);
+        usable = p2pUsableOfferText(offerText, &sdp) && !isPreviouslyAcceptedOffer(sdp);
+        if (!usable) {
+            offerText.clear();
+            clock_->sleepFor(kFirstRoundAfterLookMs, [this] { return !running_.load(); });
+        }
+    }
+    for (int round = 0; !usable && running_.load() && !offerApplied_.load() && clock_->nowMs() < deadline; ++round) {
         signal_.pump();
+        noteOfferLook();
         offerText = signal_.getOffer(deviceId_);
         if (!offerText.empty() && offerText[0] == '{') {
             nlohmann::json description = nlohmann::json::parse(offerText, nullptr, false);

@@ -198,6 +198,8 @@ public:
     void setStopStepSeam(std::function<void(const char* step)> seam) { stopStepSeam_ = std::move(seam); }
     // Clock times of the PINGs sent, in order.
     std::vector<int64_t> pingTimesMs() const;
+    // Clock times of the getOffer requests the last set-up run sent, in order.
+    std::vector<int64_t> offerLookTimesMs() const;
     bool statsMonitorRunning() const { return statsRunning_.load(); }
 
     // Remote cameras (p2p/control/). Posts one SOAP request to a camera of the agent
@@ -243,6 +245,7 @@ private:
 
     // Connection set-up (p2p_connection_setup.cpp).
     void setupClientSignalling();
+    void noteOfferLook();
     bool isPreviouslyAcceptedOffer(const std::string& sdp) const;
     void rememberAcceptedOffer(const std::string& sdp);
 
@@ -407,6 +410,7 @@ private:
     std::set<std::string> closeStreamSent_;
     mutable std::mutex seamMutex_;
     std::vector<int64_t> pingTimesMs_;
+    std::vector<int64_t> offerLookTimesMs_;
     std::function<void(const char*)> stopStepSeam_;
 };
 

@@ -123,6 +123,7 @@ bool P2PSignalClient::reconnect()
         std::lock_guard<std::mutex> lock(socketMutex_);
         socket_ = ws;
     }
+    replyOwed_ = false;
     log_ios_print(LL_INFO, "[Signal-CLIENT] WS reconnect...\r\n");
     // A stop that came before the socket was published must still cut it.
     if (stopping_.load())
@@ -172,6 +173,7 @@ void P2PSignalClient::closeWebSocket()
         if (socket_ == ws)
             socket_.reset();
     }
+    replyOwed_ = false;
     webSocketOpen_.store(false);
     log_ios_print(LL_INFO, "[Signal-CLIENT] WebSocket closed\r\n");
 }
@@ -194,11 +196,15 @@ void P2PSignalClient::drain()
     std::shared_ptr<vxp2p::WsClient> ws = currentSocket();
     if (stopping_.load() || !socketUsable(ws))
         return;
+    const int waitMs = replyOwed_ ? kDrainMs : 0;
+    replyOwed_ = false;
+    if (waitMs > 0)
+        drainsWaited_.fetch_add(1);
     // Bounded: a server that never stops pushing cannot hold a request here.
     std::string dropped;
     int n = 0;
     while (n < kDrainMaxMessages && !stopping_.load() &&
-           ws->read(&dropped, kDrainMs) == vxp2p::WsClient::Read::Message)
+           ws->read(&dropped, waitMs) == vxp2p::WsClient::Read::Message)
         ++n;
     if (n > longestDrain_.load())
         longestDrain_.store(n);
@@ -228,6 +234,8 @@ std::string P2PSignalClient::request(const std::string& action, const std::strin
         socketUsable(ws);
         return std::string();
     }
+    // Owed until taken: a reply that comes after the wait is the next drain's.
+    replyOwed_ = true;
     if (stopping_.load())
         return std::string();
     repliesAwaited_.fetch_add(1);
@@ -243,8 +251,10 @@ std::string P2PSignalClient::request(const std::string& action, const std::strin
             socketUsable(ws);
             break;
         }
-        if (r == vxp2p::WsClient::Read::Message && p2pReadSignalReply(message).kind != P2PSignalReply::Kind::NotReply)
+        if (r == vxp2p::WsClient::Read::Message && p2pReadSignalReply(message).kind != P2PSignalReply::Kind::NotReply) {
+            replyOwed_ = false;
             return message;
+        }
     }
     return std::string();
 }
@@ -269,11 +279,23 @@ void P2PSignalClient::backoffSleep(int ms)
 
 std::string P2PSignalClient::getOffer(const std::string& id)
 {
+    return fetchOffer(id, true);
+}
+
+std::string P2PSignalClient::getOfferNow(const std::string& id)
+{
+    return fetchOffer(id, false);
+}
+
+std::string P2PSignalClient::fetchOffer(const std::string& id, bool waitWhenNone)
+{
     std::string text = request("getOffer", id, std::string());
     if (text.empty())
         return std::string();
     const P2PSignalReply reply = p2pReadSignalReply(text);
     if (reply.kind == P2PSignalReply::Kind::NoOffer) {
+        if (!waitWhenNone)
+            return std::string();
         if (warnNoOffer_.exchange(false)) {
             noOfferWarnings_.fetch_add(1);
             log_ios_print(LL_WARN, "[P2P-CLIENT] Camera not ready (no offer). Waiting...\r\n");

@@ -43,7 +43,8 @@ public:
     bool reconnect();
     // Closes the WebSocket; the client stays closed until reconnect.
     void closeWebSocket();
-    // Reads and drops what the server pushed meanwhile.
+    // Reads and drops what the server pushed meanwhile; waits for it only while an
+    // earlier request's reply is still owed (see drain).
     void pump();
 
     // True only for a reply whose "status" is the string "ok".
@@ -51,6 +52,10 @@ public:
     // The agent's offer text, or empty (no reply, "No offer found" after its
     // growing wait, an error status, a member of the wrong type).
     std::string getOffer(const std::string& id);
+    // getOffer for a look right after requestOffer's answer: "No offer found" (the
+    // agent was asked a moment ago) returns empty at once, with no wait or warning
+    // and the growing wait left as it is.
+    std::string getOfferNow(const std::string& id);
     // The server's reply to "answer" as it came (empty when none). The answer text
     // carries the verification code and is never logged.
     std::string sendAnswer(const std::string& id, const std::string& sdp, const std::string& verifyCode);
@@ -71,6 +76,8 @@ public:
     int repliesAwaited() const { return repliesAwaited_.load(); }
     // The most messages one drain dropped before a request.
     int longestDrain() const { return longestDrain_.load(); }
+    // Drains (before a request, or a pump) that waited for a late reply.
+    int drainsWaited() const { return drainsWaited_.load(); }
     // Why the last reconnect failed (None after a success).
     vxp2p::WsFailure lastFailure() const { return lastFailure_.load(); }
 
@@ -78,9 +85,13 @@ private:
     std::shared_ptr<vxp2p::WsClient> currentSocket() const;
     // Drops the socket's flags when the server closed it; true while it is usable.
     bool socketUsable(const std::shared_ptr<vxp2p::WsClient>& ws);
+    // Drops what arrived before a request. It waits (10 ms) for more only while a
+    // reply is owed, that is an earlier request ended without its reply; otherwise
+    // nothing can still be on its way but pushed events, which no request takes.
     void drain();
     std::string request(const std::string& action, const std::string& id, const std::string& data);
     void backoffSleep(int ms);
+    std::string fetchOffer(const std::string& id, bool waitWhenNone);
 
     const std::string listenId_;
     Options options_;
@@ -98,6 +109,8 @@ private:
     mutable std::mutex socketMutex_;
     std::shared_ptr<vxp2p::WsClient> socket_;
     std::string url_;
+    // Under ioMutex_: a request sent on the current socket ended without its reply.
+    bool replyOwed_ = false;
 
     std::atomic<bool> warnNoOffer_{true};
     std::atomic<int> noOfferBackoffMs_{1000};
@@ -105,5 +118,6 @@ private:
     std::atomic<int> noOfferWarnings_{0};
     std::atomic<int> repliesAwaited_{0};
     std::atomic<int> longestDrain_{0};
+    std::atomic<int> drainsWaited_{0};
     std::atomic<vxp2p::WsFailure> lastFailure_{vxp2p::WsFailure::None};
 };

@@ -15,6 +15,8 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -220,6 +222,10 @@ bool WsClient::connect(const std::string& url)
     // the handshake or a read at once.
     if (!gate_.watchConnectedSocket(fd_))
         return fail(WsFailure::Stopped, "stopped", false);
+    // Each frame leaves at once: a request that follows one with no reply (the
+    // "listen") would otherwise wait for the server's delayed ACK (40 ms).
+    const int noDelay = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (now() >= deadline)
         return fail(WsFailure::Timeout, "connect timed out", false);
 
@@ -300,15 +306,18 @@ int WsClient::fill(int64_t deadline, bool connecting)
             return -1;
         const bool pending = ssl_ != nullptr && SSL_pending(ssl_) > 0;
         if (!pending) {
-            const int64_t left = deadline - now();
-            if (left <= 0)
-                return 0;
+            // At the deadline one last look without waiting: a read of 0 ms takes
+            // what the socket already holds.
+            const int64_t left = std::max<int64_t>(deadline - now(), 0);
             pollfd wait{fd_, POLLIN, 0};
             const int n = ::poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
             if (n < 0 && errno != EINTR)
                 return fail(WsFailure::Closed, "poll failed", connecting), -1;
-            if (n <= 0)
+            if (n <= 0) {
+                if (left == 0)
+                    return 0;
                 continue;
+            }
         }
         ssize_t got;
         if (ssl_ != nullptr) {
@@ -422,6 +431,13 @@ WsClient::Read WsClient::read(std::string* message, int timeoutMs)
         if (filled == 0)
             return Read::Nothing;
     }
+}
+
+bool WsClient::sendsAtOnce() const
+{
+    int noDelay = 0;
+    socklen_t size = sizeof noDelay;
+    return open_ && fd_ >= 0 && getsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0 && noDelay != 0;
 }
 
 void WsClient::close()

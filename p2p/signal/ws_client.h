@@ -66,7 +66,8 @@ public:
 
     // Waits at most timeoutMs (on the client's clock) for the next whole text or
     // binary message. Pings are answered, a close frame is answered and ends the
-    // connection. Returns Closed at once when the connection is not open.
+    // connection. Returns Closed at once when the connection is not open. With 0 it
+    // takes only what has already arrived.
     Read read(std::string* message, int timeoutMs);
 
     // Sends a close frame (when open) and closes the socket. Owner thread only.
@@ -77,6 +78,9 @@ public:
     void stop();
 
     bool isOpen() const { return open_.load(); }
+    // True while the connection sends each frame at once (Nagle off). Owner thread;
+    // a test seam.
+    bool sendsAtOnce() const;
     WsFailure failure() const { return failure_.load(); }
     const std::string& failureText() const { return failureText_; }
 

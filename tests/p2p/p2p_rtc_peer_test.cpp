@@ -222,6 +222,53 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
     EXPECT_FALSE(peer->controlChannelOpen());
 }
 
+// The offer is looked for right after the server answered the request, without a
+// wait; when it is not there yet the rounds keep their pace: the first one a pump
+// and a drain later, the next after the growing wait and the round's sleep. Only a
+// round's "No offer found" starts that wait and warns.
+TEST_F(P2PRtcPeerTest, TheFirstLookForTheOfferGoesRightAfterTheRequest)
+{
+    struct Case {
+        const char* what;
+        const char* mode;            // signal.mjs; later looks are held until the agent published
+        size_t looks;                // getOffer requests until the offer came
+        std::vector<int64_t> gapsMs; // least clock time between successive looks
+        int warnings;                // "camera not ready" warnings
+    };
+    const Case cases[] = {
+        {"the server has the offer at the first look", "no-offer-then-hold:0", 1, {}, 0},
+        {"none at the first look", "no-offer-then-hold:1", 2, {20}, 0},
+        {"none at the first two looks", "no-offer-then-hold:2", 3, {20, 1000 + 100}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::PeerProcess signal;
+        ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--mode", c.mode}));
+        vxtest::PeerProcess agent;
+        ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+        auto clock = std::make_shared<P2PManualClock>();
+        ClockDriver driver(clock);
+        Events events;
+        P2PSessionConfig config = this->config(signal.port(), &events, clock);
+        // A held look is answered when the agent has published, however long it takes.
+        config.replyWaitMs = kPeerWaitMs;
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config);
+        StopAtExit stopAtExit{peer};
+        peer->start();
+        ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::OfferApplied) >= 1; })) << logText();
+        const std::vector<int64_t> looks = peer->offerLookTimesMs();
+        const int warnings = peer->signal().noOfferWarnings();
+        // Every request had its reply, so no drain before one waited for a late one.
+        const int drainsWaited = peer->signal().drainsWaited();
+        peer->stopP2PSession();
+        ASSERT_EQ(looks.size(), c.looks);
+        for (size_t i = 1; i < looks.size(); ++i)
+            EXPECT_GE(looks[i] - looks[i - 1], c.gapsMs[i - 1]) << "look " << i;
+        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(drainsWaited, 0);
+    }
+}
+
 TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
 {
     const std::string requests = dir_.file("requests.log");

@@ -77,12 +77,15 @@ bool requestOfferUntilOnline(P2PSignalClient& client)
     return false;
 }
 
+// The recorded back-off does not sleep and a request right after a reply waits for
+// nothing: the rounds are paced here, so a slow agent gets the peers' whole wait.
 std::string pollOffer(P2PSignalClient& client)
 {
-    for (int round = 0; round < 300; ++round) {
+    for (int waited = 0; waited < kPeerWaitMs; waited += 10) {
         std::string offer = client.getOffer(kAgent);
         if (!offer.empty())
             return offer;
+        usleep(10000);
     }
     return {};
 }
@@ -104,6 +107,8 @@ TEST_F(SignalClientTest, SignallingEdges)
              ASSERT_TRUE(offer.is_object());
              EXPECT_EQ(offer.value("type", ""), "offer");
              EXPECT_NE(offer.value("sdp", "").find("a=fingerprint:"), std::string::npos);
+             // Every reply came: no drain before a request waited for a late one.
+             EXPECT_EQ(client.drainsWaited(), 0);
          }},
         {"a late reply is drained, not taken by the next request", "late:400", true,
          [](P2PSignalClient& client, RecordedWaits&, int port) {
@@ -128,6 +133,20 @@ TEST_F(SignalClientTest, SignallingEdges)
              // "ok" is dropped by the request's drain and must not pass for its reply.
              EXPECT_FALSE(client.requestOffer("NOBODY"));
              EXPECT_EQ(client.longestDrain(), 1);
+             // Only the drain after the request that gave up waited for its reply.
+             EXPECT_EQ(client.drainsWaited(), 1);
+         }},
+        {"a look right after the request finds no offer: no wait, no warning", "no-offer:1", true,
+         [](P2PSignalClient& client, RecordedWaits& waits, int) {
+             ASSERT_TRUE(requestOfferUntilOnline(client));
+             EXPECT_EQ(client.getOfferNow(kAgent), "");
+             EXPECT_TRUE(waits.taken().empty());
+             EXPECT_EQ(client.noOfferWarnings(), 0);
+             EXPECT_EQ(client.noOfferBackoffMs(), 1000);
+             // Once the agent has published, the look takes the offer.
+             const std::string polled = pollOffer(client);
+             ASSERT_FALSE(polled.empty());
+             EXPECT_EQ(client.getOfferNow(kAgent), polled);
          }},
         {"five \"No offer found\" wait 1..5 s and warn once; an offer resets both", "no-offer:5", true,
          [](P2PSignalClient& client, RecordedWaits& waits, int) {
@@ -183,6 +202,12 @@ TEST_F(SignalClientTest, SignallingEdges)
              EXPECT_EQ(client.getOffer(kAgent), "");
              EXPECT_GE(client.repliesAwaited(), 2);
              EXPECT_TRUE(client.isConnected());
+             // A drain takes only what already came: pumps go on until noise was
+             // there, by then more than the bound of it.
+             for (int waited = 0; client.longestDrain() == 0 && waited < kPeerWaitMs; waited += 10) {
+                 client.pump();
+                 usleep(10000);
+             }
              // The noise was dropped, but never more than the bound at once.
              EXPECT_GT(client.longestDrain(), 0);
              EXPECT_LE(client.longestDrain(), 256);

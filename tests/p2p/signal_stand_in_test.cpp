@@ -338,6 +338,35 @@ TEST(SignalStandIn, AHeldGetOfferIsAnsweredWithTheOfferPublishedAfterIt)
     EXPECT_NE(second, first); // the fresh offer of the thawed agent
 }
 
+// "no-offer-then-hold:1": the first getOffer is refused even with an offer there; a
+// later one that finds none is held until the agent publishes.
+TEST(SignalStandIn, NoOfferThenHoldRefusesFirstAndHoldsAfter)
+{
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--mode", "no-offer-then-hold:1"}));
+    const std::string url = "ws://127.0.0.1:" + std::to_string(signal.port()) + "/";
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", url, "--id", "AGENT1"}));
+    BareWs ws;
+    ASSERT_TRUE(ws.open(signal.port()));
+    // Frozen, the agent cannot publish the offer the request asks for.
+    ASSERT_TRUE(agent.signal(SIGSTOP));
+    ASSERT_TRUE(requestOfferUntilOnline(ws, "AGENT1"));
+    const nlohmann::json get = {{"action", "getOffer"}, {"id", "AGENT1"}};
+    EXPECT_EQ(ws.request(get).value("message", ""), "No offer found");
+    ASSERT_TRUE(ws.sendText(get.dump()));
+    // Replies go in order of the requests: this one coming first shows the second
+    // getOffer is held.
+    EXPECT_EQ(ws.request({{"action", "requestOffer"}, {"id", "NOBODY"}}).value("message", ""), "Device not online");
+    ASSERT_TRUE(agent.signal(SIGCONT));
+    std::string text;
+    ASSERT_EQ(ws.next(&text), BareWs::Read::Message);
+    nlohmann::json held = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_TRUE(held.is_object()) << text;
+    EXPECT_EQ(held.value("status", ""), "ok");
+    EXPECT_NE(held.value("offer", "").find("a=fingerprint:"), std::string::npos) << text;
+}
+
 TEST(SignalStandIn, FaultModes)
 {
     struct Case {

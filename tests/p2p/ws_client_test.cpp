@@ -486,6 +486,9 @@ TEST(WsClient, AgainstTheSignalStandIn)
         ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--mode", c.mode}));
         WsClient client;
         ASSERT_TRUE(client.connect("ws://127.0.0.1:" + std::to_string(signal.port()) + "/")) << client.failureText();
+        // A request that follows a message with no reply leaves without waiting for
+        // the server's delayed ACK.
+        EXPECT_TRUE(client.sendsAtOnce());
         int replies = 0;
         for (int i = 0; i < 2 && client.isOpen(); i++) {
             ASSERT_TRUE(client.sendText(get));
@@ -569,7 +572,9 @@ TEST(WsClient, SecureUrlRunsOverTls)
     const bool connected = client.connect("wss://127.0.0.1:" + std::to_string(port) + "/secure");
     std::string message;
     WsClient::Read read = WsClient::Read::Closed;
+    bool sendsAtOnce = false;
     if (connected) {
+        sendsAtOnce = client.sendsAtOnce();
         read = client.read(&message, kReadMs);
         client.sendText("hi");
         // Closing also ends the server's read should nothing have been sent.
@@ -586,6 +591,7 @@ TEST(WsClient, SecureUrlRunsOverTls)
     EXPECT_EQ(head.rfind("GET /secure HTTP/1.1\r\n", 0), 0u) << head;
     EXPECT_EQ(read, WsClient::Read::Message);
     EXPECT_EQ(message, "over tls");
+    EXPECT_TRUE(sendsAtOnce);
     auto frames = clientFrames(received);
     ASSERT_GE(frames.size(), 1u);
     EXPECT_EQ(frames[0].first, 0x81);

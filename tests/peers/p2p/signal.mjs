@@ -13,6 +13,9 @@
 //                        before it reaches the agent
 //   --mode ok            plain replies (default)
 //          no-offer:N    the first N getOffer replies are "No offer found"
+//          no-offer-then-hold:N the first N getOffer replies are "No offer found";
+//                        a later one that finds no offer is answered when the
+//                        agent publishes one
 //          hold-offer:MS a getOffer that finds no offer is answered when the agent
 //                        publishes one, or with "No offer found" after MS milliseconds
 //          late:MS       every reply leaves MS milliseconds late
@@ -53,8 +56,8 @@ for (let i = 0; i < args.length; i++) {
   } else if (a === '--mode') {
     const m = value();
     const [name, n] = m.split(':');
-    if (!['ok', 'no-offer', 'hold-offer', 'late', 'event-first', 'close-after', 'silent', 'huge-frame', 'odd-status', 'flood', 'refuse-answer', 'drop-answer'].includes(name)) usage(`bad mode ${m}`);
-    if (['no-offer', 'hold-offer', 'late', 'close-after', 'refuse-answer', 'drop-answer'].includes(name)) {
+    if (!['ok', 'no-offer', 'no-offer-then-hold', 'hold-offer', 'late', 'event-first', 'close-after', 'silent', 'huge-frame', 'odd-status', 'flood', 'refuse-answer', 'drop-answer'].includes(name)) usage(`bad mode ${m}`);
+    if (['no-offer', 'no-offer-then-hold', 'hold-offer', 'late', 'close-after', 'refuse-answer', 'drop-answer'].includes(name)) {
       modeArg = Number.parseInt(n, 10);
       if (!Number.isFinite(modeArg) || modeArg < 0) usage(`bad mode ${m}`);
     }
@@ -198,16 +201,18 @@ if (mode === 'silent') {
       } else if (request.action === 'getOffer') {
         getOfferCount += 1;
         const offer = offers.get(id);
-        if (offer === undefined && mode === 'hold-offer') {
+        const refused = (mode === 'no-offer' || mode === 'no-offer-then-hold') && getOfferCount <= modeArg;
+        const holding = mode === 'hold-offer' || (mode === 'no-offer-then-hold' && !refused);
+        if (offer === undefined && holding) {
           const held = { ws };
           held.timer = setTimeout(() => {
             const left = (heldGets.get(id) || []).filter((h) => h !== held);
             if (left.length > 0) heldGets.set(id, left);
             else heldGets.delete(id);
             reply(ws, { status: 'error', message: 'No offer found' });
-          }, modeArg);
+          }, mode === 'hold-offer' ? modeArg : 60000);
           heldGets.set(id, [...(heldGets.get(id) || []), held]);
-        } else if (offer === undefined || (mode === 'no-offer' && getOfferCount <= modeArg)) {
+        } else if (offer === undefined || refused) {
           reply(ws, { status: 'error', message: 'No offer found' });
         } else {
           reply(ws, { status: 'ok', offer });
