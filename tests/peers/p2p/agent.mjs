@@ -178,6 +178,10 @@ function makeSession(onOffer, onEvent) {
       try {
         let sdp = answer.sdp;
         if (answerMaxMessageSize > 0) sdp = sdp.replace(/a=max-message-size:\d+/, `a=max-message-size:${answerMaxMessageSize}`);
+        if (process.env.VX_AGENT_LIBRARY_LOG) {
+          const line = (re) => (sdp.match(re) || ['', '?'])[1];
+          process.stderr.write(`agent: answer ice-ufrag=${line(/a=ice-ufrag:(\S+)/)} fingerprint=${line(/a=fingerprint:\S+ (\S+)/)}\n`);
+        }
         pc.setRemoteDescription(sdp, 'answer');
         answered = true;
         return { status: 'ok' };
