@@ -170,6 +170,8 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
     ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
         << "state " << peer->overallSessionState() << "\n" << logText();
     EXPECT_TRUE(peer->controlChannelOpen());
+    // The channel's event is told just after its open flag is set.
+    ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelOpen) >= 1; }));
     // In order: signalling, the offer, the answer (with a candidate), the channel.
     std::vector<P2PSessionEvent::Kind> road;
     for (P2PSessionEvent::Kind k : events.kinds()) {
