@@ -264,7 +264,7 @@ void OnvifClient::closeEvent(QCloseEvent* event)
     cameraEventIntake_->closeMotionPopup();
     hideTrayIcon();
     wallLayoutControls_->saveWallLayout();
-    cameraEventIntake_->clearMotionRecordingScope();
+    recordingControls_->clearMotionRecordingScope();
     recordingControls_->stopAllLocalRecordings();
     ui->widgetManager->closeAll();
     event->accept();
