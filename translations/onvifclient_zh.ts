@@ -798,52 +798,8 @@
         <translation>局域网摄像机</translation>
     </message>
     <message>
-        <source>Could not start the camera&apos;s event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
-        <translation>无法启动摄像机的事件订阅。如果该摄像机支持事件轮询，可从摄像机菜单启动后重试。</translation>
-    </message>
-    <message>
-        <source>The camera is still updating. Try again when it is ready.</source>
-        <translation>摄像机仍在更新，请在就绪后重试。</translation>
-    </message>
-    <message>
-        <source>The camera did not report ONVIF event support.</source>
-        <translation>摄像机未报告支持 ONVIF 事件。</translation>
-    </message>
-    <message>
         <source>Motion notifications</source>
         <translation>移动侦测通知</translation>
-    </message>
-    <message>
-        <source>Record on motion</source>
-        <translation>移动侦测录像</translation>
-    </message>
-    <message>
-        <source>Turn off Auto REC first.</source>
-        <translation>请先关闭“自动录像”。</translation>
-    </message>
-    <message>
-        <source>Motion recording off for this channel</source>
-        <translation>此通道已关闭移动侦测录像</translation>
-    </message>
-    <message>
-        <source>ONVIF device is not available</source>
-        <translation>ONVIF 设备不可用</translation>
-    </message>
-    <message>
-        <source>Event subscription failed — try Event poll</source>
-        <translation>事件订阅失败 — 请尝试事件轮询</translation>
-    </message>
-    <message>
-        <source>Waiting for event subscription</source>
-        <translation>正在等待事件订阅</translation>
-    </message>
-    <message>
-        <source>Waiting for camera details</source>
-        <translation>正在等待摄像机信息</translation>
-    </message>
-    <message>
-        <source>ONVIF events not available</source>
-        <translation>ONVIF 事件不可用</translation>
     </message>
 </context>
 <context>
@@ -3175,7 +3131,7 @@ Reason: %2</source>
     </message>
 </context>
 <context>
-    <name>LiveOpener</name>
+    <name>LiveOpenQueue</name>
     <message>
         <source>Not enough live tiles</source>
         <translation>实时画面窗口不足</translation>
@@ -3192,6 +3148,9 @@ Reason: %2</source>
         <source>There are not enough free tiles. Switch to a %1-tile layout without closing the current streams?</source>
         <translation>空闲画面不足。是否切换到 %1 画面布局且不关闭当前码流？</translation>
     </message>
+</context>
+<context>
+    <name>LiveOpener</name>
     <message>
         <source>The device is offline or still loading.</source>
         <translation>设备离线或仍在加载。</translation>
@@ -3446,6 +3405,38 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Disk limit reached. No finished managed recordings can be removed.</source>
         <translation>已达到磁盘上限。没有可删除的已完成托管录像。</translation>
+    </message>
+    <message>
+        <source>Record on motion</source>
+        <translation>移动侦测录像</translation>
+    </message>
+    <message>
+        <source>Turn off Auto REC first.</source>
+        <translation>请先关闭“自动录像”。</translation>
+    </message>
+    <message>
+        <source>Motion recording off for this channel</source>
+        <translation>此通道已关闭移动侦测录像</translation>
+    </message>
+    <message>
+        <source>ONVIF device is not available</source>
+        <translation>ONVIF 设备不可用</translation>
+    </message>
+    <message>
+        <source>Event subscription failed — try Event poll</source>
+        <translation>事件订阅失败 — 请尝试事件轮询</translation>
+    </message>
+    <message>
+        <source>Waiting for event subscription</source>
+        <translation>正在等待事件订阅</translation>
+    </message>
+    <message>
+        <source>Waiting for camera details</source>
+        <translation>正在等待摄像机信息</translation>
+    </message>
+    <message>
+        <source>ONVIF events not available</source>
+        <translation>ONVIF 事件不可用</translation>
     </message>
 </context>
 <context>
@@ -4491,6 +4482,21 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>The model could not be selected. Extract the model package, then select model.json beside its .param and .bin files.</source>
         <translation>无法选择该模型。请先解压模型包，然后选择与 .param 和 .bin 文件放在一起的 model.json。</translation>
+    </message>
+</context>
+<context>
+    <name>MotionEventReceiver</name>
+    <message>
+        <source>Could not start the camera&apos;s event subscription. If this camera supports Event poll, you can start it from the camera menu and try again.</source>
+        <translation>无法启动摄像机的事件订阅。如果该摄像机支持事件轮询，可从摄像机菜单启动后重试。</translation>
+    </message>
+    <message>
+        <source>The camera is still updating. Try again when it is ready.</source>
+        <translation>摄像机仍在更新，请在就绪后重试。</translation>
+    </message>
+    <message>
+        <source>The camera did not report ONVIF event support.</source>
+        <translation>摄像机未报告支持 ONVIF 事件。</translation>
     </message>
 </context>
 <context>

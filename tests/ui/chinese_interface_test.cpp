@@ -46,6 +46,7 @@
 #include "ui/live/live_event_center.h"
 #include "ui/live/live_group_editor.h"
 #include "ui/live/live_media_usage.h"
+#include "ui/live/live_open_queue.h"
 #include "ui/live/live_opener.h"
 #include "ui/live/live_recording_controls.h"
 #include "ui/live/live_workspace_panel.h"
@@ -235,6 +236,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(LiveEventCenter),
     VX_CLASS_CONTEXT(LiveGroupEditor),
     VX_CLASS_CONTEXT(LiveMediaUsage),
+    VX_CLASS_CONTEXT(LiveOpenQueue),
     VX_CLASS_CONTEXT(LiveOpener),
     VX_CLASS_CONTEXT(LiveRecordingControls),
     VX_CLASS_CONTEXT(LiveWorkspacePanel),
@@ -288,6 +290,7 @@ const char* const kFixedContexts[] = {
     "LiveVideoSecurity",
     "LocalClipExport",
     "ModelPackageChoice",
+    "MotionEventReceiver",
     "OnvifValueLabel",
     "P2PSessionText",
     "QCoreApplication",

@@ -58,6 +58,11 @@ DeviceListController::DeviceListController(QWidget* window, OnvifClient* owner, 
     : QObject(window), window_(window), owner_(owner), ppDeviceModel_(deviceModel), workers_(workers), form_(form),
       settings_(std::move(settings)), switches_(std::move(switches)), calls_(std::move(calls))
 {
+    // The discovery thread's answers are merged on this thread, after the current
+    // event; a Bye emitted on this thread (tests) is handled at once.
+    connect(this, &DeviceListController::deviceProbed, this, &DeviceListController::mergeProbedDevices,
+        Qt::QueuedConnection);
+    connect(this, &DeviceListController::deviceBye, this, &DeviceListController::markDeviceGone);
 }
 
 DeviceListController::~DeviceListController() = default;

@@ -150,7 +150,8 @@ public:
     void markDeviceGone(const QString& endpointReference);
 
 signals:
-    // Emitted on the discovery thread, as the window's signals of the same names.
+    // Emitted on the discovery thread; the controller takes the first two itself
+    // (queued), and the window passes all three on as its signals of the same names.
     void deviceProbed();
     void deviceBye(const QString& endpointReference);
     void probeMatched(const QString& endpoint);

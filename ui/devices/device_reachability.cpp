@@ -33,8 +33,8 @@ struct DeviceReachability::State {
 };
 
 DeviceReachability::DeviceReachability(
-    DeviceModel** model, WorkerRegistry& workers, int intervalMs, Hooks hooks, QObject* parent)
-    : QObject(parent), model_(model), workers_(workers), intervalMs_(intervalMs), hooks_(std::move(hooks))
+    DeviceModel** model, WorkerRegistry& workers, int intervalMs, DeviceListController* deviceList, QObject* parent)
+    : QObject(parent), model_(model), workers_(workers), intervalMs_(intervalMs), deviceList_(*deviceList)
 {
 }
 
@@ -153,7 +153,7 @@ void DeviceReachability::applyReachability(const ReachabilityTarget& checked)
         device->refresh_pending = 1;
         device->state = online;
         if (device->info_thread == 0)
-            hooks_.startDeviceRead(device);
+            deviceList_.startDeviceRead(device);
     }
-    hooks_.updateDeviceState(device, int(online));
+    deviceList_.updateDeviceState(device, int(online));
 }

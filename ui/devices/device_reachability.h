@@ -8,10 +8,10 @@
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
+class DeviceListController;
 class DeviceModel;
 class WorkerRegistry;
 struct ReachabilityTarget;
@@ -23,16 +23,11 @@ class DeviceReachability : public QObject {
     Q_OBJECT
 
 public:
-    // What a result asks of the device list.
-    struct Hooks {
-        // The device's information read (a camera came back).
-        std::function<bool(ONVIF_DEVICE_EX*)> startDeviceRead;
-        // Stores the new state and repaints the device's row.
-        std::function<void(ONVIF_DEVICE_EX*, int)> updateDeviceState;
-    };
-
-    // model: the store's device-model pointer (may be null, or point to null).
-    DeviceReachability(DeviceModel** model, WorkerRegistry& workers, int intervalMs, Hooks hooks, QObject* parent);
+    // model: the store's device-model pointer (may be null, or point to null);
+    // deviceList: reads a camera that came back and stores the new states; it
+    // outlives the checks.
+    DeviceReachability(DeviceModel** model, WorkerRegistry& workers, int intervalMs, DeviceListController* deviceList,
+        QObject* parent);
     ~DeviceReachability() override;
 
     void startReachability();
@@ -51,6 +46,6 @@ private:
     DeviceModel** model_;
     WorkerRegistry& workers_;
     int intervalMs_;
-    Hooks hooks_;
+    DeviceListController& deviceList_;
     std::unique_ptr<State> state_;
 };

@@ -18,6 +18,9 @@
 #include "ui/live/event_intake_timing.h"
 #include "ui/live/event_worker_wait.h"
 #include "ui/live/md_popup_window.h"
+#include "ui/live/recording_switches.h"
+#include "ui/tile/video_widget.h"
+#include "ui/wall/widget_manager.h"
 #include "ui/kit/prompt.h"
 #include "ui/kit/tray_message.h"
 #include "app/worker_registry.h"
@@ -180,10 +183,11 @@ struct CameraEventIntake::EventSource {
 };
 
 CameraEventIntake::CameraEventIntake(DeviceModel** deviceModel, DeviceTree* tree, WidgetManager* wall,
-    WorkerRegistry& workers, QWidget* host, Hooks hooks, QObject* parent)
+    WorkerRegistry& workers, QWidget* host, const RecordingSwitches& switches, Hooks hooks, QObject* parent)
     : QObject(parent), deviceModel_(deviceModel), tree_(tree), wall_(wall), workers_(workers), host_(host),
-      hooks_(std::move(hooks)), events_(std::make_unique<State>())
+      switches_(switches), hooks_(std::move(hooks)), events_(std::make_unique<State>())
 {
+    connect(wall, &WidgetManager::motionAlertRequested, this, &CameraEventIntake::toggleMotionAlerts);
 }
 
 CameraEventIntake::~CameraEventIntake() = default;
@@ -429,7 +433,8 @@ void CameraEventIntake::slotEventNotify()
         if (!TrayMessage::available() && hooks_.showStatusNotice)
             hooks_.showStatusNotice(tr("Motion detected: %1").arg(alertTexts.join(QStringLiteral("; "))), "warning", 15000);
     }
-    applyMotionRecordingChanges(recordingChanges);
+    if (!recordingChanges.isEmpty())
+        emit motionRecordingChanges(recordingChanges);
     if (changed)
         emit liveCameraEventsChanged();
 }
@@ -479,7 +484,7 @@ bool CameraEventIntake::collectLiveCameraEvents(EventSource& source, const _Noti
             }
             const QString key = event.channelKey.isEmpty() ? fallback : event.channelKey;
             if (!event.initial && (event.state == StateActive || event.state == StateInactive) &&
-                motionRecordingArmed(key)) {
+                switches_.motionRecordingArmed(key)) {
                 if (recordingChanges.size() >= kRecordingChangesMax)
                     recordingChanges.removeFirst();
                 recordingChanges.append({key, event.state == StateActive});

@@ -1,10 +1,12 @@
 // Camera events of the console: the receiver's callbacks and the pull-point poll
 // workers queue notifications; the user interface thread drains the queue into the
 // session's event history and each device's stored messages, runs the event
-// actions and raises the motion pop-up. Motion arming (notifications and record on
-// motion, one by one from a tile or in bulk from the recording strip) makes sure
-// the camera's events arrive. Made by the main window with its collaborators
-// handed in; what belongs to other concerns is reached through the hooks.
+// actions and raises the motion pop-up. Motion notifications are armed here one
+// channel at a time; which channels record on motion the recording controls decide
+// (RecordingSwitches, read here), and the motion changes of those channels are
+// handed back to them (motionRecordingChanges). Made by the main window with its
+// collaborators handed in; what belongs to other concerns is reached through the
+// hooks.
 #pragma once
 
 #include "app/live_camera_events.h"
@@ -29,7 +31,7 @@ class DeviceModel;
 class DeviceTree;
 class EventWorkerWait;
 class MDPopupWindow;
-class QAbstractButton;
+class RecordingSwitches;
 class QAction;
 class QDialog;
 class QSystemTrayIcon;
@@ -50,11 +52,6 @@ public:
         // The status pill's notice: text, state, duration.
         std::function<void(const QString&, const char*, int)> showStatusNotice;
         std::function<void()> saveChangedDeviceList;
-        std::function<bool()> playAllRunning;
-        std::function<void()> refreshRecordingControls;
-        // The recording strip's toggles, once a strip hands them in.
-        std::function<void(bool)> autoRecordingToggled;
-        std::function<void(bool)> recordingOnMotionToggled;
         // Whether a motion message raises the pop-up (the settings snapshot).
         std::function<bool()> popupVideoWindow;
         // The connection incidents the event centre shows beside the events.
@@ -63,9 +60,10 @@ public:
     };
 
     // deviceModel: the store's model pointer (may hold null); host: the window the
-    // dialogs and the event centre belong to; all outlive the intake.
+    // dialogs and the event centre belong to; switches: the recording controls'; all
+    // outlive the intake.
     CameraEventIntake(DeviceModel** deviceModel, DeviceTree* tree, WidgetManager* wall, WorkerRegistry& workers,
-        QWidget* host, Hooks hooks, QObject* parent = nullptr);
+        QWidget* host, const RecordingSwitches& switches, Hooks hooks, QObject* parent = nullptr);
     ~CameraEventIntake() override;
 
     // ---- The receiver ----
@@ -104,42 +102,9 @@ public:
     MDPopupWindow* motionPopup() const;
     void closeMotionPopup();
 
-    // ---- Motion arming ----
-    // The recording strip's switches as the intake reads them; present is false
-    // until a strip hands its buttons in.
-    struct RecordingSwitches {
-        bool present = false;
-        bool autoRec = false;
-        bool recOnMotion = false;
-    };
-    RecordingSwitches recordingSwitches() const;
-    // The strip's "Auto REC" and "REC on motion" toggles (null: no strip).
-    void setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion);
-    // Checks the strip's toggle (its toggled handler runs); nothing without a strip.
-    void setAutoRecChecked(bool on);
-    void setRecOnMotionChecked(bool on);
-    // The strip's toggles as handed in; null without a strip.
-    QAbstractButton* autoRecButton() const;
-    QAbstractButton* recOnMotionButton() const;
-    // Whether motion changes of the camera key start or end recordings.
-    bool motionRecordingArmed(const QString& key) const;
-    // Channels armed one by one or in bulk.
-    bool motionRecordingScopeInUse() const;
-    // Forgets the channels armed one by one and in bulk.
-    void clearMotionScope();
-    // Ends the bulk arming with everything it remembered.
-    void endBulkMotionRecording();
-    ONVIF_DEVICE_EX* motionEventDevice(LiveWorkspace::Channel channel) const;
-    bool ensureMotionEventReceiver(VideoWidget* tile, const QString& title, bool quiet);
+    // ---- Motion notifications ----
     void toggleMotionAlerts(VideoWidget* tile);
-    void toggleMotionRecording(VideoWidget* tile);
-    void syncMotionRecordingTiles();
-    void refreshBulkMotionRecording();
     bool motionAlertArmed(const QString& key) const;
-    // Camera key -> status text of the last bulk motion recording refresh.
-    const QHash<QString, QString>& motionRecordingStatus() const;
-    // Forgets every armed channel and puts "REC on motion" back without its handler.
-    void clearMotionRecordingScope();
 
     // ---- The live event centre ----
     // Opens it, or raises the open one.
@@ -155,6 +120,9 @@ signals:
     void liveCameraEventsChanged();
     // The connection history changed (the window relays it).
     void liveHistoryChanged();
+    // Motion began (true) or ended of channels armed to record on motion, by
+    // camera key, oldest first.
+    void motionRecordingChanges(const QList<std::pair<QString, bool>>& changes);
 
 private:
     struct State;
@@ -166,15 +134,12 @@ private:
     // device has no channel to name them by.
     bool collectLiveCameraEvents(EventSource& source, const _NotificationMessageList* list,
         QList<QString>& alertTexts, QList<std::pair<QString, bool>>& recordingChanges);
-    void applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes);
     // Adds the camera and channel of a motion message to the pop-up and shows it.
     void doMDPopupWindow(ONVIF_DEVICE_EX* device, const onvif_NotificationMessage& message);
     ONVIF_DEVICE_EX* selectedEventDevice() const;
     QAction* deviceAction(const char* name) const;
     void showTrayMessage(const QString& title, const QString& text, int durationMs);
     DeviceModel* deviceModel() const;
-    bool playAllRunning() const;
-    void refreshRecordingControls();
     // Event actions.
     void doEventActions(ONVIF_DEVICE_EX* device, _NotificationMessageList* list);
     // The device's rules for one message that does not report a motion's end.
@@ -187,20 +152,14 @@ private:
     WidgetManager* wall_;
     WorkerRegistry& workers_;
     QWidget* host_;
+    const RecordingSwitches& switches_;
     Hooks hooks_;
     // Received notifications, their mutex, the history, the pop-up and the poll workers.
     std::unique_ptr<State> events_;
     bool eventReceiverRunning_ = false;
 
-    // Motion arming: the notified channels, the recording scope, devices whose quiet
-    // subscription failed in a bulk refresh, the refresh's status per channel, and
-    // the recording strip's toggles once a strip hands them in.
+    // The channels whose motion raises a notification.
     LiveCameraEvents::MotionAlerts motionAlerts_;
-    LiveCameraEvents::MotionRecordingScope motionScope_;
-    QSet<QString> subscribeFailed_;
-    QHash<QString, QString> motionRecordingStatus_;
-    QPointer<QAbstractButton> autoRecButton_;
-    QPointer<QAbstractButton> recOnMotionButton_;
     // The live event centre, at most one.
     QPointer<QDialog> eventCenter_;
 };

@@ -17,7 +17,8 @@
 #include "ui/devices/setloginuser.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
-#include "ui/live/live_workspace_panel.h"
+#include "ui/live/live_open_queue.h"
+#include "ui/wall/wall_layout_controls.h"
 
 #include <QAction>
 #include <QCursor>
@@ -29,11 +30,6 @@
 #include <cstring>
 
 namespace {
-
-bool inUse(const VideoWidget* tile)
-{
-    return tile != nullptr && !tile->streamAddress().isEmpty();
-}
 
 // The tile's stream was rejected for authentication on the channel of device.
 bool tileRejectedChannel(const VideoWidget* tile, const ONVIF_DEVICE_EX* device)
@@ -47,15 +43,14 @@ bool tileRejectedChannel(const VideoWidget* tile, const ONVIF_DEVICE_EX* device)
 
 } // namespace
 
-LiveOpener::LiveOpener(Collaborators collaborators, QObject* parent) : QObject(parent), c_(std::move(collaborators))
+LiveOpener::LiveOpener(Collaborators collaborators, QObject* parent)
+    : QObject(parent), c_(std::move(collaborators)), queue_(*c_.queue)
 {
     // Precise: a coarse timer may fire up to 5 % early, and the spacing is a floor.
-    pacingTimer_.setSingleShot(true);
-    pacingTimer_.setTimerType(Qt::PreciseTimer);
     playAllTimer_.setSingleShot(true);
     playAllTimer_.setTimerType(Qt::PreciseTimer);
-    clock_.start();
-    connect(&pacingTimer_, &QTimer::timeout, this, &LiveOpener::playNextQueuedChannel);
+    connect(&queue_, &LiveOpenQueue::channelRowDue, this, &LiveOpener::playNextQueuedChannel);
+    connect(&queue_, &LiveOpenQueue::playAllCancelRequested, this, &LiveOpener::cancelPlayAll);
     connect(&playAllTimer_, &QTimer::timeout, this, &LiveOpener::playAllNextBatch);
     loadLiveDiagnosticHistory();
     WidgetManager* wall = c_.wall;
@@ -78,21 +73,30 @@ int LiveOpener::renderMode() const
     return c_.renderMode ? c_.renderMode() : 0;
 }
 
-void LiveOpener::noteStep(LivePacingStep::Kind kind, int tile, const QString& address)
-{
-    if (pacing_.recordSteps)
-        steps_.append({kind, tile, address, clock_.elapsed()});
-}
-
 void LiveOpener::stopTimers()
 {
-    pacingTimer_.stop();
+    queue_.stop();
     playAllTimer_.stop();
+}
+
+bool LiveOpener::playAllRunning() const
+{
+    return queue_.playAllRunning();
+}
+
+int LiveOpener::queuedChannelCount() const
+{
+    return queue_.queuedChannelCount();
+}
+
+QList<LivePacingStep> LiveOpener::livePacingSteps() const
+{
+    return queue_.steps();
 }
 
 StreamKind LiveOpener::preferredLiveStreamKind() const
 {
-    return c_.wall->getWidgetNums() > 4 ? StreamKind::Sub : StreamKind::Main;
+    return queue_.preferredKind();
 }
 
 std::optional<StreamKind> LiveOpener::chosenLiveStreamKind(const ONVIF_DEVICE_EX* device,
@@ -199,54 +203,7 @@ bool LiveOpener::playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, 
 
 bool LiveOpener::ensureFreeLiveTiles(int count, bool ask)
 {
-    if (count <= 0)
-        return true;
-    WidgetManager* wall = c_.wall;
-    auto tilesInUse = [wall] {
-        int used = 0;
-        for (int i = 0; i < wall->getWidgetNums(); ++i)
-            used += inUse(wall->getWidget(i)) ? 1 : 0;
-        return used;
-    };
-    int need = tilesInUse() + count;
-    if (wall->getWidgetNums() >= need)
-        return true;
-    int layout = 64;
-    for (int preset : {4, 6, 9, 16, 32}) {
-        if (need <= preset) {
-            layout = preset;
-            break;
-        }
-    }
-    if (need > layout) {
-        PromptRequest limit;
-        limit.title = tr("Not enough live tiles");
-        limit.text = tr("A live layout can show up to 64 tiles. Open fewer channels at a time.");
-        Prompt::message(c_.window, limit);
-        return false;
-    }
-    if (ask) {
-        PromptRequest question;
-        question.icon = QMessageBox::Question;
-        question.title = tr("Open more live channels");
-        question.text = tr("There are not enough free tiles. Switch to a %1-tile layout without closing the current "
-                           "streams?")
-                            .arg(layout);
-        question.buttons = QMessageBox::Yes | QMessageBox::Cancel;
-        question.defaultButton = QMessageBox::Yes;
-        if (Prompt::message(c_.window, question) != QMessageBox::Yes)
-            return false;
-    }
-    // The question ran an event loop: streams may have opened or closed meanwhile.
-    need = tilesInUse() + count;
-    if (wall->getWidgetNums() >= need)
-        return true;
-    if (need > layout)
-        return false;
-    c_.stopVideoPoll();
-    wall->setLayoutMode(layout);
-    c_.syncLayoutButtonState();
-    return true;
+    return queue_.ensureFreeTiles(count, ask);
 }
 
 void LiveOpener::openTreeRow(const QModelIndex& index)
@@ -265,7 +222,7 @@ void LiveOpener::openTreeRow(const QModelIndex& index)
     WidgetManager* wall = c_.wall;
 
     if (!source.isEmpty()) {
-        c_.stopStartupViewRetries();
+        queue_.preemptStartupView();
         if (device == nullptr) {
             requestManualLanOpen(deviceIndex, wall->getIdleWidget(), false, false);
         } else if (isRemoteLiveDevice(device)) {
@@ -298,7 +255,7 @@ void LiveOpener::openTreeRow(const QModelIndex& index)
         return;
     }
 
-    c_.stopStartupViewRetries();
+    queue_.preemptStartupView();
     // The camera already on a tile keeps that tile: a second copy would cost a stream
     // and replacing another camera would lose it. Else a free tile, else the selected one.
     if (VideoWidget* shown = findLiveDeviceTile(*this, wall, device, model->rowCount(row) == 0)) {
@@ -343,7 +300,7 @@ void LiveOpener::playDroppedChannel(VideoWidget* tile, const QPersistentModelInd
     DeviceModel* model = deviceModel();
     if (tile == nullptr || !index.isValid() || model == nullptr || index.model() != model)
         return;
-    if (playAllRunning() || !channelQueue_.isEmpty() || c_.workspaceJobsPending()) {
+    if (queue_.busy()) {
         tile->showPlaybackMessage(tr("The live view is changing. Wait a moment, then drop the camera again."));
         return;
     }
@@ -390,8 +347,8 @@ void LiveOpener::playDroppedChannel(VideoWidget* tile, const QPersistentModelInd
         if (device->state != 1) {
             tile->showPlaybackMessage(tr("The remote device is offline or still connecting."));
         } else if (playDeviceOnWidget(tile, device, source)) {
-            c_.stopStartupViewRetries();
-            c_.stopVideoPoll();
+            queue_.preemptStartupView();
+            c_.layouts->stopTour();
             c_.wall->slotWidgetSelecting(tile);
         } else {
             tile->showPlaybackMessage(tr("This channel has no available video stream."));
@@ -400,7 +357,7 @@ void LiveOpener::playDroppedChannel(VideoWidget* tile, const QPersistentModelInd
     }
     if (!isLanLiveDevice(device))
         return;
-    c_.stopStartupViewRetries();
+    queue_.preemptStartupView();
     const LiveWorkspace::Channel shown = tile->workspaceChannel();
     const bool rejected = shown.isValid() && shown.key() == LiveWorkspace::channelFor(device, source).key()
         && tile->diagnosticState() == LiveDiagnostics::StateAuthenticationRejected;

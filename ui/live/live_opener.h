@@ -4,9 +4,10 @@
 // URL", the choice of main or sub stream, the connection history of the tiles
 // with the stream usage window, and the source check.
 //
-// The window makes one and hands in what it needs; what belongs to other concerns
-// (views, the tour, recording controls, the device list) is reached through the
-// callbacks of Collaborators. User interface thread only.
+// The window makes one and hands in what it works with: the live-open queue it
+// shares with the workspace panel, the wall's layout controls, the recording
+// controls (Play all holds their queue back) and the device list (device reads).
+// User interface thread only.
 #pragma once
 
 #include "app/live_diagnostics.h"
@@ -15,7 +16,6 @@
 #include "app/onvif_device_ex.h"
 #include "ui/live/live_open_pacing.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -28,14 +28,18 @@
 #include <functional>
 #include <optional>
 
+class DeviceListController;
 class DeviceModel;
 class DeviceTree;
+class LiveOpenQueue;
+class LiveRecordingControls;
 class QAction;
 class QDialog;
 class QPushButton;
 class QWidget;
 class SetLoginUser;
 class VideoWidget;
+class WallLayoutControls;
 class WidgetManager;
 
 class LiveOpener : public QObject {
@@ -49,22 +53,14 @@ public:
         WidgetManager* wall = nullptr;
         DeviceTree* tree = nullptr;
         QPushButton* playAllButton = nullptr;
+        LiveOpenQueue* queue = nullptr;     // shared with the workspace panel
+        WallLayoutControls* layouts = nullptr;
+        LiveRecordingControls* recordings = nullptr;
+        DeviceListController* deviceList = nullptr;
         // The settings snapshot's render mode for new streams.
         std::function<int()> renderMode;
-        // Other concerns.
-        std::function<void()> stopVideoPoll;
-        std::function<void()> syncLayoutButtonState;
-        std::function<void()> stopStartupViewRetries;
-        std::function<void()> invalidateViewRetries;
-        std::function<bool()> workspaceJobsPending;
-        std::function<void()> playNextWorkspaceChannel;
-        std::function<void()> clearWorkspaceJobs;
-        std::function<void()> clearRecordingStartQueue;
-        std::function<void()> refreshRecordingControls;
+        // The window's status line after Stop all.
         std::function<void()> updateOperationalStatus;
-        std::function<void()> saveChangedDeviceList;
-        std::function<void(ONVIF_DEVICE_EX*)> updateDevice;
-        std::function<bool(ONVIF_DEVICE_EX*)> startDeviceRead;
     };
 
     // The one pending interactive open of a LAN camera or channel.
@@ -98,6 +94,7 @@ public:
     // Drop handler of the wall: checks the tile again after the drop has returned.
     void liveChannelDropped(VideoWidget* tile, const QPersistentModelIndex& index);
     void playDroppedChannel(VideoWidget* tile, const QPersistentModelIndex& index, const QPoint& globalPos);
+    // Room for count more streams (LiveOpenQueue::ensureFreeTiles).
     bool ensureFreeLiveTiles(int count, bool ask);
     // The device menu's choice of the profile the configuration dialogs work on.
     void selectChannel(QAction* action);
@@ -107,21 +104,17 @@ public:
     // ---- The channel queue, Play all and Stop all ----
     void showAllDeviceChannels(const QPersistentModelIndex& deviceIndex);
     void startLivePlaybackQueue();
+    // The queue's wait ended with no view or group channel waiting: the next row.
     void playNextQueuedChannel();
     void playAll();
     void playAllNextBatch();
     void cancelPlayAll();
     void stopAll();
-    bool playAllRunning() const { return playAllRunning_; }
-    int queuedChannelCount() const { return int(channelQueue_.size()); }
-    // The paced steps of the channel queue and Play all, kept when the pacing
-    // asks for them (LiveOpenPacing::recordSteps).
-    QList<LivePacingStep> livePacingSteps() const { return steps_; }
-    // The pacing and its timer, shared with the opens of views and groups.
-    const LiveOpenPacing& pacing() const { return pacing_; }
-    QTimer& pacingTimer() { return pacingTimer_; }
-    // Stamps a step before the timer for the next one starts.
-    void noteStep(LivePacingStep::Kind kind, int tile, const QString& address);
+    bool playAllRunning() const;
+    int queuedChannelCount() const;
+    // The paced steps of the queue and Play all, kept when the pacing asks for
+    // them (LiveOpenPacing::recordSteps).
+    QList<LivePacingStep> livePacingSteps() const;
     // Stops the queue's and Play all's timers (window close).
     void stopTimers();
 
@@ -176,29 +169,19 @@ private:
         LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
 
     Collaborators c_;
-
-    LiveOpenPacing pacing_ = LiveOpenPacing::defaults();
+    LiveOpenQueue& queue_;
 
     // The operator's main or sub choice by channel key, kept across Stop all and the
     // closes of Play all so that Play all reopens each channel as it was.
     QHash<QString, StreamKind> streamChoices_;
 
-    // Channel (or device) rows to open one after the other.
-    QQueue<QPersistentModelIndex> channelQueue_;
-    QTimer pacingTimer_;
-
     // Play all.
-    bool playAllRunning_ = false;
     bool playAllResetPhase_ = false;
     QPersistentModelIndex playAllCursor_;
     int playAllRow_ = 0;
     int playAllChild_ = 0;
     QQueue<PlayAllResetJob> playAllResetQueue_;
     QTimer playAllTimer_;
-
-    // The steps taken, when pacing_.recordSteps asks for them.
-    QElapsedTimer clock_;
-    QList<LivePacingStep> steps_;
 
     // The interactive LAN open: the pending open, its login dialog, and whether
     // a device check started from that dialog runs.

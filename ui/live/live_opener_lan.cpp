@@ -15,7 +15,9 @@
 #include "ui/devices/device_tree.h"
 #include "ui/devices/setloginuser.h"
 #include "ui/kit/tool_tip.h"
+#include "ui/live/live_open_queue.h"
 #include "ui/tile/video_widget.h"
+#include "ui/wall/wall_layout_controls.h"
 #include "ui/wall/widget_manager.h"
 
 #include <QCursor>
@@ -148,7 +150,7 @@ void LiveOpener::advanceManualLanOpen()
         return;
     }
     target->setManualCameraLoginRequest(target->diagnosticState() != LiveDiagnostics::StateLive);
-    c_.stopVideoPoll();
+    c_.layouts->stopTour();
     wall->slotWidgetSelecting(target);
 }
 
@@ -190,12 +192,12 @@ void LiveOpener::connectManualCameraLogin(SetLoginUser* dialog)
     ONVIF_DEVICE_EX* device = manualLanOpenDevice();
     if (!dialog->applyLoginTo(device))
         return;
-    c_.saveChangedDeviceList(); // the password goes to the vault now, not at exit
+    c_.deviceList->saveChangedDeviceList(); // the password goes to the vault now, not at exit
     device->refresh_pending = 1;
     device->login_required = 0;
     manualLoginChecking_ = true;
     dialog->setPlaybackFeedback(tr("Checking camera login…"), true, false);
-    c_.updateDevice(device);
+    c_.deviceList->updateDevice(device);
     if (device->info_thread == 0) {
         manualLoginChecking_ = false;
         dialog->setPlaybackFeedback(tr("Could not start the camera check. Try again."), false, false);
@@ -254,12 +256,12 @@ void LiveOpener::cancelManualLanOpen()
 void LiveOpener::showLanPlaybackHelp(VideoWidget* tile, const QPersistentModelIndex& index,
     LiveDiagnostics::PlaybackBlock block)
 {
+    if (tile != nullptr) {
+        LiveOpenQueue::showPlaybackHelp(tile, index, block);
+        return;
+    }
     const LiveDiagnostics::PlaybackHelp help = LiveDiagnostics::playbackHelp(block);
-    const QString name = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
-    if (tile != nullptr)
-        tile->showPlaybackHelp(index, name, help);
-    else
-        showDeviceTreeToolTip(help.title + QLatin1Char('\n') + help.detail);
+    showDeviceTreeToolTip(help.title + QLatin1Char('\n') + help.detail);
 }
 
 void LiveOpener::lanStreamReconnected(const LiveWorkspace::Channel& channel)
@@ -271,7 +273,7 @@ void LiveOpener::lanStreamReconnected(const LiveWorkspace::Channel& channel)
     if (device == nullptr || device->is_p2p != 0 || device->info_thread != 0)
         return;
     device->refresh_pending = 0;
-    c_.startDeviceRead(device); // marks an offline device offline again when it cannot start
+    c_.deviceList->startDeviceRead(device); // marks an offline device offline again when it cannot start
 }
 
 void LiveOpener::manualLoginOffer(VideoWidget* tile, const QString&, bool, LiveDiagnostics::State state,

@@ -12,7 +12,9 @@
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
-#include "ui/live/live_workspace_panel.h"
+#include "ui/live/live_open_queue.h"
+#include "ui/live/live_recording_controls.h"
+#include "ui/wall/wall_layout_controls.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -33,8 +35,7 @@ int wallIndex(const WidgetManager* wall, const VideoWidget* tile)
 void LiveOpener::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex)
 {
     DeviceModel* model = deviceModel();
-    auto busy = [this] { return playAllRunning() || !channelQueue_.isEmpty() || c_.workspaceJobsPending(); };
-    if (model == nullptr || busy() || !deviceIndex.isValid())
+    if (model == nullptr || queue_.busy() || !deviceIndex.isValid())
         return;
     const QModelIndex row = QModelIndex(deviceIndex).siblingAtColumn(0);
     ONVIF_DEVICE_EX* device = model->getOrgData(row);
@@ -96,38 +97,36 @@ void LiveOpener::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex)
             }
         }
     }
-    if (!ensureFreeLiveTiles(int(queued.size()) + extra, remote) || !deviceIndex.isValid() || busy())
+    if (!ensureFreeLiveTiles(int(queued.size()) + extra, remote) || !deviceIndex.isValid() || queue_.busy())
         return;
     if (!remote)
-        c_.stopStartupViewRetries();
-    channelQueue_.clear();
+        queue_.preemptStartupView();
+    QQueue<QPersistentModelIndex>& rows = queue_.channelRows();
+    rows.clear();
     for (const QPersistentModelIndex& index : queued)
-        channelQueue_.enqueue(index);
+        rows.enqueue(index);
     startLivePlaybackQueue();
 }
 
 void LiveOpener::startLivePlaybackQueue()
 {
-    if (channelQueue_.isEmpty())
+    if (queue_.channelRows().isEmpty())
         return;
-    c_.stopVideoPoll();
-    pacingTimer_.start(pacing_.queueStartMs);
+    c_.layouts->stopTour();
+    queue_.schedule(queue_.pacing().queueStartMs);
 }
 
 void LiveOpener::playNextQueuedChannel()
 {
-    if (c_.workspaceJobsPending()) {
-        c_.playNextWorkspaceChannel();
-        return;
-    }
     DeviceModel* model = deviceModel();
     VideoWidget* idle = c_.wall->getIdleWidget();
+    QQueue<QPersistentModelIndex>& rows = queue_.channelRows();
     if (idle == nullptr || model == nullptr) {
-        channelQueue_.clear();
+        rows.clear();
         return;
     }
-    while (!channelQueue_.isEmpty()) {
-        const QPersistentModelIndex index = channelQueue_.dequeue();
+    while (!rows.isEmpty()) {
+        const QPersistentModelIndex index = rows.dequeue();
         if (!index.isValid())
             continue;
         ONVIF_DEVICE_EX* device = model->getOrgData(index);
@@ -139,9 +138,9 @@ void LiveOpener::playNextQueuedChannel()
         if (!source.isEmpty() && findLiveChannelTile(device, source) != nullptr)
             continue;
         if (playDeviceOnWidget(idle, device, source)) {
-            noteStep(LivePacingStep::QueueOpen, wallIndex(c_.wall, idle), idle->streamAddress());
-            if (!channelQueue_.isEmpty())
-                pacingTimer_.start(pacing_.startSpacingMs);
+            queue_.noteStep(LivePacingStep::QueueOpen, wallIndex(c_.wall, idle), idle->streamAddress());
+            if (!rows.isEmpty())
+                queue_.schedule(queue_.pacing().startSpacingMs);
             return;
         }
     }
@@ -150,11 +149,11 @@ void LiveOpener::playNextQueuedChannel()
 void LiveOpener::playAll()
 {
     DeviceModel* model = deviceModel();
-    if (model == nullptr || playAllRunning() || !channelQueue_.isEmpty() || c_.workspaceJobsPending())
+    if (model == nullptr || queue_.busy())
         return;
-    c_.stopStartupViewRetries();
-    c_.invalidateViewRetries();
-    c_.stopVideoPoll();
+    queue_.preemptStartupView();
+    queue_.voidViewRetries();
+    c_.layouts->stopTour();
     WidgetManager* wall = c_.wall;
     rememberLiveStreamChoices();
     playAllResetQueue_.clear();
@@ -163,15 +162,15 @@ void LiveOpener::playAll()
         if (tile != nullptr && !tile->streamAddress().isEmpty())
             playAllResetQueue_.enqueue({QPointer<VideoWidget>(tile), tile->generation()});
     }
-    c_.clearRecordingStartQueue();
+    c_.recordings->clearRecordingStartQueue();
     playAllCursor_ = QPersistentModelIndex();
     playAllRow_ = 0;
     playAllChild_ = 0;
-    playAllRunning_ = true;
+    queue_.setPlayAllRunning(true);
     playAllResetPhase_ = true;
     c_.playAllButton->setEnabled(false);
     c_.playAllButton->setToolTip(tr("Refreshing live tiles. Use Stop all to cancel."));
-    c_.refreshRecordingControls();
+    c_.recordings->refreshRecordingControls();
     playAllTimer_.start(0);
 }
 
@@ -188,10 +187,10 @@ void LiveOpener::playAllNextBatch()
             const PlayAllResetJob job = playAllResetQueue_.dequeue();
             if (job.tile.isNull() || job.tile->streamAddress().isEmpty() || job.tile->generation() != job.generation)
                 continue;
-            noteStep(LivePacingStep::PlayAllClose, wallIndex(wall, job.tile), job.tile->streamAddress());
+            queue_.noteStep(LivePacingStep::PlayAllClose, wallIndex(wall, job.tile), job.tile->streamAddress());
             job.tile->slotCloseVideo();
-            if (playAllRunning_)
-                playAllTimer_.start(pacing_.resetCloseMs);
+            if (queue_.playAllRunning())
+                playAllTimer_.start(queue_.pacing().resetCloseMs);
             return;
         }
         playAllResetPhase_ = false;
@@ -200,9 +199,10 @@ void LiveOpener::playAllNextBatch()
         return;
     }
 
+    const LiveOpenPacing& pacing = queue_.pacing();
     QElapsedTimer stopwatch;
     stopwatch.start();
-    for (int tried = 0; tried < pacing_.batchCandidates && stopwatch.elapsed() < pacing_.batchBudgetMs; ++tried) {
+    for (int tried = 0; tried < pacing.batchCandidates && stopwatch.elapsed() < pacing.batchBudgetMs; ++tried) {
         if (!playAllCursor_.isValid()) {
             playAllCursor_ = QPersistentModelIndex(model->index(playAllRow_, 0));
             playAllChild_ = 0;
@@ -224,7 +224,7 @@ void LiveOpener::playAllNextBatch()
             playAllRow_ = deviceRow.row() + 1;
             playAllCursor_ = QPersistentModelIndex(model->index(playAllRow_, 0));
             playAllChild_ = 0;
-            playAllRunning_ = playAllCursor_.isValid();
+            queue_.setPlayAllRunning(playAllCursor_.isValid());
         }
         VideoWidget* idle = wall->getIdleWidget();
         bool started = false;
@@ -238,18 +238,18 @@ void LiveOpener::playAllNextBatch()
             }
         }
         if (started) {
-            noteStep(LivePacingStep::PlayAllOpen, wallIndex(wall, idle), idle->streamAddress());
-            if (playAllRunning_ && wall->getIdleWidget() != nullptr)
-                playAllTimer_.start(pacing_.startSpacingMs);
+            queue_.noteStep(LivePacingStep::PlayAllOpen, wallIndex(wall, idle), idle->streamAddress());
+            if (queue_.playAllRunning() && wall->getIdleWidget() != nullptr)
+                playAllTimer_.start(pacing.startSpacingMs);
             else
                 cancelPlayAll();
             return;
         }
-        if (!playAllRunning_)
+        if (!queue_.playAllRunning())
             break;
     }
-    if (playAllRunning_ && wall->getIdleWidget() != nullptr)
-        playAllTimer_.start(pacing_.idleBatchMs);
+    if (queue_.playAllRunning() && wall->getIdleWidget() != nullptr)
+        playAllTimer_.start(pacing.idleBatchMs);
     else
         cancelPlayAll();
 }
@@ -257,7 +257,7 @@ void LiveOpener::playAllNextBatch()
 void LiveOpener::cancelPlayAll()
 {
     playAllTimer_.stop();
-    playAllRunning_ = false;
+    queue_.setPlayAllRunning(false);
     playAllResetPhase_ = false;
     playAllCursor_ = QPersistentModelIndex();
     playAllRow_ = 0;
@@ -265,18 +265,18 @@ void LiveOpener::cancelPlayAll()
     playAllResetQueue_.clear();
     c_.playAllButton->setEnabled(true);
     c_.playAllButton->setToolTip(tr("Refresh the live tiles and reopen available cameras in order."));
-    c_.refreshRecordingControls();
+    c_.recordings->refreshRecordingControls();
 }
 
 void LiveOpener::stopAll()
 {
     cancelPlayAll();
     cancelManualLanOpen();
-    c_.stopStartupViewRetries();
-    c_.invalidateViewRetries();
-    pacingTimer_.stop();
-    channelQueue_.clear();
-    c_.clearWorkspaceJobs();
+    queue_.preemptStartupView();
+    queue_.voidViewRetries();
+    queue_.stop();
+    queue_.channelRows().clear();
+    queue_.workspaceJobs().clear();
     rememberLiveStreamChoices();
     c_.wall->closeAll();
     c_.updateOperationalStatus();

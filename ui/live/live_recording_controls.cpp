@@ -7,6 +7,7 @@
 
 #include "ui/kit/raise_or_create.h"
 #include "ui/archive/local_archive_window.h"
+#include "ui/live/live_open_queue.h"
 #include "ui/live/local_recordings_dialog.h"
 #include "ui/live/recording_strip.h"
 #include "ui/tile/video_widget.h"
@@ -24,11 +25,13 @@ RecordingControlsTiming& recordingControlsTiming()
     return timing;
 }
 
-LiveRecordingControls::LiveRecordingControls(QWidget* window, WidgetManager* wall, Peers peers)
-    : QObject(window), window_(window), wall_(wall), peers_(std::move(peers))
+LiveRecordingControls::LiveRecordingControls(QWidget* window, WidgetManager* wall, DeviceModel** deviceModel,
+    LiveOpenQueue* queue)
+    : QObject(window), window_(window), wall_(wall), deviceModel_(deviceModel), openQueue_(*queue)
 {
     timing_ = recordingControlsTiming();
     policy_ = LocalRecordingStorage::policy(QSettings());
+    connect(wall, &WidgetManager::motionRecordingRequested, this, &LiveRecordingControls::toggleMotionRecording);
 }
 
 LiveRecordingControls::~LiveRecordingControls() = default;
@@ -89,7 +92,7 @@ QWidget* LiveRecordingControls::buildStrip(QWidget* parent)
         autoEntry->setChecked(autoRec_->isChecked());
         motionEntry->setChecked(recOnMotion_->isChecked());
     });
-    peers_.armStrip(autoRec_, recOnMotion_);
+    setRecordingStrip(autoRec_, recOnMotion_);
 
     // The Local Playback window stays closed while a deletion runs.
     const QPointer<LiveRecordingControls> controls(this);
@@ -115,12 +118,12 @@ void LiveRecordingControls::setRecordingCancelFlags()
 
 bool LiveRecordingControls::recordingActivity() const
 {
-    const Switches switches = peers_.switches();
-    if (switches.autoRec || switches.recOnMotion)
+    if (switches_.autoRec() || switches_.recOnMotion())
         return true;
     if (!queue_.isEmpty())
         return true;
-    if (peers_.motionScopeArmed())
+    const LiveCameraEvents::MotionRecordingScope& scope = switches_.scope();
+    if (!scope.channels.isEmpty() || !scope.bulk.isEmpty())
         return true;
     for (const VideoWidget* tile : wall_->localRecordingTiles()) {
         if (tile->hasRecordingInProgress())
@@ -134,7 +137,7 @@ void LiveRecordingControls::refreshRecordingControls()
     if (recordAll_ == nullptr)
         return;
     bool startable = false;
-    if (!peers_.playAllRunning()) {
+    if (!openQueue_.playAllRunning()) {
         WidgetManager* wall = wall_;
         for (int i = 0; i < wall->getWidgetNums() && !startable; ++i) {
             const VideoWidget* tile = wall->getWidget(i);
@@ -158,10 +161,10 @@ const QList<LiveRecordingControls::RecordingJob>& LiveRecordingControls::recordi
 
 void LiveRecordingControls::enqueueLocalRecordings(bool automatic)
 {
-    if (peers_.playAllRunning())
+    if (openQueue_.playAllRunning())
         return;
     if (automatic) {
-        if (!peers_.switches().autoRec || !queue_.isEmpty())
+        if (!switches_.autoRec() || !queue_.isEmpty())
             return;
     } else {
         queue_.clear();
@@ -202,7 +205,7 @@ void LiveRecordingControls::startNextLocalRecording()
         const RecordingJob job = queue_.takeFirst();
         VideoWidget* tile = job.tile.data();
         if (tile == nullptr || qint64(tile->generation()) != job.generation
-            || (job.automatic && !peers_.switches().autoRec) || !onGrid(tile))
+            || (job.automatic && !switches_.autoRec()) || !onGrid(tile))
             continue;
         if (tile->hasRecordingInProgress()) {
             tile->adoptLocalRecording(job.automatic);
@@ -226,7 +229,7 @@ void LiveRecordingControls::autoRecordingToggled(bool on)
         for (VideoWidget* tile : wall_->localRecordingTiles())
             tile->clearLocalRecordingMarks();
         enqueueLocalRecordings(true);
-        if (QAbstractButton* recOnMotion = peers_.recOnMotionButton())
+        if (QAbstractButton* recOnMotion = switches_.recOnMotionButton())
             recOnMotion->setChecked(false);
     } else {
         QList<RecordingJob> manual;
@@ -238,31 +241,32 @@ void LiveRecordingControls::autoRecordingToggled(bool on)
         if (queue_.isEmpty())
             queueTimer_.stop();
     }
-    peers_.syncMotionRecordingTiles();
+    syncMotionRecordingTiles();
     refreshRecordingControls();
 }
 
 void LiveRecordingControls::recordingOnMotionToggled(bool on)
 {
     if (on) {
-        if (QAbstractButton* autoRec = peers_.autoRecButton())
+        if (QAbstractButton* autoRec = switches_.autoRecButton())
             autoRec->setChecked(false);
         for (VideoWidget* tile : wall_->localRecordingTiles())
             tile->stopAutoLocalRecording();
     } else {
-        peers_.endBulkMotionRecording();
+        endBulkMotionRecording();
     }
-    peers_.syncMotionRecordingTiles();
+    syncMotionRecordingTiles();
     refreshRecordingControls();
 }
 
 void LiveRecordingControls::stopAllLocalRecordings()
 {
-    peers_.clearMotionScope();
-    if (QAbstractButton* recOnMotion = peers_.recOnMotionButton())
+    switches_.scope().channels.clear();
+    switches_.scope().clearBulk();
+    if (QAbstractButton* recOnMotion = switches_.recOnMotionButton())
         recOnMotion->setChecked(false);
     clearRecordingStartQueue();
-    if (QAbstractButton* autoRec = peers_.autoRecButton())
+    if (QAbstractButton* autoRec = switches_.autoRecButton())
         autoRec->setChecked(false);
     for (VideoWidget* tile : wall_->localRecordingTiles()) {
         if (tile->hasRecordingInProgress())
@@ -281,11 +285,6 @@ LiveRecordingControls::RecordingStripButtons LiveRecordingControls::recordingStr
 const RecordingControlsTiming& LiveRecordingControls::recordingTiming() const
 {
     return timing_;
-}
-
-QHash<QString, QString> LiveRecordingControls::motionRecordingStatus() const
-{
-    return peers_.motionRecordingStatus();
 }
 
 void LiveRecordingControls::showLocalRecordings()

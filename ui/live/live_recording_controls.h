@@ -1,27 +1,35 @@
 // Local recording controls of the console: the REC strip (Recordings, Record all,
 // Stop REC, Auto REC, REC on motion), the start queue that starts tiles one at a
-// time, the FIFO storage policy with its first-run offer and its reclaim pass, the
-// Local recordings dialog and the deletion of finished local recordings.
+// time, recording on motion (one channel at a time from a tile, or in bulk while
+// "REC on motion" is on), the FIFO storage policy with its first-run offer and its
+// reclaim pass, the Local recordings dialog and the deletion of finished local
+// recordings.
 //
-// Made by the main window with the wall and what it needs of motion arming and
-// live opening handed in as Peers; a child of the window.
+// Made by the main window with the wall, the store's model and the live-open queue
+// (Play all holds recordings back); a child of the window. The camera event intake
+// reads the strip's switches (switches()) and hands back the motion changes of the
+// armed channels (applyMotionRecordingChanges).
 #pragma once
 
 #include "archive/local_recording_storage.h"
 #include "ui/live/recording_controls_timing.h"
+#include "ui/live/recording_switches.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <atomic>
-#include <functional>
 #include <memory>
+#include <utility>
 
+class DeviceModel;
+class LiveOpenQueue;
 class QAbstractButton;
 class QCheckBox;
 class QDialog;
@@ -37,40 +45,15 @@ class LiveRecordingControls : public QObject {
     Q_OBJECT
 
 public:
-    // The strip's session switches as motion arming reads them.
-    struct Switches {
-        bool autoRec = false;
-        bool recOnMotion = false;
-    };
-    // What the controls read and ask of motion arming and live opening. Every
-    // member is set by the window.
-    struct Peers {
-        std::function<bool()> playAllRunning;
-        std::function<Switches()> switches;
-        // The Auto REC and REC on motion toggles motion arming holds (null: none).
-        std::function<QAbstractButton*()> autoRecButton;
-        std::function<QAbstractButton*()> recOnMotionButton;
-        // Hands the strip's toggles to motion arming.
-        std::function<void(QAbstractButton* autoRec, QAbstractButton* recOnMotion)> armStrip;
-        // Whether channels or the bulk are armed for motion recording.
-        std::function<bool()> motionScopeArmed;
-        // Forgets the armed channels and the bulk.
-        std::function<void()> clearMotionScope;
-        // Forgets the bulk, the failed subscriptions and the channels' motion status.
-        std::function<void()> endBulkMotionRecording;
-        std::function<void()> syncMotionRecordingTiles;
-        // Camera key -> status text of the last bulk motion recording refresh.
-        std::function<QHash<QString, QString>()> motionRecordingStatus;
-    };
-
-    // window: the parent, and the parent of the prompts and the dialog; wall
-    // outlives the controls.
-    LiveRecordingControls(QWidget* window, WidgetManager* wall, Peers peers);
+    // window: the parent, and the parent of the prompts and the dialog; deviceModel:
+    // the store's model pointer (may hold null); wall, the model pointer and queue
+    // outlive the controls.
+    LiveRecordingControls(QWidget* window, WidgetManager* wall, DeviceModel** deviceModel, LiveOpenQueue* queue);
     ~LiveRecordingControls() override;
 
-    // Builds the REC strip as a child of parent (the window places it), hands its
-    // switches to motion arming, and starts the first storage check or the
-    // first-run FIFO offer.
+    // Builds the REC strip as a child of parent (the window places it), takes its
+    // toggles as the switches, and starts the first storage check or the first-run
+    // FIFO offer.
     QWidget* buildStrip(QWidget* parent);
     QWidget* recordingStrip() const;
     WidgetManager* wall() const { return wall_; }
@@ -115,8 +98,28 @@ public:
     RecordingStripButtons recordingStripButtons() const;
     // The intervals and the volume seam the controls were built with.
     const RecordingControlsTiming& recordingTiming() const;
+
+    // ---- Recording on motion ----
+    // The strip's switches and the armed channels, as the event intake reads them.
+    const RecordingSwitches& switches() const { return switches_; }
+    // Takes "Auto REC" and "REC on motion" toggles as the switches (null: none);
+    // their toggles turn the session modes on and off.
+    void setRecordingStrip(QAbstractButton* autoRec, QAbstractButton* recOnMotion);
+    // Whether motion changes of the camera key start or end recordings.
+    bool motionRecordingArmed(const QString& key) const;
+    void toggleMotionRecording(VideoWidget* tile);
+    void syncMotionRecordingTiles();
+    void refreshBulkMotionRecording();
+    // Motion began or ended on armed channels: starts the recording of each on
+    // its first visible tile that can record, and tells the tiles.
+    void applyMotionRecordingChanges(const QList<std::pair<QString, bool>>& changes);
     // Camera key -> status text of the last bulk motion recording refresh.
     QHash<QString, QString> motionRecordingStatus() const;
+    // Forgets every armed channel and puts "REC on motion" back without its handler.
+    void clearMotionRecordingScope();
+    // The one-second tick: Auto REC queues new recordings, else REC on motion arms
+    // the wall's channels; hidden local streams are parked and the controls refreshed.
+    void recordingTick();
     // The Local recordings dialog: opens it,
     // or raises the open one; null while it is closed.
     void showLocalRecordings();
@@ -148,9 +151,19 @@ private:
     void reportLocalCleanup(const std::shared_ptr<LocalCleanupStep>& step);
     void endLocalCleanup(const LocalCleanupStep& step);
 
+    // Forgets the bulk, the failed subscriptions and the channels' motion status.
+    void endBulkMotionRecording();
+    DeviceModel* deviceModel() const;
+
     QWidget* window_;
     WidgetManager* wall_;
-    Peers peers_;
+    DeviceModel** deviceModel_;
+    LiveOpenQueue& openQueue_;
+    // The strip's switches and the armed channels, devices whose quiet subscription
+    // failed in a bulk refresh, and the refresh's status per channel.
+    RecordingSwitches switches_;
+    QSet<QString> subscribeFailed_;
+    QHash<QString, QString> motionRecordingStatus_;
     // The running reclaim job's cancel flag; null when none runs.
     std::shared_ptr<std::atomic_bool> reclaimCancel_;
     // The cleanup flag: non-null while a deletion of local recordings runs; its

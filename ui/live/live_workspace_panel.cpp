@@ -74,9 +74,17 @@ void warn(QWidget* parent, const QString& title, const QString& text)
 
 } // namespace
 
-LiveWorkspacePanel::LiveWorkspacePanel(const Form& form, WidgetManager* wall, Hooks hooks, QObject* parent)
-    : QObject(parent), form_(form), wall_(wall), hooks_(std::move(hooks))
+LiveWorkspacePanel::LiveWorkspacePanel(const Form& form, WidgetManager* wall, LiveOpenQueue* queue,
+    WallLayoutControls* layouts, DeviceListController* deviceList, Hooks hooks, QObject* parent)
+    : QObject(parent), form_(form), wall_(wall), queue_(*queue), layouts_(*layouts), deviceList_(*deviceList),
+      hooks_(std::move(hooks))
 {
+    connect(queue, &LiveOpenQueue::workspaceJobDue, this, &LiveWorkspacePanel::playNextWorkspaceChannel);
+    connect(queue, &LiveOpenQueue::startupViewPreempted, this, &LiveWorkspacePanel::stopStartupViewRetries);
+    connect(queue, &LiveOpenQueue::viewRetriesVoided, this, &LiveWorkspacePanel::invalidateViewRetries);
+    // A new layout ends the startup view's wait and voids the view's retries.
+    connect(wall, &WidgetManager::layoutChanged, this, &LiveWorkspacePanel::stopStartupViewRetries);
+    connect(wall, &WidgetManager::layoutChanged, this, &LiveWorkspacePanel::invalidateViewRetries);
 }
 
 LiveWorkspacePanel::~LiveWorkspacePanel() = default;
@@ -141,16 +149,16 @@ void LiveWorkspacePanel::init()
     panel->insertWidget(panel->indexOf(form_.deviceFilter) + 1, filterRow);
     filterRow_ = filterRow;
     hooks_.setFilterControls(maker, ipv6, tabs);
-    connect(maker, &QCheckBox::toggled, this, [this] { hooks_.filterDevices(form_.deviceFilter->text()); });
-    connect(ipv6, &QCheckBox::toggled, this, [this] { hooks_.filterDevices(form_.deviceFilter->text()); });
+    connect(maker, &QCheckBox::toggled, this, [this] { deviceList_.applyDeviceFilter(form_.deviceFilter->text()); });
+    connect(ipv6, &QCheckBox::toggled, this, [this] { deviceList_.applyDeviceFilter(form_.deviceFilter->text()); });
     connect(form_.devTree, &DeviceTree::cameraFilterResultsChanged, this,
-        [this](int count) { hooks_.updateFilterHint(count); });
+        [this](int count) { deviceList_.updateCameraFilterHint(count); });
     connect(grouping, &QCheckBox::toggled, this, [this](bool on) {
         if (!form_.devTree->setLocationGrouping(on))
             return;
-        hooks_.configureTreeColumns();
+        deviceList_.configureDeviceTreeColumns();
         QSettings().setValue(QLatin1String(kGroupByLocationKey), on);
-        hooks_.filterDevices(form_.deviceFilter->text());
+        deviceList_.applyDeviceFilter(form_.deviceFilter->text());
     });
     grouping->setChecked(QSettings().value(QLatin1String(kGroupByLocationKey), false).toBool());
 
@@ -236,7 +244,7 @@ void LiveWorkspacePanel::slotWorkspaceTabChanged(int index)
     const bool blocked = form_.deviceFilter->blockSignals(true);
     form_.deviceFilter->clear();
     form_.deviceFilter->blockSignals(blocked);
-    hooks_.filterDevices(QString());
+    deviceList_.applyDeviceFilter(QString());
 }
 
 void LiveWorkspacePanel::refreshStartupViewChoice()
@@ -456,7 +464,7 @@ void LiveWorkspacePanel::renameLiveChannel(const QPersistentModelIndex& row)
         if (shown.key() == channel.key())
             tile->refreshLiveChannelName();
     }
-    hooks_.filterDevices(form_.deviceFilter->text());
+    deviceList_.applyDeviceFilter(form_.deviceFilter->text());
 }
 
 void LiveWorkspacePanel::editLiveLocation(const QPersistentModelIndex& row)
@@ -479,7 +487,7 @@ void LiveWorkspacePanel::editLiveLocation(const QPersistentModelIndex& row)
         warn(form_.window, tr("Set location"), tr("Could not save the location."));
         return;
     }
-    hooks_.filterDevices(form_.deviceFilter->text());
+    deviceList_.applyDeviceFilter(form_.deviceFilter->text());
 }
 
 void LiveWorkspacePanel::editLiveGroup(const QString& name)

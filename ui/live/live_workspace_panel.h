@@ -5,8 +5,9 @@
 // open, and the startup view opened by itself once its cameras are up. Also
 // renaming a camera or channel and setting its location.
 //
-// The window makes it with the form's widgets and the wall, and hands in what it
-// needs of the other concerns as hooks; the opener's pacing timer drives the jobs
+// The window makes it with the form's widgets, the wall, the wall's layout controls,
+// the device list (its tree's filter) and the live-open queue it shares with the
+// opener; the queue's timer drives the view and group channels
 // (playNextWorkspaceChannel).
 #pragma once
 
@@ -14,19 +15,19 @@
 #include "app/live_stream_select.h"
 #include "app/live_workspace.h"
 #include "app/onvif_device_ex.h"
-#include "ui/live/live_open_pacing.h"
+#include "ui/live/live_open_queue.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
-#include <QQueue>
 #include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
 
+class DeviceListController;
 class DeviceModel;
 class DeviceTree;
 class QBoxLayout;
@@ -40,6 +41,7 @@ class QPushButton;
 class QTabBar;
 class QWidget;
 class VideoWidget;
+class WallLayoutControls;
 class WidgetManager;
 
 class LiveWorkspacePanel : public QObject {
@@ -66,32 +68,15 @@ public:
     struct Hooks {
         std::function<DeviceModel*()> deviceModel;
         std::function<int()> renderMode; // the settings' video render mode
-        // Play all runs or the channel queue holds rows.
-        std::function<bool()> openerBusy;
-        std::function<void()> cancelPlayAll;
-        // Starts the opener's pacing timer, which calls playNextWorkspaceChannel.
-        std::function<void(int ms)> startPacing;
-        // The opener's pacing record: the intervals of the startup view and the notice.
-        std::function<const LiveOpenPacing&()> pacing;
-        std::function<void(LivePacingStep::Kind kind, int tile, const QString& address)> noteStep;
-        std::function<bool(int count, bool ask)> ensureFreeTiles;
-        std::function<StreamKind()> preferredKind;
-        std::function<void(VideoWidget* tile, const QPersistentModelIndex& index,
-            LiveDiagnostics::PlaybackBlock block)>
-            showPlaybackHelp;
-        std::function<bool()> tourRunning;
-        std::function<void()> stopTour;
-        std::function<void()> syncLayoutButtons;
-        // The device tree's filter, its hint and columns, and its filter controls.
-        std::function<void(const QString& text)> filterDevices;
-        std::function<void(int count)> updateFilterHint;
-        std::function<void()> configureTreeColumns;
+        // Hands the device tree's filter controls in.
         std::function<void(QCheckBox* maker, QCheckBox* ipv6, QTabBar* tabs)> setFilterControls;
         // The tab bar the filter controls were last handed (null: the panel's own).
         std::function<QTabBar*()> handedTabs;
     };
 
-    LiveWorkspacePanel(const Form& form, WidgetManager* wall, Hooks hooks, QObject* parent = nullptr);
+    // wall, queue, layouts and deviceList outlive the panel.
+    LiveWorkspacePanel(const Form& form, WidgetManager* wall, LiveOpenQueue* queue, WallLayoutControls* layouts,
+        DeviceListController* deviceList, Hooks hooks, QObject* parent = nullptr);
     ~LiveWorkspacePanel() override;
 
     // Reads the stored views and groups and builds the panel's widgets into the form.
@@ -119,12 +104,9 @@ public:
     void tryOpenStartupView();
     bool startupViewRetrying() const;
 
-    // ---- The paced jobs and the retries, ended or asked about by the commands that
-    // replace them ----
+    // ---- The paced jobs and the retries, ended by the commands that replace them ----
     void invalidateViewRetries();
-    bool workspaceJobsPending() const;
-    void clearWorkspaceJobs();
-    // The opener's pacing timer: opens the next view or group channel.
+    // The queue's wait ended: opens the next view or group channel.
     void playNextWorkspaceChannel();
     // Stops the startup and notice timers (window shutdown).
     void stopTimers();
@@ -145,14 +127,7 @@ public:
     void editLiveLocation(const QPersistentModelIndex& row);
 
 private:
-    // A pending open of one view or group channel.
-    struct WorkspaceJob {
-        LiveWorkspace::Channel channel;
-        int zone = -1; // view tile's zone; -1 for a group channel (any idle tile)
-        StreamKind kind = StreamKind::Main;
-        QPointer<VideoWidget> tile; // the zone's tile when the view opened; none for a group
-        uint64_t generation = 0;    // retry generation at the time; 0 for a group
-    };
+    using WorkspaceJob = LiveOpenQueue::WorkspaceJob;
 
     void slotWorkspaceTabChanged(int index);
     void slotStartupViewChosen(int index);
@@ -165,11 +140,13 @@ private:
 
     Form form_;
     WidgetManager* wall_ = nullptr;
+    LiveOpenQueue& queue_;
+    WallLayoutControls& layouts_;
+    DeviceListController& deviceList_;
     Hooks hooks_;
 
     QVariantMap views_;  // name -> view map, as stored
     QVariantMap groups_; // name -> list of channel maps, as stored
-    QQueue<WorkspaceJob> workspaceJobs_;
     QList<WorkspaceJob> retryJobs_;
     uint64_t retryGeneration_ = 1;
     QTimer noticeTimer_;

@@ -8,6 +8,7 @@
 #include "app/lan_playback_block.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/video_widget.h"
+#include "ui/wall/wall_layout_controls.h"
 #include "ui/wall/widget_manager.h"
 
 #include <QLabel>
@@ -98,7 +99,7 @@ bool LiveWorkspacePanel::isWorkspaceChannelOpen(const ONVIF_DEVICE_EX* device,
 
 bool LiveWorkspacePanel::workspaceBusy() const
 {
-    return hooks_.openerBusy() || !workspaceJobs_.isEmpty();
+    return queue_.busy();
 }
 
 void LiveWorkspacePanel::saveLiveView(const QString& name)
@@ -168,7 +169,7 @@ void LiveWorkspacePanel::duplicateLiveView(const QString& name)
 void LiveWorkspacePanel::openLiveView(const LiveWorkspace::View& view, bool automatic)
 {
     WidgetManager* wall = wall_;
-    if (automatic && (workspaceBusy() || hooks_.tourRunning() || wall->hasActiveVideo()))
+    if (automatic && (workspaceBusy() || layouts_.tourRunning() || wall->hasActiveVideo()))
         return;
     if (!view.isValid()) {
         ask(form_.window, QMessageBox::Warning, tr("Open view"), tr("The saved layout is invalid."));
@@ -196,22 +197,23 @@ void LiveWorkspacePanel::openLiveView(const LiveWorkspace::View& view, bool auto
         Prompt::message(form_.window, request);
         return;
     }
-    hooks_.stopTour();
-    hooks_.cancelPlayAll();
+    layouts_.stopTour();
+    queue_.cancelPlayAll();
     QList<LayoutZone> zones;
     for (const LiveWorkspace::ViewTile& tile : view.tiles)
         zones.append(tile.zone);
     wall->setLayout(view.rows, view.cols, zones, true);
-    hooks_.syncLayoutButtons();
+    layouts_.syncLayoutButtonState();
+    QQueue<WorkspaceJob>& jobs = queue_.workspaceJobs();
     for (int j = 0; j < view.tiles.size(); ++j) {
         const LiveWorkspace::ViewTile& tile = view.tiles.at(j);
         if (!tile.channel.isValid())
             continue;
-        workspaceJobs_.enqueue(
+        jobs.enqueue(
             {tile.channel, j, viewTileKind(view, tile), QPointer<VideoWidget>(wall->getWidget(j)), retryGeneration_});
     }
-    if (!workspaceJobs_.isEmpty())
-        hooks_.startPacing(0);
+    if (!jobs.isEmpty())
+        queue_.schedule(0);
 }
 
 void LiveWorkspacePanel::openLiveGroup(const QList<QVariant>& channels)
@@ -236,31 +238,23 @@ void LiveWorkspacePanel::openLiveGroup(const QList<QVariant>& channels)
             tr("No additional channels in this group are available."));
         return;
     }
-    if (!hooks_.ensureFreeTiles(int(jobs.size()), true) || workspaceBusy())
+    if (!queue_.ensureFreeTiles(int(jobs.size()), true) || workspaceBusy())
         return;
-    hooks_.stopTour();
-    workspaceJobs_.clear();
+    layouts_.stopTour();
+    QQueue<WorkspaceJob>& queued = queue_.workspaceJobs();
+    queued.clear();
     for (const WorkspaceJob& job : jobs)
-        workspaceJobs_.enqueue(job);
-    hooks_.startPacing(0);
-}
-
-bool LiveWorkspacePanel::workspaceJobsPending() const
-{
-    return !workspaceJobs_.isEmpty();
-}
-
-void LiveWorkspacePanel::clearWorkspaceJobs()
-{
-    workspaceJobs_.clear();
+        queued.enqueue(job);
+    queue_.schedule(0);
 }
 
 void LiveWorkspacePanel::playNextWorkspaceChannel()
 {
     WidgetManager* wall = wall_;
     DeviceModel* model = deviceModel();
-    while (!workspaceJobs_.isEmpty()) {
-        WorkspaceJob job = workspaceJobs_.dequeue();
+    QQueue<WorkspaceJob>& jobs = queue_.workspaceJobs();
+    while (!jobs.isEmpty()) {
+        WorkspaceJob job = jobs.dequeue();
         const bool viewJob = job.zone >= 0;
         VideoWidget* tile = viewJob ? wall->getWidget(job.zone) : wall->getIdleWidget();
         if (tile == nullptr || !tile->streamAddress().isEmpty())
@@ -271,19 +265,20 @@ void LiveWorkspacePanel::playNextWorkspaceChannel()
         if (!viewJob && isWorkspaceChannelOpen(device, job.channel))
             continue;
         tile->setRenderMode(hooks_.renderMode());
-        const StreamKind kind = viewJob ? job.kind : hooks_.preferredKind();
+        const StreamKind kind = viewJob ? job.kind : queue_.preferredKind();
         const LiveDiagnostics::PlaybackBlock block = lanPlaybackBlock(device, job.channel.source, kind);
         if (block == LiveDiagnostics::BlockNone && tile->setOnvifLiveChannel(device, job.channel.source, kind)) {
-            hooks_.noteStep(LivePacingStep::QueueOpen, job.zone >= 0 ? job.zone : wall->getWidgetNums(),
+            queue_.noteStep(LivePacingStep::QueueOpen, job.zone >= 0 ? job.zone : wall->getWidgetNums(),
                 tile->streamAddress());
-            if (!workspaceJobs_.isEmpty())
-                hooks_.startPacing(hooks_.pacing().startSpacingMs);
+            if (!jobs.isEmpty())
+                queue_.schedule(queue_.pacing().startSpacingMs);
             return;
         }
         if (!viewJob)
             continue;
         const QPersistentModelIndex index(model != nullptr ? model->indexForChannel(job.channel, false) : QModelIndex());
-        hooks_.showPlaybackHelp(tile, index, block != LiveDiagnostics::BlockNone ? block : LiveDiagnostics::BlockNoStream);
+        LiveOpenQueue::showPlaybackHelp(
+            tile, index, block != LiveDiagnostics::BlockNone ? block : LiveDiagnostics::BlockNoStream);
         retryJobs_.append(job);
         refreshMissingViewChannels();
     }
@@ -316,10 +311,10 @@ void LiveWorkspacePanel::refreshMissingViewChannels()
     if (ready >= 1)
         text += tr(" \u00B7 %n ready to retry", nullptr, ready);
     noticeLabel_->setText(text);
-    noticeRetry_->setEnabled(ready >= 1 && !workspaceBusy() && !hooks_.tourRunning());
+    noticeRetry_->setEnabled(ready >= 1 && !workspaceBusy() && !layouts_.tourRunning());
     noticeBar_->show();
     if (!noticeTimer_.isActive())
-        noticeTimer_.start(hooks_.pacing().noticeRefreshMs);
+        noticeTimer_.start(queue_.pacing().noticeRefreshMs);
 }
 
 void LiveWorkspacePanel::showMissingViewChannels()
@@ -341,19 +336,20 @@ void LiveWorkspacePanel::showMissingViewChannels()
 
 void LiveWorkspacePanel::retryMissingViewChannels()
 {
-    if (workspaceBusy() || hooks_.tourRunning())
+    if (workspaceBusy() || layouts_.tourRunning())
         return;
     refreshMissingViewChannels();
+    QQueue<WorkspaceJob>& jobs = queue_.workspaceJobs();
     for (auto it = retryJobs_.begin(); it != retryJobs_.end();) {
         if (viewChannelProblem(it->channel, it->kind).isEmpty()) {
-            workspaceJobs_.enqueue(*it);
+            jobs.enqueue(*it);
             it = retryJobs_.erase(it);
         } else {
             ++it;
         }
     }
-    if (!workspaceJobs_.isEmpty())
-        hooks_.startPacing(0);
+    if (!jobs.isEmpty())
+        queue_.schedule(0);
     refreshMissingViewChannels();
 }
 
@@ -368,10 +364,10 @@ void LiveWorkspacePanel::invalidateViewRetries()
 
 void LiveWorkspacePanel::startStartupViewRetries()
 {
-    if (hooks_.tourRunning() || LiveWorkspace::startupViewName(views_).isEmpty())
+    if (layouts_.tourRunning() || LiveWorkspace::startupViewName(views_).isEmpty())
         return;
     startupClock_.start();
-    startupTimer_.start(hooks_.pacing().startupRetryMs);
+    startupTimer_.start(queue_.pacing().startupRetryMs);
 }
 
 void LiveWorkspacePanel::stopStartupViewRetries()
@@ -392,7 +388,7 @@ bool LiveWorkspacePanel::startupViewRetrying() const
 
 void LiveWorkspacePanel::tryOpenStartupView()
 {
-    if (workspaceBusy() || hooks_.tourRunning() || wall_->hasActiveVideo()) {
+    if (workspaceBusy() || layouts_.tourRunning() || wall_->hasActiveVideo()) {
         stopStartupViewRetries();
         return;
     }
@@ -406,7 +402,7 @@ void LiveWorkspacePanel::tryOpenStartupView()
     for (const LiveWorkspace::ViewTile& tile : view.tiles)
         total += tile.channel.isValid() ? 1 : 0;
     const int available = availableViewChannels(view);
-    if (total >= 1 && available < total && startupClock_.elapsed() < hooks_.pacing().startupLimitMs)
+    if (total >= 1 && available < total && startupClock_.elapsed() < queue_.pacing().startupLimitMs)
         return;
     stopStartupViewRetries();
     if (total >= 1 && available >= 1)

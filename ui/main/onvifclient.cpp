@@ -232,8 +232,6 @@ void OnvifClient::connSignalSlot()
     for (const auto& [button, slot] : clicks)
         connect(button, &QPushButton::clicked, this, slot);
     connect(ui->editDeviceFilter, &QLineEdit::textChanged, this, &OnvifClient::slotDeviceFilterChanged);
-    connect(this, &OnvifClient::deviceProbed, this, &OnvifClient::slotDeviceProbed, Qt::QueuedConnection);
-    connect(this, &OnvifClient::deviceBye, this, &OnvifClient::slotDeviceBye);
     statusBar_->connectSources();
     connect(this, &OnvifClient::updateCurrentProfile, this, &OnvifClient::slotUpdateCurrentProfile,
         Qt::QueuedConnection);
@@ -266,7 +264,7 @@ void OnvifClient::closeEvent(QCloseEvent* event)
     cameraEventIntake_->closeMotionPopup();
     hideTrayIcon();
     wallLayoutControls_->saveWallLayout();
-    cameraEventIntake_->clearMotionRecordingScope();
+    recordingControls_->clearMotionRecordingScope();
     recordingControls_->stopAllLocalRecordings();
     ui->widgetManager->closeAll();
     event->accept();

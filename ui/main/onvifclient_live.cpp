@@ -7,6 +7,7 @@
 #include "ui/archive/local_archive_window.h"
 #include "ui/live/camera_event_intake.h"
 #include "ui/live/live_opener.h"
+#include "ui/live/live_recording_controls.h"
 #include "ui/wall/wall_layout_controls.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_workspace_panel.h"
@@ -22,13 +23,14 @@ void OnvifClient::initLiveWorkspace()
     connect(wall, &WidgetManager::localPlaybackRequested, this,
         [this](const QString& cameraKey) { openLocalArchiveTimeline(QStringList {cameraKey}); });
     workspacePanel_->init();
-    // Every tile's diagnostic change: its motion flags from the intake, its history in the opener.
+    // Every tile's diagnostic change: its motion flags from the intake and the
+    // recording controls, its history in the opener.
     connect(wall, &WidgetManager::liveDiagnosticChanged, this,
         [this](VideoWidget* tile, const QString& cameraKey, bool mainStream, LiveDiagnostics::State state,
             LiveDiagnostics::Issue issue) {
             if (tile != nullptr && tile->isDirectLive() && !tile->isInspectionPreview()) {
                 tile->setMotionAlertEnabled(cameraEventIntake_->motionAlertArmed(cameraKey));
-                tile->setMotionRecordingEnabled(cameraEventIntake_->motionRecordingArmed(
+                tile->setMotionRecordingEnabled(recordingControls_->motionRecordingArmed(
                     LiveDiagnostics::cameraKey(tile->workspaceChannel().key())));
             }
             liveOpener_->noteLiveDiagnostic(tile, cameraKey, mainStream, state, issue);

@@ -17,6 +17,7 @@
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 #include "ui/live/live_opener.h"
+#include "ui/live/live_recording_controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,7 +69,7 @@ struct LiveWindowFixture {
         liveWindowTiming() = LiveWindowTiming();
     }
     bool startServer(const std::vector<std::string>& args = {}) { return server.start("rtsp_server.py", args); }
-    void useStrip() { window->cameraEventIntake()->setRecordingStrip(&autoRec, &recOnMotion); }
+    void useStrip() { window->recordingControls()->setRecordingStrip(&autoRec, &recOnMotion); }
 
     // A camera of the simulator in the store, read; path: the stream's mount
     // ("{profile}" for the profile's own); control: posted before the read.

@@ -213,27 +213,27 @@ TEST(OnvifClientMotion, MotionRecordingArmedTable)
         const char* prompt; // null: none
     };
     const Step steps[] = {
-        {"Auto REC on refuses", [&] { f.autoRec.setChecked(true); f.window->cameraEventIntake()->toggleMotionRecording(tile); }, false,
+        {"Auto REC on refuses", [&] { f.autoRec.setChecked(true); f.window->recordingControls()->toggleMotionRecording(tile); }, false,
             "Turn off Auto REC first."},
-        {"one channel", [&] { f.autoRec.setChecked(false); f.window->cameraEventIntake()->toggleMotionRecording(tile); }, true, nullptr},
+        {"one channel", [&] { f.autoRec.setChecked(false); f.window->recordingControls()->toggleMotionRecording(tile); }, true, nullptr},
         {"Auto REC on disarms", [&] { f.autoRec.setChecked(true); }, false, nullptr},
         {"Auto REC off again", [&] { f.autoRec.setChecked(false); }, true, nullptr},
-        {"turned off", [&] { f.window->cameraEventIntake()->toggleMotionRecording(tile); }, false, nullptr},
-        {"bulk", [&] { f.recOnMotion.setChecked(true); f.window->cameraEventIntake()->refreshBulkMotionRecording(); }, true, nullptr},
-        {"excluded", [&] { f.window->cameraEventIntake()->toggleMotionRecording(tile); f.window->cameraEventIntake()->refreshBulkMotionRecording(); }, false,
+        {"turned off", [&] { f.window->recordingControls()->toggleMotionRecording(tile); }, false, nullptr},
+        {"bulk", [&] { f.recOnMotion.setChecked(true); f.window->recordingControls()->refreshBulkMotionRecording(); }, true, nullptr},
+        {"excluded", [&] { f.window->recordingControls()->toggleMotionRecording(tile); f.window->recordingControls()->refreshBulkMotionRecording(); }, false,
             nullptr},
-        {"exclusion lifted", [&] { f.window->cameraEventIntake()->toggleMotionRecording(tile); }, true, nullptr},
+        {"exclusion lifted", [&] { f.window->recordingControls()->toggleMotionRecording(tile); }, true, nullptr},
         {"bulk off keeps the channel", [&] { f.recOnMotion.setChecked(false); }, true, nullptr},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         f.env.prompts.clear();
         s.act();
-        EXPECT_EQ(f.window->cameraEventIntake()->motionRecordingArmed(key), s.armed);
+        EXPECT_EQ(f.window->recordingControls()->motionRecordingArmed(key), s.armed);
         EXPECT_EQ(tile->motionRecordingEnabled(), s.armed);
         EXPECT_EQ(f.promptTexts(), s.prompt ? QStringList {QString::fromUtf8(s.prompt)} : QStringList());
         if (QByteArray(s.what) == "excluded") {
-            EXPECT_EQ(f.window->cameraEventIntake()->motionRecordingStatus().value(key), QStringLiteral("Motion recording off for this channel"));
+            EXPECT_EQ(f.window->recordingControls()->motionRecordingStatus().value(key), QStringLiteral("Motion recording off for this channel"));
         }
     }
     EXPECT_EQ(f.requests(*f.sims[0], "Subscribe"), 1) << "one subscription serves every arming";
@@ -258,7 +258,7 @@ TEST(OnvifClientMotion, BulkRefreshSubscribesOneCameraPerTick)
     ASSERT_TRUE(f.sims[1]->control(R"({"fault": "fault:ter:ActionNotSupported"})"));
     f.useStrip();
     f.recOnMotion.setChecked(true);
-    auto status = [&](int i) { return f.window->cameraEventIntake()->motionRecordingStatus().value(f.key(devices[i], f.token(devices[i]))); };
+    auto status = [&](int i) { return f.window->recordingControls()->motionRecordingStatus().value(f.key(devices[i], f.token(devices[i]))); };
     auto subscribes = [&](int i) { return f.requests(*f.sims[i], "Subscribe"); };
     const QString waiting = QStringLiteral("Waiting for event subscription");
     const QString failed = QStringLiteral("Event subscription failed \u2014 try Event poll");
@@ -277,7 +277,7 @@ TEST(OnvifClientMotion, BulkRefreshSubscribesOneCameraPerTick)
     int n = 0;
     for (const Tick& t : ticks) {
         SCOPED_TRACE(n++);
-        f.window->cameraEventIntake()->refreshBulkMotionRecording();
+        f.window->recordingControls()->refreshBulkMotionRecording();
         for (int i = 0; i < 3; i++) {
             EXPECT_EQ(subscribes(i), t.subscribes[i]) << i;
             EXPECT_EQ(status(i), t.status[i]) << i;
@@ -288,11 +288,11 @@ TEST(OnvifClientMotion, BulkRefreshSubscribesOneCameraPerTick)
 
     // Turning the switch off forgets the failure: the next bulk run tries again.
     f.recOnMotion.setChecked(false);
-    EXPECT_TRUE(f.window->cameraEventIntake()->motionRecordingStatus().isEmpty());
+    EXPECT_TRUE(f.window->recordingControls()->motionRecordingStatus().isEmpty());
     EXPECT_FALSE(tiles[0]->motionRecordingEnabled());
     ASSERT_TRUE(f.sims[1]->control(R"({"fault": null})"));
     f.recOnMotion.setChecked(true);
-    f.window->cameraEventIntake()->refreshBulkMotionRecording();
+    f.window->recordingControls()->refreshBulkMotionRecording();
     EXPECT_EQ(subscribes(1), 2);
     EXPECT_TRUE(tiles[1]->motionRecordingEnabled());
 }
@@ -318,8 +318,8 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     f.useStrip();
-    f.window->cameraEventIntake()->toggleMotionRecording(a);
-    ASSERT_TRUE(f.window->cameraEventIntake()->motionRecordingArmed(key));
+    f.window->recordingControls()->toggleMotionRecording(a);
+    ASSERT_TRUE(f.window->recordingControls()->motionRecordingArmed(key));
     ASSERT_TRUE(a->motionRecordingEnabled() && b->motionRecordingEnabled());
 
     auto recordingTiles = [&] { return int(a->hasRecordingInProgress()) + int(b->hasRecordingInProgress()); };
@@ -365,8 +365,8 @@ TEST(OnvifClientMotion, HiddenOnlyTileStartsNothing)
     ASSERT_NE(visible, nullptr);
     ASSERT_NE(hidden, nullptr);
     f.useStrip();
-    f.window->cameraEventIntake()->toggleMotionRecording(hidden);
-    ASSERT_TRUE(f.window->cameraEventIntake()->motionRecordingArmed(key));
+    f.window->recordingControls()->toggleMotionRecording(hidden);
+    ASSERT_TRUE(f.window->recordingControls()->motionRecordingArmed(key));
     ASSERT_TRUE(sendMotion(f, *f.sims[1], source, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return hidden->isRecordingLocally(); }, kLiveWaitMs));
 

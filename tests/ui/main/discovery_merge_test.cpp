@@ -82,7 +82,7 @@ TEST(DiscoveryMerge, RulesOfTheIntake)
         DEVICE_BINFO found = answer(c.answerHost, sim.port(), "urn:uuid:cam", c.metadata, "/onvif/device_service");
         window.deviceList()->onProbeRes(&found, 0);
         ASSERT_TRUE(processUntil([&] { return env.store.getDeviceNums() == 1; }));
-        QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(window.deviceList(), QEvent::MetaCall);
         ONVIF_DEVICE_EX* device = env.store.getDeviceByUIIndex(0);
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(env.store.deviceModel->rowCount(), 1);
