@@ -3,9 +3,9 @@
 
 #include <openssl/crypto.h>
 
-std::mutex& threadHandOffLock()
+std::recursive_mutex& threadHandOffLock()
 {
-    static std::mutex lock;
+    static std::recursive_mutex lock;
     return lock;
 }
 

@@ -406,7 +406,7 @@ void onvif_SetReqTimeout(ONVIF_DEVICE* device, int ms)
 
 const char* onvif_GetErrString(ONVIF_DEVICE* device)
 {
-    static char text[260];
+    thread_local char text[260]; // each thread its own: device reads fail side by side
     text[0] = '\0';
     if (device == nullptr)
         return text;

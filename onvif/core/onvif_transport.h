@@ -26,8 +26,8 @@ void onvif_SetAuthInfo(ONVIF_DEVICE* device, const char* user, const char* passw
 void onvif_SetAuthMethod(ONVIF_DEVICE* device, int method);
 void onvif_SetReqTimeout(ONVIF_DEVICE* device, int ms);
 
-// Text of the device's last error in a static buffer shared by all callers
-// (copy it before the next call); "" for a null device.
+// Text of the device's last error in a buffer of the calling thread (copy it before
+// that thread's next call); "" for a null device.
 const char* onvif_GetErrString(ONVIF_DEVICE* device);
 
 // Host of a remote device ("p2p://<id>"): 1 when it is one.

@@ -21,6 +21,10 @@ int vx_test_layer_startup()
     // Screenshot runs under a real X server name their platform (xcb) here.
     const char* platform = getenv("VX_TEST_QPA_PLATFORM");
     setenv("QT_QPA_PLATFORM", platform != nullptr && *platform != '\0' ? platform : "offscreen", 1);
+    // Sound goes to SDL's dummy driver, as in the player tests: the real driver's ALSA
+    // hot-plug thread reads the environment, which the tests' private homes change
+    // while it runs. Set here, before any thread exists.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     static char runtime[] = "/tmp/vx-app-tests-XXXXXX";
     if (mkdtemp(runtime) != nullptr)
         setenv("XDG_RUNTIME_DIR", runtime, 1);

@@ -3,7 +3,7 @@
 // thread wrote before the post; pool work sees what the UI thread wrote before it
 // started. The threads are not joined before the results are read, so under
 // ThreadSanitizer (scripts/tsan.sh) any hand-off without an ordering it sees
-// shows as a report here.
+// shows as a report here, and so does a call freed unrun without one.
 #include "app/thread_hand_off.h"
 
 #include <QCoreApplication>
@@ -106,6 +106,43 @@ TEST(ThreadHandOff, PoolWorkSeesWhatTheUiThreadWroteAndHandsItsAnswerBack)
     }
     std::sort(sums.begin(), sums.end());
     EXPECT_EQ(expected, sums);
+}
+
+namespace {
+
+// A record that counts its own end.
+struct Counted {
+    explicit Counted(int& ends) : ends(ends), record(filled(7)) {}
+    ~Counted() { ends++; }
+    int& ends;
+    Record record;
+};
+
+} // namespace
+
+TEST(ThreadHandOff, ACallWhoseReceiverWentIsFreedUnrunOnTheReceiversThreadAfterThePost)
+{
+    // The worker tells that it posted through a relaxed flag, which orders nothing:
+    // only the hand-off may order what the worker made before the post with its
+    // end here, when the receiver goes and Qt frees the call unrun.
+    auto context = std::make_unique<QObject>();
+    QObject* const receiver = context.get();
+    int ends = 0;
+    bool ran = false;
+    std::atomic<bool> posted{false};
+    std::thread worker([receiver, &ends, &ran, &posted] {
+        auto counted = std::make_unique<Counted>(ends);
+        counted->record.values.push_back(1); // written here, freed on the UI thread
+        handOffTo(receiver, [&ran, counted = std::move(counted)] { ran = true; });
+        posted.store(true, std::memory_order_relaxed);
+    });
+    while (!posted.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    context.reset();
+    EXPECT_EQ(1, ends);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    worker.join();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "archive/recording_env_archive.h"
 #include "base/url_util.h"
 #include "media/media_startup.h"
+#include "media/player/player_hand_off.h"
 #include "media/player/recording_env.h"
 #include "media/player/rtsp_player.h"
 #include "tools/vx-archive/archive_command_util.h"
@@ -94,6 +95,7 @@ int runRecordCommand(const QStringList& args)
     player.setVolume(0); // recording needs no sound output
     QString failure;
     QObject::connect(&player, &CVideoPlayer::notify, &app, [&](int code) {
+        player_hand_off_acquire(); // the stream's description, written on the player's thread before the event
         if (code == PLAYER_EVE_PLAYING && !player.isRecording()) {
             if (!player.recordLocal(QStringLiteral("vx-archive"), key, name)) {
                 failure = QStringLiteral("the recording could not start (is the root usable?)");

@@ -1,5 +1,6 @@
 #include "ui/archive/local_archive_timeline.h"
 
+#include "app/thread_hand_off.h"
 #include "archive/local_archive_day_scan.h"
 #include "archive/local_clip_export_text.h"
 #include "archive/local_recording_roots.h"
@@ -21,7 +22,6 @@
 #include <QMap>
 #include <QPointer>
 #include <QStandardItemModel>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -143,18 +143,15 @@ void LocalArchiveTimeline::scan()
     const QStringList folders = roots ? roots() : QStringList();
     const qint64 dayStart = ruler->dayStartMs;
     const qint64 dayEnd = ruler->dayEndMs;
-    QThreadPool::globalInstance()->start([window, flag, folders, dayStart, dayEnd, remembered] {
+    handOffToPool([window, flag, folders, dayStart, dayEnd, remembered] {
         QList<Segment> list = LocalArchiveDayScan::scan(folders, dayStart, dayEnd, *flag);
         if (flag->load())
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [window, flag, remembered, list] {
-                if (window.isNull() || flag->load() || window->cancelFlag != flag)
-                    return;
-                window->applyScan(remembered, list);
-            },
-            Qt::QueuedConnection);
+        handOffTo(QCoreApplication::instance(), [window, flag, remembered, list] {
+            if (window.isNull() || flag->load() || window->cancelFlag != flag)
+                return;
+            window->applyScan(remembered, list);
+        });
     });
 }
 
@@ -328,7 +325,7 @@ void LocalArchiveTimeline::startExport()
     cancelFlag = std::make_shared<std::atomic<bool>>(false);
     QPointer<LocalArchiveTimeline> window(this);
     auto flag = cancelFlag;
-    QThreadPool::globalInstance()->start([window, flag, chain, from, to, target] {
+    handOffToPool([window, flag, chain, from, to, target] {
         // Progress reaches the window at most four times a second.
         QElapsedTimer since;
         since.start();
@@ -339,24 +336,18 @@ void LocalArchiveTimeline::startExport()
             told = true;
             since.restart();
             const int percent = int(share * 100);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [window, flag, percent] {
-                    if (window.isNull() || flag->load() || window->cancelFlag != flag || !window->exporting)
-                        return;
-                    window->ui->statusLabel->setText(LocalArchiveTimeline::tr("Exporting clip… %1 %").arg(percent));
-                },
-                Qt::QueuedConnection);
+            handOffTo(QCoreApplication::instance(), [window, flag, percent] {
+                if (window.isNull() || flag->load() || window->cancelFlag != flag || !window->exporting)
+                    return;
+                window->ui->statusLabel->setText(LocalArchiveTimeline::tr("Exporting clip… %1 %").arg(percent));
+            });
         };
         const LocalClipExport::Result result = LocalClipExport::exportClip(chain, from, to, target, *flag, progress);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [window, flag, result] {
-                if (window.isNull() || window->cancelFlag != flag)
-                    return;
-                window->finishExport(result);
-            },
-            Qt::QueuedConnection);
+        handOffTo(QCoreApplication::instance(), [window, flag, result] {
+            if (window.isNull() || window->cancelFlag != flag)
+                return;
+            window->finishExport(result);
+        });
     });
 }
 

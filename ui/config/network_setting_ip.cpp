@@ -4,6 +4,7 @@
 #include "ui/config/network_setting.h"
 
 #include "app/text_field.h"
+#include "app/thread_hand_off.h"
 #include "base/net_addr.h"
 #include "onvif/core/onvif_ops.h"
 #include "onvif/core/onvif_transport.h"
@@ -28,8 +29,7 @@ void networkMonitorHello(DEVICE_BINFO* info, int, void* owner)
     auto* dialog = static_cast<NetworkSetting*>(owner);
     const QString host = textField(info->XAddr.host);
     const int port = info->XAddr.port;
-    QMetaObject::invokeMethod(dialog, [dialog, host, port] { dialog->monitorCallback(host, port); },
-        Qt::QueuedConnection);
+    handOffTo(dialog, [dialog, host, port] { dialog->monitorCallback(host, port); });
 }
 
 QString hostPort(const QString& host, int port)

@@ -12,6 +12,7 @@
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "app/device_read_job.h"
+#include "app/thread_hand_off.h"
 #include "base/sys_log.h"
 #include "ui/kit/prompt.h"
 #include "ui/remote/p2p_connect.h"
@@ -194,7 +195,7 @@ void RemoteAccessController::startP2PSyncAsync()
         syncThread_ = std::thread([this] {
             if (g_pDevData != nullptr) {
                 g_pDevData->syncP2PDevices();
-                QMetaObject::invokeMethod(this, [this] { readDiscoveredRemoteOnvif(); }, Qt::QueuedConnection);
+                handOffTo(this, [this] { readDiscoveredRemoteOnvif(); });
             } else {
                 std::printf("[P2P-SYNC] THREAD: g_pDevData == NULL -> return\n");
                 std::fflush(stdout);
@@ -398,10 +399,10 @@ void RemoteAccessController::runRead()
         runDeviceReadJob(*item->job);
         item->success = item->job->ok && item->job->working.onvif_device.profiles != nullptr && item->stillValid();
     }
-    {
-        std::lock_guard<std::mutex> lock(readsMutex_);
-        readsDone_.push_back(std::move(item));
-    }
+    // Posted under the lock: the shutdown takes it once the pool is done, which orders
+    // this last use of the controller before the controller goes.
+    std::lock_guard<std::mutex> lock(readsMutex_);
+    readsDone_.push_back(std::move(item));
     QMetaObject::invokeMethod(this, "finishReads", Qt::QueuedConnection);
 }
 

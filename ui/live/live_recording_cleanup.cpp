@@ -4,6 +4,7 @@
 // controls' cleanup flag is set from the click until it ends.
 #include "ui/live/live_recording_controls.h"
 
+#include "app/thread_hand_off.h"
 #include "archive/local_recording_deletion.h"
 #include "archive/local_recording_roots.h"
 #include "base/sys_log.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QLocale>
 #include <QPushButton>
-#include <QThreadPool>
 
 // What each step hands the next: the widgets (any may be gone by then), the
 // deletion's cancel request, and the plan and the result as they come.
@@ -70,13 +70,13 @@ void LiveRecordingControls::deleteLocalRecordings(QDialog* dialog, QPushButton* 
     deletionCancel_ = step->cancel;
     if (deleteButton != nullptr)
         deleteButton->setEnabled(false);
-    QThreadPool::globalInstance()->start([step] {
+    handOffToPool([step] {
         step->plan = LocalRecordingStorage::planFinishedDeletion(LocalRecordingStorage::recordingRootsForPlayback(),
             *step->cancel);
-        QMetaObject::invokeMethod(qApp, [step] {
+        handOffTo(qApp, [step] {
             if (!step->abandoned())
                 step->controls->confirmLocalCleanup(step);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -119,12 +119,12 @@ void LiveRecordingControls::confirmLocalCleanup(const std::shared_ptr<LocalClean
         return;
     }
     log_ios_print(LL_INFO, "[RECORD] deleting %lld local recording(s)\n", static_cast<long long>(plan.files));
-    QThreadPool::globalInstance()->start([step] {
+    handOffToPool([step] {
         step->result = LocalRecordingStorage::removePlannedRecordings(step->plan, *step->cancel);
-        QMetaObject::invokeMethod(qApp, [step] {
+        handOffTo(qApp, [step] {
             if (!step->abandoned())
                 step->controls->reportLocalCleanup(step);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -3,12 +3,12 @@
 // that runs the reclaim pass on the global thread pool and reports its outcome.
 #include "ui/live/live_recording_controls.h"
 
+#include "app/thread_hand_off.h"
 #include "archive/local_recording_reclaim.h"
 #include "base/sys_log.h"
 #include "ui/kit/prompt.h"
 
 #include <QSettings>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -110,17 +110,17 @@ void LiveRecordingControls::checkRecordingStorage(bool force)
     const LocalRecordingStorage::Policy policy {true, policy_.maxUsedPercent};
     const LocalRecordingStorage::VolumeReader volume = timing_.volume;
     QPointer<LiveRecordingControls> controls(this);
-    QThreadPool::globalInstance()->start([controls, cancel, policy, volume] {
+    handOffToPool([controls, cancel, policy, volume] {
         const QString root = LocalRecordingStorage::recordingRoot();
         const LocalRecordingStorage::ReclaimStatus status = volume
             ? LocalRecordingStorage::reclaim(root, policy, *cancel, volume)
             : LocalRecordingStorage::reclaim(root, policy, *cancel);
         if (cancel->load() || controls.isNull())
             return;
-        QMetaObject::invokeMethod(controls, [controls, cancel, status] {
+        handOffTo(controls, [controls, cancel, status] {
             if (!controls.isNull())
                 controls->applyReclaimOutcome(cancel, int(status));
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/live_diagnostics.h"
 #include "app/live_workspace.h"
+#include "app/thread_hand_off.h"
 #include "ui/kit/prompt.h"
 #include "ui/live/live_recording_controls.h"
 #include "ui/tile/video_widget.h"
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -155,13 +155,13 @@ void LocalRecordingsDialog::refreshDiskUsage()
     const LocalRecordingStorage::Policy policy = controls_->storagePolicy();
     const LocalRecordingStorage::VolumeReader volume = controls_->recordingTiming().volume;
     const QPointer<LocalRecordingsDialog> dialog(this);
-    QThreadPool::globalInstance()->start([dialog, policy, volume] {
+    handOffToPool([dialog, policy, volume] {
         const LocalRecordingStorage::VolumeSnapshot snapshot
             = LocalRecordingStorage::measureVolume(policy, LocalRecordingStorage::volumeFolders(), volume);
-        QMetaObject::invokeMethod(qApp, [dialog, snapshot] {
+        handOffTo(qApp, [dialog, snapshot] {
             if (!dialog.isNull())
                 dialog->showDiskUsage(snapshot);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

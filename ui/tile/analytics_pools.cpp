@@ -39,7 +39,10 @@ bool start(QThreadPool*& pool, int threads, const char* name, std::function<void
         pool->setMaxThreadCount(threads);
         pool->setObjectName(QString::fromLatin1(name));
     }
+    // Qt's pool hands the job over with locks ThreadSanitizer does not see: the job
+    // was made under g_mutex, and taking it once orders it before the run.
     auto run = [job = std::move(job)] {
+        { std::lock_guard<std::mutex> received(g_mutex); }
         lowerThisThreadOnce();
         job();
     };

@@ -10,6 +10,7 @@
 
 #include "app/p2p_removed_cameras.h"
 #include "app/p2p_rtsp_url.h"
+#include "app/thread_hand_off.h"
 #include "base/sys_log.h"
 #include "media/player/player_hand_off.h"
 #include "media/player/rtsp_player.h"
@@ -136,12 +137,12 @@ void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
         if (decoded->exchange(true))
             return;
         p2p_open_trace_mark(traced, P2POpenStep::FirstDecode);
-        QMetaObject::invokeMethod(this, [this, guarded] {
+        handOffTo(this, [this, guarded] {
             if (!guarded || guarded.data() != m_player || m_firstFrameDeadlineMs == 0)
                 return;
             m_firstFrameDeadlineMs = 0;
             surface()->setTips(QString());
-        }, Qt::QueuedConnection);
+        });
     }, Qt::DirectConnection);
     auto painted = std::make_shared<QMetaObject::Connection>();
     *painted = connect(s, &VideoSubWidget::videoSurfacePainted, this, [this, guarded, traced, decoded, painted] {

@@ -552,3 +552,28 @@ TEST(OnvifTransportSetters, BoundsAndTexts)
 }
 
 } // namespace
+
+// Device reads fail side by side on their own threads: each thread's error text is
+// its own (a shared buffer is a race that ThreadSanitizer reports here), and stays
+// the thread's until its next call.
+TEST(TransportErrorText, EachThreadKeepsItsOwnText)
+{
+    ONVIF_DEVICE timedOut {};
+    timedOut.errCode = ONVIF_ERR_RX_TIMEOUT;
+    ONVIF_DEVICE refused {};
+    refused.errCode = ONVIF_ERR_CONNECT;
+    auto read = [](ONVIF_DEVICE* device, const char* expected) {
+        int wrong = 0;
+        for (int i = 0; i < 2000; i++) {
+            const char* text = onvif_GetErrString(device);
+            std::this_thread::yield();
+            wrong += std::strcmp(text, expected) != 0;
+        }
+        return wrong;
+    };
+    int otherWrong = -1;
+    std::thread other([&] { otherWrong = read(&refused, "Connect failure"); });
+    EXPECT_EQ(0, read(&timedOut, "Receive timeout"));
+    other.join();
+    EXPECT_EQ(0, otherWrong);
+}

@@ -50,6 +50,9 @@ struct HeldJobs {
         released = true;
         cv.notify_all();
     }
+    // The pool's waitForDone joins through Qt's own locks, which ThreadSanitizer does
+    // not see: what the jobs wrote is read, and freed, under their mutex.
+    ~HeldJobs() { std::lock_guard<std::mutex> lock(mutex); }
 };
 
 } // namespace
@@ -79,6 +82,7 @@ TEST(AnalyticsPools, BoundedThreadsAtLowerPriorityThenShutdownRefuses)
         }
         jobs.release();
         c.pool()->waitForDone();
+        std::lock_guard<std::mutex> lock(jobs.mutex);
         EXPECT_EQ(jobs.started, 4);
         EXPECT_EQ(jobs.most, c.threads);
         for (int n : jobs.nice)
@@ -92,7 +96,7 @@ TEST(AnalyticsPools, BoundedThreadsAtLowerPriorityThenShutdownRefuses)
         for (int i = 0; i < AnalyticsPools::kCountingThreads; ++i)
             ASSERT_TRUE(AnalyticsPools::tryStartCounting(jobs.job()));
         jobs.waitStarted(AnalyticsPools::kCountingThreads);
-        bool ran = false;
+        std::atomic<bool> ran{false}; // set on a pool thread, read after a join TSan does not see
         EXPECT_FALSE(AnalyticsPools::tryStartCounting([&ran] { ran = true; }));
         jobs.release();
         AnalyticsPools::countingPool()->waitForDone();

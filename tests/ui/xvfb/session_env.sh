@@ -49,12 +49,14 @@ session_archive_choice_made() {
 }
 
 # Replaces the shell it runs in with the command, given only PATH and DISPLAY of
-# this environment, English, the folders of session_folders and xcb; NAME=value
-# words before the command add to or override these.
+# this environment (and the sanitizers' options, so that a sanitized check program
+# logs and suppresses as scripts/tsan.sh asks), English, the folders of
+# session_folders and xcb; NAME=value words before the command add to or override these.
 session_exec() {
   exec env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
     XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
-    QT_QPA_PLATFORM=xcb "$@"
+    QT_QPA_PLATFORM=xcb ${TSAN_OPTIONS:+"TSAN_OPTIONS=$TSAN_OPTIONS"} ${ASAN_OPTIONS:+"ASAN_OPTIONS=$ASAN_OPTIONS"} \
+    ${UBSAN_OPTIONS:+"UBSAN_OPTIONS=$UBSAN_OPTIONS"} ${LSAN_OPTIONS:+"LSAN_OPTIONS=$LSAN_OPTIONS"} "$@"
 }
 
 # Runs the command (as session_exec has it) and returns its status.
