@@ -238,7 +238,7 @@ int p2p_soap_http_handler(const char* id, const char* path, const char* action, 
         *status = 0;
     if (id == nullptr || id[0] == '\0' || reply == nullptr || size <= 1 || request == nullptr || path == nullptr)
         return 0;
-    const std::shared_ptr<P2PRtcPeer> peer = p2p_registry_peer_for_uuid(id);
+    const auto peer = std::static_pointer_cast<P2PRtcPeer>(p2p_registry_peer_for_uuid(id));
     if (!peer)
         return 0;
     std::string text;

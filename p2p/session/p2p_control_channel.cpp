@@ -4,6 +4,7 @@
 
 #include "base/sys_log.h"
 #include "p2p/control/p2p_control_message.h"
+#include "p2p/stream/p2p_stream_table.h"
 #include "p2p/stream/stream_label.h"
 
 #include <map>
@@ -20,7 +21,7 @@ void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::sh
         return;
     const std::string label = channel->label();
     if (label.rfind(P2P_STREAM_LABEL_PREFIX, 0) == 0) {
-        acceptStreamChannel(pc, channel);
+        streams_->accept(pc, channel);
         return;
     }
     if (label != kControlLabel) {
@@ -135,8 +136,14 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
     }
     // JSON messages go by their "type"; other types are dropped without a word.
     const std::string type = p2pControlMessageType(data);
-    if (handleStreamNotice(type))
+    if (type == "streamOpened") {
+        streams_->noteOpened();
         return;
+    }
+    if (type == "streamClosed") {
+        streams_->noteClosed();
+        return;
+    }
     using JsonHandler = void (P2PRtcPeer::*)(const std::string&);
     static const std::map<std::string, JsonHandler> kJsonHandlers = {
         {"devlist", &P2PRtcPeer::onDeviceListMessage},

@@ -4,6 +4,7 @@
 #include "base/sys_log.h"
 #include "p2p/registry/p2p_registry.h"
 #include "p2p/rtc/rtc_event_queue.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 namespace {
 
@@ -27,7 +28,10 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
           std::shared_ptr<P2PClock> clock = clock_;
           options.backoffSleep = [this, clock](int ms) { clock->sleepFor(ms, [this] { return signal_.stopping(); }); };
           return options;
-      }())
+      }()),
+      streams_(std::make_shared<P2PStreamTable>(P2PStreamTable::SessionView{
+          [this] { return running_.load(); }, [this] { return getOnvifChannel(); },
+          [this](const std::shared_ptr<RtcPeer>& pc) { return isCurrentConnection(pc); }}))
 {
     signal_.setServerUrl(config_.signalServer);
 }
@@ -69,7 +73,7 @@ void P2PRtcPeer::start()
         if (running_.exchange(true))
             return;
     }
-    clearPendingStreams();
+    streams_->clearPending();
     offerApplied_.store(false);
     dcOpened_.store(false);
     clearControlChannelMarks();
@@ -139,7 +143,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     joinBackgroundWorkers();
     // The streams end with the session: their channels and bridges stop, and
     // pending requests go (their channels can no longer come).
-    stopAllStreams();
+    streams_->stopAll();
     if (stopStepSeam_)
         stopStepSeam_("streams stopped");
     if (!wasRunning) {
@@ -267,6 +271,33 @@ std::shared_ptr<RtcChannel> P2PRtcPeer::getOnvifChannel() const
 bool P2PRtcPeer::channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const
 {
     return channel && channel->isOpen();
+}
+
+int P2PRtcPeer::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
+                                        const std::shared_ptr<RtcChannel>& control)
+{
+    return streams_->attachPlayer(address, player, control);
+}
+
+bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
+{
+    return streams_->hasPlayback(address, delivery);
+}
+
+void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                                     const std::shared_ptr<RtcChannel>& control)
+{
+    streams_->release(address, delivery, control);
+}
+
+void P2PRtcPeer::requestCloseRtspStream(const std::string& address)
+{
+    streams_->requestClose(address);
+}
+
+void P2PRtcPeer::stopRtspStream(const std::string& address)
+{
+    streams_->stop(address);
 }
 
 bool P2PRtcPeer::isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const

@@ -4,6 +4,7 @@
 // fails tried again, a refused code, a stop during a silent connect, and the last
 // reference going on a session thread.
 #include "p2p/session/p2p_rtc_peer.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 #include "app/p2p_session_reasons.h"
 #include "base/sys_log.h"
@@ -448,8 +449,8 @@ TEST_F(P2PRtcPeerTest, ChannelsAndHeartbeatRepliesTheAgentMaySend)
         {"a stream channel nobody asked for is closed; other labels are left alone",
          {"--extra-channels", "rtspch0123abcd,RTSPCH1,onvifchX,mystery"},
          [](P2PRtcPeer& peer) {
-             ASSERT_TRUE(waitUntil([&] { return peer.refusedStreamChannels() + peer.unknownChannels() == 4; }));
-             EXPECT_EQ(peer.refusedStreamChannels(), 1);
+             ASSERT_TRUE(waitUntil([&] { return peer.streams().counters().refusedChannels.load() + peer.unknownChannels() == 4; }));
+             EXPECT_EQ(peer.streams().counters().refusedChannels.load(), 1);
              EXPECT_EQ(peer.unknownChannels(), 3);
              ASSERT_NE(peer.getCtlChannel(), nullptr);
              EXPECT_EQ(peer.getCtlChannel()->label(), "onvifch");
