@@ -27,6 +27,7 @@ public:
     // A strong reference to this session; std::bad_weak_ptr when no std::shared_ptr
     // owns it.
     virtual std::shared_ptr<P2PRegisteredPeer> registryRef() = 0;
+    virtual P2PSoapClient& soap() const = 0;
     virtual P2PStreamTable& streams() const = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "base/sys_log.h"
 #include "p2p/control/p2p_control_message.h"
+#include "p2p/registry/p2p_registry.h"
 #include "p2p/stream/p2p_stream_table.h"
 #include "p2p/stream/stream_label.h"
 
@@ -105,7 +106,7 @@ void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
         controlChannelClosed_.store(true);
     stopHeartbeat();
     log_ios_print(LL_WARN, "[Client] ONVIF DataChannel closed\r\n");
-    withdrawDevices();
+    devices_->withdraw();
     emit(P2PSessionEvent::ChannelClosed);
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
@@ -144,12 +145,33 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
         streams_->noteClosed();
         return;
     }
-    using JsonHandler = void (P2PRtcPeer::*)(const std::string&);
+    using JsonHandler = void (*)(P2PRtcPeer& peer, const std::string& text);
     static const std::map<std::string, JsonHandler> kJsonHandlers = {
-        {"devlist", &P2PRtcPeer::onDeviceListMessage},
-        {"soapResp", &P2PRtcPeer::onSoapReplyMessage},
+        {"devlist",
+         [](P2PRtcPeer& peer, const std::string& text) {
+             peer.deviceListArrivedSinceOpen_.store(true);
+             peer.devices_->onMessage(text);
+         }},
+        {"soapResp", [](P2PRtcPeer& peer, const std::string& text) { peer.soap_->onReply(text); }},
     };
     const auto handler = kJsonHandlers.find(type);
     if (handler != kJsonHandlers.end())
-        (this->*handler->second)(data);
+        handler->second(*this, data);
+}
+
+void P2PRtcPeer::startControlWorkers(const std::shared_ptr<RtcChannel>& channel)
+{
+    p2p__set_ready(1);
+    if (running_.load() && getCtlChannel() == channel && channel->isOpen())
+        channel->sendText(kP2PGetDevList);
+    std::weak_ptr<P2PRtcPeer> weakSelf = weak_from_this();
+    std::weak_ptr<RtcChannel> weakChannel = channel;
+    launchBackgroundWorker([weakSelf, weakChannel] {
+        if (auto self = weakSelf.lock())
+            self->devices_->pollLoop(weakChannel);
+    });
+    launchBackgroundWorker([weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->soap_->warmUp();
+    });
 }

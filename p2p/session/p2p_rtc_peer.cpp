@@ -33,6 +33,16 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
           [this] { return running_.load(); }, [this] { return getOnvifChannel(); },
           [this](const std::shared_ptr<RtcPeer>& pc) { return isCurrentConnection(pc); }}))
 {
+    P2PControlSession control;
+    control.peer = this;
+    control.running = [this] { return running_.load(); };
+    control.controlChannel = [this] { return getCtlChannel(); };
+    control.workerWait = [this](int ms) {
+        std::unique_lock<std::mutex> lock(workerWaitMutex_);
+        clock_->waitFor(lock, workerWake_, ms, [this] { return !running_.load(); });
+    };
+    devices_ = std::make_unique<P2PAgentDeviceList>(control);
+    soap_ = std::make_unique<P2PSoapClient>(control, *devices_);
     signal_.setServerUrl(config_.signalServer);
 }
 
@@ -139,7 +149,8 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     if (permanent && supervisor_)
         supervisor_->stop();
     // Requests waiting for a reply end now (503), the warm-up worker among them.
-    completePendingRequests(503);
+    soap_->completePending(503);
+    devices_->wake();
     joinBackgroundWorkers();
     // The streams end with the session: their channels and bridges stop, and
     // pending requests go (their channels can no longer come).
@@ -147,7 +158,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     if (stopStepSeam_)
         stopStepSeam_("streams stopped");
     if (!wasRunning) {
-        withdrawFromRegistry();
+        devices_->unregister();
         return;
     }
 
@@ -183,18 +194,10 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     }
     if (pc)
         pc->close();
-    withdrawFromRegistry();
+    devices_->unregister();
     if (stopStepSeam_)
         stopStepSeam_("unregistered");
     log_ios_print(LL_INFO, "[P2P] Session stopped successfully.\r\n");
-}
-
-void P2PRtcPeer::withdrawFromRegistry()
-{
-    // A list being handed over finishes first; one that comes later finds the
-    // session stopped (publishDeviceListToC).
-    std::lock_guard<std::mutex> lock(publishMutex_);
-    p2p_unregister_peer(this);
 }
 
 void P2PRtcPeer::forceFullReset()
@@ -298,6 +301,17 @@ void P2PRtcPeer::requestCloseRtspStream(const std::string& address)
 void P2PRtcPeer::stopRtspStream(const std::string& address)
 {
     streams_->stop(address);
+}
+
+bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body,
+                             int timeoutMs, std::string& reply, const std::string& uuid, int* status)
+{
+    return soap_->post(urlOrPath, action, body, timeoutMs, reply, uuid, status);
+}
+
+std::vector<P2PPeerLink::AdvertisedProfile> P2PRtcPeer::advertisedProfiles(const std::string& cameraUuid) const
+{
+    return devices_->advertisedProfiles(cameraUuid);
 }
 
 bool P2PRtcPeer::isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const

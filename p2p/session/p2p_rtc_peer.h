@@ -11,6 +11,8 @@
 #pragma once
 
 #include "app/p2p_registry_hook.h"
+#include "p2p/control/p2p_devlist.h"
+#include "p2p/control/p2p_soap.h"
 #include "p2p/registry/p2p_registry.h"
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/session/p2p_clock.h"
@@ -34,14 +36,6 @@ class CRtspPlayer;
 class P2PStreamTable;
 class RtcEventQueue;
 struct P2PPlayerDelivery;
-struct P2PDeviceList;
-
-// A SOAP reply as the agent reported it: its HTTP status (0 when it gave none) and
-// body.
-struct P2PSoapResponse {
-    int status = 0;
-    std::string body;
-};
 
 // What a session went through, for a shell tool or a test to follow. Delivered on
 // the session's threads; the observer must not block.
@@ -173,30 +167,13 @@ public:
     std::vector<int64_t> offerLookTimesMs() const;
     bool statsMonitorRunning() const { return statsRunning_.load(); }
 
-    // Remote cameras (p2p/control/). Posts one SOAP request to a camera of the agent
-    // over the control channel and waits for its reply at most timeoutMs (4000 when
-    // 0 or less). With a uuid, urlOrPath is the request path on that camera; without,
-    // a device service address of the agent's list. reply gets the reply body as
-    // the agent sent it and *status its status; true only for status 200. A stop
-    // completes a waiting request with 503 and an empty body.
+    // Remote cameras (p2p/control/): the agent's device list and the SOAP client.
+    P2PAgentDeviceList& deviceList() const { return *devices_; }
+    P2PSoapClient& soap() const override { return *soap_; }
+    // P2PSoapClient::post on this session.
     bool rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body, int timeoutMs,
                      std::string& reply, const std::string& uuid = std::string(), int* status = nullptr);
-    // Copies of the agent's current device list and of one camera's profiles.
-    std::vector<p2p_device_info> deviceList() const;
     std::vector<AdvertisedProfile> advertisedProfiles(const std::string& cameraUuid) const override;
-    // Hands the device list to the registry (outside the list's lock).
-    void publishDeviceListToC();
-    void unregisterAllDevices();
-    // Test seams: "devlist" messages taken (and handed to the registry) or refused,
-    // "soapResp" messages that matched no waiting request, and requests waiting.
-    int deviceListsTaken() const { return deviceListsTaken_.load(); }
-    int deviceListsRefused() const { return deviceListsRefused_.load(); }
-    int soapRepliesDropped() const { return soapRepliesDropped_.load(); }
-    // "soap" requests the control channel took.
-    int soapRequestsSent() const { return soapRequestsSent_.load(); }
-    // Warm-up rounds (the first camera's capabilities and profiles) that ended.
-    int warmUpsFinished() const { return warmUpsFinished_.load(); }
-    size_t pendingSoapRequests() const;
 
     // Used by the statistics monitor.
     friend void p2p_start_stats_monitor(P2PRtcPeer* peer);
@@ -211,7 +188,6 @@ private:
               int64_t value2 = 0);
     bool isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const;
     void clearControlChannelMarks();
-    void withdrawFromRegistry();
     void resetAnswerStateFor(const std::shared_ptr<RtcPeer>& pc);
 
     // Connection set-up (p2p_connection_setup.cpp).
@@ -235,15 +211,8 @@ private:
     void onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary);
     void heartbeatLoop();
 
-    // Remote cameras (p2p/control/): the control channel's JSON messages, by "type".
-    void onDeviceListMessage(const std::string& text);
-    void onSoapReplyMessage(const std::string& text);
-    void takeDeviceList(P2PDeviceList&& list);
+    // A new control channel: the device list is asked for and polled, the SOAP client warms up.
     void startControlWorkers(const std::shared_ptr<RtcChannel>& channel);
-    void withdrawDevices();
-    void deviceListLoop(const std::weak_ptr<RtcChannel>& channel);
-    void warmUpLoop();
-    void completePendingRequests(int status);
 
     // Statistics monitor (p2p_stats_monitor.cpp).
     void statsLoop();
@@ -320,21 +289,10 @@ private:
     std::thread heartbeatThread_;
     std::atomic<bool> heartbeatRunning_{false};
 
-    // Held while a device list goes into the registry and while the stop takes the
-    // agent out of it.
-    std::mutex publishMutex_;
-    mutable std::mutex deviceListMutex_;
-    std::condition_variable deviceListWake_;
-    std::vector<p2p_device_info> deviceList_;
-    std::map<std::string, std::vector<AdvertisedProfile>> advertised_;
-    std::atomic<int> deviceListsTaken_{0};
-    std::atomic<int> deviceListsRefused_{0};
-    std::atomic<int> soapRepliesDropped_{0};
-    std::atomic<int> soapRequestsSent_{0};
-    std::atomic<int> warmUpsFinished_{0};
-    mutable std::mutex requestMutex_;
-    std::map<uint64_t, std::promise<P2PSoapResponse>> pendingRequests_;
-    uint64_t ridCounter_ = 0;
+    // The device list (its publish lock before the registry's, its list lock apart)
+    // and the SOAP client (its request lock apart).
+    std::unique_ptr<P2PAgentDeviceList> devices_;
+    std::unique_ptr<P2PSoapClient> soap_;
 
     std::atomic<int> pingsSent_{0};
     std::atomic<int> pongOksSent_{0};

@@ -641,7 +641,7 @@ TEST_F(P2PRtcPeerTest, AChannelLostToAnOversizedDeviceListIsHealedAndNamed)
     EXPECT_GE(events.count(P2PSessionEvent::ChannelClosed) + events.count(P2PSessionEvent::ChannelSilent), 2);
     for (const P2PSessionEvent& silent : events.of(P2PSessionEvent::ChannelSilent))
         EXPECT_GE(silent.value, 3000);
-    EXPECT_EQ(peer->deviceListsTaken(), 0);
+    EXPECT_EQ(peer->deviceList().counters().taken.load(), 0);
     // Healed each time: the channel opens again.
     ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelOpen) >= 3; })) << logText();
     EXPECT_EQ(countLines(logText(), "about " + std::to_string(kRtcLargestIncomingMessage) + " bytes"), 1) << logText();
@@ -672,10 +672,10 @@ TEST_F(P2PRtcPeerTest, ADeviceListDuringTheStopLeavesNoCameraBehind)
     // next list is asked for and waited for.
     std::vector<std::string> delivered;
     peer->setStopStepSeam([&](const char* step) {
-        const int before = peer->deviceListsTaken() + peer->deviceListsRefused();
+        const int before = peer->deviceList().counters().taken.load() + peer->deviceList().counters().refused.load();
         if (!control->isOpen() || !rtcSent(control->sendText(R"({"type":"getDevList"})")))
             return;
-        if (waitUntil([&] { return peer->deviceListsTaken() + peer->deviceListsRefused() > before; }))
+        if (waitUntil([&] { return peer->deviceList().counters().taken.load() + peer->deviceList().counters().refused.load() > before; }))
             delivered.push_back(step);
     });
     peer->stopP2PSession();

@@ -280,7 +280,7 @@ void RemoteAccessController::rememberAgentCameras()
     for (const auto& [id, entry] : entries_) {
         if (!entry.peer)
             continue;
-        for (const p2p_device_info& camera : entry.peer->deviceList()) {
+        for (const p2p_device_info& camera : entry.peer->deviceList().devices()) {
             if (camera.uuid[0] != '\0')
                 agentCameras_[id].insert(std::string(camera.uuid, strnlen(camera.uuid, sizeof(camera.uuid))));
         }
