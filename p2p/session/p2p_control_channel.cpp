@@ -8,7 +8,6 @@
 #include "p2p/stream/p2p_stream_table.h"
 #include "p2p/stream/stream_label.h"
 
-#include <map>
 
 namespace {
 
@@ -26,26 +25,23 @@ void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::sh
         return;
     }
     if (label != kControlLabel) {
-        unknownChannels_.fetch_add(1);
+        counters_.unknownChannels.fetch_add(1);
         log_ios_print(LL_ERROR, "[P2P] Unknown DataChannel received: '%.64s'\r\n", label.c_str());
         return;
     }
-    std::shared_ptr<RtcChannel> previous;
-    {
-        std::lock_guard<std::mutex> lock(connectionMutex_);
-        previous = std::move(onvifChannel_);
-        onvifChannel_ = channel;
-    }
-    previous.reset();
     setupClientOnvifChannel(channel);
 }
 
 void P2PRtcPeer::setupClientOnvifChannel(const std::shared_ptr<RtcChannel>& channel)
 {
+    std::shared_ptr<RtcChannel> previous;
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        ctlChannel_ = channel;
+        previous = std::move(controlChannel_);
+        controlChannel_ = channel;
     }
+    // Released outside the lock, not closed.
+    previous.reset();
     std::weak_ptr<P2PRtcPeer> weakSelf = weak_from_this();
     std::weak_ptr<RtcChannel> weakChannel = channel;
     RtcChannel::Callbacks callbacks;
@@ -110,10 +106,8 @@ void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
     emit(P2PSessionEvent::ChannelClosed);
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        if (onvifChannel_ == channel)
-            onvifChannel_.reset();
-        if (ctlChannel_ == channel)
-            ctlChannel_.reset();
+        if (controlChannel_ == channel)
+            controlChannel_.reset();
     }
     channel->setCallbacks({});
 }
@@ -127,36 +121,47 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
         log_ios_print(LL_INFO, "[Client] Binary on onvifch (%zu bytes)\r\n", data.size());
         return;
     }
-    if (data == "PONG") {
-        log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
-        noteHeartbeatRoundTrip();
-        emit(P2PSessionEvent::Pong);
-        if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
-            pongOksSent_.fetch_add(1);
-        return;
-    }
-    // JSON messages go by their "type"; other types are dropped without a word.
-    const std::string type = p2pControlMessageType(data);
-    if (type == "streamOpened") {
-        streams_->noteOpened();
-        return;
-    }
-    if (type == "streamClosed") {
-        streams_->noteClosed();
-        return;
-    }
-    using JsonHandler = void (*)(P2PRtcPeer& peer, const std::string& text);
-    static const std::map<std::string, JsonHandler> kJsonHandlers = {
-        {"devlist",
-         [](P2PRtcPeer& peer, const std::string& text) {
+    // The one plain text ("PONG") goes by its text, JSON messages by their "type";
+    // anything else is dropped without a word.
+    const ControlHandler* handler = findControlHandler(false, data);
+    if (handler == nullptr)
+        handler = findControlHandler(true, p2pControlMessageType(data));
+    if (handler != nullptr)
+        handler->handle(*this, channel, data);
+}
+
+const P2PRtcPeer::ControlHandler* P2PRtcPeer::findControlHandler(bool json, const std::string& name)
+{
+    static const ControlHandler kHandlers[] = {
+        {false, "PONG",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>& channel, const std::string&) {
+             log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
+             peer.noteHeartbeatRoundTrip();
+             peer.emit(P2PSessionEvent::Pong);
+             if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
+                 peer.counters_.pongOksSent.fetch_add(1);
+         }},
+        {true, "streamOpened",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteOpened(); }},
+        {true, "streamClosed",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteClosed(); }},
+        {true, "devlist",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string& text) {
              peer.deviceListArrivedSinceOpen_.store(true);
              peer.devices_->onMessage(text);
          }},
-        {"soapResp", [](P2PRtcPeer& peer, const std::string& text) { peer.soap_->onReply(text); }},
+        {true, "soapResp",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string& text) {
+             peer.soap_->onReply(text);
+         }},
     };
-    const auto handler = kJsonHandlers.find(type);
-    if (handler != kJsonHandlers.end())
-        handler->second(*this, data);
+    if (name.empty())
+        return nullptr;
+    for (const ControlHandler& handler : kHandlers) {
+        if (handler.json == json && name == handler.name)
+            return &handler;
+    }
+    return nullptr;
 }
 
 void P2PRtcPeer::startControlWorkers(const std::shared_ptr<RtcChannel>& channel)

@@ -167,10 +167,8 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     std::shared_ptr<RtcChannel> channel;
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        channel = std::move(ctlChannel_);
-        ctlChannel_.reset();
-        if (onvifChannel_ == channel)
-            onvifChannel_.reset();
+        channel = std::move(controlChannel_);
+        controlChannel_.reset();
     }
     // Outside every lock: the facade's calls go to the library's threads.
     if (channel) {
@@ -180,7 +178,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     }
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        onvifChannel_.reset();
+        controlChannel_.reset();
     }
     dcOpened_.store(false);
     if (!p2p_any_other_peer_ready(this))
@@ -259,16 +257,10 @@ std::shared_ptr<RtcPeer> P2PRtcPeer::getPeerConnection() const
     return peerConnection_;
 }
 
-std::shared_ptr<RtcChannel> P2PRtcPeer::getCtlChannel() const
-{
-    std::lock_guard<std::mutex> lock(connectionMutex_);
-    return ctlChannel_;
-}
-
 std::shared_ptr<RtcChannel> P2PRtcPeer::getOnvifChannel() const
 {
     std::lock_guard<std::mutex> lock(connectionMutex_);
-    return onvifChannel_;
+    return controlChannel_;
 }
 
 bool P2PRtcPeer::channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const
@@ -410,7 +402,7 @@ void P2PRtcPeer::heartbeatLoop()
         std::shared_ptr<RtcChannel> channel = getCtlChannel();
         if (channel && channel->isOpen()) {
             if (rtcSent(channel->sendText("PING"))) {
-                pingsSent_.fetch_add(1);
+                counters_.pingsSent.fetch_add(1);
                 {
                     std::lock_guard<std::mutex> lock(seamMutex_);
                     pingTimesMs_.push_back(clock_->nowMs());

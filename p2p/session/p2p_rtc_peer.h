@@ -75,6 +75,16 @@ struct P2PSessionConfig {
     std::function<void(const P2PSessionEvent&)> observer;
 };
 
+// What a session did, for the tools and tests: PINGs sent, PONG_OKs sent, answers
+// sent to the server, and channels the agent opened with labels of no known kind
+// (left alone).
+struct P2PSessionCounters {
+    std::atomic<int> pingsSent{0};
+    std::atomic<int> pongOksSent{0};
+    std::atomic<int> answerRequests{0};
+    std::atomic<int> unknownChannels{0};
+};
+
 class P2PRtcPeer : public std::enable_shared_from_this<P2PRtcPeer>, public P2PRegisteredPeer {
 public:
     P2PRtcPeer(const std::string& deviceId, const std::string& verificationCode, P2PSessionConfig config = {});
@@ -102,7 +112,8 @@ public:
     void joinBackgroundWorkers();
 
     std::shared_ptr<RtcPeer> getPeerConnection() const;
-    std::shared_ptr<RtcChannel> getCtlChannel() const;
+    // The control channel "onvifch" (one field under the connection lock), by either name.
+    std::shared_ptr<RtcChannel> getCtlChannel() const { return getOnvifChannel(); }
     std::shared_ptr<RtcChannel> getOnvifChannel() const override;
     bool channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const override;
     bool isConnected() const override { return overallSessionState() == P2PSessionConnected; }
@@ -152,11 +163,7 @@ public:
     double txKbps() const { return txKbps_.load(); }
 
     // Test seams.
-    int pingsSent() const { return pingsSent_.load(); }
-    int pongOksSent() const { return pongOksSent_.load(); }
-    int answerRequests() const { return answerRequests_.load(); }
-    // Channels the agent opened with labels of no known kind (left alone).
-    int unknownChannels() const { return unknownChannels_.load(); }
+    const P2PSessionCounters& counters() const { return counters_; }
     // Called by the stop at its named steps ("streams stopped": workers and streams
     // ended; "unregistered": the agent left the registry), on the stopping thread;
     // set before the stop.
@@ -209,6 +216,15 @@ private:
     void onControlOpen(const std::shared_ptr<RtcChannel>& channel);
     void onControlClosed(const std::shared_ptr<RtcChannel>& channel);
     void onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary);
+    // One kind of control message: the plain text or the JSON "type" it goes by, and
+    // its handler (on the event thread).
+    struct ControlHandler {
+        bool json;
+        const char* name;
+        void (*handle)(P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>& channel, const std::string& text);
+    };
+    // The table's entry for a text or a JSON type; null for none.
+    static const ControlHandler* findControlHandler(bool json, const std::string& name);
     void heartbeatLoop();
 
     // A new control channel: the device list is asked for and polled, the SOAP client warms up.
@@ -238,8 +254,7 @@ private:
 
     mutable std::mutex connectionMutex_;
     std::shared_ptr<RtcPeer> peerConnection_;
-    std::shared_ptr<RtcChannel> ctlChannel_;
-    std::shared_ptr<RtcChannel> onvifChannel_;
+    std::shared_ptr<RtcChannel> controlChannel_;
 
     mutable std::mutex answerMutex_;
     std::string acceptedOfferSdp_;
@@ -294,10 +309,7 @@ private:
     std::unique_ptr<P2PAgentDeviceList> devices_;
     std::unique_ptr<P2PSoapClient> soap_;
 
-    std::atomic<int> pingsSent_{0};
-    std::atomic<int> pongOksSent_{0};
-    std::atomic<int> answerRequests_{0};
-    std::atomic<int> unknownChannels_{0};
+    P2PSessionCounters counters_;
 
     // The stream table (its own lock, taken before the connection lock).
     std::shared_ptr<P2PStreamTable> streams_;

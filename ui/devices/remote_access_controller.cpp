@@ -54,10 +54,10 @@ bool sameProfiles(const std::vector<P2PPeerLink::AdvertisedProfile>& a,
 // The control channel of the session now registered for uuid, when open.
 std::shared_ptr<RtcChannel> openControlChannel(const std::string& uuid)
 {
-    std::shared_ptr<P2PRtcPeer> peer = std::static_pointer_cast<P2PRtcPeer>(p2p_registry_peer_for_uuid(uuid));
+    std::shared_ptr<P2PRegisteredPeer> peer = p2p_registry_peer_for_uuid(uuid);
     if (!peer)
         return nullptr;
-    std::shared_ptr<RtcChannel> channel = peer->getCtlChannel();
+    std::shared_ptr<RtcChannel> channel = peer->getOnvifChannel();
     if (!channel || !channel->isOpen())
         return nullptr;
     return channel;
@@ -346,8 +346,8 @@ void RemoteAccessController::readRemoteOnvif(const QPersistentModelIndex& rowIn,
     if (std::strncmp(host, "p2p://", 6) != 0 || host[6] == '\0')
         return;
     const std::string uuid(host + 6);
-    std::shared_ptr<P2PRtcPeer> peer = std::static_pointer_cast<P2PRtcPeer>(p2p_registry_peer_for_uuid(uuid));
-    std::shared_ptr<RtcChannel> channel = peer ? peer->getCtlChannel() : nullptr;
+    std::shared_ptr<P2PRegisteredPeer> peer = p2p_registry_peer_for_uuid(uuid);
+    std::shared_ptr<RtcChannel> channel = peer ? peer->getOnvifChannel() : nullptr;
     if (!channel || !channel->isOpen())
         return;
 
