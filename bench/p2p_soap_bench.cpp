@@ -229,12 +229,12 @@ int main(int argc, char** argv)
     auto peer = std::make_shared<P2PRtcPeer>(kAgentId, kCode, config);
     peer->startSupervised();
     const Clock::time_point t0 = Clock::now();
-    while ((peer->deviceListsTaken() == 0 || peer->pendingSoapRequests() != 0) && msSince(t0) < kPeerWaitMs)
+    while ((peer->deviceList().counters().taken.load() == 0 || peer->soap().pending() != 0) && msSince(t0) < kPeerWaitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // The agent reads its device list again at every refresh of the session's list
     // (every 10 s): the file stays until the agent is done with it, or the camera
     // leaves the list and every later tunnel request fails.
-    if (peer->deviceListsTaken() == 0) {
+    if (peer->deviceList().counters().taken.load() == 0) {
         std::fprintf(stderr, "p2p_soap_bench: no session with the agent\n");
         unlink(devices);
         unlink(agentTrace.c_str());

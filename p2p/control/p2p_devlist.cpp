@@ -2,19 +2,16 @@
 // asking for it again every 10 s.
 #include "p2p/control/p2p_devlist.h"
 
-// The session's header first: Qt's "emit" keyword would rename its emit().
-#include "p2p/session/p2p_rtc_peer.h"
-
 #include "app/p2p_camera_id.h"
 #include "base/sys_log.h"
 #include "p2p/registry/p2p_registry.h"
+#include "p2p/rtc/rtc_channel.h"
 
-#include <atomic>
+#include <chrono>
 
 namespace {
 
 constexpr int kDeviceListEveryMs = 10000;
-constexpr const char* kGetDevList = "{\"type\":\"getDevList\"}";
 
 std::atomic<void (*)()> g_listener{nullptr};
 
@@ -25,43 +22,47 @@ void p2p_set_device_list_listener(void (*listener)())
     g_listener.store(listener);
 }
 
-void P2PRtcPeer::onDeviceListMessage(const std::string& text)
+P2PAgentDeviceList::P2PAgentDeviceList(P2PControlSession session)
+    : session_(std::move(session))
 {
-    deviceListArrivedSinceOpen_.store(true);
-    P2PDeviceList list;
-    if (!p2pReadDeviceList(text, &list)) {
-        deviceListsRefused_.fetch_add(1);
-        return;
-    }
-    takeDeviceList(std::move(list));
 }
 
-void P2PRtcPeer::takeDeviceList(P2PDeviceList&& list)
+void P2PAgentDeviceList::onMessage(const std::string& text)
+{
+    P2PDeviceList list;
+    if (!p2pReadDeviceList(text, &list)) {
+        counters_.refused.fetch_add(1);
+        return;
+    }
+    take(std::move(list));
+}
+
+void P2PAgentDeviceList::take(P2PDeviceList&& list)
 {
     const size_t count = list.devices.size();
     {
-        std::lock_guard<std::mutex> lock(deviceListMutex_);
-        deviceList_ = std::move(list.devices);
+        std::lock_guard<std::mutex> lock(mutex_);
+        devices_ = std::move(list.devices);
         advertised_ = std::move(list.profiles);
     }
-    publishDeviceListToC();
-    deviceListsTaken_.fetch_add(1);
+    publish();
+    counters_.taken.fetch_add(1);
     if (count > 0)
-        deviceListWake_.notify_all();
+        wake_.notify_all();
     log_ios_print(LL_DEBUG, "[P2P-CLIENT][DEVLIST] Final device count: %zu\r\n", count);
     if (void (*listener)() = g_listener.load())
         listener();
 }
 
-std::vector<p2p_device_info> P2PRtcPeer::deviceList() const
+std::vector<p2p_device_info> P2PAgentDeviceList::devices() const
 {
-    std::lock_guard<std::mutex> lock(deviceListMutex_);
-    return deviceList_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return devices_;
 }
 
-std::vector<P2PPeerLink::AdvertisedProfile> P2PRtcPeer::advertisedProfiles(const std::string& cameraUuid) const
+std::vector<P2PPeerLink::AdvertisedProfile> P2PAgentDeviceList::advertisedProfiles(const std::string& cameraUuid) const
 {
-    std::lock_guard<std::mutex> lock(deviceListMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     const auto it = advertised_.find(cameraUuid);
     if (it != advertised_.end())
         return it->second;
@@ -73,64 +74,63 @@ std::vector<P2PPeerLink::AdvertisedProfile> P2PRtcPeer::advertisedProfiles(const
     return {};
 }
 
-void P2PRtcPeer::publishDeviceListToC()
+void P2PAgentDeviceList::publish()
 {
-    const std::vector<p2p_device_info> copy = deviceList();
-    // A stopped session's list stays out of the registry, however late it came.
+    const std::vector<p2p_device_info> copy = devices();
     std::lock_guard<std::mutex> lock(publishMutex_);
-    if (!running_.load())
+    if (!session_.running())
         return;
-    p2p__merge_device_list_from_peer(this, copy.empty() ? nullptr : copy.data(), static_cast<int>(copy.size()));
+    p2p__merge_device_list_from_peer(session_.peer, copy.empty() ? nullptr : copy.data(),
+                                     static_cast<int>(copy.size()));
 }
 
-void P2PRtcPeer::unregisterAllDevices()
+void P2PAgentDeviceList::withdraw()
 {
-    p2p_unregister_peer(this);
-}
-
-void P2PRtcPeer::withdrawDevices()
-{
-    if (!p2p_any_other_peer_ready(this))
+    if (!p2p_any_other_peer_ready(session_.peer))
         p2p__set_ready(0);
     {
-        std::lock_guard<std::mutex> lock(deviceListMutex_);
-        deviceList_.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        devices_.clear();
         advertised_.clear();
     }
-    publishDeviceListToC();
+    publish();
 }
 
-void P2PRtcPeer::startControlWorkers(const std::shared_ptr<RtcChannel>& channel)
+void P2PAgentDeviceList::unregister()
 {
-    p2p__set_ready(1);
-    if (running_.load() && getCtlChannel() == channel && channel->isOpen())
-        channel->sendText(kGetDevList);
-    std::weak_ptr<P2PRtcPeer> weakSelf = weak_from_this();
-    std::weak_ptr<RtcChannel> weakChannel = channel;
-    launchBackgroundWorker([weakSelf, weakChannel] {
-        if (auto self = weakSelf.lock())
-            self->deviceListLoop(weakChannel);
-    });
-    launchBackgroundWorker([weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->warmUpLoop();
-            self->warmUpsFinished_.fetch_add(1);
-        }
-    });
+    // A list being handed over finishes first; one that comes later finds the
+    // session stopped (publish).
+    std::lock_guard<std::mutex> lock(publishMutex_);
+    p2p_unregister_peer(session_.peer);
 }
 
-void P2PRtcPeer::deviceListLoop(const std::weak_ptr<RtcChannel>& weakChannel)
+bool P2PAgentDeviceList::waitForFirst(int ms, p2p_device_info* first)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !devices_.empty() || !session_.running(); });
+    if (!session_.running() || devices_.empty())
+        return false;
+    *first = devices_.front();
+    return true;
+}
+
+void P2PAgentDeviceList::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+    }
+    wake_.notify_all();
+}
+
+void P2PAgentDeviceList::pollLoop(const std::weak_ptr<RtcChannel>& weakChannel)
 {
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(workerWaitMutex_);
-            clock_->waitFor(lock, workerWake_, kDeviceListEveryMs, [this] { return !running_.load(); });
-        }
-        if (!running_.load())
+        session_.workerWait(kDeviceListEveryMs);
+        if (!session_.running())
             return;
         std::shared_ptr<RtcChannel> channel = weakChannel.lock();
         if (!channel || !channel->isOpen())
             return;
-        channel->sendText(kGetDevList);
+        channel->sendText(kP2PGetDevList);
     }
 }

@@ -7,7 +7,7 @@
 #include "p2p/control/p2p_control_message.h"
 #include "p2p/control/p2p_devlist.h"
 #include "p2p/registry/p2p_registry.h"
-#include "p2p/session/p2p_rtc_peer.h"
+#include "p2p/rtc/rtc_channel.h"
 #include "p2p/stream/p2p_player_route.h"
 
 #include <nlohmann/json.hpp>
@@ -71,12 +71,18 @@ std::string p2pSoapReplyBody(const std::string& reply)
     return reply;
 }
 
-bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body,
+P2PSoapClient::P2PSoapClient(P2PControlSession session, P2PAgentDeviceList& devices)
+    : session_(std::move(session)),
+      devices_(devices)
+{
+}
+
+bool P2PSoapClient::post(const std::string& urlOrPath, const std::string& action, const std::string& body,
     int timeoutMs, std::string& reply, const std::string& uuid, int* status)
 {
     if (status != nullptr)
         *status = 0;
-    const std::shared_ptr<RtcChannel> channel = getCtlChannel();
+    const std::shared_ptr<RtcChannel> channel = session_.controlChannel();
     if (!channel || !channel->isOpen()) {
         log_ios_print(LL_WARN, "[P2P-CLIENT] rpcSoapPost: DataChannel not open\r\n");
         return false;
@@ -89,7 +95,7 @@ bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& ac
         normalised = p2pNormalisedXaddr(urlOrPath);
     }
 
-    const std::vector<p2p_device_info> devices = deviceList();
+    const std::vector<p2p_device_info> devices = devices_.devices();
     std::string target;
     std::string deviceUuid;
     bool matched = false;
@@ -121,31 +127,31 @@ bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& ac
     std::future<P2PSoapResponse> future = promise.get_future();
     uint64_t rid;
     {
-        std::lock_guard<std::mutex> lock(requestMutex_);
-        if (pendingRequests_.size() >= kP2PMaxPendingSoapRequests) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pending_.size() >= kP2PMaxPendingSoapRequests) {
             log_ios_print(LL_WARN, "[P2P-CLIENT] %zu SOAP requests already wait for the agent; this one is refused\r\n",
-                pendingRequests_.size());
+                pending_.size());
             if (status != nullptr)
                 *status = 503;
             reply.clear();
             return false;
         }
         rid = ++ridCounter_;
-        if (running_.load())
-            pendingRequests_.emplace(rid, std::move(promise));
+        if (session_.running())
+            pending_.emplace(rid, std::move(promise));
         else
             promise.set_value(P2PSoapResponse{503, std::string()});
     }
     auto forget = [this, rid] {
-        std::lock_guard<std::mutex> lock(requestMutex_);
-        pendingRequests_.erase(rid);
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.erase(rid);
     };
     try {
         const json message = {{"type", "soap"}, {"rid", rid}, {"url", target}, {"uuid", deviceUuid},
             {"soapAction", action}, {"body", body}};
         const bool sent = rtcSent(channel->sendText(message.dump()));
         if (sent)
-            soapRequestsSent_.fetch_add(1);
+            counters_.requestsSent.fetch_add(1);
         if (!sent) {
             forget();
             // A stop that closed the channel under the send has already
@@ -171,63 +177,59 @@ bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& ac
     return response.status == 200;
 }
 
-void P2PRtcPeer::onSoapReplyMessage(const std::string& text)
+void P2PSoapClient::onReply(const std::string& text)
 {
     P2PSoapReply reply;
     if (!p2pReadSoapReply(text, &reply)) {
-        soapRepliesDropped_.fetch_add(1);
+        counters_.repliesDropped.fetch_add(1);
         return;
     }
-    std::lock_guard<std::mutex> lock(requestMutex_);
-    const auto it = pendingRequests_.find(reply.rid);
-    if (it == pendingRequests_.end()) {
-        soapRepliesDropped_.fetch_add(1); // late, or never asked for
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = pending_.find(reply.rid);
+    if (it == pending_.end()) {
+        counters_.repliesDropped.fetch_add(1); // late, or never asked for
         return;
     }
     it->second.set_value(P2PSoapResponse{reply.status, std::move(reply.body)});
-    pendingRequests_.erase(it);
+    pending_.erase(it);
 }
 
-void P2PRtcPeer::completePendingRequests(int status)
+void P2PSoapClient::completePending(int status)
 {
     std::map<uint64_t, std::promise<P2PSoapResponse>> pending;
     {
-        std::lock_guard<std::mutex> lock(requestMutex_);
-        pending.swap(pendingRequests_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending.swap(pending_);
     }
     for (auto& entry : pending)
         entry.second.set_value(P2PSoapResponse{status, std::string()});
-    {
-        std::lock_guard<std::mutex> lock(deviceListMutex_);
-    }
-    deviceListWake_.notify_all();
 }
 
-size_t P2PRtcPeer::pendingSoapRequests() const
+size_t P2PSoapClient::pending() const
 {
-    std::lock_guard<std::mutex> lock(requestMutex_);
-    return pendingRequests_.size();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_.size();
 }
 
-void P2PRtcPeer::warmUpLoop()
+void P2PSoapClient::warmUp()
+{
+    warmUpRound();
+    counters_.warmUpsFinished.fetch_add(1);
+}
+
+void P2PSoapClient::warmUpRound()
 {
     p2p_device_info first;
-    {
-        std::unique_lock<std::mutex> lock(deviceListMutex_);
-        deviceListWake_.wait_for(lock, std::chrono::milliseconds(kWarmUpWaitMs),
-            [this] { return !deviceList_.empty() || !running_.load(); });
-        if (!running_.load() || deviceList_.empty())
-            return;
-        first = deviceList_.front();
-    }
+    if (!devices_.waitForFirst(kWarmUpWaitMs, &first))
+        return;
     std::string url(first.xaddr, strnlen(first.xaddr, sizeof(first.xaddr)));
     if (url.rfind("p2p://", 0) == 0)
         url = "http://" + url.substr(6);
     std::string reply;
-    rpcSoapPost(url, "http://www.onvif.org/ver10/device/wsdl/GetCapabilities", kGetCapabilitiesEnvelope,
+    post(url, "http://www.onvif.org/ver10/device/wsdl/GetCapabilities", kGetCapabilitiesEnvelope,
         kWarmUpTimeoutMs, reply);
-    if (running_.load())
-        rpcSoapPost(url, "http://www.onvif.org/ver10/media/wsdl/GetProfiles", kGetProfilesEnvelope, kWarmUpTimeoutMs,
+    if (session_.running())
+        post(url, "http://www.onvif.org/ver10/media/wsdl/GetProfiles", kGetProfilesEnvelope, kWarmUpTimeoutMs,
             reply);
 }
 
@@ -238,12 +240,12 @@ int p2p_soap_http_handler(const char* id, const char* path, const char* action, 
         *status = 0;
     if (id == nullptr || id[0] == '\0' || reply == nullptr || size <= 1 || request == nullptr || path == nullptr)
         return 0;
-    const std::shared_ptr<P2PRtcPeer> peer = p2p_registry_peer_for_uuid(id);
+    const std::shared_ptr<P2PRegisteredPeer> peer = p2p_registry_peer_for_uuid(id);
     if (!peer)
         return 0;
     std::string text;
     int replyStatus = 0;
-    const bool ok = peer->rpcSoapPost(path, action != nullptr ? action : "", request, timeout_ms, text, id, &replyStatus);
+    const bool ok = peer->soap().post(path, action != nullptr ? action : "", request, timeout_ms, text, id, &replyStatus);
     if (status != nullptr)
         *status = replyStatus;
     if (!ok && (replyStatus < 400 || replyStatus > 599))

@@ -4,7 +4,6 @@
 #include "app/p2p_camera_id.h"
 #include "base/sys_log.h"
 #include "p2p/registry/p2p_onvif_records.h"
-#include "p2p/session/p2p_rtc_peer.h"
 
 #include <openssl/evp.h>
 
@@ -23,7 +22,7 @@ namespace {
 std::mutex g_dev_mtx;
 std::vector<p2p_device_info> g_devices;
 // Keyed by p2pCameraKey: a camera named in another letter case is the same camera.
-std::map<std::string, std::weak_ptr<P2PRtcPeer>> g_activePeers;
+std::map<std::string, std::weak_ptr<P2PRegisteredPeer>> g_activePeers;
 std::atomic<int> g_ready{0};
 
 template <size_t N>
@@ -82,15 +81,15 @@ public:
 
 } // namespace
 
-void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* list, int count)
+void p2p__merge_device_list_from_peer(P2PRegisteredPeer* peer, const p2p_device_info* list, int count)
 {
     if (peer == nullptr || count < 0 || (list == nullptr && count > 0))
         return;
-    const std::shared_ptr<P2PRtcPeer> self = peer->shared_from_this();
+    const std::shared_ptr<P2PRegisteredPeer> self = peer->registryRef();
     const std::vector<p2p_device_info> given(list, list + count);
 
     // Sessions seen while walking the table: released after the lock is let go.
-    std::vector<std::shared_ptr<P2PRtcPeer>> seen;
+    std::vector<std::shared_ptr<P2PRegisteredPeer>> seen;
     std::vector<std::pair<std::string, std::string>> moves; // uuid, previous agent
     std::vector<p2p_device_info> all;
     {
@@ -102,7 +101,7 @@ void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* l
         }
         std::set<std::string> removed;
         for (auto it = g_activePeers.begin(); it != g_activePeers.end();) {
-            std::shared_ptr<P2PRtcPeer> owner = it->second.lock();
+            std::shared_ptr<P2PRegisteredPeer> owner = it->second.lock();
             const bool mine = owner.get() == peer;
             if (owner)
                 seen.push_back(std::move(owner));
@@ -125,8 +124,8 @@ void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* l
                 continue;
             const std::string uuid = fieldText(d.uuid);
             const std::string key = keyOf(d);
-            std::weak_ptr<P2PRtcPeer>& slot = g_activePeers[key];
-            std::shared_ptr<P2PRtcPeer> previous = slot.lock();
+            std::weak_ptr<P2PRegisteredPeer>& slot = g_activePeers[key];
+            std::shared_ptr<P2PRegisteredPeer> previous = slot.lock();
             if (previous && previous.get() != peer)
                 moves.emplace_back(uuid, previous->deviceId());
             if (previous)
@@ -152,16 +151,16 @@ void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* l
     p2p_mirror_devices(all);
 }
 
-void p2p_unregister_peer(P2PRtcPeer* peer)
+void p2p_unregister_peer(P2PRegisteredPeer* peer)
 {
     if (peer == nullptr)
         return;
-    std::vector<std::shared_ptr<P2PRtcPeer>> seen;
+    std::vector<std::shared_ptr<P2PRegisteredPeer>> seen;
     {
         std::lock_guard<std::mutex> lock(g_dev_mtx);
         std::set<std::string> removed;
         for (auto it = g_activePeers.begin(); it != g_activePeers.end();) {
-            std::shared_ptr<P2PRtcPeer> owner = it->second.lock();
+            std::shared_ptr<P2PRegisteredPeer> owner = it->second.lock();
             if (!owner || owner.get() == peer) {
                 removed.insert(it->first);
                 it = g_activePeers.erase(it);
@@ -175,13 +174,13 @@ void p2p_unregister_peer(P2PRtcPeer* peer)
     }
 }
 
-bool p2p_any_other_peer_ready(P2PRtcPeer* self)
+bool p2p_any_other_peer_ready(P2PRegisteredPeer* self)
 {
-    std::vector<std::shared_ptr<P2PRtcPeer>> others;
+    std::vector<std::shared_ptr<P2PRegisteredPeer>> others;
     {
         std::lock_guard<std::mutex> lock(g_dev_mtx);
         for (auto it = g_activePeers.begin(); it != g_activePeers.end();) {
-            std::shared_ptr<P2PRtcPeer> owner = it->second.lock();
+            std::shared_ptr<P2PRegisteredPeer> owner = it->second.lock();
             if (!owner) {
                 it = g_activePeers.erase(it);
                 continue;
@@ -192,8 +191,7 @@ bool p2p_any_other_peer_ready(P2PRtcPeer* self)
         }
     }
     for (const auto& other : others) {
-        std::shared_ptr<RtcChannel> channel = other->getCtlChannel();
-        if (channel && channel->isOpen())
+        if (other->controlChannelOpen())
             return true;
     }
     return false;
@@ -245,11 +243,11 @@ void p2p_update_ui_device_state(const char* uuid, int online, int mirrored)
     }
 }
 
-std::shared_ptr<P2PRtcPeer> p2p_registry_peer_for_uuid(const std::string& uuid)
+std::shared_ptr<P2PRegisteredPeer> p2p_registry_peer_for_uuid(const std::string& uuid)
 {
     if (uuid.empty())
         return nullptr;
-    std::shared_ptr<P2PRtcPeer> owner;
+    std::shared_ptr<P2PRegisteredPeer> owner;
     {
         std::lock_guard<std::mutex> lock(g_dev_mtx);
         auto it = g_activePeers.find(p2pCameraKey(uuid));
@@ -305,7 +303,7 @@ void p2p_registry_install()
 
 void p2p_registry_reset_for_tests()
 {
-    std::map<std::string, std::weak_ptr<P2PRtcPeer>> peers;
+    std::map<std::string, std::weak_ptr<P2PRegisteredPeer>> peers;
     {
         std::lock_guard<std::mutex> lock(g_dev_mtx);
         g_devices.clear();

@@ -16,20 +16,33 @@
 #include <memory>
 #include <string>
 
-class P2PRtcPeer;
+class P2PSoapClient;
+class P2PStreamTable;
+
+// An agent session as the registry lists it, and as the SOAP bridge and the players'
+// route reach it through the registry.
+class P2PRegisteredPeer : public P2PPeerLink {
+public:
+    virtual const std::string& deviceId() const = 0;
+    // A strong reference to this session; std::bad_weak_ptr when no std::shared_ptr
+    // owns it.
+    virtual std::shared_ptr<P2PRegisteredPeer> registryRef() = 0;
+    virtual P2PSoapClient& soap() const = 0;
+    virtual P2PStreamTable& streams() const = 0;
+};
 
 // Merges one session's complete device list (count records; null with 0 for an
 // empty list) and brings the staging records up to date. Nothing for a null
 // peer, a negative count or a null list with records. The peer must be owned by
 // a std::shared_ptr (std::bad_weak_ptr otherwise, before anything changes).
-void p2p__merge_device_list_from_peer(P2PRtcPeer* peer, const p2p_device_info* list, int count);
+void p2p__merge_device_list_from_peer(P2PRegisteredPeer* peer, const p2p_device_info* list, int count);
 
 // Removes the session's entries and their cameras, and entries whose session is
 // gone; other live sessions keep theirs. Nothing for null.
-void p2p_unregister_peer(P2PRtcPeer* peer);
+void p2p_unregister_peer(P2PRegisteredPeer* peer);
 
 // True when a live session other than self has an open control channel.
-bool p2p_any_other_peer_ready(P2PRtcPeer* self);
+bool p2p_any_other_peer_ready(P2PRegisteredPeer* self);
 
 void p2p__set_ready(int ready);
 int p2p_is_ready();
@@ -43,7 +56,7 @@ void p2p_update_ui_device_state(const char* uuid, int online, int mirrored);
 
 // The live session registered for uuid; empty for an empty or unknown uuid, or
 // when that session is gone (its entry is then erased, the record stays).
-std::shared_ptr<P2PRtcPeer> p2p_registry_peer_for_uuid(const std::string& uuid);
+std::shared_ptr<P2PRegisteredPeer> p2p_registry_peer_for_uuid(const std::string& uuid);
 
 // The 32 lower-case hex digits of the MD5 digest of text's bytes.
 std::string md5(const std::string& text);

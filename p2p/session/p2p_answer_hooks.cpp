@@ -79,7 +79,7 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
         return false;
     }
     sdp = p2pAnswerSdpForServer(std::move(sdp));
-    answerRequests_.fetch_add(1);
+    counters_.answerRequests.fetch_add(1);
     const std::string reply = signal_.sendAnswer(deviceId_, sdp, verificationCode());
     std::string message;
     const P2PAnswerVerdict verdict = p2pAnswerVerdictOf(reply, &message);

@@ -4,9 +4,10 @@
 
 #include "base/sys_log.h"
 #include "p2p/control/p2p_control_message.h"
+#include "p2p/registry/p2p_registry.h"
+#include "p2p/stream/p2p_stream_table.h"
 #include "p2p/stream/stream_label.h"
 
-#include <map>
 
 namespace {
 
@@ -20,30 +21,27 @@ void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::sh
         return;
     const std::string label = channel->label();
     if (label.rfind(P2P_STREAM_LABEL_PREFIX, 0) == 0) {
-        acceptStreamChannel(pc, channel);
+        streams_->accept(pc, channel);
         return;
     }
     if (label != kControlLabel) {
-        unknownChannels_.fetch_add(1);
+        counters_.unknownChannels.fetch_add(1);
         log_ios_print(LL_ERROR, "[P2P] Unknown DataChannel received: '%.64s'\r\n", label.c_str());
         return;
     }
-    std::shared_ptr<RtcChannel> previous;
-    {
-        std::lock_guard<std::mutex> lock(connectionMutex_);
-        previous = std::move(onvifChannel_);
-        onvifChannel_ = channel;
-    }
-    previous.reset();
     setupClientOnvifChannel(channel);
 }
 
 void P2PRtcPeer::setupClientOnvifChannel(const std::shared_ptr<RtcChannel>& channel)
 {
+    std::shared_ptr<RtcChannel> previous;
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        ctlChannel_ = channel;
+        previous = std::move(controlChannel_);
+        controlChannel_ = channel;
     }
+    // Released outside the lock, not closed.
+    previous.reset();
     std::weak_ptr<P2PRtcPeer> weakSelf = weak_from_this();
     std::weak_ptr<RtcChannel> weakChannel = channel;
     RtcChannel::Callbacks callbacks;
@@ -104,14 +102,12 @@ void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
         controlChannelClosed_.store(true);
     stopHeartbeat();
     log_ios_print(LL_WARN, "[Client] ONVIF DataChannel closed\r\n");
-    withdrawDevices();
+    devices_->withdraw();
     emit(P2PSessionEvent::ChannelClosed);
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        if (onvifChannel_ == channel)
-            onvifChannel_.reset();
-        if (ctlChannel_ == channel)
-            ctlChannel_.reset();
+        if (controlChannel_ == channel)
+            controlChannel_.reset();
     }
     channel->setCallbacks({});
 }
@@ -125,24 +121,62 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
         log_ios_print(LL_INFO, "[Client] Binary on onvifch (%zu bytes)\r\n", data.size());
         return;
     }
-    if (data == "PONG") {
-        log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
-        noteHeartbeatRoundTrip();
-        emit(P2PSessionEvent::Pong);
-        if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
-            pongOksSent_.fetch_add(1);
-        return;
-    }
-    // JSON messages go by their "type"; other types are dropped without a word.
-    const std::string type = p2pControlMessageType(data);
-    if (handleStreamNotice(type))
-        return;
-    using JsonHandler = void (P2PRtcPeer::*)(const std::string&);
-    static const std::map<std::string, JsonHandler> kJsonHandlers = {
-        {"devlist", &P2PRtcPeer::onDeviceListMessage},
-        {"soapResp", &P2PRtcPeer::onSoapReplyMessage},
+    // The one plain text ("PONG") goes by its text, JSON messages by their "type";
+    // anything else is dropped without a word.
+    const ControlHandler* handler = findControlHandler(false, data);
+    if (handler == nullptr)
+        handler = findControlHandler(true, p2pControlMessageType(data));
+    if (handler != nullptr)
+        handler->handle(*this, channel, data);
+}
+
+const P2PRtcPeer::ControlHandler* P2PRtcPeer::findControlHandler(bool json, const std::string& name)
+{
+    static const ControlHandler kHandlers[] = {
+        {false, "PONG",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>& channel, const std::string&) {
+             log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
+             peer.noteHeartbeatRoundTrip();
+             peer.emit(P2PSessionEvent::Pong);
+             if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
+                 peer.counters_.pongOksSent.fetch_add(1);
+         }},
+        {true, "streamOpened",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteOpened(); }},
+        {true, "streamClosed",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteClosed(); }},
+        {true, "devlist",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string& text) {
+             peer.deviceListArrivedSinceOpen_.store(true);
+             peer.devices_->onMessage(text);
+         }},
+        {true, "soapResp",
+         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string& text) {
+             peer.soap_->onReply(text);
+         }},
     };
-    const auto handler = kJsonHandlers.find(type);
-    if (handler != kJsonHandlers.end())
-        (this->*handler->second)(data);
+    if (name.empty())
+        return nullptr;
+    for (const ControlHandler& handler : kHandlers) {
+        if (handler.json == json && name == handler.name)
+            return &handler;
+    }
+    return nullptr;
+}
+
+void P2PRtcPeer::startControlWorkers(const std::shared_ptr<RtcChannel>& channel)
+{
+    p2p__set_ready(1);
+    if (running_.load() && getCtlChannel() == channel && channel->isOpen())
+        channel->sendText(kP2PGetDevList);
+    std::weak_ptr<P2PRtcPeer> weakSelf = weak_from_this();
+    std::weak_ptr<RtcChannel> weakChannel = channel;
+    launchBackgroundWorker([weakSelf, weakChannel] {
+        if (auto self = weakSelf.lock())
+            self->devices_->pollLoop(weakChannel);
+    });
+    launchBackgroundWorker([weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->soap_->warmUp();
+    });
 }

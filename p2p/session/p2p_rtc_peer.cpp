@@ -4,6 +4,7 @@
 #include "base/sys_log.h"
 #include "p2p/registry/p2p_registry.h"
 #include "p2p/rtc/rtc_event_queue.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 namespace {
 
@@ -27,8 +28,21 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
           std::shared_ptr<P2PClock> clock = clock_;
           options.backoffSleep = [this, clock](int ms) { clock->sleepFor(ms, [this] { return signal_.stopping(); }); };
           return options;
-      }())
+      }()),
+      streams_(std::make_shared<P2PStreamTable>(P2PStreamTable::SessionView{
+          [this] { return running_.load(); }, [this] { return getOnvifChannel(); },
+          [this](const std::shared_ptr<RtcPeer>& pc) { return isCurrentConnection(pc); }}))
 {
+    P2PControlSession control;
+    control.peer = this;
+    control.running = [this] { return running_.load(); };
+    control.controlChannel = [this] { return getCtlChannel(); };
+    control.workerWait = [this](int ms) {
+        std::unique_lock<std::mutex> lock(workerWaitMutex_);
+        clock_->waitFor(lock, workerWake_, ms, [this] { return !running_.load(); });
+    };
+    devices_ = std::make_unique<P2PAgentDeviceList>(control);
+    soap_ = std::make_unique<P2PSoapClient>(control, *devices_);
     signal_.setServerUrl(config_.signalServer);
 }
 
@@ -69,7 +83,7 @@ void P2PRtcPeer::start()
         if (running_.exchange(true))
             return;
     }
-    clearPendingStreams();
+    streams_->clearPending();
     offerApplied_.store(false);
     dcOpened_.store(false);
     clearControlChannelMarks();
@@ -135,15 +149,16 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     if (permanent && supervisor_)
         supervisor_->stop();
     // Requests waiting for a reply end now (503), the warm-up worker among them.
-    completePendingRequests(503);
+    soap_->completePending(503);
+    devices_->wake();
     joinBackgroundWorkers();
     // The streams end with the session: their channels and bridges stop, and
     // pending requests go (their channels can no longer come).
-    stopAllStreams();
+    streams_->stopAll();
     if (stopStepSeam_)
         stopStepSeam_("streams stopped");
     if (!wasRunning) {
-        withdrawFromRegistry();
+        devices_->unregister();
         return;
     }
 
@@ -152,10 +167,8 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     std::shared_ptr<RtcChannel> channel;
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        channel = std::move(ctlChannel_);
-        ctlChannel_.reset();
-        if (onvifChannel_ == channel)
-            onvifChannel_.reset();
+        channel = std::move(controlChannel_);
+        controlChannel_.reset();
     }
     // Outside every lock: the facade's calls go to the library's threads.
     if (channel) {
@@ -165,7 +178,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     }
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        onvifChannel_.reset();
+        controlChannel_.reset();
     }
     dcOpened_.store(false);
     if (!p2p_any_other_peer_ready(this))
@@ -179,18 +192,10 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     }
     if (pc)
         pc->close();
-    withdrawFromRegistry();
+    devices_->unregister();
     if (stopStepSeam_)
         stopStepSeam_("unregistered");
     log_ios_print(LL_INFO, "[P2P] Session stopped successfully.\r\n");
-}
-
-void P2PRtcPeer::withdrawFromRegistry()
-{
-    // A list being handed over finishes first; one that comes later finds the
-    // session stopped (publishDeviceListToC).
-    std::lock_guard<std::mutex> lock(publishMutex_);
-    p2p_unregister_peer(this);
 }
 
 void P2PRtcPeer::forceFullReset()
@@ -252,21 +257,53 @@ std::shared_ptr<RtcPeer> P2PRtcPeer::getPeerConnection() const
     return peerConnection_;
 }
 
-std::shared_ptr<RtcChannel> P2PRtcPeer::getCtlChannel() const
-{
-    std::lock_guard<std::mutex> lock(connectionMutex_);
-    return ctlChannel_;
-}
-
 std::shared_ptr<RtcChannel> P2PRtcPeer::getOnvifChannel() const
 {
     std::lock_guard<std::mutex> lock(connectionMutex_);
-    return onvifChannel_;
+    return controlChannel_;
 }
 
 bool P2PRtcPeer::channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const
 {
     return channel && channel->isOpen();
+}
+
+int P2PRtcPeer::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
+                                        const std::shared_ptr<RtcChannel>& control)
+{
+    return streams_->attachPlayer(address, player, control);
+}
+
+bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
+{
+    return streams_->hasPlayback(address, delivery);
+}
+
+void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                                     const std::shared_ptr<RtcChannel>& control)
+{
+    streams_->release(address, delivery, control);
+}
+
+void P2PRtcPeer::requestCloseRtspStream(const std::string& address)
+{
+    streams_->requestClose(address);
+}
+
+void P2PRtcPeer::stopRtspStream(const std::string& address)
+{
+    streams_->stop(address);
+}
+
+bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body,
+                             int timeoutMs, std::string& reply, const std::string& uuid, int* status)
+{
+    return soap_->post(urlOrPath, action, body, timeoutMs, reply, uuid, status);
+}
+
+std::vector<P2PPeerLink::AdvertisedProfile> P2PRtcPeer::advertisedProfiles(const std::string& cameraUuid) const
+{
+    return devices_->advertisedProfiles(cameraUuid);
 }
 
 bool P2PRtcPeer::isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const
@@ -365,7 +402,7 @@ void P2PRtcPeer::heartbeatLoop()
         std::shared_ptr<RtcChannel> channel = getCtlChannel();
         if (channel && channel->isOpen()) {
             if (rtcSent(channel->sendText("PING"))) {
-                pingsSent_.fetch_add(1);
+                counters_.pingsSent.fetch_add(1);
                 {
                     std::lock_guard<std::mutex> lock(seamMutex_);
                     pingTimesMs_.push_back(clock_->nowMs());

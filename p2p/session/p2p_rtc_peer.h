@@ -11,6 +11,9 @@
 #pragma once
 
 #include "app/p2p_registry_hook.h"
+#include "p2p/control/p2p_devlist.h"
+#include "p2p/control/p2p_soap.h"
+#include "p2p/registry/p2p_registry.h"
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/session/p2p_clock.h"
 #include "p2p/session/p2p_session_state.h"
@@ -20,29 +23,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 class CRtspPlayer;
-class P2PRtspClientBridge;
+class P2PStreamTable;
 class RtcEventQueue;
 struct P2PPlayerDelivery;
-struct P2PDeviceList;
-
-// A SOAP reply as the agent reported it: its HTTP status (0 when it gave none) and
-// body.
-struct P2PSoapResponse {
-    int status = 0;
-    std::string body;
-};
 
 // What a session went through, for a shell tool or a test to follow. Delivered on
 // the session's threads; the observer must not block.
@@ -82,7 +75,17 @@ struct P2PSessionConfig {
     std::function<void(const P2PSessionEvent&)> observer;
 };
 
-class P2PRtcPeer : public std::enable_shared_from_this<P2PRtcPeer>, public P2PPeerLink {
+// What a session did, for the tools and tests: PINGs sent, PONG_OKs sent, answers
+// sent to the server, and channels the agent opened with labels of no known kind
+// (left alone).
+struct P2PSessionCounters {
+    std::atomic<int> pingsSent{0};
+    std::atomic<int> pongOksSent{0};
+    std::atomic<int> answerRequests{0};
+    std::atomic<int> unknownChannels{0};
+};
+
+class P2PRtcPeer : public std::enable_shared_from_this<P2PRtcPeer>, public P2PRegisteredPeer {
 public:
     P2PRtcPeer(const std::string& deviceId, const std::string& verificationCode, P2PSessionConfig config = {});
     ~P2PRtcPeer() override;
@@ -109,14 +112,16 @@ public:
     void joinBackgroundWorkers();
 
     std::shared_ptr<RtcPeer> getPeerConnection() const;
-    std::shared_ptr<RtcChannel> getCtlChannel() const;
+    // The control channel "onvifch" (one field under the connection lock), by either name.
+    std::shared_ptr<RtcChannel> getCtlChannel() const { return getOnvifChannel(); }
     std::shared_ptr<RtcChannel> getOnvifChannel() const override;
     bool channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const override;
     bool isConnected() const override { return overallSessionState() == P2PSessionConnected; }
 
     std::string verificationCode() const;
     void updateVerifyCode(const std::string& code);
-    const std::string& deviceId() const { return deviceId_; }
+    const std::string& deviceId() const override { return deviceId_; }
+    std::shared_ptr<P2PRegisteredPeer> registryRef() override { return shared_from_this(); }
 
     // 0 no control channel, 1 bound but not open, 2 open.
     int overallState() const;
@@ -140,33 +145,17 @@ public:
     P2PSignalClient& signal() { return signal_; }
     P2PClock& clock() { return *clock_; }
 
-    // Streams over data channels (p2p/stream/p2p_stream_ops.cpp). A stream is named by
-    // its address ("rtsp://p2p://<uuid>/<path>"); its channel is "rtspch" + MD5 of it.
-    // Attach binds the player's delivery handle to the address and sends
-    // "openStream" on control (the second slot when empty): 0 submitted, 1 not
-    // ready, 2 already running (or pending), 3 failed.
+    // Streams over data channels: the session's stream table (p2p/stream/), and the
+    // link's face of it, for the tiles.
+    P2PStreamTable& streams() const override { return *streams_; }
     int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
                                 const std::shared_ptr<RtcChannel>& control) override;
-    int attachDeliveryToRtspToken(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                                  const std::shared_ptr<RtcChannel>& control);
-    // True while the address is pending for this handle, or its bridge runs for it.
     bool hasRtspPlayback(const std::string& address,
                          const std::shared_ptr<P2PPlayerDelivery>& delivery) const override;
-    // Ends this handle's stream: "closeStream" on control (when it is still the open
-    // second slot), then the bridge stops. A handle that owns nothing changes nothing.
     void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
                              const std::shared_ptr<RtcChannel>& control) override;
-    // "closeStream" on the open second slot.
     void requestCloseRtspStream(const std::string& address) override;
-    // "closeStream" on channel; false when it was not sent.
-    bool sendCloseRtspStream(const std::string& address, const std::shared_ptr<RtcChannel>& channel);
-    // Forgets the stream and stops its bridge; tells the agent nothing. A channel the
-    // agent was sent "closeStream" for is left to the agent to close.
     void stopRtspStream(const std::string& address) override;
-    // 0 no bridge, else the bridge's state (3 once stopped).
-    int getRtspState(const std::string& address) const;
-    // The bridge of the address (shared: it may stop meanwhile, never dangle), or none.
-    std::shared_ptr<P2PRtspClientBridge> getRtspBridgeForToken(const std::string& address) const;
 
     // Statistics of the link (0 while nothing was measured).
     double rttMs() const { return rttMs_.load(); }
@@ -174,24 +163,7 @@ public:
     double txKbps() const { return txKbps_.load(); }
 
     // Test seams.
-    int pingsSent() const { return pingsSent_.load(); }
-    int pongOksSent() const { return pongOksSent_.load(); }
-    int answerRequests() const { return answerRequests_.load(); }
-    // Channels the agent opened that were refused: "rtspch…" matching no pending
-    // stream (closed), and labels of no known kind (left alone).
-    int refusedStreamChannels() const { return refusedStreamChannels_.load(); }
-    int unknownChannels() const { return unknownChannels_.load(); }
-    // Stream requests sent on the control channel, and the agent's notices.
-    int openStreamsSent() const { return openStreamsSent_.load(); }
-    int closeStreamsSent() const { return closeStreamsSent_.load(); }
-    int streamNoticesOpened() const { return streamOpenedNotices_.load(); }
-    int streamNoticesClosed() const { return streamClosedNotices_.load(); }
-    // Channels of ended requests: closed by the session when they came with no request
-    // waiting, or left to the agent, which was sent "closeStream" for them (also one
-    // bound to the next request and then replaced by that request's own, and a bound
-    // one whose stream was stopped after "closeStream").
-    int staleChannelsClosed() const { return staleChannelsClosed_.load(); }
-    int staleChannelsLeftToAgent() const { return staleChannelsLeftToAgent_.load(); }
+    const P2PSessionCounters& counters() const { return counters_; }
     // Called by the stop at its named steps ("streams stopped": workers and streams
     // ended; "unregistered": the agent left the registry), on the stopping thread;
     // set before the stop.
@@ -202,30 +174,13 @@ public:
     std::vector<int64_t> offerLookTimesMs() const;
     bool statsMonitorRunning() const { return statsRunning_.load(); }
 
-    // Remote cameras (p2p/control/). Posts one SOAP request to a camera of the agent
-    // over the control channel and waits for its reply at most timeoutMs (4000 when
-    // 0 or less). With a uuid, urlOrPath is the request path on that camera; without,
-    // a device service address of the agent's list. reply gets the reply body as
-    // the agent sent it and *status its status; true only for status 200. A stop
-    // completes a waiting request with 503 and an empty body.
+    // Remote cameras (p2p/control/): the agent's device list and the SOAP client.
+    P2PAgentDeviceList& deviceList() const { return *devices_; }
+    P2PSoapClient& soap() const override { return *soap_; }
+    // P2PSoapClient::post on this session.
     bool rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body, int timeoutMs,
                      std::string& reply, const std::string& uuid = std::string(), int* status = nullptr);
-    // Copies of the agent's current device list and of one camera's profiles.
-    std::vector<p2p_device_info> deviceList() const;
     std::vector<AdvertisedProfile> advertisedProfiles(const std::string& cameraUuid) const override;
-    // Hands the device list to the registry (outside the list's lock).
-    void publishDeviceListToC();
-    void unregisterAllDevices();
-    // Test seams: "devlist" messages taken (and handed to the registry) or refused,
-    // "soapResp" messages that matched no waiting request, and requests waiting.
-    int deviceListsTaken() const { return deviceListsTaken_.load(); }
-    int deviceListsRefused() const { return deviceListsRefused_.load(); }
-    int soapRepliesDropped() const { return soapRepliesDropped_.load(); }
-    // "soap" requests the control channel took.
-    int soapRequestsSent() const { return soapRequestsSent_.load(); }
-    // Warm-up rounds (the first camera's capabilities and profiles) that ended.
-    int warmUpsFinished() const { return warmUpsFinished_.load(); }
-    size_t pendingSoapRequests() const;
 
     // Used by the statistics monitor.
     friend void p2p_start_stats_monitor(P2PRtcPeer* peer);
@@ -240,7 +195,6 @@ private:
               int64_t value2 = 0);
     bool isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const;
     void clearControlChannelMarks();
-    void withdrawFromRegistry();
     void resetAnswerStateFor(const std::shared_ptr<RtcPeer>& pc);
 
     // Connection set-up (p2p_connection_setup.cpp).
@@ -262,29 +216,19 @@ private:
     void onControlOpen(const std::shared_ptr<RtcChannel>& channel);
     void onControlClosed(const std::shared_ptr<RtcChannel>& channel);
     void onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary);
+    // One kind of control message: the plain text or the JSON "type" it goes by, and
+    // its handler (on the event thread).
+    struct ControlHandler {
+        bool json;
+        const char* name;
+        void (*handle)(P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>& channel, const std::string& text);
+    };
+    // The table's entry for a text or a JSON type; null for none.
+    static const ControlHandler* findControlHandler(bool json, const std::string& name);
     void heartbeatLoop();
 
-    // Streams (p2p/stream/p2p_stream_ops.cpp).
-    void acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const std::shared_ptr<RtcChannel>& channel);
-    void onStreamChannelClosed(const std::string& label, const std::shared_ptr<RtcChannel>& channel);
-    // The agent's "streamOpened"/"streamClosed"; false for any other type.
-    bool handleStreamNotice(const std::string& type);
-    // Session stop: every stream channel and bridge ends, pending bindings go.
-    void stopAllStreams();
-    void clearPendingStreams();
-    // Under the stream lock: counts one due stale channel of label off; false when none was due.
-    // *agentCloses tells whether the agent was sent "closeStream" for its request.
-    bool takeStaleChannel(const std::string& label, bool* agentCloses = nullptr);
-
-    // Remote cameras (p2p/control/): the control channel's JSON messages, by "type".
-    void onDeviceListMessage(const std::string& text);
-    void onSoapReplyMessage(const std::string& text);
-    void takeDeviceList(P2PDeviceList&& list);
+    // A new control channel: the device list is asked for and polled, the SOAP client warms up.
     void startControlWorkers(const std::shared_ptr<RtcChannel>& channel);
-    void withdrawDevices();
-    void deviceListLoop(const std::weak_ptr<RtcChannel>& channel);
-    void warmUpLoop();
-    void completePendingRequests(int status);
 
     // Statistics monitor (p2p_stats_monitor.cpp).
     void statsLoop();
@@ -310,8 +254,7 @@ private:
 
     mutable std::mutex connectionMutex_;
     std::shared_ptr<RtcPeer> peerConnection_;
-    std::shared_ptr<RtcChannel> ctlChannel_;
-    std::shared_ptr<RtcChannel> onvifChannel_;
+    std::shared_ptr<RtcChannel> controlChannel_;
 
     mutable std::mutex answerMutex_;
     std::string acceptedOfferSdp_;
@@ -361,53 +304,15 @@ private:
     std::thread heartbeatThread_;
     std::atomic<bool> heartbeatRunning_{false};
 
-    // Held while a device list goes into the registry and while the stop takes the
-    // agent out of it.
-    std::mutex publishMutex_;
-    mutable std::mutex deviceListMutex_;
-    std::condition_variable deviceListWake_;
-    std::vector<p2p_device_info> deviceList_;
-    std::map<std::string, std::vector<AdvertisedProfile>> advertised_;
-    std::atomic<int> deviceListsTaken_{0};
-    std::atomic<int> deviceListsRefused_{0};
-    std::atomic<int> soapRepliesDropped_{0};
-    std::atomic<int> soapRequestsSent_{0};
-    std::atomic<int> warmUpsFinished_{0};
-    mutable std::mutex requestMutex_;
-    std::map<uint64_t, std::promise<P2PSoapResponse>> pendingRequests_;
-    uint64_t ridCounter_ = 0;
+    // The device list (its publish lock before the registry's, its list lock apart)
+    // and the SOAP client (its request lock apart).
+    std::unique_ptr<P2PAgentDeviceList> devices_;
+    std::unique_ptr<P2PSoapClient> soap_;
 
-    std::atomic<int> pingsSent_{0};
-    std::atomic<int> pongOksSent_{0};
-    std::atomic<int> answerRequests_{0};
-    std::atomic<int> refusedStreamChannels_{0};
-    std::atomic<int> unknownChannels_{0};
-    std::atomic<int> openStreamsSent_{0};
-    std::atomic<int> closeStreamsSent_{0};
-    std::atomic<int> streamOpenedNotices_{0};
-    std::atomic<int> streamClosedNotices_{0};
-    std::atomic<int> staleChannelsClosed_{0};
-    std::atomic<int> staleChannelsLeftToAgent_{0};
+    P2PSessionCounters counters_;
 
-    // Each address has at most one entry across the three maps.
-    mutable std::mutex streamMutex_;
-    std::map<std::string, std::shared_ptr<P2PPlayerDelivery>> pendingBindings_; // by address
-    std::map<std::string, std::shared_ptr<RtcChannel>> streamChannels_;         // by label
-    std::map<std::string, std::shared_ptr<P2PRtspClientBridge>> streamBridges_; // by label
-    // The messages the stream channels of the session took in, for the supervisor.
-    uint64_t streamMessagesSeen() const;
-    // A label names every request for its address alike, so the agent's channel for a
-    // request dropped before its channel came may still arrive: how many are due per
-    // label, and the labels bound while one was due (the bound channel may be stale).
-    // Each due channel notes whether its request was ended with "closeStream": the
-    // agent closes that channel itself, and a close from our end as well resets the
-    // stream from both ends at once, which keeps its id taken in the library for a
-    // while, when the agent may already have opened the next channel on that id.
-    std::map<std::string, std::deque<bool>> staleChannelsDue_;
-    // Bound while one was due: whether the agent closes the bound channel if it is the stale one.
-    std::map<std::string, bool> unsureBindings_;
-    // Labels sent "closeStream" since their last "openStream".
-    std::set<std::string> closeStreamSent_;
+    // The stream table (its own lock, taken before the connection lock).
+    std::shared_ptr<P2PStreamTable> streams_;
     mutable std::mutex seamMutex_;
     std::vector<int64_t> pingTimesMs_;
     std::vector<int64_t> offerLookTimesMs_;

@@ -4,6 +4,7 @@
 #include "base/sys_log.h"
 #include "p2p/session/p2p_clock.h"
 #include "p2p/session/p2p_rtc_peer.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 #include <algorithm>
 
@@ -240,7 +241,7 @@ void P2PClientSupervisor::healthCheck()
     P2PHealthInput in = lookAtPeer();
     // The connection is alive while its streams still deliver: a PONG may wait
     // behind a stream's burst on the same association, so that is no silence.
-    const uint64_t streamMessages = peer.streamMessagesSeen();
+    const uint64_t streamMessages = peer.streams().messagesSeen();
     if (streamMessages != streamMessagesSeen_) {
         streamMessagesSeen_ = streamMessages;
         streamTrafficAtMs_ = in.nowMs;

@@ -1,38 +1,37 @@
 // The players' route to remote streams through the registry's sessions.
 #include "p2p/stream/p2p_player_route.h"
 
-// The session's header comes before Qt's: Qt defines "emit", a member's name there.
-#include "p2p/session/p2p_rtc_peer.h"
-
 #include "app/p2p_registry_hook.h"
 #include "media/player/p2p_player_bridge.h"
 #include "media/player/rtsp_player.h"
+#include "p2p/registry/p2p_registry.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 #include <cstring>
 
 namespace {
 
-std::shared_ptr<P2PRtcPeer> sessionFor(const char* url)
+std::shared_ptr<P2PRegisteredPeer> sessionFor(const char* url)
 {
     const std::string uuid = p2pStreamUuid(url != nullptr ? url : "");
     if (uuid.empty())
         return nullptr;
-    return std::dynamic_pointer_cast<P2PRtcPeer>(p2p_get_peer_for_uuid(uuid));
+    return std::dynamic_pointer_cast<P2PRegisteredPeer>(p2p_get_peer_for_uuid(uuid));
 }
 
 int attach(const char* url, const std::shared_ptr<P2PPlayerDelivery>& delivery, void*)
 {
-    std::shared_ptr<P2PRtcPeer> peer = sessionFor(url);
+    std::shared_ptr<P2PRegisteredPeer> peer = sessionFor(url);
     if (!peer)
         return P2P_ATTACH_NO_PEER;
-    // The session's results are the players' first four.
-    return peer->attachDeliveryToRtspToken(url, delivery, nullptr);
+    // The table's results are the players' first four.
+    return peer->streams().attach(url, delivery, nullptr);
 }
 
 void release(const char* url, const std::shared_ptr<P2PPlayerDelivery>& delivery, void*)
 {
-    if (std::shared_ptr<P2PRtcPeer> peer = sessionFor(url))
-        peer->releaseRtspPlayback(url, delivery, peer->getOnvifChannel());
+    if (std::shared_ptr<P2PRegisteredPeer> peer = sessionFor(url))
+        peer->streams().release(url, delivery, peer->getOnvifChannel());
 }
 
 } // namespace

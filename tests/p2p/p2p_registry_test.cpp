@@ -109,7 +109,7 @@ TEST_F(Registry, MergesAcrossTwoSessions)
             merge(step.session == 1 ? one : two, list);
         EXPECT_EQ(uuids(), step.expected);
         for (size_t i = 0; i < step.expected.size(); ++i) {
-            const std::shared_ptr<P2PRtcPeer> owner = p2p_registry_peer_for_uuid(step.expected[i]);
+            const std::shared_ptr<P2PRegisteredPeer> owner = p2p_registry_peer_for_uuid(step.expected[i]);
             const P2PRtcPeer* want = step.owners[i] == 1 ? one.get() : step.owners[i] == 2 ? two.get() : nullptr;
             EXPECT_EQ(owner.get(), want) << step.expected[i];
         }

@@ -160,7 +160,7 @@ protected:
         config.replyWaitMs = 2000;
         peer_ = std::make_shared<P2PRtcPeer>(kAgent, kCode, config);
         peer_->startSupervised();
-        return waitUntil([&] { return peer_->deviceListsTaken() > 0; });
+        return waitUntil([&] { return peer_->deviceList().counters().taken.load() > 0; });
     }
 
     void stopPeer()
@@ -232,7 +232,7 @@ TEST_F(RemoteCameras, HostileDeviceListsAreBoundedOrDropped)
                 // On a loaded machine the session may be healing a loss when the test
                 // looks: the registry holds the list again once the next one arrives.
                 ASSERT_TRUE(waitUntil([] { return p2p_list_devices(nullptr, 0) == 5000; }));
-                EXPECT_EQ(peer->deviceList().size(), 5000u);
+                EXPECT_EQ(peer->deviceList().devices().size(), 5000u);
                 EXPECT_EQ(p2p_staging_count(), 64);
                 EXPECT_NE(p2p_find_ui_device("cam-4999"), nullptr);
             }},
@@ -251,10 +251,10 @@ TEST_F(RemoteCameras, HostileDeviceListsAreBoundedOrDropped)
             }},
         {"bad-types",
             [](const std::shared_ptr<P2PRtcPeer>& peer) {
-                ASSERT_TRUE(waitUntil([&] { return peer->deviceListsRefused() > 0; }));
-                EXPECT_EQ(peer->deviceListsTaken(), 1);
-                ASSERT_EQ(peer->deviceList().size(), 2u);
-                EXPECT_STREQ(peer->deviceList()[0].uuid, "cam-1");
+                ASSERT_TRUE(waitUntil([&] { return peer->deviceList().counters().refused.load() > 0; }));
+                EXPECT_EQ(peer->deviceList().counters().taken.load(), 1);
+                ASSERT_EQ(peer->deviceList().devices().size(), 2u);
+                EXPECT_STREQ(peer->deviceList().devices()[0].uuid, "cam-1");
                 EXPECT_EQ(p2p_list_devices(nullptr, 0), 2);
             }},
     };
@@ -300,7 +300,7 @@ TEST_F(RemoteCameras, GetDeviceInformationOverTheControlChannelFillsTheRecord)
     EXPECT_STREQ(info.SerialNumber, straight.SerialNumber);
     EXPECT_STREQ(info.FirmwareVersion, straight.FirmwareVersion);
     // Nothing is left waiting (the channel's warm-up requests end too).
-    EXPECT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return peer_->soap().pending() == 0; }));
     // A camera no agent lists has no answer.
     ONVIF_DEVICE unknown;
     initRemote(&unknown, "cam-9");
@@ -487,7 +487,7 @@ TEST_F(RemoteCameras, AStopCompletesAWaitingRequestWith503)
     ASSERT_TRUE(connectPeer());
     // The warm-up requests of the new channel wait too (each times out after
     // 5 s): let them end first, so the one request left waiting is this one.
-    ASSERT_TRUE(waitUntil([&] { return peer_->warmUpsFinished() > 0 && peer_->pendingSoapRequests() == 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return peer_->soap().counters().warmUpsFinished.load() > 0 && peer_->soap().pending() == 0; }, 30000));
 
     std::string reply = "untouched";
     int status = -1;
@@ -496,14 +496,14 @@ TEST_F(RemoteCameras, AStopCompletesAWaitingRequestWith503)
         ok = peer_->rpcSoapPost("/onvif/device_service", "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation",
             "<s:Envelope/>", 30000, reply, "cam-1", &status);
     });
-    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return peer_->soap().pending() == 1; }));
     peer_->stopP2PSession();
     caller.join();
     // Completed by the stop (a time-out leaves the status at 0).
     EXPECT_FALSE(ok);
     EXPECT_EQ(status, 503);
     EXPECT_EQ(reply, "");
-    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+    EXPECT_EQ(peer_->soap().pending(), 0u);
 }
 
 // The requests waiting for a silent agent are bounded: the one past the bound is
@@ -513,7 +513,7 @@ TEST_F(RemoteCameras, WaitingRequestsAreBoundedAndOneMoreIsRefusedAt503)
     ASSERT_TRUE(startCamera());
     ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "slow:60000"}));
     ASSERT_TRUE(connectPeer());
-    ASSERT_TRUE(waitUntil([&] { return peer_->warmUpsFinished() > 0 && peer_->pendingSoapRequests() == 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return peer_->soap().counters().warmUpsFinished.load() > 0 && peer_->soap().pending() == 0; }, 30000));
 
     std::vector<std::thread> callers;
     std::vector<int> statuses(kP2PMaxPendingSoapRequests, -1);
@@ -523,7 +523,7 @@ TEST_F(RemoteCameras, WaitingRequestsAreBoundedAndOneMoreIsRefusedAt503)
             peer_->rpcSoapPost("/onvif/device_service", "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation",
                 "<s:Envelope/>", 60000, reply, "cam-1", &statuses[i]);
         });
-    ASSERT_TRUE(waitUntil([&] { return peer_->pendingSoapRequests() == kP2PMaxPendingSoapRequests; }));
+    ASSERT_TRUE(waitUntil([&] { return peer_->soap().pending() == kP2PMaxPendingSoapRequests; }));
 
     std::string reply = "untouched";
     int status = -1;
@@ -531,14 +531,14 @@ TEST_F(RemoteCameras, WaitingRequestsAreBoundedAndOneMoreIsRefusedAt503)
         "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 60000, reply, "cam-1", &status));
     EXPECT_EQ(status, 503);
     EXPECT_EQ(reply, "");
-    EXPECT_EQ(peer_->pendingSoapRequests(), kP2PMaxPendingSoapRequests);
+    EXPECT_EQ(peer_->soap().pending(), kP2PMaxPendingSoapRequests);
 
     peer_->stopP2PSession();
     for (std::thread& caller : callers)
         caller.join();
     for (int s : statuses)
         EXPECT_EQ(s, 503);
-    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+    EXPECT_EQ(peer_->soap().pending(), 0u);
 }
 
 TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
@@ -547,25 +547,25 @@ TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
     ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "slow:1500"}));
     ASSERT_TRUE(connectPeer());
     // The session's warm-up sends two slow requests in turn: both must be over.
-    ASSERT_TRUE(waitUntil([&] { return peer_->warmUpsFinished() > 0 && peer_->pendingSoapRequests() == 0; }, 30000));
-    const int droppedBefore = peer_->soapRepliesDropped();
+    ASSERT_TRUE(waitUntil([&] { return peer_->soap().counters().warmUpsFinished.load() > 0 && peer_->soap().pending() == 0; }, 30000));
+    const int droppedBefore = peer_->soap().counters().repliesDropped.load();
     std::string reply = "untouched";
     int status = -1;
     EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
         "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 200, reply, "cam-1", &status));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(reply, "untouched");
-    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+    EXPECT_EQ(peer_->soap().pending(), 0u);
     // The camera's answer comes later and finds no request.
-    EXPECT_TRUE(waitUntil([&] { return peer_->soapRepliesDropped() > droppedBefore; }));
+    EXPECT_TRUE(waitUntil([&] { return peer_->soap().counters().repliesDropped.load() > droppedBefore; }));
     // Paths that are not a camera's are refused before anything is sent.
     for (const char* path : {"", "onvif", "//evil/x", "/a\\b", "/a#b", "/a\r\nHost: x", "http://x/onvif"}) {
-        const int sentBefore = peer_->soapRequestsSent();
+        const int sentBefore = peer_->soap().counters().requestsSent.load();
         EXPECT_FALSE(peer_->rpcSoapPost(path, "a", "<s:Envelope/>", 200, reply, "cam-1", &status)) << path;
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(peer_->soapRequestsSent(), sentBefore) << path;
+        EXPECT_EQ(peer_->soap().counters().requestsSent.load(), sentBefore) << path;
     }
-    EXPECT_EQ(peer_->pendingSoapRequests(), 0u);
+    EXPECT_EQ(peer_->soap().pending(), 0u);
 }
 
 TEST_F(RemoteCameras, HostileRepliesAreDroppedAndTheTrueOneCompletes)
@@ -574,14 +574,14 @@ TEST_F(RemoteCameras, HostileRepliesAreDroppedAndTheTrueOneCompletes)
     ASSERT_TRUE(startAgent(defaultItems(), {"--soap-mode", "bad-replies"}));
     ASSERT_TRUE(connectPeer());
     // The warm-up's requests draw hostile replies too: they must be over first.
-    ASSERT_TRUE(waitUntil([&] { return peer_->warmUpsFinished() > 0 && peer_->pendingSoapRequests() == 0; }, 30000));
-    const int droppedBefore = peer_->soapRepliesDropped();
+    ASSERT_TRUE(waitUntil([&] { return peer_->soap().counters().warmUpsFinished.load() > 0 && peer_->soap().pending() == 0; }, 30000));
+    const int droppedBefore = peer_->soap().counters().repliesDropped.load();
     ONVIF_DEVICE device;
     initRemote(&device, "cam-1");
     tds_GetDeviceInformation_RES info {};
     ASSERT_EQ(onvif_tds_GetDeviceInformation(&device, nullptr, &info), 1) << onvif_GetErrString(&device);
     EXPECT_NE(info.Manufacturer[0], '\0');
-    EXPECT_EQ(peer_->soapRepliesDropped() - droppedBefore, 5);
+    EXPECT_EQ(peer_->soap().counters().repliesDropped.load() - droppedBefore, 5);
 }
 
 TEST_F(RemoteCameras, ATwoChannelCameraGivesTwoChannelsWithMainAndSub)

@@ -4,6 +4,7 @@
 // fails tried again, a refused code, a stop during a silent connect, and the last
 // reference going on a session thread.
 #include "p2p/session/p2p_rtc_peer.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 #include "app/p2p_session_reasons.h"
 #include "base/sys_log.h"
@@ -185,16 +186,16 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
     EXPECT_EQ(std::vector<P2PSessionEvent::Kind>(road.begin(), road.begin() + 4), expected);
     ASSERT_FALSE(events.of(P2PSessionEvent::OfferApplied).empty());
     EXPECT_GT(events.of(P2PSessionEvent::OfferApplied)[0].value2, 0); // candidates in the offer
-    EXPECT_EQ(peer->answerRequests(), 1);
+    EXPECT_EQ(peer->counters().answerRequests.load(), 1);
     EXPECT_EQ(countLines(vxtest::read_file(requests), "\"action\":\"answer\""), 1);
 
     // The heartbeat: a PING every 2 s of the clock, each PONG answered by PONG_OK.
-    ASSERT_TRUE(waitUntil([&] { return peer->pongOksSent() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return peer->counters().pongOksSent.load() >= 3; }));
     std::vector<int64_t> pings = peer->pingTimesMs();
     ASSERT_GE(pings.size(), 3u);
     for (size_t i = 1; i < pings.size(); ++i)
         EXPECT_GE(pings[i] - pings[i - 1], 2000) << "ping " << i;
-    EXPECT_GE(peer->pingsSent(), peer->pongOksSent());
+    EXPECT_GE(peer->counters().pingsSent.load(), peer->counters().pongOksSent.load());
     // A round trip is known once a PONG came: the latency shows without waiting for
     // the connection's own figure.
     EXPECT_GT(peer->rttMs(), 0);
@@ -293,11 +294,11 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
         int untried = -1;
         if (e.kind != P2PSessionEvent::AnswerRefused || !peer || !lateTriggerSent.compare_exchange_strong(untried, -2))
             return; // once: a second refusal would come back here
-        const int before = peer->answerRequests();
+        const int before = peer->counters().answerRequests.load();
         std::shared_ptr<RtcPeer> pc = peer->getPeerConnection();
         if (pc)
             peer->trySendLocalAnswer(pc, "ICE gathering complete");
-        lateTriggerSent.store(peer->answerRequests() - before);
+        lateTriggerSent.store(peer->counters().answerRequests.load() - before);
     };
     auto peer = std::make_shared<P2PRtcPeer>(kAgent, "000000", c);
     StopAtExit stopAtExit{peer};
@@ -317,7 +318,7 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
     ASSERT_TRUE(waitUntil([&] { return clock->nowMs() - start >= 20000; }));
     EXPECT_EQ(vxtest::read_file(requests), before);
     EXPECT_EQ(countLines(before, "\"action\":\"answer\""), 1);
-    EXPECT_EQ(peer->answerRequests(), 1);
+    EXPECT_EQ(peer->counters().answerRequests.load(), 1);
     EXPECT_TRUE(peer->supervisor()->restartBackoffs().empty());
     EXPECT_EQ(peer->overallSessionState(), P2PSessionVerifyCodeError);
     // Stopped for good: a start does nothing.
@@ -354,9 +355,9 @@ TEST_F(P2PRtcPeerTest, AnAnswerRefusedOrUnansweredIsSentAgainByALaterTrigger)
         StopAtExit stopAtExit{peer};
         peer->startSupervised();
         ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
-            << "state " << peer->overallSessionState() << ", answer requests " << peer->answerRequests() << "\n"
+            << "state " << peer->overallSessionState() << ", answer requests " << peer->counters().answerRequests.load() << "\n"
             << logText();
-        EXPECT_EQ(peer->answerRequests(), 2);
+        EXPECT_EQ(peer->counters().answerRequests.load(), 2);
         EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
         EXPECT_EQ(events.count(P2PSessionEvent::AnswerRefused), 0);
         EXPECT_TRUE(peer->supervisor()->restartBackoffs().empty());
@@ -426,13 +427,13 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
         }
         if (!answered) {
             // Told before the stop, which a session in a bad state may not survive.
-            ADD_FAILURE() << "no answer came; answer requests: " << peer->answerRequests() << "\n" << logText();
+            ADD_FAILURE() << "no answer came; answer requests: " << peer->counters().answerRequests.load() << "\n" << logText();
             peer->stopP2PSession();
             return;
         }
         peer->stopP2PSession();
         EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
-        EXPECT_EQ(peer->answerRequests(), 1);
+        EXPECT_EQ(peer->counters().answerRequests.load(), 1);
         EXPECT_EQ(countLines(vxtest::read_file(requests), "\"action\":\"answer\""), run + 1);
     }
 }
@@ -448,26 +449,26 @@ TEST_F(P2PRtcPeerTest, ChannelsAndHeartbeatRepliesTheAgentMaySend)
         {"a stream channel nobody asked for is closed; other labels are left alone",
          {"--extra-channels", "rtspch0123abcd,RTSPCH1,onvifchX,mystery"},
          [](P2PRtcPeer& peer) {
-             ASSERT_TRUE(waitUntil([&] { return peer.refusedStreamChannels() + peer.unknownChannels() == 4; }));
-             EXPECT_EQ(peer.refusedStreamChannels(), 1);
-             EXPECT_EQ(peer.unknownChannels(), 3);
+             ASSERT_TRUE(waitUntil([&] { return peer.streams().counters().refusedChannels.load() + peer.counters().unknownChannels.load() == 4; }));
+             EXPECT_EQ(peer.streams().counters().refusedChannels.load(), 1);
+             EXPECT_EQ(peer.counters().unknownChannels.load(), 3);
              ASSERT_NE(peer.getCtlChannel(), nullptr);
              EXPECT_EQ(peer.getCtlChannel()->label(), "onvifch");
              EXPECT_EQ(peer.overallSessionState(), P2PSessionConnected);
          }},
         {"\"PONG\" in small letters is not answered", {"--pong", "pong"},
          [](P2PRtcPeer& peer) {
-             ASSERT_TRUE(waitUntil([&] { return peer.pingsSent() >= 3; }));
-             EXPECT_EQ(peer.pongOksSent(), 0);
+             ASSERT_TRUE(waitUntil([&] { return peer.counters().pingsSent.load() >= 3; }));
+             EXPECT_EQ(peer.counters().pongOksSent.load(), 0);
          }},
         {"\"PONG\" with a space after it is not answered", {"--pong", "PONG "},
          [](P2PRtcPeer& peer) {
-             ASSERT_TRUE(waitUntil([&] { return peer.pingsSent() >= 3; }));
-             EXPECT_EQ(peer.pongOksSent(), 0);
+             ASSERT_TRUE(waitUntil([&] { return peer.counters().pingsSent.load() >= 3; }));
+             EXPECT_EQ(peer.counters().pongOksSent.load(), 0);
          }},
         {"\"PONG\" is answered", {},
          [](P2PRtcPeer& peer) {
-             ASSERT_TRUE(waitUntil([&] { return peer.pongOksSent() >= 2; }));
+             ASSERT_TRUE(waitUntil([&] { return peer.counters().pongOksSent.load() >= 2; }));
          }},
     };
     for (const Case& c : cases) {
@@ -640,7 +641,7 @@ TEST_F(P2PRtcPeerTest, AChannelLostToAnOversizedDeviceListIsHealedAndNamed)
     EXPECT_GE(events.count(P2PSessionEvent::ChannelClosed) + events.count(P2PSessionEvent::ChannelSilent), 2);
     for (const P2PSessionEvent& silent : events.of(P2PSessionEvent::ChannelSilent))
         EXPECT_GE(silent.value, 3000);
-    EXPECT_EQ(peer->deviceListsTaken(), 0);
+    EXPECT_EQ(peer->deviceList().counters().taken.load(), 0);
     // Healed each time: the channel opens again.
     ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::ChannelOpen) >= 3; })) << logText();
     EXPECT_EQ(countLines(logText(), "about " + std::to_string(kRtcLargestIncomingMessage) + " bytes"), 1) << logText();
@@ -671,10 +672,10 @@ TEST_F(P2PRtcPeerTest, ADeviceListDuringTheStopLeavesNoCameraBehind)
     // next list is asked for and waited for.
     std::vector<std::string> delivered;
     peer->setStopStepSeam([&](const char* step) {
-        const int before = peer->deviceListsTaken() + peer->deviceListsRefused();
+        const int before = peer->deviceList().counters().taken.load() + peer->deviceList().counters().refused.load();
         if (!control->isOpen() || !rtcSent(control->sendText(R"({"type":"getDevList"})")))
             return;
-        if (waitUntil([&] { return peer->deviceListsTaken() + peer->deviceListsRefused() > before; }))
+        if (waitUntil([&] { return peer->deviceList().counters().taken.load() + peer->deviceList().counters().refused.load() > before; }))
             delivered.push_back(step);
     });
     peer->stopP2PSession();

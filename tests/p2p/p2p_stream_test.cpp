@@ -6,6 +6,7 @@
 // "closeStream", a forced stop sends none; ten open/close cycles leave nothing; the
 // players reach the session through the registry's route.
 #include "p2p/session/p2p_rtc_peer.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 #include "app/p2p_registry_hook.h"
 #include "base/sys_log.h"
@@ -140,7 +141,7 @@ protected:
     std::shared_ptr<P2PRtspClientBridge> waitBridge(const std::string& address)
     {
         std::shared_ptr<P2PRtspClientBridge> bridge;
-        waitUntil([&] { return (bridge = peer_->getRtspBridgeForToken(address)) != nullptr; });
+        waitUntil([&] { return (bridge = peer_->streams().bridgeFor(address)) != nullptr; });
         return bridge;
     }
 
@@ -175,7 +176,7 @@ TEST_F(P2PStreamTest, H264AndH265PlayAsFFmpegDecodesThemAndReleaseSendsCloseStre
         EXPECT_EQ(streamLabelFor(address), bridge->label());
         ASSERT_TRUE(waitDecoded(player, 3)) << "delivered " << bridge->counters().framesDelivered << " undecoded "
                                             << player.undecodedUnits();
-        EXPECT_EQ(2, peer_->getRtspState(address));
+        EXPECT_EQ(2, peer_->streams().state(address));
         EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->getOnvifChannel()));
         player.presentation().take();
         const int seen = obs.frames();
@@ -195,20 +196,20 @@ TEST_F(P2PStreamTest, H264AndH265PlayAsFFmpegDecodesThemAndReleaseSendsCloseStre
         // Release: "closeStream" goes out, the agent answers "streamClosed", the entries go.
         peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->getOnvifChannel());
         released++;
-        EXPECT_EQ(released, peer_->closeStreamsSent());
+        EXPECT_EQ(released, peer_->streams().counters().closeStreamsSent.load());
         EXPECT_TRUE(bridge->stopped());
-        EXPECT_EQ(0, peer_->getRtspState(address));
+        EXPECT_EQ(0, peer_->streams().state(address));
         EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
-        ASSERT_TRUE(waitUntil([&] { return peer_->streamNoticesClosed() == released; }));
-        EXPECT_GE(peer_->streamNoticesOpened(), released);
+        ASSERT_TRUE(waitUntil([&] { return peer_->streams().counters().noticesClosed.load() == released; }));
+        EXPECT_GE(peer_->streams().counters().noticesOpened.load(), released);
         // A handle that owns nothing changes nothing and sends nothing.
         peer_->releaseRtspPlayback(address, other.p2pDelivery(), peer_->getOnvifChannel());
-        EXPECT_EQ(released, peer_->closeStreamsSent());
+        EXPECT_EQ(released, peer_->streams().counters().closeStreamsSent.load());
         player.setClosing();
         player.close();
     }
     EXPECT_EQ(released, countLines(logText(), "[P2P-RTSP] streamClosed"));
-    EXPECT_EQ(0, peer_->refusedStreamChannels());
+    EXPECT_EQ(0, peer_->streams().counters().refusedChannels.load());
 }
 
 TEST_F(P2PStreamTest, ForcedStopSendsNoCloseStream)
@@ -222,17 +223,17 @@ TEST_F(P2PStreamTest, ForcedStopSendsNoCloseStream)
     ASSERT_TRUE(bridge);
     ASSERT_TRUE(waitDecoded(player, 2));
     peer_->stopRtspStream(address);
-    EXPECT_EQ(0, peer_->closeStreamsSent());
+    EXPECT_EQ(0, peer_->streams().counters().closeStreamsSent.load());
     EXPECT_TRUE(bridge->stopped());
-    EXPECT_EQ(0, peer_->getRtspState(address));
+    EXPECT_EQ(0, peer_->streams().state(address));
     EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
     // The entries are gone: the address can be attached again at once.
     CRtspPlayer again;
     EXPECT_EQ(0, attach(again, address));
-    EXPECT_EQ(0, peer_->closeStreamsSent());
+    EXPECT_EQ(0, peer_->streams().counters().closeStreamsSent.load());
     peer_->requestCloseRtspStream(address);
     peer_->stopRtspStream(address);
-    EXPECT_EQ(1, peer_->closeStreamsSent());
+    EXPECT_EQ(1, peer_->streams().counters().closeStreamsSent.load());
 
     // The session's stop ends a running stream and a pending one, and sends nothing.
     CRtspPlayer running;
@@ -243,9 +244,9 @@ TEST_F(P2PStreamTest, ForcedStopSendsNoCloseStream)
     ASSERT_EQ(0, attach(pending, streamAddress("/no-such-mount")));
     peer_->stopP2PSession();
     EXPECT_TRUE(last->stopped());
-    EXPECT_EQ(0, peer_->getRtspState(address));
+    EXPECT_EQ(0, peer_->streams().state(address));
     EXPECT_FALSE(peer_->hasRtspPlayback(streamAddress("/no-such-mount"), pending.p2pDelivery()));
-    EXPECT_EQ(1, peer_->closeStreamsSent());
+    EXPECT_EQ(1, peer_->streams().counters().closeStreamsSent.load());
     for (CRtspPlayer* p : {&player, &again, &running, &pending}) {
         p->setClosing();
         p->close();
@@ -280,7 +281,7 @@ TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
         ASSERT_TRUE(waitDecoded(second, 5)) << logText();
         EXPECT_EQ(0u, first.decodedFrames());
         EXPECT_TRUE(peer_->hasRtspPlayback(address, second.p2pDelivery()));
-        EXPECT_EQ(0, peer_->refusedStreamChannels());
+        EXPECT_EQ(0, peer_->streams().counters().refusedChannels.load());
         ASSERT_TRUE(waitUntil([&] {
             const std::string log = logText();
             return countLines(log, "replaces the stale one") + countLines(log, "waits for its own") == 1;
@@ -288,10 +289,10 @@ TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
         // A replaced stale channel whose request was sent "closeStream" is the agent's
         // to close: closed from both ends at once, its stream id stays taken.
         const int replaced = countLines(logText(), "replaces the stale one");
-        EXPECT_EQ(c.release ? replaced : 0, peer_->staleChannelsLeftToAgent()) << logText();
+        EXPECT_EQ(c.release ? replaced : 0, peer_->streams().counters().staleChannelsLeftToAgent.load()) << logText();
         peer_->releaseRtspPlayback(address, second.p2pDelivery(), peer_->getOnvifChannel());
-        EXPECT_EQ(0, peer_->getRtspState(address));
-        EXPECT_EQ(c.release ? 2 : 1, peer_->closeStreamsSent());
+        EXPECT_EQ(0, peer_->streams().state(address));
+        EXPECT_EQ(c.release ? 2 : 1, peer_->streams().counters().closeStreamsSent.load());
         for (CRtspPlayer* p : {&first, &second}) {
             p->setClosing();
             p->close();
@@ -325,11 +326,11 @@ TEST_F(P2PStreamTest, AStaleChannelIsClosedOnlyWhenTheAgentWasNotToldToCloseIt)
         peer_->stopRtspStream(address);
         if (!c.closeStream)
             ASSERT_EQ(0, attach(other, streamAddress("/h265"))); // completes the batch
-        ASSERT_TRUE(waitUntil([&] { return peer_->staleChannelsLeftToAgent() + peer_->staleChannelsClosed() == 1; }))
+        ASSERT_TRUE(waitUntil([&] { return peer_->streams().counters().staleChannelsLeftToAgent.load() + peer_->streams().counters().staleChannelsClosed.load() == 1; }))
             << logText();
-        EXPECT_EQ(c.leftToAgent, peer_->staleChannelsLeftToAgent());
-        EXPECT_EQ(c.closedBySession, peer_->staleChannelsClosed());
-        EXPECT_EQ(0, peer_->refusedStreamChannels());
+        EXPECT_EQ(c.leftToAgent, peer_->streams().counters().staleChannelsLeftToAgent.load());
+        EXPECT_EQ(c.closedBySession, peer_->streams().counters().staleChannelsClosed.load());
+        EXPECT_EQ(0, peer_->streams().counters().refusedChannels.load());
         CRtspPlayer again;
         ASSERT_EQ(0, attach(again, address));
         ASSERT_TRUE(waitDecoded(again, 2)) << logText();
@@ -354,17 +355,17 @@ TEST_F(P2PStreamTest, TenOpenCloseCyclesLeaveNothingBehind)
         ASSERT_TRUE(bridge);
         ASSERT_TRUE(waitDecoded(player, 1));
         peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->getOnvifChannel());
-        EXPECT_EQ(0, peer_->getRtspState(address));
+        EXPECT_EQ(0, peer_->streams().state(address));
         EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
         player.setClosing();
         player.close();
         bridge.reset();
     }
-    EXPECT_EQ(10, peer_->closeStreamsSent());
-    ASSERT_TRUE(waitUntil([&] { return peer_->streamNoticesClosed() == 10; }));
+    EXPECT_EQ(10, peer_->streams().counters().closeStreamsSent.load());
+    ASSERT_TRUE(waitUntil([&] { return peer_->streams().counters().noticesClosed.load() == 10; }));
     // The session stops with nothing left to stop.
     peer_->stopP2PSession();
-    EXPECT_EQ(0, peer_->getRtspState(address));
+    EXPECT_EQ(0, peer_->streams().state(address));
 }
 
 // The hostile modes of the agent: frames over the bounds are dropped with one
@@ -384,27 +385,27 @@ TEST_F(P2PStreamTest, HostileStreamModes)
         ASSERT_EQ(0, attach(player, address));
 
         if (mode == "wrong-hash" || mode == "upper-hash") {
-            ASSERT_TRUE(waitUntil([&] { return peer_->refusedStreamChannels() == 1; })) << logText();
-            EXPECT_EQ(0, peer_->getRtspState(address));
+            ASSERT_TRUE(waitUntil([&] { return peer_->streams().counters().refusedChannels.load() == 1; })) << logText();
+            EXPECT_EQ(0, peer_->streams().state(address));
             // Still pending: the right channel may yet come; the same address is refused.
             EXPECT_TRUE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
             CRtspPlayer other;
             EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->getOnvifChannel()));
             peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->getOnvifChannel());
             EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
-            EXPECT_EQ(1, peer_->closeStreamsSent());
+            EXPECT_EQ(1, peer_->streams().counters().closeStreamsSent.load());
             EXPECT_EQ(1, countLines(logText(), "matches no pending stream; closed"));
         } else if (mode == "stop-text") {
             auto bridge = waitBridge(address);
             ASSERT_TRUE(bridge);
             ASSERT_TRUE(waitUntil([&] { return bridge->stopped(); })) << logText();
             EXPECT_EQ(1u, bridge->counters().stopTexts);
-            EXPECT_EQ(3, peer_->getRtspState(address));
+            EXPECT_EQ(3, peer_->streams().state(address));
             EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
             CRtspPlayer other;
             EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->getOnvifChannel()));
             peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->getOnvifChannel());
-            EXPECT_EQ(0, peer_->getRtspState(address));
+            EXPECT_EQ(0, peer_->streams().state(address));
             EXPECT_EQ(0, attach(other, address));
             other.setClosing();
             other.close();
@@ -459,8 +460,8 @@ TEST_F(P2PStreamTest, PlayersReachTheSessionThroughTheRegistry)
         ASSERT_TRUE(waitDecoded(player, 2)) << logText();
         EXPECT_EQ(VIDEO_CODEC_H265, player.getVideoCodec());
         p2p_player_release(address.c_str(), player.p2pDelivery());
-        EXPECT_EQ(1, peer_->closeStreamsSent());
-        EXPECT_EQ(0, peer_->getRtspState(address));
+        EXPECT_EQ(1, peer_->streams().counters().closeStreamsSent.load());
+        EXPECT_EQ(0, peer_->streams().state(address));
         player.setClosing();
         player.close();
     }

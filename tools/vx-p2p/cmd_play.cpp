@@ -6,6 +6,7 @@
 
 // The session's header comes before Qt's: Qt defines "emit", a member's name there.
 #include "p2p/session/p2p_rtc_peer.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 #include "app/p2p_registry_hook.h"
 #include "media/player/rtsp_player.h"
@@ -182,8 +183,8 @@ std::string play(const Options& o, P2PRtcPeer& peer, const std::string& url, std
     if (!player.open(QString::fromStdString(url), 0) || !player.play())
         return "the player does not take " + url;
     const Clock::time_point asked = Clock::now();
-    const int refusedBefore = peer.refusedStreamChannels();
-    const int closesBefore = peer.closeStreamsSent();
+    const int refusedBefore = peer.streams().counters().refusedChannels.load();
+    const int closesBefore = peer.streams().counters().closeStreamsSent.load();
     const int attached = peer.attachPlayerToRtspToken(url, &player, peer.getOnvifChannel());
     if (attached != 0) {
         player.setClosing();
@@ -202,8 +203,8 @@ std::string play(const Options& o, P2PRtcPeer& peer, const std::string& url, std
     std::string failure;
     while (Clock::now() < end) {
         if (!bridge)
-            bridge = peer.getRtspBridgeForToken(url);
-        if (!bridge && peer.refusedStreamChannels() > refusedBefore) {
+            bridge = peer.streams().bridgeFor(url);
+        if (!bridge && peer.streams().counters().refusedChannels.load() > refusedBefore) {
             failure = "the agent's stream channel matched no request and was closed";
             break;
         }
@@ -254,7 +255,7 @@ std::string play(const Options& o, P2PRtcPeer& peer, const std::string& url, std
     peer.releaseRtspPlayback(url, player.p2pDelivery(), peer.getOnvifChannel());
     player.setClosing();
     player.close();
-    out << (peer.closeStreamsSent() > closesBefore ? "stopped: closeStream sent\n"
+    out << (peer.streams().counters().closeStreamsSent.load() > closesBefore ? "stopped: closeStream sent\n"
                                                    : "stopped: closeStream not sent (the control channel closed)\n");
     if (failure.empty() && !o.png.empty() && !last.save(QString::fromStdString(o.png), "PNG"))
         failure = o.png + " could not be written";

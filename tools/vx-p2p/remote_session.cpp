@@ -97,7 +97,7 @@ bool RemoteSession::open(const RemoteOptions& o, std::istream& in, std::string* 
     peer_ = std::make_shared<P2PRtcPeer>(o.id, code, config);
     peer_->startSupervised();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(o.waitSeconds);
-    while (peer_->deviceListsTaken() == 0) {
+    while (peer_->deviceList().counters().taken.load() == 0) {
         if (refused->load()) {
             *error = "the verification code was refused";
             return false;

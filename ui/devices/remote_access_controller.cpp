@@ -54,10 +54,10 @@ bool sameProfiles(const std::vector<P2PPeerLink::AdvertisedProfile>& a,
 // The control channel of the session now registered for uuid, when open.
 std::shared_ptr<RtcChannel> openControlChannel(const std::string& uuid)
 {
-    std::shared_ptr<P2PRtcPeer> peer = p2p_registry_peer_for_uuid(uuid);
+    std::shared_ptr<P2PRegisteredPeer> peer = p2p_registry_peer_for_uuid(uuid);
     if (!peer)
         return nullptr;
-    std::shared_ptr<RtcChannel> channel = peer->getCtlChannel();
+    std::shared_ptr<RtcChannel> channel = peer->getOnvifChannel();
     if (!channel || !channel->isOpen())
         return nullptr;
     return channel;
@@ -280,7 +280,7 @@ void RemoteAccessController::rememberAgentCameras()
     for (const auto& [id, entry] : entries_) {
         if (!entry.peer)
             continue;
-        for (const p2p_device_info& camera : entry.peer->deviceList()) {
+        for (const p2p_device_info& camera : entry.peer->deviceList().devices()) {
             if (camera.uuid[0] != '\0')
                 agentCameras_[id].insert(std::string(camera.uuid, strnlen(camera.uuid, sizeof(camera.uuid))));
         }
@@ -346,8 +346,8 @@ void RemoteAccessController::readRemoteOnvif(const QPersistentModelIndex& rowIn,
     if (std::strncmp(host, "p2p://", 6) != 0 || host[6] == '\0')
         return;
     const std::string uuid(host + 6);
-    std::shared_ptr<P2PRtcPeer> peer = p2p_registry_peer_for_uuid(uuid);
-    std::shared_ptr<RtcChannel> channel = peer ? peer->getCtlChannel() : nullptr;
+    std::shared_ptr<P2PRegisteredPeer> peer = p2p_registry_peer_for_uuid(uuid);
+    std::shared_ptr<RtcChannel> channel = peer ? peer->getOnvifChannel() : nullptr;
     if (!channel || !channel->isOpen())
         return;
 

@@ -217,7 +217,7 @@ TEST_F(RemoteAccessTest, ASavedAgentConnectsAndItsCameraIsSyncedAndRead)
     ASSERT_TRUE(waitFor([&] { return P2PManager::view(entry).state == P2PSessionConnected; }))
         << "state " << P2PManager::view(entry).state << " code " << entry.verify.toStdString();
 
-    ASSERT_TRUE(waitFor([&] { return entry.peer->deviceListsTaken() > 0; })) << "the agent sent its cameras";
+    ASSERT_TRUE(waitFor([&] { return entry.peer->deviceList().counters().taken.load() > 0; })) << "the agent sent its cameras";
 
     // The periodic tick syncs (the agents changed at start-up), the read follows.
     ASSERT_EQ(periodicMs, 4000);
@@ -287,7 +287,7 @@ TEST_F(RemoteAccessTest, TheTreeFollowsTheSessionAndARemovedAgentTakesItsCameras
     controller->loadP2PClientsFromDisk();
     P2PPeerEntry& entry = controller->entries()[QString::fromLatin1(kAgent)];
     ASSERT_TRUE(waitFor([&] { return P2PManager::view(entry).state == P2PSessionConnected; }));
-    ASSERT_TRUE(waitFor([&] { return entry.peer->deviceListsTaken() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return entry.peer->deviceList().counters().taken.load() > 0; }));
     periodicTick();
     ASSERT_TRUE(waitFor([&] { return remoteRow(uuid).isValid(); }));
     auto statusOf = [&] { return store.deviceModel->data(remoteRow(uuid).siblingAtColumn(9)).toString(); };
@@ -331,7 +331,7 @@ TEST_F(RemoteAccessTest, ANewLoginReadsTheRemoteCameraThroughItsAgent)
     ASSERT_TRUE(startAgentWithCamera("wrong"));
     controller->loadP2PClientsFromDisk();
     P2PPeerEntry& entry = controller->entries()[QString::fromLatin1(kAgent)];
-    ASSERT_TRUE(waitFor([&] { return entry.peer && entry.peer->deviceListsTaken() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return entry.peer && entry.peer->deviceList().counters().taken.load() > 0; }));
     periodicTick();
     ASSERT_TRUE(waitFor([&] { return remoteRow("cam-1").isValid(); }));
     const QPersistentModelIndex row(remoteRow("cam-1"));

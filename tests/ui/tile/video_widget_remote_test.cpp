@@ -8,6 +8,7 @@
 // ends the segment, and the tile records again once a new agent answers.
 // The session's header comes before Qt's: Qt defines "emit", a member's name there.
 #include "p2p/session/p2p_rtc_peer.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 #include "ui/tile/video_widget.h"
 
@@ -359,9 +360,9 @@ TEST_F(RemoteTile, PlaysTheAgentsStreamAndRefusesASecondOpen)
     EXPECT_TRUE(decoding(v));
 
     // Closing the tile releases the stream on the agent: the second tile may open it.
-    const int closes = peer_->closeStreamsSent();
+    const int closes = peer_->streams().counters().closeStreamsSent.load();
     v->closeVideo();
-    EXPECT_EQ(peer_->closeStreamsSent(), closes + 1);
+    EXPECT_EQ(peer_->streams().counters().closeStreamsSent.load(), closes + 1);
     second->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false,
         OnvifLiveStream(), nullptr);
     second->closeVideo();
@@ -420,7 +421,7 @@ TEST_F(RemoteTile, NoFirstFrameIsReportedAtTheDeadline)
         QStringLiteral("No P2P video received. Check that the selected stream is active on the remote device.");
     const QString warn = QStringLiteral("No first video frame after the stream request");
     // The agent takes the request: its channel comes, though no picture ever does.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer_->getRtspBridgeForToken(remoteAddress("nothing").toStdString()) != nullptr; }, kPeerWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer_->streams().bridgeFor(remoteAddress("nothing").toStdString()) != nullptr; }, kPeerWaitMs));
     struct Step {
         int64_t advanceMs;
         int64_t deadline;

@@ -1,6 +1,6 @@
-// The stream operations of a session: attach ("openStream"), the acceptance of
-// the agent's "rtspch" channels, release ("closeStream"), forced stop, the
-// agent's stream notices and the session's stop of every stream.
+// The stream table of a session: attach ("openStream"), the acceptance of the
+// agent's "rtspch" channels, release ("closeStream"), forced stop, the agent's
+// stream notices and the session's stop of every stream.
 //
 // The agent opens one channel per "openStream", in request order, all with the
 // address's label. A request dropped before its channel came leaves that channel
@@ -14,13 +14,14 @@
 // channel bound and then replaced, nor a bound stream stopped after "closeStream", is
 // closed from our end when the agent was told.
 //
-// Lock order: the stream lock, then the connection lock inside it. Calls into the
-// channels (send, close, callbacks) and bridge stops are made outside both.
-#include "p2p/session/p2p_rtc_peer.h"
+// Lock order: the table's lock, then the session's connection lock inside it. Calls
+// into the channels (send, close, callbacks) and bridge stops are made outside both.
+#include "p2p/stream/p2p_stream_table.h"
 
 #include "base/sys_log.h"
 #include "media/player/rtsp_player.h"
 #include "p2p/stream/p2p_open_trace.h"
+#include "p2p/rtc/rtc_channel.h"
 #include "p2p/stream/p2p_rtsp_bridge.h"
 #include "p2p/stream/stream_label.h"
 
@@ -41,17 +42,22 @@ std::string streamRequest(const char* type, const std::string& address, const st
 
 } // namespace
 
-int P2PRtcPeer::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
+P2PStreamTable::P2PStreamTable(SessionView session)
+    : session_(std::move(session))
+{
+}
+
+int P2PStreamTable::attachPlayer(const std::string& address, CRtspPlayer* player,
                                         const std::shared_ptr<RtcChannel>& control)
 {
     if (player == nullptr) {
         log_ios_print(LL_ERROR, "[P2P-RTSP] Cannot attach an invalid player.\n");
         return 3;
     }
-    return attachDeliveryToRtspToken(address, player->p2pDelivery(), control);
+    return attach(address, player->p2pDelivery(), control);
 }
 
-int P2PRtcPeer::attachDeliveryToRtspToken(const std::string& address,
+int P2PStreamTable::attach(const std::string& address,
                                           const std::shared_ptr<P2PPlayerDelivery>& delivery,
                                           const std::shared_ptr<RtcChannel>& control)
 {
@@ -59,17 +65,17 @@ int P2PRtcPeer::attachDeliveryToRtspToken(const std::string& address,
         log_ios_print(LL_ERROR, "[P2P-RTSP] Cannot attach an invalid player.\n");
         return 3;
     }
-    std::shared_ptr<RtcChannel> channel = control ? control : getOnvifChannel();
+    std::shared_ptr<RtcChannel> channel = control ? control : session_.controlChannel();
     if (!channel || !channel->isOpen())
         return 1;
     const std::string label = streamLabelFor(address);
     if (label.empty())
         return 3;
     {
-        std::lock_guard<std::mutex> lock(streamMutex_);
-        if (!running_.load() || getOnvifChannel() != channel)
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!session_.running() || session_.controlChannel() != channel)
             return 1;
-        if (streamBridges_.count(label) != 0 || pendingBindings_.count(address) != 0) {
+        if (bridges_.count(label) != 0 || pendingBindings_.count(address) != 0) {
             log_ios_print(LL_WARN, "[P2P-RTSP] Stream is already running.\n");
             return 2;
         }
@@ -79,7 +85,7 @@ int P2PRtcPeer::attachDeliveryToRtspToken(const std::string& address,
     if (channel->isOpen()) {
         const RtcSendResult sent = channel->sendText(streamRequest("openStream", address, label));
         if (rtcSent(sent)) {
-            openStreamsSent_.fetch_add(1);
+            counters_.openStreamsSent.fetch_add(1);
             p2p_open_trace_mark(address, P2POpenStep::RequestSent);
             log_ios_print(LL_DEBUG, "[P2P-RTSP] openStream submitted.\r\n");
             return 0;
@@ -87,7 +93,7 @@ int P2PRtcPeer::attachDeliveryToRtspToken(const std::string& address,
         log_ios_print(LL_WARN, "[P2P-RTSP] Could not submit openStream (%s).\r\n", rtcSendResultText(sent));
     }
     {
-        std::lock_guard<std::mutex> lock(streamMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         auto it = pendingBindings_.find(address);
         if (it != pendingBindings_.end() && it->second == delivery)
             pendingBindings_.erase(it);
@@ -95,19 +101,19 @@ int P2PRtcPeer::attachDeliveryToRtspToken(const std::string& address,
     return channel->isOpen() ? 3 : 1;
 }
 
-bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
+bool P2PStreamTable::hasPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
 {
     const std::string label = streamLabelFor(address);
-    std::lock_guard<std::mutex> lock(streamMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     auto pending = pendingBindings_.find(address);
     if (pending != pendingBindings_.end() && pending->second == delivery)
         return true;
-    auto it = streamBridges_.find(label);
-    return it != streamBridges_.end() && it->second->delivery() == delivery && !it->second->stopped() &&
+    auto it = bridges_.find(label);
+    return it != bridges_.end() && it->second->delivery() == delivery && !it->second->stopped() &&
            it->second->state() != P2PRtspClientBridge::Closed;
 }
 
-bool P2PRtcPeer::takeStaleChannel(const std::string& label, bool* agentCloses)
+bool P2PStreamTable::takeStaleChannel(const std::string& label, bool* agentCloses)
 {
     auto due = staleChannelsDue_.find(label);
     if (due == staleChannelsDue_.end() || due->second.empty())
@@ -121,7 +127,7 @@ bool P2PRtcPeer::takeStaleChannel(const std::string& label, bool* agentCloses)
     return true;
 }
 
-void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const std::shared_ptr<RtcChannel>& channel)
+void P2PStreamTable::accept(const std::shared_ptr<RtcPeer>& pc, const std::shared_ptr<RtcChannel>& channel)
 {
     const std::string label = channel->label();
     std::shared_ptr<P2PRtspClientBridge> bridge;
@@ -132,11 +138,11 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
     // The hash is compared as the client writes it: an upper-case digit matches nothing.
     if (streamLabelWellFormed(label)) {
         const std::string hash = label.substr(std::char_traits<char>::length(P2P_STREAM_LABEL_PREFIX));
-        std::lock_guard<std::mutex> lock(streamMutex_);
-        auto existing = streamBridges_.find(label);
-        if (!running_.load() || !isCurrentConnection(pc)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto existing = bridges_.find(label);
+        if (!session_.running() || !session_.isCurrentConnection(pc)) {
             // a channel of an ended connection
-        } else if (existing != streamBridges_.end()) {
+        } else if (existing != bridges_.end()) {
             // A later channel of the label is the request's own when the bound one may be stale.
             auto unsure = unsureBindings_.find(label);
             if (unsure != unsureBindings_.end()) {
@@ -144,7 +150,7 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
                 replacedAgentCloses = unsure->second;
                 bridge = std::make_shared<P2PRtspClientBridge>(replaced->address(), label, replaced->delivery());
                 existing->second = bridge;
-                streamChannels_[label] = channel;
+                channels_[label] = channel;
                 bool nextAgentCloses = false;
                 if (takeStaleChannel(label, &nextAgentCloses))
                     unsure->second = nextAgentCloses;
@@ -156,8 +162,8 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
                 if (streamHashFor(it->first) != hash)
                     continue;
                 bridge = std::make_shared<P2PRtspClientBridge>(it->first, label, it->second);
-                streamChannels_[label] = channel;
-                streamBridges_[label] = bridge;
+                channels_[label] = channel;
+                bridges_[label] = bridge;
                 pendingBindings_.erase(it);
                 bool staleAgentCloses = false;
                 if (takeStaleChannel(label, &staleAgentCloses))
@@ -174,7 +180,7 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
         log_ios_print(LL_INFO,
                       "[P2P-RTSP] Stream channel '%s' replaces the stale one bound before it; the agent closes that one\r\n",
                       label.c_str());
-        staleChannelsLeftToAgent_.fetch_add(1);
+        counters_.staleChannelsLeftToAgent.fetch_add(1);
         replaced->stop(false);
     } else if (replaced) {
         log_ios_print(LL_INFO, "[P2P-RTSP] Stream channel '%s' replaces the stale one bound before it\r\n",
@@ -184,46 +190,46 @@ void P2PRtcPeer::acceptStreamChannel(const std::shared_ptr<RtcPeer>& pc, const s
     if (stale && agentCloses) {
         log_ios_print(LL_INFO, "[P2P-RTSP] Stream channel '%s' of a request already ended; the agent closes it\r\n",
                       label.c_str());
-        staleChannelsLeftToAgent_.fetch_add(1);
+        counters_.staleChannelsLeftToAgent.fetch_add(1);
         return;
     }
     if (stale) {
         log_ios_print(LL_INFO, "[P2P-RTSP] Stream channel '%s' of a request already ended; closed\r\n",
                       label.c_str());
-        staleChannelsClosed_.fetch_add(1);
+        counters_.staleChannelsClosed.fetch_add(1);
         channel->close();
         return;
     }
     if (!bridge) {
         log_ios_print(LL_WARN, "[P2P] Stream channel '%.64s' matches no pending stream; closed\r\n", label.c_str());
-        refusedStreamChannels_.fetch_add(1);
+        counters_.refusedChannels.fetch_add(1);
         channel->close();
         return;
     }
-    std::weak_ptr<P2PRtcPeer> weakSelf = weak_from_this();
+    std::weak_ptr<P2PStreamTable> weakSelf = weak_from_this();
     std::weak_ptr<RtcChannel> weakChannel = channel;
     bridge->onDataChannel(channel, [weakSelf, weakChannel, label] {
         auto self = weakSelf.lock();
         auto ch = weakChannel.lock();
         if (self && ch)
-            self->onStreamChannelClosed(label, ch);
+            self->onChannelClosed(label, ch);
     });
 }
 
-void P2PRtcPeer::onStreamChannelClosed(const std::string& label, const std::shared_ptr<RtcChannel>& channel)
+void P2PStreamTable::onChannelClosed(const std::string& label, const std::shared_ptr<RtcChannel>& channel)
 {
     std::shared_ptr<P2PRtspClientBridge> bridge;
     bool waitsAgain = false;
     {
-        std::lock_guard<std::mutex> lock(streamMutex_);
-        auto it = streamChannels_.find(label);
-        if (it == streamChannels_.end() || it->second != channel)
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = channels_.find(label);
+        if (it == channels_.end() || it->second != channel)
             return;
-        streamChannels_.erase(it);
-        auto b = streamBridges_.find(label);
-        if (b != streamBridges_.end()) {
+        channels_.erase(it);
+        auto b = bridges_.find(label);
+        if (b != bridges_.end()) {
             bridge = std::move(b->second);
-            streamBridges_.erase(b);
+            bridges_.erase(b);
         }
         // The stale channel ended: the request waits for its own.
         if (bridge && unsureBindings_.erase(label) != 0 && pendingBindings_.count(bridge->address()) == 0) {
@@ -238,27 +244,27 @@ void P2PRtcPeer::onStreamChannelClosed(const std::string& label, const std::shar
         bridge->stop();
 }
 
-void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+void P2PStreamTable::release(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
                                      const std::shared_ptr<RtcChannel>& control)
 {
     const std::string label = streamLabelFor(address);
     // The agent is told only on the open control channel of the session.
-    const bool tellAgent = control && control->isOpen() && control == getOnvifChannel();
+    const bool tellAgent = control && control->isOpen() && control == session_.controlChannel();
     bool unbound = false;
     std::shared_ptr<P2PRtspClientBridge> bridge;
     {
-        std::lock_guard<std::mutex> lock(streamMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         auto pending = pendingBindings_.find(address);
         if (pending != pendingBindings_.end() && pending->second == delivery) {
             pendingBindings_.erase(pending);
             staleChannelsDue_[label].push_back(tellAgent);
             unbound = true;
         }
-        auto it = streamBridges_.find(label);
-        if (it != streamBridges_.end() && it->second->delivery() == delivery) {
+        auto it = bridges_.find(label);
+        if (it != bridges_.end() && it->second->delivery() == delivery) {
             bridge = std::move(it->second);
-            streamBridges_.erase(it);
-            streamChannels_.erase(label);
+            bridges_.erase(it);
+            channels_.erase(label);
             if (unsureBindings_.erase(label) != 0)
                 staleChannelsDue_[label].push_back(tellAgent);
         }
@@ -266,22 +272,22 @@ void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shar
     if (!unbound && !bridge)
         return;
     if (tellAgent)
-        sendCloseRtspStream(address, control);
+        sendClose(address, control);
     if (bridge)
         bridge->stop();
 }
 
-void P2PRtcPeer::requestCloseRtspStream(const std::string& address)
+void P2PStreamTable::requestClose(const std::string& address)
 {
-    std::shared_ptr<RtcChannel> channel = getOnvifChannel();
+    std::shared_ptr<RtcChannel> channel = session_.controlChannel();
     if (!channel || !channel->isOpen()) {
         log_ios_print(LL_ERROR, "[P2P-RTSP][Client] Cannot send closeStream: ONVIF channel not ready!\n");
         return;
     }
-    sendCloseRtspStream(address, channel);
+    sendClose(address, channel);
 }
 
-bool P2PRtcPeer::sendCloseRtspStream(const std::string& address, const std::shared_ptr<RtcChannel>& channel)
+bool P2PStreamTable::sendClose(const std::string& address, const std::shared_ptr<RtcChannel>& channel)
 {
     if (!channel)
         return false;
@@ -292,31 +298,31 @@ bool P2PRtcPeer::sendCloseRtspStream(const std::string& address, const std::shar
         log_ios_print(LL_DEBUG, "[P2P-RTSP] Control channel closed during stream teardown.\r\n");
         return false;
     }
-    closeStreamsSent_.fetch_add(1);
+    counters_.closeStreamsSent.fetch_add(1);
     {
-        std::lock_guard<std::mutex> lock(streamMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         closeStreamSent_.insert(label);
     }
     return true;
 }
 
-void P2PRtcPeer::stopRtspStream(const std::string& address)
+void P2PStreamTable::stop(const std::string& address)
 {
     const std::string label = streamLabelFor(address);
     std::shared_ptr<P2PRtspClientBridge> bridge;
     bool agentCloses = false;
     {
-        std::lock_guard<std::mutex> lock(streamMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         agentCloses = closeStreamSent_.count(label) != 0;
         const bool pending = pendingBindings_.erase(address) != 0;
         const bool unsure = unsureBindings_.erase(label) != 0;
         if (pending || unsure)
             staleChannelsDue_[label].push_back(agentCloses);
-        streamChannels_.erase(label);
-        auto it = streamBridges_.find(label);
-        if (it != streamBridges_.end()) {
+        channels_.erase(label);
+        auto it = bridges_.find(label);
+        if (it != bridges_.end()) {
             bridge = std::move(it->second);
-            streamBridges_.erase(it);
+            bridges_.erase(it);
         }
     }
     if (!bridge)
@@ -325,7 +331,7 @@ void P2PRtcPeer::stopRtspStream(const std::string& address)
         // Sent "closeStream" (the tile's forced stop): the agent closes the channel; a
         // close from our end as well would keep its stream id taken.
         log_ios_print(LL_INFO, "[P2P-RTSP] Stopping RTSP bridge '%s'; the agent closes its channel\n", label.c_str());
-        staleChannelsLeftToAgent_.fetch_add(1);
+        counters_.staleChannelsLeftToAgent.fetch_add(1);
         bridge->stop(false);
         return;
     }
@@ -333,52 +339,46 @@ void P2PRtcPeer::stopRtspStream(const std::string& address)
     bridge->stop();
 }
 
-int P2PRtcPeer::getRtspState(const std::string& address) const
+int P2PStreamTable::state(const std::string& address) const
 {
-    std::shared_ptr<P2PRtspClientBridge> bridge = getRtspBridgeForToken(address);
+    std::shared_ptr<P2PRtspClientBridge> bridge = bridgeFor(address);
     if (!bridge)
         return 0;
     return bridge->stopped() ? P2PRtspClientBridge::Closed : bridge->state();
 }
 
-std::shared_ptr<P2PRtspClientBridge> P2PRtcPeer::getRtspBridgeForToken(const std::string& address) const
+std::shared_ptr<P2PRtspClientBridge> P2PStreamTable::bridgeFor(const std::string& address) const
 {
     {
-        std::lock_guard<std::mutex> lock(streamMutex_);
-        for (const auto& entry : streamBridges_)
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : bridges_)
             if (entry.second->address() == address)
                 return entry.second;
     }
     return nullptr;
 }
 
-bool P2PRtcPeer::handleStreamNotice(const std::string& type)
+void P2PStreamTable::noteOpened()
 {
-    if (type == "streamOpened") {
-        streamOpenedNotices_.fetch_add(1);
-        log_ios_print(LL_INFO, "[P2P-RTSP] streamOpened\n");
-        return true;
-    }
-    if (type == "streamClosed") {
-        streamClosedNotices_.fetch_add(1);
-        log_ios_print(LL_INFO, "[P2P-RTSP] streamClosed\n");
-        return true;
-    }
-    return false;
+    counters_.noticesOpened.fetch_add(1);
+    log_ios_print(LL_INFO, "[P2P-RTSP] streamOpened\n");
 }
 
-void P2PRtcPeer::stopAllStreams()
+void P2PStreamTable::noteClosed()
+{
+    counters_.noticesClosed.fetch_add(1);
+    log_ios_print(LL_INFO, "[P2P-RTSP] streamClosed\n");
+}
+
+void P2PStreamTable::stopAll()
 {
     std::map<std::string, std::shared_ptr<RtcChannel>> channels;
     std::map<std::string, std::shared_ptr<P2PRtspClientBridge>> bridges;
     {
-        std::lock_guard<std::mutex> lock(streamMutex_);
-        channels.swap(streamChannels_);
-        bridges.swap(streamBridges_);
-        pendingBindings_.clear();
-        staleChannelsDue_.clear();
-        unsureBindings_.clear();
-        closeStreamSent_.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        channels.swap(channels_);
+        bridges.swap(bridges_);
+        clearPendingLocked();
     }
     for (auto& entry : channels) {
         entry.second->setCallbacks({});
@@ -389,20 +389,25 @@ void P2PRtcPeer::stopAllStreams()
         entry.second->stop();
 }
 
-void P2PRtcPeer::clearPendingStreams()
+void P2PStreamTable::clearPending()
 {
-    std::lock_guard<std::mutex> lock(streamMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearPendingLocked();
+}
+
+void P2PStreamTable::clearPendingLocked()
+{
     pendingBindings_.clear();
     staleChannelsDue_.clear();
     unsureBindings_.clear();
     closeStreamSent_.clear();
 }
 
-uint64_t P2PRtcPeer::streamMessagesSeen() const
+uint64_t P2PStreamTable::messagesSeen() const
 {
-    std::lock_guard<std::mutex> lock(streamMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     uint64_t seen = 0;
-    for (const auto& [label, bridge] : streamBridges_)
+    for (const auto& [label, bridge] : bridges_)
         seen += bridge->messagesSeen();
     return seen;
 }
