@@ -1,6 +1,7 @@
 #include "analytics/live_counting_preview.h"
 
 #include "analytics/yolox_options.h"
+#include "media/player/latest_video_frame.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -44,7 +45,9 @@ LiveCountingPreview::LiveCountingPreview(uint64_t startUs, std::unique_ptr<YoloX
     : maxGapMs(previewMaxGapMs(fps)),
       run(startUs / 1000, maxGapMs),
       tracking(std::move(givenTracking)),
-      loadModel(std::move(loader))
+      loadModel(std::move(loader)),
+      input_(std::make_unique<YoloXInput>()),
+      aheadInput_(std::make_unique<YoloXInput>())
 {
 }
 
@@ -84,10 +87,89 @@ void LiveCountingPreview::checkGivenTracking()
 
 std::vector<LaneCrossing> LiveCountingPreview::process(VideoSample sample, uint64_t streamGeneration)
 {
+    return analyse(std::move(sample), streamGeneration, false, std::nullopt);
+}
+
+std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, uint64_t streamGeneration)
+{
+    return analyseFrame(std::move(sample), streamGeneration, false, std::nullopt);
+}
+
+void LiveCountingPreview::processHanded(VideoSample sample, uint64_t streamGeneration)
+{
+    analyse(std::move(sample), streamGeneration, true, std::nullopt);
+    for (;;) {
+        VideoSample next;
+        uint64_t nextGeneration = 0;
+        bool prepared = false;
+        {
+            std::unique_lock<std::mutex> lock(aheadMutex_);
+            aheadChanged_.wait(lock, [this] { return ahead_ != Ahead::kPreparing; });
+            if (ahead_ == Ahead::kNone) {
+                aheadOpen_ = false;
+                return;
+            }
+            next = std::move(aheadSample_);
+            nextGeneration = aheadGeneration_;
+            prepared = aheadPrepared_;
+            ahead_ = Ahead::kNone;
+            std::swap(input_, aheadInput_);
+        }
+        analyse(std::move(next), nextGeneration, true, prepared);
+    }
+}
+
+bool LiveCountingPreview::tryReserveAhead()
+{
+    if (stopRequested.load(std::memory_order_acquire) || failed.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::mutex> lock(aheadMutex_);
+    if (!aheadOpen_ || ahead_ != Ahead::kNone)
+        return false;
+    ahead_ = Ahead::kPreparing;
+    return true;
+}
+
+void LiveCountingPreview::prepareAhead(VideoSample sample, uint64_t streamGeneration)
+{
+    // The holder set tracking before it opened the window, and destroys it only after
+    // it has waited for this preparation.
+    const YoloXTracking* model = nullptr;
+    YoloXInput* input = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        model = tracking.get();
+        input = aheadInput_.get();
+    }
+    bool prepared = false;
+    try {
+        prepared = model && !sample.empty() && model->prepare(*sample.frame, *input);
+    } catch (...) {
+        prepared = false;
+    }
+    std::lock_guard<std::mutex> lock(aheadMutex_);
+    aheadSample_ = std::move(sample);
+    aheadGeneration_ = streamGeneration;
+    aheadPrepared_ = prepared;
+    ahead_ = Ahead::kReady;
+    aheadChanged_.notify_all();
+}
+
+void LiveCountingPreview::cancelAhead()
+{
+    std::lock_guard<std::mutex> lock(aheadMutex_);
+    if (ahead_ == Ahead::kPreparing)
+        ahead_ = Ahead::kNone;
+    aheadChanged_.notify_all();
+}
+
+std::vector<LaneCrossing> LiveCountingPreview::analyse(VideoSample sample, uint64_t streamGeneration,
+                                                       bool openAhead, std::optional<bool> preparedAhead)
+{
     if (stopRequested.load(std::memory_order_acquire) || failed.load(std::memory_order_acquire))
         return {};
     try {
-        return processFrame(std::move(sample), streamGeneration);
+        return analyseFrame(std::move(sample), streamGeneration, openAhead, preparedAhead);
     } catch (const std::length_error&) {
         // The tracker's assignment capacity guard.
         capacityExceeded.store(true, std::memory_order_release);
@@ -100,7 +182,8 @@ std::vector<LaneCrossing> LiveCountingPreview::process(VideoSample sample, uint6
     return {};
 }
 
-std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, uint64_t streamGeneration)
+std::vector<LaneCrossing> LiveCountingPreview::analyseFrame(VideoSample sample, uint64_t streamGeneration,
+                                                            bool openAhead, std::optional<bool> preparedAhead)
 {
     if (sample.empty())
         return {};
@@ -152,7 +235,14 @@ std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, 
 
     std::vector<LaneCrossing> crossings;
     if (tracking) {
-        const std::optional<std::vector<TrackedDetection>> tracks = tracking->observe(frame, nowMs, nullptr);
+        if (openAhead) {
+            // From here a later frame may be prepared while this one runs the network.
+            std::lock_guard<std::mutex> lock(aheadMutex_);
+            aheadOpen_ = true;
+        }
+        const bool prepared = preparedAhead ? *preparedAhead : tracking->prepare(frame, *input_);
+        const std::optional<std::vector<TrackedDetection>> tracks =
+            prepared ? tracking->observePrepared(*input_, nowMs, nullptr) : std::nullopt;
         if (!tracks) {
             failed.store(true, std::memory_order_release);
             publish(nullptr);
@@ -277,6 +367,42 @@ std::optional<CountingReport> LiveCountingPreview::finishedReport(uint64_t endMs
 {
     std::lock_guard<std::mutex> lock(mutex);
     return finishedRun.report(endMs);
+}
+
+void handOverNewest(LatestVideoFrame& tap, const std::shared_ptr<LiveCountingPreview>& preview, uint64_t generation,
+                    const std::function<bool(std::function<void()>)>& startJob)
+{
+    if (!preview)
+        return;
+    const bool claimed = preview->tryStart();
+    if (!claimed && !preview->tryReserveAhead())
+        return;
+    // take() holds the tap's lock while it moves the sample out.
+    VideoSample sample = tap.take();
+    bool started = false;
+    if (sample.frame) {
+        auto held = std::make_shared<VideoSample>(std::move(sample));
+        if (claimed) {
+            started = startJob([analysed = preview, held, generation]() mutable {
+                analysed->processHanded(std::move(*held), generation);
+                held.reset();
+                analysed->finish();
+                analysed.reset();
+            });
+        } else {
+            started = startJob([analysed = preview, held, generation]() mutable {
+                analysed->prepareAhead(std::move(*held), generation);
+                held.reset();
+                analysed.reset();
+            });
+        }
+    }
+    if (started)
+        return;
+    if (claimed)
+        preview->finish();
+    else
+        preview->cancelAhead();
 }
 
 std::string LiveCountingPreview::copyFailureText() const

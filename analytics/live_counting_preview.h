@@ -1,6 +1,8 @@
 // The counting of one video tile: analyses one frame at a time on a worker, with the
 // detector and tracker or with the model-free contrast detector, feeds a counting run
-// with one lane and publishes a snapshot for the tile's overlay.
+// with one lane and publishes a snapshot for the tile's overlay. With the detector,
+// the next frame's input may be prepared on a second worker while the held frame runs
+// the network; the claim holder then analyses it, in order, before it lets go.
 #pragma once
 
 #include "analytics/contrast_detector.h"
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +25,8 @@
 #include <vector>
 
 namespace VextoraAnalytics {
+
+struct LatestVideoFrame;
 
 // Made with std::make_shared: the tile and every queued frame job hold a reference.
 // One worker at a time runs process(), guaranteed by the claim (state 0 -> 1).
@@ -72,6 +77,20 @@ public:
     std::vector<LaneCrossing> countFrame(uint64_t nowMs, const std::vector<PreviewDetection>& detections,
                                          Snapshot& snap);
 
+    // The claim holder's entry point for a handed frame: process, then every frame
+    // prepared ahead meanwhile, in order. Returns once none is prepared or being
+    // prepared and no more can be reserved; the caller then calls finish().
+    void processHanded(VideoSample sample, uint64_t generation);
+
+    // Preparing ahead, any thread. tryReserveAhead: true (the preparation reserved)
+    // while the claim holder analyses with the detector, nothing is prepared or being
+    // prepared ahead, and counting neither stopped nor failed. The reserver then either
+    // hands a newer frame to prepareAhead (on another thread; the holder waits for it
+    // before it lets go) or gives the reservation back with cancelAhead.
+    bool tryReserveAhead();
+    void prepareAhead(VideoSample sample, uint64_t generation);
+    void cancelAhead();
+
     // The claim: 0 -> 1; false when busy.
     bool tryStart();
     // Releases the claim; after a stop while claimed it destroys the model here.
@@ -109,13 +128,43 @@ public:
     ModelLoader loadModel;
 
 private:
+    enum class Ahead { kNone, kPreparing, kReady };
+
     LiveCountingPreview(uint64_t startUs, std::unique_ptr<YoloXTracking> tracking, ModelLoader loadModel,
                         uint32_t fps);
+    // process and processFrame. openAhead (processHanded): once the detector is there,
+    // later frames may be prepared ahead. preparedAhead, when set, says the frame's input
+    // is in input_ already, and whether its preparation succeeded.
+    std::vector<LaneCrossing> analyse(VideoSample sample, uint64_t generation, bool openAhead,
+                                      std::optional<bool> preparedAhead);
+    std::vector<LaneCrossing> analyseFrame(VideoSample sample, uint64_t generation, bool openAhead,
+                                           std::optional<bool> preparedAhead);
     void checkGivenTracking();
     void releaseModel();
     // Publishes the run's tally (and the snapshot, when given) unless stopped.
     void publish(const Snapshot* next);
+
+    // The detector's inputs: the holder's, and the one prepared ahead (swapped when
+    // the holder takes that frame). Touched by the holder, and by one preparation at a
+    // time on the ahead input, ordered by aheadMutex_.
+    std::unique_ptr<YoloXInput> input_;
+    std::unique_ptr<YoloXInput> aheadInput_;
+    std::mutex aheadMutex_;
+    std::condition_variable aheadChanged_;
+    bool aheadOpen_ = false;      // guarded by aheadMutex_: the holder takes frames prepared ahead
+    Ahead ahead_ = Ahead::kNone;  // guarded by aheadMutex_
+    VideoSample aheadSample_;     // guarded by aheadMutex_, with the two below
+    uint64_t aheadGeneration_ = 0;
+    bool aheadPrepared_ = false;
 };
+
+// Hands the tap's newest frame to preview: when the preview is free, claims it and
+// starts one job that analyses the frame (and those prepared ahead meanwhile); while a
+// job holds it with the detector, starts one that prepares the frame ahead. startJob
+// runs a job on an idle analysis thread, false (the job dropped) when none is idle.
+// Any thread.
+void handOverNewest(LatestVideoFrame& tap, const std::shared_ptr<LiveCountingPreview>& preview, uint64_t generation,
+                    const std::function<bool(std::function<void()>)>& startJob);
 
 // Analysis rate bounds of a preview: f = 1 for fps 0, else min(fps, 30).
 uint64_t previewMaxGapMs(uint32_t fps);

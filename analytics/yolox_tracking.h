@@ -1,6 +1,7 @@
 // Detector and tracker driven together, one analysed frame at a time: the frame is
 // fitted and letterboxed to the network input, inferred, decoded, measured for
-// clothing and handed to the tracker. Its buffers are kept between frames.
+// clothing and handed to the tracker. Its buffers are kept between frames. The input
+// of a later frame may be prepared on another thread while one runs the network.
 #pragma once
 
 #include "analytics/detection_tracker.h"
@@ -17,6 +18,16 @@ struct AVFrame;
 
 namespace VextoraAnalytics {
 
+// The network's input made from one frame, kept from frame to frame: the fitted
+// picture, the planar input (its grey border written once per picture size) and the
+// scaler that fits it.
+struct YoloXInput {
+    VideoFrameScaler scaler;
+    OwnedFrame fitted;
+    std::vector<float> planes;
+    int planesGreyFor[2] = {0, 0};
+};
+
 class YoloXTracking {
 public:
     // Takes ownership; classIds (the classes counted, empty for all) are sorted.
@@ -30,6 +41,13 @@ public:
     // cannot be analysed. detectionsOut, when given, receives the frame's detections.
     std::optional<std::vector<TrackedDetection>> observe(const AVFrame& frame, uint64_t timestamp,
                                                          std::vector<ObjectDetection>* detectionsOut);
+    // observe in two steps. prepare fits and letterboxes the frame into input; false
+    // when the frame cannot be analysed. It touches nothing but input, so it may run on
+    // another thread while observePrepared runs with another input.
+    bool prepare(const AVFrame& frame, YoloXInput& input) const;
+    // The rest of observe on a prepared input: inference, decoding, clothing, tracker.
+    std::optional<std::vector<TrackedDetection>> observePrepared(const YoloXInput& input, uint64_t timestamp,
+                                                                 std::vector<ObjectDetection>* detectionsOut);
 
     const YoloXOptions& options() const { return options_; }
     const std::vector<uint32_t>& classIds() const { return classIds_; }
@@ -43,16 +61,15 @@ public:
     }
 
 private:
+    // Runner and tracker are there, the options valid and the counted classes in range.
+    bool usable() const;
+
     YoloXOptions options_;
     std::unique_ptr<YoloXRunner> runner_;
     std::unique_ptr<DetectionTracker> tracker_;
     std::vector<uint32_t> classIds_;
-    // Kept from frame to frame: the fitted picture, the network's planar input (its
-    // grey border written once per picture size) and the head.
-    std::unique_ptr<VideoFrameScaler> scaler_;
-    OwnedFrame fitted_;
-    std::vector<float> planes_;
-    int planesGreyFor_[2] = {0, 0};
+    // Kept from frame to frame: observe's input and the head.
+    YoloXInput input_;
     std::vector<float> head_;
 };
 

@@ -1,5 +1,6 @@
-// The detector's costs beside the network's own: YoloXTracking::observe of a 1080p
-// frame (fit, letterbox, input, forward, decode, clothing, tracker) beside the bare
+// The detector's costs beside the network's own: 1080p frames handed to the detector
+// as the tile hands them (fit, letterbox, input, forward, decode, clothing, tracker;
+// the next frame prepared while one runs the network), per frame, beside the bare
 // forward of the same graph's net on the same prepared input, and the load of a
 // package (read, build, probe) beside reading and building the same graph into a new
 // net and running its first forward (a fresh net's first forward pays for its
@@ -16,8 +17,11 @@
 #include "analytics/ncnn_opencv.h"
 #include "analytics/native_byte_tracker.h"
 #include "analytics/yolox_runner.h"
+#include "media/player/latest_video_frame.h"
 
 #include "bench/bench_process.h"
+
+#include <QThreadPool>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -33,7 +37,10 @@ extern "C" {
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VextoraAnalytics;
@@ -202,7 +209,13 @@ int main(int argc, char** argv)
     };
     forward();  // the net's first forward allocates its buffers
 
-    // Detector: observe (tracker on, person class set) beside the bare forward.
+    // Detector: frames as the tile hands them (tracker on, person class set) beside the
+    // bare forward. The tap is offered a frame every millisecond, faster than the
+    // detector takes them, and hands each stored one on as the tile's tap does, to a
+    // pool of two threads like the tile's: one frame runs the network while the next is
+    // prepared. The time per analysed frame is taken over kPipelined frames after two
+    // more, beside the mean of kPipelined forwards. One observe alone, which prepares
+    // its frame before the forward, is printed for information.
     if (runs("observe")) {
         std::string error;
         auto tracking = status == 0 ? loadNativeYoloX(param, weights, "images", "output", options, {}, 10, error)
@@ -214,18 +227,94 @@ int main(int argc, char** argv)
         uint64_t timestamp = 0;
         if (tracking && frame)
             tracking->observe(*frame, ++timestamp, nullptr);
+        // One observe in its two steps: the preparation, and the rest (forward, head,
+        // decoding, clothing, tracker), which is what a frame costs once the next one is
+        // prepared beside it.
+        YoloXInput input;
+        std::vector<double> prepareMs;
         auto observe = [&]() -> double {
             if (!tracking || !frame)
                 return -1;
             const auto start = std::chrono::steady_clock::now();
-            const auto tracks = tracking->observe(*frame, ++timestamp, nullptr);
-            const double ms = msSince(start);
+            if (!tracking->prepare(*frame, input))
+                return -1;
+            prepareMs.push_back(msSince(start));
+            const auto rest = std::chrono::steady_clock::now();
+            const auto tracks = tracking->observePrepared(input, ++timestamp, nullptr);
+            const double ms = msSince(rest);
             return tracks ? ms : -1;
         };
-        const BenchRounds r = bench_alternate("ms, observe of 1080p vs forward at 640", g_rounds, observe, forward);
-        std::printf("observe median %.1f ms, forward median %.1f ms\n", r.oursMedian(), r.referenceMedian());
-        bench_print_ratio("detector, YoloXTracking::observe of a 1080p frame over the net's forward (640, time)",
-                          r.ok ? r.ratioMedian() : -1, 1.10);
+        const BenchRounds single = bench_alternate(
+            "ms, one observe after its preparation vs forward at 640 (information)", g_rounds, observe, forward);
+        std::printf("one observe: preparation median %.2f ms, the rest %.1f ms beside a forward of %.1f ms: %.3f "
+                    "(no goal)\n",
+                    bench_median(prepareMs), single.oursMedian(), single.referenceMedian(),
+                    single.ok ? single.ratioMedian() : -1.0);
+
+        constexpr int kPipelined = 12;
+        QThreadPool pool;
+        pool.setMaxThreadCount(2);
+        const auto startJob = [&pool](std::function<void()> job) { return pool.tryStart(std::move(job)); };
+        auto preview = tracking ? std::make_shared<LiveCountingPreview>(0, Point{0.5, 0}, Point{0.5, 1}, "Live channel",
+                                                                        std::move(tracking), nullptr, 30)
+                                : nullptr;
+        LatestVideoFrame tap;
+        tap.setEnabled(true);
+        {
+            std::lock_guard<std::mutex> lock(tap.mutex);
+            tap.onStored = [&tap, &preview, &startJob] { handOverNewest(tap, preview, 1, startJob); };
+        }
+        auto analysed = [&preview]() -> uint64_t {
+            const auto report = preview->finishedReport(UINT64_MAX / 2);
+            return report ? report->analyzedFrames : 0;
+        };
+        auto pipelined = [&]() -> double {
+            if (!preview || !frame || preview->failed.load())
+                return -1;
+            const uint64_t first = analysed() + 2;
+            std::chrono::steady_clock::time_point start;
+            bool started = false;
+            double ms = -1;
+            while (!preview->failed.load()) {
+                const uint64_t done = analysed();
+                if (!started && done >= first) {
+                    start = std::chrono::steady_clock::now();
+                    started = true;
+                }
+                if (done >= first + kPipelined) {
+                    ms = msSince(start) / kPipelined;
+                    break;
+                }
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                tap.offer(*frame, uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            // Let the frames in flight end, so the reference runs alone.
+            pool.waitForDone();
+            return ms;
+        };
+        auto forwards = [&]() -> double {
+            double sum = 0;
+            for (int i = 0; i < kPipelined; ++i) {
+                const double ms = forward();
+                if (ms < 0)
+                    return -1;
+                sum += ms;
+            }
+            return sum / kPipelined;
+        };
+        const BenchRounds r = bench_alternate("ms per frame, 1080p frames handed to the detector vs forward at 640",
+                                              g_rounds, pipelined, forwards);
+        std::printf("handed frames median %.1f ms a frame, forward median %.1f ms\n", r.oursMedian(),
+                    r.referenceMedian());
+        bench_print_ratio("detector, 1080p frames handed as the tile does over the net's forward (640, time a frame)",
+                          r.ok ? r.ratioMedian() : -1, 1.05);
+        {
+            std::lock_guard<std::mutex> lock(tap.mutex);
+            tap.onStored = nullptr;
+        }
+        if (preview)
+            preview->stop();
     }
 
     // The preparation of the network input alone, on this thread's CPU clock (the

@@ -1,11 +1,12 @@
 // The tile's counting preview: its constants, contrast counting on decoded frames, the
-// frames it ignores, the model loader on the worker, failures, and the claim and stop
-// protocol between the tile and the worker.
+// frames it ignores, the model loader on the worker, failures, the claim and stop
+// protocol between the tile and the worker, and frames prepared ahead.
 #include "analytics/live_counting_preview.h"
 
 #include "analytics/detection_tracker.h"
 #include "analytics/native_byte_tracker.h"
 #include "analytics/yolox_runner.h"
+#include "media/player/latest_video_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -172,6 +174,58 @@ private:
     std::unique_ptr<DetectionTracker> inner_;
     int& resets_;
 };
+
+// The detector of walkerModel, stopping at a gate on the frame the test names.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holdFrame = -1;
+    int frames = 0;
+    bool inside = false;
+    bool open = false;
+
+    void waitInside()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return inside; });
+    }
+    void openUp()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+class GatedFinder final : public YoloXRunner {
+public:
+    explicit GatedFinder(Gate& gate) : gate_(gate) {}
+    std::optional<std::vector<float>> infer(const std::vector<uint8_t>& pixels, int width, int height) override
+    {
+        std::unique_lock<std::mutex> lock(gate_.mutex);
+        if (gate_.frames++ == gate_.holdFrame) {
+            gate_.inside = true;
+            gate_.changed.notify_all();
+            gate_.changed.wait(lock, [this] { return gate_.open; });
+        }
+        lock.unlock();
+        return finder_.infer(pixels, width, height);
+    }
+
+private:
+    Gate& gate_;
+    WalkerFinder finder_{160, 96, 3};
+};
+
+// Whether a preparation ahead could be reserved; a reservation made is given back, so
+// that no claim holder waits for it.
+bool reservesAhead(LiveCountingPreview& preview)
+{
+    if (!preview.tryReserveAhead())
+        return false;
+    preview.cancelAhead();
+    return true;
+}
 
 LiveCountingPreview::ModelLoader walkerModel(int* loads)
 {
@@ -605,34 +659,6 @@ TEST(LiveCountingPreview, ModelModeResetsTheTrackerWhereTracksEnd)
 // a thaw lets the next frame bring it in.
 TEST(LiveCountingPreview, TheFinishedReportNeverWaitsForTheFrameInFlight)
 {
-    // The detector of walkerModel, stopping at a gate on the frame the test names.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int holdFrame = -1;
-        int frames = 0;
-        bool inside = false;
-        bool open = false;
-    };
-    class GatedFinder final : public YoloXRunner {
-    public:
-        explicit GatedFinder(Gate& gate) : gate_(gate) {}
-        std::optional<std::vector<float>> infer(const std::vector<uint8_t>& pixels, int width, int height) override
-        {
-            std::unique_lock<std::mutex> lock(gate_.mutex);
-            if (gate_.frames++ == gate_.holdFrame) {
-                gate_.inside = true;
-                gate_.changed.notify_all();
-                gate_.changed.wait(lock, [this] { return gate_.open; });
-            }
-            lock.unlock();
-            return finder_.infer(pixels, width, height);
-        }
-
-    private:
-        Gate& gate_;
-        WalkerFinder finder_{160, 96, 3};
-    };
     auto make = [](Gate& gate) {
         return std::make_shared<LiveCountingPreview>(
             kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
@@ -719,4 +745,146 @@ TEST(LiveCountingPreview, TheFinishedReportNeverWaitsForTheFrameInFlight)
         EXPECT_EQ(outOf(preview->finishedReport(endMs)), c.outAtTheEnd);
         EXPECT_FALSE(preview->failed.load());
     }
+}
+
+// Frames handed from the tap while the claim holder's frame runs the network: the next
+// one is prepared on a second job meanwhile (that job ends while the held frame is
+// still inside the network), at most one at a time, and the holder analyses it after
+// its own, in order, before it lets go. A stop during the held frame drops the frame
+// prepared ahead and releases the model once.
+TEST(LiveCountingPreview, HandedFramesArePreparedAheadWhileTheNetRuns)
+{
+    struct Case {
+        const char* name;
+        bool stop;                      // stop while the held frame is in the network
+        std::vector<uint64_t> tracked;  // the tracker's frame times, in order
+    };
+    const uint64_t t0 = kStartUs + 100'000;
+    const uint64_t t1 = t0 + 100'000;
+    const uint64_t t2 = t1 + 100'000;
+    const std::vector<Case> cases = {
+        {"held", false, {t0 / 1000, t1 / 1000, t2 / 1000}},
+        {"stopped", true, {t0 / 1000}},
+    };
+    // Records the frame times it is fed and its destruction.
+    class TimeRecorder final : public DetectionTracker {
+    public:
+        TimeRecorder(std::vector<uint64_t>& times, std::atomic<int>& destroyed) : times_(times), destroyed_(destroyed) {}
+        ~TimeRecorder() override { ++destroyed_; }
+        void reset() override {}
+        std::vector<TrackedDetection> update(const std::vector<ObjectDetection>&, uint64_t t) override
+        {
+            times_.push_back(t);
+            return {};
+        }
+
+    private:
+        std::vector<uint64_t>& times_;
+        std::atomic<int>& destroyed_;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gate gate;
+        gate.holdFrame = 0;
+        std::vector<uint64_t> times;
+        std::atomic<int> destroyed{0};
+        auto preview = std::make_shared<LiveCountingPreview>(
+            kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
+            [&](std::string&) {
+                YoloXOptions options;
+                options.inputWidth = 160;
+                options.inputHeight = 96;
+                options.classes = 3;
+                return std::make_unique<YoloXTracking>(options, std::make_unique<GatedFinder>(gate),
+                                                       std::make_unique<TimeRecorder>(times, destroyed),
+                                                       std::vector<uint32_t>{});
+            },
+            10);
+        // The analysis threads: every job starts at once on a thread of its own; all
+        // are joined, the gate opened, however the case ends.
+        std::vector<std::thread> jobs;
+        auto startJob = [&jobs](std::function<void()> job) {
+            jobs.emplace_back(std::move(job));
+            return true;
+        };
+        struct JoinAll {
+            Gate& gate;
+            std::vector<std::thread>& jobs;
+            ~JoinAll()
+            {
+                gate.openUp();
+                for (std::thread& job : jobs)
+                    if (job.joinable())
+                        job.join();
+            }
+        } joinAll{gate, jobs};
+        LatestVideoFrame tap;
+        tap.setEnabled(true);
+        auto store = [&tap](uint64_t t) {
+            const VideoSample sample = yuvSample(320, 180, {{0.3, 0.5, 0.2}}, t);
+            ASSERT_EQ(tap.offer(*sample.frame, t), LATEST_FRAME_STORED);
+        };
+
+        store(t0);
+        handOverNewest(tap, preview, 1, startJob);
+        ASSERT_EQ(jobs.size(), 1U);
+        gate.waitInside();
+        // The first frame is in the network: the next is prepared beside it.
+        store(t1);
+        handOverNewest(tap, preview, 1, startJob);
+        ASSERT_EQ(jobs.size(), 2U);
+        jobs[1].join();
+        EXPECT_TRUE(tap.take().empty());
+        // One frame ahead at most: a third stays in the tap.
+        store(t2);
+        handOverNewest(tap, preview, 1, startJob);
+        EXPECT_EQ(jobs.size(), 2U);
+        EXPECT_FALSE(reservesAhead(*preview));
+        if (c.stop)
+            preview->stop();
+        gate.openUp();
+        jobs[0].join();
+        EXPECT_EQ(preview->state.load(), LiveCountingPreview::kIdle);
+        EXPECT_FALSE(reservesAhead(*preview));
+        // The frame left in the tap goes on the next hand-over (after a stop, to a job
+        // that analyses nothing).
+        handOverNewest(tap, preview, 1, startJob);
+        ASSERT_EQ(jobs.size(), 3U);
+        jobs[2].join();
+        EXPECT_EQ(times, c.tracked);
+        EXPECT_EQ(preview->run.analyzedFrames(), c.tracked.size());
+        EXPECT_EQ(gate.frames, int(c.tracked.size()));
+        EXPECT_EQ(destroyed.load(), c.stop ? 1 : 0);
+        EXPECT_FALSE(preview->failed.load());
+    }
+}
+
+// Preparing ahead is refused without a claim holder that runs the detector: when the
+// preview is idle, and while a contrast frame holds it.
+TEST(LiveCountingPreview, NoFramePreparedAheadWithoutADetectorAtWork)
+{
+    auto contrast = contrastLine();
+    EXPECT_FALSE(reservesAhead(*contrast));
+    ASSERT_TRUE(contrast->tryStart());
+    contrast->processHanded(yuvSample(320, 180, {}, kStartUs + 100'000), 1);
+    EXPECT_FALSE(reservesAhead(*contrast));
+    contrast->finish();
+
+    int loads = 0;
+    auto model = std::make_shared<LiveCountingPreview>(kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
+                                                       walkerModel(&loads), 10);
+    EXPECT_FALSE(reservesAhead(*model));
+    // A handed frame's job closes the way in before it returns.
+    ASSERT_TRUE(model->tryStart());
+    model->processHanded(yuvSample(320, 180, {}, kStartUs + 100'000), 1);
+    EXPECT_FALSE(reservesAhead(*model));
+    model->finish();
+    // A frame analysed through process alone takes nothing prepared ahead.
+    ASSERT_TRUE(model->tryStart());
+    model->process(yuvSample(320, 180, {}, kStartUs + 200'000), 1);
+    EXPECT_FALSE(reservesAhead(*model));
+    model->finish();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(model->run.analyzedFrames(), 2U);
+    EXPECT_FALSE(reservesAhead(*model));
 }

@@ -5,29 +5,12 @@
 #include "media/player/latest_video_frame.h"
 #include "ui/tile/analytics_pools.h"
 
-#include <utility>
-
 namespace CountingHandover {
 
 void handOver(VextoraAnalytics::LatestVideoFrame& tap,
               const std::shared_ptr<VextoraAnalytics::LiveCountingPreview>& preview, uint64_t generation)
 {
-    if (!preview || !preview->tryStart())
-        return;
-    // take() holds the tap's lock while it moves the sample out.
-    VextoraAnalytics::VideoSample sample = tap.take();
-    bool queued = false;
-    if (sample.frame) {
-        auto held = std::make_shared<VextoraAnalytics::VideoSample>(std::move(sample));
-        queued = AnalyticsPools::tryStartCounting([analysed = preview, held, generation]() mutable {
-            analysed->process(std::move(*held), generation);
-            held.reset();
-            analysed->finish();
-            analysed.reset();
-        });
-    }
-    if (!queued)
-        preview->finish();
+    VextoraAnalytics::handOverNewest(tap, preview, generation, AnalyticsPools::tryStartCounting);
 }
 
 void arm(VextoraAnalytics::LatestVideoFrame& tap, std::shared_ptr<VextoraAnalytics::LiveCountingPreview> preview,

@@ -14,8 +14,9 @@ struct LatestVideoFrame;
 
 namespace CountingHandover {
 
-// When the preview is free: claims it, takes the tap's sample and queues one job
-// that analyses it with the stream generation; otherwise nothing. Any thread.
+// Hands the tap's sample to the counting pool with the stream generation: to analyse
+// when the preview is free, to prepare ahead while its job runs the detector;
+// otherwise nothing (see VextoraAnalytics::handOverNewest). Any thread.
 void handOver(VextoraAnalytics::LatestVideoFrame& tap,
               const std::shared_ptr<VextoraAnalytics::LiveCountingPreview>& preview, uint64_t generation);
 
