@@ -9,6 +9,17 @@
 
 namespace {
 
+// The value of an SDP attribute line ("a=NAME:VALUE"); "?" when absent.
+std::string sdpAttribute(const std::string& sdp, const std::string& name)
+{
+    const size_t at = sdp.find("a=" + name + ":");
+    if (at == std::string::npos)
+        return "?";
+    const size_t from = at + name.size() + 3;
+    const size_t end = sdp.find_first_of("\r\n", from);
+    return sdp.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 // The numbering the session keeps: 0 New, 1 Checking, 2 Connected,
 // 3 Completed, 4 Failed, 5 Disconnected, 6 Closed.
 int iceStateNumber(RtcIceState state)
@@ -80,6 +91,10 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
     }
     sdp = p2pAnswerSdpForServer(std::move(sdp));
     answerRequests_.fetch_add(1);
+    // Which connection an answer belongs to, for a peer that reports another's.
+    log_ios_print(LL_DEBUG, "[Client] answer of connection %p: ice-ufrag=%s fingerprint=%s\r\n",
+                  static_cast<const void*>(pc.get()), sdpAttribute(sdp, "ice-ufrag").c_str(),
+                  sdpAttribute(sdp, "fingerprint").c_str());
     const std::string reply = signal_.sendAnswer(deviceId_, sdp, verificationCode());
     std::string message;
     const P2PAnswerVerdict verdict = p2pAnswerVerdictOf(reply, &message);

@@ -214,7 +214,8 @@ void P2PRtcPeer::setupClientSignalling()
         log_ios_print(LL_ERROR, "[Client] setRemoteDescription error: %s\r\n", error.c_str());
         return;
     }
-    log_ios_print(LL_INFO, "[Client] Parsed offer type=offer, sdp-len=%zu\r\n", sdp.size());
+    log_ios_print(LL_INFO, "[Client] Parsed offer type=offer, sdp-len=%zu, connection %p\r\n", sdp.size(),
+                  static_cast<const void*>(pc.get()));
     offerApplied_.store(true);
     rememberAcceptedOffer(sdp);
     emit(P2PSessionEvent::OfferApplied, std::string(), static_cast<int64_t>(offerText.size()), countCandidates(sdp));
