@@ -186,6 +186,9 @@ void P2PRtcPeer::setupClientSignalling()
     if (!running_.load())
         return;
 
+    // Its answer may leave only until another offer is requested.
+    const uint64_t offerRequest = signal_.offerRequestsSent();
+
     // Every facade callback is posted to this session's event thread.
     RtcPeerConfig rtcConfig = config_.ice;
     std::weak_ptr<RtcEventQueue> queue = events_;
@@ -206,6 +209,7 @@ void P2PRtcPeer::setupClientSignalling()
         std::lock_guard<std::mutex> lock(connectionMutex_);
         previous = std::move(peerConnection_);
         peerConnection_ = pc;
+        connectionOfferRequest_ = offerRequest;
     }
     if (previous)
         previous->close();
