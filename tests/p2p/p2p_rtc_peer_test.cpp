@@ -225,9 +225,9 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
 }
 
 // The offer is looked for right after the server answered the request, without a
-// wait; when it is not there yet the rounds keep their pace: the first one a pump
-// and a drain later, the next after the growing wait and the round's sleep. Only a
-// round's "No offer found" starts that wait and warns.
+// wait, and again 5 ms later; when it is not there yet the rounds keep their pace:
+// the first one a pump and a drain after the first look, the next after the growing
+// wait and the round's sleep. Only a round's "No offer found" starts that wait and warns.
 TEST_F(P2PRtcPeerTest, TheFirstLookForTheOfferGoesRightAfterTheRequest)
 {
     struct Case {
@@ -239,8 +239,9 @@ TEST_F(P2PRtcPeerTest, TheFirstLookForTheOfferGoesRightAfterTheRequest)
     };
     const Case cases[] = {
         {"the server has the offer at the first look", "no-offer-then-hold:0", 1, {}, 0},
-        {"none at the first look", "no-offer-then-hold:1", 2, {20}, 0},
-        {"none at the first two looks", "no-offer-then-hold:2", 3, {20, 1000 + 100}, 1},
+        {"none at the first look", "no-offer-then-hold:1", 2, {5}, 0},
+        {"none at the two early looks", "no-offer-then-hold:2", 3, {5, 15}, 0},
+        {"none at the first round either", "no-offer-then-hold:3", 4, {5, 15, 1000 + 100}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
