@@ -9,6 +9,17 @@
 
 namespace {
 
+// The value of an SDP attribute line ("a=NAME:VALUE"); "?" when absent.
+std::string sdpAttribute(const std::string& sdp, const std::string& name)
+{
+    const size_t at = sdp.find("a=" + name + ":");
+    if (at == std::string::npos)
+        return "?";
+    const size_t from = at + name.size() + 3;
+    const size_t end = sdp.find_first_of("\r\n", from);
+    return sdp.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 // The numbering the session keeps: 0 New, 1 Checking, 2 Connected,
 // 3 Completed, 4 Failed, 5 Disconnected, 6 Closed.
 int iceStateNumber(RtcIceState state)
@@ -74,15 +85,43 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
         }
         answerSending_ = false;
     };
-    if (!running_.load() || !offerApplied_.load() || !isCurrentConnection(pc)) {
+    bool current = false;
+    uint64_t offerRequest = 0;
+    {
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        current = peerConnection_ == pc;
+        offerRequest = connectionOfferRequest_;
+    }
+    if (!running_.load() || !offerApplied_.load() || !current) {
         finish();
         return false;
     }
+    struct Done {
+        P2PRtcPeer* self;
+        const std::shared_ptr<RtcPeer>& pc;
+        ~Done()
+        {
+            if (self->answerStepSeam_)
+                self->answerStepSeam_(pc, "answer done");
+        }
+    } done{this, pc};
+    if (answerStepSeam_)
+        answerStepSeam_(pc, "answer leaving");
     sdp = p2pAnswerSdpForServer(std::move(sdp));
     counters_.answerRequests.fetch_add(1);
-    const std::string reply = signal_.sendAnswer(deviceId_, sdp, verificationCode());
+    // Which connection an answer belongs to, for a peer that reports another's.
+    log_ios_print(LL_DEBUG, "[Client] answer of connection %p: ice-ufrag=%s fingerprint=%s\r\n",
+                  static_cast<const void*>(pc.get()), sdpAttribute(sdp, "ice-ufrag").c_str(),
+                  sdpAttribute(sdp, "fingerprint").c_str());
+    // Not sent once the session asked for another offer meanwhile (a restart): the
+    // agent's newer offer would take it for its own.
+    const std::string reply = signal_.sendAnswer(deviceId_, sdp, verificationCode(), offerRequest);
     std::string message;
     const P2PAnswerVerdict verdict = p2pAnswerVerdictOf(reply, &message);
+    if (verdict == P2PAnswerVerdict::NoValidReply && (!running_.load() || !isCurrentConnection(pc))) {
+        finish();
+        return false; // a replaced connection: nothing to report
+    }
     if (verdict == P2PAnswerVerdict::NoValidReply) {
         finish();
         log_ios_print(LL_ERROR, "[P2P] Signal server returned no valid response to the SDP answer.\r\n");

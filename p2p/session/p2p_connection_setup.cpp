@@ -13,9 +13,13 @@ namespace {
 constexpr int64_t kOfferDeadlineMs = 6000;
 constexpr int kOfferRounds = 50;
 constexpr int kRoundSleepMs = 100;
-// After a first look that found no offer, the first round looks this much later: as
-// late as after a pump and a drain of 10 ms each, the time an agent has always had
-// to publish before a "No offer found" starts the growing wait.
+// Early looks, in ms after the first one (right after the server answered the
+// request): an agent publishes a few ms after it was asked, so the second catches
+// most offers. A "No offer found" there neither waits nor warns.
+constexpr int kEarlyLookAtMs[] = {0, 5};
+// After early looks that found no offer, the first round looks this much after the
+// first: as late as after a pump and a drain of 10 ms each, the time an agent has
+// always had to publish before a "No offer found" starts the growing wait.
 constexpr int kFirstRoundAfterLookMs = 20;
 
 // The description's "sdp" (empty when absent) into *sdp; true for a usable offer:
@@ -122,17 +126,24 @@ void P2PRtcPeer::setupClientSignalling()
     bool staleDescriptionSeen = false;
     std::string sdp;
     bool usable = false;
-    // The first look right after the server's answer: an offer it already holds is
-    // taken at once. Only a fresh usable one counts; the rounds judge anything else.
-    if (running_.load()) {
+    // The early looks: an offer the server already holds is taken at once. Only a
+    // fresh usable one counts; the rounds judge anything else.
+    int waitedMs = 0;
+    for (int lookAtMs : kEarlyLookAtMs) {
+        if (lookAtMs > waitedMs)
+            clock_->sleepFor(lookAtMs - waitedMs, [this] { return !running_.load(); });
+        waitedMs = lookAtMs;
+        if (!running_.load())
+            break;
         noteOfferLook();
         offerText = signal_.getOfferNow(deviceId_);
         usable = p2pUsableOfferText(offerText, &sdp) && !isPreviouslyAcceptedOffer(sdp);
-        if (!usable) {
-            offerText.clear();
-            clock_->sleepFor(kFirstRoundAfterLookMs, [this] { return !running_.load(); });
-        }
+        if (usable)
+            break;
+        offerText.clear();
     }
+    if (!usable && running_.load())
+        clock_->sleepFor(kFirstRoundAfterLookMs - waitedMs, [this] { return !running_.load(); });
     for (int round = 0; !usable && running_.load() && !offerApplied_.load() && clock_->nowMs() < deadline; ++round) {
         signal_.pump();
         noteOfferLook();
@@ -186,6 +197,9 @@ void P2PRtcPeer::setupClientSignalling()
     if (!running_.load())
         return;
 
+    // Its answer may leave only until another offer is requested.
+    const uint64_t offerRequest = signal_.offerRequestsSent();
+
     // Every facade callback is posted to this session's event thread.
     RtcPeerConfig rtcConfig = config_.ice;
     std::weak_ptr<RtcEventQueue> queue = events_;
@@ -206,6 +220,7 @@ void P2PRtcPeer::setupClientSignalling()
         std::lock_guard<std::mutex> lock(connectionMutex_);
         previous = std::move(peerConnection_);
         peerConnection_ = pc;
+        connectionOfferRequest_ = offerRequest;
     }
     if (previous)
         previous->close();
@@ -214,7 +229,8 @@ void P2PRtcPeer::setupClientSignalling()
         log_ios_print(LL_ERROR, "[Client] setRemoteDescription error: %s\r\n", error.c_str());
         return;
     }
-    log_ios_print(LL_INFO, "[Client] Parsed offer type=offer, sdp-len=%zu\r\n", sdp.size());
+    log_ios_print(LL_INFO, "[Client] Parsed offer type=offer, sdp-len=%zu, connection %p\r\n", sdp.size(),
+                  static_cast<const void*>(pc.get()));
     offerApplied_.store(true);
     rememberAcceptedOffer(sdp);
     emit(P2PSessionEvent::OfferApplied, std::string(), static_cast<int64_t>(offerText.size()), countCandidates(sdp));

@@ -168,6 +168,12 @@ public:
     // ended; "unregistered": the agent left the registry), on the stopping thread;
     // set before the stop.
     void setStopStepSeam(std::function<void(const char* step)> seam) { stopStepSeam_ = std::move(seam); }
+    // Called around an answer's send, on the sending thread, with its connection:
+    // "answer leaving" (the checks passed), then "answer done"; set before the start.
+    void setAnswerStepSeam(std::function<void(const std::shared_ptr<RtcPeer>& pc, const char* step)> seam)
+    {
+        answerStepSeam_ = std::move(seam);
+    }
     // Clock times of the PINGs sent, in order.
     std::vector<int64_t> pingTimesMs() const;
     // Clock times of the getOffer requests the last set-up run sent, in order.
@@ -254,6 +260,8 @@ private:
 
     mutable std::mutex connectionMutex_;
     std::shared_ptr<RtcPeer> peerConnection_;
+    // The signalling client's offerRequestsSent() when peerConnection_'s offer was taken.
+    uint64_t connectionOfferRequest_ = 0;
     std::shared_ptr<RtcChannel> controlChannel_;
 
     mutable std::mutex answerMutex_;
@@ -317,6 +325,7 @@ private:
     std::vector<int64_t> pingTimesMs_;
     std::vector<int64_t> offerLookTimesMs_;
     std::function<void(const char*)> stopStepSeam_;
+    std::function<void(const std::shared_ptr<RtcPeer>&, const char*)> answerStepSeam_;
 };
 
 // An offer text as getOffer hands it over: true when it is a JSON object whose

@@ -219,14 +219,24 @@ void P2PSignalClient::pump()
     drain();
 }
 
-std::string P2PSignalClient::request(const std::string& action, const std::string& id, const std::string& data)
+std::string P2PSignalClient::request(const std::string& action, const std::string& id, const std::string& data,
+                                     std::optional<uint64_t> forOfferRequest)
 {
     std::lock_guard<std::mutex> io(ioMutex_);
+    // Checked under the lock every request takes: nothing can go out between the
+    // check and the send, so what passed leaves before any later "requestOffer".
+    if (forOfferRequest && *forOfferRequest != offerRequestsSent_.load()) {
+        log_ios_print(LL_INFO, "[Signal-CLIENT] %s not sent: a newer offer was requested since\r\n", action.c_str());
+        return std::string();
+    }
     // A late reply to an earlier request must not be taken for this one.
     drain();
     std::shared_ptr<vxp2p::WsClient> ws = currentSocket();
     if (!socketUsable(ws))
         return std::string();
+    // Counted when it may reach the server, even if the send fails.
+    if (action == "requestOffer")
+        offerRequestsSent_.fetch_add(1);
     nlohmann::json object = {{"action", action}, {"id", id}};
     if (!data.empty())
         object["data"] = data;
@@ -314,9 +324,10 @@ std::string P2PSignalClient::fetchOffer(const std::string& id, bool waitWhenNone
     return reply.offer;
 }
 
-std::string P2PSignalClient::sendAnswer(const std::string& id, const std::string& sdp, const std::string& verifyCode)
+std::string P2PSignalClient::sendAnswer(const std::string& id, const std::string& sdp, const std::string& verifyCode,
+                                        std::optional<uint64_t> forOfferRequest)
 {
     nlohmann::json answer = {
         {"client_host", localHostName()}, {"sdp", sdp}, {"type", "answer"}, {"v_code", verifyCode}};
-    return request("answer", id, dumpCompact(answer));
+    return request("answer", id, dumpCompact(answer), forOfferRequest);
 }

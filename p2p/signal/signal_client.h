@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class P2PSignalClient {
@@ -57,8 +58,14 @@ public:
     // and the growing wait left as it is.
     std::string getOfferNow(const std::string& id);
     // The server's reply to "answer" as it came (empty when none). The answer text
-    // carries the verification code and is never logged.
-    std::string sendAnswer(const std::string& id, const std::string& sdp, const std::string& verifyCode);
+    // carries the verification code and is never logged. forOfferRequest: what
+    // offerRequestsSent() was when the answered offer was taken; once a later
+    // "requestOffer" went out the answer is not sent (empty): the agent has made a
+    // newer offer, and the answer would be taken for that one's.
+    std::string sendAnswer(const std::string& id, const std::string& sdp, const std::string& verifyCode,
+                           std::optional<uint64_t> forOfferRequest = std::nullopt);
+    // How many "requestOffer" requests went out on this client.
+    uint64_t offerRequestsSent() const { return offerRequestsSent_.load(); }
 
     // Set while the owning session is stopped: requests do not wait, a running
     // connect or request ends at once, the back-off ends within a slice.
@@ -89,7 +96,9 @@ private:
     // reply is owed, that is an earlier request ended without its reply; otherwise
     // nothing can still be on its way but pushed events, which no request takes.
     void drain();
-    std::string request(const std::string& action, const std::string& id, const std::string& data);
+    // forOfferRequest: sent only while offerRequestsSent() still has that value.
+    std::string request(const std::string& action, const std::string& id, const std::string& data,
+                        std::optional<uint64_t> forOfferRequest = std::nullopt);
     void backoffSleep(int ms);
     std::string fetchOffer(const std::string& id, bool waitWhenNone);
 
@@ -116,6 +125,8 @@ private:
     std::atomic<int> noOfferBackoffMs_{1000};
     static constexpr int kNoOfferBackoffMaxMs = 5000;
     std::atomic<int> noOfferWarnings_{0};
+    // Written under ioMutex_, with the request.
+    std::atomic<uint64_t> offerRequestsSent_{0};
     std::atomic<int> repliesAwaited_{0};
     std::atomic<int> longestDrain_{0};
     std::atomic<int> drainsWaited_{0};

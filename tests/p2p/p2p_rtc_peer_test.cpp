@@ -226,9 +226,9 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
 }
 
 // The offer is looked for right after the server answered the request, without a
-// wait; when it is not there yet the rounds keep their pace: the first one a pump
-// and a drain later, the next after the growing wait and the round's sleep. Only a
-// round's "No offer found" starts that wait and warns.
+// wait, and again 5 ms later; when it is not there yet the rounds keep their pace:
+// the first one a pump and a drain after the first look, the next after the growing
+// wait and the round's sleep. Only a round's "No offer found" starts that wait and warns.
 TEST_F(P2PRtcPeerTest, TheFirstLookForTheOfferGoesRightAfterTheRequest)
 {
     struct Case {
@@ -240,8 +240,9 @@ TEST_F(P2PRtcPeerTest, TheFirstLookForTheOfferGoesRightAfterTheRequest)
     };
     const Case cases[] = {
         {"the server has the offer at the first look", "no-offer-then-hold:0", 1, {}, 0},
-        {"none at the first look", "no-offer-then-hold:1", 2, {20}, 0},
-        {"none at the first two looks", "no-offer-then-hold:2", 3, {20, 1000 + 100}, 1},
+        {"none at the first look", "no-offer-then-hold:1", 2, {5}, 0},
+        {"none at the two early looks", "no-offer-then-hold:2", 3, {5, 15}, 0},
+        {"none at the first round either", "no-offer-then-hold:3", 4, {5, 15, 1000 + 100}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,6 +437,81 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
         EXPECT_EQ(peer->counters().answerRequests.load(), 1);
         EXPECT_EQ(countLines(vxtest::read_file(requests), "\"action\":\"answer\""), run + 1);
     }
+}
+
+// A restart that comes while an answer is on its way (a hook's send, the restart on
+// the supervisor): the replaced connection's answer must not go out once the new
+// offer was requested, where the agent would take it for the new offer's and refuse
+// the new connection's own.
+TEST_F(P2PRtcPeerTest, AReplacedConnectionsAnswerDoesNotFollowTheNewOffer)
+{
+    const std::string requests = dir_.file("requests.log");
+    vxtest::PeerProcess signal;
+    ASSERT_TRUE(signal.start("p2p/signal.mjs",
+                             {"--log", requests, "--mode", "hold-offer:" + std::to_string(kPeerWaitMs)}));
+    vxtest::PeerProcess agent;
+    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+    auto clock = std::make_shared<P2PManualClock>();
+    ClockDriver driver(clock);
+    Events events;
+    P2PSessionConfig c = config(signal.port(), &events, clock);
+    c.replyWaitMs = kPeerWaitMs;
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+    StopAtExit stopAtExit{peer};
+
+    const auto ufragOf = [](const std::string& sdp) {
+        const size_t at = sdp.find("a=ice-ufrag:");
+        return at == std::string::npos ? std::string() : sdp.substr(at + 12, sdp.find_first_of("\r\n", at) - at - 12);
+    };
+    std::mutex firstMutex;
+    std::shared_ptr<RtcPeer> first;
+    std::string firstUfrag;
+    std::atomic<bool> restarted{false};
+    std::atomic<bool> firstDone{false};
+    std::weak_ptr<P2PRtcPeer> weak = peer;
+    // The first connection's answer, about to leave, is held while the session
+    // restarts (on that thread, as a stop may) until the new offer was applied.
+    peer->setAnswerStepSeam([&, weak](const std::shared_ptr<RtcPeer>& pc, const char* step) {
+        {
+            std::lock_guard<std::mutex> lock(firstMutex);
+            if (!first) {
+                first = pc;
+                firstUfrag = ufragOf(pc->localDescription());
+            } else if (first != pc) {
+                return;
+            }
+        }
+        if (std::string(step) == "answer done") {
+            firstDone.store(true);
+            return;
+        }
+        std::shared_ptr<P2PRtcPeer> self = weak.lock();
+        if (!self)
+            return;
+        self->stop();
+        self->start();
+        restarted.store(waitUntil([&] { return events.count(P2PSessionEvent::OfferApplied) >= 2; }));
+    });
+    peer->start();
+    ASSERT_TRUE(waitUntil([&] { return firstDone.load(); })) << logText();
+    EXPECT_TRUE(restarted.load()) << logText();
+    std::shared_ptr<RtcPeer> second = peer->getPeerConnection();
+    ASSERT_NE(second, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(firstMutex);
+        ASSERT_NE(second, first);
+        ASSERT_FALSE(firstUfrag.empty());
+    }
+    // The new connection's answer is the one the agent takes.
+    EXPECT_TRUE(waitUntil([&] { return peer->trySendLocalAnswer(second, "candidate collection deadline"); }))
+        << logText();
+    const std::string secondUfrag = ufragOf(second->localDescription());
+    peer->stopP2PSession();
+    const std::string log = vxtest::read_file(requests);
+    EXPECT_EQ(countLines(log, "\"action\":\"requestOffer\""), 2) << log;
+    EXPECT_EQ(countLines(log, "\"ice_ufrag\":\"" + firstUfrag + "\""), 0) << "the replaced connection's answer went out\n"
+                                                                         << log;
+    EXPECT_EQ(countLines(log, "\"ice_ufrag\":\"" + secondUfrag + "\""), 1) << log;
 }
 
 TEST_F(P2PRtcPeerTest, ChannelsAndHeartbeatRepliesTheAgentMaySend)

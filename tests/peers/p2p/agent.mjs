@@ -169,10 +169,21 @@ function makeSession(onOffer, onEvent) {
     }
   });
 
+  const signalingStable = () => {
+    try {
+      return pc.signalingState() === 'stable';
+    } catch (e) {
+      return false;
+    }
+  };
+
   return {
     // The answer object ({sdp, v_code, ...}); the reply for the client.
     applyAnswer(answer) {
-      if (answered) return { status: 'error', message: 'Already answered' };
+      if (answered) {
+        if (process.env.VX_AGENT_LIBRARY_LOG) process.stderr.write('agent: answer refused: already answered\n');
+        return { status: 'error', message: 'Already answered' };
+      }
       if (!answer || answer.v_code !== code) return { status: 'error', message: 'Invalid verify code' };
       if (typeof answer.sdp !== 'string') return { status: 'error', message: 'No answer' };
       try {
@@ -180,13 +191,26 @@ function makeSession(onOffer, onEvent) {
         if (answerMaxMessageSize > 0) sdp = sdp.replace(/a=max-message-size:\d+/, `a=max-message-size:${answerMaxMessageSize}`);
         if (process.env.VX_AGENT_LIBRARY_LOG) {
           const line = (re) => (sdp.match(re) || ['', '?'])[1];
-          process.stderr.write(`agent: answer ice-ufrag=${line(/a=ice-ufrag:(\S+)/)} fingerprint=${line(/a=fingerprint:\S+ (\S+)/)}\n`);
+          const offered = (pc.localDescription() || {}).sdp || '';
+          process.stderr.write(`agent: answer ice-ufrag=${line(/a=ice-ufrag:(\S+)/)} fingerprint=${line(/a=fingerprint:\S+ (\S+)/)} to offer ice-ufrag=${(offered.match(/a=ice-ufrag:(\S+)/) || ['', '?'])[1]}\n`);
         }
         pc.setRemoteDescription(sdp, 'answer');
         answered = true;
         return { status: 'ok' };
       } catch (e) {
-        return { status: 'error', message: String(e.message || e) };
+        const message = String(e.message || e);
+        // The library hands the answer to ICE before it stores it, and adds the answer's
+        // candidates last. When ICE connects at once (on the pair the client's early checks
+        // made) and DTLS checks the client's certificate in between, the check finds no
+        // fingerprint yet, the connection fails inside this call and the candidates throw;
+        // the answer was taken all the same (the signalling state is stable). That is the
+        // connection's failure, told by its state, not a refused answer.
+        if (signalingStable()) {
+          answered = true;
+          process.stderr.write(`agent: answer taken; the connection failed while it was applied (${message})\n`);
+          return { status: 'ok' };
+        }
+        return { status: 'error', message };
       }
     },
     received: () => received,

@@ -30,7 +30,7 @@
 //          drop-answer:N the first N answers get no reply at all
 //   --port N             listen on port N of 127.0.0.1 (default: a free one)
 //   --log FILE           one JSON line per client request: action, id, whether a
-//                        v_code came
+//                        v_code came, and an answer's ice-ufrag ("ice_ufrag")
 import fs from 'node:fs';
 import net from 'node:net';
 import nodeDataChannel from 'node-datachannel';
@@ -77,9 +77,11 @@ function usage(text) {
   process.exit(2);
 }
 
-function logRequest(request, vCodeCame) {
+function logRequest(request, vCodeCame, iceUfrag) {
   if (!logFile) return;
-  const line = JSON.stringify({ action: String(request.action), id: String(request.id), v_code: vCodeCame });
+  const entry = { action: String(request.action), id: String(request.id), v_code: vCodeCame };
+  if (iceUfrag !== null) entry.ice_ufrag = iceUfrag;
+  const line = JSON.stringify(entry);
   fs.appendFileSync(logFile, line + '\n');
 }
 
@@ -173,15 +175,17 @@ if (mode === 'silent') {
 
       // The client's side.
       let vCode = null;
+      let iceUfrag = null;
       if (request.action === 'answer' && typeof request.data === 'string') {
         try {
           const answer = JSON.parse(request.data);
           if (answer && typeof answer.v_code === 'string') vCode = answer.v_code;
+          if (answer && typeof answer.sdp === 'string') iceUfrag = (answer.sdp.match(/a=ice-ufrag:(\S+)/) || [null, null])[1];
         } catch (e) {
           // no usable answer text
         }
       }
-      logRequest(request, vCode !== null);
+      logRequest(request, vCode !== null, iceUfrag);
       requests += 1;
       if (mode === 'close-after' && requests > modeArg) {
         ws.close();
