@@ -80,108 +80,7 @@ fail() {
   tail -n 40 "$work/app.log" 2>/dev/null || true
   exit 1
 }
-probe() { nice -n 19 /usr/bin/python3 tests/ui/xvfb/counting_probe.py "$@"; }
-# Grabs the screen into $work/$1.rgb, and into $out/$2.png when named. The watching
-# runs at the lowest priority: the application's analysis (at a lowered priority of
-# its own) must not wait for the test.
-grab() {
-  nice -n 19 ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 \
-    -f rawvideo -pix_fmt rgb24 "$work/$1.rgb"
-  [ -z "${2:-}" ] || keep "$1" "$2"
-}
-# Keeps the grab $work/$1.rgb as $out/$2.png.
-keep() {
-  nice -n 19 ffmpeg -nostdin -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 1280x800 -i "$work/$1.rgb" \
-    "$out/$2.png"
-}
-# The visible top-level windows: the main window, its menus (which carry no title of
-# their own) and dialogs.
-windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
-# Waits until $1 windows more than $before are visible and sets $menus to them, or
-# fails with $2.
-wait_menus() {
-  tries=0
-  while :; do
-    menus=$(windows | grep -vxF "$before" || true)
-    [ "$(printf '%s\n' "$menus" | grep -c .)" -ge "$1" ] && return 0
-    tries=$((tries + 1))
-    [ "$tries" -lt 150 ] || fail "$2"
-    sleep 0.2
-  done
-}
-# The tile's context menu with its AI Analytics submenu open, the submenu's first
-# entry selected (AI Analytics is the menu's fifth entry).
-analytics_menu() {
-  before=$(windows)
-  xdotool mousemove "$cx" "$cy" click 3
-  wait_menus 1 "the tile's context menu did not open"
-  xdotool key --delay 80 Down Down Down Down Down Right
-  wait_menus 2 "the AI Analytics submenu did not open"
-  sleep 0.5 # painted before a screenshot
-}
-# Picks the submenu entry $1 steps below the first and waits until the menus close.
-menu_entry() {
-  if [ "$1" -gt 0 ]; then xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$1")); fi
-  xdotool key Return
-  tries=0
-  while windows | grep -qxF "$menus"; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 150 ] || fail "the menus stayed open"
-    sleep 0.2
-  done
-}
-# The visible window titled $1 (Qt adds " — " and the application's name; the
-# plain X name of a Chinese title is not that text, so the names are compared here).
-find_window() {
-  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-    case "$(xdotool getwindowname "$id" 2>/dev/null)" in
-      "$1 — "*) echo "$id"; return 0 ;;
-    esac
-  done
-  return 1
-}
-# Waits for the window titled $1 and sets $win.
-wait_window() {
-  tries=0
-  until win=$(find_window "$1"); do
-    tries=$((tries + 1))
-    [ "$tries" -lt 300 ] || fail "no window $1"
-    sleep 0.2
-  done
-  sleep 0.5 # painted before a screenshot
-}
-wait_gone() {
-  tries=0
-  while find_window "$1" >/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 150 ] || fail "the window $1 stayed open"
-    sleep 0.2
-  done
-}
-# Walker pixels in the top band of the picture (the first and the last walker of a
-# round walk there) and the overlay's box pixels away from the line.
-walkers() { probe walkers "$work/$1.rgb" "$vx0" "$((vy0 + vh / 10))" "$vx1" "$((vy0 + vh * 3 / 10))"; }
-marks() { probe marks "$work/$1.rgb" "$vx0" "$((vy0 + vh / 20))" "$vx1" "$((vy0 + vh * 17 / 20))" "$((cx - 24))" "$((cx + 24))"; }
-# Waits until the top band shows walkers ($1 = on) or none ($1 = off).
-wait_walkers() {
-  tries=0
-  while :; do
-    grab watch
-    n=$(walkers watch)
-    if [ "$1" = on ]; then [ "$n" -ge 200 ] && return 0; else [ "$n" -lt 20 ] && return 0; fi
-    tries=$((tries + 1))
-    [ "$tries" -lt 200 ] || fail "the footage's walkers never turned $1"
-    sleep 0.2
-  done
-}
-# Types the path $1 into the file dialog titled $2 and waits until the dialog is gone.
-answer_file_dialog() {
-  wait_window "$2"
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$1"
-  xdotool key Return
-  wait_gone "$2"
-}
+. tests/ui/xvfb/counting_steps.sh
 
 starved=""
 # $1: LANG; $2: suffix of the screenshots; then the titles of the contrast question,
@@ -204,22 +103,7 @@ run_lang() {
   # A one-channel camera: a double-click on its row plays its channel on a tile.
   xdotool mousemove "$((X + 70))" "$(tree_rows | sed -n 1p)" click --repeat 2 --delay 60 1
   xdotool mousemove 1270 790
-  # The picture of the footage: its ground fills a 16:9 box.
-  tries=0
-  while :; do
-    grab live
-    if box=$(probe video "$work/live.rgb"); then
-      set -- $box
-      vx0=$1 vy0=$2 vx1=$3 vy1=$4 vw=$(($3 - $1)) vh=$(($4 - $2))
-      ratio=$((vw * 900 / vh))
-      [ "$vw" -ge 300 ] && [ "$ratio" -ge 1550 ] && [ "$ratio" -le 1650 ] && break
-    fi
-    tries=$((tries + 1))
-    [ "$tries" -lt 120 ] || fail "no tile shows the footage"
-    sleep 0.5
-  done
-  echo "footage on the screen at $vx0,$vy0 ${vw}x$vh"
-  cx=$((vx0 + vw / 2)) cy=$((vy0 + vh / 2))
+  counting_find_footage
 
   # AI counting options with the remembered package, closed with Escape.
   analytics_menu
@@ -229,34 +113,12 @@ run_lang() {
   xdotool key Escape
   wait_gone "$t_options"
 
-  # The line from the top to the bottom through the picture's centre (the footage's
-  # "centre" line): IN is leftwards, the arrow's side.
-  analytics_menu
-  menu_entry 3
-  xdotool mousemove "$cx" "$((vy0 + vh / 20))" click 1
-  sleep 0.3
-  xdotool mousemove "$cx" "$((vy0 + vh * 19 / 20))" click 1
-  xdotool mousemove 1270 790
-  # The line is drawn: the overlay's green in the line's column.
-  tries=0
-  until grab line && [ "$(probe marks "$work/line.rgb" "$vx0" "$vy0" "$vx1" "$vy1" 0 0)" -ge "$((vh / 2))" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 40 ] || fail "no counting line on the tile"
-    sleep 0.5
-  done
+  # The line from the top to the bottom through the picture's centre.
+  counting_draw_line
 
   # The menu with the line set, then "Start contrast preview…": its question waits
   # until a round of walkers has just left the scene, so the reference is empty.
-  analytics_menu
-  grab menu "analytics-menu$sfx"
-  menu_entry 8
-  wait_window "$t_question"
-  grab question "analytics-question$sfx"
-  xdotool mousemove 1270 790
-  wait_walkers on
-  wait_walkers off
-  xdotool key alt+y
-  wait_gone "$t_question"
+  counting_start_preview "$t_question" "analytics-menu$sfx" "analytics-question$sfx"
   # Each round of walkers, then "Export CSV…" (the fourth entry while counting runs):
   # its file dialog is opened while walkers cross and moved below the tile, and the
   # file name is given as soon as the scene is empty again; the CSV is saved at once.
@@ -283,34 +145,12 @@ run_lang() {
       done
     fi
     csv="$work/c$round$sfx.csv"
-    analytics_menu
-    menu_entry 3
-    wait_window "$t_export"
-    xdotool windowmove "$win" 0 420
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$csv"
-    xdotool mousemove 1270 790
-    wait_walkers off
-    xdotool key Return
-    wait_gone "$t_export"
-    # Still empty: no walker had crossed when the export took the counts.
-    grab watch
-    empty=$([ "$(walkers watch)" -lt 20 ] && echo 1 || echo 0)
-    tries=0
-    until [ -s "$csv" ]; do
-      tries=$((tries + 1))
-      [ "$tries" -lt 100 ] || fail "Export CSV… wrote no file"
-      sleep 0.2
-    done
+    counting_export "$csv" "$t_export"
     cat "$csv"
     # "IN OUT END FRAMES GAPS": the totals, the export's offset, the frames analysed
     # and the gaps after the export before.
     set -- $prev
-    now=$(tr -d '\r' <"$csv" | awk -F, -v since="$3" '
-      $1 == "run" { end = $6; frames = $7 }
-      $1 == "lane" { n = $(NF - 4); o = $(NF - 3) }
-      $1 == "gap" && $6 > since { gaps++ }
-      END { print n, o, end, frames, gaps + 0 }')
+    now=$(counting_totals "$csv" "$3")
     set -- $prev $now
     [ -n "$8" ] || fail "the export holds no run or lane row"
     span=$(($7 - $3)) loops=$(( ($7 - $3 + loop_ms / 2) / loop_ms ))
