@@ -3,8 +3,9 @@
 // Horizontal: 8 outputs at a time from 16 source bytes; two byte shuffles lay the
 // outputs' taps out in pairs and two multiply-adds of unsigned bytes by signed 7-bit
 // weights (summing to 128) give 8 sums of value × 128 in 16 bits. Vertical: up to
-// four such lines, weighted in 12 bits, give the output line in 8 bits. Conversion:
-// 16.16 fixed point with libswscale's coefficients for the colour matrix.
+// four such lines, each times its 15-bit weight in a rounding multiply, give the
+// output line in 8 bits. Conversion: 16-bit fixed point with libswscale's
+// coefficients for the colour matrix, 16 pixels at a time.
 #include "media/player/picture_area_rgb.h"
 
 #include "media/player/vector_clones.h"
@@ -33,7 +34,7 @@ constexpr int kMaxTaps = 4;
 constexpr int kGroup = 8;          // outputs per horizontal step
 constexpr int kSpan = 16;          // source bytes one step reads
 constexpr int kHorizontalOne = 128;
-constexpr int kVerticalBits = 12;
+constexpr int kVerticalOne = 1 << 15;
 constexpr int kRing = kMaxTaps;    // filtered source lines kept
 
 std::atomic<bool> g_portableOnly{false};
@@ -175,72 +176,183 @@ HorizontalFn horizontal_fn()
     return horizontal_portable;
 }
 
-// Up to four filtered lines (value × 128), weighted in 12 bits, into 8-bit samples.
-VX_CLONES void vertical_line(const int16_t* const* lines, const int* weights, int taps, int width, uint8_t* out)
+// Up to four filtered lines (value × 128) into 8-bit samples: each line times its
+// 15-bit weight, rounded to 16 bits, the products summed and rounded by 128, as
+// the vector code's rounding multiply does. Width is a multiple of 8.
+VX_CLONES void vertical_portable(const int16_t* const* lines, const int* weights, int taps, int width, uint8_t* out)
 {
-    constexpr int shift = 7 + kVerticalBits;
-    const int16_t* l0 = lines[0];
-    const int16_t* l1 = lines[taps > 1 ? 1 : 0];
-    const int16_t* l2 = lines[taps > 2 ? 2 : 0];
-    const int16_t* l3 = lines[taps > 3 ? 3 : 0];
-    const int w0 = weights[0], w1 = taps > 1 ? weights[1] : 0, w2 = taps > 2 ? weights[2] : 0,
-              w3 = taps > 3 ? weights[3] : 0;
     for (int x = 0; x < width; ++x) {
-        const int v = (l0[x] * w0 + l1[x] * w1 + l2[x] * w2 + l3[x] * w3 + (1 << (shift - 1))) >> shift;
-        out[x] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        int sum = 0;
+        for (int t = 0; t < taps; ++t)
+            sum += (lines[t][x] * weights[t] + (1 << 14)) >> 15;
+        const int v = (sum + 64) >> 7;
+        out[x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
 }
 
+#ifdef VX_AREA_SSSE3
+__attribute__((target("ssse3"))) void vertical_ssse3(const int16_t* const* lines, const int* weights, int taps,
+                                                        int width, uint8_t* out)
+{
+    __m128i w[kMaxTaps];
+    for (int t = 0; t < taps; ++t)
+        w[t] = _mm_set1_epi16(static_cast<int16_t>(weights[t]));
+    const __m128i round = _mm_set1_epi16(64);
+    for (int x = 0; x < width; x += 8) {
+        __m128i sum = _mm_mulhrs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[0] + x)), w[0]);
+        for (int t = 1; t < taps; ++t)
+            sum = _mm_add_epi16(sum, _mm_mulhrs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[t] + x)), w[t]));
+        const __m128i v = _mm_srai_epi16(_mm_add_epi16(sum, round), 7);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
+    }
+}
+#endif
+
+using VerticalFn = void (*)(const int16_t* const*, const int*, int, int, uint8_t*);
+
+VerticalFn vertical_fn()
+{
+#ifdef VX_AREA_SSSE3
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3 && !g_portableOnly.load(std::memory_order_relaxed))
+        return vertical_ssse3;
+#endif
+    return vertical_portable;
+}
+
+// Conversion in 16 bits, as the vector code does it: luma (Y - black) × 128 and
+// chroma (C - 128) × 256, each times its coefficient in a rounding multiply (luma
+// coefficient in 14, chroma ones in 13 fractional bits), giving levels × 64; sums
+// saturate at 16 bits.
 struct Colour {
-    int cy, oy, crv, cbu, cgu, cgv; // 16.16
+    int cy, oy, crv, cbu, cgu, cgv;
 };
 
-inline uint32_t rgb_pixel(int yy, int rv, int guv, int bu)
+inline int mulhrs(int a, int b)
 {
-    auto clamp = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
-    return clamp((yy + bu) >> 16) | clamp((yy - guv) >> 16) << 8 | clamp((yy + rv) >> 16) << 16 | 0xff000000u;
+    return (a * b + (1 << 14)) >> 15;
 }
 
-// One line: Y at full width, U and V at half width, each chroma sample repeated
-// over two pixels.
-VX_CLONES void convert_line(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, const Colour& c,
-                            uint32_t* out)
+inline int sat16(int v)
 {
-    const int pairs = width / 2;
-    for (int i = 0; i < pairs; ++i) {
-        const int cu = u[i] - 128, cv = v[i] - 128;
-        const int rv = c.crv * cv, guv = c.cgu * cu + c.cgv * cv, bu = c.cbu * cu;
-        const int y0 = c.cy * (y[2 * i] - c.oy) + (1 << 15);
-        const int y1 = c.cy * (y[2 * i + 1] - c.oy) + (1 << 15);
-        out[2 * i] = rgb_pixel(y0, rv, guv, bu);
-        out[2 * i + 1] = rgb_pixel(y1, rv, guv, bu);
-    }
-    if (width % 2 != 0) {
-        const int cu = u[pairs] - 128, cv = v[pairs] - 128;
-        out[width - 1] = rgb_pixel(c.cy * (y[width - 1] - c.oy) + (1 << 15), c.crv * cv,
-                                   c.cgu * cu + c.cgv * cv, c.cbu * cu);
-    }
+    return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
 }
 
+inline uint32_t level(int v64)
+{
+    const int v = sat16(v64 + 32) >> 6;
+    return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline uint32_t rgb_pixel(int y, int u, int v, const Colour& c)
+{
+    const int yy = mulhrs((y - c.oy) * 128, c.cy);
+    const int cu = (u - 128) * 256, cv = (v - 128) * 256;
+    const int b = sat16(yy + mulhrs(cu, c.cbu));
+    const int g = sat16(sat16(yy - mulhrs(cu, c.cgu)) - mulhrs(cv, c.cgv));
+    const int r = sat16(yy + mulhrs(cv, c.crv));
+    return level(b) | level(g) << 8 | level(r) << 16 | 0xff000000u;
+}
+
+// Pixels from..width of one line, chroma sample x/2 for pixel x.
+void convert_portable(const uint8_t* y, const uint8_t* u, const uint8_t* v, int from, int width, const Colour& c,
+                      uint32_t* out)
+{
+    for (int x = from; x < width; ++x)
+        out[x] = rgb_pixel(y[x], u[x / 2], v[x / 2], c);
+}
+
+#ifdef VX_AREA_SSSE3
+// 16 pixels at a time; the last block, when the line ends inside it, into a local
+// block first (the planes' line buffers are padded for its reads).
+__attribute__((target("ssse3"))) void convert_ssse3(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width,
+                                                       const Colour& c, uint32_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i black = _mm_set1_epi16(static_cast<int16_t>(c.oy));
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i round = _mm_set1_epi16(32);
+    const __m128i cy = _mm_set1_epi16(static_cast<int16_t>(c.cy));
+    const __m128i crv = _mm_set1_epi16(static_cast<int16_t>(c.crv));
+    const __m128i cbu = _mm_set1_epi16(static_cast<int16_t>(c.cbu));
+    const __m128i cgu = _mm_set1_epi16(static_cast<int16_t>(c.cgu));
+    const __m128i cgv = _mm_set1_epi16(static_cast<int16_t>(c.cgv));
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xff));
+    for (int x = 0; x < width; x += 16) {
+        alignas(16) uint32_t last[16];
+        const bool whole = x + 16 <= width;
+        const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+        const __m128i us = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)), zero);
+        const __m128i vs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)), zero);
+        const __m128i cu = _mm_slli_epi16(_mm_sub_epi16(us, half), 8);
+        const __m128i cv = _mm_slli_epi16(_mm_sub_epi16(vs, half), 8);
+        const __m128i bu = _mm_mulhrs_epi16(cu, cbu);
+        const __m128i gu = _mm_mulhrs_epi16(cu, cgu);
+        const __m128i gv = _mm_mulhrs_epi16(cv, cgv);
+        const __m128i rv = _mm_mulhrs_epi16(cv, crv);
+        __m128i bgra[2][3];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i y16 = h == 0 ? _mm_unpacklo_epi8(ys, zero) : _mm_unpackhi_epi8(ys, zero);
+            const __m128i yy = _mm_mulhrs_epi16(_mm_slli_epi16(_mm_sub_epi16(y16, black), 7), cy);
+            // Each chroma term over its two pixels.
+            const __m128i bu2 = h == 0 ? _mm_unpacklo_epi16(bu, bu) : _mm_unpackhi_epi16(bu, bu);
+            const __m128i gu2 = h == 0 ? _mm_unpacklo_epi16(gu, gu) : _mm_unpackhi_epi16(gu, gu);
+            const __m128i gv2 = h == 0 ? _mm_unpacklo_epi16(gv, gv) : _mm_unpackhi_epi16(gv, gv);
+            const __m128i rv2 = h == 0 ? _mm_unpacklo_epi16(rv, rv) : _mm_unpackhi_epi16(rv, rv);
+            bgra[h][0] = _mm_srai_epi16(_mm_adds_epi16(_mm_adds_epi16(yy, bu2), round), 6);
+            bgra[h][1] = _mm_srai_epi16(_mm_adds_epi16(_mm_subs_epi16(_mm_subs_epi16(yy, gu2), gv2), round), 6);
+            bgra[h][2] = _mm_srai_epi16(_mm_adds_epi16(_mm_adds_epi16(yy, rv2), round), 6);
+        }
+        const __m128i b8 = _mm_packus_epi16(bgra[0][0], bgra[1][0]);
+        const __m128i g8 = _mm_packus_epi16(bgra[0][1], bgra[1][1]);
+        const __m128i r8 = _mm_packus_epi16(bgra[0][2], bgra[1][2]);
+        const __m128i bg_lo = _mm_unpacklo_epi8(b8, g8), bg_hi = _mm_unpackhi_epi8(b8, g8);
+        const __m128i ra_lo = _mm_unpacklo_epi8(r8, alpha), ra_hi = _mm_unpackhi_epi8(r8, alpha);
+        __m128i* o = reinterpret_cast<__m128i*>(whole ? out + x : last);
+        _mm_storeu_si128(o, _mm_unpacklo_epi16(bg_lo, ra_lo));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bg_lo, ra_lo));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bg_hi, ra_hi));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bg_hi, ra_hi));
+        if (!whole)
+            memcpy(out + x, last, static_cast<size_t>(width - x) * 4);
+    }
+}
+#endif
+
+void convert_line(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, const Colour& c, uint32_t* out)
+{
+#ifdef VX_AREA_SSSE3
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3 && !g_portableOnly.load(std::memory_order_relaxed)) {
+        convert_ssse3(y, u, v, width, c, out);
+        return;
+    }
+#endif
+    convert_portable(y, u, v, 0, width, c, out);
+}
+
+// libswscale's coefficients for the matrix (16.16, for 16-235 luma) in the
+// conversion's fixed point.
 Colour colour_for(int matrix, bool full_range)
 {
-    const int* k = sws_getCoefficients(matrix); // crv, cbu, cgu, cgv for 16-235 luma
+    const int* k = sws_getCoefficients(matrix); // crv, cbu, cgu, cgv
+    int64_t crv = k[0], cbu = k[1], cgu = k[2], cgv = k[3];
+    int64_t cy = int64_t(1) << 16;
     Colour c{};
-    c.crv = k[0];
-    c.cbu = k[1];
-    c.cgu = k[2];
-    c.cgv = k[3];
     if (full_range) {
-        c.cy = 1 << 16;
-        c.oy = 0;
-        c.crv = static_cast<int>(int64_t(c.crv) * 224 / 255);
-        c.cbu = static_cast<int>(int64_t(c.cbu) * 224 / 255);
-        c.cgu = static_cast<int>(int64_t(c.cgu) * 224 / 255);
-        c.cgv = static_cast<int>(int64_t(c.cgv) * 224 / 255);
+        crv = crv * 224 / 255;
+        cbu = cbu * 224 / 255;
+        cgu = cgu * 224 / 255;
+        cgv = cgv * 224 / 255;
     } else {
-        c.cy = static_cast<int>((int64_t(1) << 16) * 255 / 219);
+        cy = cy * 255 / 219;
         c.oy = 16;
     }
+    c.cy = static_cast<int>((cy + 2) >> 2);
+    c.crv = static_cast<int>((crv + 4) >> 3);
+    c.cbu = static_cast<int>((cbu + 4) >> 3);
+    c.cgu = static_cast<int>((cgu + 4) >> 3);
+    c.cgv = static_cast<int>((cgv + 4) >> 3);
     return c;
 }
 
@@ -251,7 +363,7 @@ struct Plane {
     std::vector<Taps> rows;
     std::vector<int16_t> ring; // kRing lines of groups × 8
     int filtered = 0;          // source lines filtered so far in this picture
-    std::vector<uint8_t> out;  // the current output line
+    std::vector<uint8_t> out;  // the current output line, padded for the conversion's last block
 
     bool init(int sw, int sh, int w, int h)
     {
@@ -260,17 +372,17 @@ struct Plane {
         width = w;
         height = h;
         groups = horizontal_groups(sw, w);
-        rows = area_taps(sh, h, 1 << kVerticalBits, 1 << kVerticalBits);
+        rows = area_taps(sh, h, kVerticalOne, kVerticalOne - 1);
         if (groups.empty() || rows.empty())
             return false;
         ring.assign(static_cast<size_t>(kRing) * groups.size() * kGroup, 0);
-        out.assign(static_cast<size_t>(w), 0);
+        out.assign(groups.size() * kGroup + 16, 0);
         return true;
     }
     int16_t* ringLine(int source_line) { return ring.data() + (source_line % kRing) * groups.size() * kGroup; }
 
     // The output line at row, filtering the source lines it needs first.
-    void line(const uint8_t* data, ptrdiff_t stride, int row, HorizontalFn horizontal)
+    void line(const uint8_t* data, ptrdiff_t stride, int row, HorizontalFn horizontal, VerticalFn vertical)
     {
         const Taps& taps = rows[static_cast<size_t>(row)];
         int count = 0;
@@ -287,7 +399,7 @@ struct Plane {
             lines[t] = ringLine(std::min(taps.first + t, src_height - 1));
             weights[t] = taps.weight[static_cast<size_t>(t)];
         }
-        vertical_line(lines, weights, std::max(count, 1), width, out.data());
+        vertical(lines, weights, std::max(count, 1), static_cast<int>(groups.size()) * kGroup, out.data());
     }
 };
 
@@ -341,14 +453,15 @@ int PictureAreaRgb::convert(const AVFrame& frame, uint8_t* dst, int stride)
         if (frame.data[plane] == nullptr || frame.linesize[plane] < (plane == 0 ? p.src_width : (p.src_width + 1) / 2))
             return 0;
     const HorizontalFn horizontal = horizontal_fn();
+    const VerticalFn vertical = vertical_fn();
     p.luma.filtered = 0;
     p.chroma[0].filtered = 0;
     p.chroma[1].filtered = 0;
     for (int y = 0; y < p.height; ++y) {
-        p.luma.line(frame.data[0], frame.linesize[0], y, horizontal);
+        p.luma.line(frame.data[0], frame.linesize[0], y, horizontal, vertical);
         if (y % 2 == 0)
             for (int c = 0; c < 2; ++c)
-                p.chroma[c].line(frame.data[1 + c], frame.linesize[1 + c], y / 2, horizontal);
+                p.chroma[c].line(frame.data[1 + c], frame.linesize[1 + c], y / 2, horizontal, vertical);
         convert_line(p.luma.out.data(), p.chroma[0].out.data(), p.chroma[1].out.data(), p.width, p.colour,
                      reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * stride));
     }
