@@ -16,19 +16,24 @@
 // started half a second apart (a burst of first clients on the shared mounts can
 // bring the server down). Rounds alternate which side runs first; each round's
 // ratio is printed with the load, the median of the rounds' ratios is the result.
-// Goals: per picture, the 16-sub wall at most 1.2 x FFmpeg, the 64-sub wall at most
-// 1.1 x, the 16-main wall at most 1.0 x; peak memory below 0.2 x FFmpeg's
-// (printed, summed over the ffmpeg processes).
+// Goals: per picture, the 16-sub wall at most 1.2 x FFmpeg (1.3 x under --load), the
+// 64-sub wall at most 1.1 x, the 16-main wall at most 1.0 x; peak memory below 0.2 x
+// FFmpeg's (printed, summed over the ffmpeg processes).
 //
 //   wall_cpu_bench [--seconds S] [--rounds N] [--peer-cpus LIST] [--case sub16|sub64|main16]
-//                  [--sub64-processes N]
+//                  [--sub64-processes N] [--load N]
 // --seconds is the longest wait for every process's first pictures (default 40); --peer-cpus runs the server and the warm-up clients under taskset on
-// those CPUs, away from the measured processes; --case runs that wall only.
+// those CPUs, away from the measured processes; --case runs that wall only; --load
+// runs N busy threads in the bench's own process for the whole run, beside both
+// sides alike, so a loaded figure can be taken the same way on any machine (their
+// CPU is not counted: only the measured processes' is).
 #include "bench/bench_process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +61,7 @@ struct Options {
     std::string peerCpus;
     std::string only; // one case's key, or every case
     int sub64Processes = 4;
+    int load = 0; // busy threads beside both sides
 };
 
 struct Case {
@@ -64,6 +70,7 @@ struct Case {
     int tiles;
     bool main;
     double goal;
+    double loadedGoal; // the goal under --load
     int ffmpegProcesses; // the FFmpeg side's processes, the streams shared out among them
 };
 
@@ -252,13 +259,48 @@ bool parse(int argc, char** argv, Options* o)
             o->only = argv[i + 1];
         else if (!strcmp(argv[i], "--sub64-processes"))
             o->sub64Processes = atoi(argv[i + 1]);
+        else if (!strcmp(argv[i], "--load"))
+            o->load = atoi(argv[i + 1]);
         else
             return false;
     }
     return argc % 2 == 1 && o->seconds >= 1 && o->rounds >= 1 && o->sub64Processes >= 1 &&
            o->sub64Processes <= 64 &&
+           o->load >= 0 && o->load <= 1024 &&
            (o->only.empty() || o->only == "sub16" || o->only == "sub64" || o->only == "main16");
 }
+
+// Threads that keep a core each busy until destroyed: integer work in registers and a
+// cache line of their own, so they compete for cores and not for memory bandwidth.
+class BusyThreads {
+public:
+    explicit BusyThreads(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this, i] {
+                uint64_t x = 0x9e3779b97f4a7c15ull + i;
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                    for (int k = 0; k < 100000; ++k) {
+                        x ^= x << 13;
+                        x ^= x >> 7;
+                        x ^= x << 17;
+                    }
+                    m_sink.fetch_add(x & 1, std::memory_order_relaxed);
+                }
+            });
+    }
+    ~BusyThreads()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_sink{0};
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -267,7 +309,7 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, &o)) {
         fprintf(stderr, "usage: wall_cpu_bench [--seconds S] [--rounds N] [--peer-cpus LIST] "
-                        "[--case sub16|sub64|main16] [--sub64-processes N]\n");
+                        "[--case sub16|sub64|main16] [--sub64-processes N] [--load N]\n");
         return 2;
     }
     int out[2];
@@ -305,9 +347,14 @@ int main(int argc, char** argv)
     }
     sleep_s(2);
 
-    const Case cases[] = {{"sub16", "16 x 640x360 sub", 16, false, 1.2, 16},
-                          {"sub64", "64 x 640x360 sub", 64, false, 1.1, o.sub64Processes},
-                          {"main16", "16 x 1080p main", 16, true, 1.0, 16}};
+    // No loaded goal is set for the 64-sub and main walls: they keep the quiet one.
+    const Case cases[] = {{"sub16", "16 x 640x360 sub", 16, false, 1.2, 1.3, 16},
+                          {"sub64", "64 x 640x360 sub", 64, false, 1.1, 1.1, o.sub64Processes},
+                          {"main16", "16 x 1080p main", 16, true, 1.0, 1.0, 16}};
+    // Started after the server and its clients, which then start as fast as without.
+    BusyThreads busy(o.load);
+    const std::string loadText = o.load > 0 ? ", " + std::to_string(o.load) + " busy threads beside" : "";
+    printf("wall_cpu_bench: %d busy thread%s beside both sides\n", o.load, o.load == 1 ? "" : "s");
     int result = 0;
     for (const Case& c : cases) {
         if (result != 0 || (!o.only.empty() && o.only != c.key))
@@ -356,9 +403,9 @@ int main(int argc, char** argv)
             c.name, r.oursMedian(), bench_median(wall_pictures), r.referenceMedian(), bench_median(ffmpeg_pictures),
             int(r.ratios.size()), bench_median(wall_mb), bench_median(ffmpeg_mb),
             bench_median(ffmpeg_mb) > 0 ? bench_median(wall_mb) / bench_median(ffmpeg_mb) : -1.0);
-        bench_print_ratio(std::string(c.name) + " wall, CPU per picture over ffmpeg -threads 1",
-            r.ok ? r.ratioMedian() : -1, c.goal);
-        bench_print_ratio(std::string(c.name) + " wall, peak memory over ffmpeg's",
+        bench_print_ratio(std::string(c.name) + " wall, CPU per picture over ffmpeg -threads 1" + loadText,
+            r.ok ? r.ratioMedian() : -1, o.load > 0 ? c.loadedGoal : c.goal);
+        bench_print_ratio(std::string(c.name) + " wall, peak memory over ffmpeg's" + loadText,
             bench_median(ffmpeg_mb) > 0 ? bench_median(wall_mb) / bench_median(ffmpeg_mb) : -1, 0.2);
     }
 

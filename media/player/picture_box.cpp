@@ -3,6 +3,8 @@
 // neighbouring sums are added and rounded.
 #include "media/player/picture_box.h"
 
+#include "media/player/vector_clones.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -11,16 +13,6 @@ extern "C" {
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// On x86-64 the plane loop is also built for AVX2 and the loader picks the build
-// the processor runs (about twice as fast as the SSE2 baseline). Sanitizer builds
-// (VX_NO_MULTIVERSION) keep the baseline only: the clones' resolver would run,
-// instrumented, before the sanitizer's runtime.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(VX_NO_MULTIVERSION)
-#define VX_BOX_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VX_BOX_CLONES
-#endif
 
 namespace {
 
@@ -59,7 +51,8 @@ __attribute__((always_inline)) inline void box_plane(const uint8_t* src, ptrdiff
     }
 }
 
-VX_BOX_CLONES void box_plane(int factor, const uint8_t* src, ptrdiff_t src_stride, int width, int height, uint8_t* dst,
+// Also built for AVX2 (about twice as fast as the SSE2 baseline).
+VX_CLONES void box_plane(int factor, const uint8_t* src, ptrdiff_t src_stride, int width, int height, uint8_t* dst,
                ptrdiff_t dst_stride, uint16_t* sums)
 {
     switch (factor) {

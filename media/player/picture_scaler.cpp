@@ -3,6 +3,7 @@
 
 #include "base/sys_log.h"
 #include "media/codec/video_size.h"
+#include "media/player/picture_area_rgb.h"
 #include "media/player/picture_box.h"
 #include "media/player/picture_buffer.h"
 
@@ -54,12 +55,13 @@ void PictureScaler::reset()
     m_pReduce = nullptr;
     av_frame_free(&m_pReduced);
     av_frame_free(&m_pBoxed);
+    m_pArea.reset();
     m_key = Key{};
 }
 
 bool PictureScaler::prepare(const Key& key)
 {
-    if (key == m_key && m_pDirect != nullptr)
+    if (key == m_key && (m_pDirect != nullptr || m_pArea))
         return true;
     reset();
     const auto source = static_cast<AVPixelFormat>(key.format);
@@ -81,6 +83,14 @@ bool PictureScaler::prepare(const Key& key)
     // Reducing for a tile averages the source pixels each destination pixel covers:
     // no aliasing, at about half the cost of bilinear.
     const int filter = key.width < src_width || key.height < src_height ? SWS_AREA : SWS_BILINEAR;
+    if (key.path == PictureScalePath::ReduceInYuv)
+        m_pArea = PictureAreaRgb::plan(src_width, src_height, key.format, key.width, key.height, key.matrix,
+                                       key.full_range != 0);
+    if (m_pArea) {
+        m_key = key;
+        m_contextsMade++;
+        return true;
+    }
     if (key.path == PictureScalePath::ReduceInYuv) {
         m_pReduced = av_frame_alloc();
         if (m_pReduced == nullptr)
@@ -136,12 +146,15 @@ int PictureScaler::scale(const AVFrame& frame, int width, int height, uint8_t* d
         return 0;
     m_lastPath = key.path;
     m_lastBoxFactor = key.box;
+    m_lastOnePass = m_pArea != nullptr;
     const AVFrame* source = &frame;
     if (key.box > 1) {
         if (!picture_box_reduce(frame, key.box, m_pBoxed))
             return 0;
         source = m_pBoxed;
     }
+    if (m_pArea)
+        return m_pArea->convert(*source, dst, stride);
     uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
     if (key.path == PictureScalePath::Direct)

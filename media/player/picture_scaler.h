@@ -5,9 +5,14 @@
 // conversion has vector code, so the two steps cost less than the one. A picture
 // at least twice the tile's size on both sides is first box-averaged by a power of
 // two (media/player/picture_box.h), and the steps above start from that picture.
+// Where it applies, the reduction in YUV and the conversion run in one pass of our
+// own vector code (media/player/picture_area_rgb.h) instead of libswscale's two.
 #pragma once
 
+#include "media/player/picture_area_rgb.h"
+
 #include <cstdint>
+#include <memory>
 
 struct AVFrame;
 struct SwsContext;
@@ -49,6 +54,8 @@ public:
     // (1: none).
     PictureScalePath lastPath() const { return m_lastPath; }
     int lastBoxFactor() const { return m_lastBoxFactor; }
+    // Whether the last ReduceInYuv conversion ran in one pass of our own code.
+    bool lastOnePass() const { return m_lastOnePass; }
 
 private:
     struct Key {
@@ -64,7 +71,9 @@ private:
     SwsContext* m_pReduce = nullptr;   // ReduceInYuv: source to YUV at the target size
     AVFrame* m_pReduced = nullptr;
     AVFrame* m_pBoxed = nullptr;       // the box step's picture
+    std::unique_ptr<PictureAreaRgb> m_pArea; // ReduceInYuv in one pass, in place of the contexts
     int m_contextsMade = 0;
     PictureScalePath m_lastPath = PictureScalePath::Direct;
     int m_lastBoxFactor = 1;
+    bool m_lastOnePass = false;
 };
