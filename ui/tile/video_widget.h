@@ -33,6 +33,7 @@
 #include "app/p2p_advertised.h"
 #include "archive/local_recording_start_check.h"
 #include "ui/tile/tile_recording.h"
+#include "ui/tile/tile_source.h"
 
 #include <QDialog>
 #include <QLineF>
@@ -139,9 +140,9 @@ public:
     VideoSubWidget* surface() const;
 
     // ---- stream opening ----
-    void setMediaInfo(const QString& address, const QString& account, const QString& password, const QString& host,
-        int port, int replay, int64_t replayStart, int64_t replayEnd, bool explicitAddress,
-        const OnvifLiveStream& stream, const ONVIF_DEVICE_EX* device);
+    // Sets the tile's source and (re)opens it; a playing stream of the same source
+    // is kept.
+    void setMediaInfo(const TileSource& source);
     // A replay of address already open here moves to start..end on its session
     // (the same range keeps playing); false when nothing of address is open.
     bool seekReplayRange(const QString& address, int64_t start, int64_t end);
@@ -335,18 +336,18 @@ public:
     bool faceSnapshotBusy() const { return m_faceSnapshotBusy; }
 
     // ---- state views (the wall, the live workspace and tests read them) ----
-    QString streamAddress() const { return m_url; }
-    QString streamAccount() const { return m_account; }
-    QString streamPassword() const { return m_password; }
-    QString streamHost() const { return m_host; }
-    int streamPort() const { return m_port; }
+    QString streamAddress() const { return m_source.address; }
+    QString streamAccount() const { return m_source.account; }
+    QString streamPassword() const { return m_source.password; }
+    QString streamHost() const { return m_source.host; }
+    int streamPort() const { return m_source.port; }
     bool isSuspended() const { return m_suspended; }
     // The stream is held by pause until the operator presses Play.
     bool isPaused() const;
     // The operator picked main or sub with the stream button for the channel shown
     // (or the live workspace reopened the channel with such a choice).
     bool streamKindChosen() const { return m_streamKindChosen; }
-    void markStreamKindChosen() { m_streamKindChosen = !m_url.isEmpty(); }
+    void markStreamKindChosen() { m_streamKindChosen = !m_source.address.isEmpty(); }
     bool isInspectionPreview() const { return m_inspectionPreview; }
     bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
     QStringList transportCandidates() const { return m_candidates; }
@@ -480,16 +481,7 @@ private:
     QPersistentModelIndex m_helpIndex;
 
     // stream opening
-    QString m_url;
-    QString m_account;
-    QString m_password;
-    QString m_host;
-    int m_port = 0;
-    int m_replay = 0;
-    int64_t m_replayStart = 0;
-    int64_t m_replayEnd = 0;
-    bool m_explicitAddress = false;
-    OnvifLiveStream m_stream;
+    TileSource m_source; // its device is not kept
     StreamKind m_streamKind = StreamKind::Sub;
     bool m_mainStream = false;
     QStringList m_candidates;

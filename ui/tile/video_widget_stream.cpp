@@ -60,39 +60,46 @@ QString withSrtpRequired(const QString& candidate)
 
 void VideoWidget::setStreamAddress(const QString& url)
 {
-    if (url == m_url)
+    if (url == m_source.address)
         return;
-    m_url = url;
+    m_source.address = url;
     emit streamAddressChanged();
 }
 
 bool VideoWidget::isRemoteStream() const
 {
-    return startsWithNoCase(m_url, "rtsp://p2p://") || startsWithNoCase(m_url, "p2prtp://");
+    return startsWithNoCase(m_source.address, "rtsp://p2p://") || startsWithNoCase(m_source.address, "p2prtp://");
 }
 
 LiveWorkspace::Channel VideoWidget::tileChannel() const
 {
-    return makeChannel(m_stream.endpointAddress, m_host, m_port, m_stream.videoSourceToken);
+    return makeChannel(m_source.stream.endpointAddress, m_source.host, m_source.port, m_source.stream.videoSourceToken);
 }
 
-void VideoWidget::setMediaInfo(const QString& address, const QString& account, const QString& password,
-    const QString& host, int port, int replay, int64_t replayStart, int64_t replayEnd, bool explicitAddress,
-    const OnvifLiveStream& stream, const ONVIF_DEVICE_EX* device)
+void VideoWidget::setMediaInfo(const TileSource& given)
 {
-    const QString url = normalizeLiveStreamUrl(address);
+    const TileSource source = given; // the caller's record may be this tile's own
+    const QString& account = source.account;
+    const QString& password = source.password;
+    const QString& host = source.host;
+    const int port = source.port;
+    const int replay = source.replay;
+    const bool explicitAddress = source.explicitAddress;
+    const OnvifLiveStream& stream = source.stream;
+    const ONVIF_DEVICE_EX* device = source.device;
+    const QString url = normalizeLiveStreamUrl(source.address);
     resetPTZUI();
     const bool remote = startsWithNoCase(url, "rtsp://p2p://");
 
     // Same channel: by channel key when both sides name a channel, else by address.
     bool sameChannel = false;
-    if (!m_url.isEmpty()) {
-        const LiveWorkspace::Channel oldChannel = m_stream.uri.isEmpty() ? LiveWorkspace::Channel() : tileChannel();
+    if (!m_source.address.isEmpty()) {
+        const LiveWorkspace::Channel oldChannel = m_source.stream.uri.isEmpty() ? LiveWorkspace::Channel() : tileChannel();
         const LiveWorkspace::Channel newChannel = makeChannel(stream.endpointAddress, host, port, stream.videoSourceToken);
         if (oldChannel.isValid() && !stream.uri.isEmpty() && newChannel.isValid())
             sameChannel = oldChannel.key() == newChannel.key();
         else
-            sameChannel = m_url == url;
+            sameChannel = m_source.address == url;
     }
 
     const LiveTransportMode mode = getLiveTransportMode();
@@ -136,13 +143,13 @@ void VideoWidget::setMediaInfo(const QString& address, const QString& account, c
     }
 
     // Nothing changed on a playing stream: keep it.
-    if (!remote && m_playing && url == m_url && account == m_account && password == m_password && host == m_host
-        && port == m_port && explicitAddress == m_explicitAddress && stream.endpointAddress == m_stream.endpointAddress
-        && stream.videoSourceToken == m_stream.videoSourceToken && stream.profileToken == m_stream.profileToken
+    if (!remote && m_playing && url == m_source.address && account == m_source.account && password == m_source.password && host == m_source.host
+        && port == m_source.port && explicitAddress == m_source.explicitAddress && stream.endpointAddress == m_source.stream.endpointAddress
+        && stream.videoSourceToken == m_source.stream.videoSourceToken && stream.profileToken == m_source.stream.profileToken
         && candidates == m_candidates && overHttp == m_rtspOverHttp && srtpRequired == m_srtpRequired) {
         if (m_directLive) {
             m_mainStream = m_streamKind == StreamKind::Main;
-            m_stream.hasAlternative = stream.hasAlternative;
+            m_source.stream.hasAlternative = stream.hasAlternative;
         }
         updateStreamSwitchButton();
         return;
@@ -150,16 +157,16 @@ void VideoWidget::setMediaInfo(const QString& address, const QString& account, c
 
     closeVideo();
     setStreamAddress(url);
-    m_stream = stream;
-    m_explicitAddress = explicitAddress;
+    m_source.stream = stream;
+    m_source.explicitAddress = explicitAddress;
     m_candidates = candidates;
     m_candidateIndex = 0;
     m_rtspOverHttp = overHttp;
     m_srtpRequired = srtpRequired;
-    m_account = account;
-    m_password = password;
-    m_host = host;
-    m_port = port;
+    m_source.account = account;
+    m_source.password = password;
+    m_source.host = host;
+    m_source.port = port;
     m_directLive = replay == 0 && !url.isEmpty() && !remote && !startsWithNoCase(url, "p2prtp://");
 
     if (!sameChannel) {
@@ -169,15 +176,15 @@ void VideoWidget::setMediaInfo(const QString& address, const QString& account, c
     }
 
     const LiveWorkspace::Channel channel =
-        (m_url.isEmpty() || m_stream.uri.isEmpty()) ? LiveWorkspace::Channel() : tileChannel();
+        (m_source.address.isEmpty() || m_source.stream.uri.isEmpty()) ? LiveWorkspace::Channel() : tileChannel();
     m_cameraKey = LiveDiagnostics::cameraKey(channel.key());
     m_mainStream = m_streamKind == StreamKind::Main;
-    m_replay = replay;
-    m_replayStart = replayStart;
-    m_replayEnd = replayEnd;
+    m_source.replay = replay;
+    m_source.replayStart = source.replayStart;
+    m_source.replayEnd = source.replayEnd;
     m_talkback = 0;
 
-    if (!m_url.isEmpty())
+    if (!m_source.address.isEmpty())
         makeCall();
     updateStreamSwitchButton();
     if (remote)
@@ -193,8 +200,8 @@ bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QStri
         return false;
     m_streamKind = kind;
     const ONVIF_DEVICE& d = device->onvif_device;
-    setMediaInfo(stream.uri, textField(d.username), textField(d.password), textField(d.binfo.XAddr.host),
-        d.binfo.XAddr.port, 0, 0, 0, false, stream, device);
+    setMediaInfo({.address = stream.uri, .account = textField(d.username), .password = textField(d.password),
+        .host = textField(d.binfo.XAddr.host), .port = d.binfo.XAddr.port, .stream = stream, .device = device});
     m_profileName.clear();
     for (const ONVIF_PROFILE* p = d.profiles; p != nullptr; p = p->next) {
         if (textField(p->token) == stream.profileToken) {
@@ -223,9 +230,9 @@ void VideoWidget::makeCall()
     m_halted = false;
     m_noFallback = false;
     VideoSubWidget* s = surface();
-    if (startsWithNoCase(m_url, "rtsp://p2p://")) {
+    if (startsWithNoCase(m_source.address, "rtsp://p2p://")) {
         s->setTips(tr("Resolving P2P URL..."));
-        resolveP2PUrlAsync(m_url);
+        resolveP2PUrlAsync(m_source.address);
         return;
     }
     if (m_deferredOpen) {
@@ -238,7 +245,7 @@ void VideoWidget::makeCall()
         ++m_openAttempts;
     if (m_candidates.isEmpty()) {
         setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueNoTransportAddress);
-        if (m_stream.sharedUri)
+        if (m_source.stream.sharedUri)
             s->setTips(tr("The camera did not offer a distinct stream address for this channel and transport."));
         else if (m_srtpRequired)
             s->setTips(tr("SRTP requires an RTSPS or HTTPS stream address. Check the camera settings or use Play stream URL."));
@@ -299,7 +306,7 @@ void VideoWidget::makeCall()
         }
         return;
     }
-    player->setAuthInfo(m_account, m_password);
+    player->setAuthInfo(m_source.account, m_source.password);
     player->setRenderMode(m_renderMode);
     player->setHWDecoding(getHWDecoding());
     player->setRtpOverUdp(static_cast<signed char>(getRtpOverUdp()));
@@ -309,9 +316,9 @@ void VideoWidget::makeCall()
     if (m_talkback)
         player->setAudioDevice(talkbackCaptureDevice());
     player->setBCFlag(m_talkback);
-    player->setReplayFlag(m_replay);
+    player->setReplayFlag(m_source.replay);
     player->setRateControlFlag(1);
-    player->setReplayRange(static_cast<long>(m_replayStart), static_cast<long>(m_replayEnd));
+    player->setReplayRange(static_cast<long>(m_source.replayStart), static_cast<long>(m_source.replayEnd));
     if (m_timing.noDataSeconds > 0)
         player->rtspClient().set_rx_timeout(m_timing.noDataSeconds);
     applyPlayerVolume();
@@ -353,7 +360,7 @@ void VideoWidget::slotReconn()
         // the camera now: after the agent was stopped and started again (disabled and
         // enabled, removed and added) that is a new session. Until one is there the
         // tile keeps waiting.
-        if (m_url.isEmpty() || m_player) {
+        if (m_source.address.isEmpty() || m_player) {
             m_retryControl = false;
             return;
         }
@@ -610,7 +617,7 @@ void VideoWidget::slotPlayerNotify(int code)
             updateVideoSecurityBadge();
         } else {
             QString description;
-            if (m_replay == 0 && rtsp) {
+            if (m_source.replay == 0 && rtsp) {
                 if (rtsp->negotiatedVideoProtection() == 1)
                     description = tr("Video encrypted in transit with TLS. Camera identity is not indicated.");
                 else if (rtsp->negotiatedVideoProtection() == 2)
@@ -654,10 +661,10 @@ void VideoWidget::slotProgress()
             refreshLiveStream();
     }
     // A replay shows where it stands in its range also while paused.
-    if (m_player && (m_player->isPlaying() || (m_replay != 0 && m_player->isPaused())) && m_floatWidget) {
+    if (m_player && (m_player->isPlaying() || (m_source.replay != 0 && m_player->isPaused())) && m_floatWidget) {
         long long elapsed = m_player->getElapse();
         const long long duration = m_player->getDuration();
-        if (m_replay != 0)
+        if (m_source.replay != 0)
             elapsed = qBound(0LL, elapsed, qMax(0LL, duration));
         // A slider the operator holds shows where it is dragged to, not the play.
         if (!m_progressSeek || !m_progressSeek->held())
@@ -670,7 +677,7 @@ void VideoWidget::slotProgress()
 
 void VideoWidget::suspendHiddenLocalStream()
 {
-    if (m_suspended || m_url.isEmpty() || !m_directLive || m_inspectionPreview || isRemoteStream()
+    if (m_suspended || m_source.address.isEmpty() || !m_directLive || m_inspectionPreview || isRemoteStream()
         || m_recording->isRequested() || (m_player && m_player->isRecording()))
         return;
     m_suspended = true;
@@ -686,13 +693,13 @@ void VideoWidget::resumeHiddenLocalStream()
 {
     const bool was = m_suspended;
     m_suspended = false;
-    if (was && !m_url.isEmpty())
+    if (was && !m_source.address.isEmpty())
         makeCall();
 }
 
 bool VideoWidget::canRefreshLiveStream() const
 {
-    return m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_suspended && !m_url.isEmpty()
+    return m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_suspended && !m_source.address.isEmpty()
         && !m_candidates.isEmpty();
 }
 
@@ -722,14 +729,14 @@ void VideoWidget::refreshLiveStream()
 
 void VideoWidget::refreshOnvifEncoder(const ONVIF_DEVICE_EX* device, const QStringList& changedProfileTokens)
 {
-    if (device == nullptr || device->is_p2p != 0 || m_explicitAddress
-        || !changedProfileTokens.contains(m_stream.profileToken))
+    if (device == nullptr || device->is_p2p != 0 || m_source.explicitAddress
+        || !changedProfileTokens.contains(m_source.stream.profileToken))
         return;
     const ONVIF_DEVICE& d = device->onvif_device;
-    if (!m_stream.endpointAddress.isEmpty()) {
-        if (m_stream.endpointAddress != textField(d.binfo.EndpointReference))
+    if (!m_source.stream.endpointAddress.isEmpty()) {
+        if (m_source.stream.endpointAddress != textField(d.binfo.EndpointReference))
             return;
-    } else if (m_host != textField(d.binfo.XAddr.host) || m_port != d.binfo.XAddr.port) {
+    } else if (m_source.host != textField(d.binfo.XAddr.host) || m_source.port != d.binfo.XAddr.port) {
         return;
     }
     refreshLiveStream();
@@ -739,65 +746,65 @@ void VideoWidget::refreshOnvifEncoder(const ONVIF_DEVICE_EX* device, const QStri
 
 LiveWorkspace::Channel VideoWidget::workspaceChannel() const
 {
-    if (m_url.isEmpty() || m_stream.uri.isEmpty())
+    if (m_source.address.isEmpty() || m_source.stream.uri.isEmpty())
         return LiveWorkspace::Channel();
     return tileChannel();
 }
 
 LiveWorkspace::Channel VideoWidget::displayChannel() const
 {
-    if (m_url.isEmpty())
+    if (m_source.address.isEmpty())
         return LiveWorkspace::Channel();
-    if (isRemoteStream() && !m_stream.videoSourceToken.isEmpty() && m_host.startsWith(QLatin1String("p2p://"))
-        && m_host.size() > 6)
-        return makeChannel(m_host, m_host, m_port, m_stream.videoSourceToken);
+    if (isRemoteStream() && !m_source.stream.videoSourceToken.isEmpty() && m_source.host.startsWith(QLatin1String("p2p://"))
+        && m_source.host.size() > 6)
+        return makeChannel(m_source.host, m_source.host, m_source.port, m_source.stream.videoSourceToken);
     return workspaceChannel();
 }
 
 bool VideoWidget::isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QString& sourceToken) const
 {
-    if (device == nullptr || sourceToken.isEmpty() || m_url.isEmpty() || m_explicitAddress)
+    if (device == nullptr || sourceToken.isEmpty() || m_source.address.isEmpty() || m_source.explicitAddress)
         return false;
     const ONVIF_DEVICE& d = device->onvif_device;
     if (device->is_p2p != 0) {
         // Remote channels are looked up once remote playback exists.
-        if (!isRemoteStream() || m_host != textField(d.binfo.XAddr.host))
+        if (!isRemoteStream() || m_source.host != textField(d.binfo.XAddr.host))
             return false;
-        return !m_stream.videoSourceToken.isEmpty() && m_stream.videoSourceToken == sourceToken;
+        return !m_source.stream.videoSourceToken.isEmpty() && m_source.stream.videoSourceToken == sourceToken;
     }
-    if (isRemoteStream() || m_replay != 0)
+    if (isRemoteStream() || m_source.replay != 0)
         return false;
-    if (!m_stream.endpointAddress.isEmpty()) {
-        if (m_stream.endpointAddress != textField(d.binfo.EndpointReference))
+    if (!m_source.stream.endpointAddress.isEmpty()) {
+        if (m_source.stream.endpointAddress != textField(d.binfo.EndpointReference))
             return false;
-    } else if (m_host != textField(d.binfo.XAddr.host) || m_port != d.binfo.XAddr.port) {
+    } else if (m_source.host != textField(d.binfo.XAddr.host) || m_source.port != d.binfo.XAddr.port) {
         return false;
     }
-    if (!m_stream.videoSourceToken.isEmpty())
-        return m_stream.videoSourceToken == sourceToken;
+    if (!m_source.stream.videoSourceToken.isEmpty())
+        return m_source.stream.videoSourceToken == sourceToken;
     if (device->info_thread != 0)
         return false;
-    return sourceToken == onvifSourceForStreamUri(DeviceFacts(device), m_url);
+    return sourceToken == onvifSourceForStreamUri(DeviceFacts(device), m_source.address);
 }
 
 QString VideoWidget::liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const
 {
     if (device == nullptr || device->is_p2p != 0 || !m_directLive || m_inspectionPreview || isRemoteStream()
-        || m_explicitAddress || !m_streamUp || m_diagState != LiveDiagnostics::StateLive)
+        || m_source.explicitAddress || !m_streamUp || m_diagState != LiveDiagnostics::StateLive)
         return QString();
     const ONVIF_DEVICE& d = device->onvif_device;
-    const bool mine = !m_stream.endpointAddress.isEmpty()
-        ? m_stream.endpointAddress == textField(d.binfo.EndpointReference)
-        : (m_host == textField(d.binfo.XAddr.host) && m_port == d.binfo.XAddr.port);
-    return mine ? m_stream.profileToken : QString();
+    const bool mine = !m_source.stream.endpointAddress.isEmpty()
+        ? m_source.stream.endpointAddress == textField(d.binfo.EndpointReference)
+        : (m_source.host == textField(d.binfo.XAddr.host) && m_source.port == d.binfo.XAddr.port);
+    return mine ? m_source.stream.profileToken : QString();
 }
 
 bool VideoWidget::takeManualCameraLoginRequest()
 {
     const bool was = m_manualLoginRequest;
     m_manualLoginRequest = false;
-    return was && m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_explicitAddress
-        && !m_stream.profileToken.isEmpty();
+    return was && m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_source.explicitAddress
+        && !m_source.stream.profileToken.isEmpty();
 }
 
 void VideoWidget::refreshLiveChannelName()
@@ -811,7 +818,7 @@ void VideoWidget::refreshLiveChannelName()
     if (isRemoteStream() && model) {
         // Named as the tree names the camera, and the channel where it has rows of
         // its own.
-        const QString deviceName = model->deviceRowName(model->indexForRemoteHost(m_host));
+        const QString deviceName = model->deviceRowName(model->indexForRemoteHost(m_source.host));
         if (!deviceName.isEmpty())
             m_channelCaption = name.isEmpty() || name == deviceName ? deviceName : tr("%1 / %2").arg(deviceName, name);
     } else if (!name.isEmpty() && !channel.source.isEmpty() && model) {
@@ -823,14 +830,14 @@ void VideoWidget::refreshLiveChannelName()
     // The badge names the camera too: "Channel 1" alone does not say which camera.
     surface()->setLiveChannelName(m_channelCaption);
     if (m_floatWidget)
-        m_floatWidget->setCameraControlsSource(name.isEmpty() ? m_host : name);
+        m_floatWidget->setCameraControlsSource(name.isEmpty() ? m_source.host : name);
 }
 
 // ---- main and sub stream ----
 
 void VideoWidget::slotSwitchStream()
 {
-    if (m_url.isEmpty())
+    if (m_source.address.isEmpty())
         return;
     if (m_directLive && !m_inspectionPreview && (m_recording->isRequested() || (m_player && m_player->isRecording())))
         return;
@@ -844,13 +851,13 @@ void VideoWidget::slotSwitchStream()
         showPlaybackMessage(tr("This remote device did not advertise that stream profile."));
         return;
     }
-    ONVIF_DEVICE_EX* device = g_pDevData ? g_pDevData->findDevice(m_host, m_port) : nullptr;
-    if (device == nullptr || device->info_thread != 0 || m_explicitAddress
-        || m_stream.endpointAddress != textField(device->onvif_device.binfo.EndpointReference))
+    ONVIF_DEVICE_EX* device = g_pDevData ? g_pDevData->findDevice(m_source.host, m_source.port) : nullptr;
+    if (device == nullptr || device->info_thread != 0 || m_source.explicitAddress
+        || m_source.stream.endpointAddress != textField(device->onvif_device.binfo.EndpointReference))
         return;
-    QString source = m_stream.videoSourceToken;
+    QString source = m_source.stream.videoSourceToken;
     if (source.isEmpty())
-        source = onvifSourceForStreamUri(DeviceFacts(device), m_url);
+        source = onvifSourceForStreamUri(DeviceFacts(device), m_source.address);
     if (source.isEmpty() && onvifVideoSourceTokens(DeviceFacts(device)).size() > 1) {
         showPlaybackMessage(tr("Select a channel in the device list before switching stream quality."));
         return;
@@ -859,9 +866,9 @@ void VideoWidget::slotSwitchStream()
     const OnvifLiveStream sub = selectOnvifLiveStream(DeviceFacts(device), source, StreamKind::Sub);
     if (main.hasAlternative && !main.uri.isEmpty() && !sub.uri.isEmpty()) {
         StreamKind target = m_streamKind == StreamKind::Main ? StreamKind::Sub : StreamKind::Main;
-        if (m_stream.profileToken == main.profileToken)
+        if (m_source.stream.profileToken == main.profileToken)
             target = StreamKind::Sub;
-        else if (m_stream.profileToken == sub.profileToken)
+        else if (m_source.stream.profileToken == sub.profileToken)
             target = StreamKind::Main;
         if (setOnvifLiveChannel(device, source, target))
             markStreamKindChosen();
@@ -877,7 +884,7 @@ void VideoWidget::slotSwitchStream()
 void VideoWidget::showPlaybackHelp(const QPersistentModelIndex& index, const QString& caption,
     const LiveDiagnostics::PlaybackHelp& help)
 {
-    if (!m_url.isEmpty()) {
+    if (!m_source.address.isEmpty()) {
         showPlaybackMessage(help.title + QLatin1Char('\n') + help.detail);
         return;
     }
