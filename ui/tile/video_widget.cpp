@@ -54,7 +54,7 @@ VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
     m_talkbackWatchdog.setSingleShot(true);
     m_talkbackWatchdog.setInterval(8000);
     connect(&m_talkbackWatchdog, &QTimer::timeout, this, [this] {
-        recoverWithoutTalkback(m_noFallback ? "no decoded video after PLAY" : "RTSP negotiation timeout");
+        recoverWithoutTalkback(m_open.noFallback() ? "no decoded video after PLAY" : "RTSP negotiation timeout");
     });
 
     m_constructionPlayer = new CRtspPlayer(this);
@@ -509,9 +509,7 @@ void VideoWidget::closeVideo()
     m_channelCaption.clear();
     s->setLiveChannelName(QString());
     m_source.explicitAddress = false;
-    m_candidates.clear();
-    m_candidateIndex = 0;
-    m_advancePending = false;
+    m_open.clear();
     m_lanReconnectPending = false;
     m_source.account.clear();
     m_source.password.clear();

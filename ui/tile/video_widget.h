@@ -34,6 +34,7 @@
 #include "archive/local_recording_start_check.h"
 #include "ui/tile/tile_recording.h"
 #include "ui/tile/tile_source.h"
+#include "ui/tile/tile_stream.h"
 
 #include <QDialog>
 #include <QLineF>
@@ -350,11 +351,11 @@ public:
     void markStreamKindChosen() { m_streamKindChosen = !m_source.address.isEmpty(); }
     bool isInspectionPreview() const { return m_inspectionPreview; }
     bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
-    QStringList transportCandidates() const { return m_candidates; }
-    int candidateIndex() const { return m_candidateIndex; }
+    QStringList transportCandidates() const { return m_open.candidates(); }
+    int candidateIndex() const { return m_open.index(); }
     CVideoPlayer* player() const { return m_player; }
     int playingFlag() const { return m_playing; }
-    bool isHalted() const { return m_halted; }
+    bool isHalted() const { return m_open.halted(); }
     bool isDirectLive() const { return m_directLive; }
     bool isDeferredOpen() const { return m_deferredOpen; }
     LiveDiagnostics::State diagnosticState() const { return m_diagState; }
@@ -434,6 +435,9 @@ private:
     void beginCountingPick(bool zone);
     QSize playerVideoSize() const;
     void scheduleReconnect();
+    // The player of a new open attempt, made the tile's (its events reach
+    // slotPlayerNotify and slotSnapshoted while it stays the tile's).
+    CRtspPlayer* makeTilePlayer();
     bool handlePausedPlayerEvent(int code);
     void syncPauseControl();
     void applyPlayerVolume();
@@ -484,13 +488,7 @@ private:
     TileSource m_source; // its device is not kept
     StreamKind m_streamKind = StreamKind::Sub;
     bool m_mainStream = false;
-    QStringList m_candidates;
-    int m_candidateIndex = 0;
-    bool m_advancePending = false;
-    bool m_noFallback = false;
-    bool m_rtspOverHttp = false;
-    bool m_srtpRequired = false;
-    bool m_halted = false;
+    TileStream m_open; // candidates, fall-back and the player of each attempt
     int m_playing = 0;
     bool m_lanReconnectPending = false;
     bool m_directLive = false;

@@ -103,8 +103,8 @@ void VideoWidget::refreshMediaInfo()
         return;
     const bool remote = isRemoteStream();
     QString address = m_source.address;
-    if (m_directLive && !remote && m_candidateIndex >= 0 && m_candidateIndex < m_candidates.size())
-        address = m_candidates.at(m_candidateIndex);
+    if (m_directLive && !remote && m_open.index() >= 0 && m_open.index() < m_open.candidates().size())
+        address = m_open.candidates().at(m_open.index());
     dialog->setUrl(remote ? address
                           : QString::fromUtf8(QUrl(address).toString(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toUtf8()));
     if (m_player) {
@@ -115,8 +115,8 @@ void VideoWidget::refreshMediaInfo()
         dialog->setVideoInfo(0, -1, -1, 0);
         dialog->setAudioInfo(0, 0, 0);
     }
-    const bool available = m_directLive && !m_inspectionPreview && !remote && !m_suspended && !m_source.address.isEmpty()
-        && !m_candidates.isEmpty();
+    const bool available = m_directLive && !m_inspectionPreview && !remote && !m_suspended
+        && !m_source.address.isEmpty() && !m_open.candidates().isEmpty();
     dialog->setRefreshAvailable(available, hasRecordingInProgress());
 }
 

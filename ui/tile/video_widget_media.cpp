@@ -45,7 +45,7 @@ void VideoWidget::slotPause()
         return;
     if (m_reopenOnPlay && m_player->isPaused()) {
         // The held session is gone or out of date: Play opens the stream anew.
-        m_advancePending = false;
+        m_open.cancelAdvance();
         closePlayer();
         makeCall();
         syncPauseControl();

@@ -1,6 +1,7 @@
-// Tile stream opening: the source of a tile, its ordered transport candidates, one
-// player per open attempt, the player's events (fallback to the next candidate,
-// reconnect, halt), main/sub switching and the identity of the channel shown.
+// Tile stream opening on the tile's side: the source of a tile, one player per open
+// attempt and the player's events, applied to the surface, the diagnosis and the
+// timers (the candidates and what each event means are TileStream's, tile_stream.cpp),
+// main/sub switching and the identity of the channel shown.
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/float_widget.h"
@@ -8,18 +9,14 @@
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
-#include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "app/text_field.h"
 #include "base/sys_log.h"
-#include "media/player/player_hand_off.h"
 #include "media/player/rtsp_player.h"
 
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -45,15 +42,32 @@ QString schemeOf(const QString& url)
     return QUrl(url).scheme().toLower();
 }
 
-// The candidate with every "srtp" query item replaced by one "srtp=1".
-QString withSrtpRequired(const QString& candidate)
+// The tile's tip for a player event; loginHint: a direct live tile, whose login is
+// asked again by a double-click.
+QString reactionTip(TileStream::Reaction::Tip tip, bool loginHint)
 {
-    QUrl url(candidate);
-    QUrlQuery query(url);
-    query.removeAllQueryItems(QStringLiteral("srtp"));
-    query.addQueryItem(QStringLiteral("srtp"), QStringLiteral("1"));
-    url.setQuery(query);
-    return url.toString();
+    switch (tip) {
+    case TileStream::Reaction::ConnectFailed:
+        return VideoWidget::tr("Connect failed");
+    case TileStream::Reaction::NoData:
+        return VideoWidget::tr("NO Data");
+    case TileStream::Reaction::SrtpFailed:
+        return VideoWidget::tr("SRTP could not be negotiated for this stream.");
+    case TileStream::Reaction::Rejected:
+        return VideoWidget::tr("The camera rejected playback. Check the stream address and transport settings.");
+    case TileStream::Reaction::CertChanged:
+        return VideoWidget::tr("The camera's certificate changed since it was first trusted");
+    case TileStream::Reaction::Connecting:
+        return VideoWidget::tr("Connecting");
+    case TileStream::Reaction::NoSignal:
+        return VideoWidget::tr("NO Signal");
+    case TileStream::Reaction::AuthFailed:
+        return loginHint ? VideoWidget::tr("The video stream rejected the login. Double-click the camera to try again.")
+                         : VideoWidget::tr("Authenticate failed");
+    case TileStream::Reaction::NoTip:
+        break;
+    }
+    return QString();
 }
 
 } // namespace
@@ -94,7 +108,8 @@ void VideoWidget::setMediaInfo(const TileSource& given)
     // Same channel: by channel key when both sides name a channel, else by address.
     bool sameChannel = false;
     if (!m_source.address.isEmpty()) {
-        const LiveWorkspace::Channel oldChannel = m_source.stream.uri.isEmpty() ? LiveWorkspace::Channel() : tileChannel();
+        const LiveWorkspace::Channel oldChannel =
+            m_source.stream.uri.isEmpty() ? LiveWorkspace::Channel() : tileChannel();
         const LiveWorkspace::Channel newChannel = makeChannel(stream.endpointAddress, host, port, stream.videoSourceToken);
         if (oldChannel.isValid() && !stream.uri.isEmpty() && newChannel.isValid())
             sameChannel = oldChannel.key() == newChannel.key();
@@ -102,51 +117,16 @@ void VideoWidget::setMediaInfo(const TileSource& given)
             sameChannel = m_source.address == url;
     }
 
-    const LiveTransportMode mode = getLiveTransportMode();
-    const bool srtpRequired = replay == 0 && !remote && getRequireVextoraSrtp();
-
-    QStringList candidates;
-    bool overHttp = false;
-    if (explicitAddress) {
-        candidates = {url};
-    } else if (replay != 0) {
-        candidates = {url};
-        overHttp = getRtspOverHttp() != 0;
-    } else if (remote || url.isEmpty()) {
-        candidates = {url};
-        overHttp = mode == LiveTransportHttpTunnel;
-    } else {
-        overHttp = mode == LiveTransportHttpTunnel;
-        candidates = liveTransportUrls(url, host, port, mode, stream);
-    }
-
-    if (replay == 0 && !remote && !explicitAddress && device && g_pDevData) {
-        const DeviceData::LanAddresses lan = g_pDevData->lanAddresses(device);
-        if (lan.liveFamily != 0) {
-            QStringList rewritten;
-            for (const QString& candidate : std::as_const(candidates)) {
-                const QString lanUrl = DeviceData::lanLiveUrl(candidate, lan);
-                if (!lanUrl.isEmpty() && !rewritten.contains(lanUrl))
-                    rewritten.append(lanUrl);
-            }
-            candidates = rewritten;
-        }
-    }
-    if (srtpRequired) {
-        QStringList secure;
-        for (const QString& candidate : std::as_const(candidates)) {
-            const QString scheme = schemeOf(candidate);
-            if (scheme == QLatin1String("rtsps") || scheme == QLatin1String("https"))
-                secure.append(candidate);
-        }
-        candidates = secure;
-    }
+    const TileStream::Plan plan =
+        TileStream::plan(url, source, remote, TileStreamSettings::current(), g_pDevData);
 
     // Nothing changed on a playing stream: keep it.
-    if (!remote && m_playing && url == m_source.address && account == m_source.account && password == m_source.password && host == m_source.host
-        && port == m_source.port && explicitAddress == m_source.explicitAddress && stream.endpointAddress == m_source.stream.endpointAddress
-        && stream.videoSourceToken == m_source.stream.videoSourceToken && stream.profileToken == m_source.stream.profileToken
-        && candidates == m_candidates && overHttp == m_rtspOverHttp && srtpRequired == m_srtpRequired) {
+    const OnvifLiveStream& shown = m_source.stream;
+    if (!remote && m_playing && url == m_source.address && account == m_source.account
+        && password == m_source.password && host == m_source.host && port == m_source.port
+        && explicitAddress == m_source.explicitAddress && stream.endpointAddress == shown.endpointAddress
+        && stream.videoSourceToken == shown.videoSourceToken && stream.profileToken == shown.profileToken
+        && plan == m_open.current()) {
         if (m_directLive) {
             m_mainStream = m_streamKind == StreamKind::Main;
             m_source.stream.hasAlternative = stream.hasAlternative;
@@ -159,10 +139,7 @@ void VideoWidget::setMediaInfo(const TileSource& given)
     setStreamAddress(url);
     m_source.stream = stream;
     m_source.explicitAddress = explicitAddress;
-    m_candidates = candidates;
-    m_candidateIndex = 0;
-    m_rtspOverHttp = overHttp;
-    m_srtpRequired = srtpRequired;
+    m_open.adopt(plan);
     m_source.account = account;
     m_source.password = password;
     m_source.host = host;
@@ -227,8 +204,8 @@ void VideoWidget::makeCall()
 {
     if (m_suspended)
         return;
-    m_halted = false;
-    m_noFallback = false;
+    m_open.setHalted(false);
+    m_open.setNoFallback(false);
     VideoSubWidget* s = surface();
     if (startsWithNoCase(m_source.address, "rtsp://p2p://")) {
         s->setTips(tr("Resolving P2P URL..."));
@@ -243,11 +220,11 @@ void VideoWidget::makeCall()
     m_refreshPending = false;
     if (m_directLive)
         ++m_openAttempts;
-    if (m_candidates.isEmpty()) {
+    if (m_open.candidates().isEmpty()) {
         setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueNoTransportAddress);
         if (m_source.stream.sharedUri)
             s->setTips(tr("The camera did not offer a distinct stream address for this channel and transport."));
-        else if (m_srtpRequired)
+        else if (m_open.srtpRequired())
             s->setTips(tr("SRTP requires an RTSPS or HTTPS stream address. Check the camera settings or use Play stream URL."));
         else
             s->setTips(tr("The camera did not offer the selected stream transport."));
@@ -259,41 +236,18 @@ void VideoWidget::makeCall()
                                                                  : LiveDiagnostics::StateConnecting,
         LiveDiagnostics::IssueNone);
 
-    auto* player = new CRtspPlayer(this);
-    m_player = player;
-    syncPauseControl();
-    bindMacVideoSurface(player);
-    rearmForNewPlayer(player);
+    CRtspPlayer* player = makeTilePlayer();
     if (m_directLive) {
         player->setPlayerStatistics(true);
         player->setFrameTimeTracking(true);
         if (m_denseWall)
             player->setDeferredAudio(true);
     }
-    QPointer<CVideoPlayer> guarded(player);
-    connect(player, &CVideoPlayer::notify, this, [this, guarded](int code) {
-        if (guarded && guarded.data() == m_player) {
-            player_hand_off_acquire();
-            slotPlayerNotify(code);
-        }
-    }, Qt::QueuedConnection);
-    connect(player, &CVideoPlayer::snapshoted, this, [this, guarded](AVFrame* frame) {
-        if (guarded && guarded.data() == m_player) {
-            player_hand_off_acquire();
-            slotSnapshoted(frame);
-        }
-    }, Qt::QueuedConnection);
 
-    QString candidate = m_candidates.value(m_candidateIndex);
-    const QString scheme = schemeOf(candidate);
+    const QString scheme = schemeOf(m_open.candidates().value(m_open.index()));
     log_ios_print(LL_INFO, "[VideoWidget] Trying stream transport %s (%d/%d).\r\n", scheme.toUtf8().constData(),
-        m_candidateIndex + 1, int(m_candidates.size()));
-    if (m_srtpRequired
-        && (scheme == QLatin1String("rtsps") || scheme == QLatin1String("https") || scheme == QLatin1String("rtsp")
-            || scheme == QLatin1String("http")))
-        candidate = withSrtpRequired(candidate);
-
-    if (!player->open(candidate, 0)) {
+        m_open.index() + 1, int(m_open.candidates().size()));
+    if (!player->open(m_open.openAddress(), 0)) {
         if (m_talkback) {
             recoverWithoutTalkback("could not open RTSP player");
             return;
@@ -306,21 +260,8 @@ void VideoWidget::makeCall()
         }
         return;
     }
-    player->setAuthInfo(m_source.account, m_source.password);
-    player->setRenderMode(m_renderMode);
-    player->setHWDecoding(getHWDecoding());
-    player->setRtpOverUdp(static_cast<signed char>(getRtpOverUdp()));
-    player->setRtpMulticast(static_cast<signed char>(getRtpMulticast()));
-    player->setMetadataChannel(static_cast<signed char>(getMetadataChannel()));
-    player->setRtspOverHttp(m_rtspOverHttp ? 1 : 0, getRtspOverHttpPort());
-    if (m_talkback)
-        player->setAudioDevice(talkbackCaptureDevice());
-    player->setBCFlag(m_talkback);
-    player->setReplayFlag(m_source.replay);
-    player->setRateControlFlag(1);
-    player->setReplayRange(static_cast<long>(m_source.replayStart), static_cast<long>(m_source.replayEnd));
-    if (m_timing.noDataSeconds > 0)
-        player->rtspClient().set_rx_timeout(m_timing.noDataSeconds);
+    m_open.configurePlayer(*player, m_source, TileStreamSettings::current(), m_renderMode, m_talkback,
+        m_talkback ? talkbackCaptureDevice() : -1, m_timing.noDataSeconds);
     applyPlayerVolume();
     if (player->play()) {
         m_progressTimer.start(m_timing.progressMs);
@@ -336,6 +277,18 @@ void VideoWidget::makeCall()
     }
 }
 
+CRtspPlayer* VideoWidget::makeTilePlayer()
+{
+    CRtspPlayer* player = TileStream::makePlayer(
+        this, [this](CVideoPlayer* candidate) { return candidate == m_player; },
+        [this](int code) { slotPlayerNotify(code); }, [this](AVFrame* frame) { slotSnapshoted(frame); });
+    m_player = player;
+    syncPauseControl();
+    bindMacVideoSurface(player);
+    rearmForNewPlayer(player);
+    return player;
+}
+
 void VideoWidget::applyPlayerVolume()
 {
     if (m_player)
@@ -344,12 +297,10 @@ void VideoWidget::applyPlayerVolume()
 
 bool VideoWidget::tryNextLiveTransport()
 {
-    if (m_noFallback || m_candidateIndex + 1 >= m_candidates.size())
+    if (!m_open.hasNextCandidate())
         return false;
-    if (!m_advancePending) {
-        m_advancePending = true;
+    if (m_open.requestAdvance())
         m_reconnectTimer.start(0);
-    }
     return true;
 }
 
@@ -377,12 +328,8 @@ void VideoWidget::slotReconn()
     }
     if (m_remotePlaybackActive)
         return;
-    if (m_advancePending) {
-        m_advancePending = false;
-        ++m_candidateIndex;
-    } else if (!isRemoteStream() && channelValid()) {
+    if (!m_open.takeAdvance() && !isRemoteStream() && channelValid())
         m_lanReconnectPending = true;
-    }
     closePlayer();
     makeCall();
 }
@@ -423,35 +370,12 @@ bool VideoWidget::handlePausedPlayerEvent(int code)
     }
 }
 
-namespace {
-
-// The player's events after which a stream no longer plays (connecting, playing and
-// resumed are the others).
-bool endsPlayback(int code)
-{
-    switch (code) {
-    case PLAYER_EVE_STOPPED:
-    case PLAYER_EVE_CONNFAIL:
-    case PLAYER_EVE_NOSIGNAL:
-    case PLAYER_EVE_AUTHFAILED:
-    case PLAYER_EVE_NODATA:
-    case PLAYER_EVE_SRTP_FAILED:
-    case PLAYER_EVE_REJECTED:
-    case PLAYER_EVE_CERT_CHANGED:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void VideoWidget::slotPlayerNotify(int code)
 {
     if (handlePausedPlayerEvent(code))
         return;
     VideoSubWidget* s = surface();
-    if (m_talkback && endsPlayback(code)) {
+    if (m_talkback && TileStream::endsPlayback(code)) {
         log_ios_print(LL_WARN, "Talkback: player reported event %d.\r\n", code);
         recoverWithoutTalkback("playback was rejected or interrupted");
         return;
@@ -502,7 +426,7 @@ void VideoWidget::slotPlayerNotify(int code)
         case PLAYER_EVE_CONNFAIL:
             m_streamUp = false;
             m_link = RtspVideoLink();
-            if (!m_halted)
+            if (!m_open.halted())
                 setDiagnosticState(LiveDiagnostics::StateReconnecting,
                     code == PLAYER_EVE_CONNFAIL ? LiveDiagnostics::IssueConnectFailed
                                                 : LiveDiagnostics::IssueStreamStopped);
@@ -518,7 +442,7 @@ void VideoWidget::slotPlayerNotify(int code)
     if (code == PLAYER_EVE_PLAYING) {
         const bool reconnected = m_lanReconnectPending;
         m_lanReconnectPending = false;
-        m_noFallback = true;
+        m_open.setNoFallback(true);
         if (reconnected && channelValid() && !isRemoteStream())
             emit lanStreamReconnected(tileChannel());
         setsTip = true;
@@ -545,70 +469,26 @@ void VideoWidget::slotPlayerNotify(int code)
     } else {
         resetPTZUI();
         s->setVideoEncryptionLabel(QString(), QString(), true);
-        switch (code) {
-        case PLAYER_EVE_STOPPED:
-        case PLAYER_EVE_CONNFAIL:
-        case PLAYER_EVE_NODATA:
-        case PLAYER_EVE_SRTP_FAILED:
-        case PLAYER_EVE_REJECTED:
-            if (!m_halted && !m_noFallback && m_candidateIndex + 1 < m_candidates.size()) {
-                if (!m_advancePending) {
-                    m_advancePending = true;
-                    m_reconnectTimer.start(0);
-                }
-            } else if (code == PLAYER_EVE_STOPPED) {
-                if (!m_halted)
-                    scheduleReconnect();
-            } else if (code == PLAYER_EVE_CONNFAIL) {
-                tip = tr("Connect failed");
-                setsTip = true;
-                m_connectRoundFailed = true;
-                scheduleReconnect();
-            } else if (code == PLAYER_EVE_NODATA) {
-                tip = tr("NO Data");
-                setsTip = true;
-                scheduleReconnect();
-            } else if (code == PLAYER_EVE_SRTP_FAILED) {
-                m_halted = true;
-                m_reconnectTimer.stop();
-                tip = tr("SRTP could not be negotiated for this stream.");
-                setsTip = true;
-            } else {
-                m_halted = true;
-                m_reconnectTimer.stop();
-                tip = tr("The camera rejected playback. Check the stream address and transport settings.");
-                setsTip = true;
-            }
+        const TileStream::Reaction reaction = m_open.react(code);
+        switch (reaction.retry) {
+        case TileStream::Reaction::Advance:
+            if (m_open.requestAdvance())
+                m_reconnectTimer.start(0);
             break;
-        case PLAYER_EVE_CERT_CHANGED:
-            // Possibly another machine answering for the camera: no retry and no
-            // fall-back to another address; the operator decides.
-            m_halted = true;
-            m_reconnectTimer.stop();
-            tip = tr("The camera's certificate changed since it was first trusted");
-            setsTip = true;
-            break;
-        case PLAYER_EVE_CONNECTING:
-            tip = tr("Connecting");
-            setsTip = true;
-            break;
-        case PLAYER_EVE_NOSIGNAL:
-            tip = tr("NO Signal");
-            setsTip = true;
+        case TileStream::Reaction::Reconnect:
             scheduleReconnect();
             break;
-        case PLAYER_EVE_AUTHFAILED:
-            m_halted = true;
+        case TileStream::Reaction::Halt:
+            m_open.setHalted(true);
             m_reconnectTimer.stop();
-            tip = (m_directLive && !m_inspectionPreview)
-                ? tr("The video stream rejected the login. Double-click the camera to try again.")
-                : tr("Authenticate failed");
-            setsTip = true;
             break;
-        default:
-            setsTip = true;
+        case TileStream::Reaction::None:
             break;
         }
+        if (reaction.roundFailed)
+            m_connectRoundFailed = true;
+        setsTip = reaction.setsTip;
+        tip = reactionTip(reaction.tip, m_directLive && !m_inspectionPreview);
     }
     if (!setsTip)
         return;
@@ -640,7 +520,7 @@ void VideoWidget::recoverWithoutTalkback(const char* reason)
     if (m_player)
         m_player->setBCDataFlag(0);
     showPlaybackMessage(tr("Camera talkback is unavailable. Restoring video without the microphone."));
-    m_advancePending = false;
+    m_open.cancelAdvance();
     closePlayer();
     makeCall();
 }
@@ -700,7 +580,7 @@ void VideoWidget::resumeHiddenLocalStream()
 bool VideoWidget::canRefreshLiveStream() const
 {
     return m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_suspended && !m_source.address.isEmpty()
-        && !m_candidates.isEmpty();
+        && !m_open.candidates().isEmpty();
 }
 
 void VideoWidget::refreshLiveStream()
@@ -718,8 +598,8 @@ void VideoWidget::refreshLiveStream()
     }
     m_refreshPending = false;
     if (!m_playing)
-        m_candidateIndex = 0;
-    m_advancePending = false;
+        m_open.restartCandidates();
+    m_open.cancelAdvance();
     m_diagIssue = LiveDiagnostics::IssueNone;
     m_lastFrameSeenMs = 0;
     m_lastFrameWallMs = 0;
@@ -755,8 +635,8 @@ LiveWorkspace::Channel VideoWidget::displayChannel() const
 {
     if (m_source.address.isEmpty())
         return LiveWorkspace::Channel();
-    if (isRemoteStream() && !m_source.stream.videoSourceToken.isEmpty() && m_source.host.startsWith(QLatin1String("p2p://"))
-        && m_source.host.size() > 6)
+    if (isRemoteStream() && !m_source.stream.videoSourceToken.isEmpty()
+        && m_source.host.startsWith(QLatin1String("p2p://")) && m_source.host.size() > 6)
         return makeChannel(m_source.host, m_source.host, m_source.port, m_source.stream.videoSourceToken);
     return workspaceChannel();
 }

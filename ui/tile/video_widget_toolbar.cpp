@@ -17,8 +17,8 @@ void VideoWidget::ensureFloatWidget()
 {
     if (m_floatWidget)
         return;
-    m_floatWidget = new FloatWidget(m_source.host, m_source.port, surface(), m_source.stream.endpointAddress, m_source.stream.profileToken,
-        m_source.stream.videoSourceToken);
+    m_floatWidget = new FloatWidget(m_source.host, m_source.port, surface(), m_source.stream.endpointAddress,
+        m_source.stream.profileToken, m_source.stream.videoSourceToken);
     FloatWidget* bar = m_floatWidget;
     // The slider is set before its signal reaches the tile.
     bar->form()->sliderVolume->setValue(m_volume);
@@ -86,7 +86,8 @@ void VideoWidget::updateStreamSwitchButton()
     const bool remote = isRemoteStream();
     // Remote main and sub addresses come with remote playback; until then a remote
     // stream offers no alternative.
-    const bool noAlternative = remote || (m_directLive && !m_source.stream.uri.isEmpty() && !m_source.stream.hasAlternative);
+    const bool noAlternative =
+        remote || (m_directLive && !m_source.stream.uri.isEmpty() && !m_source.stream.hasAlternative);
     int control = FloatWidget::StreamMain;
     if (m_directLive && m_source.explicitAddress)
         control = FloatWidget::StreamUrl;
