@@ -12,7 +12,6 @@
 #include "app/p2p_rtsp_url.h"
 #include "app/thread_hand_off.h"
 #include "base/sys_log.h"
-#include "media/player/player_hand_off.h"
 #include "media/player/rtsp_player.h"
 #include "p2p/stream/p2p_open_trace.h"
 
@@ -108,24 +107,8 @@ void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
         return;
     }
     VideoSubWidget* s = surface();
-    auto* player = new CRtspPlayer(this);
-    m_player = player;
-    syncPauseControl();
-    bindMacVideoSurface(player);
-    rearmForNewPlayer(player);
+    CRtspPlayer* player = makeTilePlayer();
     QPointer<CVideoPlayer> guarded(player);
-    connect(player, &CVideoPlayer::notify, this, [this, guarded](int code) {
-        if (guarded && guarded.data() == m_player) {
-            player_hand_off_acquire();
-            slotPlayerNotify(code);
-        }
-    }, Qt::QueuedConnection);
-    connect(player, &CVideoPlayer::snapshoted, this, [this, guarded](AVFrame* frame) {
-        if (guarded && guarded.data() == m_player) {
-            player_hand_off_acquire();
-            slotSnapshoted(frame);
-        }
-    }, Qt::QueuedConnection);
 
     // The first picture ends the wait at once (its tip would cover the picture until
     // the next progress tick); the open's trace marks it as the player hands it over
@@ -240,7 +223,8 @@ void VideoWidget::remotePlaybackTick()
     std::shared_ptr<P2PPeerLink> peer = m_remotePeer.lock();
     std::shared_ptr<RtcChannel> control = m_remoteControl.lock();
     const bool healthy = peer && peer->isConnected() && control && peer->channelIsOpen(control)
-        && peer->getOnvifChannel() == control && peer->hasRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery());
+        && peer->getOnvifChannel() == control
+        && peer->hasRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery());
     if (!healthy) {
         const bool recording = rtsp->isRecording();
         releaseP2PLivePlayback();
