@@ -183,8 +183,8 @@ int main(int argc, char** argv)
         OnvifLiveStream stream;
         stream.uri = url;
         stream.profileToken = QStringLiteral("Profile_2");
-        wall->getWidget(i)->setMediaInfo(url, QString(), QString(), QStringLiteral("127.0.0.1"), rtsp.port(), 0, 0, 0,
-            false, stream, nullptr);
+        wall->getWidget(i)->setMediaInfo({.address = url, .host = QStringLiteral("127.0.0.1"), .port = rtsp.port(),
+            .stream = stream});
         runFor(500);
     }
     if (!benchWaitFor([&] { return liveTiles(wall) == kTiles; }, kLiveWaitMs)) {

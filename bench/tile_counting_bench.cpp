@@ -294,8 +294,7 @@ public:
             stream.uri = url;
             stream.endpointAddress = QStringLiteral("urn:uuid:counting-bench-%1").arg(i);
             VideoWidget* tile = wall_.getWidget(i);
-            tile->setMediaInfo(url, QString(), QString(), QStringLiteral("127.0.0.1"), port_, 0, 0, 0, false, stream,
-                nullptr);
+            tile->setMediaInfo({.address = url, .host = QStringLiteral("127.0.0.1"), .port = port_, .stream = stream});
             VideoSubWidget* surface = tile->surface();
             QObject::connect(surface, &VideoSubWidget::videoSurfacePainted, &wall_, [this, surface, i] {
                 const qint64 key = surface->frameImage().cacheKey();

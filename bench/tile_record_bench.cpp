@@ -67,8 +67,8 @@ Run runWall(int port, int seconds, bool record)
         OnvifLiveStream s;
         s.uri = uri;
         s.endpointAddress = QStringLiteral("urn:uuid:bench-%1").arg(i);
-        tiles[size_t(i)]->setMediaInfo(uri, QString(), QString(), QStringLiteral("127.0.0.1"), port, 0, 0, 0, false, s,
-            nullptr);
+        tiles[size_t(i)]->setMediaInfo({.address = uri, .host = QStringLiteral("127.0.0.1"), .port = port,
+            .stream = s});
     }
     r.ok = QTest::qWaitFor([&] {
         for (VideoWidget* t : tiles)

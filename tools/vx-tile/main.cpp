@@ -370,7 +370,8 @@ int runCounting(int argc, char** argv)
         const QUrl url(o.url);
         OnvifLiveStream stream;
         stream.uri = o.url;
-        tile.setMediaInfo(o.url, o.user, o.password, url.host(), url.port(554), 0, 0, 0, false, stream, nullptr);
+        tile.setMediaInfo({.address = o.url, .account = o.user, .password = o.password, .host = url.host(),
+            .port = url.port(554), .stream = stream});
         code = runTileCounting(tile, o);
         tile.closeVideo();
         // Frame jobs still running end before the tile goes.
@@ -461,7 +462,8 @@ int main(int argc, char** argv)
     const QUrl url(o.url);
     OnvifLiveStream stream;
     stream.uri = o.url;
-    tile.setMediaInfo(o.url, o.user, o.password, url.host(), url.port(554), 0, 0, 0, false, stream, nullptr);
+    tile.setMediaInfo({.address = o.url, .account = o.user, .password = o.password, .host = url.host(),
+        .port = url.port(554), .stream = stream});
     // Candidates keep the login of the address: the password is masked.
     for (const QString& candidate : tile.transportCandidates())
         printf("candidate: %s\n", qPrintable(maskedUrl(candidate)));

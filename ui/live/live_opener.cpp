@@ -195,9 +195,9 @@ bool LiveOpener::playDeviceOnWidget(VideoWidget* tile, ONVIF_DEVICE_EX* device, 
     record.endpointAddress = textField(device->onvif_device.binfo.EndpointReference);
     record.videoSourceToken =
         source.isEmpty() ? onvifSourceForStreamUri(DeviceFacts(&device->onvif_device), choice.uri) : source;
-    tile->setMediaInfo(choice.uri, textField(device->onvif_device.username), textField(device->onvif_device.password),
-        textField(device->onvif_device.binfo.XAddr.host), device->onvif_device.binfo.XAddr.port, 0, 0, 0, false, record,
-        nullptr);
+    tile->setMediaInfo({.address = choice.uri, .account = textField(device->onvif_device.username),
+        .password = textField(device->onvif_device.password), .host = textField(device->onvif_device.binfo.XAddr.host),
+        .port = device->onvif_device.binfo.XAddr.port, .stream = record});
     return true;
 }
 
@@ -409,8 +409,8 @@ void LiveOpener::playStreamUrl(const QPersistentModelIndex& row)
     const QString host = QString::fromUtf8(onvif.binfo.XAddr.host, int(strnlen(onvif.binfo.XAddr.host,
         sizeof(onvif.binfo.XAddr.host))));
     tile->setRenderMode(renderMode());
-    tile->setMediaInfo(url->toString(QUrl::FullyEncoded), user, password, host, onvif.binfo.XAddr.port, 0, 0, 0,
-        true, OnvifLiveStream(), nullptr);
+    tile->setMediaInfo({.address = url->toString(QUrl::FullyEncoded), .account = user, .password = password,
+        .host = host, .port = onvif.binfo.XAddr.port, .explicitAddress = true});
 }
 
 void LiveOpener::selectChannel(QAction* action)

@@ -137,8 +137,8 @@ void MDPopupWindow::addMDDevice(ONVIF_DEVICE_EX* device, const MotionPopupSource
     if (tile == nullptr)
         return;
     tile->setRenderMode(getVideoRenderMode());
-    tile->setMediaInfo(uri, textField(onvif.username), textField(onvif.password), host, port, 0, 0, 0, false,
-        OnvifLiveStream {}, nullptr);
+    tile->setMediaInfo({.address = uri, .account = textField(onvif.username), .password = textField(onvif.password),
+        .host = host, .port = port});
     tile->setProperty(kSourceProperty, motion.sourceToken);
     retitle();
 }

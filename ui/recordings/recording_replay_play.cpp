@@ -224,6 +224,6 @@ void RecordingReplay::handOver(const QString& uri, const QString& user, const QS
     // being dropped as the same stream.
     if (m_tile->seekReplayRange(address, from, to))
         return;
-    m_tile->setMediaInfo(address, m_handed.user, m_handed.password, QString(), 0, 1, from, to, false,
-        OnvifLiveStream(), nullptr);
+    m_tile->setMediaInfo({.address = address, .account = m_handed.user, .password = m_handed.password, .replay = 1,
+        .replayStart = from, .replayEnd = to});
 }

@@ -54,7 +54,7 @@ VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
     m_talkbackWatchdog.setSingleShot(true);
     m_talkbackWatchdog.setInterval(8000);
     connect(&m_talkbackWatchdog, &QTimer::timeout, this, [this] {
-        recoverWithoutTalkback(m_noFallback ? "no decoded video after PLAY" : "RTSP negotiation timeout");
+        recoverWithoutTalkback(m_open.noFallback() ? "no decoded video after PLAY" : "RTSP negotiation timeout");
     });
 
     m_constructionPlayer = new CRtspPlayer(this);
@@ -112,7 +112,7 @@ void VideoWidget::initVideoWidget()
     connect(s, &VideoSubWidget::widgetSelecting, this, &VideoWidget::slotWidgetSelecting);
     connect(s, &VideoSubWidget::doubleClicked, this, &VideoWidget::slotFullscreen);
     connect(s, &VideoSubWidget::checkPlaybackSource, this, [this] {
-        if (m_helpIndex.isValid() && m_url.isEmpty())
+        if (m_helpIndex.isValid() && m_source.address.isEmpty())
             emit checkPlaybackSource(m_helpIndex);
     });
     connect(s, &VideoSubWidget::contextMenu, this, &VideoWidget::slotContextMenu);
@@ -225,7 +225,7 @@ void VideoWidget::updatePresets()
 
 void VideoWidget::showPlaybackMessage(const QString& text)
 {
-    if (!m_url.isEmpty()) {
+    if (!m_source.address.isEmpty()) {
         const QPoint centre((width() - 1) / 2, (height() - 1) / 2);
         QToolTip::showText(mapToGlobal(centre), text, this, QRect());
         return;
@@ -407,7 +407,7 @@ void VideoWidget::closePlayer()
         m_floatWidget->setMicrophoneControl(m_player->getBCDataFlag() > 0);
 
     CVideoPlayer* player = m_player;
-    if (!isRemoteStream() && !m_url.isEmpty()) {
+    if (!isRemoteStream() && !m_source.address.isEmpty()) {
         m_player = nullptr;
         m_recording->playerLeaving(player);
         s->setRecordingBadge(false);
@@ -442,7 +442,7 @@ void VideoWidget::onPlayerDestroyed()
     const bool requested = m_deferredOpenRequested;
     m_deferredOpen = false;
     m_deferredOpenRequested = false;
-    if (requested && !m_url.isEmpty() && !m_player)
+    if (requested && !m_source.address.isEmpty() && !m_player)
         makeCall();
 }
 
@@ -486,14 +486,14 @@ void VideoWidget::closeVideo()
 
     if (m_remotePlaybackActive) {
         releaseP2PLivePlayback();
-    } else if (m_url.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive) && m_player) {
+    } else if (m_source.address.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive) && m_player) {
         QString uuid;
         QString path;
-        if (!parseP2pRtspUrl(m_url, &uuid, &path)) {
+        if (!parseP2pRtspUrl(m_source.address, &uuid, &path)) {
             log_ios_print(LL_WARN, "[VideoWidget] Cannot parse P2P video address.\r\n");
         } else if (std::shared_ptr<P2PPeerLink> peer = p2p_get_peer_for_uuid(uuid.toStdString())) {
-            peer->requestCloseRtspStream(m_url.toStdString());
-            peer->stopRtspStream(m_url.toStdString());
+            peer->requestCloseRtspStream(m_source.address.toStdString());
+            peer->stopRtspStream(m_source.address.toStdString());
         } else {
             log_ios_print(LL_WARN, "[VideoWidget] No peer found while closing P2P video.\r\n");
         }
@@ -505,18 +505,16 @@ void VideoWidget::closeVideo()
     closePlayer();
 
     setStreamAddress(QString());
-    m_stream = OnvifLiveStream();
+    m_source.stream = OnvifLiveStream();
     m_channelCaption.clear();
     s->setLiveChannelName(QString());
-    m_explicitAddress = false;
-    m_candidates.clear();
-    m_candidateIndex = 0;
-    m_advancePending = false;
+    m_source.explicitAddress = false;
+    m_open.clear();
     m_lanReconnectPending = false;
-    m_account.clear();
-    m_password.clear();
-    m_host.clear();
-    m_port = 0;
+    m_source.account.clear();
+    m_source.password.clear();
+    m_source.host.clear();
+    m_source.port = 0;
     m_recording->setRequested(false);
     s->setTips(QString());
     if (m_hoverTimer)

@@ -33,6 +33,8 @@
 #include "app/p2p_advertised.h"
 #include "archive/local_recording_start_check.h"
 #include "ui/tile/tile_recording.h"
+#include "ui/tile/tile_source.h"
+#include "ui/tile/tile_stream.h"
 
 #include <QDialog>
 #include <QLineF>
@@ -139,9 +141,9 @@ public:
     VideoSubWidget* surface() const;
 
     // ---- stream opening ----
-    void setMediaInfo(const QString& address, const QString& account, const QString& password, const QString& host,
-        int port, int replay, int64_t replayStart, int64_t replayEnd, bool explicitAddress,
-        const OnvifLiveStream& stream, const ONVIF_DEVICE_EX* device);
+    // Sets the tile's source and (re)opens it; a playing stream of the same source
+    // is kept.
+    void setMediaInfo(const TileSource& source);
     // A replay of address already open here moves to start..end on its session
     // (the same range keeps playing); false when nothing of address is open.
     bool seekReplayRange(const QString& address, int64_t start, int64_t end);
@@ -335,25 +337,25 @@ public:
     bool faceSnapshotBusy() const { return m_faceSnapshotBusy; }
 
     // ---- state views (the wall, the live workspace and tests read them) ----
-    QString streamAddress() const { return m_url; }
-    QString streamAccount() const { return m_account; }
-    QString streamPassword() const { return m_password; }
-    QString streamHost() const { return m_host; }
-    int streamPort() const { return m_port; }
+    QString streamAddress() const { return m_source.address; }
+    QString streamAccount() const { return m_source.account; }
+    QString streamPassword() const { return m_source.password; }
+    QString streamHost() const { return m_source.host; }
+    int streamPort() const { return m_source.port; }
     bool isSuspended() const { return m_suspended; }
     // The stream is held by pause until the operator presses Play.
     bool isPaused() const;
     // The operator picked main or sub with the stream button for the channel shown
     // (or the live workspace reopened the channel with such a choice).
     bool streamKindChosen() const { return m_streamKindChosen; }
-    void markStreamKindChosen() { m_streamKindChosen = !m_url.isEmpty(); }
+    void markStreamKindChosen() { m_streamKindChosen = !m_source.address.isEmpty(); }
     bool isInspectionPreview() const { return m_inspectionPreview; }
     bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
-    QStringList transportCandidates() const { return m_candidates; }
-    int candidateIndex() const { return m_candidateIndex; }
+    QStringList transportCandidates() const { return m_open.candidates(); }
+    int candidateIndex() const { return m_open.index(); }
     CVideoPlayer* player() const { return m_player; }
     int playingFlag() const { return m_playing; }
-    bool isHalted() const { return m_halted; }
+    bool isHalted() const { return m_open.halted(); }
     bool isDirectLive() const { return m_directLive; }
     bool isDeferredOpen() const { return m_deferredOpen; }
     LiveDiagnostics::State diagnosticState() const { return m_diagState; }
@@ -433,6 +435,9 @@ private:
     void beginCountingPick(bool zone);
     QSize playerVideoSize() const;
     void scheduleReconnect();
+    // The player of a new open attempt, made the tile's (its events reach
+    // slotPlayerNotify and slotSnapshoted while it stays the tile's).
+    CRtspPlayer* makeTilePlayer();
     bool handlePausedPlayerEvent(int code);
     void syncPauseControl();
     void applyPlayerVolume();
@@ -480,25 +485,10 @@ private:
     QPersistentModelIndex m_helpIndex;
 
     // stream opening
-    QString m_url;
-    QString m_account;
-    QString m_password;
-    QString m_host;
-    int m_port = 0;
-    int m_replay = 0;
-    int64_t m_replayStart = 0;
-    int64_t m_replayEnd = 0;
-    bool m_explicitAddress = false;
-    OnvifLiveStream m_stream;
+    TileSource m_source; // its device is not kept
     StreamKind m_streamKind = StreamKind::Sub;
     bool m_mainStream = false;
-    QStringList m_candidates;
-    int m_candidateIndex = 0;
-    bool m_advancePending = false;
-    bool m_noFallback = false;
-    bool m_rtspOverHttp = false;
-    bool m_srtpRequired = false;
-    bool m_halted = false;
+    TileStream m_open; // candidates, fall-back and the player of each attempt
     int m_playing = 0;
     bool m_lanReconnectPending = false;
     bool m_directLive = false;

@@ -8,14 +8,14 @@
 
 ONVIF_DEVICE_EX* VideoWidget::cameraControlDevice() const
 {
-    if (m_host.isEmpty() || m_explicitAddress || g_pDevData == nullptr
-        || m_url.startsWith(QLatin1String("p2prtp://"), Qt::CaseInsensitive) || m_replay != 0)
+    if (m_source.host.isEmpty() || m_source.explicitAddress || g_pDevData == nullptr
+        || m_source.address.startsWith(QLatin1String("p2prtp://"), Qt::CaseInsensitive) || m_source.replay != 0)
         return nullptr;
-    const bool remoteUrl = m_url.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive);
-    const bool remoteHost = m_host.startsWith(QLatin1String("p2p://"), Qt::CaseInsensitive);
+    const bool remoteUrl = m_source.address.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive);
+    const bool remoteHost = m_source.host.startsWith(QLatin1String("p2p://"), Qt::CaseInsensitive);
     if (remoteUrl != remoteHost)
         return nullptr;
-    return FloatWidget::controlDevice(m_host, m_port, m_stream.endpointAddress);
+    return FloatWidget::controlDevice(m_source.host, m_source.port, m_source.stream.endpointAddress);
 }
 
 ONVIF_PROFILE* VideoWidget::cameraControlProfile(const ONVIF_DEVICE_EX* device) const
@@ -23,8 +23,8 @@ ONVIF_PROFILE* VideoWidget::cameraControlProfile(const ONVIF_DEVICE_EX* device) 
     if (device == nullptr)
         return nullptr;
     if (device->is_p2p)
-        return FloatWidget::remoteControlProfile(device, m_url);
-    return FloatWidget::controlProfile(device, m_stream.profileToken);
+        return FloatWidget::remoteControlProfile(device, m_source.address);
+    return FloatWidget::controlProfile(device, m_source.stream.profileToken);
 }
 
 bool VideoWidget::canOpenCameraControls() const

@@ -140,9 +140,9 @@ bool VideoWidget::diagnosticHasAudioTrack() const
 
 QString VideoWidget::liveMediaProfile() const
 {
-    if (m_stream.uri.isEmpty())
+    if (m_source.stream.uri.isEmpty())
         return QCoreApplication::translate("VideoWidget", "Unknown");
-    if (m_stream.hasAlternative)
+    if (m_source.stream.hasAlternative)
         return m_mainStream ? QCoreApplication::translate("VideoWidget", "Main")
                             : QCoreApplication::translate("VideoWidget", "Sub");
     return QCoreApplication::translate("VideoWidget", "Single profile");

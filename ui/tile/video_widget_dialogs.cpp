@@ -102,9 +102,9 @@ void VideoWidget::refreshMediaInfo()
     if (dialog == nullptr)
         return;
     const bool remote = isRemoteStream();
-    QString address = m_url;
-    if (m_directLive && !remote && m_candidateIndex >= 0 && m_candidateIndex < m_candidates.size())
-        address = m_candidates.at(m_candidateIndex);
+    QString address = m_source.address;
+    if (m_directLive && !remote && m_open.index() >= 0 && m_open.index() < m_open.candidates().size())
+        address = m_open.candidates().at(m_open.index());
     dialog->setUrl(remote ? address
                           : QString::fromUtf8(QUrl(address).toString(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toUtf8()));
     if (m_player) {
@@ -115,8 +115,8 @@ void VideoWidget::refreshMediaInfo()
         dialog->setVideoInfo(0, -1, -1, 0);
         dialog->setAudioInfo(0, 0, 0);
     }
-    const bool available = m_directLive && !m_inspectionPreview && !remote && !m_suspended && !m_url.isEmpty()
-        && !m_candidates.isEmpty();
+    const bool available = m_directLive && !m_inspectionPreview && !remote && !m_suspended
+        && !m_source.address.isEmpty() && !m_open.candidates().isEmpty();
     dialog->setRefreshAvailable(available, hasRecordingInProgress());
 }
 
@@ -198,14 +198,14 @@ void VideoWidget::refreshStreamDetails()
         if (pair.mainUri.isEmpty() || pair.subUri.isEmpty())
             choice = tr("Single profile");
         else
-            choice = m_url == pair.subUri ? tr("Sub") : tr("Main");
-    } else if (m_explicitAddress) {
+            choice = m_source.address == pair.subUri ? tr("Sub") : tr("Main");
+    } else if (m_source.explicitAddress) {
         choice = tr("Direct stream");
     } else if (m_profileName.isEmpty()) {
         choice = na;
-    } else if (m_stream.uri.isEmpty()) {
+    } else if (m_source.stream.uri.isEmpty()) {
         choice = tr("Unknown");
-    } else if (m_stream.hasAlternative) {
+    } else if (m_source.stream.hasAlternative) {
         choice = m_mainStream ? tr("Main") : tr("Sub");
     } else {
         choice = tr("Single profile");
@@ -238,7 +238,7 @@ P2PLiveProfiles VideoWidget::remoteLiveProfiles() const
     if (!isRemoteStream())
         return {};
     // "rtsp://p2p://<uuid>/<path>": the agent's device uuid.
-    const QString rest = m_url.mid(int(qstrlen("rtsp://p2p://")));
+    const QString rest = m_source.address.mid(int(qstrlen("rtsp://p2p://")));
     const QString uuid = rest.section(QLatin1Char('/'), 0, 0);
     if (uuid.isEmpty())
         return {};

@@ -95,7 +95,7 @@ void VideoWidget::keyPressEvent(QKeyEvent* event)
     req->Velocity.PanTilt.y = tilt;
     m_keyboardMove = true;
     // The camera's queue, shared with the panel, keeps this move ahead of its Stop.
-    CameraCommandQueue::forCamera(m_host, m_port)->enqueue(device, this,
+    CameraCommandQueue::forCamera(m_source.host, m_source.port)->enqueue(device, this,
         [req](ONVIF_DEVICE_EX& working) {
             return onvif_ptz_ContinuousMove(&working.onvif_device, req.get(), nullptr) != 0;
         },
@@ -129,7 +129,7 @@ void VideoWidget::stopKeyboardPTZ()
     copyTextField(req->ProfileToken, QByteArray(profile->token));
     req->PanTiltFlag = 1;
     req->PanTilt = 1;
-    CameraCommandQueue::forCamera(m_host, m_port)->enqueue(device, this,
+    CameraCommandQueue::forCamera(m_source.host, m_source.port)->enqueue(device, this,
         [req](ONVIF_DEVICE_EX& working) { return onvif_ptz_Stop(&working.onvif_device, req.get(), nullptr) != 0; },
         [this](bool ok, const QString& reason) {
             if (!ok)
@@ -141,7 +141,7 @@ void VideoWidget::stopKeyboardPTZ()
 void VideoWidget::reportStopNotConfirmed(const QString& reason)
 {
     log_ios_print(LL_WARN, "[VideoWidget] The camera at %s did not confirm PTZ Stop: %s\r\n",
-        m_host.toUtf8().constData(), reason.toUtf8().constData());
+        m_source.host.toUtf8().constData(), reason.toUtf8().constData());
     showPlaybackMessage(tr("The camera did not confirm Stop: %1").arg(reason));
 }
 
@@ -206,7 +206,7 @@ void VideoWidget::toggleCameraControls()
             return;
         m_floatWidget->setRemoteControlProfile(textField(profile->token));
     }
-    QString title = m_host;
+    QString title = m_source.host;
     const LiveWorkspace::Channel channel = displayChannel();
     if (g_pDevData && g_pDevData->deviceModel
         && channel.isValid()) {

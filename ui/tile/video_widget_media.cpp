@@ -45,7 +45,7 @@ void VideoWidget::slotPause()
         return;
     if (m_reopenOnPlay && m_player->isPaused()) {
         // The held session is gone or out of date: Play opens the stream anew.
-        m_advancePending = false;
+        m_open.cancelAdvance();
         closePlayer();
         makeCall();
         syncPauseControl();
@@ -195,7 +195,7 @@ void VideoWidget::slotSnapshoted(AVFrame* frame)
 
     const QString folder = getSnapshotPath();
     QDir().mkpath(folder);
-    QString base = m_host;
+    QString base = m_source.host;
     for (const QChar c : {u':', u'/', u'\\', u'*', u'?', u'"', u'<', u'>', u'|'})
         base.replace(c, QLatin1Char('_'));
     const QString path = folder + QLatin1Char('/') + getTempFile(base, QStringLiteral(".jpg"));
@@ -217,7 +217,7 @@ bool VideoWidget::hasRecordingInProgress() const
 
 bool VideoWidget::canRequestMotionAlert() const
 {
-    if (!m_directLive || m_inspectionPreview || m_url.isEmpty() || m_stream.uri.isEmpty())
+    if (!m_directLive || m_inspectionPreview || m_source.address.isEmpty() || m_source.stream.uri.isEmpty())
         return false;
     const LiveWorkspace::Channel channel = tileChannel();
     return channel.isValid();

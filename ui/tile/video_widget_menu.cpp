@@ -39,7 +39,7 @@ QMenu* VideoWidget::buildContextMenu()
 {
     if (m_inspectionPreview)
         return nullptr;
-    if (m_url.isEmpty()) {
+    if (m_source.address.isEmpty()) {
         // Closing the video keeps the last counting run for its export, so the idle
         // tile still offers "Export CSV…" until another start replaces the run.
         const bool helpCard = !surface()->accessibleDescription().isEmpty();
@@ -50,7 +50,7 @@ QMenu* VideoWidget::buildContextMenu()
             if (m_helpIndex.isValid()) {
                 QAction* check = menu->addAction(tr("Check source…"));
                 connect(check, &QAction::triggered, this, [this] {
-                    if (m_helpIndex.isValid() && m_url.isEmpty())
+                    if (m_helpIndex.isValid() && m_source.address.isEmpty())
                         emit checkPlaybackSource(m_helpIndex);
                 });
             }
@@ -100,7 +100,7 @@ QMenu* VideoWidget::buildContextMenu()
     }
     const LiveWorkspace::Channel channel = tileChannel();
     const bool channelKnown = channel.isValid();
-    if (m_playing && channelKnown && m_stream.hasAlternative && !hasRecordingInProgress()) {
+    if (m_playing && channelKnown && m_source.stream.hasAlternative && !hasRecordingInProgress()) {
         QAction* sw = menu->addAction(
             m_streamKind == StreamKind::Main ? tr("Switch to Sub stream") : tr("Switch to Main stream"));
         connect(sw, &QAction::triggered, this, &VideoWidget::slotSwitchStream);

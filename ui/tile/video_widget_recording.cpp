@@ -23,7 +23,7 @@ public:
     bool liveVideo() const override { return m_tile.m_diagState == LiveDiagnostics::StateLive; }
     QString recordingCameraKey() const override { return m_tile.localRecordingCameraKey(); }
     QString recordingCaption() const override { return m_tile.m_channelCaption; }
-    QString plainRecordingName() const override { return m_tile.m_host; }
+    QString plainRecordingName() const override { return m_tile.m_source.host; }
     QString motionChannelKey() const override
     {
         return m_tile.canRequestMotionAlert() ? m_tile.tileChannel().key() : QString();
@@ -84,7 +84,7 @@ QString VideoWidget::localRecordingCameraKey() const
 {
     if (!m_cameraKey.isEmpty())
         return m_cameraKey;
-    QUrl address(m_url);
+    QUrl address(m_source.address);
     const QString bare = address.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
     return LiveDiagnostics::cameraKey(bare);
 }

@@ -12,7 +12,6 @@
 #include "app/p2p_rtsp_url.h"
 #include "app/thread_hand_off.h"
 #include "base/sys_log.h"
-#include "media/player/player_hand_off.h"
 #include "media/player/rtsp_player.h"
 #include "p2p/stream/p2p_open_trace.h"
 
@@ -58,8 +57,8 @@ void VideoWidget::resolveP2PUrlAsync(const QString& address)
 {
     stopAddressPoll();
     p2p_open_trace_mark(address.toStdString(), P2POpenStep::Requested);
-    if (hostNamesUuid(m_host)) {
-        onP2PUrlResolved(address, m_host.mid(6));
+    if (hostNamesUuid(m_source.host)) {
+        onP2PUrlResolved(address, m_source.host.mid(6));
         return;
     }
     QString uuid;
@@ -88,7 +87,7 @@ void VideoWidget::resolveP2PUrlAsync(const QString& address)
 
 void VideoWidget::onP2PUrlResolved(const QString& address, const QString& uuid)
 {
-    if (address.isEmpty() || address != m_url || m_player)
+    if (address.isEmpty() || address != m_source.address || m_player)
         return;
     std::shared_ptr<P2PPeerLink> peer = uuid.isEmpty() ? nullptr : p2p_get_peer_for_uuid(uuid.toStdString());
     openP2PPlayback(peer);
@@ -96,7 +95,7 @@ void VideoWidget::onP2PUrlResolved(const QString& address, const QString& uuid)
 
 std::shared_ptr<P2PPeerLink> VideoWidget::currentRemotePeer() const
 {
-    const QString uuid = cameraUuidOf(m_host, m_url);
+    const QString uuid = cameraUuidOf(m_source.host, m_source.address);
     return uuid.isEmpty() ? nullptr : p2p_get_peer_for_uuid(uuid.toStdString());
 }
 
@@ -108,30 +107,14 @@ void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
         return;
     }
     VideoSubWidget* s = surface();
-    auto* player = new CRtspPlayer(this);
-    m_player = player;
-    syncPauseControl();
-    bindMacVideoSurface(player);
-    rearmForNewPlayer(player);
+    CRtspPlayer* player = makeTilePlayer();
     QPointer<CVideoPlayer> guarded(player);
-    connect(player, &CVideoPlayer::notify, this, [this, guarded](int code) {
-        if (guarded && guarded.data() == m_player) {
-            player_hand_off_acquire();
-            slotPlayerNotify(code);
-        }
-    }, Qt::QueuedConnection);
-    connect(player, &CVideoPlayer::snapshoted, this, [this, guarded](AVFrame* frame) {
-        if (guarded && guarded.data() == m_player) {
-            player_hand_off_acquire();
-            slotSnapshoted(frame);
-        }
-    }, Qt::QueuedConnection);
 
     // The first picture ends the wait at once (its tip would cover the picture until
     // the next progress tick); the open's trace marks it as the player hands it over
     // (on the player's thread: the tile outlives its player's threads) and again when
     // the tile paints it.
-    const std::string traced = m_url.toStdString();
+    const std::string traced = m_source.address.toStdString();
     auto decoded = std::make_shared<std::atomic<bool>>(false);
     connect(player, &CVideoPlayer::macVideoFrameAvailable, player, [this, guarded, traced, decoded] {
         if (decoded->exchange(true))
@@ -157,19 +140,19 @@ void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
         disconnect(*painted);
     });
 
-    if (!player->open(m_url, 0)) {
+    if (!player->open(m_source.address, 0)) {
         m_retryControl = false;
         closePlayer();
         s->setTips(QStringLiteral("Renderer init failed"));
         return;
     }
-    if (m_replay == 0)
+    if (m_source.replay == 0)
         player->setFrameTimeTracking(true);
     player->setRenderMode(m_renderMode);
     applyPlayerVolume();
 
     ++m_remoteAttachRequests;
-    const int r = peer->attachPlayerToRtspToken(m_url.toStdString(), player, control);
+    const int r = peer->attachPlayerToRtspToken(m_source.address.toStdString(), player, control);
     if (r != 0) {
         closePlayer();
         if (m_retryControl || r == 1)
@@ -182,7 +165,7 @@ void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
     }
     m_remoteRetryCount = 0;
     m_retryControl = false;
-    m_remotePlaybackActive = m_replay == 0;
+    m_remotePlaybackActive = m_source.replay == 0;
     s->setTips(tr("Waiting for P2P video..."));
     m_playing = 1;
     if (m_remotePlaybackActive) {
@@ -203,7 +186,7 @@ void VideoWidget::retryP2PControl()
     if (m_retryControl) {
         // The operator removed the camera's agent: the tile says so, and still comes
         // back when the agent is added again.
-        const QString uuid = cameraUuidOf(m_host, m_url);
+        const QString uuid = cameraUuidOf(m_source.host, m_source.address);
         s->setTips(!uuid.isEmpty() && p2pCameraRemoved(uuid.toStdString())
                 ? tr("The remote agent of this camera was removed in Vextora Connect.")
                 : tr("Reconnecting to the remote device…"));
@@ -226,7 +209,7 @@ void VideoWidget::releaseP2PLivePlayback()
     auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
     if (!peer || !rtsp)
         return;
-    peer->releaseRtspPlayback(m_url.toStdString(), rtsp->p2pDelivery(), m_remoteControl.lock());
+    peer->releaseRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery(), m_remoteControl.lock());
 }
 
 // One progress tick of an active remote stream.
@@ -240,7 +223,8 @@ void VideoWidget::remotePlaybackTick()
     std::shared_ptr<P2PPeerLink> peer = m_remotePeer.lock();
     std::shared_ptr<RtcChannel> control = m_remoteControl.lock();
     const bool healthy = peer && peer->isConnected() && control && peer->channelIsOpen(control)
-        && peer->getOnvifChannel() == control && peer->hasRtspPlayback(m_url.toStdString(), rtsp->p2pDelivery());
+        && peer->getOnvifChannel() == control
+        && peer->hasRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery());
     if (!healthy) {
         const bool recording = rtsp->isRecording();
         releaseP2PLivePlayback();

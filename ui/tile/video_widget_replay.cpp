@@ -5,13 +5,13 @@
 
 bool VideoWidget::seekReplayRange(const QString& address, int64_t start, int64_t end)
 {
-    if (m_replay == 0 || !m_player || address != m_url)
+    if (m_source.replay == 0 || !m_player || address != m_source.address)
         return false;
-    if (start == m_replayStart && end == m_replayEnd)
+    if (start == m_source.replayStart && end == m_source.replayEnd)
         return true;
     if (!m_player->seekReplayRange(start, end))
         return false;
-    m_replayStart = start;
-    m_replayEnd = end;
+    m_source.replayStart = start;
+    m_source.replayEnd = end;
     return true;
 }

@@ -1,6 +1,7 @@
-// Tile stream opening: the source of a tile, its ordered transport candidates, one
-// player per open attempt, the player's events (fallback to the next candidate,
-// reconnect, halt), main/sub switching and the identity of the channel shown.
+// Tile stream opening on the tile's side: the source of a tile, one player per open
+// attempt and the player's events, applied to the surface, the diagnosis and the
+// timers (the candidates and what each event means are TileStream's, tile_stream.cpp),
+// main/sub switching and the identity of the channel shown.
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/float_widget.h"
@@ -8,18 +9,14 @@
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
-#include "app/app_settings.h"
 #include "app/device_data.h"
 #include "app/device_model.h"
 #include "app/text_field.h"
 #include "base/sys_log.h"
-#include "media/player/player_hand_off.h"
 #include "media/player/rtsp_player.h"
 
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -45,104 +42,94 @@ QString schemeOf(const QString& url)
     return QUrl(url).scheme().toLower();
 }
 
-// The candidate with every "srtp" query item replaced by one "srtp=1".
-QString withSrtpRequired(const QString& candidate)
+// The tile's tip for a player event; loginHint: a direct live tile, whose login is
+// asked again by a double-click.
+QString reactionTip(TileStream::Reaction::Tip tip, bool loginHint)
 {
-    QUrl url(candidate);
-    QUrlQuery query(url);
-    query.removeAllQueryItems(QStringLiteral("srtp"));
-    query.addQueryItem(QStringLiteral("srtp"), QStringLiteral("1"));
-    url.setQuery(query);
-    return url.toString();
+    switch (tip) {
+    case TileStream::Reaction::ConnectFailed:
+        return VideoWidget::tr("Connect failed");
+    case TileStream::Reaction::NoData:
+        return VideoWidget::tr("NO Data");
+    case TileStream::Reaction::SrtpFailed:
+        return VideoWidget::tr("SRTP could not be negotiated for this stream.");
+    case TileStream::Reaction::Rejected:
+        return VideoWidget::tr("The camera rejected playback. Check the stream address and transport settings.");
+    case TileStream::Reaction::CertChanged:
+        return VideoWidget::tr("The camera's certificate changed since it was first trusted");
+    case TileStream::Reaction::Connecting:
+        return VideoWidget::tr("Connecting");
+    case TileStream::Reaction::NoSignal:
+        return VideoWidget::tr("NO Signal");
+    case TileStream::Reaction::AuthFailed:
+        return loginHint ? VideoWidget::tr("The video stream rejected the login. Double-click the camera to try again.")
+                         : VideoWidget::tr("Authenticate failed");
+    case TileStream::Reaction::NoTip:
+        break;
+    }
+    return QString();
 }
 
 } // namespace
 
 void VideoWidget::setStreamAddress(const QString& url)
 {
-    if (url == m_url)
+    if (url == m_source.address)
         return;
-    m_url = url;
+    m_source.address = url;
     emit streamAddressChanged();
 }
 
 bool VideoWidget::isRemoteStream() const
 {
-    return startsWithNoCase(m_url, "rtsp://p2p://") || startsWithNoCase(m_url, "p2prtp://");
+    return startsWithNoCase(m_source.address, "rtsp://p2p://") || startsWithNoCase(m_source.address, "p2prtp://");
 }
 
 LiveWorkspace::Channel VideoWidget::tileChannel() const
 {
-    return makeChannel(m_stream.endpointAddress, m_host, m_port, m_stream.videoSourceToken);
+    return makeChannel(m_source.stream.endpointAddress, m_source.host, m_source.port, m_source.stream.videoSourceToken);
 }
 
-void VideoWidget::setMediaInfo(const QString& address, const QString& account, const QString& password,
-    const QString& host, int port, int replay, int64_t replayStart, int64_t replayEnd, bool explicitAddress,
-    const OnvifLiveStream& stream, const ONVIF_DEVICE_EX* device)
+void VideoWidget::setMediaInfo(const TileSource& given)
 {
-    const QString url = normalizeLiveStreamUrl(address);
+    const TileSource source = given; // the caller's record may be this tile's own
+    const QString& account = source.account;
+    const QString& password = source.password;
+    const QString& host = source.host;
+    const int port = source.port;
+    const int replay = source.replay;
+    const bool explicitAddress = source.explicitAddress;
+    const OnvifLiveStream& stream = source.stream;
+    const ONVIF_DEVICE_EX* device = source.device;
+    const QString url = normalizeLiveStreamUrl(source.address);
     resetPTZUI();
     const bool remote = startsWithNoCase(url, "rtsp://p2p://");
 
     // Same channel: by channel key when both sides name a channel, else by address.
     bool sameChannel = false;
-    if (!m_url.isEmpty()) {
-        const LiveWorkspace::Channel oldChannel = m_stream.uri.isEmpty() ? LiveWorkspace::Channel() : tileChannel();
+    if (!m_source.address.isEmpty()) {
+        const LiveWorkspace::Channel oldChannel =
+            m_source.stream.uri.isEmpty() ? LiveWorkspace::Channel() : tileChannel();
         const LiveWorkspace::Channel newChannel = makeChannel(stream.endpointAddress, host, port, stream.videoSourceToken);
         if (oldChannel.isValid() && !stream.uri.isEmpty() && newChannel.isValid())
             sameChannel = oldChannel.key() == newChannel.key();
         else
-            sameChannel = m_url == url;
+            sameChannel = m_source.address == url;
     }
 
-    const LiveTransportMode mode = getLiveTransportMode();
-    const bool srtpRequired = replay == 0 && !remote && getRequireVextoraSrtp();
-
-    QStringList candidates;
-    bool overHttp = false;
-    if (explicitAddress) {
-        candidates = {url};
-    } else if (replay != 0) {
-        candidates = {url};
-        overHttp = getRtspOverHttp() != 0;
-    } else if (remote || url.isEmpty()) {
-        candidates = {url};
-        overHttp = mode == LiveTransportHttpTunnel;
-    } else {
-        overHttp = mode == LiveTransportHttpTunnel;
-        candidates = liveTransportUrls(url, host, port, mode, stream);
-    }
-
-    if (replay == 0 && !remote && !explicitAddress && device && g_pDevData) {
-        const DeviceData::LanAddresses lan = g_pDevData->lanAddresses(device);
-        if (lan.liveFamily != 0) {
-            QStringList rewritten;
-            for (const QString& candidate : std::as_const(candidates)) {
-                const QString lanUrl = DeviceData::lanLiveUrl(candidate, lan);
-                if (!lanUrl.isEmpty() && !rewritten.contains(lanUrl))
-                    rewritten.append(lanUrl);
-            }
-            candidates = rewritten;
-        }
-    }
-    if (srtpRequired) {
-        QStringList secure;
-        for (const QString& candidate : std::as_const(candidates)) {
-            const QString scheme = schemeOf(candidate);
-            if (scheme == QLatin1String("rtsps") || scheme == QLatin1String("https"))
-                secure.append(candidate);
-        }
-        candidates = secure;
-    }
+    const TileStream::Plan plan =
+        TileStream::plan(url, source, remote, TileStreamSettings::current(), g_pDevData);
 
     // Nothing changed on a playing stream: keep it.
-    if (!remote && m_playing && url == m_url && account == m_account && password == m_password && host == m_host
-        && port == m_port && explicitAddress == m_explicitAddress && stream.endpointAddress == m_stream.endpointAddress
-        && stream.videoSourceToken == m_stream.videoSourceToken && stream.profileToken == m_stream.profileToken
-        && candidates == m_candidates && overHttp == m_rtspOverHttp && srtpRequired == m_srtpRequired) {
+    const OnvifLiveStream& shown = m_source.stream;
+    if (!remote && m_playing && url == m_source.address && account == m_source.account
+        && password == m_source.password && host == m_source.host && port == m_source.port
+        && explicitAddress == m_source.explicitAddress && stream.endpointAddress == shown.endpointAddress
+        && stream.videoSourceToken == shown.videoSourceToken && stream.profileToken == shown.profileToken
+        && plan == m_open.current()) {
         if (m_directLive) {
             m_mainStream = m_streamKind == StreamKind::Main;
-            m_stream.hasAlternative = stream.hasAlternative;
+            m_source.stream.hasAlternative = stream.hasAlternative;
         }
         updateStreamSwitchButton();
         return;
@@ -150,16 +137,13 @@ void VideoWidget::setMediaInfo(const QString& address, const QString& account, c
 
     closeVideo();
     setStreamAddress(url);
-    m_stream = stream;
-    m_explicitAddress = explicitAddress;
-    m_candidates = candidates;
-    m_candidateIndex = 0;
-    m_rtspOverHttp = overHttp;
-    m_srtpRequired = srtpRequired;
-    m_account = account;
-    m_password = password;
-    m_host = host;
-    m_port = port;
+    m_source.stream = stream;
+    m_source.explicitAddress = explicitAddress;
+    m_open.adopt(plan);
+    m_source.account = account;
+    m_source.password = password;
+    m_source.host = host;
+    m_source.port = port;
     m_directLive = replay == 0 && !url.isEmpty() && !remote && !startsWithNoCase(url, "p2prtp://");
 
     if (!sameChannel) {
@@ -169,15 +153,15 @@ void VideoWidget::setMediaInfo(const QString& address, const QString& account, c
     }
 
     const LiveWorkspace::Channel channel =
-        (m_url.isEmpty() || m_stream.uri.isEmpty()) ? LiveWorkspace::Channel() : tileChannel();
+        (m_source.address.isEmpty() || m_source.stream.uri.isEmpty()) ? LiveWorkspace::Channel() : tileChannel();
     m_cameraKey = LiveDiagnostics::cameraKey(channel.key());
     m_mainStream = m_streamKind == StreamKind::Main;
-    m_replay = replay;
-    m_replayStart = replayStart;
-    m_replayEnd = replayEnd;
+    m_source.replay = replay;
+    m_source.replayStart = source.replayStart;
+    m_source.replayEnd = source.replayEnd;
     m_talkback = 0;
 
-    if (!m_url.isEmpty())
+    if (!m_source.address.isEmpty())
         makeCall();
     updateStreamSwitchButton();
     if (remote)
@@ -193,8 +177,8 @@ bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QStri
         return false;
     m_streamKind = kind;
     const ONVIF_DEVICE& d = device->onvif_device;
-    setMediaInfo(stream.uri, textField(d.username), textField(d.password), textField(d.binfo.XAddr.host),
-        d.binfo.XAddr.port, 0, 0, 0, false, stream, device);
+    setMediaInfo({.address = stream.uri, .account = textField(d.username), .password = textField(d.password),
+        .host = textField(d.binfo.XAddr.host), .port = d.binfo.XAddr.port, .stream = stream, .device = device});
     m_profileName.clear();
     for (const ONVIF_PROFILE* p = d.profiles; p != nullptr; p = p->next) {
         if (textField(p->token) == stream.profileToken) {
@@ -220,12 +204,12 @@ void VideoWidget::makeCall()
 {
     if (m_suspended)
         return;
-    m_halted = false;
-    m_noFallback = false;
+    m_open.setHalted(false);
+    m_open.setNoFallback(false);
     VideoSubWidget* s = surface();
-    if (startsWithNoCase(m_url, "rtsp://p2p://")) {
+    if (startsWithNoCase(m_source.address, "rtsp://p2p://")) {
         s->setTips(tr("Resolving P2P URL..."));
-        resolveP2PUrlAsync(m_url);
+        resolveP2PUrlAsync(m_source.address);
         return;
     }
     if (m_deferredOpen) {
@@ -236,11 +220,11 @@ void VideoWidget::makeCall()
     m_refreshPending = false;
     if (m_directLive)
         ++m_openAttempts;
-    if (m_candidates.isEmpty()) {
+    if (m_open.candidates().isEmpty()) {
         setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueNoTransportAddress);
-        if (m_stream.sharedUri)
+        if (m_source.stream.sharedUri)
             s->setTips(tr("The camera did not offer a distinct stream address for this channel and transport."));
-        else if (m_srtpRequired)
+        else if (m_open.srtpRequired())
             s->setTips(tr("SRTP requires an RTSPS or HTTPS stream address. Check the camera settings or use Play stream URL."));
         else
             s->setTips(tr("The camera did not offer the selected stream transport."));
@@ -252,41 +236,18 @@ void VideoWidget::makeCall()
                                                                  : LiveDiagnostics::StateConnecting,
         LiveDiagnostics::IssueNone);
 
-    auto* player = new CRtspPlayer(this);
-    m_player = player;
-    syncPauseControl();
-    bindMacVideoSurface(player);
-    rearmForNewPlayer(player);
+    CRtspPlayer* player = makeTilePlayer();
     if (m_directLive) {
         player->setPlayerStatistics(true);
         player->setFrameTimeTracking(true);
         if (m_denseWall)
             player->setDeferredAudio(true);
     }
-    QPointer<CVideoPlayer> guarded(player);
-    connect(player, &CVideoPlayer::notify, this, [this, guarded](int code) {
-        if (guarded && guarded.data() == m_player) {
-            player_hand_off_acquire();
-            slotPlayerNotify(code);
-        }
-    }, Qt::QueuedConnection);
-    connect(player, &CVideoPlayer::snapshoted, this, [this, guarded](AVFrame* frame) {
-        if (guarded && guarded.data() == m_player) {
-            player_hand_off_acquire();
-            slotSnapshoted(frame);
-        }
-    }, Qt::QueuedConnection);
 
-    QString candidate = m_candidates.value(m_candidateIndex);
-    const QString scheme = schemeOf(candidate);
+    const QString scheme = schemeOf(m_open.candidates().value(m_open.index()));
     log_ios_print(LL_INFO, "[VideoWidget] Trying stream transport %s (%d/%d).\r\n", scheme.toUtf8().constData(),
-        m_candidateIndex + 1, int(m_candidates.size()));
-    if (m_srtpRequired
-        && (scheme == QLatin1String("rtsps") || scheme == QLatin1String("https") || scheme == QLatin1String("rtsp")
-            || scheme == QLatin1String("http")))
-        candidate = withSrtpRequired(candidate);
-
-    if (!player->open(candidate, 0)) {
+        m_open.index() + 1, int(m_open.candidates().size()));
+    if (!player->open(m_open.openAddress(), 0)) {
         if (m_talkback) {
             recoverWithoutTalkback("could not open RTSP player");
             return;
@@ -299,21 +260,8 @@ void VideoWidget::makeCall()
         }
         return;
     }
-    player->setAuthInfo(m_account, m_password);
-    player->setRenderMode(m_renderMode);
-    player->setHWDecoding(getHWDecoding());
-    player->setRtpOverUdp(static_cast<signed char>(getRtpOverUdp()));
-    player->setRtpMulticast(static_cast<signed char>(getRtpMulticast()));
-    player->setMetadataChannel(static_cast<signed char>(getMetadataChannel()));
-    player->setRtspOverHttp(m_rtspOverHttp ? 1 : 0, getRtspOverHttpPort());
-    if (m_talkback)
-        player->setAudioDevice(talkbackCaptureDevice());
-    player->setBCFlag(m_talkback);
-    player->setReplayFlag(m_replay);
-    player->setRateControlFlag(1);
-    player->setReplayRange(static_cast<long>(m_replayStart), static_cast<long>(m_replayEnd));
-    if (m_timing.noDataSeconds > 0)
-        player->rtspClient().set_rx_timeout(m_timing.noDataSeconds);
+    m_open.configurePlayer(*player, m_source, TileStreamSettings::current(), m_renderMode, m_talkback,
+        m_talkback ? talkbackCaptureDevice() : -1, m_timing.noDataSeconds);
     applyPlayerVolume();
     if (player->play()) {
         m_progressTimer.start(m_timing.progressMs);
@@ -329,6 +277,18 @@ void VideoWidget::makeCall()
     }
 }
 
+CRtspPlayer* VideoWidget::makeTilePlayer()
+{
+    CRtspPlayer* player = TileStream::makePlayer(
+        this, [this](CVideoPlayer* candidate) { return candidate == m_player; },
+        [this](int code) { slotPlayerNotify(code); }, [this](AVFrame* frame) { slotSnapshoted(frame); });
+    m_player = player;
+    syncPauseControl();
+    bindMacVideoSurface(player);
+    rearmForNewPlayer(player);
+    return player;
+}
+
 void VideoWidget::applyPlayerVolume()
 {
     if (m_player)
@@ -337,12 +297,10 @@ void VideoWidget::applyPlayerVolume()
 
 bool VideoWidget::tryNextLiveTransport()
 {
-    if (m_noFallback || m_candidateIndex + 1 >= m_candidates.size())
+    if (!m_open.hasNextCandidate())
         return false;
-    if (!m_advancePending) {
-        m_advancePending = true;
+    if (m_open.requestAdvance())
         m_reconnectTimer.start(0);
-    }
     return true;
 }
 
@@ -353,7 +311,7 @@ void VideoWidget::slotReconn()
         // the camera now: after the agent was stopped and started again (disabled and
         // enabled, removed and added) that is a new session. Until one is there the
         // tile keeps waiting.
-        if (m_url.isEmpty() || m_player) {
+        if (m_source.address.isEmpty() || m_player) {
             m_retryControl = false;
             return;
         }
@@ -370,12 +328,8 @@ void VideoWidget::slotReconn()
     }
     if (m_remotePlaybackActive)
         return;
-    if (m_advancePending) {
-        m_advancePending = false;
-        ++m_candidateIndex;
-    } else if (!isRemoteStream() && channelValid()) {
+    if (!m_open.takeAdvance() && !isRemoteStream() && channelValid())
         m_lanReconnectPending = true;
-    }
     closePlayer();
     makeCall();
 }
@@ -416,35 +370,12 @@ bool VideoWidget::handlePausedPlayerEvent(int code)
     }
 }
 
-namespace {
-
-// The player's events after which a stream no longer plays (connecting, playing and
-// resumed are the others).
-bool endsPlayback(int code)
-{
-    switch (code) {
-    case PLAYER_EVE_STOPPED:
-    case PLAYER_EVE_CONNFAIL:
-    case PLAYER_EVE_NOSIGNAL:
-    case PLAYER_EVE_AUTHFAILED:
-    case PLAYER_EVE_NODATA:
-    case PLAYER_EVE_SRTP_FAILED:
-    case PLAYER_EVE_REJECTED:
-    case PLAYER_EVE_CERT_CHANGED:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void VideoWidget::slotPlayerNotify(int code)
 {
     if (handlePausedPlayerEvent(code))
         return;
     VideoSubWidget* s = surface();
-    if (m_talkback && endsPlayback(code)) {
+    if (m_talkback && TileStream::endsPlayback(code)) {
         log_ios_print(LL_WARN, "Talkback: player reported event %d.\r\n", code);
         recoverWithoutTalkback("playback was rejected or interrupted");
         return;
@@ -495,7 +426,7 @@ void VideoWidget::slotPlayerNotify(int code)
         case PLAYER_EVE_CONNFAIL:
             m_streamUp = false;
             m_link = RtspVideoLink();
-            if (!m_halted)
+            if (!m_open.halted())
                 setDiagnosticState(LiveDiagnostics::StateReconnecting,
                     code == PLAYER_EVE_CONNFAIL ? LiveDiagnostics::IssueConnectFailed
                                                 : LiveDiagnostics::IssueStreamStopped);
@@ -511,7 +442,7 @@ void VideoWidget::slotPlayerNotify(int code)
     if (code == PLAYER_EVE_PLAYING) {
         const bool reconnected = m_lanReconnectPending;
         m_lanReconnectPending = false;
-        m_noFallback = true;
+        m_open.setNoFallback(true);
         if (reconnected && channelValid() && !isRemoteStream())
             emit lanStreamReconnected(tileChannel());
         setsTip = true;
@@ -538,70 +469,26 @@ void VideoWidget::slotPlayerNotify(int code)
     } else {
         resetPTZUI();
         s->setVideoEncryptionLabel(QString(), QString(), true);
-        switch (code) {
-        case PLAYER_EVE_STOPPED:
-        case PLAYER_EVE_CONNFAIL:
-        case PLAYER_EVE_NODATA:
-        case PLAYER_EVE_SRTP_FAILED:
-        case PLAYER_EVE_REJECTED:
-            if (!m_halted && !m_noFallback && m_candidateIndex + 1 < m_candidates.size()) {
-                if (!m_advancePending) {
-                    m_advancePending = true;
-                    m_reconnectTimer.start(0);
-                }
-            } else if (code == PLAYER_EVE_STOPPED) {
-                if (!m_halted)
-                    scheduleReconnect();
-            } else if (code == PLAYER_EVE_CONNFAIL) {
-                tip = tr("Connect failed");
-                setsTip = true;
-                m_connectRoundFailed = true;
-                scheduleReconnect();
-            } else if (code == PLAYER_EVE_NODATA) {
-                tip = tr("NO Data");
-                setsTip = true;
-                scheduleReconnect();
-            } else if (code == PLAYER_EVE_SRTP_FAILED) {
-                m_halted = true;
-                m_reconnectTimer.stop();
-                tip = tr("SRTP could not be negotiated for this stream.");
-                setsTip = true;
-            } else {
-                m_halted = true;
-                m_reconnectTimer.stop();
-                tip = tr("The camera rejected playback. Check the stream address and transport settings.");
-                setsTip = true;
-            }
+        const TileStream::Reaction reaction = m_open.react(code);
+        switch (reaction.retry) {
+        case TileStream::Reaction::Advance:
+            if (m_open.requestAdvance())
+                m_reconnectTimer.start(0);
             break;
-        case PLAYER_EVE_CERT_CHANGED:
-            // Possibly another machine answering for the camera: no retry and no
-            // fall-back to another address; the operator decides.
-            m_halted = true;
-            m_reconnectTimer.stop();
-            tip = tr("The camera's certificate changed since it was first trusted");
-            setsTip = true;
-            break;
-        case PLAYER_EVE_CONNECTING:
-            tip = tr("Connecting");
-            setsTip = true;
-            break;
-        case PLAYER_EVE_NOSIGNAL:
-            tip = tr("NO Signal");
-            setsTip = true;
+        case TileStream::Reaction::Reconnect:
             scheduleReconnect();
             break;
-        case PLAYER_EVE_AUTHFAILED:
-            m_halted = true;
+        case TileStream::Reaction::Halt:
+            m_open.setHalted(true);
             m_reconnectTimer.stop();
-            tip = (m_directLive && !m_inspectionPreview)
-                ? tr("The video stream rejected the login. Double-click the camera to try again.")
-                : tr("Authenticate failed");
-            setsTip = true;
             break;
-        default:
-            setsTip = true;
+        case TileStream::Reaction::None:
             break;
         }
+        if (reaction.roundFailed)
+            m_connectRoundFailed = true;
+        setsTip = reaction.setsTip;
+        tip = reactionTip(reaction.tip, m_directLive && !m_inspectionPreview);
     }
     if (!setsTip)
         return;
@@ -610,7 +497,7 @@ void VideoWidget::slotPlayerNotify(int code)
             updateVideoSecurityBadge();
         } else {
             QString description;
-            if (m_replay == 0 && rtsp) {
+            if (m_source.replay == 0 && rtsp) {
                 if (rtsp->negotiatedVideoProtection() == 1)
                     description = tr("Video encrypted in transit with TLS. Camera identity is not indicated.");
                 else if (rtsp->negotiatedVideoProtection() == 2)
@@ -633,7 +520,7 @@ void VideoWidget::recoverWithoutTalkback(const char* reason)
     if (m_player)
         m_player->setBCDataFlag(0);
     showPlaybackMessage(tr("Camera talkback is unavailable. Restoring video without the microphone."));
-    m_advancePending = false;
+    m_open.cancelAdvance();
     closePlayer();
     makeCall();
 }
@@ -654,10 +541,10 @@ void VideoWidget::slotProgress()
             refreshLiveStream();
     }
     // A replay shows where it stands in its range also while paused.
-    if (m_player && (m_player->isPlaying() || (m_replay != 0 && m_player->isPaused())) && m_floatWidget) {
+    if (m_player && (m_player->isPlaying() || (m_source.replay != 0 && m_player->isPaused())) && m_floatWidget) {
         long long elapsed = m_player->getElapse();
         const long long duration = m_player->getDuration();
-        if (m_replay != 0)
+        if (m_source.replay != 0)
             elapsed = qBound(0LL, elapsed, qMax(0LL, duration));
         // A slider the operator holds shows where it is dragged to, not the play.
         if (!m_progressSeek || !m_progressSeek->held())
@@ -670,7 +557,7 @@ void VideoWidget::slotProgress()
 
 void VideoWidget::suspendHiddenLocalStream()
 {
-    if (m_suspended || m_url.isEmpty() || !m_directLive || m_inspectionPreview || isRemoteStream()
+    if (m_suspended || m_source.address.isEmpty() || !m_directLive || m_inspectionPreview || isRemoteStream()
         || m_recording->isRequested() || (m_player && m_player->isRecording()))
         return;
     m_suspended = true;
@@ -686,14 +573,14 @@ void VideoWidget::resumeHiddenLocalStream()
 {
     const bool was = m_suspended;
     m_suspended = false;
-    if (was && !m_url.isEmpty())
+    if (was && !m_source.address.isEmpty())
         makeCall();
 }
 
 bool VideoWidget::canRefreshLiveStream() const
 {
-    return m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_suspended && !m_url.isEmpty()
-        && !m_candidates.isEmpty();
+    return m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_suspended && !m_source.address.isEmpty()
+        && !m_open.candidates().isEmpty();
 }
 
 void VideoWidget::refreshLiveStream()
@@ -711,8 +598,8 @@ void VideoWidget::refreshLiveStream()
     }
     m_refreshPending = false;
     if (!m_playing)
-        m_candidateIndex = 0;
-    m_advancePending = false;
+        m_open.restartCandidates();
+    m_open.cancelAdvance();
     m_diagIssue = LiveDiagnostics::IssueNone;
     m_lastFrameSeenMs = 0;
     m_lastFrameWallMs = 0;
@@ -722,14 +609,14 @@ void VideoWidget::refreshLiveStream()
 
 void VideoWidget::refreshOnvifEncoder(const ONVIF_DEVICE_EX* device, const QStringList& changedProfileTokens)
 {
-    if (device == nullptr || device->is_p2p != 0 || m_explicitAddress
-        || !changedProfileTokens.contains(m_stream.profileToken))
+    if (device == nullptr || device->is_p2p != 0 || m_source.explicitAddress
+        || !changedProfileTokens.contains(m_source.stream.profileToken))
         return;
     const ONVIF_DEVICE& d = device->onvif_device;
-    if (!m_stream.endpointAddress.isEmpty()) {
-        if (m_stream.endpointAddress != textField(d.binfo.EndpointReference))
+    if (!m_source.stream.endpointAddress.isEmpty()) {
+        if (m_source.stream.endpointAddress != textField(d.binfo.EndpointReference))
             return;
-    } else if (m_host != textField(d.binfo.XAddr.host) || m_port != d.binfo.XAddr.port) {
+    } else if (m_source.host != textField(d.binfo.XAddr.host) || m_source.port != d.binfo.XAddr.port) {
         return;
     }
     refreshLiveStream();
@@ -739,65 +626,65 @@ void VideoWidget::refreshOnvifEncoder(const ONVIF_DEVICE_EX* device, const QStri
 
 LiveWorkspace::Channel VideoWidget::workspaceChannel() const
 {
-    if (m_url.isEmpty() || m_stream.uri.isEmpty())
+    if (m_source.address.isEmpty() || m_source.stream.uri.isEmpty())
         return LiveWorkspace::Channel();
     return tileChannel();
 }
 
 LiveWorkspace::Channel VideoWidget::displayChannel() const
 {
-    if (m_url.isEmpty())
+    if (m_source.address.isEmpty())
         return LiveWorkspace::Channel();
-    if (isRemoteStream() && !m_stream.videoSourceToken.isEmpty() && m_host.startsWith(QLatin1String("p2p://"))
-        && m_host.size() > 6)
-        return makeChannel(m_host, m_host, m_port, m_stream.videoSourceToken);
+    if (isRemoteStream() && !m_source.stream.videoSourceToken.isEmpty()
+        && m_source.host.startsWith(QLatin1String("p2p://")) && m_source.host.size() > 6)
+        return makeChannel(m_source.host, m_source.host, m_source.port, m_source.stream.videoSourceToken);
     return workspaceChannel();
 }
 
 bool VideoWidget::isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QString& sourceToken) const
 {
-    if (device == nullptr || sourceToken.isEmpty() || m_url.isEmpty() || m_explicitAddress)
+    if (device == nullptr || sourceToken.isEmpty() || m_source.address.isEmpty() || m_source.explicitAddress)
         return false;
     const ONVIF_DEVICE& d = device->onvif_device;
     if (device->is_p2p != 0) {
         // Remote channels are looked up once remote playback exists.
-        if (!isRemoteStream() || m_host != textField(d.binfo.XAddr.host))
+        if (!isRemoteStream() || m_source.host != textField(d.binfo.XAddr.host))
             return false;
-        return !m_stream.videoSourceToken.isEmpty() && m_stream.videoSourceToken == sourceToken;
+        return !m_source.stream.videoSourceToken.isEmpty() && m_source.stream.videoSourceToken == sourceToken;
     }
-    if (isRemoteStream() || m_replay != 0)
+    if (isRemoteStream() || m_source.replay != 0)
         return false;
-    if (!m_stream.endpointAddress.isEmpty()) {
-        if (m_stream.endpointAddress != textField(d.binfo.EndpointReference))
+    if (!m_source.stream.endpointAddress.isEmpty()) {
+        if (m_source.stream.endpointAddress != textField(d.binfo.EndpointReference))
             return false;
-    } else if (m_host != textField(d.binfo.XAddr.host) || m_port != d.binfo.XAddr.port) {
+    } else if (m_source.host != textField(d.binfo.XAddr.host) || m_source.port != d.binfo.XAddr.port) {
         return false;
     }
-    if (!m_stream.videoSourceToken.isEmpty())
-        return m_stream.videoSourceToken == sourceToken;
+    if (!m_source.stream.videoSourceToken.isEmpty())
+        return m_source.stream.videoSourceToken == sourceToken;
     if (device->info_thread != 0)
         return false;
-    return sourceToken == onvifSourceForStreamUri(DeviceFacts(device), m_url);
+    return sourceToken == onvifSourceForStreamUri(DeviceFacts(device), m_source.address);
 }
 
 QString VideoWidget::liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const
 {
     if (device == nullptr || device->is_p2p != 0 || !m_directLive || m_inspectionPreview || isRemoteStream()
-        || m_explicitAddress || !m_streamUp || m_diagState != LiveDiagnostics::StateLive)
+        || m_source.explicitAddress || !m_streamUp || m_diagState != LiveDiagnostics::StateLive)
         return QString();
     const ONVIF_DEVICE& d = device->onvif_device;
-    const bool mine = !m_stream.endpointAddress.isEmpty()
-        ? m_stream.endpointAddress == textField(d.binfo.EndpointReference)
-        : (m_host == textField(d.binfo.XAddr.host) && m_port == d.binfo.XAddr.port);
-    return mine ? m_stream.profileToken : QString();
+    const bool mine = !m_source.stream.endpointAddress.isEmpty()
+        ? m_source.stream.endpointAddress == textField(d.binfo.EndpointReference)
+        : (m_source.host == textField(d.binfo.XAddr.host) && m_source.port == d.binfo.XAddr.port);
+    return mine ? m_source.stream.profileToken : QString();
 }
 
 bool VideoWidget::takeManualCameraLoginRequest()
 {
     const bool was = m_manualLoginRequest;
     m_manualLoginRequest = false;
-    return was && m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_explicitAddress
-        && !m_stream.profileToken.isEmpty();
+    return was && m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_source.explicitAddress
+        && !m_source.stream.profileToken.isEmpty();
 }
 
 void VideoWidget::refreshLiveChannelName()
@@ -811,7 +698,7 @@ void VideoWidget::refreshLiveChannelName()
     if (isRemoteStream() && model) {
         // Named as the tree names the camera, and the channel where it has rows of
         // its own.
-        const QString deviceName = model->deviceRowName(model->indexForRemoteHost(m_host));
+        const QString deviceName = model->deviceRowName(model->indexForRemoteHost(m_source.host));
         if (!deviceName.isEmpty())
             m_channelCaption = name.isEmpty() || name == deviceName ? deviceName : tr("%1 / %2").arg(deviceName, name);
     } else if (!name.isEmpty() && !channel.source.isEmpty() && model) {
@@ -823,14 +710,14 @@ void VideoWidget::refreshLiveChannelName()
     // The badge names the camera too: "Channel 1" alone does not say which camera.
     surface()->setLiveChannelName(m_channelCaption);
     if (m_floatWidget)
-        m_floatWidget->setCameraControlsSource(name.isEmpty() ? m_host : name);
+        m_floatWidget->setCameraControlsSource(name.isEmpty() ? m_source.host : name);
 }
 
 // ---- main and sub stream ----
 
 void VideoWidget::slotSwitchStream()
 {
-    if (m_url.isEmpty())
+    if (m_source.address.isEmpty())
         return;
     if (m_directLive && !m_inspectionPreview && (m_recording->isRequested() || (m_player && m_player->isRecording())))
         return;
@@ -844,13 +731,13 @@ void VideoWidget::slotSwitchStream()
         showPlaybackMessage(tr("This remote device did not advertise that stream profile."));
         return;
     }
-    ONVIF_DEVICE_EX* device = g_pDevData ? g_pDevData->findDevice(m_host, m_port) : nullptr;
-    if (device == nullptr || device->info_thread != 0 || m_explicitAddress
-        || m_stream.endpointAddress != textField(device->onvif_device.binfo.EndpointReference))
+    ONVIF_DEVICE_EX* device = g_pDevData ? g_pDevData->findDevice(m_source.host, m_source.port) : nullptr;
+    if (device == nullptr || device->info_thread != 0 || m_source.explicitAddress
+        || m_source.stream.endpointAddress != textField(device->onvif_device.binfo.EndpointReference))
         return;
-    QString source = m_stream.videoSourceToken;
+    QString source = m_source.stream.videoSourceToken;
     if (source.isEmpty())
-        source = onvifSourceForStreamUri(DeviceFacts(device), m_url);
+        source = onvifSourceForStreamUri(DeviceFacts(device), m_source.address);
     if (source.isEmpty() && onvifVideoSourceTokens(DeviceFacts(device)).size() > 1) {
         showPlaybackMessage(tr("Select a channel in the device list before switching stream quality."));
         return;
@@ -859,9 +746,9 @@ void VideoWidget::slotSwitchStream()
     const OnvifLiveStream sub = selectOnvifLiveStream(DeviceFacts(device), source, StreamKind::Sub);
     if (main.hasAlternative && !main.uri.isEmpty() && !sub.uri.isEmpty()) {
         StreamKind target = m_streamKind == StreamKind::Main ? StreamKind::Sub : StreamKind::Main;
-        if (m_stream.profileToken == main.profileToken)
+        if (m_source.stream.profileToken == main.profileToken)
             target = StreamKind::Sub;
-        else if (m_stream.profileToken == sub.profileToken)
+        else if (m_source.stream.profileToken == sub.profileToken)
             target = StreamKind::Main;
         if (setOnvifLiveChannel(device, source, target))
             markStreamKindChosen();
@@ -877,7 +764,7 @@ void VideoWidget::slotSwitchStream()
 void VideoWidget::showPlaybackHelp(const QPersistentModelIndex& index, const QString& caption,
     const LiveDiagnostics::PlaybackHelp& help)
 {
-    if (!m_url.isEmpty()) {
+    if (!m_source.address.isEmpty()) {
         showPlaybackMessage(help.title + QLatin1Char('\n') + help.detail);
         return;
     }

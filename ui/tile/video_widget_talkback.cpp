@@ -45,7 +45,7 @@ void VideoWidget::slotMicphone()
         // A recording keeps the session, back channel and all.
         if (hasRecordingInProgress())
             return;
-        m_advancePending = false;
+        m_open.cancelAdvance();
         closePlayer();
         surface()->setTips(QString());
         makeCall();
@@ -65,7 +65,7 @@ void VideoWidget::slotMicphone()
         return;
     }
     log_ios_print(LL_DEBUG, "Talkback: microphone requested; reopening the live stream.\r\n");
-    m_advancePending = false;
+    m_open.cancelAdvance();
     closePlayer();
     surface()->setTips(QString());
     m_talkback = 1;

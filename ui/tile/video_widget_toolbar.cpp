@@ -17,8 +17,8 @@ void VideoWidget::ensureFloatWidget()
 {
     if (m_floatWidget)
         return;
-    m_floatWidget = new FloatWidget(m_host, m_port, surface(), m_stream.endpointAddress, m_stream.profileToken,
-        m_stream.videoSourceToken);
+    m_floatWidget = new FloatWidget(m_source.host, m_source.port, surface(), m_source.stream.endpointAddress,
+        m_source.stream.profileToken, m_source.stream.videoSourceToken);
     FloatWidget* bar = m_floatWidget;
     // The slider is set before its signal reaches the tile.
     bar->form()->sliderVolume->setValue(m_volume);
@@ -64,7 +64,7 @@ void VideoWidget::positionFloatWidget()
 {
     if (!m_floatWidget)
         return;
-    const bool remote = m_url.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive);
+    const bool remote = m_source.address.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive);
     const qint64 duration = m_player ? m_player->getDuration() : 0;
     m_floatWidget->setDuration(duration);
     const bool alerts = canRequestMotionAlert();
@@ -86,9 +86,10 @@ void VideoWidget::updateStreamSwitchButton()
     const bool remote = isRemoteStream();
     // Remote main and sub addresses come with remote playback; until then a remote
     // stream offers no alternative.
-    const bool noAlternative = remote || (m_directLive && !m_stream.uri.isEmpty() && !m_stream.hasAlternative);
+    const bool noAlternative =
+        remote || (m_directLive && !m_source.stream.uri.isEmpty() && !m_source.stream.hasAlternative);
     int control = FloatWidget::StreamMain;
-    if (m_directLive && m_explicitAddress)
+    if (m_directLive && m_source.explicitAddress)
         control = FloatWidget::StreamUrl;
     else if (noAlternative)
         control = FloatWidget::StreamSingle;
@@ -98,8 +99,8 @@ void VideoWidget::updateStreamSwitchButton()
 
     const bool recordingBlocks = m_directLive && !m_inspectionPreview && hasRecordingInProgress();
     QPushButton* button = m_floatWidget->form()->btnStream;
-    button->setEnabled(!m_explicitAddress && !noAlternative && !recordingBlocks);
-    if (recordingBlocks && !m_explicitAddress && !noAlternative) {
+    button->setEnabled(!m_source.explicitAddress && !noAlternative && !recordingBlocks);
+    if (recordingBlocks && !m_source.explicitAddress && !noAlternative) {
         const QString tip = tr("Stop local recording before switching stream quality.");
         button->setToolTip(tip);
         button->setAccessibleDescription(tip);

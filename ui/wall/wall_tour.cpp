@@ -146,8 +146,8 @@ void WallLayoutControls::showTourStep()
             continue;
         const TourEntry& entry = entries.at(i);
         tile->setRenderMode(renderMode);
-        tile->setMediaInfo(entry.address, entry.user, entry.password, entry.host, entry.port, 0, 0, 0, false,
-            entry.stream, nullptr);
+        tile->setMediaInfo({.address = entry.address, .account = entry.user, .password = entry.password,
+            .host = entry.host, .port = entry.port, .stream = entry.stream});
         tile->refreshLiveChannelName();
     }
 }

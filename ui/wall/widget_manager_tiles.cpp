@@ -22,8 +22,8 @@ void WidgetManager::initVideoWidget(VideoWidget* tile, WidgetZone& zone, bool de
         tile->setWallAudioMuted(m_audioMuted);
         tile->setRenderMode(getVideoRenderMode());
         tile->setCameraControlsHost(m_cameraControlsHost);
-        tile->setMediaInfo(zone.url, zone.acct, zone.pass, zone.ip, zone.port, 0, 0, 0, false, OnvifLiveStream(),
-            nullptr);
+        tile->setMediaInfo({.address = zone.url, .account = zone.acct, .password = zone.pass, .host = zone.ip,
+            .port = zone.port});
         connectTile(tile);
     }
     tile->setGeometry(zoneRect(zone, size()));

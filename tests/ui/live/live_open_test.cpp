@@ -103,8 +103,8 @@ struct LiveFixture {
             VideoWidget* tile = wall()->getWidget(i);
             if (!tile->streamAddress().isEmpty())
                 continue;
-            tile->setMediaInfo(QStringLiteral("rtsp://127.0.0.1:%1/idle").arg(freeLoopbackPort()), QString(), QString(),
-                QStringLiteral("127.0.0.1"), 80, 0, 0, 0, true, OnvifLiveStream(), nullptr);
+            tile->setMediaInfo({.address = QStringLiteral("rtsp://127.0.0.1:%1/idle").arg(freeLoopbackPort()),
+                .host = QStringLiteral("127.0.0.1"), .port = 80, .explicitAddress = true});
             --count;
         }
     }

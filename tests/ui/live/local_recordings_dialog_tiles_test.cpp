@@ -68,8 +68,8 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
     ASSERT_NE(d.f.play(1, device, d.f.token(device)), nullptr);
     // The third tile plays an address of no listed camera (port 0: no channel).
     VideoWidget* plain = d.f.wall()->getWidget(2);
-    plain->setMediaInfo(QStringLiteral("rtsp://127.0.0.1:%1/Profile_1_1").arg(d.f.server.port()), QString(), QString(),
-        QStringLiteral("127.0.0.1"), 0, 0, 0, 0, true, OnvifLiveStream(), nullptr);
+    plain->setMediaInfo({.address = QStringLiteral("rtsp://127.0.0.1:%1/Profile_1_1").arg(d.f.server.port()),
+        .host = QStringLiteral("127.0.0.1"), .explicitAddress = true});
     ASSERT_TRUE(QTest::qWaitFor([&] { return plain->canStartLocalRecording(); }, kLiveWaitMs));
 
     d.f.window->recordingControls()->showLocalRecordings();

@@ -76,8 +76,9 @@ struct LayoutFixture {
     void occupy(int count)
     {
         for (int i = 0; i < count && i < wall()->getWidgetNums(); ++i)
-            wall()->getWidget(i)->setMediaInfo(address(i), QStringLiteral("admin"), QStringLiteral("pw%1").arg(i),
-                QStringLiteral("127.0.0.1"), 8000 + i, 0, 0, 0, true, OnvifLiveStream(), nullptr);
+            wall()->getWidget(i)->setMediaInfo({.address = address(i), .account = QStringLiteral("admin"),
+                .password = QStringLiteral("pw%1").arg(i), .host = QStringLiteral("127.0.0.1"), .port = 8000 + i,
+                .explicitAddress = true});
     }
     QStringList addresses() const
     {

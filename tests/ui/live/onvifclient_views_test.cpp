@@ -169,8 +169,9 @@ TEST(SavedViews, SaveAsksAboutStreamsItCannotKeep)
     for (int c = 0; c < 2; ++c)
         ASSERT_TRUE(f.window->liveOpener()->playDeviceOnWidget(f.wall()->getWidget(tile++), two, f.source(two, c)));
     for (int i = 0; i < 2; ++i)
-        f.wall()->getWidget(tile++)->setMediaInfo(QStringLiteral("rtsp://127.0.0.1:%1/by-address").arg(f.closedPort),
-            QString(), QString(), QStringLiteral("127.0.0.1"), 80, 0, 0, 0, true, OnvifLiveStream(), nullptr);
+        f.wall()->getWidget(tile++)->setMediaInfo(
+            {.address = QStringLiteral("rtsp://127.0.0.1:%1/by-address").arg(f.closedPort),
+            .host = QStringLiteral("127.0.0.1"), .port = 80, .explicitAddress = true});
 
     f.window->workspacePanel()->saveLiveView(QString());
     ASSERT_GE(f.env.prompts.size(), 1);

@@ -196,8 +196,8 @@ TEST_F(WindowStatusBar, PlayingTilesAreCountedWithLiveFigures)
 
         for (int i = 0; i < 2; i++) {
             const QString url = QStringLiteral("rtsp://127.0.0.1:%1/wall/%2").arg(server.port()).arg(i + 1);
-            wall->getWidget(i)->setMediaInfo(url, QString(), QString(), QStringLiteral("127.0.0.1"), server.port(), 0,
-                0, 0, false, OnvifLiveStream(), nullptr);
+            wall->getWidget(i)->setMediaInfo({.address = url, .host = QStringLiteral("127.0.0.1"),
+                .port = server.port()});
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(labels.tiles->text(), QStringLiteral("Tiles with a stream assigned: 2 / 4"));

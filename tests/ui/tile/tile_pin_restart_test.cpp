@@ -102,7 +102,8 @@ TEST(TilePinRestart, ChangedCertificateIsRefusedAfterARestart)
         const QString address = QString::fromStdString(url);
         OnvifLiveStream stream;
         stream.uri = address;
-        tile.setMediaInfo(address, "admin", "admin", "127.0.0.1", port, 0, 0, 0, false, stream, nullptr);
+        tile.setMediaInfo({.address = address, .account = "admin", .password = "admin", .host = "127.0.0.1",
+            .port = port, .stream = stream});
         EXPECT_TRUE(QTest::qWaitFor([&] { return tile.surface()->tips() == kChangedText; }, 20000))
             << tile.surface()->tips().toStdString();
         EXPECT_EQ(tile.diagnosticState(), LiveDiagnostics::StateCouldNotPlay);

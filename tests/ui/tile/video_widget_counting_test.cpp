@@ -358,7 +358,7 @@ struct CountingTile {
         s.endpointAddress = "urn:uuid:counting-test";
         s.videoSourceToken = "VS_1";
         s.profileToken = "Profile_1";
-        tile->setMediaInfo(uri, "", "", "127.0.0.1", server.port(), 0, 0, 0, false, s, nullptr);
+        tile->setMediaInfo({.address = uri, .host = "127.0.0.1", .port = server.port(), .stream = s});
         return QTest::qWaitFor([&] { return hasVideo(); }, kWaitMs);
     }
     bool hasVideo() const
@@ -564,7 +564,7 @@ TEST(VideoWidgetCounting, MenuPerState)
     OnvifLiveStream s;
     s.uri = uri;
     s.endpointAddress = "urn:uuid:counting-test";
-    c.tile->setMediaInfo(uri, "", "", "127.0.0.1", c.server.port(), 0, 0, 0, false, s, nullptr);
+    c.tile->setMediaInfo({.address = uri, .host = "127.0.0.1", .port = c.server.port(), .stream = s});
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->player() != nullptr; }, kWaitMs));
     ASSERT_FALSE(c.hasVideo());
     const R noVideo = {{"countingAiStart", false, false}, {"countingAiOptions", false, false},

@@ -69,7 +69,8 @@ struct LiveTile {
         s.endpointAddress = "urn:uuid:dialogs-test";
         s.videoSourceToken = "VS_1";
         s.profileToken = "Profile_1";
-        tile->setMediaInfo(uri, "admin", "admin", "127.0.0.1", server.port(), 0, 0, 0, false, s, nullptr);
+        tile->setMediaInfo({.address = uri, .account = "admin", .password = "admin", .host = "127.0.0.1",
+            .port = server.port(), .stream = s});
         return waitLive();
     }
     bool waitLive()
@@ -212,7 +213,7 @@ TEST(VideoWidgetDialogs, StreamDetailsStatusAndIssueTable)
     s.uri = uri;
     s.endpointAddress = "urn:uuid:dialogs-test";
     s.hasAlternative = true;
-    tile->setMediaInfo(uri, "", "", "127.0.0.1", port, 0, 0, 0, false, s, nullptr);
+    tile->setMediaInfo({.address = uri, .host = "127.0.0.1", .port = port, .stream = s});
     ASSERT_TRUE(QTest::qWaitFor([&] { return tile->reconnectPending(); }, kWaitMs));
     tile->showStreamDetails();
     QDialog* details = tile->streamDetailsDialog();

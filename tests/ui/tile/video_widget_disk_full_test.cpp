@@ -79,7 +79,7 @@ TEST(VideoWidgetDiskFullChild, RecordingIntoALimitedFile)
         OnvifLiveStream s;
         s.uri = uri;
         s.endpointAddress = "urn:uuid:disk-full";
-        tile.setMediaInfo(uri, "", "", "127.0.0.1", server.port(), 0, 0, 0, false, s, nullptr);
+        tile.setMediaInfo({.address = uri, .host = "127.0.0.1", .port = server.port(), .stream = s});
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return tile.diagnosticState() == LiveDiagnostics::StateLive && tile.player()
                 && tile.player()->canStartRecording();

@@ -144,7 +144,7 @@ struct LiveTile {
         s.endpointAddress = "urn:uuid:face-snapshot-test";
         s.videoSourceToken = "VS_1";
         s.profileToken = "Profile_1";
-        tile->setMediaInfo(uri, "", "", "127.0.0.1", server.port(), 0, 0, 0, false, s, nullptr);
+        tile->setMediaInfo({.address = uri, .host = "127.0.0.1", .port = server.port(), .stream = s});
         return QTest::qWaitFor([&] {
             return tile->playingFlag() == 1 && tile->player() && tile->player()->getVideoWidth() > 0;
         }, kWaitMs);

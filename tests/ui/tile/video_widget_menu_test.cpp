@@ -144,8 +144,9 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
         s.uri = t->streamAddress();
         s.profileToken = "Profile_1";
         const QString url = t->streamAddress();
-        t->setMediaInfo(url, "admin", "admin", "127.0.0.1", c.device->onvif_device.binfo.XAddr.port, k.replay, 0, 0,
-            k.explicitAddress, s, c.device);
+        t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1",
+            .port = c.device->onvif_device.binfo.XAddr.port, .replay = k.replay, .explicitAddress = k.explicitAddress,
+            .stream = s, .device = c.device});
         // The replay server of the tests does not play this address: only the
         // explicit one waits for its picture.
         if (k.explicitAddress) {

@@ -114,7 +114,7 @@ struct RecordingTile {
         s.profileToken = "Profile_1";
         if (preview)
             tile->setInspectionPreview();
-        tile->setMediaInfo(uri, "", "", "127.0.0.1", server.port(), 0, 0, 0, false, s, nullptr);
+        tile->setMediaInfo({.address = uri, .host = "127.0.0.1", .port = server.port(), .stream = s});
         const bool live = QTest::qWaitFor([&] {
             return tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive
                 && tile->player() && tile->player()->canStartRecording();

@@ -293,7 +293,7 @@ TEST_F(RemoteTile, ControlLinkNotReadyIsRetriedEightTimes)
         t.remoteAddressPollMs = 1;
         VideoWidget* v = tile(t);
         const int warnsBefore = logCount(QStringLiteral("Control channel not ready for remote playback"));
-        v->setMediaInfo(c.address, QString(), QString(), c.host, 0, 0, 0, 0, false, OnvifLiveStream(), nullptr);
+        v->setMediaInfo({.address = c.address, .host = c.host});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !v->remoteAddressPolling(); }, kPeerWaitMs));
         for (int retry = 1; retry <= 8; retry++) {
             SCOPED_TRACE(retry);
@@ -323,8 +323,7 @@ TEST_F(RemoteTile, PlaysTheAgentsStreamAndRefusesASecondOpen)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
     VideoWidget* v = tile(timing());
-    v->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(),
-        nullptr);
+    v->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     ASSERT_TRUE(v->remotePlaybackActive());
     EXPECT_EQ(v->surface()->tips(), kWaiting);
     EXPECT_EQ(v->remoteFirstFrameDeadlineMs(), clock_.now->load() + 12000);
@@ -350,8 +349,7 @@ TEST_F(RemoteTile, PlaysTheAgentsStreamAndRefusesASecondOpen)
     EXPECT_GE(best, 0.85);
 
     VideoWidget* second = tile(timing());
-    second->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false,
-        OnvifLiveStream(), nullptr);
+    second->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     EXPECT_EQ(second->surface()->tips(), QStringLiteral("This P2P stream is already open."));
     EXPECT_EQ(second->player(), nullptr);
     EXPECT_FALSE(second->reconnectPending());
@@ -363,11 +361,9 @@ TEST_F(RemoteTile, PlaysTheAgentsStreamAndRefusesASecondOpen)
     const int closes = peer_->streams().counters().closeStreamsSent.load();
     v->closeVideo();
     EXPECT_EQ(peer_->streams().counters().closeStreamsSent.load(), closes + 1);
-    second->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false,
-        OnvifLiveStream(), nullptr);
+    second->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     second->closeVideo();
-    second->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false,
-        OnvifLiveStream(), nullptr);
+    second->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     EXPECT_TRUE(second->remotePlaybackActive());
 }
 
@@ -380,7 +376,7 @@ TEST_F(RemoteTile, TheFirstPictureEndsTheWaitWithoutATick)
     // Ticks only when the test runs them.
     VideoWidget* v = tile(timing(3600000));
     const QString address = remoteAddress("h264");
-    v->setMediaInfo(address, QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(), nullptr);
+    v->setMediaInfo({.address = address, .host = remoteHost()});
     ASSERT_TRUE(v->remotePlaybackActive());
     EXPECT_EQ(v->surface()->tips(), kWaiting);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !v->surface()->frameImage().isNull(); }, kPeerWaitMs)) << remoteLog();
@@ -412,8 +408,7 @@ TEST_F(RemoteTile, NoFirstFrameIsReportedAtTheDeadline)
     ASSERT_NO_FATAL_FAILURE(connect());
     // Ticks only when the test runs them.
     VideoWidget* v = tile(timing(3600000));
-    v->setMediaInfo(remoteAddress("nothing"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false,
-        OnvifLiveStream(), nullptr);
+    v->setMediaInfo({.address = remoteAddress("nothing"), .host = remoteHost()});
     ASSERT_TRUE(v->remotePlaybackActive());
     const int64_t deadline = clock_.now->load() + 12000;
     EXPECT_EQ(v->remoteFirstFrameDeadlineMs(), deadline);
@@ -458,8 +453,7 @@ TEST_F(RemoteTile, TheTileIsNamedAsTheTreeNamesTheCamera)
     ASSERT_TRUE(row.isValid());
     EXPECT_EQ(store_.deviceModel->deviceRowName(row), QStringLiteral("Remote Lobby (P2P)"));
     VideoWidget* v = tile(timing());
-    v->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(),
-        nullptr);
+    v->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     EXPECT_EQ(v->channelCaption(), QStringLiteral("Remote Lobby (P2P)"));
 }
 
@@ -472,8 +466,7 @@ TEST_F(RemoteTile, ANewSessionForTheCameraBringsThePictureBack)
     VideoWidget::Timing t = timing();
     t.remoteReattachMs = 200;
     VideoWidget* v = tile(t);
-    v->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(),
-        nullptr);
+    v->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v); }, kPeerWaitMs)) << remoteLog();
     const auto* firstPlayer = v->player();
 
@@ -506,8 +499,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     saveRecordPath(folder);
     ASSERT_NO_FATAL_FAILURE(connect());
     VideoWidget* v = tile(timing());
-    v->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(),
-        nullptr);
+    v->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v); }, kPeerWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return v->player()->canStartRecording(); }, kPeerWaitMs));
     v->slotRecord();
@@ -578,8 +570,7 @@ TEST_F(RemoteTile, CountingGoesOnOnTheReattachedPlayer)
     } reset;
     ASSERT_NO_FATAL_FAILURE(connect());
     VideoWidget* v = tile(timing());
-    v->setMediaInfo(remoteAddress("h264"), QString(), QString(), remoteHost(), 0, 0, 0, 0, false, OnvifLiveStream(),
-        nullptr);
+    v->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v); }, kPeerWaitMs));
     auto overlay = [&] {
         auto* status = v->surface()->findChild<QWidget*>(QStringLiteral("countingPreviewStatus"));

@@ -113,7 +113,7 @@ struct TalkTile {
         s.endpointAddress = "urn:uuid:talk-test";
         s.videoSourceToken = "VS_1";
         s.profileToken = "Profile_1";
-        tile->setMediaInfo(uri, "", "", "127.0.0.1", server.port(), 0, 0, 0, false, s, nullptr);
+        tile->setMediaInfo({.address = uri, .host = "127.0.0.1", .port = server.port(), .stream = s});
         if (!waitLive())
             return false;
         enter(tile.get());

@@ -227,7 +227,8 @@ TEST(VideoWidget, NoCandidateCreatesNoPlayer)
         QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
         OnvifLiveStream s = plainStream(c.uri, "127.0.0.1", 9);
         s.sharedUri = c.shared;
-        t->setMediaInfo(c.uri, "admin", "admin", "127.0.0.1", 9, 0, 0, 0, false, s, nullptr);
+        t->setMediaInfo({.address = c.uri, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 9,
+            .stream = s});
         EXPECT_EQ(t->player(), nullptr) << c.name;
         EXPECT_EQ(t->surface()->tips(), QString::fromUtf8(c.tip)) << c.name;
         EXPECT_EQ(diagnoses(diag), (std::vector<Diag> {{7, 7}})) << c.name;
@@ -238,8 +239,7 @@ TEST(VideoWidget, P2PAddressWithoutAgentWaitsForOne)
 {
     TileFixture f;
     auto t = f.tile();
-    t->setMediaInfo("rtsp://p2p://agent-1/stream", "", "", "p2p://agent-1", 0, 0, 0, 0, false, OnvifLiveStream(),
-        nullptr);
+    t->setMediaInfo({.address = "rtsp://p2p://agent-1/stream", .host = "p2p://agent-1"});
     EXPECT_EQ(t->player(), nullptr);
     EXPECT_EQ(t->surface()->tips(), "Connecting to the remote device…");
     EXPECT_TRUE(t->reconnectPending());
@@ -353,8 +353,8 @@ TEST(VideoWidget, RejectedLoginHalts)
 
     auto t = f.tile();
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
-    t->setMediaInfo(url, "admin", "wrong", "127.0.0.1", server.port(), 0, 0, 0, false,
-        plainStream(url, "127.0.0.1", server.port()), nullptr);
+    t->setMediaInfo({.address = url, .account = "admin", .password = "wrong", .host = "127.0.0.1",
+        .port = server.port(), .stream = plainStream(url, "127.0.0.1", server.port())});
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->isHalted(); }, kWaitMs));
     EXPECT_EQ(diagnoses(diag).back(), Diag(6, 3));
     EXPECT_EQ(t->surface()->tips(), "The video stream rejected the login. Double-click the camera to try again.");
@@ -364,7 +364,8 @@ TEST(VideoWidget, RejectedLoginHalts)
     EXPECT_EQ(countLines(log, "\"connection\""), connections);
 
     auto replay = f.tile();
-    replay->setMediaInfo(url, "admin", "wrong", "127.0.0.1", server.port(), 1, 0, 0, false, OnvifLiveStream(), nullptr);
+    replay->setMediaInfo({.address = url, .account = "admin", .password = "wrong", .host = "127.0.0.1",
+        .port = server.port(), .replay = 1});
     ASSERT_TRUE(QTest::qWaitFor([&] { return replay->isHalted(); }, kWaitMs));
     EXPECT_EQ(replay->surface()->tips(), "Authenticate failed");
 }
@@ -381,8 +382,8 @@ TEST(VideoWidget, LostServerReconnects)
     auto t = f.tile();
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
     QSignalSpy reconnected(t.get(), &VideoWidget::lanStreamReconnected);
-    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", port, 0, 0, 0, false, plainStream(url, "127.0.0.1", port),
-        nullptr);
+    t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = port,
+        .stream = plainStream(url, "127.0.0.1", port)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
 
     EXPECT_FALSE(t->connectRoundFailed());
@@ -424,8 +425,8 @@ TEST(VideoWidget, PauseHoldsUntilPlay)
     VideoWidget::Timing timing = f.clock.timing();
     timing.noDataSeconds = 1;
     t->setTiming(timing);
-    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", port, 0, 0, 0, false, plainStream(url, "127.0.0.1", port),
-        nullptr);
+    t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = port,
+        .stream = plainStream(url, "127.0.0.1", port)});
     auto live = [&] { return t->diagnosticState() == LiveDiagnostics::StateLive; };
     ASSERT_TRUE(QTest::qWaitFor(live, kWaitMs));
     t->ensureFloatWidget();
@@ -510,8 +511,8 @@ TEST(VideoWidget, FallbackWalksTheCandidates)
 
     auto t = f.tile();
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
-    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
-        nullptr);
+    t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
+        .stream = plainStream(url, "127.0.0.1", 8000)});
     EXPECT_EQ(t->transportCandidates(), routes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->surface()->tips() == "Connect failed"; }, kWaitMs));
     EXPECT_EQ(t->candidateIndex(), 2);
@@ -549,8 +550,8 @@ TEST(VideoWidget, FallbackPlaysTheSecureCandidate)
                            QString("https://127.0.0.1:%1/Profile_1").arg(server.port())}}});
 
     auto t = f.tile();
-    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
-        nullptr);
+    t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
+        .stream = plainStream(url, "127.0.0.1", 8000)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
     EXPECT_EQ(t->candidateIndex(), 2);
     EXPECT_EQ(t->videoLink().transport, 6);
@@ -587,8 +588,8 @@ TEST(VideoWidget, LanAddressRewrite)
 
     const QString url = QString("rtsp://127.0.0.1:%1/Profile_2").arg(server.port());
     auto t = f.tile();
-    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
-        device);
+    t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
+        .stream = plainStream(url, "127.0.0.1", 8000), .device = device});
     EXPECT_EQ(t->transportCandidates(), QStringList {QString("rtsp://[::1]:%1/Profile_2").arg(server.port())});
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
 }
@@ -604,8 +605,8 @@ TEST(VideoWidget, DiagnosticTransitions)
     const QString url = QString("rtsp://127.0.0.1:%1/Profile_1").arg(closed);
     auto t = f.tile();
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
-    t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
-        nullptr);
+    t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
+        .stream = plainStream(url, "127.0.0.1", 8000)});
     ASSERT_NE(t->player(), nullptr);
     struct Step {
         int64_t clockMs; // offset of the injected clock
@@ -661,8 +662,8 @@ TEST(VideoWidget, EventsNeverSentByThePeers)
     };
     for (const Case& c : cases) {
         auto t = f.tile();
-        t->setMediaInfo(url, "admin", "admin", "127.0.0.1", 8000, 0, 0, 0, false, plainStream(url, "127.0.0.1", 8000),
-            nullptr);
+        t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
+            .stream = plainStream(url, "127.0.0.1", 8000)});
         ASSERT_NE(t->player(), nullptr);
         t->slotPlayerNotify(c.code);
         EXPECT_EQ(t->diagnosticState(), c.diag.first) << c.code;

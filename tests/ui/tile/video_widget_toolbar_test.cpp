@@ -71,7 +71,8 @@ struct PlayingTile {
         s.endpointAddress = "urn:uuid:toolbar-test";
         s.videoSourceToken = "VS_1";
         s.profileToken = "Profile_1";
-        tile->setMediaInfo(uri, "admin", "admin", "127.0.0.1", server.port(), 0, 0, 0, false, s, nullptr);
+        tile->setMediaInfo({.address = uri, .account = "admin", .password = "admin", .host = "127.0.0.1",
+            .port = server.port(), .stream = s});
         return waitLive(tile.get());
     }
     static std::unique_ptr<VideoWidget> makeTile()
@@ -148,7 +149,8 @@ TEST(VideoWidgetToolbar, HoverShowsAndHidesTheBar)
     preview->setInspectionPreview();
     OnvifLiveStream s;
     s.uri = t->streamAddress();
-    preview->setMediaInfo(s.uri, "admin", "admin", "127.0.0.1", p.server.port(), 0, 0, 0, false, s, nullptr);
+    preview->setMediaInfo({.address = s.uri, .account = "admin", .password = "admin", .host = "127.0.0.1",
+        .port = p.server.port(), .stream = s});
     ASSERT_TRUE(PlayingTile::waitLive(preview.get()));
     enter(preview.get());
     preview->slotFloatWidget();
@@ -398,7 +400,7 @@ TEST(VideoWidgetToolbar, SnapshotFramesAndFileNames)
     OnvifLiveStream s;
     s.uri = url;
     // The address played is loopback; only the host the tile names the file after is IPv6.
-    t->setMediaInfo(url, "", "", "fe80::1%eth0", 554, 0, 0, 0, false, s, nullptr);
+    t->setMediaInfo({.address = url, .host = "fe80::1%eth0", .port = 554, .stream = s});
 
     t->slotSnapshoted(nullptr);
     auto yuv = rgbFrame(AV_PIX_FMT_YUV420P, 64, 36);

@@ -96,13 +96,12 @@ struct WallFixture {
 
 void playReplay(VideoWidget* tile, const QString& url)
 {
-    tile->setMediaInfo(url, "", "", "127.0.0.1", 1, 1, 0, 1000, false, OnvifLiveStream(), nullptr);
+    tile->setMediaInfo({.address = url, .host = "127.0.0.1", .port = 1, .replay = 1, .replayEnd = 1000});
 }
 
 void playRemote(VideoWidget* tile)
 {
-    tile->setMediaInfo("rtsp://p2p://agent-1/stream", "", "", "p2p://agent-1", 0, 0, 0, 0, false,
-        OnvifLiveStream(), nullptr);
+    tile->setMediaInfo({.address = "rtsp://p2p://agent-1/stream", .host = "p2p://agent-1"});
 }
 
 } // namespace
