@@ -10,10 +10,26 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/mem.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
+
+namespace {
+
+// The blocks are ours alone (FFmpeg only writes into them), so they come from the
+// C++ allocator rather than av_malloc: a sanitizer then sees their free, which inside
+// FFmpeg it does not, and orders the next use of the same address.
+uint8_t* new_block(size_t bytes)
+{
+    return static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(PICTURE_LINE_ALIGN), std::nothrow));
+}
+
+void delete_block(uint8_t* block)
+{
+    ::operator delete(block, std::align_val_t(PICTURE_LINE_ALIGN));
+}
+
+} // namespace
 
 class PicturePool {
 public:
@@ -21,7 +37,7 @@ public:
     ~PicturePool()
     {
         for (uint8_t* block : m_free)
-            av_free(block);
+            delete_block(block);
     }
     PicturePool(const PicturePool&) = delete;
     PicturePool& operator=(const PicturePool&) = delete;
@@ -41,7 +57,7 @@ public:
                 return block;
             }
         }
-        return static_cast<uint8_t*>(av_malloc(bytes)); // aligned for the widest vector unit
+        return new_block(bytes);
     }
     void put(uint8_t* block, size_t bytes)
     {
@@ -52,7 +68,7 @@ public:
                 return;
             }
         }
-        av_free(block);
+        delete_block(block);
     }
     int free_blocks()
     {
@@ -64,7 +80,7 @@ private:
     void drop_locked()
     {
         for (uint8_t* block : m_free)
-            av_free(block);
+            delete_block(block);
         m_free.clear();
     }
 
@@ -78,7 +94,7 @@ namespace {
 
 void free_block(void* block)
 {
-    av_free(block);
+    delete_block(static_cast<uint8_t*>(block));
 }
 
 struct PooledBlock {
@@ -149,12 +165,12 @@ QImage picture_rgb32_image(int width, int height)
     size_t bytes = picture_rgb32_bytes(width, height);
     if (bytes == 0)
         return QImage();
-    uint8_t* block = static_cast<uint8_t*>(av_malloc(bytes)); // aligned for the widest vector unit
+    uint8_t* block = new_block(bytes);
     if (block == nullptr)
         return QImage();
     QImage image(block, width, height, picture_rgb32_stride(width), QImage::Format_RGB32, free_block, block);
     if (image.isNull())
-        av_free(block);
+        delete_block(block);
     return image;
 }
 

@@ -272,10 +272,10 @@ int CRtspPlayer::getVideoCodec()
     int p2p_codec = m_p2pCodec.load();
     if (m_p2pMode.load() && p2p_codec != 0)
         return p2p_codec;
-    return m_rtspClient.m_rua.video_codec;
+    return rcua_load(&m_rtspClient.m_rua.video_codec);
 }
 
-int CRtspPlayer::getAudioCodec() { return m_rtspClient.m_rua.audio_codec; }
+int CRtspPlayer::getAudioCodec() { return rcua_load(&m_rtspClient.m_rua.audio_codec); }
 
 bool CRtspPlayer::canStartRecording() const
 {

@@ -206,7 +206,7 @@ void CRtspClient::rtsp_get_video_media_info()
 {
     const rtsp_channel& ch = m_rua.channels[RCUA_CH_VIDEO];
     if (ch.cap_count > 0 && ch.cap[0] == 26)
-        m_rua.video_codec = 3;
+        rcua_store(&m_rua.video_codec, 3);
     char enc[32];
     if (!first_encoding(ch, enc, sizeof(enc)))
         return;
@@ -216,7 +216,7 @@ void CRtspClient::rtsp_get_video_media_info()
     } table[] = {{"H264", 1}, {"JPEG", 3}, {"MP4V-ES", 2}, {"H265", 4}};
     for (const auto& t : table)
         if (strcasecmp(enc, t.name) == 0)
-            m_rua.video_codec = t.codec;
+            rcua_store(&m_rua.video_codec, t.codec);
 }
 
 void CRtspClient::rtsp_get_audio_media_info()
@@ -224,11 +224,11 @@ void CRtspClient::rtsp_get_audio_media_info()
     const rtsp_channel& ch = m_rua.channels[RCUA_CH_AUDIO];
     if (ch.cap_count > 0) {
         if (ch.cap[0] == 0)
-            m_rua.audio_codec = 2;
+            rcua_store(&m_rua.audio_codec, 2);
         else if (ch.cap[0] == 8)
-            m_rua.audio_codec = 1;
+            rcua_store(&m_rua.audio_codec, 1);
         else if (ch.cap[0] == 9)
-            m_rua.audio_codec = 5;
+            rcua_store(&m_rua.audio_codec, 5);
     }
     char enc[32];
     int rate = 0, channels = 0;
@@ -241,7 +241,7 @@ void CRtspClient::rtsp_get_audio_media_info()
     bool known = false;
     for (const auto& t : table) {
         if (strcasestr(enc, t.word) != nullptr) {
-            m_rua.audio_codec = t.codec;
+            rcua_store(&m_rua.audio_codec, t.codec);
             known = true;
             break;
         }

@@ -200,6 +200,7 @@ struct rtsp_client_user_agent {
     char* frame_buf;
     rtsp_channel channels[RCUA_CH_NUM];
     http_digest_auth_info auth;
+    // The codecs are set by the receive thread and read by the owner's: rcua_store/rcua_load.
     int32_t video_codec;        // kit codes: 1 H.264, 2 MPEG-4, 3 JPEG, 4 H.265
     int32_t audio_codec;        // 1 A-law, 2 mu-law, 3 G.726, 4 AAC, 5 G.722, 6 Opus
     int32_t sample_rate;

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -192,6 +195,34 @@ TEST(RtspPlayerServer, CredentialsInTheAddressOverrideTheStoredOnes)
         EXPECT_TRUE(obs.waitCode(c.want, 20));
         player.close();
     }
+}
+
+// The tile reads the codecs on its own thread (its info dialog, its sound controls)
+// while the receive thread takes them from the description: each read gives none
+// or the stream's codec. Under ThreadSanitizer an unguarded read shows too.
+TEST(RtspPlayerServer, CodecsReadWhileTheDescriptionIsTaken)
+{
+    vxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start("rtsp_server.py"));
+    CRtspPlayer player;
+    vxtest::PlayerObserver obs(&player);
+    ASSERT_TRUE(player.open(QString::fromStdString(url(peer, "/h264-pcma")), 0));
+    ASSERT_TRUE(player.play());
+    std::set<int> video, audio;
+    for (int i = 0; i < 15000 && !obs.has(PLAYER_EVE_PLAYING); i++) {
+        video.insert(player.getVideoCodec());
+        audio.insert(player.getAudioCodec());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(obs.waitCode(PLAYER_EVE_PLAYING, 15));
+    video.insert(player.getVideoCodec());
+    audio.insert(player.getAudioCodec());
+    EXPECT_EQ(player.getVideoCodec(), VIDEO_CODEC_H264);
+    EXPECT_EQ(player.getAudioCodec(), AUDIO_CODEC_G711A);
+    video.erase(0);
+    audio.erase(0);
+    EXPECT_EQ(video, std::set<int>{VIDEO_CODEC_H264});
+    EXPECT_EQ(audio, std::set<int>{AUDIO_CODEC_G711A});
 }
 
 TEST(RtspPlayerServer, PausesAndResumes)

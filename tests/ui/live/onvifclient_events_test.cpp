@@ -10,6 +10,8 @@
 #include "app/text_field.h"
 #include "tests/common/test_util.h"
 #include "ui/live/camera_event_intake.h"
+#include "ui/live/device_busy_mark.h"
+#include "onvif/events/onvif_event_renew.h"
 #include "tests/ui/main/device_read_util.h"
 #include "tests/ui/main/window_test_env.h"
 #include "ui/devices/device_tree.h"
@@ -226,7 +228,10 @@ TEST(OnvifClientEvents, FailedRenewalSubscribesOnceMore)
     ASSERT_TRUE(w.sim.control(R"({"events_renew_fail": true})"));
     ASSERT_TRUE(processUntil([&] { return w.requests("Subscribe") >= 2; }));
     ASSERT_TRUE(w.sim.control(R"({"events_renew_fail": false})"));
-    ASSERT_TRUE(processUntil([&] { return w.device->onvif_device.subscribed == 1; }));
+    // The timer subscribes again on its own thread: taken off the timer (which waits
+    // for a report under way), the record is read as the timer left it.
+    onvif_event_timer_del(&w.device->onvif_device);
+    EXPECT_EQ(w.device->onvif_device.subscribed, 1);
     EXPECT_GE(w.requests("Subscribe"), 2);
 }
 
@@ -459,7 +464,7 @@ TEST(OnvifClientEvents, EventActionRules)
         w.device->event_actions[0] = rule;
         enqueue(window, path.constData(), makeList(1, [](int) { return false; }));
         enqueue(window, path.constData(), makeList(1, [](int) { return true; }));
-        ASSERT_TRUE(processUntil([&] { return QFile::exists(out) && w.device->call_program_thread == 0; }));
+        ASSERT_TRUE(processUntil([&] { return QFile::exists(out) && !hasBusyMark(w.device->call_program_thread); }));
         ASSERT_TRUE(processUntil([&] {
             QFile f(out);
             return f.open(QIODevice::ReadOnly) && f.readAll() == "0\n";
@@ -483,7 +488,7 @@ TEST(OnvifClientEvents, EventActionRules)
         ASSERT_TRUE(processUntil([&] { return w.requests("GotoPreset") == 1; }));
         enqueue(window, path.constData(), makeList(1, [](int) { return true; }));
         ASSERT_TRUE(processUntil([&] { return window.cameraEventIntake()->liveCameraEventHistory().events.size() >= 5; }));
-        EXPECT_NE(w.device->goto_preset_thread, pthread_t(0)) << "held";
+        EXPECT_TRUE(hasBusyMark(w.device->goto_preset_thread)) << "held";
         EXPECT_EQ(w.requests("GotoPreset"), 1);
         // Removing the device ends the hold at once (its workers are joined).
         window.workers().stopDevice(w.device);
@@ -491,7 +496,7 @@ TEST(OnvifClientEvents, EventActionRules)
         eventIntakeTiming().gotoHoldMs = 0;
         enqueue(window, path.constData(), makeList(1, [](int) { return true; }));
         ASSERT_TRUE(processUntil([&] { return w.requests("GotoPreset") == 2; }));
-        ASSERT_TRUE(processUntil([&] { return w.device->goto_preset_thread == 0; }));
+        ASSERT_TRUE(processUntil([&] { return !hasBusyMark(w.device->goto_preset_thread); }));
     }
     {
         SCOPED_TRACE("a rule naming a second camera moves that one");
@@ -509,7 +514,7 @@ TEST(OnvifClientEvents, EventActionRules)
                     return true;
             return false;
         }));
-        ASSERT_TRUE(processUntil([&] { return w.device->goto_preset_thread == 0; }));
+        ASSERT_TRUE(processUntil([&] { return !hasBusyMark(w.device->goto_preset_thread); }));
         EXPECT_EQ(w.requests("GotoPreset"), before);
         window.workers().stopDevice(other);
         window.workers().stopDevice(w.device);
