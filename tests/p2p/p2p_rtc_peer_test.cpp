@@ -36,6 +36,14 @@ std::string urlFor(int port)
     return "ws://127.0.0.1:" + std::to_string(port) + "/";
 }
 
+// The agent's usual arguments against the stand-in on `signal_port`, then `extra`.
+std::vector<std::string> agentArgs(int signal_port, const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> args = {"--loopback", "--signal", urlFor(signal_port), "--id", kAgent};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
 bool waitUntil(const std::function<bool()>& done, int wait_ms = kPeerWaitMs)
 {
     for (int waited = 0; waited < wait_ms; waited += 5) {
@@ -138,15 +146,47 @@ protected:
     void TearDown() override { log_close(); }
     std::string logText() const { return vxtest::read_file(dir_.file("client.log")); }
 
-    P2PSessionConfig config(int signal_port, Events* events, std::shared_ptr<P2PClock> clock)
+    P2PSessionConfig config(int signal_port, Events* events, std::shared_ptr<P2PClock> clock, int reply_wait_ms = 2000)
     {
         P2PSessionConfig c;
         c.signalServer = urlFor(signal_port);
         c.ice.loopback_only = true;
         c.clock = std::move(clock);
-        c.replyWaitMs = 2000;
+        c.replyWaitMs = reply_wait_ms;
         c.observer = [events](const P2PSessionEvent& e) { events->add(e); };
         return c;
+    }
+
+    // What a session here meets: the signalling stand-in, an agent behind it and a
+    // clock moved by a driver.
+    struct Site {
+        vxtest::PeerProcess signal;
+        vxtest::PeerProcess agent;
+        std::shared_ptr<P2PManualClock> clock = std::make_shared<P2PManualClock>();
+        ClockDriver driver{clock};
+    };
+    // Starts the stand-in with `signal_args` and the agent with its usual arguments,
+    // then `agent_args`.
+    static testing::AssertionResult startSite(Site& site, const std::vector<std::string>& signal_args,
+                                              const std::vector<std::string>& agent_args = {})
+    {
+        if (!site.signal.start("p2p/signal.mjs", signal_args))
+            return testing::AssertionFailure() << "signal.mjs did not start";
+        if (!site.agent.start("p2p/agent.mjs", agentArgs(site.signal.port(), agent_args)))
+            return testing::AssertionFailure() << "agent.mjs did not start";
+        return testing::AssertionSuccess();
+    }
+    // The stand-in's arguments where it holds each getOffer until the agent has
+    // published its offer (logging requests to `requests`): no run depends on how fast
+    // a loaded machine lets the agent make it. Its sessions take kPeerWaitMs as
+    // their reply wait: the held getOffer and the agent's verdict come when they come.
+    static std::vector<std::string> holdingOffers(const std::string& requests)
+    {
+        return {"--log", requests, "--mode", "hold-offer:" + std::to_string(kPeerWaitMs)};
+    }
+    P2PSessionConfig config(const Site& site, Events* events, int reply_wait_ms = 2000)
+    {
+        return config(site.signal.port(), events, site.clock, reply_wait_ms);
     }
 
     vxtest::TempDir dir_;
@@ -155,15 +195,10 @@ protected:
 TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
 {
     const std::string requests = dir_.file("requests.log");
-    vxtest::PeerProcess signal;
-    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests}));
-    auto agent = std::make_unique<vxtest::PeerProcess>();
-    ASSERT_TRUE(agent->start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
-
-    auto clock = std::make_shared<P2PManualClock>();
-    ClockDriver driver(clock);
+    Site site;
+    ASSERT_TRUE(startSite(site, {"--log", requests}));
     Events events;
-    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(site, &events));
     StopAtExit stopAtExit{peer};
     EXPECT_EQ(peer->overallSessionState(), P2PSessionIdle);
     peer->startSupervised();
@@ -201,8 +236,8 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
     EXPECT_GT(peer->rttMs(), 0);
 
     // The agent goes: the session falls back and restarts with a growing back-off.
-    agent->stop();
-    driver.fast(true);
+    site.agent.stop();
+    site.driver.fast(true);
     ASSERT_TRUE(waitUntil([&] { return peer->supervisor()->restartBackoffs().size() >= 5; }))
         << "state " << peer->overallSessionState();
     EXPECT_NE(peer->overallSessionState(), P2PSessionConnected);
@@ -213,10 +248,9 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
 
     // The agent comes back: once a new offer is applied the clock goes at real pace.
     const int offersBefore = events.count(P2PSessionEvent::OfferApplied);
-    agent = std::make_unique<vxtest::PeerProcess>();
-    ASSERT_TRUE(agent->start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
+    ASSERT_TRUE(site.agent.start("p2p/agent.mjs", agentArgs(site.signal.port())));
     ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::OfferApplied) > offersBefore; }));
-    driver.fast(false);
+    site.driver.fast(false);
     ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
         << "state " << peer->overallSessionState() << "\n" << logText();
 
@@ -246,17 +280,11 @@ TEST_F(P2PRtcPeerTest, TheFirstLookForTheOfferGoesRightAfterTheRequest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        vxtest::PeerProcess signal;
-        ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--mode", c.mode}));
-        vxtest::PeerProcess agent;
-        ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
-        auto clock = std::make_shared<P2PManualClock>();
-        ClockDriver driver(clock);
+        Site site;
+        ASSERT_TRUE(startSite(site, {"--mode", c.mode}));
         Events events;
-        P2PSessionConfig config = this->config(signal.port(), &events, clock);
         // A held look is answered when the agent has published, however long it takes.
-        config.replyWaitMs = kPeerWaitMs;
-        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config);
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(site, &events, kPeerWaitMs));
         StopAtExit stopAtExit{peer};
         peer->start();
         ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::OfferApplied) >= 1; })) << logText();
@@ -276,15 +304,10 @@ TEST_F(P2PRtcPeerTest, TheFirstLookForTheOfferGoesRightAfterTheRequest)
 TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
 {
     const std::string requests = dir_.file("requests.log");
-    vxtest::PeerProcess signal;
-    ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests}));
-    vxtest::PeerProcess agent;
-    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
-
-    auto clock = std::make_shared<P2PManualClock>();
-    ClockDriver driver(clock);
+    Site site;
+    ASSERT_TRUE(startSite(site, {"--log", requests}));
     Events events;
-    P2PSessionConfig c = config(signal.port(), &events, clock);
+    P2PSessionConfig c = config(site, &events);
     // A trigger that comes right after the refusal, while the stop it queued has not
     // run yet (as the gathering or ICE hooks and the supervisor's deadline may).
     auto holder = std::make_shared<std::weak_ptr<P2PRtcPeer>>();
@@ -314,9 +337,9 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
 
     // 20 s of the clock: no restart, no further signalling request.
     const std::string before = vxtest::read_file(requests);
-    const int64_t start = clock->nowMs();
-    driver.fast(true);
-    ASSERT_TRUE(waitUntil([&] { return clock->nowMs() - start >= 20000; }));
+    const int64_t start = site.clock->nowMs();
+    site.driver.fast(true);
+    ASSERT_TRUE(waitUntil([&] { return site.clock->nowMs() - start >= 20000; }));
     EXPECT_EQ(vxtest::read_file(requests), before);
     EXPECT_EQ(countLines(before, "\"action\":\"answer\""), 1);
     EXPECT_EQ(peer->counters().answerRequests.load(), 1);
@@ -345,14 +368,10 @@ TEST_F(P2PRtcPeerTest, AnAnswerRefusedOrUnansweredIsSentAgainByALaterTrigger)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string requests = dir_.file(std::string("requests-") + c.mode + ".log");
-        vxtest::PeerProcess signal;
-        ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--log", requests, "--mode", c.mode}));
-        vxtest::PeerProcess agent;
-        ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
-        auto clock = std::make_shared<P2PManualClock>();
-        ClockDriver driver(clock);
+        Site site;
+        ASSERT_TRUE(startSite(site, {"--log", requests, "--mode", c.mode}));
         Events events;
-        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(site, &events));
         StopAtExit stopAtExit{peer};
         peer->startSupervised();
         ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
@@ -372,16 +391,10 @@ TEST_F(P2PRtcPeerTest, AnAnswerRefusedOrUnansweredIsSentAgainByALaterTrigger)
 TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
 {
     const std::string requests = dir_.file("requests.log");
-    vxtest::PeerProcess signal;
     // The session gives up on an offer after 6 s of its clock, and nothing restarts
-    // it here: the server holds each getOffer until the agent has published its
-    // offer, so no run depends on how fast a loaded machine lets the agent make it.
-    ASSERT_TRUE(signal.start("p2p/signal.mjs",
-                             {"--log", requests, "--mode", "hold-offer:" + std::to_string(kPeerWaitMs)}));
-    vxtest::PeerProcess agent;
-    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
-    auto clock = std::make_shared<P2PManualClock>();
-    ClockDriver driver(clock);
+    // it here: the server holds each getOffer.
+    Site site;
+    ASSERT_TRUE(startSite(site, holdingOffers(requests)));
 
     constexpr int kRuns = 50;
     constexpr int kRacers = 3;
@@ -391,9 +404,7 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
         auto holder = std::make_shared<std::weak_ptr<P2PRtcPeer>>();
         std::mutex racersMutex;
         std::vector<std::thread> racers;
-        P2PSessionConfig c = config(signal.port(), &events, clock);
-        // The held getOffer and the agent's verdict on the answer come when they come.
-        c.replyWaitMs = kPeerWaitMs;
+        P2PSessionConfig c = config(site, &events, kPeerWaitMs);
         // When the offer is applied, three threads race the session's own triggers
         // (the set-up, the answer and gathering hooks) with the call the supervisor
         // makes at its deadline.
@@ -446,17 +457,10 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
 TEST_F(P2PRtcPeerTest, AReplacedConnectionsAnswerDoesNotFollowTheNewOffer)
 {
     const std::string requests = dir_.file("requests.log");
-    vxtest::PeerProcess signal;
-    ASSERT_TRUE(signal.start("p2p/signal.mjs",
-                             {"--log", requests, "--mode", "hold-offer:" + std::to_string(kPeerWaitMs)}));
-    vxtest::PeerProcess agent;
-    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent}));
-    auto clock = std::make_shared<P2PManualClock>();
-    ClockDriver driver(clock);
+    Site site;
+    ASSERT_TRUE(startSite(site, holdingOffers(requests)));
     Events events;
-    P2PSessionConfig c = config(signal.port(), &events, clock);
-    c.replyWaitMs = kPeerWaitMs;
-    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(site, &events, kPeerWaitMs));
     StopAtExit stopAtExit{peer};
 
     const auto ufragOf = [](const std::string& sdp) {
@@ -549,20 +553,14 @@ TEST_F(P2PRtcPeerTest, ChannelsAndHeartbeatRepliesTheAgentMaySend)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vxtest::PeerProcess signal;
-        ASSERT_TRUE(signal.start("p2p/signal.mjs"));
-        std::vector<std::string> args = {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent};
-        args.insert(args.end(), c.agent_args.begin(), c.agent_args.end());
-        vxtest::PeerProcess agent;
-        ASSERT_TRUE(agent.start("p2p/agent.mjs", args));
-        auto clock = std::make_shared<P2PManualClock>();
-        ClockDriver driver(clock);
+        Site site;
+        ASSERT_TRUE(startSite(site, {}, c.agent_args));
         Events events;
-        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(site, &events));
         StopAtExit stopAtExit{peer};
         peer->start();
         ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; })) << logText();
-        driver.fast(true); // heartbeats come quickly now
+        site.driver.fast(true); // heartbeats come quickly now
         c.check(*peer);
         peer->stopP2PSession();
     }
@@ -633,23 +631,20 @@ TEST_F(P2PRtcPeerTest, AFirstFailedConnectIsTriedAgainOnTheBackOff)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        vxtest::PeerProcess signal;
-        ASSERT_TRUE(signal.start("p2p/signal.mjs", c.mode));
-        const int port = signal.port();
+        Site site;
+        ASSERT_TRUE(site.signal.start("p2p/signal.mjs", c.mode));
+        const int port = site.signal.port();
         if (c.mode.empty())
-            signal.stop();
-        auto clock = std::make_shared<P2PManualClock>();
-        ClockDriver driver(clock);
+            site.signal.stop();
         Events events;
-        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(port, &events, clock));
+        auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(port, &events, site.clock));
         StopAtExit stopAtExit{peer};
         peer->startSupervised();
         if (c.mode.empty()) {
             ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::SignalFailed) >= 1; }));
-            ASSERT_TRUE(signal.start("p2p/signal.mjs", {"--port", std::to_string(port)}));
+            ASSERT_TRUE(site.signal.start("p2p/signal.mjs", {"--port", std::to_string(port)}));
         }
-        vxtest::PeerProcess agent;
-        ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(port), "--id", kAgent}));
+        ASSERT_TRUE(site.agent.start("p2p/agent.mjs", agentArgs(port)));
         ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
             << "state " << peer->overallSessionState() << "\n" << logText();
         const std::vector<int> backoffs = peer->supervisor()->restartBackoffs();
@@ -664,15 +659,10 @@ TEST_F(P2PRtcPeerTest, AFirstFailedConnectIsTriedAgainOnTheBackOff)
 // connections in between (1, 2, 4 s), and from the second loss the session says why.
 TEST_F(P2PRtcPeerTest, AControlChannelClosedUnderALiveConnectionIsHealedWithTheBackOff)
 {
-    vxtest::PeerProcess signal;
-    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
-    vxtest::PeerProcess agent;
-    ASSERT_TRUE(agent.start("p2p/agent.mjs",
-                            {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent, "--close-control-after", "1"}));
-    auto clock = std::make_shared<P2PManualClock>();
-    ClockDriver driver(clock);
+    Site site;
+    ASSERT_TRUE(startSite(site, {}, {"--close-control-after", "1"}));
     Events events;
-    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, clock));
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(site, &events));
     StopAtExit stopAtExit{peer};
     peer->startSupervised();
 
@@ -695,16 +685,10 @@ TEST_F(P2PRtcPeerTest, AControlChannelClosedUnderALiveConnectionIsHealedWithTheB
 // session says the list is too large and the log names the limit.
 TEST_F(P2PRtcPeerTest, AChannelLostToAnOversizedDeviceListIsHealedAndNamed)
 {
-    vxtest::PeerProcess signal;
-    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
-    vxtest::PeerProcess agent;
-    ASSERT_TRUE(agent.start("p2p/agent.mjs", {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent,
-                                              "--devlist-mode", "bytes:6000000", "--answer-max-message-size",
-                                              "67108864"}));
-    auto clock = std::make_shared<P2PManualClock>();
-    ClockDriver driver(clock);
+    Site site;
+    ASSERT_TRUE(startSite(site, {}, {"--devlist-mode", "bytes:6000000", "--answer-max-message-size", "67108864"}));
     Events events;
-    P2PSessionConfig c = config(signal.port(), &events, clock);
+    P2PSessionConfig c = config(site, &events);
     c.supervisor.channelSilenceMs = 3000;
     auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, c);
     StopAtExit stopAtExit{peer};
@@ -731,13 +715,10 @@ TEST_F(P2PRtcPeerTest, ADeviceListDuringTheStopLeavesNoCameraBehind)
     p2p_registry_reset_for_tests();
     const std::string devices = dir_.file("devices.json");
     std::ofstream(devices) << R"([{"uuid":"cam-stop","name":"Yard","xaddr":"http://127.0.0.1:1/onvif/device_service"}])";
-    vxtest::PeerProcess signal;
-    ASSERT_TRUE(signal.start("p2p/signal.mjs"));
-    vxtest::PeerProcess agent;
-    ASSERT_TRUE(agent.start("p2p/agent.mjs",
-                            {"--loopback", "--signal", urlFor(signal.port()), "--id", kAgent, "--devices", devices}));
+    Site site;
+    ASSERT_TRUE(startSite(site, {}, {"--devices", devices}));
     Events events;
-    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(signal.port(), &events, nullptr));
+    auto peer = std::make_shared<P2PRtcPeer>(kAgent, kCode, config(site.signal.port(), &events, nullptr));
     StopAtExit stopAtExit{peer};
     peer->start();
     ASSERT_TRUE(waitUntil([&] { return p2p_registry_peer_for_uuid("cam-stop") == peer; })) << logText();
