@@ -166,6 +166,22 @@ std::string pollOffer(BareWs& ws, const std::string& id, int* no_offer_replies)
     return {};
 }
 
+// With the agent frozen, sends a getOffer and shows the server holds it (a request sent
+// after it is answered first); then thaws the agent and gives the held getOffer's reply.
+void thawAndTakeHeldOffer(BareWs& ws, vxtest::PeerProcess& agent, nlohmann::json* held)
+{
+    ASSERT_TRUE(ws.sendText(nlohmann::json{{"action", "getOffer"}, {"id", "AGENT1"}}.dump()));
+    // Replies go in order of the requests: this one coming first shows the getOffer
+    // is held, not answered.
+    EXPECT_EQ(ws.request({{"action", "requestOffer"}, {"id", "NOBODY"}}).value("message", ""), "Device not online");
+    ASSERT_TRUE(agent.signal(SIGCONT));
+    std::string text;
+    ASSERT_EQ(ws.next(&text), BareWs::Read::Message);
+    *held = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_TRUE(held->is_object()) << text;
+    EXPECT_EQ(held->value("status", ""), "ok");
+}
+
 struct Road {
     std::mutex mutex;
     std::condition_variable changed;
@@ -323,18 +339,10 @@ TEST(SignalStandIn, AHeldGetOfferIsAnsweredWithTheOfferPublishedAfterIt)
     // and the getOffer after it finds none.
     ASSERT_TRUE(agent.signal(SIGSTOP));
     EXPECT_EQ(ws.request({{"action", "requestOffer"}, {"id", "AGENT1"}}).value("status", ""), "ok");
-    ASSERT_TRUE(ws.sendText(nlohmann::json{{"action", "getOffer"}, {"id", "AGENT1"}}.dump()));
-    // Replies go in order of the requests: this one coming first shows the getOffer
-    // is held, not answered.
-    EXPECT_EQ(ws.request({{"action", "requestOffer"}, {"id", "NOBODY"}}).value("message", ""), "Device not online");
-    ASSERT_TRUE(agent.signal(SIGCONT));
-    std::string text;
-    ASSERT_EQ(ws.next(&text), BareWs::Read::Message);
-    nlohmann::json held = nlohmann::json::parse(text, nullptr, false);
-    ASSERT_TRUE(held.is_object()) << text;
-    EXPECT_EQ(held.value("status", ""), "ok");
+    nlohmann::json held;
+    ASSERT_NO_FATAL_FAILURE(thawAndTakeHeldOffer(ws, agent, &held));
     const std::string second = held.value("offer", "");
-    EXPECT_NE(second.find("a=fingerprint:"), std::string::npos) << text;
+    EXPECT_NE(second.find("a=fingerprint:"), std::string::npos) << held.dump();
     EXPECT_NE(second, first); // the fresh offer of the thawed agent
 }
 
@@ -354,17 +362,10 @@ TEST(SignalStandIn, NoOfferThenHoldRefusesFirstAndHoldsAfter)
     ASSERT_TRUE(requestOfferUntilOnline(ws, "AGENT1"));
     const nlohmann::json get = {{"action", "getOffer"}, {"id", "AGENT1"}};
     EXPECT_EQ(ws.request(get).value("message", ""), "No offer found");
-    ASSERT_TRUE(ws.sendText(get.dump()));
-    // Replies go in order of the requests: this one coming first shows the second
-    // getOffer is held.
-    EXPECT_EQ(ws.request({{"action", "requestOffer"}, {"id", "NOBODY"}}).value("message", ""), "Device not online");
-    ASSERT_TRUE(agent.signal(SIGCONT));
-    std::string text;
-    ASSERT_EQ(ws.next(&text), BareWs::Read::Message);
-    nlohmann::json held = nlohmann::json::parse(text, nullptr, false);
-    ASSERT_TRUE(held.is_object()) << text;
-    EXPECT_EQ(held.value("status", ""), "ok");
-    EXPECT_NE(held.value("offer", "").find("a=fingerprint:"), std::string::npos) << text;
+    // The second getOffer is held.
+    nlohmann::json held;
+    ASSERT_NO_FATAL_FAILURE(thawAndTakeHeldOffer(ws, agent, &held));
+    EXPECT_NE(held.value("offer", "").find("a=fingerprint:"), std::string::npos) << held.dump();
 }
 
 TEST(SignalStandIn, FaultModes)
