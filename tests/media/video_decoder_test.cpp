@@ -5,6 +5,7 @@
 #include "media/codec/media_format.h"
 #include "media/decode/avcodec_mutex.h"
 #include "tests/base/kit_log_capture.h"
+#include "tests/media/av_decode.h"
 #include "tests/media/av_encode.h"
 
 #include <gtest/gtest.h>
@@ -45,31 +46,7 @@ struct FrameSink {
 std::vector<Bytes> reference_decode(AVCodecID id, const std::vector<Bytes>& units)
 {
     std::vector<Bytes> pictures;
-    const AVCodec* codec = avcodec_find_decoder(id);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    EXPECT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto drain = [&] {
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-            pictures.push_back(frame_planes(frame));
-            av_frame_unref(frame);
-        }
-    };
-    for (const Bytes& unit : units) {
-        av_new_packet(packet, static_cast<int>(unit.size()));
-        memcpy(packet->data, unit.data(), unit.size());
-        avcodec_send_packet(ctx, packet);
-        av_packet_unref(packet);
-        drain();
-    }
-    avcodec_send_packet(ctx, nullptr);
-    drain();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
+    EXPECT_TRUE(libav_decode_video(id, units, [&](const AVFrame& picture) { pictures.push_back(frame_planes(&picture)); }));
     return pictures;
 }
 

@@ -6,12 +6,12 @@
 
 #include "media/player/picture_buffer.h"
 #include "media/player/picture_scaler.h"
+#include "tests/media/av_decode.h"
 #include "tests/media/av_encode.h"
 
 #include <gtest/gtest.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
@@ -40,32 +40,8 @@ std::vector<FramePtr> decoded_pictures(int width, int height)
     vxtest::EncodedVideo video;
     if (!vxtest::encode_video("libx264", options, &video))
         return out;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    if (ctx == nullptr || avcodec_open2(ctx, codec, nullptr) < 0) {
-        avcodec_free_context(&ctx);
-        return out;
-    }
-    AVPacket* packet = av_packet_alloc();
-    auto drain = [&] {
-        for (;;) {
-            FramePtr frame(av_frame_alloc());
-            if (avcodec_receive_frame(ctx, frame.get()) < 0)
-                break;
-            out.push_back(std::move(frame));
-        }
-    };
-    for (const auto& unit : video.units) {
-        av_new_packet(packet, static_cast<int>(unit.size()));
-        memcpy(packet->data, unit.data(), unit.size());
-        avcodec_send_packet(ctx, packet);
-        av_packet_unref(packet);
-        drain();
-    }
-    avcodec_send_packet(ctx, nullptr);
-    drain();
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
+    vxtest::libav_decode_video(AV_CODEC_ID_H264, video.units,
+                               [&](const AVFrame& picture) { out.emplace_back(av_frame_clone(&picture)); });
     return out;
 }
 
