@@ -24,6 +24,16 @@ std::string url(const vxtest::PeerProcess& peer, const char* path)
     return "rtsp://127.0.0.1:" + std::to_string(peer.port()) + path;
 }
 
+// Starts the test server and opens its stream at `path` in `player`.
+testing::AssertionResult open_served(vxtest::PeerProcess& peer, CRtspPlayer& player, const char* path)
+{
+    if (!peer.start("rtsp_server.py"))
+        return testing::AssertionFailure() << "rtsp_server.py did not start";
+    if (!player.open(QString::fromStdString(url(peer, path)), 0))
+        return testing::AssertionFailure() << "open " << path << " failed";
+    return testing::AssertionSuccess();
+}
+
 // Takes the next picture the slot signals.
 QImage next_picture(CRtspPlayer& player, vxtest::PlayerObserver& obs)
 {
@@ -203,10 +213,9 @@ TEST(RtspPlayerServer, CredentialsInTheAddressOverrideTheStoredOnes)
 TEST(RtspPlayerServer, CodecsReadWhileTheDescriptionIsTaken)
 {
     vxtest::PeerProcess peer;
-    ASSERT_TRUE(peer.start("rtsp_server.py"));
     CRtspPlayer player;
     vxtest::PlayerObserver obs(&player);
-    ASSERT_TRUE(player.open(QString::fromStdString(url(peer, "/h264-pcma")), 0));
+    ASSERT_TRUE(open_served(peer, player, "/h264-pcma"));
     ASSERT_TRUE(player.play());
     std::set<int> video, audio;
     for (int i = 0; i < 15000 && !obs.has(PLAYER_EVE_PLAYING); i++) {
@@ -228,11 +237,10 @@ TEST(RtspPlayerServer, CodecsReadWhileTheDescriptionIsTaken)
 TEST(RtspPlayerServer, PausesAndResumes)
 {
     vxtest::PeerProcess peer;
-    ASSERT_TRUE(peer.start("rtsp_server.py"));
     CRtspPlayer player;
     vxtest::PlayerObserver obs(&player);
     player.setWindowSize(QSize(W, H));
-    ASSERT_TRUE(player.open(QString::fromStdString(url(peer, "/h264")), 0));
+    ASSERT_TRUE(open_served(peer, player, "/h264"));
     ASSERT_TRUE(player.play());
     ASSERT_TRUE(obs.waitCode(PLAYER_EVE_PLAYING, 15));
     ASSERT_TRUE(obs.waitFrames(1, 15));
@@ -252,11 +260,10 @@ TEST(RtspPlayerServer, PausesAndResumes)
 TEST(RtspPlayerServer, ServerKilledMidStreamIsReportedAsStopped)
 {
     vxtest::PeerProcess peer;
-    ASSERT_TRUE(peer.start("rtsp_server.py"));
     CRtspPlayer player;
     vxtest::PlayerObserver obs(&player);
     player.setWindowSize(QSize(W, H));
-    ASSERT_TRUE(player.open(QString::fromStdString(url(peer, "/h265")), 0));
+    ASSERT_TRUE(open_served(peer, player, "/h265"));
     ASSERT_TRUE(player.play());
     ASSERT_TRUE(obs.waitCode(PLAYER_EVE_PLAYING, 15));
     ASSERT_TRUE(obs.waitFrames(1, 15));
@@ -270,10 +277,9 @@ TEST(RtspPlayerServer, ServerKilledMidStreamIsReportedAsStopped)
 TEST(RtspPlayerServer, SilentServerIsReportedAsNoDataThenResumed)
 {
     vxtest::PeerProcess peer;
-    ASSERT_TRUE(peer.start("rtsp_server.py"));
     CRtspPlayer player;
     vxtest::PlayerObserver obs(&player);
-    ASSERT_TRUE(player.open(QString::fromStdString(url(peer, "/h264")), 0));
+    ASSERT_TRUE(open_served(peer, player, "/h264"));
     player.rtspClient().set_nodata_waits(2); // after open: opening resets the client
     ASSERT_TRUE(player.play());
     ASSERT_TRUE(obs.waitCode(PLAYER_EVE_PLAYING, 15));
