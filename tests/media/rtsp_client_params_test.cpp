@@ -37,6 +37,17 @@ struct Camera {
     vxtest::RtspFakeServer server;
 };
 
+// Starts client on camera's stream, observed by obs, and waits until it plays.
+testing::AssertionResult play(const Camera& camera, CRtspClient& client, RtspObserver& obs)
+{
+    obs.attach(client);
+    if (client.rtsp_start(camera.url().c_str(), "", "") != 1)
+        return testing::AssertionFailure() << "rtsp_start refused " << camera.url();
+    if (!obs.wait_code(RTSP_EVE_PLAYING, 10))
+        return testing::AssertionFailure() << "not playing";
+    return testing::AssertionSuccess();
+}
+
 int nal_type_h264(const std::string& unit) { return static_cast<uint8_t>(unit[4]) & 0x1F; }
 int nal_type_h265(const std::string& unit) { return (static_cast<uint8_t>(unit[4]) >> 1) & 0x3F; }
 
@@ -49,9 +60,7 @@ TEST(RtspClientParams, H264SetsFromTheSdpGoToTheVideoCallbackAtPlayAndToTheQuery
     Camera camera(vxtest::SDP_H264_AAC);
     RtspObserver obs;
     CRtspClient client;
-    obs.attach(client);
-    ASSERT_EQ(1, client.rtsp_start(camera.url().c_str(), "", ""));
-    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    ASSERT_TRUE(play(camera, client, obs));
     ASSERT_TRUE(obs.wait_video(2, 10));
     std::vector<RtspUnit> units = obs.video();
     ASSERT_EQ(2u, units.size());
@@ -94,9 +103,7 @@ TEST(RtspClientParams, AacConfigAndLengthsAreTakenAtPlay)
     Camera camera(vxtest::SDP_H264_AAC, vxtest::rtsp_interleaved(2, vxtest::rtp_packet(97, 1, 1600, payload)));
     RtspObserver obs;
     CRtspClient client;
-    obs.attach(client);
-    ASSERT_EQ(1, client.rtsp_start(camera.url().c_str(), "", ""));
-    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    ASSERT_TRUE(play(camera, client, obs));
     ASSERT_TRUE(obs.wait_audio(1, 10));
     EXPECT_EQ(au, obs.audio()[0].bytes);
     EXPECT_EQ(4, client.m_rua.audio_codec);
@@ -118,9 +125,7 @@ TEST(RtspClientParams, H265SetsGoOutAsVpsSpsPpsAndTheAudioFormatIsRead)
     Camera camera(vxtest::SDP_H265_PCMA);
     RtspObserver obs;
     CRtspClient client;
-    obs.attach(client);
-    ASSERT_EQ(1, client.rtsp_start(camera.url().c_str(), "", ""));
-    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    ASSERT_TRUE(play(camera, client, obs));
     ASSERT_TRUE(obs.wait_video(3, 10));
     std::vector<RtspUnit> units = obs.video();
     EXPECT_EQ(32, nal_type_h265(units[0].bytes));
@@ -152,9 +157,7 @@ TEST(RtspClientParams, WithoutSdpSetsTheQueryAnswersWithTheSetsSeenInTheStream)
     Camera camera(sdp, media);
     RtspObserver obs;
     CRtspClient client;
-    obs.attach(client);
-    ASSERT_EQ(1, client.rtsp_start(camera.url().c_str(), "", ""));
-    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    ASSERT_TRUE(play(camera, client, obs));
     ASSERT_TRUE(obs.wait_video(2, 10));
     uint8_t got_sps[256], got_pps[256];
     int sps_len = sizeof(got_sps), pps_len = sizeof(got_pps);
@@ -182,9 +185,7 @@ TEST(RtspClientParams, JpegImagesWithoutASizeTakeTheSdpDimensions)
     Camera camera(sdp, vxtest::rtsp_interleaved(0, vxtest::rtp_packet(26, 1, 9000, jpeg)));
     RtspObserver obs;
     CRtspClient client;
-    obs.attach(client);
-    ASSERT_EQ(1, client.rtsp_start(camera.url().c_str(), "", ""));
-    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    ASSERT_TRUE(play(camera, client, obs));
     ASSERT_TRUE(obs.wait_video(1, 10));
     EXPECT_EQ(3, client.m_rua.video_codec);
     int w = 0, h = 0;
@@ -223,9 +224,7 @@ TEST(RtspClientParams, AudioFormatsOfTheRtpmapLine)
         Camera camera(sdp);
         RtspObserver obs;
         CRtspClient client;
-        obs.attach(client);
-        ASSERT_EQ(1, client.rtsp_start(camera.url().c_str(), "", ""));
-        ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+        ASSERT_TRUE(play(camera, client, obs));
         EXPECT_EQ(c.codec, client.m_rua.audio_codec);
         EXPECT_EQ(c.rate, client.m_rua.sample_rate);
         EXPECT_EQ(c.channels, client.m_rua.audio_channels);
@@ -246,9 +245,7 @@ TEST(RtspClientParams, Mpeg4FramesComeBehindTheSdpConfiguration)
     Camera camera(sdp, vxtest::rtsp_interleaved(0, vxtest::rtp_packet(96, 1, 3000, vop)));
     RtspObserver obs;
     CRtspClient client;
-    obs.attach(client);
-    ASSERT_EQ(1, client.rtsp_start(camera.url().c_str(), "", ""));
-    ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
+    ASSERT_TRUE(play(camera, client, obs));
     ASSERT_TRUE(obs.wait_video(1, 10));
     EXPECT_EQ(2, client.m_rua.video_codec);
     EXPECT_EQ(config + vop, obs.video()[0].bytes);

@@ -111,6 +111,17 @@ protected:
         std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
         ASSERT_EQ(1, client.rtsp_start(url.c_str(), "admin", "pw"));
     }
+    // Starts client on server's stream with talkback asked for (the first audio
+    // device), observed by obs; `query` follows the path. rtsp_start's result.
+    static int startWithTalkback(CRtspClient& client, vxtest::RtspObserver& obs, const vxtest::RtspFakeServer& server,
+                                 const char* query = "")
+    {
+        obs.attach(client);
+        client.set_bc_flag(1);
+        client.set_audio_device(0);
+        const std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam" + query;
+        return client.rtsp_start(url.c_str(), "", "");
+    }
     static int count_method(const std::vector<std::string>& reqs, const char* method)
     {
         int n = 0;
@@ -327,11 +338,7 @@ TEST_F(RtspClientStateTest, OfferedTalkbackIsSetUpAfterTheReceiveOnlyAudio)
         [](const std::string& head, int) { return vxtest::rtsp_camera_answer(head, SDP_BACKCHANNEL); });
     vxtest::RtspObserver obs;
     CRtspClient client;
-    obs.attach(client);
-    client.set_bc_flag(1);
-    client.set_audio_device(0);
-    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
-    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    ASSERT_EQ(1, startWithTalkback(client, obs, server));
     ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10));
     auto reqs = server.requests();
     auto describes = vxtest::rtsp_requests_of(reqs, "DESCRIBE");
@@ -384,11 +391,7 @@ TEST_F(RtspClientStateTest, KeyedReturnTrackGetsTheOutboundSrtpSessionAndSendsWh
     vxtest::RtspFakeServer server([&sdp](const std::string& head, int) { return vxtest::rtsp_camera_answer(head, sdp); });
     vxtest::RtspObserver obs;
     CRtspClient client;
-    obs.attach(client);
-    client.set_bc_flag(1);
-    client.set_audio_device(0);
-    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam";
-    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    ASSERT_EQ(1, startWithTalkback(client, obs, server));
     ASSERT_TRUE(obs.wait_code(RTSP_EVE_PLAYING, 10)) << log.text();
     const rtsp_channel& ch = client.m_rua.channels[RCUA_CH_BACKCHANNEL];
     EXPECT_EQ(1, ch.setup);
@@ -434,11 +437,7 @@ TEST_F(RtspClientStateTest, ClearReturnTrackIsRefusedWhenSrtpWasAskedFor)
         [](const std::string& head, int) { return vxtest::rtsp_camera_answer(head, SDP_BACKCHANNEL); });
     vxtest::RtspObserver obs;
     CRtspClient client;
-    obs.attach(client);
-    client.set_bc_flag(1);
-    client.set_audio_device(0);
-    std::string url = "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/cam?srtp=1";
-    ASSERT_EQ(1, client.rtsp_start(url.c_str(), "", ""));
+    ASSERT_EQ(1, startWithTalkback(client, obs, server, "?srtp=1"));
     EXPECT_TRUE(obs.wait_code(RTSP_EVE_SRTP_FAILED, 10));
     EXPECT_TRUE(vxtest::rtsp_requests_of(server.requests(), "SETUP").empty());
     EXPECT_EQ(0, obs.count(RTSP_EVE_PLAYING));

@@ -70,6 +70,19 @@ int feed(CVideoDecoder& decoder, const EncodedVideo& video, size_t first = 0)
     return ok;
 }
 
+// Opens decoder for H.265 with its frames going to sink and feeds it `count` test
+// pictures, `b_frames` of them reordered; the encoded stream stays in *video.
+void feed_reordered_h265(CVideoDecoder& decoder, FrameSink& sink, int count, int b_frames, EncodedVideo* video)
+{
+    VideoEncodeOptions options;
+    options.count = count;
+    options.b_frames = b_frames;
+    ASSERT_TRUE(encode_video("libx265", options, video));
+    ASSERT_EQ(decoder.init(VIDEO_CODEC_H265), 1);
+    decoder.setCallback(FrameSink::callback, &sink);
+    feed(decoder, *video);
+}
+
 struct CodecCase {
     const char* encoder;
     int video_codec;  // VideoCodecType
@@ -178,17 +191,10 @@ TEST(VideoDecoder, ExtradataGivesThePictureSizeBeforeDecoding)
 TEST(VideoDecoder, UninitDeliversTheFramesStillBuffered)
 {
     // Reordered pictures stay in the decoder until the end of the stream.
-    EncodedVideo video;
-    VideoEncodeOptions options;
-    options.count = 10;
-    options.b_frames = 3;
-    ASSERT_TRUE(encode_video("libx265", options, &video));
-
     CVideoDecoder decoder;
-    ASSERT_EQ(decoder.init(VIDEO_CODEC_H265), 1);
     FrameSink sink;
-    decoder.setCallback(FrameSink::callback, &sink);
-    feed(decoder, video);
+    EncodedVideo video;
+    ASSERT_NO_FATAL_FAILURE(feed_reordered_h265(decoder, sink, 10, 3, &video));
     size_t before = sink.frames.size();
     EXPECT_LT(before, 10u);
     decoder.uninit();
@@ -199,17 +205,10 @@ TEST(VideoDecoder, UninitDeliversTheFramesStillBuffered)
 
 TEST(VideoDecoder, FlushDrainsAndTheDecoderGoesOn)
 {
-    EncodedVideo video;
-    VideoEncodeOptions options;
-    options.count = 6;
-    options.b_frames = 2;
-    ASSERT_TRUE(encode_video("libx265", options, &video));
-
     CVideoDecoder decoder;
-    ASSERT_EQ(decoder.init(VIDEO_CODEC_H265), 1);
     FrameSink sink;
-    decoder.setCallback(FrameSink::callback, &sink);
-    feed(decoder, video);
+    EncodedVideo video;
+    ASSERT_NO_FATAL_FAILURE(feed_reordered_h265(decoder, sink, 6, 2, &video));
     decoder.flush();
     EXPECT_EQ(sink.frames.size(), 6u);
     // After draining at end of stream the same decoder takes a new stream.
