@@ -41,26 +41,97 @@ std::string to_hex(const unsigned char* data, size_t len)
     return text;
 }
 
-// Runs one of the kit's digests over a message cut into the given pieces (the
-// last piece takes whatever is left).
-template <typename Ctx, void (*Starts)(Ctx*), void (*Update)(Ctx*, const unsigned char*, uint32_t),
-          void (*Finish)(Ctx*, unsigned char*), size_t OutLen>
-std::string kit_digest(const Bytes& msg, const std::vector<size_t>& pieces)
+// The bit count OpenSSL's low-level context holds after bytes_high:bytes_low bytes.
+void oracle_count(uint32_t bytes_low, uint32_t bytes_high, uint32_t* nl, uint32_t* nh)
 {
-    Ctx ctx;
-    memset(&ctx, 0xa5, sizeof(ctx)); // no reliance on a zeroed record
-    Starts(&ctx);
-    size_t pos = 0;
-    for (size_t piece : pieces) {
-        size_t n = std::min(piece, msg.size() - pos);
-        Update(&ctx, msg.data() + pos, static_cast<uint32_t>(n));
-        pos += n;
+    *nl = bytes_low << 3;
+    *nh = bytes_high << 3 | bytes_low >> 29;
+}
+
+// One of the kit's digests, each use on a context of its own.
+template <typename Ctx, void (*Starts)(Ctx*), void (*Update)(Ctx*, const unsigned char*, uint32_t),
+          void (*Finish)(Ctx*, unsigned char*), void (*Process)(Ctx*, const unsigned char*), size_t OutLen>
+struct Kit {
+    // Over a message cut into the given pieces (the last piece takes whatever is left).
+    static std::string digest(const Bytes& msg, const std::vector<size_t>& pieces)
+    {
+        Ctx ctx;
+        memset(&ctx, 0xa5, sizeof(ctx)); // no reliance on a zeroed record
+        Starts(&ctx);
+        size_t pos = 0;
+        for (size_t piece : pieces) {
+            size_t n = std::min(piece, msg.size() - pos);
+            Update(&ctx, msg.data() + pos, static_cast<uint32_t>(n));
+            pos += n;
+        }
+        Update(&ctx, msg.data() + pos, static_cast<uint32_t>(msg.size() - pos));
+        unsigned char out[OutLen + 1];
+        out[OutLen] = 0x5a;
+        Finish(&ctx, out);
+        EXPECT_EQ(0x5a, out[OutLen]) << "digest written past its length";
+        return to_hex(out, OutLen);
     }
-    Update(&ctx, msg.data() + pos, static_cast<uint32_t>(msg.size() - pos));
-    unsigned char out[OutLen + 1];
-    out[OutLen] = 0x5a;
-    Finish(&ctx, out);
-    EXPECT_EQ(0x5a, out[OutLen]) << "digest written past its length";
+    // Of msg, on a context started again after it finished with first.
+    static std::string restarted(const Bytes& first, const Bytes& msg)
+    {
+        unsigned char out[OutLen];
+        Ctx ctx;
+        Starts(&ctx);
+        Update(&ctx, first.data(), static_cast<uint32_t>(first.size()));
+        Finish(&ctx, out);
+        Starts(&ctx);
+        Update(&ctx, msg.data(), static_cast<uint32_t>(msg.size()));
+        Finish(&ctx, out);
+        return to_hex(out, OutLen);
+    }
+    // After an update with a null pointer and a length.
+    static std::string of_null(uint32_t len)
+    {
+        unsigned char out[OutLen];
+        Ctx ctx;
+        Starts(&ctx);
+        Update(&ctx, nullptr, len);
+        Finish(&ctx, out);
+        return to_hex(out, OutLen);
+    }
+    // Of msg[0, len), the byte count starting at bytes_high:bytes_low.
+    static std::string carried(uint32_t bytes_low, uint32_t bytes_high, const Bytes& msg, uint32_t len)
+    {
+        unsigned char out[OutLen];
+        Ctx ctx;
+        Starts(&ctx);
+        ctx.total[0] = bytes_low;
+        ctx.total[1] = bytes_high;
+        Update(&ctx, msg.data(), len);
+        Finish(&ctx, out);
+        return to_hex(out, OutLen);
+    }
+    // Whether starts plus one process call leave the chaining state update leaves
+    // after the same 64 bytes; *first_word is the first word after process.
+    static bool process_like_update(const unsigned char* block, uint32_t* first_word)
+    {
+        Ctx a, b;
+        Starts(&a);
+        Starts(&b);
+        Process(&a, block);
+        Update(&b, block, 64);
+        *first_word = a.state[0];
+        return memcmp(a.state, b.state, sizeof(a.state)) == 0;
+    }
+};
+
+// OpenSSL's digest of msg[0, len) from a low-level context whose count starts at
+// bytes_high:bytes_low.
+template <typename Ctx, int (*Init)(Ctx*), int (*Update)(Ctx*, const void*, size_t),
+          int (*Final)(unsigned char*, Ctx*), size_t OutLen>
+std::string oracle_carried(uint32_t bytes_low, uint32_t bytes_high, const Bytes& msg, uint32_t len)
+{
+    unsigned char out[OutLen];
+    Ctx ctx;
+    Init(&ctx);
+    oracle_count(bytes_low, bytes_high, &ctx.Nl, &ctx.Nh);
+    Update(&ctx, msg.data(), len);
+    Final(out, &ctx);
     return to_hex(out, OutLen);
 }
 
@@ -69,12 +140,31 @@ struct Algorithm {
     size_t out_len;
     const EVP_MD* (*evp)();
     std::string (*kit)(const Bytes&, const std::vector<size_t>&);
+    std::string (*kit_restarted)(const Bytes& first, const Bytes& msg);
+    std::string (*kit_of_null)(uint32_t len);
+    std::string (*kit_carried)(uint32_t bytes_low, uint32_t bytes_high, const Bytes& msg, uint32_t len);
+    std::string (*oracle_carried)(uint32_t bytes_low, uint32_t bytes_high, const Bytes& msg, uint32_t len);
+    bool (*kit_process_like_update)(const unsigned char* block, uint32_t* first_word);
+    uint32_t first_initial_word; // the first chaining word starts sets
 };
 
-const Algorithm kMd5{"MD5", 16, EVP_md5, kit_digest<md5_context, md5_starts, md5_update, md5_finish, 16>};
-const Algorithm kSha1{"SHA1", 20, EVP_sha1, kit_digest<sha1_context, sha1_starts, sha1_update, sha1_finish, 20>};
-const Algorithm kSha256{"SHA256", 32, EVP_sha256,
-                        kit_digest<sha256_context, sha256_starts, sha256_update, sha256_finish, 32>};
+template <typename K, std::string (*Oracle)(uint32_t, uint32_t, const Bytes&, uint32_t)>
+constexpr Algorithm algorithm(const char* name, size_t out_len, const EVP_MD* (*evp)(), uint32_t first_initial_word)
+{
+    return {name, out_len, evp, K::digest, K::restarted, K::of_null, K::carried, Oracle, K::process_like_update,
+            first_initial_word};
+}
+
+using Md5Kit = Kit<md5_context, md5_starts, md5_update, md5_finish, md5_process, 16>;
+using Sha1Kit = Kit<sha1_context, sha1_starts, sha1_update, sha1_finish, sha1_process, 20>;
+using Sha256Kit = Kit<sha256_context, sha256_starts, sha256_update, sha256_finish, sha256_process, 32>;
+const Algorithm kMd5 =
+    algorithm<Md5Kit, oracle_carried<MD5_CTX, MD5_Init, MD5_Update, MD5_Final, 16>>("MD5", 16, EVP_md5, 0x67452301u);
+const Algorithm kSha1 =
+    algorithm<Sha1Kit, oracle_carried<SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final, 20>>("SHA1", 20, EVP_sha1, 0x67452301u);
+const Algorithm kSha256 = algorithm<Sha256Kit, oracle_carried<SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final, 32>>(
+    "SHA256", 32, EVP_sha256, 0x6a09e667u);
+const Algorithm* const kAlgorithms[] = {&kMd5, &kSha1, &kSha256};
 
 std::string oracle_digest(const Algorithm& algo, const Bytes& msg)
 {
@@ -189,60 +279,21 @@ INSTANTIATE_TEST_SUITE_P(Kit, DigestAlgorithm, ::testing::Values(&kMd5, &kSha1, 
 // A context can be started again after finish and gives a fresh result.
 TEST(Digest, RestartAfterFinishGivesFreshDigest)
 {
-    const unsigned char abc[] = {'a', 'b', 'c'};
-    const unsigned char noise[100] = {1, 2, 3};
-    unsigned char out[32];
-
-    md5_context md5;
-    md5_starts(&md5);
-    md5_update(&md5, noise, sizeof(noise));
-    md5_finish(&md5, out);
-    md5_starts(&md5);
-    md5_update(&md5, abc, 3);
-    md5_finish(&md5, out);
-    EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", to_hex(out, 16));
-
-    sha1_context sha1;
-    sha1_starts(&sha1);
-    sha1_update(&sha1, noise, sizeof(noise));
-    sha1_finish(&sha1, out);
-    sha1_starts(&sha1);
-    sha1_update(&sha1, abc, 3);
-    sha1_finish(&sha1, out);
-    EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", to_hex(out, 20));
-
-    sha256_context sha256;
-    sha256_starts(&sha256);
-    sha256_update(&sha256, noise, sizeof(noise));
-    sha256_finish(&sha256, out);
-    sha256_starts(&sha256);
-    sha256_update(&sha256, abc, 3);
-    sha256_finish(&sha256, out);
-    EXPECT_EQ("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", to_hex(out, 32));
+    const char* const expected[] = {"900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d",
+                                    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"};
+    Bytes noise = {1, 2, 3};
+    noise.resize(100);
+    for (size_t i = 0; i < std::size(kAlgorithms); i++)
+        EXPECT_EQ(expected[i], kAlgorithms[i]->kit_restarted(noise, bytes_of("abc"))) << kAlgorithms[i]->name;
 }
 
 // A null pointer with a length is ignored rather than read.
 TEST(Digest, NullDataIsIgnored)
 {
-    unsigned char out[32];
-
-    md5_context md5;
-    md5_starts(&md5);
-    md5_update(&md5, nullptr, 10);
-    md5_finish(&md5, out);
-    EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", to_hex(out, 16));
-
-    sha1_context sha1;
-    sha1_starts(&sha1);
-    sha1_update(&sha1, nullptr, 10);
-    sha1_finish(&sha1, out);
-    EXPECT_EQ("da39a3ee5e6b4b0d3255bfef95601890afd80709", to_hex(out, 20));
-
-    sha256_context sha256;
-    sha256_starts(&sha256);
-    sha256_update(&sha256, nullptr, 10);
-    sha256_finish(&sha256, out);
-    EXPECT_EQ("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", to_hex(out, 32));
+    const char* const expected[] = {"d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
+                                    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"};
+    for (size_t i = 0; i < std::size(kAlgorithms); i++)
+        EXPECT_EQ(expected[i], kAlgorithms[i]->kit_of_null(10)) << kAlgorithms[i]->name;
 }
 
 // The byte count carries into its high word past 4 GiB, and the bit count's high
@@ -255,66 +306,19 @@ struct CarryStart {
 };
 const CarryStart kCarryStarts[] = {{0xffffffc0u, 0}, {0xffffff00u, 0x1f}, {0x1fffffc0u, 3}, {0xffffffc0u, 0x1fffffffu}};
 
-void oracle_count(uint32_t bytes_low, uint32_t bytes_high, uint32_t* nl, uint32_t* nh)
-{
-    *nl = bytes_low << 3;
-    *nh = bytes_high << 3 | bytes_low >> 29;
-}
-
 TEST(Digest, LengthCarriesPastFourGigabytes)
 {
     Bytes msg(200);
     for (size_t i = 0; i < msg.size(); i++)
         msg[i] = static_cast<unsigned char>(i * 7 + 3);
-    unsigned char kit_out[32];
-    unsigned char ssl_out[32];
-
     for (const CarryStart& start : kCarryStarts) {
         for (uint32_t len : {1u, 64u, 200u}) {
             SCOPED_TRACE(testing::Message() << std::hex << start.bytes_high << ":" << start.bytes_low << " + "
                                             << std::dec << len);
-            {
-                md5_context kit;
-                md5_starts(&kit);
-                kit.total[0] = start.bytes_low;
-                kit.total[1] = start.bytes_high;
-                md5_update(&kit, msg.data(), len);
-                md5_finish(&kit, kit_out);
-                MD5_CTX ssl;
-                MD5_Init(&ssl);
-                oracle_count(start.bytes_low, start.bytes_high, &ssl.Nl, &ssl.Nh);
-                MD5_Update(&ssl, msg.data(), len);
-                MD5_Final(ssl_out, &ssl);
-                EXPECT_EQ(to_hex(ssl_out, 16), to_hex(kit_out, 16)) << "MD5";
-            }
-            {
-                sha1_context kit;
-                sha1_starts(&kit);
-                kit.total[0] = start.bytes_low;
-                kit.total[1] = start.bytes_high;
-                sha1_update(&kit, msg.data(), len);
-                sha1_finish(&kit, kit_out);
-                SHA_CTX ssl;
-                SHA1_Init(&ssl);
-                oracle_count(start.bytes_low, start.bytes_high, &ssl.Nl, &ssl.Nh);
-                SHA1_Update(&ssl, msg.data(), len);
-                SHA1_Final(ssl_out, &ssl);
-                EXPECT_EQ(to_hex(ssl_out, 20), to_hex(kit_out, 20)) << "SHA1";
-            }
-            {
-                sha256_context kit;
-                sha256_starts(&kit);
-                kit.total[0] = start.bytes_low;
-                kit.total[1] = start.bytes_high;
-                sha256_update(&kit, msg.data(), len);
-                sha256_finish(&kit, kit_out);
-                SHA256_CTX ssl;
-                SHA256_Init(&ssl);
-                oracle_count(start.bytes_low, start.bytes_high, &ssl.Nl, &ssl.Nh);
-                SHA256_Update(&ssl, msg.data(), len);
-                SHA256_Final(ssl_out, &ssl);
-                EXPECT_EQ(to_hex(ssl_out, 32), to_hex(kit_out, 32)) << "SHA256";
-            }
+            for (const Algorithm* algo : kAlgorithms)
+                EXPECT_EQ(algo->oracle_carried(start.bytes_low, start.bytes_high, msg, len),
+                          algo->kit_carried(start.bytes_low, start.bytes_high, msg, len))
+                    << algo->name;
         }
     }
 }
@@ -327,29 +331,11 @@ TEST(Digest, ProcessCompressesOneBlockLikeUpdate)
     for (int i = 0; i < 64; i++)
         block[i] = static_cast<unsigned char>(255 - i);
 
-    md5_context a, b;
-    md5_starts(&a);
-    md5_starts(&b);
-    md5_process(&a, block);
-    md5_update(&b, block, 64);
-    EXPECT_EQ(0, memcmp(a.state, b.state, sizeof(a.state)));
-    EXPECT_NE(0x67452301u, a.state[0]);
-
-    sha1_context c, d;
-    sha1_starts(&c);
-    sha1_starts(&d);
-    sha1_process(&c, block);
-    sha1_update(&d, block, 64);
-    EXPECT_EQ(0, memcmp(c.state, d.state, sizeof(c.state)));
-    EXPECT_NE(0x67452301u, c.state[0]);
-
-    sha256_context e, f;
-    sha256_starts(&e);
-    sha256_starts(&f);
-    sha256_process(&e, block);
-    sha256_update(&f, block, 64);
-    EXPECT_EQ(0, memcmp(e.state, f.state, sizeof(e.state)));
-    EXPECT_NE(0x6a09e667u, e.state[0]);
+    for (const Algorithm* algo : kAlgorithms) {
+        uint32_t first_word = 0;
+        EXPECT_TRUE(algo->kit_process_like_update(block, &first_word)) << algo->name;
+        EXPECT_NE(algo->first_initial_word, first_word) << algo->name;
+    }
 }
 
 // A block compression, both the portable one and the one in force (the processor's
