@@ -12,18 +12,9 @@
 namespace {
 
 using vxtest::BodyFn;
+using vxtest::bind_body;
 
-template <class Req, class Fn> BodyFn bind(Fn fn, const Req& req)
-{
-    return [fn, r = req](char* buf, int size) mutable { return fn(buf, size, nullptr, &r); };
-}
-
-struct Row {
-    std::string name;
-    BodyFn fn;
-    std::string root;
-    std::string golden;
-};
+using Row = vxtest::BodyRow;
 
 std::vector<Row> rows()
 {
@@ -44,7 +35,7 @@ std::vector<Row> rows()
     };
     for (const auto& op : token_ops) {
         std::string root = std::string("tan:") + op.name;
-        r.push_back({op.name, bind(op.fn, t), root,
+        r.push_back({op.name, bind_body(op.fn, t), root,
             "<" + root + "><tan:ConfigurationToken>va&amp;1</tan:ConfigurationToken></" + root + ">"});
     }
     {
@@ -52,17 +43,17 @@ std::vector<Row> rows()
         strcpy(q.ConfigurationToken, "va");
         strcpy(q.RuleName[0], "Motion");
         strcpy(q.RuleName[1], "Line");
-        r.push_back({"DeleteRules_none", bind(build_tan_DeleteRules_xml, q), "tan:DeleteRules",
+        r.push_back({"DeleteRules_none", bind_body(build_tan_DeleteRules_xml, q), "tan:DeleteRules",
             "<tan:DeleteRules><tan:ConfigurationToken>va</tan:ConfigurationToken></tan:DeleteRules>"});
         q.RuleNameCount = -3;
-        r.push_back({"DeleteRules_negative", bind(build_tan_DeleteRules_xml, q), "tan:DeleteRules",
+        r.push_back({"DeleteRules_negative", bind_body(build_tan_DeleteRules_xml, q), "tan:DeleteRules",
             "<tan:DeleteRules><tan:ConfigurationToken>va</tan:ConfigurationToken></tan:DeleteRules>"});
         q.RuleNameCount = 1;
-        r.push_back({"DeleteRules_one", bind(build_tan_DeleteRules_xml, q), "tan:DeleteRules",
+        r.push_back({"DeleteRules_one", bind_body(build_tan_DeleteRules_xml, q), "tan:DeleteRules",
             "<tan:DeleteRules><tan:ConfigurationToken>va</tan:ConfigurationToken><tan:RuleName>Motion"
             "</tan:RuleName></tan:DeleteRules>"});
         q.RuleNameCount = 2;
-        r.push_back({"DeleteRules_two", bind(build_tan_DeleteRules_xml, q), "tan:DeleteRules",
+        r.push_back({"DeleteRules_two", bind_body(build_tan_DeleteRules_xml, q), "tan:DeleteRules",
             "<tan:DeleteRules><tan:ConfigurationToken>va</tan:ConfigurationToken><tan:RuleName>Motion"
             "</tan:RuleName><tan:RuleName>Line</tan:RuleName></tan:DeleteRules>"});
     }
@@ -92,23 +83,23 @@ std::vector<Row> rows()
         tan_CreateRules_REQ q = {};
         strcpy(q.ConfigurationToken, "va");
         q.Rule = &rule;
-        r.push_back({"CreateRules_one", bind(build_tan_CreateRules_xml, q), "tan:CreateRules",
+        r.push_back({"CreateRules_one", bind_body(build_tan_CreateRules_xml, q), "tan:CreateRules",
             "<tan:CreateRules><tan:ConfigurationToken>va</tan:ConfigurationToken>" + rule_xml +
                 "</tan:CreateRules>"});
-        r.push_back({"ModifyRules_one", bind(build_tan_ModifyRules_xml, q), "tan:ModifyRules",
+        r.push_back({"ModifyRules_one", bind_body(build_tan_ModifyRules_xml, q), "tan:ModifyRules",
             "<tan:ModifyRules><tan:ConfigurationToken>va</tan:ConfigurationToken>" + rule_xml +
                 "</tan:ModifyRules>"});
         q.Rule = nullptr;
-        r.push_back({"CreateRules_empty", bind(build_tan_CreateRules_xml, q), "tan:CreateRules",
+        r.push_back({"CreateRules_empty", bind_body(build_tan_CreateRules_xml, q), "tan:CreateRules",
             "<tan:CreateRules><tan:ConfigurationToken>va</tan:ConfigurationToken></tan:CreateRules>"});
         tan_CreateAnalyticsModules_REQ m = {};
         strcpy(m.ConfigurationToken, "va");
         m.AnalyticsModule = &module;
-        r.push_back({"CreateAnalyticsModules_attr", bind(build_tan_CreateAnalyticsModules_xml, m),
+        r.push_back({"CreateAnalyticsModules_attr", bind_body(build_tan_CreateAnalyticsModules_xml, m),
             "tan:CreateAnalyticsModules",
             "<tan:CreateAnalyticsModules><tan:ConfigurationToken>va</tan:ConfigurationToken>" + module_xml +
                 "</tan:CreateAnalyticsModules>"});
-        r.push_back({"ModifyAnalyticsModules_attr", bind(build_tan_ModifyAnalyticsModules_xml, m),
+        r.push_back({"ModifyAnalyticsModules_attr", bind_body(build_tan_ModifyAnalyticsModules_xml, m),
             "tan:ModifyAnalyticsModules",
             "<tan:ModifyAnalyticsModules><tan:ConfigurationToken>va</tan:ConfigurationToken>" + module_xml +
                 "</tan:ModifyAnalyticsModules>"});
@@ -118,7 +109,7 @@ std::vector<Row> rows()
         strcpy(q.ConfigurationToken, "va");
         strcpy(q.AnalyticsModuleName[0], "Cell");
         q.AnalyticsModuleNameCount = 1;
-        r.push_back({"DeleteAnalyticsModules", bind(build_tan_DeleteAnalyticsModules_xml, q),
+        r.push_back({"DeleteAnalyticsModules", bind_body(build_tan_DeleteAnalyticsModules_xml, q),
             "tan:DeleteAnalyticsModules",
             "<tan:DeleteAnalyticsModules><tan:ConfigurationToken>va</tan:ConfigurationToken>"
             "<tan:AnalyticsModuleName>Cell</tan:AnalyticsModuleName></tan:DeleteAnalyticsModules>"});
@@ -127,23 +118,23 @@ std::vector<Row> rows()
         tan_GetRuleOptions_REQ q = {};
         strcpy(q.ConfigurationToken, "va");
         strcpy(q.RuleType, "tt:CellMotionDetector");
-        r.push_back({"GetRuleOptions_no_type", bind(build_tan_GetRuleOptions_xml, q), "tan:GetRuleOptions",
+        r.push_back({"GetRuleOptions_no_type", bind_body(build_tan_GetRuleOptions_xml, q), "tan:GetRuleOptions",
             "<tan:GetRuleOptions><tan:ConfigurationToken>va</tan:ConfigurationToken></tan:GetRuleOptions>"});
         q.RuleTypeFlag = 1;
-        r.push_back({"GetRuleOptions_type", bind(build_tan_GetRuleOptions_xml, q), "tan:GetRuleOptions",
+        r.push_back({"GetRuleOptions_type", bind_body(build_tan_GetRuleOptions_xml, q), "tan:GetRuleOptions",
             "<tan:GetRuleOptions><tan:RuleType>tt:CellMotionDetector</tan:RuleType><tan:ConfigurationToken>va"
             "</tan:ConfigurationToken></tan:GetRuleOptions>"});
     }
     {
         tan_GetAnalyticsModuleOptions_REQ q = {};
         strcpy(q.ConfigurationToken, "va");
-        r.push_back({"GetAnalyticsModuleOptions_empty_type", bind(build_tan_GetAnalyticsModuleOptions_xml, q),
+        r.push_back({"GetAnalyticsModuleOptions_empty_type", bind_body(build_tan_GetAnalyticsModuleOptions_xml, q),
             "tan:GetAnalyticsModuleOptions",
             "<tan:GetAnalyticsModuleOptions><tan:Type></tan:Type><tan:ConfigurationToken>va"
             "</tan:ConfigurationToken></tan:GetAnalyticsModuleOptions>"});
         tan_GetSupportedMetadata_REQ m = {};
         strcpy(m.Type, "tt:CellMotionEngine");
-        r.push_back({"GetSupportedMetadata", bind(build_tan_GetSupportedMetadata_xml, m), "tan:GetSupportedMetadata",
+        r.push_back({"GetSupportedMetadata", bind_body(build_tan_GetSupportedMetadata_xml, m), "tan:GetSupportedMetadata",
             "<tan:GetSupportedMetadata><tan:Type>tt:CellMotionEngine</tan:Type></tan:GetSupportedMetadata>"});
     }
     return r;
@@ -151,13 +142,7 @@ std::vector<Row> rows()
 
 TEST(TanBuild, GoldenBodiesWellFormedAndBounded)
 {
-    for (const Row& row : rows()) {
-        SCOPED_TRACE(row.name);
-        std::string body = vxtest::build_body(row.fn);
-        EXPECT_EQ(row.golden, body);
-        vxtest::expect_well_formed(body, row.root.c_str());
-        vxtest::expect_bounded(row.fn, body);
-    }
+    vxtest::expect_golden_rows(rows());
 }
 
 // Expected differences: an empty Type is written as the request says, while the
@@ -191,7 +176,7 @@ TEST(TanBuild, DeleteCountHeldToArray)
     for (int i = 0; i < 10; i++)
         snprintf(q.RuleName[i], sizeof(q.RuleName[i]), "r%d", i);
     q.RuleNameCount = 1000;
-    std::string body = vxtest::build_body(bind(build_tan_DeleteRules_xml, q));
+    std::string body = vxtest::build_body(bind_body(build_tan_DeleteRules_xml, q));
     size_t names = 0;
     for (size_t at = body.find("<tan:RuleName>"); at != std::string::npos; at = body.find("<tan:RuleName>", at + 1))
         names++;

@@ -12,18 +12,9 @@
 namespace {
 
 using vxtest::BodyFn;
+using vxtest::bind_body;
 
-template <class Req, class Fn> BodyFn bind(Fn fn, const Req& req)
-{
-    return [fn, r = req](char* buf, int size) mutable { return fn(buf, size, nullptr, &r); };
-}
-
-struct Row {
-    const char* name;
-    BodyFn fn;
-    std::string root;
-    std::string golden;
-};
+using Row = vxtest::BodyRow;
 
 img_SetImagingSettings_REQ settings_req()
 {
@@ -54,32 +45,32 @@ std::vector<Row> rows()
     };
     for (const auto& op : token_ops) {
         std::string root = std::string("timg:") + op.name;
-        r.push_back({op.name, bind(op.fn, t), root,
+        r.push_back({op.name, bind_body(op.fn, t), root,
             "<" + root + "><timg:VideoSourceToken>vs&quot;0</timg:VideoSourceToken></" + root + ">"});
     }
     {
         img_SetCurrentPreset_REQ q = {};
         strcpy(q.VideoSourceToken, "vs0");
         strcpy(q.PresetToken, "day");
-        r.push_back({"SetCurrentPreset", bind(build_img_SetCurrentPreset_xml, q), "timg:SetCurrentPreset",
+        r.push_back({"SetCurrentPreset", bind_body(build_img_SetCurrentPreset_xml, q), "timg:SetCurrentPreset",
             "<timg:SetCurrentPreset><timg:VideoSourceToken>vs0</timg:VideoSourceToken><timg:PresetToken>day"
             "</timg:PresetToken></timg:SetCurrentPreset>"});
     }
     {
         img_SetImagingSettings_REQ q = settings_req();
-        r.push_back({"SetImagingSettings_empty", bind(build_img_SetImagingSettings_xml, q),
+        r.push_back({"SetImagingSettings_empty", bind_body(build_img_SetImagingSettings_xml, q),
             "timg:SetImagingSettings",
             "<timg:SetImagingSettings><timg:VideoSourceToken>vs0</timg:VideoSourceToken><timg:ImagingSettings>"
             "</timg:ImagingSettings></timg:SetImagingSettings>"});
         q.ImagingSettings.BrightnessFlag = 1;
         q.ImagingSettings.Brightness = 50;
-        r.push_back({"SetImagingSettings_brightness_only", bind(build_img_SetImagingSettings_xml, q),
+        r.push_back({"SetImagingSettings_brightness_only", bind_body(build_img_SetImagingSettings_xml, q),
             "timg:SetImagingSettings",
             "<timg:SetImagingSettings><timg:VideoSourceToken>vs0</timg:VideoSourceToken><timg:ImagingSettings>"
             "<tt:Brightness>50.000000</tt:Brightness></timg:ImagingSettings></timg:SetImagingSettings>"});
         q.ForcePersistenceFlag = 1;
         q.ForcePersistence = 0;
-        r.push_back({"SetImagingSettings_force_persistence", bind(build_img_SetImagingSettings_xml, q),
+        r.push_back({"SetImagingSettings_force_persistence", bind_body(build_img_SetImagingSettings_xml, q),
             "timg:SetImagingSettings",
             "<timg:SetImagingSettings><timg:VideoSourceToken>vs0</timg:VideoSourceToken><timg:ImagingSettings>"
             "<tt:Brightness>50.000000</tt:Brightness></timg:ImagingSettings><timg:ForcePersistence>false"
@@ -130,7 +121,7 @@ std::vector<Row> rows()
         s.WhiteBalance.CrGainFlag = s.WhiteBalance.CbGainFlag = 1;
         s.WhiteBalance.CrGain = 128;
         s.WhiteBalance.CbGain = 64;
-        r.push_back({"SetImagingSettings_all", bind(build_img_SetImagingSettings_xml, q), "timg:SetImagingSettings",
+        r.push_back({"SetImagingSettings_all", bind_body(build_img_SetImagingSettings_xml, q), "timg:SetImagingSettings",
             "<timg:SetImagingSettings><timg:VideoSourceToken>vs0</timg:VideoSourceToken><timg:ImagingSettings>"
             "<tt:BacklightCompensation><tt:Mode>ON</tt:Mode><tt:Level>0.500000</tt:Level></tt:BacklightCompensation>"
             "<tt:ColorSaturation>60.000000</tt:ColorSaturation><tt:Contrast>40.000000</tt:Contrast>"
@@ -150,11 +141,11 @@ std::vector<Row> rows()
     {
         img_Move_REQ q = {};
         strcpy(q.VideoSourceToken, "vs0");
-        r.push_back({"Move_empty", bind(build_img_Move_xml, q), "timg:Move",
+        r.push_back({"Move_empty", bind_body(build_img_Move_xml, q), "timg:Move",
             "<timg:Move><timg:VideoSourceToken>vs0</timg:VideoSourceToken><timg:Focus></timg:Focus></timg:Move>"});
         q.Focus.ContinuousFlag = 1;
         q.Focus.Continuous.Speed = -0.5f;
-        r.push_back({"Move_continuous", bind(build_img_Move_xml, q), "timg:Move",
+        r.push_back({"Move_continuous", bind_body(build_img_Move_xml, q), "timg:Move",
             "<timg:Move><timg:VideoSourceToken>vs0</timg:VideoSourceToken><timg:Focus><tt:Continuous><tt:Speed>"
             "-0.50</tt:Speed></tt:Continuous></timg:Focus></timg:Move>"});
         q.Focus = {};
@@ -164,7 +155,7 @@ std::vector<Row> rows()
         q.Focus.Absolute.Speed = 1;
         q.Focus.RelativeFlag = 1;
         q.Focus.Relative.Distance = -0.1f;
-        r.push_back({"Move_absolute_and_relative", bind(build_img_Move_xml, q), "timg:Move",
+        r.push_back({"Move_absolute_and_relative", bind_body(build_img_Move_xml, q), "timg:Move",
             "<timg:Move><timg:VideoSourceToken>vs0</timg:VideoSourceToken><timg:Focus><tt:Absolute><tt:Position>"
             "0.25</tt:Position><tt:Speed>1.00</tt:Speed></tt:Absolute><tt:Relative><tt:Distance>-0.10"
             "</tt:Distance></tt:Relative></timg:Focus></timg:Move>"});
@@ -174,24 +165,14 @@ std::vector<Row> rows()
 
 TEST(ImgBuild, GoldenBodiesWellFormedAndBounded)
 {
-    for (const Row& row : rows()) {
-        SCOPED_TRACE(row.name);
-        std::string body = vxtest::build_body(row.fn);
-        EXPECT_EQ(row.golden, body);
-        vxtest::expect_well_formed(body, row.root.c_str());
-        vxtest::expect_bounded(row.fn, body);
-    }
+    vxtest::expect_golden_rows(rows());
 }
 
 TEST(ImgBuild, BodiesValidateAgainstSchema)
 {
     if (!vxtest::schema_kit_present())
         GTEST_SKIP() << "ONVIF schema kit not installed";
-    std::vector<std::pair<std::string, std::string>> bodies;
-    for (const Row& row : rows())
-        bodies.push_back({row.name, vxtest::build_body(row.fn)});
-    for (const auto& [name, err] : vxtest::schema_errors(bodies))
-        EXPECT_EQ("", err) << name;
+    vxtest::expect_schema_rows(rows());
 }
 
 TEST(ImgBuild, MissingRequestIsRefused)
