@@ -75,4 +75,24 @@ inline int freeLoopbackPort()
     return ntohs(address.sin_port);
 }
 
+// A TCP socket listening on a loopback port the kernel picks, with `backlog`; its
+// port in *port. -1 (and *port untouched) when none could be made.
+inline int listenLoopback(int backlog, int* port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, backlog) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
 } // namespace vxtest

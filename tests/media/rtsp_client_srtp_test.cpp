@@ -10,6 +10,7 @@
 #include "media/rtsp/rtsp_client.h"
 #include "media/srtp/srtp_suite.h"
 #include "tests/base/kit_log_capture.h"
+#include "tests/common/free_port.h"
 #include "tests/common/test_cert.h"
 #include "tests/common/test_util.h"
 #include "tests/media/ffmpeg_rtp_helper.h"
@@ -53,15 +54,7 @@ public:
             SSL_CTX_use_certificate_file(ctx_, cert->cert_path.c_str(), SSL_FILETYPE_PEM);
             SSL_CTX_use_PrivateKey_file(ctx_, cert->key_path.c_str(), SSL_FILETYPE_PEM);
         }
-        listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(sa);
-        bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-        listen(listen_fd_, 4);
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
+        listen_fd_ = vxtest::listenLoopback(4, &port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~SrtpCamera()

@@ -1,6 +1,8 @@
 // Loopback RTSP server whose answers the test writes byte for byte.
 #include "tests/media/rtsp_fake_server_helper.h"
 
+#include "tests/common/free_port.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,15 +13,9 @@ namespace vxtest {
 
 RtspFakeServer::RtspFakeServer(Handler handler) : handler_(std::move(handler))
 {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(sa);
-    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 ||
-        listen(listen_fd_, 4) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+    listen_fd_ = listenLoopback(4, &port_);
+    if (listen_fd_ < 0)
         return;
-    port_ = ntohs(sa.sin_port);
     thread_ = std::thread([this] { serve(); });
 }
 

@@ -10,6 +10,7 @@
 #include "media/rtsp/rtsp_send.h"
 #include "media/rtsp/rtsp_udp.h"
 #include "tests/base/kit_log_capture.h"
+#include "tests/common/free_port.h"
 #include "tests/common/test_util.h"
 
 #include <gtest/gtest.h>
@@ -33,20 +34,13 @@ class LoopbackPeer {
 public:
     LoopbackPeer()
     {
-        int listener = socket(AF_INET, SOCK_STREAM, 0);
-        struct sockaddr_in addr;
-        memset(&addr, 0, sizeof(addr));
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t addr_len = sizeof(addr);
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-            listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &addr_len) != 0) {
+        int port = 0;
+        const int listener = vxtest::listenLoopback(1, &port);
+        if (listener < 0) {
             ADD_FAILURE() << "no loopback listener";
-            if (listener >= 0)
-                close(listener);
             return;
         }
-        client_fd = tcp_connect("127.0.0.1", ntohs(addr.sin_port), 2000);
+        client_fd = tcp_connect("127.0.0.1", port, 2000);
         peer_fd_ = accept(listener, nullptr, nullptr);
         close(listener);
         EXPECT_GT(client_fd, 0);

@@ -5,6 +5,7 @@
 #include "media/media_startup.h"
 #include "media/rtsp/rtsp_client.h"
 #include "tests/base/kit_log_capture.h"
+#include "tests/common/free_port.h"
 #include "tests/media/rtsp_client_helper.h"
 
 #include <arpa/inet.h>
@@ -34,15 +35,7 @@ public:
     using Handler = std::function<std::string(const std::string& head, int request_index)>;
     explicit TunnelServer(Handler handler) : handler_(std::move(handler))
     {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(sa);
-        bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-        listen(listen_fd_, 8);
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
+        listen_fd_ = vxtest::listenLoopback(8, &port_);
         accept_thread_ = std::thread([this] { accept_loop(); });
     }
     ~TunnelServer()
