@@ -155,6 +155,15 @@ public:
         }
         return out;
     }
+    // The body of the last logged request for op ("" when none came).
+    std::string last_body(const std::string& op) const
+    {
+        std::string body;
+        for (const SimRequest& r : requests())
+            if (r.op == op)
+                body = r.body;
+        return body;
+    }
     void clear_log() { truncate(log_.c_str(), 0); }
     const std::string& log_path() const { return log_; }
 

@@ -19,6 +19,19 @@
 
 namespace {
 
+// A media2 add or remove request for one configuration of `type` in profile, of
+// `token` where one is given.
+template <class Req> void one_configuration(Req* req, const std::string& profile, const char* type, const char* token)
+{
+    strcpy(req->ProfileToken, profile.c_str());
+    req->ConfigurationCount = 1;
+    strcpy(req->Configuration[0].Type, type);
+    if (token != nullptr) {
+        req->Configuration[0].TokenFlag = 1;
+        strcpy(req->Configuration[0].Token, token);
+    }
+}
+
 class MediaProfilesSim : public ::testing::Test {
 protected:
     void SetUp() override
@@ -27,14 +40,6 @@ protected:
         sim_.init_device(&dev_);
     }
 
-    std::string last_body(const std::string& op) const
-    {
-        std::string body;
-        for (const vxtest::SimRequest& r : sim_.requests())
-            if (r.op == op)
-                body = r.body;
-        return body;
-    }
     bool add(int (*op)(ONVIF_DEVICE*, void*, void*), const char* profile, const char* config)
     {
         trt_AddConfiguration_REQ req = {};
@@ -105,7 +110,7 @@ TEST_F(MediaProfilesSim, MediaBuildsAProfileFromThePools)
     ASSERT_TRUE(add(onvif_trt_AddVideoAnalyticsConfiguration, "Mine", "VAC_1"));
     ASSERT_TRUE(add(onvif_trt_AddMetadataConfiguration, "Mine", "MD_1"));
     EXPECT_FALSE(add(onvif_trt_AddMetadataConfiguration, "Mine", "MD_9")); // unknown token
-    EXPECT_EQ(vxtest::onvif_schema_validate(last_body("AddMetadataConfiguration")), "valid");
+    EXPECT_EQ(vxtest::onvif_schema_validate(sim_.last_body("AddMetadataConfiguration")), "valid");
     ONVIF_PROFILE p = profile("Mine");
     ASSERT_NE(p.VideoEncoderConfiguration, nullptr);
     EXPECT_EQ(p.VideoEncoderConfiguration->VideoEncoderConfiguration.UseCount, 2);
@@ -180,13 +185,7 @@ TEST_F(MediaProfilesSim, Media2CreatesAddsRemovesAndDeletes)
     for (const auto& a : adds) {
         SCOPED_TRACE(a.type);
         tr2_AddConfiguration_REQ req = {};
-        strcpy(req.ProfileToken, token.c_str());
-        req.ConfigurationCount = 1;
-        strcpy(req.Configuration[0].Type, a.type);
-        if (a.tokenText != nullptr) {
-            req.Configuration[0].TokenFlag = 1;
-            strcpy(req.Configuration[0].Token, a.tokenText);
-        }
+        one_configuration(&req, token, a.type, a.tokenText);
         EXPECT_EQ(a.accepted, onvif_tr2_AddConfiguration(&dev_, &req, nullptr) != 0);
     }
 
@@ -239,16 +238,10 @@ TEST_F(MediaProfilesSim, Media2CreatesAddsRemovesAndDeletes)
     for (const auto& r : removes) {
         SCOPED_TRACE(r.type);
         tr2_RemoveConfiguration_REQ req = {};
-        strcpy(req.ProfileToken, token.c_str());
-        req.ConfigurationCount = 1;
-        strcpy(req.Configuration[0].Type, r.type);
-        if (r.tokenText != nullptr) {
-            req.Configuration[0].TokenFlag = 1;
-            strcpy(req.Configuration[0].Token, r.tokenText);
-        }
+        one_configuration(&req, token, r.type, r.tokenText);
         EXPECT_EQ(r.accepted, onvif_tr2_RemoveConfiguration(&dev_, &req, nullptr) != 0);
     }
-    EXPECT_EQ(vxtest::onvif_schema_validate(last_body("RemoveConfiguration")), "valid");
+    EXPECT_EQ(vxtest::onvif_schema_validate(sim_.last_body("RemoveConfiguration")), "valid");
     tr2_GetStreamUri_REQ uri = {};
     strcpy(uri.Protocol, "RtspUnicast");
     strcpy(uri.ProfileToken, token.c_str());
@@ -260,7 +253,7 @@ TEST_F(MediaProfilesSim, Media2CreatesAddsRemovesAndDeletes)
     EXPECT_EQ(0, onvif_tr2_DeleteProfile(&dev_, del, nullptr));
     strcpy(del, token.c_str());
     EXPECT_EQ(1, onvif_tr2_DeleteProfile(&dev_, del, nullptr));
-    EXPECT_EQ(vxtest::onvif_schema_validate(last_body("DeleteProfile")), "valid");
+    EXPECT_EQ(vxtest::onvif_schema_validate(sim_.last_body("DeleteProfile")), "valid");
     EXPECT_EQ(sim_.state().find("\"" + token + "\""), std::string::npos);
 }
 

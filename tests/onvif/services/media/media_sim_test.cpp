@@ -25,16 +25,6 @@ protected:
         sim_.init_device(&dev_);
     }
 
-    // The body of the last logged request for op.
-    std::string last_body(const std::string& op) const
-    {
-        std::string body;
-        for (const vxtest::SimRequest& r : sim_.requests())
-            if (r.op == op)
-                body = r.body;
-        return body;
-    }
-
     onvif_VideoEncoderConfiguration get_encoder(const char* token)
     {
         trt_GetVideoEncoderConfiguration_REQ req = {};
@@ -101,7 +91,7 @@ TEST_F(MediaSim, ProfilesToStreamUriOverMedia)
         ASSERT_EQ(1, onvif_trt_GetStreamUri(&dev_, &req, &res)) << dev_.errCode;
         EXPECT_EQ("rtsp://127.0.0.1:8554/" + token, std::string(res.MediaUri.Uri));
         EXPECT_EQ(0, res.MediaUri.InvalidAfterConnect);
-        std::string body = last_body("GetStreamUri");
+        std::string body = sim_.last_body("GetStreamUri");
         EXPECT_NE(std::string::npos, body.find("<tt:Stream>RTP-Unicast</tt:Stream><tt:Transport><tt:Protocol>RTSP"))
             << body;
     }
@@ -116,7 +106,7 @@ TEST_F(MediaSim, ProfilesToStreamUriOverMedia2)
     ASSERT_NE(nullptr, profiles.Profiles->next);
     EXPECT_EQ(1u, profiles.Profiles->MediaProfile.Configurations.VideoEncoderFlag);
     EXPECT_EQ(1, profiles.Profiles->MediaProfile.Configurations.VideoEncoder.Multicast.AutoStart);
-    EXPECT_NE(std::string::npos, last_body("GetProfiles").find("<s:Body><tr2:GetProfiles></tr2:GetProfiles></s:Body>"));
+    EXPECT_NE(std::string::npos, sim_.last_body("GetProfiles").find("<s:Body><tr2:GetProfiles></tr2:GetProfiles></s:Body>"));
 
     struct {
         const char* protocol;
@@ -142,7 +132,7 @@ TEST_F(MediaSim, H264EncoderRoundTrips)
     ASSERT_EQ(VideoEncoding_H264, before.Encoding);
     ASSERT_EQ(1, before.Multicast.AutoStart);
     set_encoder(before);
-    std::string body = last_body("SetVideoEncoderConfiguration");
+    std::string body = sim_.last_body("SetVideoEncoderConfiguration");
     EXPECT_NE(std::string::npos, body.find("<tt:Encoding>H264</tt:Encoding>")) << body;
     EXPECT_NE(std::string::npos, body.find("<tt:AutoStart>true</tt:AutoStart>")) << body;
     EXPECT_NE(std::string::npos, body.find("<tt:H264Profile>High</tt:H264Profile>")) << body;
@@ -166,7 +156,7 @@ TEST_F(MediaSim, H265EncoderRoundTripsWithItsOwnName)
 
     sim_.clear_log();
     set_encoder(before);
-    std::string body = last_body("SetVideoEncoderConfiguration");
+    std::string body = sim_.last_body("SetVideoEncoderConfiguration");
     EXPECT_NE(std::string::npos, body.find("<tt:Encoding>H265</tt:Encoding>")) << body;
     EXPECT_EQ(std::string::npos, body.find("H264")) << body;
     EXPECT_NE(std::string::npos, body.find("<tt:AutoStart>true</tt:AutoStart>")) << body;
