@@ -37,6 +37,14 @@ std::string text_of(const XMLN* node)
     return node && node->data ? std::string(node->data, node->data_len) : std::string("<null>");
 }
 
+// Clears ctx and sets it to parse [begin, end).
+void start_parse(HXML_CTX* ctx, char* begin, char* end)
+{
+    memset(ctx, 0, sizeof(*ctx));
+    ctx->text_start = ctx->cursor = begin;
+    ctx->text_end = end;
+}
+
 // A log in a fresh folder, to see what the parser reports.
 class XmlParserLog : public ::testing::Test {
 protected:
@@ -364,9 +372,7 @@ TEST(XmlParser, StreamingCallbacksReportInOrder)
     char text[] = "<r a=\"1\" b=\"2\"><c>t</c><d/><E></e></r>";
     Recorder rec;
     HXML_CTX ctx;
-    memset(&ctx, 0, sizeof(ctx));
-    ctx.text_start = ctx.cursor = text;
-    ctx.text_end = text + strlen(text);
+    start_parse(&ctx, text, text + strlen(text));
     ctx.user_data = &rec;
     ctx.on_start_element = [](void* ud, const char* name, const char** attrs) {
         std::string event = std::string("start ") + name;
@@ -394,9 +400,7 @@ TEST(XmlParser, StreamCallbacksBuildTheTree)
     std::vector<char> buf(kOnvifReply, kOnvifReply + strlen(kOnvifReply) + 1);
     XMLN* cur = nullptr;
     HXML_CTX ctx;
-    memset(&ctx, 0, sizeof(ctx));
-    ctx.text_start = ctx.cursor = buf.data();
-    ctx.text_end = buf.data() + buf.size() - 1;
+    start_parse(&ctx, buf.data(), buf.data() + buf.size() - 1);
     ctx.user_data = &cur;
     ctx.on_start_element = stream_startElement;
     ctx.on_end_element = stream_endElement;
@@ -425,9 +429,7 @@ TEST(XmlParser, StepFunctionsCalledOneByOne)
 {
     char text[] = "a x=\"1\">  </ A >";
     HXML_CTX ctx;
-    memset(&ctx, 0, sizeof(ctx));
-    ctx.text_start = ctx.cursor = text;
-    ctx.text_end = text + strlen(text);
+    start_parse(&ctx, text, text + strlen(text));
     ASSERT_EQ(2, hxml_parse_element_start(&ctx));
     EXPECT_EQ(1, ctx.depth);
     EXPECT_STREQ("a", ctx.name_stack[1]);
@@ -438,9 +440,7 @@ TEST(XmlParser, StepFunctionsCalledOneByOne)
     EXPECT_EQ(-1, hxml_parse_element_end(&ctx)); // nothing open
 
     char attrs[] = " k=v  q=\"w\" />";
-    memset(&ctx, 0, sizeof(ctx));
-    ctx.text_start = ctx.cursor = attrs;
-    ctx.text_end = attrs + strlen(attrs);
+    start_parse(&ctx, attrs, attrs + strlen(attrs));
     ASSERT_EQ(3, hxml_parse_attr(&ctx));
     EXPECT_STREQ("k", ctx.attrs[0]);
     EXPECT_STREQ("v", ctx.attrs[1]);
@@ -454,9 +454,7 @@ TEST(XmlParser, StreamingWithoutCallbacks)
 {
     std::vector<char> buf(kOnvifReply, kOnvifReply + strlen(kOnvifReply) + 1);
     HXML_CTX ctx;
-    memset(&ctx, 0, sizeof(ctx));
-    ctx.text_start = ctx.cursor = buf.data();
-    ctx.text_end = buf.data() + buf.size() - 1;
+    start_parse(&ctx, buf.data(), buf.data() + buf.size() - 1);
     EXPECT_EQ(0, hxml_parse(&ctx));
     EXPECT_EQ(0, ctx.depth);
 }
@@ -465,16 +463,12 @@ TEST(XmlParser, HeaderStep)
 {
     char with[] = "  <?xml version=\"1.0\"?><a/>";
     HXML_CTX ctx;
-    memset(&ctx, 0, sizeof(ctx));
-    ctx.text_start = ctx.cursor = with;
-    ctx.text_end = with + strlen(with);
+    start_parse(&ctx, with, with + strlen(with));
     EXPECT_EQ(0, hxml_parse_header(&ctx));
     EXPECT_STREQ("<a/>", ctx.cursor);
 
     char without[] = "<a/>";
-    memset(&ctx, 0, sizeof(ctx));
-    ctx.text_start = ctx.cursor = without;
-    ctx.text_end = without + strlen(without);
+    start_parse(&ctx, without, without + strlen(without));
     EXPECT_EQ(-1, hxml_parse_header(&ctx));
     EXPECT_EQ(without, ctx.cursor);
 }
