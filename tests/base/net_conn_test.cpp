@@ -2,6 +2,7 @@
 #include "base/net_conn.h"
 
 #include "base/io_gate.h"
+#include "tests/common/free_port.h"
 #include "tests/common/test_util.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +51,9 @@ struct FullListener {
 
     bool open()
     {
-        listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = loopback(0);
-        if (bind(listen_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(listen_fd, 0) != 0)
+        listen_fd = vxtest::listenLoopback(0, &port);
+        if (listen_fd < 0)
             return false;
-        socklen_t len = sizeof(a);
-        getsockname(listen_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
         for (int i = 0; i < 16; i++) {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             sockaddr_in to = loopback(port);
@@ -131,12 +128,10 @@ TEST(NetConn, OnlyAddressLiteralsCountAsLiterals)
 
 TEST(NetConn, ConnectsToAListener)
 {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(0);
-    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
-    ASSERT_EQ(0, listen(listener, 4));
-    socklen_t len = sizeof(a);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = 0;
+    const int listener = vxtest::listenLoopback(4, &port);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a = loopback(port);
 
     int fd = tcp_connect_timeout(reinterpret_cast<sockaddr*>(&a), 2000);
     ASSERT_GT(fd, 0);
@@ -185,12 +180,10 @@ TEST(NetConn, ClosedPortFailsWithoutLeakingDescriptors)
 
 TEST(NetConn, StoppedGateFailsAtOnce)
 {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(0);
-    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
-    ASSERT_EQ(0, listen(listener, 4));
-    socklen_t len = sizeof(a);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = 0;
+    const int listener = vxtest::listenLoopback(4, &port);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a = loopback(port);
     int before = vxtest::open_fd_count();
     MacOnvifIo::Gate gate;
     gate.stop();
