@@ -129,31 +129,27 @@ protected:
     QString recordDir;
 };
 
+// `count` test pictures of width × height through the named encoder.
+vxtest::EncodedVideo encoded(const char* encoder, int width, int height, int count)
+{
+    vxtest::EncodedVideo video;
+    vxtest::VideoEncodeOptions options;
+    options.width = width;
+    options.height = height;
+    options.count = count;
+    vxtest::encode_video(encoder, options, &video);
+    return video;
+}
+
 const vxtest::EncodedVideo& h264_stream()
 {
-    static vxtest::EncodedVideo video = [] {
-        vxtest::EncodedVideo v;
-        vxtest::VideoEncodeOptions options;
-        options.width = 160;
-        options.height = 120;
-        options.count = 120;
-        vxtest::encode_video("libx264", options, &v);
-        return v;
-    }();
+    static const vxtest::EncodedVideo video = encoded("libx264", 160, 120, 120);
     return video;
 }
 
 const vxtest::EncodedVideo& mjpeg_stream()
 {
-    static vxtest::EncodedVideo video = [] {
-        vxtest::EncodedVideo v;
-        vxtest::VideoEncodeOptions options;
-        options.width = 640;
-        options.height = 480;
-        options.count = 20;
-        vxtest::encode_video("mjpeg", options, &v);
-        return v;
-    }();
+    static const vxtest::EncodedVideo video = encoded("mjpeg", 640, 480, 20);
     return video;
 }
 
