@@ -5,6 +5,7 @@
 #include "onvif/services/media2/tr2_parse.h"
 #include "onvif/services/media/trt_parse.h"
 #include "tests/fuzz/xml_pool_trim.h"
+#include "tests/fuzz/xml_tree_input.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,38 +23,31 @@ void check(bool ok)
 void media(XMLN* root)
 {
     static trt_GetProfiles_RES profiles;
-    memset(&profiles, 0, sizeof(profiles));
-    parse_trt_GetProfiles(root, &profiles);
+    parse_trt_GetProfiles(root, vxfuzz::cleared(&profiles));
     onvif_free_profiles(&profiles.Profiles);
 
     static trt_GetProfile_RES profile;
-    memset(&profile, 0, sizeof(profile));
-    parse_trt_GetProfile(root, &profile);
+    parse_trt_GetProfile(root, vxfuzz::cleared(&profile));
     onvif_free_profile(&profile.Profile);
 
     static trt_GetStreamUri_RES uri;
-    memset(&uri, 0, sizeof(uri));
-    parse_trt_GetStreamUri(root, &uri);
+    parse_trt_GetStreamUri(root, vxfuzz::cleared(&uri));
     check(strnlen(uri.MediaUri.Uri, sizeof(uri.MediaUri.Uri)) < sizeof(uri.MediaUri.Uri));
 
     static trt_GetVideoEncoderConfigurationOptions_RES veo;
-    memset(&veo, 0, sizeof(veo));
-    parse_trt_GetVideoEncoderConfigurationOptions(root, &veo);
+    parse_trt_GetVideoEncoderConfigurationOptions(root, vxfuzz::cleared(&veo));
 
     static trt_GetVideoSourceConfigurationOptions_RES vso;
-    memset(&vso, 0, sizeof(vso));
-    parse_trt_GetVideoSourceConfigurationOptions(root, &vso);
+    parse_trt_GetVideoSourceConfigurationOptions(root, vxfuzz::cleared(&vso));
     check(vso.Options.sizeVideoSourceTokensAvailable <= 10);
     check(vso.Options.Extension.Rotate.DegreeList.sizeItems <= 10);
 
     static trt_GetAudioEncoderConfigurationOptions_RES aeo;
-    memset(&aeo, 0, sizeof(aeo));
-    parse_trt_GetAudioEncoderConfigurationOptions(root, &aeo);
+    parse_trt_GetAudioEncoderConfigurationOptions(root, vxfuzz::cleared(&aeo));
     check(aeo.Options.sizeOptions <= 3);
 
     static trt_GetOSDOptions_RES osdo;
-    memset(&osdo, 0, sizeof(osdo));
-    parse_trt_GetOSDOptions(root, &osdo);
+    parse_trt_GetOSDOptions(root, vxfuzz::cleared(&osdo));
     check(osdo.OSDOptions.TextOption.sizeDateFormat <= 10 && osdo.OSDOptions.ImageOption.sizeImagePath <= 10);
     check(osdo.OSDOptions.TextOption.FontColor.Color.sizeColorList <= 10);
 
@@ -74,17 +68,14 @@ void media(XMLN* root)
     onvif_free_MetadataConfigurations(&meta.Configurations);
 
     static trt_GetAudioOutputConfigurationOptions_RES aoo;
-    memset(&aoo, 0, sizeof(aoo));
-    parse_trt_GetAudioOutputConfigurationOptions(root, &aoo);
+    parse_trt_GetAudioOutputConfigurationOptions(root, vxfuzz::cleared(&aoo));
     check(aoo.Options.sizeOutputTokensAvailable <= 5 && aoo.Options.sizeSendPrimacyOptions <= 5);
 
     static trt_GetAudioDecoderConfigurationOptions_RES ado;
-    memset(&ado, 0, sizeof(ado));
-    parse_trt_GetAudioDecoderConfigurationOptions(root, &ado);
+    parse_trt_GetAudioDecoderConfigurationOptions(root, vxfuzz::cleared(&ado));
 
     static trt_GetMetadataConfigurationOptions_RES mo;
-    memset(&mo, 0, sizeof(mo));
-    parse_trt_GetMetadataConfigurationOptions(root, &mo);
+    parse_trt_GetMetadataConfigurationOptions(root, vxfuzz::cleared(&mo));
     check(mo.Options.Extension.sizeCompressionType <= 4);
 }
 
@@ -109,8 +100,7 @@ void media2(XMLN* root)
     onvif_free_AudioEncoder2ConfigurationOptions(&aeo.Options);
 
     static tr2_GetSnapshotUri_RES snap;
-    memset(&snap, 0, sizeof(snap));
-    parse_tr2_GetSnapshotUri(root, &snap);
+    parse_tr2_GetSnapshotUri(root, vxfuzz::cleared(&snap));
     check(strnlen(snap.Uri, sizeof(snap.Uri)) < sizeof(snap.Uri));
 
     tr2_GetMasks_RES masks = {};
@@ -120,13 +110,11 @@ void media2(XMLN* root)
     onvif_free_Masks(&masks.Masks);
 
     static tr2_GetMaskOptions_RES mo;
-    memset(&mo, 0, sizeof(mo));
-    parse_tr2_GetMaskOptions(root, &mo);
+    parse_tr2_GetMaskOptions(root, vxfuzz::cleared(&mo));
     check(mo.Options.sizeTypes <= 10);
 
     static tr2_GetVideoEncoderInstances_RES inst;
-    memset(&inst, 0, sizeof(inst));
-    parse_tr2_GetVideoEncoderInstances(root, &inst);
+    parse_tr2_GetVideoEncoderInstances(root, vxfuzz::cleared(&inst));
     check(inst.Info.sizeCodec <= 10);
 
     tr2_GetAnalyticsConfigurations_RES va = {};
@@ -139,13 +127,9 @@ void media2(XMLN* root)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const vxfuzz::TrimXmlPoolOnReturn trim;
-    std::vector<char> buf(data, data + size);
-    buf.push_back('\0');
-    XMLN* root = xxx_hxml_parse(buf.data(), static_cast<int>(size));
-    if (root != nullptr) {
+    vxfuzz::with_tree(data, size, [](XMLN* root) {
         media(root);
         media2(root);
-        xml_node_del(root);
-    }
+    });
     return 0;
 }

@@ -10,19 +10,13 @@
 #include "onvif/services/schedule/tsc_parse.h"
 #include "onvif/services/thermal/tth_parse.h"
 #include "tests/fuzz/xml_pool_trim.h"
+#include "tests/fuzz/xml_tree_input.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// The large array replies live outside the stack and are cleared per input.
-template <typename T> T* cleared(T* record)
-{
-    memset(static_cast<void*>(record), 0, sizeof(T));
-    return record;
-}
 
 void access_control(XMLN* root)
 {
@@ -71,21 +65,21 @@ void thermal(XMLN* root)
 void arrays(XMLN* root)
 {
     static tcr_GetCredentialList_RES credentials;
-    parse_tcr_GetCredentialList(root, cleared(&credentials));
+    parse_tcr_GetCredentialList(root, vxfuzz::cleared(&credentials));
     static tcr_GetCredentialInfo_RES credential_infos;
-    parse_tcr_GetCredentialInfo(root, cleared(&credential_infos));
+    parse_tcr_GetCredentialInfo(root, vxfuzz::cleared(&credential_infos));
     static tcr_GetCredentialIdentifiers_RES identifiers;
-    parse_tcr_GetCredentialIdentifiers(root, cleared(&identifiers));
+    parse_tcr_GetCredentialIdentifiers(root, vxfuzz::cleared(&identifiers));
     tcr_GetCredentialState_RES state = {};
     parse_tcr_GetCredentialState(root, &state);
     static tcr_GetServiceCapabilities_RES credential_caps;
-    parse_tcr_GetServiceCapabilities(root, cleared(&credential_caps));
+    parse_tcr_GetServiceCapabilities(root, vxfuzz::cleared(&credential_caps));
     static tar_GetAccessProfileList_RES profiles;
-    parse_tar_GetAccessProfileList(root, cleared(&profiles));
+    parse_tar_GetAccessProfileList(root, vxfuzz::cleared(&profiles));
     static tsc_GetScheduleList_RES schedules;
-    parse_tsc_GetScheduleList(root, cleared(&schedules));
+    parse_tsc_GetScheduleList(root, vxfuzz::cleared(&schedules));
     static tsc_GetSpecialDayGroups_RES groups;
-    parse_tsc_GetSpecialDayGroups(root, cleared(&groups));
+    parse_tsc_GetSpecialDayGroups(root, vxfuzz::cleared(&groups));
     tsc_GetScheduleState_RES schedule_state = {};
     parse_tsc_GetScheduleState(root, &schedule_state);
 }
@@ -95,15 +89,11 @@ void arrays(XMLN* root)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const vxfuzz::TrimXmlPoolOnReturn trim;
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
-    XMLN* root = xxx_hxml_parse(text.data(), int(size));
-    if (root == nullptr)
-        return 0;
-    access_control(root);
-    door_control(root);
-    thermal(root);
-    arrays(root);
-    xml_node_del(root);
+    vxfuzz::with_tree(data, size, [](XMLN* root) {
+        access_control(root);
+        door_control(root);
+        thermal(root);
+        arrays(root);
+    });
     return 0;
 }

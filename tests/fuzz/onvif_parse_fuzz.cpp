@@ -7,6 +7,7 @@
 #include "onvif/model/onvif_parse_media_cfg.h"
 #include "onvif/model/onvif_util.h"
 #include "tests/fuzz/xml_pool_trim.h"
+#include "tests/fuzz/xml_tree_input.h"
 
 #include <cstdint>
 #include <cstring>
@@ -78,12 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     values(text.c_str()); // up to the first NUL, as the callers pass texts
 
-    std::vector<char> buf(data, data + size);
-    buf.push_back('\0');
-    XMLN* root = xxx_hxml_parse(buf.data(), static_cast<int>(size));
-    if (root != nullptr) {
-        tree(root);
-        xml_node_del(root);
-    }
+    vxfuzz::with_tree(data, size, tree);
     return 0;
 }

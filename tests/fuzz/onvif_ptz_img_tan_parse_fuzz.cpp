@@ -6,6 +6,7 @@
 #include "onvif/services/ptz/ptz_parse.h"
 #include "onvif/services/analytics/tan_parse.h"
 #include "tests/fuzz/xml_pool_trim.h"
+#include "tests/fuzz/xml_tree_input.h"
 
 #include <cstdint>
 #include <cstring>
@@ -27,8 +28,7 @@ void ptz(XMLN* root)
     parse_ptz_GetConfigurations(root, &cfgs);
     onvif_free_PTZConfigurations(&cfgs.PTZConfiguration);
     static ptz_GetConfigurationOptions_RES options;
-    memset(&options, 0, sizeof(options));
-    parse_ptz_GetConfigurationOptions(root, &options);
+    parse_ptz_GetConfigurationOptions(root, vxfuzz::cleared(&options));
     ptz_GetPresetTours_RES tours = {};
     parse_ptz_GetPresetTours(root, &tours);
     onvif_free_PresetTours(&tours.PresetTour);
@@ -36,8 +36,7 @@ void ptz(XMLN* root)
     parse_ptz_GetPresetTour(root, &tour);
     onvif_free_PTZPresetTourSpots(&tour.PresetTour.TourSpot);
     static ptz_GetPresetTourOptions_RES tour_options;
-    memset(&tour_options, 0, sizeof(tour_options));
-    parse_ptz_GetPresetTourOptions(root, &tour_options);
+    parse_ptz_GetPresetTourOptions(root, vxfuzz::cleared(&tour_options));
     ptz_SendAuxiliaryCommand_RES aux = {};
     parse_ptz_SendAuxiliaryCommand(root, &aux);
 }
@@ -81,14 +80,10 @@ void tan(XMLN* root)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const vxfuzz::TrimXmlPoolOnReturn trim;
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
-    XMLN* root = xxx_hxml_parse(text.data(), int(size));
-    if (root == nullptr)
-        return 0;
-    ptz(root);
-    img(root);
-    tan(root);
-    xml_node_del(root);
+    vxfuzz::with_tree(data, size, [](XMLN* root) {
+        ptz(root);
+        img(root);
+        tan(root);
+    });
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "onvif/services/replay/trp_parse.h"
 #include "onvif/services/search/tse_parse.h"
 #include "tests/fuzz/xml_pool_trim.h"
+#include "tests/fuzz/xml_tree_input.h"
 
 #include <cstdint>
 #include <cstring>
@@ -26,20 +27,15 @@ void recording(XMLN* root)
     parse_trc_GetRecordingJobs(root, &jobs);
     onvif_free_RecordingJobs(&jobs.RecordingJobs);
     static trc_GetRecordingConfiguration_RES cfg;
-    memset(&cfg, 0, sizeof(cfg));
-    parse_trc_GetRecordingConfiguration(root, &cfg);
+    parse_trc_GetRecordingConfiguration(root, vxfuzz::cleared(&cfg));
     static trc_CreateRecordingJob_RES job;
-    memset(&job, 0, sizeof(job));
-    parse_trc_CreateRecordingJob(root, &job);
+    parse_trc_CreateRecordingJob(root, vxfuzz::cleared(&job));
     static trc_GetRecordingJobState_RES state;
-    memset(&state, 0, sizeof(state));
-    parse_trc_GetRecordingJobState(root, &state);
+    parse_trc_GetRecordingJobState(root, vxfuzz::cleared(&state));
     static trc_ExportRecordedData_RES exported;
-    memset(&exported, 0, sizeof(exported));
-    parse_trc_ExportRecordedData(root, &exported);
+    parse_trc_ExportRecordedData(root, vxfuzz::cleared(&exported));
     static trc_GetExportRecordedDataState_RES progress;
-    memset(&progress, 0, sizeof(progress));
-    parse_trc_GetExportRecordedDataState(root, &progress);
+    parse_trc_GetExportRecordedDataState(root, vxfuzz::cleared(&progress));
     trc_GetRecordingOptions_RES options = {};
     parse_trc_GetRecordingOptions(root, &options);
 }
@@ -59,11 +55,9 @@ void search(XMLN* root)
     parse_tse_GetPTZPositionSearchResults(root, &ptz);
     onvif_free_FindPTZPositionResults(&ptz.Result);
     static tse_GetMediaAttributes_RES attrs;
-    memset(&attrs, 0, sizeof(attrs));
-    parse_tse_GetMediaAttributes(root, &attrs);
+    parse_tse_GetMediaAttributes(root, vxfuzz::cleared(&attrs));
     static tse_GetRecordingInformation_RES info;
-    memset(&info, 0, sizeof(info));
-    parse_tse_GetRecordingInformation(root, &info);
+    parse_tse_GetRecordingInformation(root, vxfuzz::cleared(&info));
     tse_GetRecordingSummary_RES summary = {};
     parse_tse_GetRecordingSummary(root, &summary);
 }
@@ -101,14 +95,10 @@ void others(XMLN* root)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const vxfuzz::TrimXmlPoolOnReturn trim;
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
-    XMLN* root = xxx_hxml_parse(text.data(), int(size));
-    if (root == nullptr)
-        return 0;
-    recording(root);
-    search(root);
-    others(root);
-    xml_node_del(root);
+    vxfuzz::with_tree(data, size, [](XMLN* root) {
+        recording(root);
+        search(root);
+        others(root);
+    });
     return 0;
 }
