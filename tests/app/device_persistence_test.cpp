@@ -331,16 +331,7 @@ TEST(DevicePersistence, SecretsFollowTheCameraNotTheListPosition)
 TEST(DevicePersistence, PlainPasswordMovesIntoTheVault)
 {
     vxtest::AppTestEnv env;
-    {
-        QSettings settings;
-        settings.beginWriteArray(QStringLiteral("devices"));
-        settings.setArrayIndex(0);
-        settings.setValue(QStringLiteral("ip"), QStringLiteral("10.0.0.7"));
-        settings.setValue(QStringLiteral("port"), 80);
-        settings.setValue(QStringLiteral("user"), QStringLiteral("admin"));
-        settings.setValue(QStringLiteral("pass"), QStringLiteral("old-plain"));
-        settings.endArray();
-    }
+    vxtest::writePlainPasswordDevice(QStringLiteral("10.0.0.7"), QStringLiteral("old-plain"));
     QList<ONVIF_DEVICE_EX> loaded;
     getDevices(loaded);
     ASSERT_EQ(loaded.size(), 1);

@@ -3,6 +3,9 @@
 
 #include "app/onvif_device_ex.h"
 
+#include <QSettings>
+#include <QString>
+
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +21,20 @@ inline ONVIF_DEVICE_EX makeDevice(const char* host, int port, const char* endpoi
         endpoint);
     device.state = state;
     return device;
+}
+
+// Writes the settings of one device as an older version kept them: its password in
+// plain text under "pass".
+inline void writePlainPasswordDevice(const QString& ip, const QString& password)
+{
+    QSettings settings;
+    settings.beginWriteArray(QStringLiteral("devices"));
+    settings.setArrayIndex(0);
+    settings.setValue(QStringLiteral("ip"), ip);
+    settings.setValue(QStringLiteral("port"), 80);
+    settings.setValue(QStringLiteral("user"), QStringLiteral("admin"));
+    settings.setValue(QStringLiteral("pass"), password);
+    settings.endArray();
 }
 
 } // namespace vxtest

@@ -67,16 +67,7 @@ TEST_F(SecretSession, PasswordsLiveInTheKeyring)
 TEST_F(SecretSession, AnOldPlainPasswordMoves)
 {
     PasswordVault::setBackend(std::make_shared<KeychainSecretStore>(10000));
-    {
-        QSettings settings;
-        settings.beginWriteArray(QStringLiteral("devices"));
-        settings.setArrayIndex(0);
-        settings.setValue(QStringLiteral("ip"), QStringLiteral("10.0.0.2"));
-        settings.setValue(QStringLiteral("port"), 80);
-        settings.setValue(QStringLiteral("user"), QStringLiteral("admin"));
-        settings.setValue(QStringLiteral("pass"), QStringLiteral("was-plain"));
-        settings.endArray();
-    }
+    vxtest::writePlainPasswordDevice(QStringLiteral("10.0.0.2"), QStringLiteral("was-plain"));
     QList<ONVIF_DEVICE_EX> loaded;
     getDevices(loaded);
     ASSERT_EQ(loaded.size(), 1);
