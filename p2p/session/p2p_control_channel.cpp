@@ -25,7 +25,7 @@ void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::sh
         return;
     }
     if (label != kControlLabel) {
-        counters_.unknownChannels.fetch_add(1);
+        seams_.counters.unknownChannels.fetch_add(1);
         log_ios_print(LL_ERROR, "[P2P] Unknown DataChannel received: '%.64s'\r\n", label.c_str());
         return;
     }
@@ -80,9 +80,9 @@ void P2PRtcPeer::onControlOpen(const std::shared_ptr<RtcChannel>& channel)
     }
     setStateReason(nullptr);
     const int64_t now = clock_->nowMs();
-    controlOpenedAtMs_.store(now);
-    lastControlMessageAtMs_.store(now);
-    deviceListArrivedSinceOpen_.store(false);
+    marks_.openedAtMs.store(now);
+    marks_.lastMessageAtMs.store(now);
+    marks_.deviceListSinceOpen.store(false);
     log_ios_print(LL_INFO, "[Client] ONVIF DataChannel open\r\n");
     emit(P2PSessionEvent::ChannelOpen);
     // The session runs over the channel now; signalling is done with.
@@ -99,7 +99,7 @@ void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
     // The session cannot go on without it, though the connection stays up: the
     // supervisor heals the loss like any other (the flag just cleared cannot tell it).
     if (running_.load())
-        controlChannelClosed_.store(true);
+        marks_.closed.store(true);
     stopHeartbeat();
     log_ios_print(LL_WARN, "[Client] ONVIF DataChannel closed\r\n");
     devices_->withdraw();
@@ -116,7 +116,7 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
 {
     if (getCtlChannel() != channel)
         return;
-    lastControlMessageAtMs_.store(clock_->nowMs());
+    marks_.lastMessageAtMs.store(clock_->nowMs());
     if (binary) {
         log_ios_print(LL_INFO, "[Client] Binary on onvifch (%zu bytes)\r\n", data.size());
         return;
@@ -136,10 +136,10 @@ const P2PRtcPeer::ControlHandler* P2PRtcPeer::findControlHandler(bool json, cons
         {false, "PONG",
          [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>& channel, const std::string&) {
              log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
-             peer.noteHeartbeatRoundTrip();
+             peer.stats_.noteHeartbeatRoundTrip(peer.seams_.lastPingMs());
              peer.emit(P2PSessionEvent::Pong);
              if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
-                 peer.counters_.pongOksSent.fetch_add(1);
+                 peer.seams_.counters.pongOksSent.fetch_add(1);
          }},
         {true, "streamOpened",
          [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteOpened(); }},
@@ -147,7 +147,7 @@ const P2PRtcPeer::ControlHandler* P2PRtcPeer::findControlHandler(bool json, cons
          [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteClosed(); }},
         {true, "devlist",
          [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string& text) {
-             peer.deviceListArrivedSinceOpen_.store(true);
+             peer.marks_.deviceListSinceOpen.store(true);
              peer.devices_->onMessage(text);
          }},
         {true, "soapResp",
