@@ -13,6 +13,36 @@ namespace {
 
 constexpr const char* kControlLabel = "onvifch";
 
+// The control messages the session takes in (on the event thread): the plain text or
+// the JSON "type" each goes by.
+enum class ControlKind { Pong, StreamOpened, StreamClosed, DeviceList, SoapReply };
+
+struct ControlMessage {
+    bool json;
+    const char* name;
+    ControlKind kind;
+};
+
+constexpr ControlMessage kControlMessages[] = {
+    {false, "PONG", ControlKind::Pong},
+    {true, "streamOpened", ControlKind::StreamOpened},
+    {true, "streamClosed", ControlKind::StreamClosed},
+    {true, "devlist", ControlKind::DeviceList},
+    {true, "soapResp", ControlKind::SoapReply},
+};
+
+// The table's entry for a text or a JSON type; null for none.
+const ControlMessage* findControlMessage(bool json, const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    for (const ControlMessage& message : kControlMessages) {
+        if (message.json == json && name == message.name)
+            return &message;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::shared_ptr<RtcChannel> channel)
@@ -123,45 +153,33 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
     }
     // The one plain text ("PONG") goes by its text, JSON messages by their "type";
     // anything else is dropped without a word.
-    const ControlHandler* handler = findControlHandler(false, data);
-    if (handler == nullptr)
-        handler = findControlHandler(true, p2pControlMessageType(data));
-    if (handler != nullptr)
-        handler->handle(*this, channel, data);
-}
-
-const P2PRtcPeer::ControlHandler* P2PRtcPeer::findControlHandler(bool json, const std::string& name)
-{
-    static const ControlHandler kHandlers[] = {
-        {false, "PONG",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>& channel, const std::string&) {
-             log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
-             peer.stats_.noteHeartbeatRoundTrip(peer.seams_.lastPingMs());
-             peer.emit(P2PSessionEvent::Pong);
-             if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
-                 peer.seams_.counters.pongOksSent.fetch_add(1);
-         }},
-        {true, "streamOpened",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteOpened(); }},
-        {true, "streamClosed",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteClosed(); }},
-        {true, "devlist",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string& text) {
-             peer.marks_.deviceListSinceOpen.store(true);
-             peer.devices_->onMessage(text);
-         }},
-        {true, "soapResp",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string& text) {
-             peer.soap_->onReply(text);
-         }},
-    };
-    if (name.empty())
-        return nullptr;
-    for (const ControlHandler& handler : kHandlers) {
-        if (handler.json == json && name == handler.name)
-            return &handler;
+    const ControlMessage* message = findControlMessage(false, data);
+    if (message == nullptr)
+        message = findControlMessage(true, p2pControlMessageType(data));
+    if (message == nullptr)
+        return;
+    switch (message->kind) {
+    case ControlKind::Pong:
+        log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
+        stats_.noteHeartbeatRoundTrip(seams_.lastPingMs());
+        emit(P2PSessionEvent::Pong);
+        if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
+            seams_.counters.pongOksSent.fetch_add(1);
+        break;
+    case ControlKind::StreamOpened:
+        streams_->noteOpened();
+        break;
+    case ControlKind::StreamClosed:
+        streams_->noteClosed();
+        break;
+    case ControlKind::DeviceList:
+        marks_.deviceListSinceOpen.store(true);
+        devices_->onMessage(data);
+        break;
+    case ControlKind::SoapReply:
+        soap_->onReply(data);
+        break;
     }
-    return nullptr;
 }
 
 void P2PRtcPeer::startControlWorkers(const std::shared_ptr<RtcChannel>& channel)

@@ -212,15 +212,6 @@ private:
     void onControlOpen(const std::shared_ptr<RtcChannel>& channel);
     void onControlClosed(const std::shared_ptr<RtcChannel>& channel);
     void onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary);
-    // One kind of control message: the plain text or the JSON "type" it goes by, and
-    // its handler (on the event thread).
-    struct ControlHandler {
-        bool json;
-        const char* name;
-        void (*handle)(P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>& channel, const std::string& text);
-    };
-    // The table's entry for a text or a JSON type; null for none.
-    static const ControlHandler* findControlHandler(bool json, const std::string& name);
 
     // A new control channel: the device list is asked for and polled, the SOAP client warms up.
     void startControlWorkers(const std::shared_ptr<RtcChannel>& channel);
