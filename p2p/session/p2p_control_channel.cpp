@@ -13,6 +13,10 @@ namespace {
 
 constexpr const char* kControlLabel = "onvifch";
 
+// The last control channel token given, across sessions: a tile that kept one never
+// finds it naming another channel.
+std::atomic<uint64_t> lastControlToken{0};
+
 // The control messages the session takes in (on the event thread): the plain text or
 // the JSON "type" each goes by.
 enum class ControlKind { Pong, StreamOpened, StreamClosed, DeviceList, SoapReply };
@@ -67,6 +71,8 @@ void P2PRtcPeer::setupClientOnvifChannel(const std::shared_ptr<RtcChannel>& chan
     std::shared_ptr<RtcChannel> previous;
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
+        if (controlChannel_ != channel)
+            controlToken_ = lastControlToken.fetch_add(1) + 1;
         previous = std::move(controlChannel_);
         controlChannel_ = channel;
     }
@@ -136,8 +142,10 @@ void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
     emit(P2PSessionEvent::ChannelClosed);
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        if (controlChannel_ == channel)
+        if (controlChannel_ == channel) {
             controlChannel_.reset();
+            controlToken_ = 0;
+        }
     }
     channel->setCallbacks({});
 }

@@ -159,6 +159,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
         std::lock_guard<std::mutex> lock(connectionMutex_);
         channel = std::move(controlChannel_);
         controlChannel_.reset();
+        controlToken_ = 0;
     }
     // Outside every lock: the facade's calls go to the library's threads.
     if (channel) {
@@ -169,6 +170,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
         controlChannel_.reset();
+        controlToken_ = 0;
     }
     dcOpened_.store(false);
     if (!p2p_any_other_peer_ready(this))
@@ -227,15 +229,30 @@ std::shared_ptr<RtcChannel> P2PRtcPeer::getOnvifChannel() const
     return controlChannel_;
 }
 
-bool P2PRtcPeer::channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const
+uint64_t P2PRtcPeer::controlToken() const
 {
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    return controlToken_;
+}
+
+std::shared_ptr<RtcChannel> P2PRtcPeer::controlChannelOf(uint64_t token) const
+{
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    return token != 0 && token == controlToken_ ? controlChannel_ : nullptr;
+}
+
+bool P2PRtcPeer::controlTokenOpen(uint64_t token) const
+{
+    std::shared_ptr<RtcChannel> channel = controlChannelOf(token);
     return channel && channel->isOpen();
 }
 
-int P2PRtcPeer::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
-                                        const std::shared_ptr<RtcChannel>& control)
+int P2PRtcPeer::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken)
 {
-    return streams_->attachPlayer(address, player, control);
+    // No token: the table takes the session's channel. A token whose channel is gone
+    // names none: not ready, as for any channel that is no longer the session's.
+    std::shared_ptr<RtcChannel> control = controlChannelOf(controlToken);
+    return streams_->attachPlayer(address, player, control, controlToken != 0 && !control);
 }
 
 bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
@@ -244,9 +261,9 @@ bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_p
 }
 
 void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                                     const std::shared_ptr<RtcChannel>& control)
+                                     uint64_t controlToken)
 {
-    streams_->release(address, delivery, control);
+    streams_->release(address, delivery, controlChannelOf(controlToken));
 }
 
 void P2PRtcPeer::requestCloseRtspStream(const std::string& address)

@@ -110,7 +110,9 @@ public:
     // The control channel "onvifch" (one field under the connection lock), by either name.
     std::shared_ptr<RtcChannel> getCtlChannel() const { return getOnvifChannel(); }
     std::shared_ptr<RtcChannel> getOnvifChannel() const override;
-    bool channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const override;
+    // The token of the control channel, for the tiles (0 none).
+    uint64_t controlToken() const override;
+    bool controlTokenOpen(uint64_t token) const override;
     bool isConnected() const override { return overallSessionState() == P2PSessionConnected; }
 
     std::string verificationCode() const;
@@ -143,12 +145,11 @@ public:
     // Streams over data channels: the session's stream table (p2p/stream/), and the
     // link's face of it, for the tiles.
     P2PStreamTable& streams() const override { return *streams_; }
-    int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
-                                const std::shared_ptr<RtcChannel>& control) override;
+    int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken) override;
     bool hasRtspPlayback(const std::string& address,
                          const std::shared_ptr<P2PPlayerDelivery>& delivery) const override;
     void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                             const std::shared_ptr<RtcChannel>& control) override;
+                             uint64_t controlToken) override;
     void requestCloseRtspStream(const std::string& address) override;
     void stopRtspStream(const std::string& address) override;
 
@@ -195,6 +196,8 @@ private:
     void emit(P2PSessionEvent::Kind kind, const std::string& text = std::string(), int64_t value = 0,
               int64_t value2 = 0);
     bool isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const;
+    // The control channel while token names it; none otherwise.
+    std::shared_ptr<RtcChannel> controlChannelOf(uint64_t token) const;
 
     // Connection set-up (p2p_connection_setup.cpp).
     void setupClientSignalling();
@@ -237,6 +240,8 @@ private:
     // The signalling client's offerRequestsSent() when peerConnection_'s offer was taken.
     uint64_t connectionOfferRequest_ = 0;
     std::shared_ptr<RtcChannel> controlChannel_;
+    // controlChannel_'s token; 0 while there is none.
+    uint64_t controlToken_ = 0;
 
     // The answer state (its own lock, never held across a send).
     P2PAnswerState answer_;
