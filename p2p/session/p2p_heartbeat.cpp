@@ -4,23 +4,13 @@
 #include "base/sys_log.h"
 #include "p2p/rtc/rtc_channel.h"
 #include "p2p/session/p2p_clock.h"
+#include "p2p/session/p2p_workers.h"
 
 namespace {
 
 constexpr int kPingIntervalMs = 2000;
 constexpr int kPingRetryMs = 500;
 constexpr int kChannelPollMs = 200;
-
-// Joins thread, or lets it go when it is the calling thread.
-void endThread(std::thread& thread)
-{
-    if (!thread.joinable())
-        return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
-}
 
 } // namespace
 
@@ -34,7 +24,7 @@ void P2PHeartbeat::start(const std::function<std::shared_ptr<void>()>& keepAlive
     std::lock_guard<std::mutex> lock(mutex_);
     if (!session_.sessionRunning() || running_.exchange(true))
         return;
-    endThread(thread_);
+    p2pEndThread(thread_);
     std::shared_ptr<void> hold = keepAlive();
     thread_ = std::thread([this, hold] { run(); });
 }
@@ -47,7 +37,7 @@ void P2PHeartbeat::stop()
         std::lock_guard<std::mutex> wait(waitMutex_);
     }
     wake_.notify_all();
-    endThread(thread_);
+    p2pEndThread(thread_);
 }
 
 void P2PHeartbeat::run()

@@ -3,6 +3,7 @@
 
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/session/p2p_clock.h"
+#include "p2p/session/p2p_workers.h"
 #include "p2p/session/p2p_rtc_peer.h"
 
 #include <algorithm>
@@ -35,12 +36,7 @@ void P2PStatsMonitor::start(const std::weak_ptr<void>& owner)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     running_.store(false);
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach();
-        else
-            thread_.join();
-    }
+    p2pEndThread(thread_);
     if (owner.expired())
         return;
     running_.store(true);
@@ -54,12 +50,7 @@ void P2PStatsMonitor::stop()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     running_.store(false);
-    if (!thread_.joinable())
-        return;
-    if (thread_.get_id() == std::this_thread::get_id())
-        thread_.detach();
-    else
-        thread_.join();
+    p2pEndThread(thread_);
 }
 
 void P2PStatsMonitor::run()

@@ -3,6 +3,16 @@
 
 #include "p2p/session/p2p_clock.h"
 
+void p2pEndThread(std::thread& thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
 P2PWorkers::P2PWorkers(P2PClock* clock, std::function<bool()> running)
     : clock_(clock),
       running_(std::move(running))
@@ -28,12 +38,8 @@ void P2PWorkers::joinAll()
         std::lock_guard<std::mutex> lock(mutex_);
         workers.swap(workers_);
     }
-    for (std::thread& worker : workers) {
-        if (worker.get_id() == std::this_thread::get_id())
-            worker.detach();
-        else if (worker.joinable())
-            worker.join();
-    }
+    for (std::thread& worker : workers)
+        p2pEndThread(worker);
 }
 
 void P2PWorkers::wait(int ms)

@@ -14,6 +14,10 @@
 
 class P2PClock;
 
+// Joins thread, or lets it go when it is the calling thread (a session's last
+// reference may go on any of its threads); nothing for an ended one.
+void p2pEndThread(std::thread& thread);
+
 class P2PWorkers {
 public:
     // running: the session runs; read under the list lock when a worker is launched,
