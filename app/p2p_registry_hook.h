@@ -64,25 +64,29 @@ public:
         return {};
     }
 
-    // ---- what a tile uses to play a stream of the agent ----
     // The peer's control data channel ("onvifch"), or none.
     virtual std::shared_ptr<RtcChannel> getOnvifChannel() const { return nullptr; }
-    // channel exists and is open.
-    virtual bool channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const
+
+    // ---- what a tile uses to play a stream of the agent ----
+    // A tile knows the control channel by its token only, never holds the channel:
+    // each channel the session binds gets a token of its own (0: none).
+    virtual uint64_t controlToken() const { return 0; }
+    // token names the session's control channel, and that channel is open.
+    virtual bool controlTokenOpen(uint64_t token) const
     {
-        (void)channel;
+        (void)token;
         return false;
     }
     // The session is connected (state "Connected").
     virtual bool isConnected() const { return overallSessionState() == 4; }
     // Binds the player's delivery to address and asks the agent for the stream on
-    // control: 0 submitted, 1 control link not ready, 2 already open, 3 not possible.
-    virtual int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
-                                        const std::shared_ptr<RtcChannel>& control)
+    // the control channel of controlToken (0: the session's): 0 submitted, 1 control
+    // link not ready (also when that channel is gone), 2 already open, 3 not possible.
+    virtual int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken)
     {
         (void)address;
         (void)player;
-        (void)control;
+        (void)controlToken;
         return 3;
     }
     // True while that delivery is registered for address or its stream runs for it.
@@ -92,13 +96,14 @@ public:
         (void)delivery;
         return false;
     }
-    // Unregisters the delivery and asks the agent to close the stream.
+    // Unregisters the delivery and asks the agent to close the stream, on the control
+    // channel of controlToken while that is still the session's and open.
     virtual void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                                     const std::shared_ptr<RtcChannel>& control)
+                                     uint64_t controlToken)
     {
         (void)address;
         (void)delivery;
-        (void)control;
+        (void)controlToken;
     }
     // "closeStream" for address, and the stream's local end stops.
     virtual void requestCloseRtspStream(const std::string& address) { (void)address; }

@@ -38,18 +38,6 @@ int iceStateNumber(RtcIceState state)
 
 } // namespace
 
-void P2PRtcPeer::resetAnswerStateFor(const std::shared_ptr<RtcPeer>& pc)
-{
-    std::lock_guard<std::mutex> lock(answerMutex_);
-    if (answerConnection_.lock() == pc)
-        return;
-    answerConnection_ = pc;
-    answerSending_ = false;
-    answerSent_ = false;
-    localDescriptionAtMs_ = 0;
-    answerSentAtMs_ = 0;
-}
-
 bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const char* reason)
 {
     if (!pc || !running_.load() || !offerApplied_.load() || !isCurrentConnection(pc))
@@ -57,34 +45,11 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
     std::string sdp = pc->localDescription();
     if (sdp.empty() || sdp.find("a=candidate:") == std::string::npos)
         return false; // it waits for its first candidate
-    {
-        std::lock_guard<std::mutex> lock(answerMutex_);
-        if (answerConnection_.lock() != pc) {
-            answerConnection_ = pc;
-            answerSending_ = false;
-            answerSent_ = false;
-            localDescriptionAtMs_ = 0;
-            answerSentAtMs_ = 0;
-        }
-        // A refused code is final: a trigger that comes between the refusal and the
-        // stop it queued sends nothing more.
-        if (verifyCodeRejected_.load())
-            return false;
-        if (answerSent_ || answerSending_)
-            return answerSent_;
-        answerSending_ = true;
-    }
+    bool answered = false;
+    if (!answer_.claim(pc, verifyCodeRejected_, &answered))
+        return answered;
     bool sent = false;
-    auto finish = [&] {
-        std::lock_guard<std::mutex> lock(answerMutex_);
-        if (answerConnection_.lock() != pc)
-            return;
-        if (sent) {
-            answerSent_ = true;
-            answerSentAtMs_ = clock_->nowMs();
-        }
-        answerSending_ = false;
-    };
+    auto finish = [&] { answer_.finish(pc, sent, *clock_); };
     bool current = false;
     uint64_t offerRequest = 0;
     {
@@ -101,14 +66,14 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
         const std::shared_ptr<RtcPeer>& pc;
         ~Done()
         {
-            if (self->answerStepSeam_)
-                self->answerStepSeam_(pc, "answer done");
+            if (self->seams_.answerStep)
+                self->seams_.answerStep(pc, "answer done");
         }
     } done{this, pc};
-    if (answerStepSeam_)
-        answerStepSeam_(pc, "answer leaving");
+    if (seams_.answerStep)
+        seams_.answerStep(pc, "answer leaving");
     sdp = p2pAnswerSdpForServer(std::move(sdp));
-    counters_.answerRequests.fetch_add(1);
+    seams_.counters.answerRequests.fetch_add(1);
     // Which connection an answer belongs to, for a peer that reports another's.
     log_ios_print(LL_DEBUG, "[Client] answer of connection %p: ice-ufrag=%s fingerprint=%s\r\n",
                   static_cast<const void*>(pc.get()), sdpAttribute(sdp, "ice-ufrag").c_str(),
@@ -190,18 +155,7 @@ void P2PRtcPeer::onLocalAnswer(const std::shared_ptr<RtcPeer>& pc, bool ok, cons
         return;
     }
     log_ios_print(LL_INFO, "[Client] LocalDescription set, type=answer\r\n");
-    {
-        std::lock_guard<std::mutex> lock(answerMutex_);
-        if (answerConnection_.lock() != pc) {
-            answerConnection_ = pc;
-            answerSending_ = false;
-            answerSent_ = false;
-            localDescriptionAtMs_ = 0;
-            answerSentAtMs_ = 0;
-        }
-        if (localDescriptionAtMs_ == 0)
-            localDescriptionAtMs_ = clock_->nowMs();
-    }
+    answer_.noteLocalDescription(pc, *clock_);
     // Whole descriptions: with loopback-only or host candidates the answer may
     // already hold its first candidate.
     trySendLocalAnswer(pc, "local ANSWER with candidates");

@@ -66,32 +66,6 @@ int countCandidates(const std::string& sdp)
 
 } // namespace
 
-bool P2PRtcPeer::isPreviouslyAcceptedOffer(const std::string& sdp) const
-{
-    if (sdp.empty())
-        return false;
-    std::lock_guard<std::mutex> lock(answerMutex_);
-    return !acceptedOfferSdp_.empty() && acceptedOfferSdp_ == sdp;
-}
-
-void P2PRtcPeer::rememberAcceptedOffer(const std::string& sdp)
-{
-    std::lock_guard<std::mutex> lock(answerMutex_);
-    acceptedOfferSdp_ = sdp;
-}
-
-void P2PRtcPeer::noteOfferLook()
-{
-    std::lock_guard<std::mutex> lock(seamMutex_);
-    offerLookTimesMs_.push_back(clock_->nowMs());
-}
-
-std::vector<int64_t> P2PRtcPeer::offerLookTimesMs() const
-{
-    std::lock_guard<std::mutex> lock(seamMutex_);
-    return offerLookTimesMs_;
-}
-
 void P2PRtcPeer::setupClientSignalling()
 {
     signallingActive_.store(true);
@@ -111,10 +85,7 @@ void P2PRtcPeer::setupClientSignalling()
     }
     log_ios_print(LL_INFO, "[Client] Fetching offer from signal server...\r\n");
     offerApplied_.store(false);
-    {
-        std::lock_guard<std::mutex> lock(seamMutex_);
-        offerLookTimesMs_.clear();
-    }
+    seams_.clearOfferLooks();
     std::string offerText;
     // The server refuses the request for an id it does not know (or whose device is
     // not online): the operator is told, the offer is still waited for.
@@ -135,9 +106,9 @@ void P2PRtcPeer::setupClientSignalling()
         waitedMs = lookAtMs;
         if (!running_.load())
             break;
-        noteOfferLook();
+        seams_.noteOfferLook(clock_->nowMs());
         offerText = signal_.getOfferNow(deviceId_);
-        usable = p2pUsableOfferText(offerText, &sdp) && !isPreviouslyAcceptedOffer(sdp);
+        usable = p2pUsableOfferText(offerText, &sdp) && !answer_.isAcceptedOffer(sdp);
         if (usable)
             break;
         offerText.clear();
@@ -146,7 +117,7 @@ void P2PRtcPeer::setupClientSignalling()
         clock_->sleepFor(kFirstRoundAfterLookMs - waitedMs, [this] { return !running_.load(); });
     for (int round = 0; !usable && running_.load() && !offerApplied_.load() && clock_->nowMs() < deadline; ++round) {
         signal_.pump();
-        noteOfferLook();
+        seams_.noteOfferLook(clock_->nowMs());
         offerText = signal_.getOffer(deviceId_);
         if (!offerText.empty() && offerText[0] == '{') {
             nlohmann::json description = nlohmann::json::parse(offerText, nullptr, false);
@@ -154,11 +125,11 @@ void P2PRtcPeer::setupClientSignalling()
                 offerText.clear();
             } else {
                 usable = isUsableRemoteOffer(description, &sdp);
-                if (usable && !isPreviouslyAcceptedOffer(sdp))
+                if (usable && !answer_.isAcceptedOffer(sdp))
                     break;
                 usable = false;
                 if (!sdp.empty()) {
-                    if (isPreviouslyAcceptedOffer(sdp)) {
+                    if (answer_.isAcceptedOffer(sdp)) {
                         repeatedOfferIgnored = true;
                     } else if (!staleDescriptionSeen) {
                         log_ios_print(LL_WARN,
@@ -224,7 +195,7 @@ void P2PRtcPeer::setupClientSignalling()
     }
     if (previous)
         previous->close();
-    resetAnswerStateFor(pc);
+    answer_.adopt(pc);
     if (!pc->setRemoteOffer(sdp, &error)) {
         log_ios_print(LL_ERROR, "[Client] setRemoteDescription error: %s\r\n", error.c_str());
         return;
@@ -232,7 +203,7 @@ void P2PRtcPeer::setupClientSignalling()
     log_ios_print(LL_INFO, "[Client] Parsed offer type=offer, sdp-len=%zu, connection %p\r\n", sdp.size(),
                   static_cast<const void*>(pc.get()));
     offerApplied_.store(true);
-    rememberAcceptedOffer(sdp);
+    answer_.rememberAcceptedOffer(sdp);
     emit(P2PSessionEvent::OfferApplied, std::string(), static_cast<int64_t>(offerText.size()), countCandidates(sdp));
     // The facade may have answered and gathered before the offer counted as applied:
     // an answer that already holds a candidate leaves now.

@@ -13,6 +13,40 @@ namespace {
 
 constexpr const char* kControlLabel = "onvifch";
 
+// The last control channel token given, across sessions: a tile that kept one never
+// finds it naming another channel.
+std::atomic<uint64_t> lastControlToken{0};
+
+// The control messages the session takes in (on the event thread): the plain text or
+// the JSON "type" each goes by.
+enum class ControlKind { Pong, StreamOpened, StreamClosed, DeviceList, SoapReply };
+
+struct ControlMessage {
+    bool json;
+    const char* name;
+    ControlKind kind;
+};
+
+constexpr ControlMessage kControlMessages[] = {
+    {false, "PONG", ControlKind::Pong},
+    {true, "streamOpened", ControlKind::StreamOpened},
+    {true, "streamClosed", ControlKind::StreamClosed},
+    {true, "devlist", ControlKind::DeviceList},
+    {true, "soapResp", ControlKind::SoapReply},
+};
+
+// The table's entry for a text or a JSON type; null for none.
+const ControlMessage* findControlMessage(bool json, const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    for (const ControlMessage& message : kControlMessages) {
+        if (message.json == json && name == message.name)
+            return &message;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::shared_ptr<RtcChannel> channel)
@@ -25,7 +59,7 @@ void P2PRtcPeer::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::sh
         return;
     }
     if (label != kControlLabel) {
-        counters_.unknownChannels.fetch_add(1);
+        seams_.counters.unknownChannels.fetch_add(1);
         log_ios_print(LL_ERROR, "[P2P] Unknown DataChannel received: '%.64s'\r\n", label.c_str());
         return;
     }
@@ -37,6 +71,8 @@ void P2PRtcPeer::setupClientOnvifChannel(const std::shared_ptr<RtcChannel>& chan
     std::shared_ptr<RtcChannel> previous;
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
+        if (controlChannel_ != channel)
+            controlToken_ = lastControlToken.fetch_add(1) + 1;
         previous = std::move(controlChannel_);
         controlChannel_ = channel;
     }
@@ -80,9 +116,9 @@ void P2PRtcPeer::onControlOpen(const std::shared_ptr<RtcChannel>& channel)
     }
     setStateReason(nullptr);
     const int64_t now = clock_->nowMs();
-    controlOpenedAtMs_.store(now);
-    lastControlMessageAtMs_.store(now);
-    deviceListArrivedSinceOpen_.store(false);
+    marks_.openedAtMs.store(now);
+    marks_.lastMessageAtMs.store(now);
+    marks_.deviceListSinceOpen.store(false);
     log_ios_print(LL_INFO, "[Client] ONVIF DataChannel open\r\n");
     emit(P2PSessionEvent::ChannelOpen);
     // The session runs over the channel now; signalling is done with.
@@ -99,15 +135,17 @@ void P2PRtcPeer::onControlClosed(const std::shared_ptr<RtcChannel>& channel)
     // The session cannot go on without it, though the connection stays up: the
     // supervisor heals the loss like any other (the flag just cleared cannot tell it).
     if (running_.load())
-        controlChannelClosed_.store(true);
+        marks_.closed.store(true);
     stopHeartbeat();
     log_ios_print(LL_WARN, "[Client] ONVIF DataChannel closed\r\n");
     devices_->withdraw();
     emit(P2PSessionEvent::ChannelClosed);
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
-        if (controlChannel_ == channel)
+        if (controlChannel_ == channel) {
             controlChannel_.reset();
+            controlToken_ = 0;
+        }
     }
     channel->setCallbacks({});
 }
@@ -116,52 +154,40 @@ void P2PRtcPeer::onControlMessage(const std::shared_ptr<RtcChannel>& channel, co
 {
     if (getCtlChannel() != channel)
         return;
-    lastControlMessageAtMs_.store(clock_->nowMs());
+    marks_.lastMessageAtMs.store(clock_->nowMs());
     if (binary) {
         log_ios_print(LL_INFO, "[Client] Binary on onvifch (%zu bytes)\r\n", data.size());
         return;
     }
     // The one plain text ("PONG") goes by its text, JSON messages by their "type";
     // anything else is dropped without a word.
-    const ControlHandler* handler = findControlHandler(false, data);
-    if (handler == nullptr)
-        handler = findControlHandler(true, p2pControlMessageType(data));
-    if (handler != nullptr)
-        handler->handle(*this, channel, data);
-}
-
-const P2PRtcPeer::ControlHandler* P2PRtcPeer::findControlHandler(bool json, const std::string& name)
-{
-    static const ControlHandler kHandlers[] = {
-        {false, "PONG",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>& channel, const std::string&) {
-             log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
-             peer.noteHeartbeatRoundTrip();
-             peer.emit(P2PSessionEvent::Pong);
-             if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
-                 peer.counters_.pongOksSent.fetch_add(1);
-         }},
-        {true, "streamOpened",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteOpened(); }},
-        {true, "streamClosed",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string&) { peer.streams_->noteClosed(); }},
-        {true, "devlist",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string& text) {
-             peer.deviceListArrivedSinceOpen_.store(true);
-             peer.devices_->onMessage(text);
-         }},
-        {true, "soapResp",
-         [](P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>&, const std::string& text) {
-             peer.soap_->onReply(text);
-         }},
-    };
-    if (name.empty())
-        return nullptr;
-    for (const ControlHandler& handler : kHandlers) {
-        if (handler.json == json && name == handler.name)
-            return &handler;
+    const ControlMessage* message = findControlMessage(false, data);
+    if (message == nullptr)
+        message = findControlMessage(true, p2pControlMessageType(data));
+    if (message == nullptr)
+        return;
+    switch (message->kind) {
+    case ControlKind::Pong:
+        log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PONG RX -> sending PONG_OK\r\n");
+        stats_.noteHeartbeatRoundTrip(seams_.lastPingMs());
+        emit(P2PSessionEvent::Pong);
+        if (channel->isOpen() && rtcSent(channel->sendText("PONG_OK")))
+            seams_.counters.pongOksSent.fetch_add(1);
+        break;
+    case ControlKind::StreamOpened:
+        streams_->noteOpened();
+        break;
+    case ControlKind::StreamClosed:
+        streams_->noteClosed();
+        break;
+    case ControlKind::DeviceList:
+        marks_.deviceListSinceOpen.store(true);
+        devices_->onMessage(data);
+        break;
+    case ControlKind::SoapReply:
+        soap_->onReply(data);
+        break;
     }
-    return nullptr;
 }
 
 void P2PRtcPeer::startControlWorkers(const std::shared_ptr<RtcChannel>& channel)

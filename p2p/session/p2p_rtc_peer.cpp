@@ -6,14 +6,6 @@
 #include "p2p/rtc/rtc_event_queue.h"
 #include "p2p/stream/p2p_stream_table.h"
 
-namespace {
-
-constexpr int kPingIntervalMs = 2000;
-constexpr int kPingRetryMs = 500;
-constexpr int kChannelPollMs = 200;
-
-} // namespace
-
 P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificationCode, P2PSessionConfig config)
     : deviceId_(deviceId),
       config_(std::move(config)),
@@ -29,6 +21,14 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
           options.backoffSleep = [this, clock](int ms) { clock->sleepFor(ms, [this] { return signal_.stopping(); }); };
           return options;
       }()),
+      stats_(clock_.get(), [this] { return getPeerConnection(); }),
+      workers_(clock_.get(), [this] { return running_.load(); }),
+      heartbeat_(P2PHeartbeat::SessionView{clock_.get(), [this] { return running_.load(); },
+                                           [this] { return getCtlChannel(); },
+                                           [this] {
+                                               seams_.counters.pingsSent.fetch_add(1);
+                                               seams_.notePing(clock_->nowMs());
+                                           }}),
       streams_(std::make_shared<P2PStreamTable>(P2PStreamTable::SessionView{
           [this] { return running_.load(); }, [this] { return getOnvifChannel(); },
           [this](const std::shared_ptr<RtcPeer>& pc) { return isCurrentConnection(pc); }}))
@@ -37,10 +37,7 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
     control.peer = this;
     control.running = [this] { return running_.load(); };
     control.controlChannel = [this] { return getCtlChannel(); };
-    control.workerWait = [this](int ms) {
-        std::unique_lock<std::mutex> lock(workerWaitMutex_);
-        clock_->waitFor(lock, workerWake_, ms, [this] { return !running_.load(); });
-    };
+    control.workerWait = [this](int ms) { workers_.wait(ms); };
     devices_ = std::make_unique<P2PAgentDeviceList>(control);
     soap_ = std::make_unique<P2PSoapClient>(control, *devices_);
     signal_.setServerUrl(config_.signalServer);
@@ -86,17 +83,10 @@ void P2PRtcPeer::start()
     streams_->clearPending();
     offerApplied_.store(false);
     dcOpened_.store(false);
-    clearControlChannelMarks();
+    marks_.clear();
     verifyCodeRejected_.store(false);
     iceState_.store(0);
-    {
-        std::lock_guard<std::mutex> lock(answerMutex_);
-        answerConnection_.reset();
-        answerSending_ = false;
-        answerSent_ = false;
-        localDescriptionAtMs_ = 0;
-        answerSentAtMs_ = 0;
-    }
+    answer_.clear();
     signal_.setStopping(false);
     std::shared_ptr<P2PRtcPeer> self = shared_from_this();
     launchBackgroundWorker([self] { self->setupClientSignalling(); });
@@ -155,8 +145,8 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     // The streams end with the session: their channels and bridges stop, and
     // pending requests go (their channels can no longer come).
     streams_->stopAll();
-    if (stopStepSeam_)
-        stopStepSeam_("streams stopped");
+    if (seams_.stopStep)
+        seams_.stopStep("streams stopped");
     if (!wasRunning) {
         devices_->unregister();
         return;
@@ -169,6 +159,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
         std::lock_guard<std::mutex> lock(connectionMutex_);
         channel = std::move(controlChannel_);
         controlChannel_.reset();
+        controlToken_ = 0;
     }
     // Outside every lock: the facade's calls go to the library's threads.
     if (channel) {
@@ -179,6 +170,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     {
         std::lock_guard<std::mutex> lock(connectionMutex_);
         controlChannel_.reset();
+        controlToken_ = 0;
     }
     dcOpened_.store(false);
     if (!p2p_any_other_peer_ready(this))
@@ -193,8 +185,8 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     if (pc)
         pc->close();
     devices_->unregister();
-    if (stopStepSeam_)
-        stopStepSeam_("unregistered");
+    if (seams_.stopStep)
+        seams_.stopStep("unregistered");
     log_ios_print(LL_INFO, "[P2P] Session stopped successfully.\r\n");
 }
 
@@ -207,7 +199,7 @@ void P2PRtcPeer::forceFullReset()
         return;
     offerApplied_.store(false);
     dcOpened_.store(false);
-    clearControlChannelMarks();
+    marks_.clear();
     hadConnection_.store(false);
     iceState_.store(0);
     // The new socket is opened by the signalling worker, where a stop can cut it.
@@ -215,40 +207,14 @@ void P2PRtcPeer::forceFullReset()
     start();
 }
 
-void P2PRtcPeer::clearControlChannelMarks()
-{
-    controlChannelClosed_.store(false);
-    controlOpenedAtMs_.store(0);
-    lastControlMessageAtMs_.store(0);
-    deviceListArrivedSinceOpen_.store(false);
-    channelLossCounted_.store(false);
-}
-
 void P2PRtcPeer::launchBackgroundWorker(std::function<void()> fn)
 {
-    std::lock_guard<std::mutex> lock(workersMutex_);
-    if (!fn || !running_.load())
-        return;
-    workers_.emplace_back(std::move(fn));
+    workers_.launch(std::move(fn));
 }
 
 void P2PRtcPeer::joinBackgroundWorkers()
 {
-    {
-        std::lock_guard<std::mutex> lock(workerWaitMutex_);
-    }
-    workerWake_.notify_all();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard<std::mutex> lock(workersMutex_);
-        workers.swap(workers_);
-    }
-    for (std::thread& worker : workers) {
-        if (worker.get_id() == std::this_thread::get_id())
-            worker.detach();
-        else if (worker.joinable())
-            worker.join();
-    }
+    workers_.joinAll();
 }
 
 std::shared_ptr<RtcPeer> P2PRtcPeer::getPeerConnection() const
@@ -263,15 +229,30 @@ std::shared_ptr<RtcChannel> P2PRtcPeer::getOnvifChannel() const
     return controlChannel_;
 }
 
-bool P2PRtcPeer::channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const
+uint64_t P2PRtcPeer::controlToken() const
 {
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    return controlToken_;
+}
+
+std::shared_ptr<RtcChannel> P2PRtcPeer::controlChannelOf(uint64_t token) const
+{
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    return token != 0 && token == controlToken_ ? controlChannel_ : nullptr;
+}
+
+bool P2PRtcPeer::controlTokenOpen(uint64_t token) const
+{
+    std::shared_ptr<RtcChannel> channel = controlChannelOf(token);
     return channel && channel->isOpen();
 }
 
-int P2PRtcPeer::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
-                                        const std::shared_ptr<RtcChannel>& control)
+int P2PRtcPeer::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken)
 {
-    return streams_->attachPlayer(address, player, control);
+    // No token: the table takes the session's channel. A token whose channel is gone
+    // names none: not ready, as for any channel that is no longer the session's.
+    std::shared_ptr<RtcChannel> control = controlChannelOf(controlToken);
+    return streams_->attachPlayer(address, player, control, controlToken != 0 && !control);
 }
 
 bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
@@ -280,9 +261,9 @@ bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_p
 }
 
 void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                                     const std::shared_ptr<RtcChannel>& control)
+                                     uint64_t controlToken)
 {
-    streams_->release(address, delivery, control);
+    streams_->release(address, delivery, controlChannelOf(controlToken));
 }
 
 void P2PRtcPeer::requestCloseRtspStream(const std::string& address)
@@ -341,7 +322,7 @@ std::string P2PRtcPeer::stateReason() const
     }
     // A control channel lost the same way again and again: the session reconnects,
     // so its state alone would not say why the agent keeps dropping out.
-    return p2pSessionReasonText(lossReason_.load());
+    return p2pSessionReasonText(marks_.lossReason.load());
 }
 
 void P2PRtcPeer::setStateReason(const char* reason)
@@ -364,65 +345,10 @@ int P2PRtcPeer::overallSessionState() const
 
 void P2PRtcPeer::startHeartbeat()
 {
-    std::lock_guard<std::mutex> lock(heartbeatMutex_);
-    if (!running_.load() || heartbeatRunning_.exchange(true))
-        return;
-    if (heartbeatThread_.joinable()) {
-        if (heartbeatThread_.get_id() == std::this_thread::get_id())
-            heartbeatThread_.detach();
-        else
-            heartbeatThread_.join();
-    }
-    std::shared_ptr<P2PRtcPeer> self = shared_from_this();
-    heartbeatThread_ = std::thread([self] { self->heartbeatLoop(); });
+    heartbeat_.start([this] { return std::shared_ptr<void>(shared_from_this()); });
 }
 
 void P2PRtcPeer::stopHeartbeat()
 {
-    std::lock_guard<std::mutex> lock(heartbeatMutex_);
-    heartbeatRunning_.store(false);
-    {
-        std::lock_guard<std::mutex> wait(heartbeatWaitMutex_);
-    }
-    heartbeatWake_.notify_all();
-    if (!heartbeatThread_.joinable())
-        return;
-    if (heartbeatThread_.get_id() == std::this_thread::get_id())
-        heartbeatThread_.detach();
-    else
-        heartbeatThread_.join();
-}
-
-void P2PRtcPeer::heartbeatLoop()
-{
-    log_ios_print(LL_INFO, "[P2P-CLIENT][HEALTH] Heartbeat STARTED\r\n");
-    auto keepGoing = [this] { return heartbeatRunning_.load() && running_.load(); };
-    while (keepGoing()) {
-        int waitMs = kChannelPollMs;
-        std::shared_ptr<RtcChannel> channel = getCtlChannel();
-        if (channel && channel->isOpen()) {
-            if (rtcSent(channel->sendText("PING"))) {
-                counters_.pingsSent.fetch_add(1);
-                {
-                    std::lock_guard<std::mutex> lock(seamMutex_);
-                    pingTimesMs_.push_back(clock_->nowMs());
-                }
-                log_ios_print(LL_DEBUG, "[P2P-CLIENT][HEALTH] PING TX\r\n");
-                waitMs = kPingIntervalMs;
-            } else {
-                log_ios_print(LL_WARN, "[P2P-CLIENT][HEALTH] PING send failed\r\n");
-                waitMs = kPingRetryMs;
-            }
-        }
-        channel.reset();
-        std::unique_lock<std::mutex> lock(heartbeatWaitMutex_);
-        clock_->waitFor(lock, heartbeatWake_, waitMs, [&] { return !keepGoing(); });
-    }
-    log_ios_print(LL_INFO, "[P2P-CLIENT][HEALTH] Heartbeat EXIT\r\n");
-}
-
-std::vector<int64_t> P2PRtcPeer::pingTimesMs() const
-{
-    std::lock_guard<std::mutex> lock(seamMutex_);
-    return pingTimesMs_;
+    heartbeat_.stop();
 }

@@ -15,9 +15,14 @@
 #include "p2p/control/p2p_soap.h"
 #include "p2p/registry/p2p_registry.h"
 #include "p2p/rtc/rtc_peer.h"
+#include "p2p/session/p2p_answer_state.h"
 #include "p2p/session/p2p_clock.h"
+#include "p2p/session/p2p_heartbeat.h"
+#include "p2p/session/p2p_session_seams.h"
 #include "p2p/session/p2p_session_state.h"
+#include "p2p/session/p2p_stats_monitor.h"
 #include "p2p/session/p2p_supervisor.h"
+#include "p2p/session/p2p_workers.h"
 #include "p2p/signal/signal_client.h"
 
 #include <atomic>
@@ -75,16 +80,6 @@ struct P2PSessionConfig {
     std::function<void(const P2PSessionEvent&)> observer;
 };
 
-// What a session did, for the tools and tests: PINGs sent, PONG_OKs sent, answers
-// sent to the server, and channels the agent opened with labels of no known kind
-// (left alone).
-struct P2PSessionCounters {
-    std::atomic<int> pingsSent{0};
-    std::atomic<int> pongOksSent{0};
-    std::atomic<int> answerRequests{0};
-    std::atomic<int> unknownChannels{0};
-};
-
 class P2PRtcPeer : public std::enable_shared_from_this<P2PRtcPeer>, public P2PRegisteredPeer {
 public:
     P2PRtcPeer(const std::string& deviceId, const std::string& verificationCode, P2PSessionConfig config = {});
@@ -115,7 +110,9 @@ public:
     // The control channel "onvifch" (one field under the connection lock), by either name.
     std::shared_ptr<RtcChannel> getCtlChannel() const { return getOnvifChannel(); }
     std::shared_ptr<RtcChannel> getOnvifChannel() const override;
-    bool channelIsOpen(const std::shared_ptr<RtcChannel>& channel) const override;
+    // The token of the control channel, for the tiles (0 none).
+    uint64_t controlToken() const override;
+    bool controlTokenOpen(uint64_t token) const override;
     bool isConnected() const override { return overallSessionState() == P2PSessionConnected; }
 
     std::string verificationCode() const;
@@ -128,7 +125,7 @@ public:
     int overallSessionState() const override;
     // Why the control channel keeps getting lost (shown beside the state), once the
     // same cause came twice in a row; None otherwise.
-    P2PSessionReason sessionReason() const { return lossReason_.load(); }
+    P2PSessionReason sessionReason() const { return marks_.lossReason.load(); }
     bool controlChannelOpen() const override { return overallState() == 2; }
     // Why the last attempt did not connect (a kP2PReason… text of
     // app/p2p_session_reasons.h); empty once the control channel opened.
@@ -148,37 +145,36 @@ public:
     // Streams over data channels: the session's stream table (p2p/stream/), and the
     // link's face of it, for the tiles.
     P2PStreamTable& streams() const override { return *streams_; }
-    int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player,
-                                const std::shared_ptr<RtcChannel>& control) override;
+    int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken) override;
     bool hasRtspPlayback(const std::string& address,
                          const std::shared_ptr<P2PPlayerDelivery>& delivery) const override;
     void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                             const std::shared_ptr<RtcChannel>& control) override;
+                             uint64_t controlToken) override;
     void requestCloseRtspStream(const std::string& address) override;
     void stopRtspStream(const std::string& address) override;
 
     // Statistics of the link (0 while nothing was measured).
-    double rttMs() const { return rttMs_.load(); }
-    double rxKbps() const { return rxKbps_.load(); }
-    double txKbps() const { return txKbps_.load(); }
+    double rttMs() const { return stats_.rttMs(); }
+    double rxKbps() const { return stats_.rxKbps(); }
+    double txKbps() const { return stats_.txKbps(); }
 
     // Test seams.
-    const P2PSessionCounters& counters() const { return counters_; }
+    const P2PSessionCounters& counters() const { return seams_.counters; }
     // Called by the stop at its named steps ("streams stopped": workers and streams
     // ended; "unregistered": the agent left the registry), on the stopping thread;
     // set before the stop.
-    void setStopStepSeam(std::function<void(const char* step)> seam) { stopStepSeam_ = std::move(seam); }
+    void setStopStepSeam(std::function<void(const char* step)> seam) { seams_.stopStep = std::move(seam); }
     // Called around an answer's send, on the sending thread, with its connection:
     // "answer leaving" (the checks passed), then "answer done"; set before the start.
     void setAnswerStepSeam(std::function<void(const std::shared_ptr<RtcPeer>& pc, const char* step)> seam)
     {
-        answerStepSeam_ = std::move(seam);
+        seams_.answerStep = std::move(seam);
     }
     // Clock times of the PINGs sent, in order.
-    std::vector<int64_t> pingTimesMs() const;
+    std::vector<int64_t> pingTimesMs() const { return seams_.pingTimesMs(); }
     // Clock times of the getOffer requests the last set-up run sent, in order.
-    std::vector<int64_t> offerLookTimesMs() const;
-    bool statsMonitorRunning() const { return statsRunning_.load(); }
+    std::vector<int64_t> offerLookTimesMs() const { return seams_.offerLookTimesMs(); }
+    bool statsMonitorRunning() const { return stats_.running(); }
 
     // Remote cameras (p2p/control/): the agent's device list and the SOAP client.
     P2PAgentDeviceList& deviceList() const { return *devices_; }
@@ -200,14 +196,11 @@ private:
     void emit(P2PSessionEvent::Kind kind, const std::string& text = std::string(), int64_t value = 0,
               int64_t value2 = 0);
     bool isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const;
-    void clearControlChannelMarks();
-    void resetAnswerStateFor(const std::shared_ptr<RtcPeer>& pc);
+    // The control channel while token names it; none otherwise.
+    std::shared_ptr<RtcChannel> controlChannelOf(uint64_t token) const;
 
     // Connection set-up (p2p_connection_setup.cpp).
     void setupClientSignalling();
-    void noteOfferLook();
-    bool isPreviouslyAcceptedOffer(const std::string& sdp) const;
-    void rememberAcceptedOffer(const std::string& sdp);
 
     // Hooks (p2p_answer_hooks.cpp); each runs on the event thread.
     RtcPeerCallbacks makeHooks(const std::shared_ptr<std::weak_ptr<RtcPeer>>& pcSlot);
@@ -222,25 +215,9 @@ private:
     void onControlOpen(const std::shared_ptr<RtcChannel>& channel);
     void onControlClosed(const std::shared_ptr<RtcChannel>& channel);
     void onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary);
-    // One kind of control message: the plain text or the JSON "type" it goes by, and
-    // its handler (on the event thread).
-    struct ControlHandler {
-        bool json;
-        const char* name;
-        void (*handle)(P2PRtcPeer& peer, const std::shared_ptr<RtcChannel>& channel, const std::string& text);
-    };
-    // The table's entry for a text or a JSON type; null for none.
-    static const ControlHandler* findControlHandler(bool json, const std::string& name);
-    void heartbeatLoop();
 
     // A new control channel: the device list is asked for and polled, the SOAP client warms up.
     void startControlWorkers(const std::shared_ptr<RtcChannel>& channel);
-
-    // Statistics monitor (p2p_stats_monitor.cpp).
-    void statsLoop();
-    // A PONG came: the heartbeat's round trip stands for the latency until the
-    // connection reports its own, which may take tens of seconds.
-    void noteHeartbeatRoundTrip();
 
     const std::string deviceId_;
     P2PSessionConfig config_;
@@ -263,14 +240,11 @@ private:
     // The signalling client's offerRequestsSent() when peerConnection_'s offer was taken.
     uint64_t connectionOfferRequest_ = 0;
     std::shared_ptr<RtcChannel> controlChannel_;
+    // controlChannel_'s token; 0 while there is none.
+    uint64_t controlToken_ = 0;
 
-    mutable std::mutex answerMutex_;
-    std::string acceptedOfferSdp_;
-    std::weak_ptr<RtcPeer> answerConnection_;
-    bool answerSending_ = false;
-    bool answerSent_ = false;
-    int64_t localDescriptionAtMs_ = 0;
-    int64_t answerSentAtMs_ = 0;
+    // The answer state (its own lock, never held across a send).
+    P2PAnswerState answer_;
 
     mutable std::mutex reasonMutex_;
     std::string stateReason_;
@@ -282,50 +256,23 @@ private:
     // 0 New, 1 Checking, 2 Connected, 3 Completed, 4 Failed, 5 Disconnected, 6 Closed.
     std::atomic<int> iceState_{0};
     std::atomic<bool> hadConnection_{false};
-    // The control channel: the one that had opened closed since (a loss the
-    // supervisor heals), when it opened and when its last message came (clock ms,
-    // 0 none), whether a device list came since it opened, whether the supervisor
-    // counted its loss, and the reason of a run of losses.
-    std::atomic<bool> controlChannelClosed_{false};
-    std::atomic<int64_t> controlOpenedAtMs_{0};
-    std::atomic<int64_t> lastControlMessageAtMs_{0};
-    std::atomic<bool> deviceListArrivedSinceOpen_{false};
-    std::atomic<bool> channelLossCounted_{false};
-    std::atomic<P2PSessionReason> lossReason_{P2PSessionReasonNone};
+    P2PChannelMarks marks_;
 
-    std::mutex statsMutex_;
-    std::thread statsThread_;
-    std::atomic<bool> statsRunning_{false};
-    std::atomic<double> rttMs_{0};
-    std::atomic<bool> connectionRttKnown_{false};
-    std::atomic<double> rxKbps_{0};
-    std::atomic<double> txKbps_{0};
-
-    std::mutex workersMutex_;
-    std::mutex workerWaitMutex_;
-    std::condition_variable workerWake_;
-    std::vector<std::thread> workers_;
-
-    std::mutex heartbeatMutex_;
-    std::mutex heartbeatWaitMutex_;
-    std::condition_variable heartbeatWake_;
-    std::thread heartbeatThread_;
-    std::atomic<bool> heartbeatRunning_{false};
+    // Threads of their own: the statistics monitor, the background workers and the
+    // heartbeat (each with its start/stop lock).
+    P2PStatsMonitor stats_;
+    P2PWorkers workers_;
+    P2PHeartbeat heartbeat_;
 
     // The device list (its publish lock before the registry's, its list lock apart)
     // and the SOAP client (its request lock apart).
     std::unique_ptr<P2PAgentDeviceList> devices_;
     std::unique_ptr<P2PSoapClient> soap_;
 
-    P2PSessionCounters counters_;
-
     // The stream table (its own lock, taken before the connection lock).
     std::shared_ptr<P2PStreamTable> streams_;
-    mutable std::mutex seamMutex_;
-    std::vector<int64_t> pingTimesMs_;
-    std::vector<int64_t> offerLookTimesMs_;
-    std::function<void(const char*)> stopStepSeam_;
-    std::function<void(const std::shared_ptr<RtcPeer>&, const char*)> answerStepSeam_;
+    // Counters, recorded times and step seams (its lock guards the times only).
+    P2PSessionSeams seams_;
 };
 
 // An offer text as getOffer hands it over: true when it is a JSON object whose

@@ -33,3 +33,12 @@ const char* p2pSessionReasonText(int reason)
         return "";
     }
 }
+
+void P2PChannelMarks::clear()
+{
+    closed.store(false);
+    openedAtMs.store(0);
+    lastMessageAtMs.store(0);
+    deviceListSinceOpen.store(false);
+    lossCounted.store(false);
+}

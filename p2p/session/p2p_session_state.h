@@ -2,6 +2,9 @@
 // session's flags, and the reason shown beside it when a loss keeps coming back.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 enum P2PSessionState : int {
     P2PSessionIdle = 0,
     P2PSessionNoOffer = 1,
@@ -45,3 +48,20 @@ enum P2PSessionReason : int {
 // app/p2p_session_reasons.h, shown translated by app/p2p_session_texts.h); empty for
 // None and unknown values.
 const char* p2pSessionReasonText(int reason);
+
+// The marks a session keeps of its control channel, for the supervisor: the one that
+// had opened closed since (a loss the supervisor heals), when it opened and when its
+// last message came (clock ms, 0 none), whether a device list came since it opened,
+// whether the supervisor counted its loss, and the reason of a run of losses.
+// Atomics, no lock.
+struct P2PChannelMarks {
+    std::atomic<bool> closed{false};
+    std::atomic<int64_t> openedAtMs{0};
+    std::atomic<int64_t> lastMessageAtMs{0};
+    std::atomic<bool> deviceListSinceOpen{false};
+    std::atomic<bool> lossCounted{false};
+    std::atomic<P2PSessionReason> lossReason{P2PSessionReasonNone};
+
+    // A fresh start: every mark but the loss reason clears.
+    void clear();
+};

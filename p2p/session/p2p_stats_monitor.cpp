@@ -1,7 +1,13 @@
 // Statistics monitor: round-trip time and traffic of the session's connection.
 #include "p2p/session/p2p_stats_monitor.h"
 
+#include "p2p/rtc/rtc_peer.h"
+#include "p2p/session/p2p_clock.h"
+#include "p2p/session/p2p_workers.h"
+#include "p2p/session/p2p_rtc_peer.h"
+
 #include <algorithm>
+#include <condition_variable>
 
 namespace {
 
@@ -20,43 +26,34 @@ double p2pSmoothedKbps(uint64_t bytes, double elapsed_s, double average, bool* h
     return rate;
 }
 
-void p2p_start_stats_monitor(P2PRtcPeer* peer)
+P2PStatsMonitor::P2PStatsMonitor(P2PClock* clock, std::function<std::shared_ptr<RtcPeer>()> connection)
+    : clock_(clock),
+      connection_(std::move(connection))
 {
-    if (!peer)
+}
+
+void P2PStatsMonitor::start(const std::weak_ptr<void>& owner)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_.store(false);
+    p2pEndThread(thread_);
+    if (owner.expired())
         return;
-    std::lock_guard<std::mutex> lock(peer->statsMutex_);
-    peer->statsRunning_.store(false);
-    if (peer->statsThread_.joinable()) {
-        if (peer->statsThread_.get_id() == std::this_thread::get_id())
-            peer->statsThread_.detach();
-        else
-            peer->statsThread_.join();
-    }
-    std::weak_ptr<P2PRtcPeer> weak = peer->weak_from_this();
-    if (weak.expired())
-        return;
-    peer->statsRunning_.store(true);
-    peer->statsThread_ = std::thread([weak] {
-        if (std::shared_ptr<P2PRtcPeer> self = weak.lock())
-            self->statsLoop();
+    running_.store(true);
+    thread_ = std::thread([this, owner] {
+        if (std::shared_ptr<void> hold = owner.lock())
+            run();
     });
 }
 
-void p2p_stop_stats_monitor(P2PRtcPeer* peer)
+void P2PStatsMonitor::stop()
 {
-    if (!peer)
-        return;
-    std::lock_guard<std::mutex> lock(peer->statsMutex_);
-    peer->statsRunning_.store(false);
-    if (!peer->statsThread_.joinable())
-        return;
-    if (peer->statsThread_.get_id() == std::this_thread::get_id())
-        peer->statsThread_.detach();
-    else
-        peer->statsThread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_.store(false);
+    p2pEndThread(thread_);
 }
 
-void P2PRtcPeer::statsLoop()
+void P2PStatsMonitor::run()
 {
     // Reads only the facade's snapshot: never waits on a library thread.
     int64_t last = clock_->nowMs();
@@ -67,8 +64,8 @@ void P2PRtcPeer::statsLoop()
     bool hasRx = false;
     bool hasTx = false;
     bool based = false;
-    while (statsRunning_.load()) {
-        std::shared_ptr<RtcPeer> pc = getPeerConnection();
+    while (running_.load()) {
+        std::shared_ptr<RtcPeer> pc = connection_();
         if (!pc)
             return;
         pc->requestStats();
@@ -95,22 +92,28 @@ void P2PRtcPeer::statsLoop()
         std::mutex mutex;
         std::condition_variable never;
         std::unique_lock<std::mutex> lock(mutex);
-        clock_->waitFor(lock, never, kSampleMs, [this] { return !statsRunning_.load(); });
+        clock_->waitFor(lock, never, kSampleMs, [this] { return !running_.load(); });
         last = now;
     }
 }
 
-void P2PRtcPeer::noteHeartbeatRoundTrip()
+void P2PStatsMonitor::noteHeartbeatRoundTrip(int64_t sentAtMs)
 {
-    int64_t sentAt = -1;
-    {
-        std::lock_guard<std::mutex> lock(seamMutex_);
-        if (!pingTimesMs_.empty())
-            sentAt = pingTimesMs_.back();
-    }
-    if (sentAt < 0 || connectionRttKnown_.load())
+    if (sentAtMs < 0 || connectionRttKnown_.load())
         return;
-    const int64_t elapsed = clock_->nowMs() - sentAt;
+    const int64_t elapsed = clock_->nowMs() - sentAtMs;
     // A round trip within the clock's millisecond counts as half of it: known, and short.
     rttMs_.store(elapsed > 0 ? static_cast<double>(elapsed) : 0.5);
+}
+
+void p2p_start_stats_monitor(P2PRtcPeer* peer)
+{
+    if (peer)
+        peer->stats_.start(peer->weak_from_this());
+}
+
+void p2p_stop_stats_monitor(P2PRtcPeer* peer)
+{
+    if (peer)
+        peer->stats_.stop();
 }

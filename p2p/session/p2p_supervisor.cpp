@@ -168,13 +168,13 @@ P2PHealthInput P2PClientSupervisor::lookAtPeer() const
     in.controlChannelFlag = peer.dcOpened_.load();
     const std::shared_ptr<RtcChannel> channel = peer.getCtlChannel();
     in.controlChannelOpen = channel && channel->isOpen();
-    in.controlChannelClosed = peer.controlChannelClosed_.load();
-    in.lastControlMessageAtMs = peer.lastControlMessageAtMs_.load();
-    std::lock_guard<std::mutex> lock(peer.answerMutex_);
-    in.answerSent = peer.answerSent_;
-    in.answerSending = peer.answerSending_;
-    in.localDescriptionAtMs = peer.localDescriptionAtMs_;
-    in.answerSentAtMs = peer.answerSentAtMs_;
+    in.controlChannelClosed = peer.marks_.closed.load();
+    in.lastControlMessageAtMs = peer.marks_.lastMessageAtMs.load();
+    const P2PAnswerState::Snapshot answer = peer.answer_.snapshot();
+    in.answerSent = answer.sent;
+    in.answerSending = answer.sending;
+    in.localDescriptionAtMs = answer.localDescriptionAtMs;
+    in.answerSentAtMs = answer.answerSentAtMs;
     return in;
 }
 
@@ -209,7 +209,7 @@ void P2PClientSupervisor::noteChannelLoss(P2PSessionReason kind)
     }
     if (!named)
         return;
-    peer_->lossReason_.store(kind);
+    peer_->marks_.lossReason.store(kind);
     if (kind == P2PSessionReasonDeviceListTooLarge)
         log_ios_print(LL_WARN,
                       "[P2P] %s: the control channel was lost twice while the agent's device list was on its way: "
@@ -230,7 +230,7 @@ void P2PClientSupervisor::endChannelLossRun()
         channelLossStreak_ = 0;
         channelLossKind_ = P2PSessionReasonNone;
     }
-    peer_->lossReason_.store(P2PSessionReasonNone);
+    peer_->marks_.lossReason.store(P2PSessionReasonNone);
     log_ios_print(LL_INFO, "[SUP] onvifch held for %d ms -> back-off starts afresh\r\n", timings_.channelSettledMs);
     resetBackoff();
 }
@@ -249,8 +249,8 @@ void P2PClientSupervisor::healthCheck()
     if (in.lastControlMessageAtMs != 0)
         in.lastControlMessageAtMs = std::max(in.lastControlMessageAtMs, streamTrafficAtMs_);
     const P2PHealthVerdict verdict = p2pHealthVerdict(in, timings_);
-    if (in.controlChannelFlag && in.controlChannelOpen && peer.controlOpenedAtMs_.load() != 0
-        && in.nowMs - peer.controlOpenedAtMs_.load() >= timings_.channelSettledMs)
+    if (in.controlChannelFlag && in.controlChannelOpen && peer.marks_.openedAtMs.load() != 0
+        && in.nowMs - peer.marks_.openedAtMs.load() >= timings_.channelSettledMs)
         endChannelLossRun();
     if (verdict.sendAnswer) {
         if (std::shared_ptr<RtcPeer> pc = peer.getPeerConnection())
@@ -265,12 +265,12 @@ void P2PClientSupervisor::healthCheck()
         // Lost before the device list it asked for came: the list is what broke it
         // (the library closes or stalls the channel on a message over its limit).
         P2PSessionReason kind = P2PSessionReasonChannelClosedByAgent;
-        if (!peer.deviceListArrivedSinceOpen_.load())
+        if (!peer.marks_.deviceListSinceOpen.load())
             kind = P2PSessionReasonDeviceListTooLarge;
         else if (verdict.causes & P2PHealthChannelSilent)
             kind = P2PSessionReasonChannelSilent;
         // Counted once per loss: the restart (now or after the back-off) clears the mark.
-        if (!peer.channelLossCounted_.exchange(true)) {
+        if (!peer.marks_.lossCounted.exchange(true)) {
             if (verdict.causes & P2PHealthChannelSilent)
                 peer.emit(P2PSessionEvent::ChannelSilent, std::string(), in.nowMs - in.lastControlMessageAtMs);
             noteChannelLoss(kind);

@@ -48,24 +48,23 @@ P2PStreamTable::P2PStreamTable(SessionView session)
 }
 
 int P2PStreamTable::attachPlayer(const std::string& address, CRtspPlayer* player,
-                                        const std::shared_ptr<RtcChannel>& control)
+                                 const std::shared_ptr<RtcChannel>& control, bool controlGone)
 {
     if (player == nullptr) {
         log_ios_print(LL_ERROR, "[P2P-RTSP] Cannot attach an invalid player.\n");
         return 3;
     }
-    return attach(address, player->p2pDelivery(), control);
+    return attach(address, player->p2pDelivery(), control, controlGone);
 }
 
-int P2PStreamTable::attach(const std::string& address,
-                                          const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                                          const std::shared_ptr<RtcChannel>& control)
+int P2PStreamTable::attach(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                           const std::shared_ptr<RtcChannel>& control, bool controlGone)
 {
     if (!delivery || address.empty()) {
         log_ios_print(LL_ERROR, "[P2P-RTSP] Cannot attach an invalid player.\n");
         return 3;
     }
-    std::shared_ptr<RtcChannel> channel = control ? control : session_.controlChannel();
+    std::shared_ptr<RtcChannel> channel = control || controlGone ? control : session_.controlChannel();
     if (!channel || !channel->isOpen())
         return 1;
     const std::string label = streamLabelFor(address);

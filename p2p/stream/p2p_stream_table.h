@@ -58,11 +58,13 @@ public:
 
     // A stream is named by its address ("rtsp://p2p://<uuid>/<path>"); its channel is
     // "rtspch" + MD5 of it. Attach binds the delivery handle to the address and sends
-    // "openStream" on control (the session's control channel when empty): 0
-    // submitted, 1 not ready, 2 already running (or pending), 3 failed.
+    // "openStream" on control (the session's control channel when empty, none when
+    // controlGone: the caller's channel is gone): 0 submitted, 1 not ready, 2 already
+    // running (or pending), 3 failed.
     int attach(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-               const std::shared_ptr<RtcChannel>& control);
-    int attachPlayer(const std::string& address, CRtspPlayer* player, const std::shared_ptr<RtcChannel>& control);
+               const std::shared_ptr<RtcChannel>& control, bool controlGone = false);
+    int attachPlayer(const std::string& address, CRtspPlayer* player, const std::shared_ptr<RtcChannel>& control,
+                     bool controlGone = false);
     // True while the address is pending for this handle, or its bridge runs for it.
     bool hasPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const;
     // Ends this handle's stream: "closeStream" on control (when it is still the open

@@ -129,7 +129,7 @@ protected:
         player.setPlayerStatistics(true);
         if (!player.open(QString::fromStdString(address), 0) || !player.play())
             return -1;
-        return peer_->attachPlayerToRtspToken(address, &player, peer_->getOnvifChannel());
+        return peer_->attachPlayerToRtspToken(address, &player, peer_->controlToken());
     }
 
     // At least n frames decoded by the player.
@@ -170,14 +170,14 @@ TEST_F(P2PStreamTest, H264AndH265PlayAsFFmpegDecodesThemAndReleaseSendsCloseStre
         EXPECT_TRUE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
         // A second attach of the same address, pending or running, is refused.
         CRtspPlayer other;
-        EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->getOnvifChannel()));
+        EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->controlToken()));
         auto bridge = waitBridge(address);
         ASSERT_TRUE(bridge) << logText();
         EXPECT_EQ(streamLabelFor(address), bridge->label());
         ASSERT_TRUE(waitDecoded(player, 3)) << "delivered " << bridge->counters().framesDelivered << " undecoded "
                                             << player.undecodedUnits();
         EXPECT_EQ(2, peer_->streams().state(address));
-        EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->getOnvifChannel()));
+        EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->controlToken()));
         player.presentation().take();
         const int seen = obs.frames();
         ASSERT_TRUE(obs.waitFrames(seen + 1, 30));
@@ -194,7 +194,7 @@ TEST_F(P2PStreamTest, H264AndH265PlayAsFFmpegDecodesThemAndReleaseSendsCloseStre
         EXPECT_EQ(0u, player.undecodedUnits());
 
         // Release: "closeStream" goes out, the agent answers "streamClosed", the entries go.
-        peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->getOnvifChannel());
+        peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
         released++;
         EXPECT_EQ(released, peer_->streams().counters().closeStreamsSent.load());
         EXPECT_TRUE(bridge->stopped());
@@ -203,7 +203,7 @@ TEST_F(P2PStreamTest, H264AndH265PlayAsFFmpegDecodesThemAndReleaseSendsCloseStre
         ASSERT_TRUE(waitUntil([&] { return peer_->streams().counters().noticesClosed.load() == released; }));
         EXPECT_GE(peer_->streams().counters().noticesOpened.load(), released);
         // A handle that owns nothing changes nothing and sends nothing.
-        peer_->releaseRtspPlayback(address, other.p2pDelivery(), peer_->getOnvifChannel());
+        peer_->releaseRtspPlayback(address, other.p2pDelivery(), peer_->controlToken());
         EXPECT_EQ(released, peer_->streams().counters().closeStreamsSent.load());
         player.setClosing();
         player.close();
@@ -258,6 +258,53 @@ TEST_F(P2PStreamTest, ForcedStopSendsNoCloseStream)
 // a batch makes the ended request's channel arrive while the next request of the
 // address waits: it binds first, and then gives way to the request's own channel
 // (or closes, and the request waits again), so the next player still plays.
+// A tile knows the control channel by its token only. The token names the channel it
+// was given for: once the session's channel is another, the old token attaches
+// nothing, and a release on it unbinds the stream without telling the agent.
+TEST_F(P2PStreamTest, AControlTokenNamesOnlyTheChannelItWasGivenFor)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    const uint64_t token = peer_->controlToken();
+    ASSERT_NE(0u, token);
+    EXPECT_TRUE(peer_->controlTokenOpen(token));
+    EXPECT_FALSE(peer_->controlTokenOpen(0));
+    EXPECT_FALSE(peer_->controlTokenOpen(token + 1));
+    const std::string address = streamAddress("/h264");
+    CRtspPlayer player;
+    vxtest::PlayerObserver obs(&player);
+    ASSERT_EQ(0, attach(player, address));
+    ASSERT_TRUE(waitBridge(address)) << logText();
+
+    // The session reconnects: its new control channel has a token of its own.
+    peer_->stop();
+    EXPECT_EQ(0u, peer_->controlToken());
+    EXPECT_FALSE(peer_->controlTokenOpen(token));
+    peer_->start();
+    ASSERT_TRUE(waitUntil([&] { return peer_->overallSessionState() == P2PSessionConnected; })) << logText();
+    const uint64_t next = peer_->controlToken();
+    EXPECT_NE(0u, next);
+    EXPECT_NE(token, next);
+    EXPECT_FALSE(peer_->controlTokenOpen(token));
+    EXPECT_TRUE(peer_->controlTokenOpen(next));
+
+    CRtspPlayer late;
+    vxtest::PlayerObserver lateObs(&late);
+    late.setPlayerStatistics(true);
+    ASSERT_TRUE(late.open(QString::fromStdString(address), 0) && late.play());
+    const P2PStreamCounters& counters = peer_->streams().counters();
+    const int opens = counters.openStreamsSent.load();
+    EXPECT_EQ(1, peer_->attachPlayerToRtspToken(address, &late, token));
+    EXPECT_FALSE(peer_->hasRtspPlayback(address, late.p2pDelivery()));
+    EXPECT_EQ(opens, counters.openStreamsSent.load());
+
+    ASSERT_EQ(0, peer_->attachPlayerToRtspToken(address, &late, next));
+    EXPECT_TRUE(peer_->hasRtspPlayback(address, late.p2pDelivery()));
+    const int closes = counters.closeStreamsSent.load();
+    peer_->releaseRtspPlayback(address, late.p2pDelivery(), token);
+    EXPECT_FALSE(peer_->hasRtspPlayback(address, late.p2pDelivery()));
+    EXPECT_EQ(closes, counters.closeStreamsSent.load());
+}
+
 TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
 {
     struct Case {
@@ -273,7 +320,7 @@ TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
         CRtspPlayer second;
         ASSERT_EQ(0, attach(first, address));
         if (c.release)
-            peer_->releaseRtspPlayback(address, first.p2pDelivery(), peer_->getOnvifChannel());
+            peer_->releaseRtspPlayback(address, first.p2pDelivery(), peer_->controlToken());
         else
             peer_->stopRtspStream(address);
         EXPECT_FALSE(peer_->hasRtspPlayback(address, first.p2pDelivery()));
@@ -290,7 +337,7 @@ TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
         // to close: closed from both ends at once, its stream id stays taken.
         const int replaced = countLines(logText(), "replaces the stale one");
         EXPECT_EQ(c.release ? replaced : 0, peer_->streams().counters().staleChannelsLeftToAgent.load()) << logText();
-        peer_->releaseRtspPlayback(address, second.p2pDelivery(), peer_->getOnvifChannel());
+        peer_->releaseRtspPlayback(address, second.p2pDelivery(), peer_->controlToken());
         EXPECT_EQ(0, peer_->streams().state(address));
         EXPECT_EQ(c.release ? 2 : 1, peer_->streams().counters().closeStreamsSent.load());
         for (CRtspPlayer* p : {&first, &second}) {
@@ -354,7 +401,7 @@ TEST_F(P2PStreamTest, TenOpenCloseCyclesLeaveNothingBehind)
         auto bridge = waitBridge(address);
         ASSERT_TRUE(bridge);
         ASSERT_TRUE(waitDecoded(player, 1));
-        peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->getOnvifChannel());
+        peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
         EXPECT_EQ(0, peer_->streams().state(address));
         EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
         player.setClosing();
@@ -390,8 +437,8 @@ TEST_F(P2PStreamTest, HostileStreamModes)
             // Still pending: the right channel may yet come; the same address is refused.
             EXPECT_TRUE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
             CRtspPlayer other;
-            EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->getOnvifChannel()));
-            peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->getOnvifChannel());
+            EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->controlToken()));
+            peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
             EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
             EXPECT_EQ(1, peer_->streams().counters().closeStreamsSent.load());
             EXPECT_EQ(1, countLines(logText(), "matches no pending stream; closed"));
@@ -403,8 +450,8 @@ TEST_F(P2PStreamTest, HostileStreamModes)
             EXPECT_EQ(3, peer_->streams().state(address));
             EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
             CRtspPlayer other;
-            EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->getOnvifChannel()));
-            peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->getOnvifChannel());
+            EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->controlToken()));
+            peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
             EXPECT_EQ(0, peer_->streams().state(address));
             EXPECT_EQ(0, attach(other, address));
             other.setClosing();
@@ -434,7 +481,7 @@ TEST_F(P2PStreamTest, HostileStreamModes)
                 EXPECT_GE(k.fragmentsOutOfRange, k.framesDelivered - 1);
                 EXPECT_GT(k.fragmentsOutOfRange, 0u);
             }
-            peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->getOnvifChannel());
+            peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
         }
         player.setClosing();
         player.close();

@@ -499,7 +499,7 @@ void VideoWidget::closeVideo()
         }
     }
     m_remotePeer.reset();
-    m_remoteControl.reset();
+    m_remoteControlToken = 0;
     m_retryControl = false;
 
     closePlayer();

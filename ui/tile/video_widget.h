@@ -525,7 +525,7 @@ private:
     bool m_retryControl = false;
     int m_remoteRetryCount = 0;
     std::weak_ptr<P2PPeerLink> m_remotePeer;
-    std::weak_ptr<RtcChannel> m_remoteControl;
+    uint64_t m_remoteControlToken = 0; // P2PPeerLink::controlToken at the attach
     int64_t m_firstFrameDeadlineMs = 0;
     QTimer* m_addressPollTimer = nullptr; // a child while polling
     int m_remoteAttachRequests = 0;

@@ -101,8 +101,8 @@ std::shared_ptr<P2PPeerLink> VideoWidget::currentRemotePeer() const
 
 void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
 {
-    std::shared_ptr<RtcChannel> control = peer ? peer->getOnvifChannel() : nullptr;
-    if (!peer || !peer->channelIsOpen(control) || !peer->isConnected()) {
+    const uint64_t control = peer ? peer->controlToken() : 0;
+    if (!peer || !peer->controlTokenOpen(control) || !peer->isConnected()) {
         retryP2PControl();
         return;
     }
@@ -170,7 +170,7 @@ void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
     m_playing = 1;
     if (m_remotePlaybackActive) {
         m_remotePeer = peer;
-        m_remoteControl = control;
+        m_remoteControlToken = control;
         m_firstFrameDeadlineMs = steadyNowMs() + m_timing.remoteFirstFrameMs;
     }
     // A recording the operator asked for goes on in the new stream: the player
@@ -209,7 +209,7 @@ void VideoWidget::releaseP2PLivePlayback()
     auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
     if (!peer || !rtsp)
         return;
-    peer->releaseRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery(), m_remoteControl.lock());
+    peer->releaseRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery(), m_remoteControlToken);
 }
 
 // One progress tick of an active remote stream.
@@ -221,9 +221,7 @@ void VideoWidget::remotePlaybackTick()
     // Checked while recording too: a stream the agent dropped writes nothing, and
     // the recording must not look as if it ran on.
     std::shared_ptr<P2PPeerLink> peer = m_remotePeer.lock();
-    std::shared_ptr<RtcChannel> control = m_remoteControl.lock();
-    const bool healthy = peer && peer->isConnected() && control && peer->channelIsOpen(control)
-        && peer->getOnvifChannel() == control
+    const bool healthy = peer && peer->isConnected() && peer->controlTokenOpen(m_remoteControlToken)
         && peer->hasRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery());
     if (!healthy) {
         const bool recording = rtsp->isRecording();
@@ -235,7 +233,7 @@ void VideoWidget::remotePlaybackTick()
             ++m_remoteRecordingLosses;
             log_ios_print(LL_WARN, "[P2P-RTSP] Remote stream lost while recording.\r\n");
         }
-        m_remoteControl.reset();
+        m_remoteControlToken = 0;
         m_retryControl = true;
         retryP2PControl();
         return;
