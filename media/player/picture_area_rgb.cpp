@@ -6,7 +6,7 @@
 // steps share each instruction, one per 128-bit lane. Vertical: up to
 // four such lines, each times its 15-bit weight in a rounding multiply, give the
 // output line in 8 bits. Conversion: 16-bit fixed point with libswscale's
-// coefficients for the colour matrix, 16 pixels at a time.
+// coefficients for the colour matrix, 16 pixels at a time (32 with AVX2).
 #include "media/player/picture_area_rgb.h"
 
 #include "media/player/vector_clones.h"
@@ -291,11 +291,42 @@ __attribute__((target("ssse3"))) void vertical_ssse3(const int16_t* const* lines
 }
 #endif
 
+#ifdef VX_AREA_SSSE3
+// 16 samples at a time; a last 8 (the width is a multiple of 8) by the SSSE3 code.
+__attribute__((target("avx2"))) void vertical_avx2(const int16_t* const* lines, const int* weights, int taps,
+                                                      int width, uint8_t* out)
+{
+    __m256i w[kMaxTaps];
+    for (int t = 0; t < taps; ++t)
+        w[t] = _mm256_set1_epi16(static_cast<int16_t>(weights[t]));
+    const __m256i round = _mm256_set1_epi16(64);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m256i sum = _mm256_mulhrs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[0] + x)), w[0]);
+        for (int t = 1; t < taps; ++t)
+            sum = _mm256_add_epi16(
+                sum, _mm256_mulhrs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[t] + x)), w[t]));
+        const __m256i v = _mm256_srai_epi16(_mm256_add_epi16(sum, round), 7);
+        const __m256i packed = _mm256_packus_epi16(v, v); // each lane's 8 bytes in its low half
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+    }
+    if (x < width) {
+        const int16_t* rest[kMaxTaps];
+        for (int t = 0; t < taps; ++t)
+            rest[t] = lines[t] + x;
+        vertical_ssse3(rest, weights, taps, width - x, out + x);
+    }
+}
+#endif
+
 using VerticalFn = void (*)(const int16_t* const*, const int*, int, int, uint8_t*);
 
 VerticalFn vertical_fn(Vector level)
 {
 #ifdef VX_AREA_SSSE3
+    if (level == Vector::Avx2)
+        return vertical_avx2;
     if (level >= Vector::Ssse3)
         return vertical_ssse3;
 #endif
@@ -401,10 +432,76 @@ __attribute__((target("ssse3"))) void convert_ssse3(const uint8_t* y, const uint
 }
 #endif
 
+#ifdef VX_AREA_SSSE3
+// 32 pixels at a time, 16 in each 128-bit lane, each lane as the SSSE3 code's
+// block; the line's last pixels (fewer than 32) by the SSSE3 code.
+__attribute__((target("avx2"))) void convert_avx2(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width,
+                                                     const Colour& c, uint32_t* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i black = _mm256_set1_epi16(static_cast<int16_t>(c.oy));
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i round = _mm256_set1_epi16(32);
+    const __m256i cy = _mm256_set1_epi16(static_cast<int16_t>(c.cy));
+    const __m256i crv = _mm256_set1_epi16(static_cast<int16_t>(c.crv));
+    const __m256i cbu = _mm256_set1_epi16(static_cast<int16_t>(c.cbu));
+    const __m256i cgu = _mm256_set1_epi16(static_cast<int16_t>(c.cgu));
+    const __m256i cgv = _mm256_set1_epi16(static_cast<int16_t>(c.cgv));
+    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xff));
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i ys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
+        // The block's 16 chroma samples, 8 to each lane.
+        const __m256i u8 = _mm256_permute4x64_epi64(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x / 2))), 0x50);
+        const __m256i v8 = _mm256_permute4x64_epi64(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x / 2))), 0x50);
+        const __m256i cu = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(u8, zero), half), 8);
+        const __m256i cv = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(v8, zero), half), 8);
+        const __m256i bu = _mm256_mulhrs_epi16(cu, cbu);
+        const __m256i gu = _mm256_mulhrs_epi16(cu, cgu);
+        const __m256i gv = _mm256_mulhrs_epi16(cv, cgv);
+        const __m256i rv = _mm256_mulhrs_epi16(cv, crv);
+        __m256i bgra[2][3];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i y16 = h == 0 ? _mm256_unpacklo_epi8(ys, zero) : _mm256_unpackhi_epi8(ys, zero);
+            const __m256i yy = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(y16, black), 7), cy);
+            const __m256i bu2 = h == 0 ? _mm256_unpacklo_epi16(bu, bu) : _mm256_unpackhi_epi16(bu, bu);
+            const __m256i gu2 = h == 0 ? _mm256_unpacklo_epi16(gu, gu) : _mm256_unpackhi_epi16(gu, gu);
+            const __m256i gv2 = h == 0 ? _mm256_unpacklo_epi16(gv, gv) : _mm256_unpackhi_epi16(gv, gv);
+            const __m256i rv2 = h == 0 ? _mm256_unpacklo_epi16(rv, rv) : _mm256_unpackhi_epi16(rv, rv);
+            bgra[h][0] = _mm256_srai_epi16(_mm256_adds_epi16(_mm256_adds_epi16(yy, bu2), round), 6);
+            bgra[h][1] =
+                _mm256_srai_epi16(_mm256_adds_epi16(_mm256_subs_epi16(_mm256_subs_epi16(yy, gu2), gv2), round), 6);
+            bgra[h][2] = _mm256_srai_epi16(_mm256_adds_epi16(_mm256_adds_epi16(yy, rv2), round), 6);
+        }
+        const __m256i b8 = _mm256_packus_epi16(bgra[0][0], bgra[1][0]);
+        const __m256i g8 = _mm256_packus_epi16(bgra[0][1], bgra[1][1]);
+        const __m256i r8 = _mm256_packus_epi16(bgra[0][2], bgra[1][2]);
+        const __m256i bg_lo = _mm256_unpacklo_epi8(b8, g8), bg_hi = _mm256_unpackhi_epi8(b8, g8);
+        const __m256i ra_lo = _mm256_unpacklo_epi8(r8, alpha), ra_hi = _mm256_unpackhi_epi8(r8, alpha);
+        // Pixels 0-3, 4-7, 8-11, 12-15 of each lane's block.
+        const __m256i p0 = _mm256_unpacklo_epi16(bg_lo, ra_lo), p1 = _mm256_unpackhi_epi16(bg_lo, ra_lo);
+        const __m256i p2 = _mm256_unpacklo_epi16(bg_hi, ra_hi), p3 = _mm256_unpackhi_epi16(bg_hi, ra_hi);
+        __m256i* o = reinterpret_cast<__m256i*>(out + x);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+        _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+    }
+    if (x < width)
+        convert_ssse3(y + x, u + x / 2, v + x / 2, width - x, c, out + x);
+}
+#endif
+
 void convert_line(Vector level, const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, const Colour& c,
                   uint32_t* out)
 {
 #ifdef VX_AREA_SSSE3
+    if (level == Vector::Avx2) {
+        convert_avx2(y, u, v, width, c, out);
+        return;
+    }
     if (level >= Vector::Ssse3) {
         convert_ssse3(y, u, v, width, c, out);
         return;
