@@ -3,8 +3,8 @@
 // repaint(). The reference draws the same images into the same rectangles with
 // QPainter::drawImage on a plain image of the backing store's format; both are
 // timed by the process's CPU time in alternating rounds, whose median ratio is
-// printed with the load. Goal: at most
-// 1.2 × the reference.
+// printed with the load. Goal: at most 1.0 × the reference for 16 surfaces, 1.1 ×
+// for 64, 1.2 × for 1 and 4.
 #include "bench/bench_process.h"
 #include "ui/tile/video_sub_widget.h"
 
@@ -138,6 +138,12 @@ QImage::Format backingFormat(QWidget& wall)
     return QImage::Format_RGB32;
 }
 
+// The goal for a wall of count surfaces.
+double goalFor(int count)
+{
+    return count == 16 ? 1.0 : (count == 64 ? 1.1 : 1.2);
+}
+
 // The ratio of the surfaces' repaint to the reference, per wall size: the same
 // pictures (the player's 32-bit RGB) into the same rectangles, into an image of
 // the backing store's format, in alternating batches; the median of the rounds.
@@ -188,11 +194,12 @@ void printRatios(const std::vector<int>& counts)
             ratios.push_back(t / r);
         }
         printf("%2d surfaces: repaint %.0f us CPU, reference drawImage %.0f us CPU (%s), median ratio of %d rounds %.2f "
-               "(goal at most 1.20) | %s\n",
+               "(goal at most %.2f) | %s\n",
             count, bench_median(tileUs), bench_median(referenceUs),
             canvas.format() == QImage::Format_RGB32 ? "32-bit RGB" : "backing store's format", kRounds,
-            bench_median(ratios), bench_load_text().c_str());
-        bench_print_ratio(std::to_string(count) + " surfaces' repaint over drawImage", bench_median(ratios), 1.2);
+            bench_median(ratios), goalFor(count), bench_load_text().c_str());
+        bench_print_ratio(std::to_string(count) + " surfaces' repaint over drawImage", bench_median(ratios),
+                          goalFor(count));
     }
 }
 

@@ -30,8 +30,13 @@ public:
     // 1 on success, 0 (nothing written) when the frame does not fit the plan.
     int convert(const AVFrame& frame, uint8_t* dst, int stride);
 
-    // Tests: the portable code instead of the processor's vector code.
-    static void setPortableOnly(bool portable);
+    // The code each step may take, from the portable code up; the best the
+    // processor runs is taken, up to the ceiling.
+    enum class Vector { Portable, Ssse3, Avx2 };
+    // Whether the processor runs the level's code (Portable always).
+    static bool vectorRuns(Vector level);
+    // Tests: the best level taken (Avx2, the default, leaves the processor to decide).
+    static void setVectorCeiling(Vector ceiling);
 
     struct Impl;
 

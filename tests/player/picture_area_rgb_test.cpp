@@ -206,19 +206,38 @@ TEST(PictureAreaRgb, MatchesLibswscalesReductionAndConversion)
     }
 }
 
+// Sizes for the vector code beside the ones above: lines of 8-output steps in odd
+// and even numbers (the AVX2 step takes two at a time, a last odd one alone), and
+// widths that are no multiple of 16 or 32, so the last step reads the line's end.
+const Case kVectorCases[] = {
+    {100, 60, 72, 44, false},  {98, 62, 70, 42, false},  {131, 77, 97, 57, false},
+    {64, 32, 48, 24, false},   {203, 117, 151, 85, false},
+};
+
 TEST(PictureAreaRgb, VectorCodeGivesThePortableCodesPictures)
 {
-    for (const Case& c : kCases) {
-        auto plan = PictureAreaRgb::plan(c.src_w, c.src_h, AV_PIX_FMT_YUV420P, c.w, c.h, SWS_CS_ITU601, false);
-        ASSERT_NE(nullptr, plan);
-        for (const FramePtr& picture : pictures_for(c, AV_PIX_FMT_YUV420P)) {
-            TightFrame tight(*picture);
-            Rgb vector(c.w, c.h), portable(c.w, c.h);
-            ASSERT_EQ(1, plan->convert(*tight.frame, vector.bytes.data(), vector.stride()));
-            PictureAreaRgb::setPortableOnly(true);
-            ASSERT_EQ(1, plan->convert(*tight.frame, portable.bytes.data(), portable.stride()));
-            PictureAreaRgb::setPortableOnly(false);
-            EXPECT_EQ(vector.bytes, portable.bytes) << c.src_w << "x" << c.src_h << " to " << c.w << "x" << c.h;
+    using Vector = PictureAreaRgb::Vector;
+    std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+    cases.insert(cases.end(), std::begin(kVectorCases), std::end(kVectorCases));
+    // Each level the processor runs, the best first (SSSE3 with AVX2 barred).
+    for (Vector level : {Vector::Avx2, Vector::Ssse3}) {
+        if (!PictureAreaRgb::vectorRuns(level))
+            continue;
+        for (const Case& c : cases) {
+            auto plan = PictureAreaRgb::plan(c.src_w, c.src_h, AV_PIX_FMT_YUV420P, c.w, c.h, SWS_CS_ITU601, false);
+            ASSERT_NE(nullptr, plan) << c.src_w << "x" << c.src_h << " to " << c.w << "x" << c.h;
+            for (const FramePtr& picture : pictures_for(c, AV_PIX_FMT_YUV420P)) {
+                TightFrame tight(*picture);
+                Rgb vector(c.w, c.h), portable(c.w, c.h);
+                PictureAreaRgb::setVectorCeiling(level);
+                ASSERT_EQ(1, plan->convert(*tight.frame, vector.bytes.data(), vector.stride()));
+                PictureAreaRgb::setVectorCeiling(Vector::Portable);
+                ASSERT_EQ(1, plan->convert(*tight.frame, portable.bytes.data(), portable.stride()));
+                PictureAreaRgb::setVectorCeiling(Vector::Avx2);
+                EXPECT_TRUE(vector.guardIntact());
+                EXPECT_EQ(vector.bytes, portable.bytes) << "level " << static_cast<int>(level) << ", " << c.src_w
+                                                        << "x" << c.src_h << " to " << c.w << "x" << c.h;
+            }
         }
     }
 }

@@ -11,15 +11,20 @@ namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xff000000u;
 
-// A row of pixels copied with plain vector moves. On machines whose C library
-// copies with 512-bit moves, its copy of rows this short (about a kilobyte)
-// measured about 15 % slower from memory and up to 1.8 times slower from cache,
-// and every tile copies every row of every frame.
+// A row of pixels copied with vector moves whose stores go straight to memory
+// (non-temporal): the window's image is written once a frame and read next by
+// the display's flush, so loading its lines into the cache first (what an
+// ordinary store does) would only add a read of every line and push the tiles'
+// pictures out. Every tile copies every row of every frame; with the stores
+// streamed, the copy of a wall costs about a quarter less than the C library's.
+// The stores are weakly ordered: the blit ends with a fence (streamFence).
 void copyPixelsSse2(uint32_t* to, const uint32_t* from, int count)
 {
     int i = 0;
+    for (; i < count && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i)
+        to[i] = from[i];
     for (; i + 4 <= count; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
     for (; i < count; ++i)
         to[i] = from[i];
 }
@@ -27,8 +32,10 @@ void copyPixelsSse2(uint32_t* to, const uint32_t* from, int count)
 __attribute__((target("avx2"))) void copyPixelsAvx2(uint32_t* to, const uint32_t* from, int count)
 {
     int i = 0;
+    for (; i < count && (reinterpret_cast<uintptr_t>(to + i) & 31) != 0; ++i)
+        to[i] = from[i];
     for (; i + 8 <= count; i += 8)
-        _mm256_storeu_si256(
+        _mm256_stream_si256(
             reinterpret_cast<__m256i*>(to + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
     for (; i < count; ++i)
         to[i] = from[i];
@@ -36,18 +43,16 @@ __attribute__((target("avx2"))) void copyPixelsAvx2(uint32_t* to, const uint32_t
 
 using CopyPixels = void (*)(uint32_t*, const uint32_t*, int);
 
-// Rows of two kilobytes and more go to the C library's copy, at its best there.
-constexpr int kLibraryCopyPixels = 512;
-
-void copyPixelsLibrary(uint32_t* to, const uint32_t* from, int count)
+CopyPixels pixelCopy()
 {
-    std::memcpy(to, from, static_cast<size_t>(count) * sizeof(uint32_t));
+    static const CopyPixels copy = __builtin_cpu_supports("avx2") ? copyPixelsAvx2 : copyPixelsSse2;
+    return copy;
 }
 
-CopyPixels pixelCopy(int rowPixels)
+// Orders the streamed stores before whatever follows (the flush, another thread).
+void streamFence()
 {
-    static const CopyPixels shortRows = __builtin_cpu_supports("avx2") ? copyPixelsAvx2 : copyPixelsSse2;
-    return rowPixels >= kLibraryCopyPixels ? copyPixelsLibrary : shortRows;
+    _mm_sfence();
 }
 
 bool plainCopyAllowed(const QImage& device, const QImage& picture, const QRect& target)
@@ -80,7 +85,7 @@ bool blitTilePicture(QImage& device, QPoint origin, const QRegion& region, const
     // (checked above), so this is the copy a painter on it would write into.
     auto* base = const_cast<uchar*>(device.constBits());
     const qsizetype deviceLine = device.bytesPerLine();
-    const CopyPixels copyPixels = pixelCopy(picture.width());
+    const CopyPixels copyPixels = pixelCopy();
     const uchar* pictureRows = picture.constBits();
     const qsizetype pictureLine = picture.bytesPerLine();
     const QRect deviceArea = device.rect().translated(-origin); // in surface coordinates
@@ -113,5 +118,6 @@ bool blitTilePicture(QImage& device, QPoint origin, const QRegion& region, const
         for (int y = pictureBottom; y < bottom; ++y)
             fillBlack(rowAt(y), left, right);
     }
+    streamFence();
     return true;
 }

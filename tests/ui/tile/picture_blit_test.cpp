@@ -65,6 +65,25 @@ TEST(PictureBlit, RowsMatchThePainterWithinTheRegionAndTheImage)
     }
 }
 
+// The rows are copied in aligned vector stores with single pixels before and
+// after: every alignment of the surface in the window image, with pictures of
+// every length around a store's 4 and 8 pixels, gives the painter's pixels.
+TEST(PictureBlit, RowsAtEveryAlignmentAndLength)
+{
+    const int widths[] = {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 239, 241};
+    for (int left = 0; left < 9; ++left) {
+        for (int width : widths) {
+            const QRect target(2, 1, width, 5);
+            const QRegion region(0, 0, width + 4, 7);
+            QImage device = pattern(QSize(300, 12), 99);
+            const QImage picture = pattern(target.size(), left + width);
+            const QImage expected = painted(device, QPoint(left, 2), region, picture, target);
+            ASSERT_TRUE(blitTilePicture(device, QPoint(left, 2), region, picture, target));
+            EXPECT_EQ(expected, device) << "left " << left << ", width " << width;
+        }
+    }
+}
+
 TEST(PictureBlit, RefusesWhatAPlainCopyCannotShowAndWritesNothing)
 {
     const QRect target(0, 0, 120, 80);
