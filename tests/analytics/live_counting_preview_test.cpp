@@ -1,6 +1,7 @@
 // The tile's counting preview: its constants, contrast counting on decoded frames, the
 // frames it ignores, the model loader on the worker, failures, the claim and stop
-// protocol between the tile and the worker, and frames prepared ahead.
+// protocol between the tile and the worker, frames prepared ahead and counted beside
+// the next frame's network.
 #include "analytics/live_counting_preview.h"
 
 #include "analytics/detection_tracker.h"
@@ -214,6 +215,67 @@ public:
 
 private:
     Gate& gate_;
+    WalkerFinder finder_{160, 96, 3};
+};
+
+// Records the frame times it is fed, the threads that fed them, and its destruction.
+class TimeRecorder final : public DetectionTracker {
+public:
+    TimeRecorder(std::vector<uint64_t>& times, std::atomic<int>& destroyed, std::vector<std::thread::id>* threads = nullptr)
+        : times_(times), destroyed_(destroyed), threads_(threads)
+    {
+    }
+    ~TimeRecorder() override { ++destroyed_; }
+    void reset() override {}
+    std::vector<TrackedDetection> update(const std::vector<ObjectDetection>&, uint64_t t) override
+    {
+        times_.push_back(t);
+        if (threads_)
+            threads_->push_back(std::this_thread::get_id());
+        return {};
+    }
+
+private:
+    std::vector<uint64_t>& times_;
+    std::atomic<int>& destroyed_;
+    std::vector<std::thread::id>* threads_;
+};
+
+// Holds every frame in the network until the test lets it through.
+struct FrameGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0; // frames that reached the network
+    int passed = 0;  // frames let through
+
+    void waitEntered(int frames)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return entered >= frames; });
+    }
+    void pass(int frames)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        passed = frames;
+        changed.notify_all();
+    }
+};
+
+class SteppedFinder final : public YoloXRunner {
+public:
+    explicit SteppedFinder(FrameGate& gate) : gate_(gate) {}
+    std::optional<std::vector<float>> infer(const std::vector<uint8_t>& pixels, int width, int height) override
+    {
+        std::unique_lock<std::mutex> lock(gate_.mutex);
+        const int index = gate_.entered++;
+        gate_.changed.notify_all();
+        gate_.changed.wait(lock, [&] { return gate_.passed > index; });
+        lock.unlock();
+        return finder_.infer(pixels, width, height);
+    }
+
+private:
+    FrameGate& gate_;
     WalkerFinder finder_{160, 96, 3};
 };
 
@@ -766,22 +828,6 @@ TEST(LiveCountingPreview, HandedFramesArePreparedAheadWhileTheNetRuns)
         {"held", false, {t0 / 1000, t1 / 1000, t2 / 1000}},
         {"stopped", true, {t0 / 1000}},
     };
-    // Records the frame times it is fed and its destruction.
-    class TimeRecorder final : public DetectionTracker {
-    public:
-        TimeRecorder(std::vector<uint64_t>& times, std::atomic<int>& destroyed) : times_(times), destroyed_(destroyed) {}
-        ~TimeRecorder() override { ++destroyed_; }
-        void reset() override {}
-        std::vector<TrackedDetection> update(const std::vector<ObjectDetection>&, uint64_t t) override
-        {
-            times_.push_back(t);
-            return {};
-        }
-
-    private:
-        std::vector<uint64_t>& times_;
-        std::atomic<int>& destroyed_;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Gate gate;
@@ -854,6 +900,107 @@ TEST(LiveCountingPreview, HandedFramesArePreparedAheadWhileTheNetRuns)
         EXPECT_EQ(times, c.tracked);
         EXPECT_EQ(preview->run.analyzedFrames(), c.tracked.size());
         EXPECT_EQ(gate.frames, int(c.tracked.size()));
+        EXPECT_EQ(destroyed.load(), c.stop ? 1 : 0);
+        EXPECT_FALSE(preview->failed.load());
+    }
+}
+
+// Handed frames in three stages: while a frame runs the network, the job that prepares
+// the next one also tracks and counts the frame that left the network before it, so
+// its count is out while the holder is still inside the network. Frames reach the
+// tracker in order; a stop still counts the frame in the network, drops the one
+// prepared ahead and releases the model once, after the counting.
+TEST(LiveCountingPreview, HandedFramesAreCountedBesideTheNextNetwork)
+{
+    const uint64_t t0 = kStartUs + 100'000;
+    const uint64_t t1 = t0 + 100'000;
+    const uint64_t t2 = t1 + 100'000;
+    struct Case {
+        const char* name;
+        bool stop;                     // stop while the second frame is in the network
+        std::vector<uint64_t> tracked; // the tracker's frame times, in order
+    };
+    const std::vector<Case> cases = {
+        {"held", false, {t0 / 1000, t1 / 1000, t2 / 1000}},
+        {"stopped", true, {t0 / 1000, t1 / 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameGate gate;
+        std::vector<uint64_t> times;
+        std::vector<std::thread::id> threads;
+        std::atomic<int> destroyed{0};
+        auto preview = std::make_shared<LiveCountingPreview>(
+            kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
+            [&](std::string&) {
+                YoloXOptions options;
+                options.inputWidth = 160;
+                options.inputHeight = 96;
+                options.classes = 3;
+                return std::make_unique<YoloXTracking>(options, std::make_unique<SteppedFinder>(gate),
+                                                       std::make_unique<TimeRecorder>(times, destroyed, &threads),
+                                                       std::vector<uint32_t>{});
+            },
+            10);
+        std::vector<std::thread> jobs;
+        auto startJob = [&jobs](std::function<void()> job) {
+            jobs.emplace_back(std::move(job));
+            return true;
+        };
+        struct JoinAll {
+            FrameGate& gate;
+            std::vector<std::thread>& jobs;
+            ~JoinAll()
+            {
+                gate.pass(1000);
+                for (std::thread& job : jobs)
+                    if (job.joinable())
+                        job.join();
+            }
+        } joinAll{gate, jobs};
+        LatestVideoFrame tap;
+        tap.setEnabled(true);
+        auto hand = [&](uint64_t t) {
+            const VideoSample sample = yuvSample(320, 180, {{0.3, 0.5, 0.2}}, t);
+            ASSERT_EQ(tap.offer(*sample.frame, t), LATEST_FRAME_STORED);
+            handOverNewest(tap, preview, 1, startJob);
+        };
+
+        hand(t0);
+        ASSERT_EQ(jobs.size(), 1U);
+        gate.waitEntered(1);
+        hand(t1);
+        ASSERT_EQ(jobs.size(), 2U);
+        jobs[1].join();
+        // The first frame leaves the network and the second enters it: the first is not
+        // counted yet.
+        gate.pass(1);
+        gate.waitEntered(2);
+        EXPECT_TRUE(times.empty());
+        // The third frame's preparation counts the first beside the second's network.
+        hand(t2);
+        ASSERT_EQ(jobs.size(), 3U);
+        const std::thread::id besideThread = jobs[2].get_id();
+        jobs[2].join();
+        EXPECT_EQ(times, std::vector<uint64_t>{t0 / 1000});
+        ASSERT_EQ(threads.size(), 1U);
+        EXPECT_EQ(threads[0], besideThread);
+        const auto report = preview->finishedReport(t2 / 1000);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->analyzedFrames, 1U);
+        if (c.stop)
+            preview->stop();
+        const std::thread::id holderThread = jobs[0].get_id();
+        gate.pass(1000);
+        jobs[0].join();
+        EXPECT_EQ(preview->state.load(), LiveCountingPreview::kIdle);
+        EXPECT_EQ(times, c.tracked);
+        // The holder counted the rest itself: no job came after the third frame.
+        ASSERT_EQ(threads.size(), c.tracked.size());
+        for (size_t i = 1; i < threads.size(); ++i)
+            EXPECT_EQ(threads[i], holderThread) << i;
+        EXPECT_EQ(preview->run.analyzedFrames(), c.tracked.size());
+        EXPECT_EQ(gate.entered, int(c.tracked.size()));
         EXPECT_EQ(destroyed.load(), c.stop ? 1 : 0);
         EXPECT_FALSE(preview->failed.load());
     }
