@@ -22,6 +22,7 @@ extern "C" {
 #include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -176,12 +177,14 @@ private:
     int& resets_;
 };
 
-// The detector of walkerModel, stopping at a gate on the frame the test names.
+// The detector of walkerModel behind a gate: it stops on the frame the test names until
+// the gate opens, and every frame waits until the test lets that many through.
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
     int holdFrame = -1;
-    int frames = 0;
+    int frames = 0;                                // frames that reached the network
+    int passed = std::numeric_limits<int>::max(); // frames let through
     bool inside = false;
     bool open = false;
 
@@ -190,10 +193,22 @@ struct Gate {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [this] { return inside; });
     }
+    void waitEntered(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return frames >= count; });
+    }
+    void pass(int count)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        passed = count;
+        changed.notify_all();
+    }
     void openUp()
     {
         std::lock_guard<std::mutex> lock(mutex);
         open = true;
+        passed = std::numeric_limits<int>::max();
         changed.notify_all();
     }
 };
@@ -204,11 +219,14 @@ public:
     std::optional<std::vector<float>> infer(const std::vector<uint8_t>& pixels, int width, int height) override
     {
         std::unique_lock<std::mutex> lock(gate_.mutex);
-        if (gate_.frames++ == gate_.holdFrame) {
+        const int index = gate_.frames++;
+        gate_.changed.notify_all();
+        if (index == gate_.holdFrame) {
             gate_.inside = true;
             gate_.changed.notify_all();
             gate_.changed.wait(lock, [this] { return gate_.open; });
         }
+        gate_.changed.wait(lock, [&] { return index < gate_.passed; });
         lock.unlock();
         return finder_.infer(pixels, width, height);
     }
@@ -241,42 +259,43 @@ private:
     std::vector<std::thread::id>* threads_;
 };
 
-// Holds every frame in the network until the test lets it through.
-struct FrameGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int entered = 0; // frames that reached the network
-    int passed = 0;  // frames let through
+// A preview whose detector is behind gate and whose tracker records what it is fed.
+std::shared_ptr<LiveCountingPreview> recordingPreview(Gate& gate, std::vector<uint64_t>& times,
+                                                      std::atomic<int>& destroyed,
+                                                      std::vector<std::thread::id>* threads = nullptr)
+{
+    return std::make_shared<LiveCountingPreview>(
+        kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
+        [&gate, &times, &destroyed, threads](std::string&) {
+            YoloXOptions options;
+            options.inputWidth = 160;
+            options.inputHeight = 96;
+            options.classes = 3;
+            return std::make_unique<YoloXTracking>(options, std::make_unique<GatedFinder>(gate),
+                                                   std::make_unique<TimeRecorder>(times, destroyed, threads),
+                                                   std::vector<uint32_t>{});
+        },
+        10);
+}
 
-    void waitEntered(int frames)
+// The analysis threads of a test: every job starts at once on a thread of its own; all
+// are joined, the gate opened, however the test ends.
+struct JobThreads {
+    explicit JobThreads(Gate& opened) : gate(opened) {}
+    ~JobThreads()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return entered >= frames; });
+        gate.openUp();
+        for (std::thread& job : jobs)
+            if (job.joinable())
+                job.join();
     }
-    void pass(int frames)
+    bool start(std::function<void()> job)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        passed = frames;
-        changed.notify_all();
+        jobs.emplace_back(std::move(job));
+        return true;
     }
-};
-
-class SteppedFinder final : public YoloXRunner {
-public:
-    explicit SteppedFinder(FrameGate& gate) : gate_(gate) {}
-    std::optional<std::vector<float>> infer(const std::vector<uint8_t>& pixels, int width, int height) override
-    {
-        std::unique_lock<std::mutex> lock(gate_.mutex);
-        const int index = gate_.entered++;
-        gate_.changed.notify_all();
-        gate_.changed.wait(lock, [&] { return gate_.passed > index; });
-        lock.unlock();
-        return finder_.infer(pixels, width, height);
-    }
-
-private:
-    FrameGate& gate_;
-    WalkerFinder finder_{160, 96, 3};
+    Gate& gate;
+    std::vector<std::thread> jobs;
 };
 
 // Whether a preparation ahead could be reserved; a reservation made is given back, so
@@ -834,36 +853,10 @@ TEST(LiveCountingPreview, HandedFramesArePreparedAheadWhileTheNetRuns)
         gate.holdFrame = 0;
         std::vector<uint64_t> times;
         std::atomic<int> destroyed{0};
-        auto preview = std::make_shared<LiveCountingPreview>(
-            kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
-            [&](std::string&) {
-                YoloXOptions options;
-                options.inputWidth = 160;
-                options.inputHeight = 96;
-                options.classes = 3;
-                return std::make_unique<YoloXTracking>(options, std::make_unique<GatedFinder>(gate),
-                                                       std::make_unique<TimeRecorder>(times, destroyed),
-                                                       std::vector<uint32_t>{});
-            },
-            10);
-        // The analysis threads: every job starts at once on a thread of its own; all
-        // are joined, the gate opened, however the case ends.
-        std::vector<std::thread> jobs;
-        auto startJob = [&jobs](std::function<void()> job) {
-            jobs.emplace_back(std::move(job));
-            return true;
-        };
-        struct JoinAll {
-            Gate& gate;
-            std::vector<std::thread>& jobs;
-            ~JoinAll()
-            {
-                gate.openUp();
-                for (std::thread& job : jobs)
-                    if (job.joinable())
-                        job.join();
-            }
-        } joinAll{gate, jobs};
+        auto preview = recordingPreview(gate, times, destroyed);
+        JobThreads threads(gate);
+        std::vector<std::thread>& jobs = threads.jobs;
+        auto startJob = [&threads](std::function<void()> job) { return threads.start(std::move(job)); };
         LatestVideoFrame tap;
         tap.setEnabled(true);
         auto store = [&tap](uint64_t t) {
@@ -926,38 +919,15 @@ TEST(LiveCountingPreview, HandedFramesAreCountedBesideTheNextNetwork)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FrameGate gate;
+        Gate gate;
+        gate.passed = 0;
         std::vector<uint64_t> times;
-        std::vector<std::thread::id> threads;
+        std::vector<std::thread::id> threadIds;
         std::atomic<int> destroyed{0};
-        auto preview = std::make_shared<LiveCountingPreview>(
-            kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
-            [&](std::string&) {
-                YoloXOptions options;
-                options.inputWidth = 160;
-                options.inputHeight = 96;
-                options.classes = 3;
-                return std::make_unique<YoloXTracking>(options, std::make_unique<SteppedFinder>(gate),
-                                                       std::make_unique<TimeRecorder>(times, destroyed, &threads),
-                                                       std::vector<uint32_t>{});
-            },
-            10);
-        std::vector<std::thread> jobs;
-        auto startJob = [&jobs](std::function<void()> job) {
-            jobs.emplace_back(std::move(job));
-            return true;
-        };
-        struct JoinAll {
-            FrameGate& gate;
-            std::vector<std::thread>& jobs;
-            ~JoinAll()
-            {
-                gate.pass(1000);
-                for (std::thread& job : jobs)
-                    if (job.joinable())
-                        job.join();
-            }
-        } joinAll{gate, jobs};
+        auto preview = recordingPreview(gate, times, destroyed, &threadIds);
+        JobThreads threads(gate);
+        std::vector<std::thread>& jobs = threads.jobs;
+        auto startJob = [&threads](std::function<void()> job) { return threads.start(std::move(job)); };
         LatestVideoFrame tap;
         tap.setEnabled(true);
         auto hand = [&](uint64_t t) {
@@ -983,24 +953,24 @@ TEST(LiveCountingPreview, HandedFramesAreCountedBesideTheNextNetwork)
         const std::thread::id besideThread = jobs[2].get_id();
         jobs[2].join();
         EXPECT_EQ(times, std::vector<uint64_t>{t0 / 1000});
-        ASSERT_EQ(threads.size(), 1U);
-        EXPECT_EQ(threads[0], besideThread);
+        ASSERT_EQ(threadIds.size(), 1U);
+        EXPECT_EQ(threadIds[0], besideThread);
         const auto report = preview->finishedReport(t2 / 1000);
         ASSERT_TRUE(report);
         EXPECT_EQ(report->analyzedFrames, 1U);
         if (c.stop)
             preview->stop();
         const std::thread::id holderThread = jobs[0].get_id();
-        gate.pass(1000);
+        gate.openUp();
         jobs[0].join();
         EXPECT_EQ(preview->state.load(), LiveCountingPreview::kIdle);
         EXPECT_EQ(times, c.tracked);
         // The holder counted the rest itself: no job came after the third frame.
-        ASSERT_EQ(threads.size(), c.tracked.size());
-        for (size_t i = 1; i < threads.size(); ++i)
-            EXPECT_EQ(threads[i], holderThread) << i;
+        ASSERT_EQ(threadIds.size(), c.tracked.size());
+        for (size_t i = 1; i < threadIds.size(); ++i)
+            EXPECT_EQ(threadIds[i], holderThread) << i;
         EXPECT_EQ(preview->run.analyzedFrames(), c.tracked.size());
-        EXPECT_EQ(gate.entered, int(c.tracked.size()));
+        EXPECT_EQ(gate.frames, int(c.tracked.size()));
         EXPECT_EQ(destroyed.load(), c.stop ? 1 : 0);
         EXPECT_FALSE(preview->failed.load());
     }
