@@ -47,7 +47,8 @@ LiveCountingPreview::LiveCountingPreview(uint64_t startUs, std::unique_ptr<YoloX
       tracking(std::move(givenTracking)),
       loadModel(std::move(loader)),
       input_(std::make_unique<YoloXInput>()),
-      aheadInput_(std::make_unique<YoloXInput>())
+      aheadInput_(std::make_unique<YoloXInput>()),
+      countedInput_(std::make_unique<YoloXInput>())
 {
 }
 
@@ -85,6 +86,23 @@ void LiveCountingPreview::checkGivenTracking()
         failed.store(true, std::memory_order_release);
 }
 
+template <typename Step>
+std::vector<LaneCrossing> LiveCountingPreview::guarded(Step&& step)
+{
+    try {
+        return step();
+    } catch (const std::length_error&) {
+        // The tracker's assignment capacity guard.
+        capacityExceeded.store(true, std::memory_order_release);
+        failed.store(true, std::memory_order_release);
+    } catch (...) {
+        failed.store(true, std::memory_order_release);
+    }
+    // The run may have taken the interruption before the frame failed.
+    publish(nullptr);
+    return {};
+}
+
 std::vector<LaneCrossing> LiveCountingPreview::process(VideoSample sample, uint64_t streamGeneration)
 {
     return analyse(std::move(sample), streamGeneration, false, std::nullopt);
@@ -92,12 +110,12 @@ std::vector<LaneCrossing> LiveCountingPreview::process(VideoSample sample, uint6
 
 std::vector<LaneCrossing> LiveCountingPreview::processFrame(VideoSample sample, uint64_t streamGeneration)
 {
-    return analyseFrame(std::move(sample), streamGeneration, false, std::nullopt);
+    return analyseFrame(std::move(sample), streamGeneration, false, std::nullopt, false);
 }
 
 void LiveCountingPreview::processHanded(VideoSample sample, uint64_t streamGeneration)
 {
-    analyse(std::move(sample), streamGeneration, true, std::nullopt);
+    analyse(std::move(sample), streamGeneration, true, std::nullopt, true);
     for (;;) {
         VideoSample next;
         uint64_t nextGeneration = 0;
@@ -107,7 +125,7 @@ void LiveCountingPreview::processHanded(VideoSample sample, uint64_t streamGener
             aheadChanged_.wait(lock, [this] { return ahead_ != Ahead::kPreparing; });
             if (ahead_ == Ahead::kNone) {
                 aheadOpen_ = false;
-                return;
+                break;
             }
             next = std::move(aheadSample_);
             nextGeneration = aheadGeneration_;
@@ -115,8 +133,9 @@ void LiveCountingPreview::processHanded(VideoSample sample, uint64_t streamGener
             ahead_ = Ahead::kNone;
             std::swap(input_, aheadInput_);
         }
-        analyse(std::move(next), nextGeneration, true, prepared);
+        analyse(std::move(next), nextGeneration, true, prepared, true);
     }
+    settleCounting();
 }
 
 bool LiveCountingPreview::tryReserveAhead()
@@ -133,7 +152,7 @@ bool LiveCountingPreview::tryReserveAhead()
 void LiveCountingPreview::prepareAhead(VideoSample sample, uint64_t streamGeneration)
 {
     // The holder set tracking before it opened the window, and destroys it only after
-    // it has waited for this preparation.
+    // it has waited for this preparation and for the counting below.
     const YoloXTracking* model = nullptr;
     YoloXInput* input = nullptr;
     {
@@ -147,12 +166,17 @@ void LiveCountingPreview::prepareAhead(VideoSample sample, uint64_t streamGenera
     } catch (...) {
         prepared = false;
     }
-    std::lock_guard<std::mutex> lock(aheadMutex_);
-    aheadSample_ = std::move(sample);
-    aheadGeneration_ = streamGeneration;
-    aheadPrepared_ = prepared;
-    ahead_ = Ahead::kReady;
-    aheadChanged_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        aheadSample_ = std::move(sample);
+        aheadGeneration_ = streamGeneration;
+        aheadPrepared_ = prepared;
+        ahead_ = Ahead::kReady;
+        aheadChanged_.notify_all();
+    }
+    // The frame that left the network, counted beside the next one's network.
+    if (takeCounting())
+        countTaken();
 }
 
 void LiveCountingPreview::cancelAhead()
@@ -163,32 +187,60 @@ void LiveCountingPreview::cancelAhead()
     aheadChanged_.notify_all();
 }
 
+bool LiveCountingPreview::takeCounting()
+{
+    std::lock_guard<std::mutex> lock(aheadMutex_);
+    if (counting_ != Counting::kWaiting)
+        return false;
+    counting_ = Counting::kRunning;
+    return true;
+}
+
+void LiveCountingPreview::countTaken()
+{
+    // Frames that ran the network before a stop are counted; after a failure none is.
+    if (!failed.load(std::memory_order_acquire)) {
+        guarded([this] {
+            return countAnalysed(countedSample_, countedGeneration_, true, *countedInput_, countedHead_);
+        });
+    }
+    countedSample_.reset();
+    std::lock_guard<std::mutex> lock(aheadMutex_);
+    counting_ = Counting::kNone;
+    aheadChanged_.notify_all();
+}
+
+void LiveCountingPreview::settleCounting()
+{
+    {
+        std::unique_lock<std::mutex> lock(aheadMutex_);
+        aheadChanged_.wait(lock, [this] { return counting_ != Counting::kRunning; });
+        if (counting_ == Counting::kNone)
+            return;
+        counting_ = Counting::kRunning;
+    }
+    countTaken();
+}
+
 std::vector<LaneCrossing> LiveCountingPreview::analyse(VideoSample sample, uint64_t streamGeneration,
-                                                       bool openAhead, std::optional<bool> preparedAhead)
+                                                       bool openAhead, std::optional<bool> preparedAhead, bool handed)
 {
     if (stopRequested.load(std::memory_order_acquire) || failed.load(std::memory_order_acquire))
         return {};
-    try {
-        return analyseFrame(std::move(sample), streamGeneration, openAhead, preparedAhead);
-    } catch (const std::length_error&) {
-        // The tracker's assignment capacity guard.
-        capacityExceeded.store(true, std::memory_order_release);
-        failed.store(true, std::memory_order_release);
-    } catch (...) {
-        failed.store(true, std::memory_order_release);
-    }
-    // The run may have taken the interruption before the frame failed.
-    publish(nullptr);
-    return {};
+    return guarded([&] {
+        return analyseFrame(std::move(sample), streamGeneration, openAhead, preparedAhead, handed);
+    });
 }
 
 std::vector<LaneCrossing> LiveCountingPreview::analyseFrame(VideoSample sample, uint64_t streamGeneration,
-                                                            bool openAhead, std::optional<bool> preparedAhead)
+                                                            bool openAhead, std::optional<bool> preparedAhead,
+                                                            bool handed)
 {
     if (sample.empty())
         return {};
+    // The last frame may still be waiting to be counted: its time counts too.
     const Snapshot old = copySnapshot();
-    if (old.valid && sample.timestampUs <= old.timestampUs)
+    if ((old.valid && sample.timestampUs <= old.timestampUs) || (lastNetUs_ && sample.timestampUs <= *lastNetUs_))
         return {};
 
     if (loadModel) {
@@ -206,7 +258,36 @@ std::vector<LaneCrossing> LiveCountingPreview::analyseFrame(VideoSample sample, 
             return {};
         }
     }
+    if (!tracking)
+        return countAnalysed(sample, streamGeneration, std::nullopt, *input_, head_);
 
+    if (openAhead) {
+        // From here a later frame may be prepared while this one runs the network.
+        std::lock_guard<std::mutex> lock(aheadMutex_);
+        aheadOpen_ = true;
+    }
+    const bool prepared = preparedAhead ? *preparedAhead : tracking->prepare(*sample.frame, *input_);
+    const bool ran = prepared && tracking->infer(*input_, head_);
+    lastNetUs_ = sample.timestampUs;
+    // The frame before this one is counted first, in order.
+    settleCounting();
+    if (!handed || !ran || !countsBeside.load(std::memory_order_acquire))
+        return countAnalysed(sample, streamGeneration, ran, *input_, head_);
+    // Left for counting beside the next frame's network.
+    std::lock_guard<std::mutex> lock(aheadMutex_);
+    std::swap(input_, countedInput_);
+    std::swap(head_, countedHead_);
+    countedSample_ = std::move(sample);
+    countedGeneration_ = streamGeneration;
+    counting_ = Counting::kWaiting;
+    return {};
+}
+
+std::vector<LaneCrossing> LiveCountingPreview::countAnalysed(const VideoSample& sample, uint64_t streamGeneration,
+                                                             std::optional<bool> net, const YoloXInput& input,
+                                                             const std::vector<float>& head)
+{
+    const Snapshot old = copySnapshot();
     const AVFrame& frame = *sample.frame;
     const uint64_t nowMs = sample.timestampUs / 1000;
     const bool sizeChanged = old.valid && (frame.width != old.frameWidth || frame.height != old.frameHeight);
@@ -234,15 +315,9 @@ std::vector<LaneCrossing> LiveCountingPreview::analyseFrame(VideoSample sample, 
     next.inside.reset();
 
     std::vector<LaneCrossing> crossings;
-    if (tracking) {
-        if (openAhead) {
-            // From here a later frame may be prepared while this one runs the network.
-            std::lock_guard<std::mutex> lock(aheadMutex_);
-            aheadOpen_ = true;
-        }
-        const bool prepared = preparedAhead ? *preparedAhead : tracking->prepare(frame, *input_);
+    if (net) {
         const std::optional<std::vector<TrackedDetection>> tracks =
-            prepared ? tracking->observePrepared(*input_, nowMs, nullptr) : std::nullopt;
+            *net ? tracking->trackHead(head, input, nowMs, nullptr) : std::nullopt;
         if (!tracks) {
             failed.store(true, std::memory_order_release);
             publish(nullptr);

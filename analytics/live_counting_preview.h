@@ -1,8 +1,10 @@
 // The counting of one video tile: analyses one frame at a time on a worker, with the
 // detector and tracker or with the model-free contrast detector, feeds a counting run
 // with one lane and publishes a snapshot for the tile's overlay. With the detector,
-// the next frame's input may be prepared on a second worker while the held frame runs
-// the network; the claim holder then analyses it, in order, before it lets go.
+// handed frames run in three stages: while the claim holder's frame runs the network,
+// a second worker prepares the next frame's input and then decodes, tracks and counts
+// the frame that left the network before it. Frames reach the tracker in order; the
+// holder waits for both before it lets go.
 #pragma once
 
 #include "analytics/contrast_detector.h"
@@ -78,18 +80,27 @@ public:
                                          Snapshot& snap);
 
     // The claim holder's entry point for a handed frame: process, then every frame
-    // prepared ahead meanwhile, in order. Returns once none is prepared or being
-    // prepared and no more can be reserved; the caller then calls finish().
+    // prepared ahead meanwhile, in order. With the detector, each frame's network runs
+    // here and the rest of it (decoding, tracker, counting) is left to the next
+    // preparation's job while the next frame runs the network, or done here when no
+    // job took it. Returns once none is prepared or being prepared, no more can be
+    // reserved and every frame that ran the network is counted; the caller then calls
+    // finish(). A frame that entered the network before a stop is still counted.
     void processHanded(VideoSample sample, uint64_t generation);
 
     // Preparing ahead, any thread. tryReserveAhead: true (the preparation reserved)
     // while the claim holder analyses with the detector, nothing is prepared or being
     // prepared ahead, and counting neither stopped nor failed. The reserver then either
     // hands a newer frame to prepareAhead (on another thread; the holder waits for it
-    // before it lets go) or gives the reservation back with cancelAhead.
+    // before it lets go) or gives the reservation back with cancelAhead. prepareAhead
+    // then also counts the frame that left the network, when one waits for it.
     bool tryReserveAhead();
     void prepareAhead(VideoSample sample, uint64_t generation);
     void cancelAhead();
+
+    // Off: the holder counts each frame itself before the next one runs the network
+    // (two stages); for comparison. Set before frames are handed.
+    std::atomic<bool> countsBeside{true};
 
     // The claim: 0 -> 1; false when busy.
     bool tryStart();
@@ -129,26 +140,48 @@ public:
 
 private:
     enum class Ahead { kNone, kPreparing, kReady };
+    enum class Counting { kNone, kWaiting, kRunning };
 
     LiveCountingPreview(uint64_t startUs, std::unique_ptr<YoloXTracking> tracking, ModelLoader loadModel,
                         uint32_t fps);
     // process and processFrame. openAhead (processHanded): once the detector is there,
     // later frames may be prepared ahead. preparedAhead, when set, says the frame's input
-    // is in input_ already, and whether its preparation succeeded.
+    // is in input_ already, and whether its preparation succeeded. handed: a frame that
+    // ran the network is left for counting beside the next one (see processHanded).
     std::vector<LaneCrossing> analyse(VideoSample sample, uint64_t generation, bool openAhead,
-                                      std::optional<bool> preparedAhead);
+                                      std::optional<bool> preparedAhead, bool handed = false);
     std::vector<LaneCrossing> analyseFrame(VideoSample sample, uint64_t generation, bool openAhead,
-                                           std::optional<bool> preparedAhead);
+                                           std::optional<bool> preparedAhead, bool handed);
+    // The frame after the network (net: whether it ran, head_ and input_ hold its output
+    // and input) or, without the detector, all of it: tracker resets, tracking or
+    // contrast, counting, publishing. In frame order.
+    std::vector<LaneCrossing> countAnalysed(const VideoSample& sample, uint64_t generation,
+                                            std::optional<bool> net, const YoloXInput& input,
+                                            const std::vector<float>& head);
+    // Runs step; an exception fails the counting (capacity flagged) and publishes the run.
+    template <typename Step>
+    std::vector<LaneCrossing> guarded(Step&& step);
+    // The frame left for counting: takeCounting claims it when it waits (any thread);
+    // countTaken counts it; settleCounting (holder) waits for one being counted, or
+    // counts a waiting one itself, so none is left.
+    bool takeCounting();
+    void countTaken();
+    void settleCounting();
     void checkGivenTracking();
     void releaseModel();
     // Publishes the run's tally (and the snapshot, when given) unless stopped.
     void publish(const Snapshot* next);
 
-    // The detector's inputs: the holder's, and the one prepared ahead (swapped when
-    // the holder takes that frame). Touched by the holder, and by one preparation at a
-    // time on the ahead input, ordered by aheadMutex_.
+    // The detector's inputs: the holder's, the one prepared ahead (swapped when the
+    // holder takes that frame) and the one of the frame left for counting (swapped when
+    // the holder leaves it). Touched by the holder, by one preparation at a time on the
+    // ahead input and by one counting at a time on the counted one, ordered by aheadMutex_.
     std::unique_ptr<YoloXInput> input_;
     std::unique_ptr<YoloXInput> aheadInput_;
+    std::unique_ptr<YoloXInput> countedInput_;
+    std::vector<float> head_;         // the holder's network output
+    std::vector<float> countedHead_;  // the frame left for counting's
+    std::optional<uint64_t> lastNetUs_; // holder: the time of the last frame that ran the network
     std::mutex aheadMutex_;
     std::condition_variable aheadChanged_;
     bool aheadOpen_ = false;      // guarded by aheadMutex_: the holder takes frames prepared ahead
@@ -156,6 +189,9 @@ private:
     VideoSample aheadSample_;     // guarded by aheadMutex_, with the two below
     uint64_t aheadGeneration_ = 0;
     bool aheadPrepared_ = false;
+    Counting counting_ = Counting::kNone; // guarded by aheadMutex_
+    VideoSample countedSample_;   // guarded by aheadMutex_ while waiting, the counter's while counted
+    uint64_t countedGeneration_ = 0;
 };
 
 // Hands the tap's newest frame to preview: when the preview is free, claims it and

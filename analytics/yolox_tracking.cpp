@@ -45,10 +45,23 @@ std::optional<std::vector<TrackedDetection>> YoloXTracking::observePrepared(cons
                                                                             uint64_t timestamp,
                                                                             std::vector<ObjectDetection>* detectionsOut)
 {
-    if (!usable() || !input.fitted ||
-        !runner_->inferPlanar(input.planes, options_.inputWidth, options_.inputHeight, head_))
+    if (!infer(input, head_))
         return std::nullopt;
-    auto detections = decodeYoloXOutput(head_, options_, input.fitted->width, input.fitted->height, classIds_);
+    return trackHead(head_, input, timestamp, detectionsOut);
+}
+
+bool YoloXTracking::infer(const YoloXInput& input, std::vector<float>& head)
+{
+    return usable() && input.fitted && runner_->inferPlanar(input.planes, options_.inputWidth, options_.inputHeight, head);
+}
+
+std::optional<std::vector<TrackedDetection>> YoloXTracking::trackHead(const std::vector<float>& head,
+                                                                      const YoloXInput& input, uint64_t timestamp,
+                                                                      std::vector<ObjectDetection>* detectionsOut)
+{
+    if (!usable() || !input.fitted)
+        return std::nullopt;
+    auto detections = decodeYoloXOutput(head, options_, input.fitted->width, input.fitted->height, classIds_);
     if (!detections)
         return std::nullopt;
     if (options_.personClassId)

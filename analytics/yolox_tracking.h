@@ -1,7 +1,8 @@
 // Detector and tracker driven together, one analysed frame at a time: the frame is
 // fitted and letterboxed to the network input, inferred, decoded, measured for
 // clothing and handed to the tracker. Its buffers are kept between frames. The input
-// of a later frame may be prepared on another thread while one runs the network.
+// of a later frame may be prepared, and an earlier frame's head decoded and tracked, on
+// other threads while one runs the network.
 #pragma once
 
 #include "analytics/detection_tracker.h"
@@ -48,6 +49,15 @@ public:
     // The rest of observe on a prepared input: inference, decoding, clothing, tracker.
     std::optional<std::vector<TrackedDetection>> observePrepared(const YoloXInput& input, uint64_t timestamp,
                                                                  std::vector<ObjectDetection>* detectionsOut);
+    // observePrepared in two steps. infer runs the network on input into head (its
+    // storage kept); false on failure. It touches the runner alone, trackHead the tracker
+    // alone, so one frame's head may be tracked on another thread while the next frame
+    // runs the network. trackHead: decoding, clothing (on input's fitted picture) and
+    // the tracker, in frame order.
+    bool infer(const YoloXInput& input, std::vector<float>& head);
+    std::optional<std::vector<TrackedDetection>> trackHead(const std::vector<float>& head, const YoloXInput& input,
+                                                           uint64_t timestamp,
+                                                           std::vector<ObjectDetection>* detectionsOut);
 
     const YoloXOptions& options() const { return options_; }
     const std::vector<uint32_t>& classIds() const { return classIds_; }

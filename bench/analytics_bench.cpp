@@ -1,6 +1,7 @@
 // The detector's costs beside the network's own: 1080p frames handed to the detector
 // as the tile hands them (fit, letterbox, input, forward, decode, clothing, tracker;
-// the next frame prepared while one runs the network), per frame, beside the bare
+// while one frame runs the network, the next is prepared and the one before it decoded
+// and tracked), per frame, beside the bare
 // forward of the same graph's net on the same prepared input, and the load of a
 // package (read, build, probe) beside reading and building the same graph into a new
 // net and running its first forward (a fresh net's first forward pays for its
@@ -8,9 +9,11 @@
 // graph at 640 with 80 classes. And the contrast preview's frame beside the plain
 // scaling of the same frame to the preview's size.
 //
-//   analytics_bench [--rounds N] [--case observe|fit|load|contrast]
+//   analytics_bench [--rounds N] [--case observe|fit|load|contrast] [--two-stage]
 // --case runs one comparison (e.g. under perf record); all of them by default. fit is
 // for information: the detector's input preparation alone, on the thread's CPU clock.
+// --two-stage: handed frames without counting beside the next network (each frame's
+// decoding and tracker in line with the forwards, as before the third stage).
 #include "analytics/analytics_startup.h"
 #include "analytics/frame_scaler.h"
 #include "analytics/live_counting_preview.h"
@@ -136,14 +139,18 @@ bool forwardPlanar(cv::dnn::Net& net, const std::string& layer, std::vector<floa
 int main(int argc, char** argv)
 {
     std::string only;
+    bool twoStage = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--rounds" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             g_rounds = std::atoi(argv[++i]);
         } else if (a == "--case" && i + 1 < argc) {
             only = argv[++i];
+        } else if (a == "--two-stage") {
+            twoStage = true;
         } else {
-            std::fprintf(stderr, "usage: analytics_bench [--rounds N] [--case observe|fit|load|contrast]\n");
+            std::fprintf(stderr,
+                         "usage: analytics_bench [--rounds N] [--case observe|fit|load|contrast] [--two-stage]\n");
             return 2;
         }
     }
@@ -212,8 +219,8 @@ int main(int argc, char** argv)
     // Detector: frames as the tile hands them (tracker on, person class set) beside the
     // bare forward. The tap is offered a frame every millisecond, faster than the
     // detector takes them, and hands each stored one on as the tile's tap does, to a
-    // pool of two threads like the tile's: one frame runs the network while the next is
-    // prepared. The time per analysed frame is taken over kPipelined frames after two
+    // pool of two threads like the tile's: while one frame runs the network, the next is
+    // prepared and the one before it decoded, tracked and counted. The time per analysed frame is taken over kPipelined frames after two
     // more, beside the mean of kPipelined forwards. One observe alone, which prepares
     // its frame before the forward, is printed for information.
     if (runs("observe")) {
@@ -258,6 +265,8 @@ int main(int argc, char** argv)
         auto preview = tracking ? std::make_shared<LiveCountingPreview>(0, Point{0.5, 0}, Point{0.5, 1}, "Live channel",
                                                                         std::move(tracking), nullptr, 30)
                                 : nullptr;
+        if (preview)
+            preview->countsBeside.store(!twoStage);
         LatestVideoFrame tap;
         tap.setEnabled(true);
         {
@@ -307,7 +316,10 @@ int main(int argc, char** argv)
                                               g_rounds, pipelined, forwards);
         std::printf("handed frames median %.1f ms a frame, forward median %.1f ms\n", r.oursMedian(),
                     r.referenceMedian());
-        bench_print_ratio("detector, 1080p frames handed as the tile does over the net's forward (640, time a frame)",
+        bench_print_ratio(twoStage ? "detector, 1080p frames handed in two stages over the net's forward (640, time a "
+                                     "frame)"
+                                   : "detector, 1080p frames handed as the tile does over the net's forward (640, time "
+                                     "a frame)",
                           r.ok ? r.ratioMedian() : -1, 1.05);
         {
             std::lock_guard<std::mutex> lock(tap.mutex);

@@ -1,11 +1,12 @@
 // The camera-controls panel's cost over the ONVIF calls it makes: the first
-// opening (the probe of what the camera offers: presets, PTZ node, focus move
-// options) and one press/release pair of the left arrow in continuous mode
+// opening (the panel shown and the probe of what the camera offers: presets, PTZ
+// node, focus move options, read on a worker, until its answer is in the panel) and
+// one press/release pair of the left arrow in continuous mode
 // (ContinuousMove, Stop), beside the same requests made by the entry points alone,
-// in alternating rounds (ours first in even rounds). The probe runs on the
-// interface thread on both sides; the pair's requests run on a worker of the same
-// registry on both sides (the panel never makes the window wait for a camera), and
-// the same requests from the interface thread are timed for information. Before
+// in alternating rounds (ours first in even rounds). The probe's and the pair's
+// requests run on a worker of the same registry on both sides (the panel never
+// makes the window wait for a camera), and the pair's requests from the interface
+// thread are timed for information. Before
 // each side's round the posted events of the one before are handled, untimed, so
 // neither side pays for the other's leftovers. Prints each round, both medians, the
 // median of the rounds' ratios, the simulator's request count per operation and
@@ -273,9 +274,12 @@ int main(int argc, char** argv)
         QElapsedTimer firstClock;
         firstClock.start();
         tile.toggleCameraControls();
-        const double firstMs = double(firstClock.nsecsElapsed()) / 1e6;
         FloatWidget* toolbar = tile.floatWidget();
-        if (toolbar == nullptr || !toolbar->cameraControlsOpen()) {
+        // Until the camera's answer is in the panel.
+        if (toolbar != nullptr)
+            benchWaitFor([toolbar] { return !toolbar->cameraControlsReading(); });
+        const double firstMs = double(firstClock.nsecsElapsed()) / 1e6;
+        if (toolbar == nullptr || !toolbar->cameraControlsOpen() || toolbar->cameraControlsReading()) {
             std::fprintf(stderr, "camera_controls_bench: the panel did not open\n");
             return 1;
         }
@@ -286,20 +290,41 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        // First opening: a new probe each round (as after a new profile token).
+        // First opening: a new probe each round (as after a new profile token). The
+        // panel opens at once and reads the camera on a worker of the registry it uses;
+        // the opening ends when the answer is in the panel. The reference makes the
+        // same requests on a worker of the same registry while the interface thread
+        // waits in its event loop.
         int panelRequests = -1;
         int directRequests = -1;
+        // The interface thread's CPU per opening, each side (where the panel's own cost is).
+        std::vector<double> panelOpenCpuMs;
+        std::vector<double> panelToggleCpuMs; // of it, the opening call itself (the rest: the answer applied, layout, paint)
+        std::vector<double> directOpenCpuMs;
         auto panelProbe = [&]() -> double {
             tile.toggleCameraControls(); // closes
             toolbar->setRemoteControlProfile(toolbar->profileToken());
             settleEvents();
             const int before = requests.count();
+            bool probed = false;
+            QEventLoop answered;
+            const QMetaObject::Connection done = QObject::connect(toolbar, &FloatWidget::cameraControlsProbed,
+                &answered, [&] {
+                    probed = true;
+                    answered.quit();
+                });
+            const double cpu = bench_thread_cpu_s();
             QElapsedTimer clock;
             clock.start();
             tile.toggleCameraControls();
+            panelToggleCpuMs.push_back((bench_thread_cpu_s() - cpu) * 1e3);
+            if (!probed && toolbar->cameraControlsOpen())
+                answered.exec();
             const double ms = double(clock.nsecsElapsed()) / 1e6;
+            panelOpenCpuMs.push_back((bench_thread_cpu_s() - cpu) * 1e3);
+            QObject::disconnect(done);
             panelRequests = requests.count() - before;
-            if (!toolbar->cameraControlsOpen()) {
+            if (!toolbar->cameraControlsOpen() || !probed) {
                 status = 1;
                 return -1;
             }
@@ -308,10 +333,19 @@ int main(int argc, char** argv)
         auto directProbe = [&]() -> double {
             settleEvents();
             const int before = requests.count();
+            const double cpu = bench_thread_cpu_s();
             QElapsedTimer clock;
             clock.start();
-            const bool ok = probeByEntryPoints(onvif, profile, source);
+            bool ok = false;
+            QEventLoop answered;
+            const int worker = DeviceCall::fallbackWorkers().start("bench calls", device, [&](MacOnvifIo::Gate&) {
+                ok = probeByEntryPoints(onvif, profile, source);
+                QMetaObject::invokeMethod(&answered, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            if (worker != 0)
+                answered.exec();
             const double ms = double(clock.nsecsElapsed()) / 1e6;
+            directOpenCpuMs.push_back((bench_thread_cpu_s() - cpu) * 1e3);
             directRequests = requests.count() - before;
             if (!ok) {
                 status = 1;
@@ -320,8 +354,12 @@ int main(int argc, char** argv)
             return ms;
         };
         if (probeCase) {
-            std::printf("the tile's very first opening (panel moved into the host and styled): %.2f ms\n", firstMs);
+            std::printf("the tile's very first opening (panel moved into the host and styled, the camera read): %.2f ms\n",
+                firstMs);
             const BenchRounds r = bench_alternate("ms, first opening: panel vs entry points", rounds, panelProbe, directProbe);
+            std::printf("  the interface thread's CPU in an opening, medians: panel %.2f ms (the opening call %.2f ms), "
+                        "entry points %.2f ms\n",
+                bench_median(panelOpenCpuMs), bench_median(panelToggleCpuMs), bench_median(directOpenCpuMs));
             print("first opening (probe)", r, panelRequests, directRequests);
         }
 

@@ -1,6 +1,7 @@
 // The tile's counting preview: its constants, contrast counting on decoded frames, the
 // frames it ignores, the model loader on the worker, failures, the claim and stop
-// protocol between the tile and the worker, and frames prepared ahead.
+// protocol between the tile and the worker, frames prepared ahead and counted beside
+// the next frame's network.
 #include "analytics/live_counting_preview.h"
 
 #include "analytics/detection_tracker.h"
@@ -21,6 +22,7 @@ extern "C" {
 #include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -175,12 +177,14 @@ private:
     int& resets_;
 };
 
-// The detector of walkerModel, stopping at a gate on the frame the test names.
+// The detector of walkerModel behind a gate: it stops on the frame the test names until
+// the gate opens, and every frame waits until the test lets that many through.
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
     int holdFrame = -1;
-    int frames = 0;
+    int frames = 0;                                // frames that reached the network
+    int passed = std::numeric_limits<int>::max(); // frames let through
     bool inside = false;
     bool open = false;
 
@@ -189,10 +193,22 @@ struct Gate {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [this] { return inside; });
     }
+    void waitEntered(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return frames >= count; });
+    }
+    void pass(int count)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        passed = count;
+        changed.notify_all();
+    }
     void openUp()
     {
         std::lock_guard<std::mutex> lock(mutex);
         open = true;
+        passed = std::numeric_limits<int>::max();
         changed.notify_all();
     }
 };
@@ -203,11 +219,14 @@ public:
     std::optional<std::vector<float>> infer(const std::vector<uint8_t>& pixels, int width, int height) override
     {
         std::unique_lock<std::mutex> lock(gate_.mutex);
-        if (gate_.frames++ == gate_.holdFrame) {
+        const int index = gate_.frames++;
+        gate_.changed.notify_all();
+        if (index == gate_.holdFrame) {
             gate_.inside = true;
             gate_.changed.notify_all();
             gate_.changed.wait(lock, [this] { return gate_.open; });
         }
+        gate_.changed.wait(lock, [&] { return index < gate_.passed; });
         lock.unlock();
         return finder_.infer(pixels, width, height);
     }
@@ -215,6 +234,68 @@ public:
 private:
     Gate& gate_;
     WalkerFinder finder_{160, 96, 3};
+};
+
+// Records the frame times it is fed, the threads that fed them, and its destruction.
+class TimeRecorder final : public DetectionTracker {
+public:
+    TimeRecorder(std::vector<uint64_t>& times, std::atomic<int>& destroyed, std::vector<std::thread::id>* threads = nullptr)
+        : times_(times), destroyed_(destroyed), threads_(threads)
+    {
+    }
+    ~TimeRecorder() override { ++destroyed_; }
+    void reset() override {}
+    std::vector<TrackedDetection> update(const std::vector<ObjectDetection>&, uint64_t t) override
+    {
+        times_.push_back(t);
+        if (threads_)
+            threads_->push_back(std::this_thread::get_id());
+        return {};
+    }
+
+private:
+    std::vector<uint64_t>& times_;
+    std::atomic<int>& destroyed_;
+    std::vector<std::thread::id>* threads_;
+};
+
+// A preview whose detector is behind gate and whose tracker records what it is fed.
+std::shared_ptr<LiveCountingPreview> recordingPreview(Gate& gate, std::vector<uint64_t>& times,
+                                                      std::atomic<int>& destroyed,
+                                                      std::vector<std::thread::id>* threads = nullptr)
+{
+    return std::make_shared<LiveCountingPreview>(
+        kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
+        [&gate, &times, &destroyed, threads](std::string&) {
+            YoloXOptions options;
+            options.inputWidth = 160;
+            options.inputHeight = 96;
+            options.classes = 3;
+            return std::make_unique<YoloXTracking>(options, std::make_unique<GatedFinder>(gate),
+                                                   std::make_unique<TimeRecorder>(times, destroyed, threads),
+                                                   std::vector<uint32_t>{});
+        },
+        10);
+}
+
+// The analysis threads of a test: every job starts at once on a thread of its own; all
+// are joined, the gate opened, however the test ends.
+struct JobThreads {
+    explicit JobThreads(Gate& opened) : gate(opened) {}
+    ~JobThreads()
+    {
+        gate.openUp();
+        for (std::thread& job : jobs)
+            if (job.joinable())
+                job.join();
+    }
+    bool start(std::function<void()> job)
+    {
+        jobs.emplace_back(std::move(job));
+        return true;
+    }
+    Gate& gate;
+    std::vector<std::thread> jobs;
 };
 
 // Whether a preparation ahead could be reserved; a reservation made is given back, so
@@ -766,58 +847,16 @@ TEST(LiveCountingPreview, HandedFramesArePreparedAheadWhileTheNetRuns)
         {"held", false, {t0 / 1000, t1 / 1000, t2 / 1000}},
         {"stopped", true, {t0 / 1000}},
     };
-    // Records the frame times it is fed and its destruction.
-    class TimeRecorder final : public DetectionTracker {
-    public:
-        TimeRecorder(std::vector<uint64_t>& times, std::atomic<int>& destroyed) : times_(times), destroyed_(destroyed) {}
-        ~TimeRecorder() override { ++destroyed_; }
-        void reset() override {}
-        std::vector<TrackedDetection> update(const std::vector<ObjectDetection>&, uint64_t t) override
-        {
-            times_.push_back(t);
-            return {};
-        }
-
-    private:
-        std::vector<uint64_t>& times_;
-        std::atomic<int>& destroyed_;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Gate gate;
         gate.holdFrame = 0;
         std::vector<uint64_t> times;
         std::atomic<int> destroyed{0};
-        auto preview = std::make_shared<LiveCountingPreview>(
-            kStartUs, Point{0.5, 0.05}, Point{0.5, 0.95}, "L", nullptr,
-            [&](std::string&) {
-                YoloXOptions options;
-                options.inputWidth = 160;
-                options.inputHeight = 96;
-                options.classes = 3;
-                return std::make_unique<YoloXTracking>(options, std::make_unique<GatedFinder>(gate),
-                                                       std::make_unique<TimeRecorder>(times, destroyed),
-                                                       std::vector<uint32_t>{});
-            },
-            10);
-        // The analysis threads: every job starts at once on a thread of its own; all
-        // are joined, the gate opened, however the case ends.
-        std::vector<std::thread> jobs;
-        auto startJob = [&jobs](std::function<void()> job) {
-            jobs.emplace_back(std::move(job));
-            return true;
-        };
-        struct JoinAll {
-            Gate& gate;
-            std::vector<std::thread>& jobs;
-            ~JoinAll()
-            {
-                gate.openUp();
-                for (std::thread& job : jobs)
-                    if (job.joinable())
-                        job.join();
-            }
-        } joinAll{gate, jobs};
+        auto preview = recordingPreview(gate, times, destroyed);
+        JobThreads threads(gate);
+        std::vector<std::thread>& jobs = threads.jobs;
+        auto startJob = [&threads](std::function<void()> job) { return threads.start(std::move(job)); };
         LatestVideoFrame tap;
         tap.setEnabled(true);
         auto store = [&tap](uint64_t t) {
@@ -852,6 +891,84 @@ TEST(LiveCountingPreview, HandedFramesArePreparedAheadWhileTheNetRuns)
         ASSERT_EQ(jobs.size(), 3U);
         jobs[2].join();
         EXPECT_EQ(times, c.tracked);
+        EXPECT_EQ(preview->run.analyzedFrames(), c.tracked.size());
+        EXPECT_EQ(gate.frames, int(c.tracked.size()));
+        EXPECT_EQ(destroyed.load(), c.stop ? 1 : 0);
+        EXPECT_FALSE(preview->failed.load());
+    }
+}
+
+// Handed frames in three stages: while a frame runs the network, the job that prepares
+// the next one also tracks and counts the frame that left the network before it, so
+// its count is out while the holder is still inside the network. Frames reach the
+// tracker in order; a stop still counts the frame in the network, drops the one
+// prepared ahead and releases the model once, after the counting.
+TEST(LiveCountingPreview, HandedFramesAreCountedBesideTheNextNetwork)
+{
+    const uint64_t t0 = kStartUs + 100'000;
+    const uint64_t t1 = t0 + 100'000;
+    const uint64_t t2 = t1 + 100'000;
+    struct Case {
+        const char* name;
+        bool stop;                     // stop while the second frame is in the network
+        std::vector<uint64_t> tracked; // the tracker's frame times, in order
+    };
+    const std::vector<Case> cases = {
+        {"held", false, {t0 / 1000, t1 / 1000, t2 / 1000}},
+        {"stopped", true, {t0 / 1000, t1 / 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gate gate;
+        gate.passed = 0;
+        std::vector<uint64_t> times;
+        std::vector<std::thread::id> threadIds;
+        std::atomic<int> destroyed{0};
+        auto preview = recordingPreview(gate, times, destroyed, &threadIds);
+        JobThreads threads(gate);
+        std::vector<std::thread>& jobs = threads.jobs;
+        auto startJob = [&threads](std::function<void()> job) { return threads.start(std::move(job)); };
+        LatestVideoFrame tap;
+        tap.setEnabled(true);
+        auto hand = [&](uint64_t t) {
+            const VideoSample sample = yuvSample(320, 180, {{0.3, 0.5, 0.2}}, t);
+            ASSERT_EQ(tap.offer(*sample.frame, t), LATEST_FRAME_STORED);
+            handOverNewest(tap, preview, 1, startJob);
+        };
+
+        hand(t0);
+        ASSERT_EQ(jobs.size(), 1U);
+        gate.waitEntered(1);
+        hand(t1);
+        ASSERT_EQ(jobs.size(), 2U);
+        jobs[1].join();
+        // The first frame leaves the network and the second enters it: the first is not
+        // counted yet.
+        gate.pass(1);
+        gate.waitEntered(2);
+        EXPECT_TRUE(times.empty());
+        // The third frame's preparation counts the first beside the second's network.
+        hand(t2);
+        ASSERT_EQ(jobs.size(), 3U);
+        const std::thread::id besideThread = jobs[2].get_id();
+        jobs[2].join();
+        EXPECT_EQ(times, std::vector<uint64_t>{t0 / 1000});
+        ASSERT_EQ(threadIds.size(), 1U);
+        EXPECT_EQ(threadIds[0], besideThread);
+        const auto report = preview->finishedReport(t2 / 1000);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->analyzedFrames, 1U);
+        if (c.stop)
+            preview->stop();
+        const std::thread::id holderThread = jobs[0].get_id();
+        gate.openUp();
+        jobs[0].join();
+        EXPECT_EQ(preview->state.load(), LiveCountingPreview::kIdle);
+        EXPECT_EQ(times, c.tracked);
+        // The holder counted the rest itself: no job came after the third frame.
+        ASSERT_EQ(threadIds.size(), c.tracked.size());
+        for (size_t i = 1; i < threadIds.size(); ++i)
+            EXPECT_EQ(threadIds[i], holderThread) << i;
         EXPECT_EQ(preview->run.analyzedFrames(), c.tracked.size());
         EXPECT_EQ(gate.frames, int(c.tracked.size()));
         EXPECT_EQ(destroyed.load(), c.stop ? 1 : 0);
