@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -74,9 +76,18 @@ TEST(ThreadHandOff, WorkerResultsRunOnTheContextThreadInOrderWithTheirData)
     }
 }
 
-TEST(ThreadHandOff, PoolWorkSeesWhatTheUiThreadWroteAndHandsItsAnswerBack)
+namespace {
+
+struct PoolSums {
+    bool allBack = false;
+    int onUiThread = 0;
+    std::vector<int> sums; // sorted
+};
+
+// Hands count records written here to pool jobs, which add them up and hand the
+// sums back here.
+PoolSums sumOnThePool(int count)
 {
-    const int count = 20;
     QObject context;
     QThread* const uiThread = QThread::currentThread();
     std::vector<Record> inputs(count);
@@ -93,10 +104,17 @@ TEST(ThreadHandOff, PoolWorkSeesWhatTheUiThreadWroteAndHandsItsAnswerBack)
             handOffTo(&context, [&sums, sum] { sums.push_back(sum); });
         });
     }
-    EXPECT_TRUE(QTest::qWaitFor([&sums] { return sums.size() == static_cast<size_t>(count); }, 60000));
+    PoolSums result;
+    result.allBack = QTest::qWaitFor([&sums, count] { return sums.size() == static_cast<size_t>(count); }, 60000);
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(0, onUiThread.load());
-    ASSERT_EQ(static_cast<size_t>(count), sums.size());
+    result.onUiThread = onUiThread.load();
+    std::sort(sums.begin(), sums.end());
+    result.sums = sums;
+    return result;
+}
+
+std::vector<int> expectedSums(int count)
+{
     std::vector<int> expected;
     for (int i = 0; i < count; i++) {
         int sum = 64;
@@ -104,8 +122,48 @@ TEST(ThreadHandOff, PoolWorkSeesWhatTheUiThreadWroteAndHandsItsAnswerBack)
             sum += i * 100 + v;
         expected.push_back(sum);
     }
-    std::sort(sums.begin(), sums.end());
-    EXPECT_EQ(expected, sums);
+    return expected;
+}
+
+// Runs in a process of its own, whose only thread is this one: starts a child process
+// while holding a lock (as the media fixtures start ffmpeg), then hands records to
+// the pool; exits 0 when every sum came back right. Qt starts the child vfork-like,
+// sharing this process's memory until it runs its program; ThreadSanitizer once took
+// it for a fork of this process and from then on lost this thread's locks and thread
+// starts (tests/common/tsan_clone.cpp), so the hand-offs below showed as reports.
+[[noreturn]] void handOffsAfterAChildProcess()
+{
+    {
+        std::mutex lock;
+        const std::lock_guard<std::mutex> held(lock);
+        QProcess child;
+        child.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")});
+        if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 3)
+            _exit(2);
+    }
+    const PoolSums outcome = sumOnThePool(20);
+    // exit, not _exit: under TSan the exit step turns any report into its exit code.
+    std::exit(outcome.allBack && outcome.onUiThread == 0 && outcome.sums == expectedSums(20) ? 0 : 1);
+}
+
+} // namespace
+
+TEST(ThreadHandOff, PoolWorkSeesWhatTheUiThreadWroteAndHandsItsAnswerBack)
+{
+    const int count = 20;
+    const PoolSums outcome = sumOnThePool(count);
+    EXPECT_TRUE(outcome.allBack);
+    EXPECT_EQ(0, outcome.onUiThread);
+    ASSERT_EQ(static_cast<size_t>(count), outcome.sums.size());
+    EXPECT_EQ(expectedSums(count), outcome.sums);
+}
+
+TEST(ThreadHandOff, PoolWorkAfterAChildProcessStillSeesWhatTheUiThreadWrote)
+{
+    // A fresh process: with other threads alive TSan instead ignored this thread
+    // altogether, which hides the reports.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(handOffsAfterAChildProcess(), testing::ExitedWithCode(0), "");
 }
 
 namespace {

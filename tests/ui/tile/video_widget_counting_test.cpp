@@ -117,6 +117,11 @@ struct Gate {
         std::lock_guard<std::mutex> lock(mutex);
         return entered;
     }
+    // A runner ends on a counting thread, and the pool's waitForDone joins it through
+    // Qt's own locks, which ThreadSanitizer does not see: the runner counts its end
+    // under the mutex, which the gate takes before its memory goes (the next test's
+    // gate may be made in the same place).
+    ~Gate() { std::lock_guard<std::mutex> lock(mutex); }
 };
 
 // A pause between two frames of a scripted run that may have been a gap (more
@@ -130,7 +135,11 @@ class GatedRunner final : public YoloXRunner {
 public:
     GatedRunner(Gate& gate, int width, int height, int classes) : gate_(gate), width_(width), height_(height),
         columns_(classes + 5), script_(gate.script) {}
-    ~GatedRunner() override { ++gate_.destroyed; }
+    ~GatedRunner() override
+    {
+        std::lock_guard<std::mutex> lock(gate_.mutex);
+        ++gate_.destroyed;
+    }
 
     std::optional<std::vector<float>> infer(const std::vector<uint8_t>&, int width, int height) override
     {
