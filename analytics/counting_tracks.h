@@ -26,12 +26,16 @@ inline bool countsFrame(bool valid, const std::optional<uint64_t>& lastFrameMs, 
 // Forgets the tracks unseen for longer than expiryMs, then hands each point inside the
 // picture to visit(point, track, created), once per id and frame. The track's
 // lastSeenMs still holds its previous frame then; visit moves it. Track has lastSeenMs.
+// A track seen in the previous frame (previousFrameMs) is kept however long ago that
+// was: a slow analysis spaces the frames, it does not make an object vanish (a pause
+// longer than the run's gap bound resets the tracks before this).
 template <class Track, class Visit>
-void visitTrackedPoints(std::unordered_map<uint64_t, Track>& tracks, uint64_t nowMs, uint64_t expiryMs,
-                        const std::vector<TrackedPoint>& points, Visit visit)
+void visitTrackedPoints(std::unordered_map<uint64_t, Track>& tracks, std::optional<uint64_t> previousFrameMs,
+                        uint64_t nowMs, uint64_t expiryMs, const std::vector<TrackedPoint>& points, Visit visit)
 {
     for (auto it = tracks.begin(); it != tracks.end();) {
-        if (nowMs - it->second.lastSeenMs > expiryMs)
+        const bool seenLastFrame = previousFrameMs && it->second.lastSeenMs == *previousFrameMs;
+        if (!seenLastFrame && nowMs - it->second.lastSeenMs > expiryMs)
             it = tracks.erase(it);
         else
             ++it;

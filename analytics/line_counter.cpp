@@ -46,9 +46,10 @@ std::vector<Crossing> LineCounter::observeFrame(uint64_t nowMs, const std::vecto
     std::vector<Crossing> crossings;
     if (!countsFrame(valid_, lastFrameMs_, nowMs))
         return crossings;
+    const std::optional<uint64_t> previousFrameMs = lastFrameMs_;
     lastFrameMs_ = nowMs;
 
-    visitTrackedPoints(tracks_, nowMs, expiryMs_, points, [&](const TrackedPoint& p, Track& track, bool) {
+    visitTrackedPoints(tracks_, previousFrameMs, nowMs, expiryMs_, points, [&](const TrackedPoint& p, Track& track, bool) {
         track.lastSeenMs = nowMs;
 
         const double t = signedDistance(p.x, p.y);

@@ -37,7 +37,7 @@ std::vector<Crossing> ZoneCounter::observeFrame(uint64_t nowMs, const std::vecto
     if (!countsFrame(valid_, lastFrameMs_, nowMs))
         return crossings;
     inside_ = 0;
-    visitTrackedPoints(tracks_, nowMs, expiryMs_, points, [&](const TrackedPoint& p, Track& track, bool created) {
+    visitTrackedPoints(tracks_, lastFrameMs_, nowMs, expiryMs_, points, [&](const TrackedPoint& p, Track& track, bool created) {
         const int32_t c = classify(p.x, p.y);
         // lastSeenMs still holds the track's previous frame here: the confirmation asks
         // whether that was the counter's previous frame, so it is only moved below.

@@ -14,9 +14,12 @@
 # the end: whether every tile plays, and the counts of an export (Export CSV…)
 # against the footage's truth for the rounds that went by. Exits 1 on a lost tile, a
 # restart not healed before the next one, or a count off. VX_BUILD_DIR: the build
-# folder (build/, as scripts/test.sh makes it); VX_SOAK_SIGNAL_EVERY: the seconds
-# between restarts of the signalling server (300; a multiple of 30); VX_SOAK_OUT: the folder for the
-# report (soak.log), the samples (soak.tsv), the screenshots and the logs (default
+# folder (build/, as scripts/test.sh makes it); VX_SOAK_AGENT_EVERY: the seconds
+# between restarts of the agent (30; 0: none, to tell their share of the memory);
+# VX_SOAK_SIGNAL_EVERY: the seconds between restarts of the signalling server (300; a
+# multiple of the agent's); VX_SOAK_APP_ENV: NAME=value words added to the
+# application's environment (such as MALLOC_ARENA_MAX=2); VX_SOAK_OUT: the folder for
+# the report (soak.log), the samples (soak.tsv), the screenshots and the logs (default
 # a new one in /tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +41,7 @@ set -eu
 exe=$1
 out=$2
 minutes=$3
+agent_every=${VX_SOAK_AGENT_EVERY:-30}
 . tests/ui/xvfb/road_env.sh
 . scripts/lib/remote_site.sh
 keep_logs() { cp "$work"/*.log "$work"/*.csv "$out/" 2>/dev/null || true; }
@@ -100,7 +104,8 @@ timeout 60 sh -c "until ffmpeg -nostdin -loglevel error -rtsp_transport tcp -i r
 road_start_xvfb 500
 # No session bus: nothing is started behind the application (an activated keyring
 # would ask for a password on the screen); the code stays in the list.
-road_start_app NO_AT_BRIDGE=1 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+# shellcheck disable=SC2086 # NAME=value words
+road_start_app NO_AT_BRIDGE=1 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" ${VX_SOAK_APP_ENV:-}
 road_main_window
 echo "application PID $app_pid"
 # Each camera read: the stream addresses of both profiles of each channel.
@@ -123,7 +128,7 @@ road_grab "$out/soak-tree.png"
 xdotool windowsize --sync "$window" 1280 780 || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
 row_x=$((X + 70))
-xdotool mousemove $((X + 666)) $((Y + HEIGHT - 54)) click 1
+xdotool mousemove $((X + 751)) $((Y + HEIGHT - 54)) click 1
 # Expands the device on the row $1 until the tree shows $2 rows.
 expand_row() {
   xdotool mousemove "$row_x" "$(tree_rows | sed -n "$1p")" click 1
@@ -190,7 +195,7 @@ echo "counting started"
 # from the restart. Each minute a sample of /proc.
 t0=$(now)
 signal_every=${VX_SOAK_SIGNAL_EVERY:-300}
-next_agent=30 next_signal=$signal_every next_sample=0 minute=0
+next_agent=$agent_every next_signal=$signal_every next_sample=0 minute=0
 agent_restarts=0 signal_restarts=0 healed=0 unhealed=0 unlost=0 heals=""
 pending=0 lost=0 restart_at=0
 printf 'minute\trss_kb\tthreads\tfds\tload1\tagent_restarts\tsignal_restarts\thealed\tmax_heal_s\n' >"$out/soak.tsv"
@@ -222,7 +227,7 @@ while :; do
     minute=$((minute + 1))
     next_sample=$((minute * 60))
   fi
-  if [ "$ts" -ge "$next_agent" ]; then
+  if [ "$agent_every" -gt 0 ] && [ "$ts" -ge "$next_agent" ]; then
     close_watch
     kill -KILL "$agent_pid" 2>/dev/null || true
     wait "$agent_pid" 2>/dev/null || true
@@ -239,7 +244,7 @@ while :; do
     agent_restarts=$((agent_restarts + 1))
     restart_at=$(since "$t0")
     pending=1 lost=0
-    next_agent=$((next_agent + 30))
+    next_agent=$((next_agent + agent_every))
   fi
   if [ "$pending" = 1 ]; then
     n=$(showing)

@@ -202,9 +202,11 @@ TEST_F(FootageCounting, DroppedAndJitteredBoxesThroughTheTracker)
     EXPECT_LT(std::count(noisy.begin(), noisy.end(), '\t'), std::count(clean.begin(), clean.end(), '\t'));
 }
 
-// Over RTSP the counting tap of the player is analysed at the steady clock's times;
-// every session starts at the footage's first frame (the empty reference), so the
-// second session counts as the first.
+// Over RTSP through the player's counting tap, paced: every frame the rate allows is
+// analysed at the stream's times, so a loaded machine analyses the frames an idle one
+// does (a tile's newest frame at the clock's times skips more of the walk the busier
+// the machine is). Every session starts at the footage's first frame (the empty
+// reference), so the second session counts as the first.
 TEST_F(FootageCounting, ContrastThroughRtsp)
 {
     vxtest::PeerProcess server;
@@ -215,7 +217,8 @@ TEST_F(FootageCounting, ContrastThroughRtsp)
     for (const bool zone : {false, true}) {
         SCOPED_TRACE(zone ? "zone" : "line");
         const ChildRun run =
-            analyze({url, zone ? "--zone" : "--line", zone ? wide_->zone : wide_->line, "--contrast", "--seconds", "6.2"});
+            analyze({url, zone ? "--zone" : "--line", zone ? wide_->zone : wide_->line, "--contrast", "--seconds", "6.2",
+                     "--paced"});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string counts = countsLine(run.out);
         if (zone)

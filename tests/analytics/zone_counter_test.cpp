@@ -82,7 +82,10 @@ TEST(ZoneCounter, Passes)
          {{100, {kIn}, "", 0}, {200, {kIn}, "", 1}, {300, {kOut}, "", 1}, {300, {kOut}, "", 1}, {400, {kIn}, "", 1}},
          0, 0},
         {"a track unseen for longer than the expiry starts unknown",
-         {{100, {kIn}, "", 0}, {200, {kIn}, "", 1}, {1201, {kOut}, "", 0}, {1300, {kOut}, "", 0}}, 0, 0},
+         {{100, {kIn}, "", 0}, {200, {kIn}, "", 1}, {700, {}, "", 0}, {1201, {kOut}, "", 0}, {1300, {kOut}, "", 0}},
+         0, 0},
+        {"a track seen in the previous frame is kept however long ago",
+         {{100, {kIn}, "", 0}, {200, {kIn}, "", 1}, {1500, {kOut}, "", 1}, {3000, {kOut}, "1:EXIT", 0}}, 0, 1},
     };
     for (const Pass& pass : passes) {
         SCOPED_TRACE(pass.name);

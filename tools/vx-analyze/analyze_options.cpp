@@ -96,6 +96,10 @@ bool parseAnalyzeOptions(const std::vector<std::string>& args, AnalyzeOptions& o
                 return false;
             continue;
         }
+        if (opt == "--paced") {
+            o.paced = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = opt + " needs a value";
             return false;
@@ -212,6 +216,10 @@ bool parseAnalyzeOptions(const std::vector<std::string>& args, AnalyzeOptions& o
     }
     if (isStreamInput(o.input) && o.seconds <= 0) {
         error = "an rtsp:// input needs --seconds";
+        return false;
+    }
+    if (o.paced && !isStreamInput(o.input)) {
+        error = "--paced goes with an rtsp:// input";
         return false;
     }
     return true;

@@ -26,6 +26,9 @@ struct AnalyzeOptions {
     std::optional<uint32_t> fps;
     std::optional<uint32_t> personClass;
     double seconds = 0;         // 0: the whole file; an rtsp:// stream needs it
+    // An rtsp:// stream analysed on the decoding thread at the stream's times, every
+    // frame the rate allows, instead of a tile's newest frame at the clock's.
+    bool paced = false;
     bool printDetections = false;
     bool printTracks = false;
     bool printCrossings = true;

@@ -32,8 +32,11 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +52,12 @@ int usage(const std::string& error)
                  "vx-analyze: %s\n"
                  "usage: vx-analyze INPUT [-u USER] [-p PASSWORD] [-t tcp|udp] (--line X1,Y1,X2,Y2 | --zone L,T,R,B)\n"
                  "         [--lane NAME] (--model MODEL.json [--class ID]... [--fps N] | --contrast |\n"
-                 "         --detections FILE [--fps N] [--person-class ID]) [--seconds N]\n"
+                 "         --detections FILE [--fps N] [--person-class ID]) [--seconds N] [--paced]\n"
                  "         [--print detections,tracks,crossings] [--csv FILE]\n"
                  "       vx-analyze --probe MODEL.json [--size WxH]\n"
                  "  INPUT is a video file, an rtsp:// address (with --seconds), or - with --detections;\n"
+                 "  --paced analyses every frame of a stream the rate allows, at the stream's own times,\n"
+                 "  as a file is, rather than the newest frame at the clock's as a tile does;\n"
                  "  coordinates are fractions 0..1 of the picture; detections and tracks are printed\n"
                  "  with --model and --detections (the contrast detector has neither)\n",
                  error.c_str());
@@ -489,8 +494,73 @@ int runFile(const AnalyzeOptions& o, FrameCounting& counting, uint32_t fps)
     return counting.finish(std::nullopt);
 }
 
+// --paced: every frame is stored by the tap and queued on the decoding thread,
+// stamped with the stream's time from the first frame on; the rate is kept on that
+// time and the queue is analysed in order. So a loaded machine analyses the same
+// frames as an idle one, as with a file, and the decoder never waits for it.
+class StreamPacing {
+public:
+    // A run that falls this far behind ends with an error rather than growing.
+    static constexpr size_t kMostQueued = 600;
+
+    StreamPacing(LatestVideoFrame& tap, uint32_t fps) : tap_(tap), intervalUs_(1000000 / fps) {}
+
+    // The tap's onStored, on the decoding thread.
+    void stored()
+    {
+        VideoSample sample = tap_.take();
+        if (sample.empty() || sample.frame->pts == AV_NOPTS_VALUE)
+            return;
+        const int64_t pts = sample.frame->pts; // microseconds of the stream's clock
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (overflowed_)
+            return;
+        if (!firstPts_) {
+            firstPts_ = pts;
+            firstUs_ = sample.timestampUs;
+        }
+        if (pts < *firstPts_ || (lastPts_ && pts < *lastPts_ + static_cast<int64_t>(intervalUs_)))
+            return;
+        lastPts_ = pts;
+        sample.timestampUs = firstUs_ + static_cast<uint64_t>(pts - *firstPts_);
+        if (queue_.size() >= kMostQueued) {
+            overflowed_ = true;
+            queue_.clear();
+            return;
+        }
+        queue_.push_back(std::move(sample));
+    }
+
+    // The oldest queued frame; empty when none.
+    VideoSample next()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty())
+            return {};
+        VideoSample out = std::move(queue_.front());
+        queue_.pop_front();
+        return out;
+    }
+
+    bool overflowed()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return overflowed_;
+    }
+
+private:
+    LatestVideoFrame& tap_;
+    const uint64_t intervalUs_;
+    std::mutex mutex_;
+    std::deque<VideoSample> queue_;
+    bool overflowed_ = false;
+    std::optional<int64_t> firstPts_;
+    std::optional<int64_t> lastPts_;
+    uint64_t firstUs_ = 0;
+};
+
 // A stream through the RTSP player and its counting tap, stamped by the steady clock
-// as on a tile.
+// as on a tile (or paced, above).
 int runStream(const AnalyzeOptions& o, FrameCounting& counting, uint32_t fps, int argc, char** argv)
 {
     tool_use_pin_folder(nullptr);
@@ -504,9 +574,12 @@ int runStream(const AnalyzeOptions& o, FrameCounting& counting, uint32_t fps, in
         return 1;
     }
     LatestVideoFrame& tap = player.countingTap();
+    StreamPacing pacing(tap, fps);
     {
         std::lock_guard<std::mutex> lock(tap.mutex);
-        tap.minIntervalUs = 1000000 / fps;
+        tap.minIntervalUs = o.paced ? 0 : 1000000 / fps;
+        if (o.paced)
+            tap.onStored = [&pacing] { pacing.stored(); };
     }
     tap.setEnabled(true);
     int code = 0;
@@ -526,7 +599,14 @@ int runStream(const AnalyzeOptions& o, FrameCounting& counting, uint32_t fps, in
     }
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        VideoSample sample = tap.take();
+        if (o.paced && pacing.overflowed()) {
+            std::fprintf(stderr, "vx-analyze: the analysis fell %zu frames behind the stream\n",
+                         StreamPacing::kMostQueued);
+            code = 1;
+            app.quit();
+            return;
+        }
+        VideoSample sample = o.paced ? pacing.next() : tap.take();
         if (sample.empty())
             return;
         if (counting.done(sample.timestampUs) || !counting.analyse(std::move(sample)))
@@ -537,12 +617,17 @@ int runStream(const AnalyzeOptions& o, FrameCounting& counting, uint32_t fps, in
     // generous connection allowance.
     QTimer::singleShot(static_cast<int>(o.seconds * 1000) + 30000, &app, &QCoreApplication::quit);
     app.exec();
+    {
+        std::lock_guard<std::mutex> lock(tap.mutex);
+        tap.onStored = nullptr;
+    }
     tap.setEnabled(false);
     player.setClosing();
     player.close();
     if (code != 0)
         return code;
-    return counting.finish(player_steady_us() / 1000);
+    // Paced, the run ends at its last frame's time.
+    return counting.finish(o.paced ? std::nullopt : std::optional<uint64_t>(player_steady_us() / 1000));
 }
 
 int analyze(int argc, char** argv)

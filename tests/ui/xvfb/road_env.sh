@@ -51,10 +51,11 @@ for y in range(top, bottom):
 PY
 }
 
-# The rows of the main window's device tree: the scan starts below the section tabs
-# and the camera filter row above the tree. $X and $Y: the window's origin.
+# The rows of the main window's device tree: the scan starts below the section tabs,
+# the camera filter row and the buttons above the tree (its first row is at about
+# 198). $X and $Y: the window's origin.
 tree_rows() {
-  road_text_rows "$X" $((Y + 209)) $((Y + 640))
+  road_text_rows "$X" $((Y + 185)) $((Y + 640))
 }
 
 # The road's peers on fixed ports: the RTSP server on 8554; a two-channel
@@ -95,7 +96,8 @@ road_start_app() {
 # Waits for the main window, moves it to the screen's corner and sets $window.
 road_main_window() {
   main_window || fail "no application window"
-  xdotool windowmove "$window" 0 0
+  xdotool windowmove --sync "$window" 0 0 || true
+  eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
 # How many stream addresses the camera handed out (its requests log, $1, by default
