@@ -5,6 +5,7 @@
 
 #include "ui/tile/float_widget.h"
 #include "ui/tile/frame_paint_tick.h"
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_VideoWidget.h"
 
@@ -44,13 +45,11 @@ VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("VideoWidget"));
     initRecording();
+    initAnalytics();
     ui->setupUi(this);
     initVideoWidget();
     initActions();
 
-    m_countingTimer.setInterval(100);
-    m_countingTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_countingTimer, &QTimer::timeout, this, &VideoWidget::updateCountingPreview);
     m_talkbackWatchdog.setSingleShot(true);
     m_talkbackWatchdog.setInterval(8000);
     connect(&m_talkbackWatchdog, &QTimer::timeout, this, [this] {
@@ -78,6 +77,7 @@ void VideoWidget::setTiming(const Timing& timing)
 {
     m_timing = timing;
     m_recording->setTiming({timing.motionCapMs, timing.motionTailUnitMs, timing.recordingVolume});
+    m_analytics->setTiming({timing.faceSnapshotPollMs, timing.faceSnapshotDeadlineMs, timing.faceSnapshotJobStarted});
     m_talkbackWatchdog.setInterval(timing.talkbackWatchdogMs);
 }
 
@@ -116,7 +116,7 @@ void VideoWidget::initVideoWidget()
             emit checkPlaybackSource(m_helpIndex);
     });
     connect(s, &VideoSubWidget::contextMenu, this, &VideoWidget::slotContextMenu);
-    connect(s, &VideoSubWidget::countingAreaCancelled, this, [this] { m_startAfterPick = false; });
+    connect(s, &VideoSubWidget::countingAreaCancelled, m_analytics, &TileAnalytics::onPickCancelled);
     // While a line or zone is picked the toolbar steps aside: the picture's clicks,
     // down to its bottom edge, are the pick's.
     connect(s, &VideoSubWidget::countingPickChanged, this, [this](bool active) {
@@ -125,8 +125,8 @@ void VideoWidget::initVideoWidget()
         else if (!active)
             showFloatWidget(pointerInside());
     });
-    connect(s, &VideoSubWidget::countingLineSelected, this, &VideoWidget::onCountingLineSelected);
-    connect(s, &VideoSubWidget::countingZoneSelected, this, &VideoWidget::onCountingZoneSelected);
+    connect(s, &VideoSubWidget::countingLineSelected, m_analytics, &TileAnalytics::onLineSelected);
+    connect(s, &VideoSubWidget::countingZoneSelected, m_analytics, &TileAnalytics::onZoneSelected);
     connect(s, &VideoSubWidget::sizeChanged, this, &VideoWidget::slotSizeChanged);
 }
 
@@ -273,33 +273,6 @@ void VideoWidget::slotSizeChanged(QSize)
         positionFloatWidget();
 }
 
-// ---- counting picks coming back from the surface ----
-
-void VideoWidget::onCountingLineSelected(const QLineF& line)
-{
-    if (!m_player || m_countingTimer.isActive())
-        return;
-    m_countingLine = line;
-    m_countingZone = QRectF(0, 0, 0, 0);
-    if (m_analyticsOptions[2] != 2)
-        m_analyticsOptions[2] = 0;
-    ui->widgetVideo->setCountingOverlay(QString(), line,
-        QSize(m_player->getVideoWidth(), m_player->getVideoHeight()), m_renderMode == 0, {}, QRectF(), false);
-    startAiAfterCountingArea();
-}
-
-void VideoWidget::onCountingZoneSelected(const QRectF& zone)
-{
-    if (!m_player || m_countingTimer.isActive())
-        return;
-    m_countingLine = QLineF(0, 0, 0, 0);
-    m_countingZone = zone;
-    m_analyticsOptions[2] = 1;
-    ui->widgetVideo->setCountingOverlay(QString(), m_countingLine,
-        QSize(m_player->getVideoWidth(), m_player->getVideoHeight()), m_renderMode == 0, {}, zone, false);
-    startAiAfterCountingArea();
-}
-
 // ---- hover toolbar and info badges ----
 
 bool VideoWidget::pointerInside() const
@@ -379,11 +352,7 @@ void VideoWidget::closePlayer()
 {
     VideoSubWidget* s = ui->widgetVideo;
     s->setMacVideoFrame(QImage());
-    s->cancelCountingLineSelection(true);
-    if (m_countingTimer.isActive()) {
-        ++m_countingGeneration;
-        disableCountingTap(m_player);
-    }
+    m_analytics->playerClosing();
     m_talkbackWatchdog.stop();
     m_remotePlaybackActive = false;
     m_firstFrameDeadlineMs = 0;
@@ -449,13 +418,7 @@ void VideoWidget::onPlayerDestroyed()
 void VideoWidget::closeVideo()
 {
     VideoSubWidget* s = ui->widgetVideo;
-    s->cancelCountingLineSelection(true);
-    m_countingLine = QLineF(0, 0, 0, 0);
-    m_countingZone = QRectF(0, 0, 0, 0);
-    m_analyticsOptions[2] = 0;
-    m_analyticsOptions[3] = -1;
-    stopCountingPreviewAt(player_steady_us());
-    s->setCountingOverlay(QString(), QLineF(0, 0, 0, 0), QSize(-1, -1), true, {}, QRectF(0, 0, 0, 0), false);
+    m_analytics->videoClosed();
     m_remoteRetryCount = 0;
     stopAddressPoll();
 

@@ -18,10 +18,9 @@
 //   video_widget_talkback.cpp     talk-back through the camera's back-channel
 //   video_widget_dialogs.cpp      the Media information and Stream details windows
 //   video_widget_motion_alert.cpp the motion notification button
-//   video_widget_face_snapshot.cpp the face-masked snapshot
 //   video_widget_remote.cpp       playback of a camera behind a remote agent
-//   video_widget_counting.cpp     counting on the live picture: area picks, start, the
-//                                 tick, stop and the CSV export
+//   video_widget_analytics.cpp    counting and the face-masked snapshot, handed to
+//                                 TileAnalytics (tile_analytics.cpp)
 // User interface thread only; player events and frames arrive queued.
 #pragma once
 
@@ -59,15 +58,7 @@ class QAction;
 class QMenu;
 class VideoSubWidget;
 struct AVFrame;
-namespace VextoraAnalytics {
-class LiveCountingPreview;
-}
-
-namespace VextoraAnalytics {
-struct FaceSnapshot;
-struct NativeModelManifest;
-} // namespace VextoraAnalytics
-
+class TileAnalytics;
 namespace Ui {
 class VideoWidget;
 }
@@ -312,29 +303,8 @@ public:
     int remoteAttachRequests() const { return m_remoteAttachRequests; }
     int remoteRecordingLosses() const { return m_remoteRecordingLosses; }
 
-    // ---- counting analytics (video_widget_counting.cpp) ----
-    void editCountingArea(bool zone, bool startAiAfterwards);
-    void startAiAfterCountingArea();
-    void configureAiCounting();
-    void chooseCountingModel();
-    void startCountingPreview(bool ai);
-    void updateCountingPreview();
-    void stopCountingPreviewAt(unsigned long long steadyMicroseconds);
-    void stopCountingPreview();
-    void exportCountingPreview(bool stopAfterSave);
-    // Views for the wall's tools and tests.
-    bool countingRunning() const { return m_countingTimer.isActive(); }
-    int countingTickMs() const { return m_countingTimer.interval(); }
-    bool countingUsesModel() const { return m_aiCounting; }
-    std::shared_ptr<VextoraAnalytics::LiveCountingPreview> countingPreview() const { return m_countingPreview; }
-    QLineF countingLine() const { return m_countingLine; }
-    QRectF countingZone() const { return m_countingZone; }
-
-    // ---- face-masked snapshot (video_widget_face_snapshot.cpp) ----
-    // The menu's action: the face model, the next decoded frame, the masking on the
-    // face pool, then review and saving.
-    void requestFaceSnapshot();
-    bool faceSnapshotBusy() const { return m_faceSnapshotBusy; }
+    // ---- counting and the face-masked snapshot (TileAnalytics, a child) ----
+    TileAnalytics& analytics() const { return *m_analytics; }
 
     // ---- state views (the wall, the live workspace and tests read them) ----
     QString streamAddress() const { return m_source.address; }
@@ -427,13 +397,7 @@ private:
     void hideOnLeave();
     bool pointerInside() const;
     QSize surfaceDevicePixels() const;
-    void onCountingLineSelected(const QLineF& line);
-    void onCountingZoneSelected(const QRectF& zone);
     void onPlayerDestroyed();
-    void addAnalyticsMenu(QMenu& menu);
-    void addCountingExport(QMenu& sub);
-    void beginCountingPick(bool zone);
-    QSize playerVideoSize() const;
     void scheduleReconnect();
     // The player of a new open attempt, made the tile's (its events reach
     // slotPlayerNotify and slotSnapshoted while it stays the tile's).
@@ -442,11 +406,6 @@ private:
     void syncPauseControl();
     void applyPlayerVolume();
     void updateVolumeControl();
-    void pollFaceSnapshot(QTimer* timer, const QPointer<CVideoPlayer>& player, uint64_t epoch, int64_t deadlineMs,
-                          const VextoraAnalytics::NativeModelManifest& manifest);
-    void finishFaceSnapshot(const VextoraAnalytics::FaceSnapshot& shot, const QPointer<CVideoPlayer>& player,
-                            uint64_t epoch);
-    void showFaceSnapshotBox(QMessageBox::Icon icon, const QString& text);
     // Stores the stream address and announces a change.
     void setStreamAddress(const QString& url);
     LiveWorkspace::Channel tileChannel() const;
@@ -473,7 +432,6 @@ private:
     QAction* m_actFill = nullptr;
     QAction* m_actKeepAspect = nullptr;
     QAction* m_actMediaInfo = nullptr;
-    QTimer m_countingTimer;
     QTimer m_talkbackWatchdog;
     QTimer m_reconnectTimer;
     QTimer* m_hoverTimer = nullptr;
@@ -550,35 +508,8 @@ private:
     QPointer<QWidget> m_cameraControlsHost;
     QWidget* m_fullScreenHost = nullptr;
 
-    // analytics
-    QLineF m_countingLine;
-    QRectF m_countingZone;
-    int m_analyticsOptions[4] = {50, 10, 0, -1};
-    bool m_startAfterPick = false;
-    bool m_showBoxes = true;
-    bool m_aiCounting = false;
-    uint64_t m_countingGeneration = 0;
-    bool m_faceSnapshotBusy = false;
-    bool m_facePolling = false; // a face snapshot waits for its frame
-    int m_countingRate = 10;
-    std::shared_ptr<VextoraAnalytics::LiveCountingPreview> m_countingPreview;
-    unsigned long long m_countingStopUs = 0;
-    QLineF m_activeCountingLine;
-    QRectF m_activeCountingZone;
-    QString m_countingClassModel;
-    uint32_t m_countingFpsLimit = 0;
-    uint32_t m_countingOccupancyLimit = 0;
-    QString m_activeClassLabel;
-    bool m_activeClassPreview = false;
-    int m_activeCountingMode = 0;
-    uint32_t m_activeOccupancyLimit = 0;
-    int64_t m_countingStartedMs = 0;
-    bool writeCountingCsv(const QString& path, bool stopAfterSave);
-    void enableCountingTap(CVideoPlayer* player, uint32_t fps);
-    void disableCountingTap(CVideoPlayer* player);
-    void clearCountingOverlay();
-    // Every road that gives the tile a new player calls this as soon as the player is
-    // the tile's: the player takes over what the tile was doing with the one before
-    // (counting; a face snapshot waiting for its frame).
-    void rearmForNewPlayer(CVideoPlayer* player);
+    // counting and the face-masked snapshot
+    class AnalyticsTile; // the analytics' view of this tile
+    void initAnalytics();
+    TileAnalytics* m_analytics = nullptr; // a child
 };

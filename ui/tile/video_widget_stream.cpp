@@ -6,6 +6,7 @@
 
 #include "ui/tile/float_widget.h"
 #include "ui/tile/progress_seek.h"
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
@@ -190,16 +191,6 @@ bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QStri
     return true;
 }
 
-void VideoWidget::rearmForNewPlayer(CVideoPlayer* player)
-{
-    // Counting goes on across a reconnect: the new player's tap is on before its
-    // first frame, and its frames carry the new stream generation.
-    if (m_countingTimer.isActive())
-        enableCountingTap(player, uint32_t(std::max(0, m_countingRate)));
-    if (m_facePolling)
-        player->setFaceSnapshotPending(true);
-}
-
 void VideoWidget::makeCall()
 {
     if (m_suspended)
@@ -285,7 +276,7 @@ CRtspPlayer* VideoWidget::makeTilePlayer()
     m_player = player;
     syncPauseControl();
     bindMacVideoSurface(player);
-    rearmForNewPlayer(player);
+    m_analytics->rearmForNewPlayer(player);
     return player;
 }
 

@@ -10,6 +10,7 @@
 #include "p2p/session/p2p_rtc_peer.h"
 #include "p2p/stream/p2p_stream_table.h"
 
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/video_sub_widget.h"
@@ -577,8 +578,8 @@ TEST_F(RemoteTile, CountingGoesOnOnTheReattachedPlayer)
         return status ? status->accessibleName() : QString();
     };
     const QRegularExpression counts(QStringLiteral("^IN \\d+  ·  OUT \\d+$"));
-    v->startCountingPreview(false);
-    ASSERT_TRUE(v->countingRunning());
+    v->analytics().startCountingPreview(false);
+    ASSERT_TRUE(v->analytics().countingRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return counts.match(overlay()).hasMatch(); }, kPeerWaitMs))
         << overlay().toStdString();
     const auto* firstPlayer = v->player();
@@ -588,12 +589,12 @@ TEST_F(RemoteTile, CountingGoesOnOnTheReattachedPlayer)
     ASSERT_TRUE(startAgent());
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
         << "tip " << v->surface()->tips().toStdString();
-    EXPECT_TRUE(v->countingRunning());
+    EXPECT_TRUE(v->analytics().countingRunning());
     EXPECT_TRUE(v->player()->countingTap().enabled.load());
     // Only frames of the new stream (its generation) bring the counts back.
     EXPECT_TRUE(QTest::qWaitFor([&] { return counts.match(overlay()).hasMatch(); }, kPeerWaitMs))
         << overlay().toStdString();
-    v->stopCountingPreview();
+    v->analytics().stopCountingPreview();
     EXPECT_FALSE(v->player()->countingTap().enabled.load());
 }
 
