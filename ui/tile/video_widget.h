@@ -166,7 +166,6 @@ public:
     void updateDecodedVideoStatus();
     void updateVideoSecurityBadge();
     QString diagnosticTransportText() const;
-    bool hasRecentP2PVideo() const;
     std::optional<LiveMediaSample> liveMediaSample() const;
     bool diagnosticHasAudioTrack() const;
     // The player reported data since the live stream was opened.
@@ -185,7 +184,6 @@ public:
     // ---- media controls ----
     void setVolume();
     bool playbackMuted() const;
-    void setPlaybackMuted(bool muted);
     void syncPlaybackAudio();
     // The wall mute (the wall sets it on every tile): the toolbar's volume controls
     // are restricted while it is on.
@@ -227,7 +225,6 @@ public:
     void reportStopNotConfirmed(const QString& reason);
 
     // ---- recording, talk-back, stream details, motion alerts ----
-    bool startLocalRecording();
     bool startRecord();
     void stopRecord();
     void syncLocalRecordingUi();
@@ -239,7 +236,6 @@ public:
     void setMotionAlertEnabled(bool on);
     void requestLocalPlayback();
     void requestMotionAlert();
-    void finishMotionRecording();
 
     // ---- local recording and motion recording (TileRecording; forwards in
     // video_widget_recording.cpp) ----
@@ -252,7 +248,6 @@ public:
     bool localRecordingHasError() const;
     QString localRecordingCameraKey() const;
     void adoptLocalRecording(bool motion);
-    void keepMotionRecording();
     void stopAutoLocalRecording();
     // Forgets the manual-stop mark and the error text (Record all, Auto REC on).
     void clearLocalRecordingMarks();
@@ -261,15 +256,7 @@ public:
     void observeMotionRecording(bool motion, bool allowStart);
     void configureMotionRecordingTail();
     bool localRecordingStoppedByUser() const { return m_recording->stoppedByUser(); }
-    bool isAutomaticRecording() const { return m_recording->isAutomatic(); }
     QString localRecordingError() const { return m_recording->error(); }
-    bool isRecordRequested() const { return m_recording->isRequested(); }
-    bool motionRecordingRunning() const { return m_recording->motionRunning(); }
-    bool motionTailArmed() const { return m_recording->motionTailArmed(); }
-    bool motionRestartBlocked() const { return m_recording->motionRestartBlocked(); }
-    // The motion timer's remaining run (-1 when stopped), for the owner's views.
-    int motionTimerRemainingMs() const { return m_recording->motionTimerRemainingMs(); }
-    int motionTimerIntervalMs() const { return m_recording->motionTimerIntervalMs(); }
 
     // ---- talk-back (video_widget_talkback.cpp) ----
     int talkbackFlag() const { return m_talkback; }
@@ -341,7 +328,6 @@ public:
     uint64_t generation() const { return m_generation; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
     int reconnectIntervalMs() const { return m_reconnectTimer.interval(); }
-    bool hoverTimerActive() const { return m_hoverTimer && m_hoverTimer->isActive(); }
 
 signals:
     void widgetSelecting(QWidget* tile);
@@ -368,13 +354,11 @@ public slots:
     void slotReconn();
     void slotFloatWidget();
     void slotProgress();
-    void slotPlay();
     void slotPause();
     void slotStop();
     void slotMicphone();
     void slotSnapshot();
     void slotRecord();
-    void slotMute();
     void slotVolume();
     void slotVolumeChanged(int volume);
     void slotProgressChanged(int position);

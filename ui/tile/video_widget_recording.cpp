@@ -124,11 +124,6 @@ bool VideoWidget::setLocalRecording(bool start, bool automatic)
     return m_recording->setLocal(start, automatic);
 }
 
-bool VideoWidget::startLocalRecording()
-{
-    return m_recording->startLocal();
-}
-
 void VideoWidget::syncLocalRecordingUi()
 {
     m_recording->syncUi();
@@ -139,11 +134,6 @@ void VideoWidget::syncLocalRecordingUi()
 void VideoWidget::adoptLocalRecording(bool motion)
 {
     m_recording->adopt(motion);
-}
-
-void VideoWidget::keepMotionRecording()
-{
-    m_recording->keepMotion();
 }
 
 void VideoWidget::stopAutoLocalRecording()
@@ -183,11 +173,6 @@ void VideoWidget::setMotionRecordingEnabled(bool on)
 void VideoWidget::observeMotionRecording(bool motion, bool allowStart)
 {
     m_recording->observeMotion(motion, allowStart);
-}
-
-void VideoWidget::finishMotionRecording()
-{
-    m_recording->finishMotion();
 }
 
 void VideoWidget::configureMotionRecordingTail()

@@ -505,7 +505,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return v->player()->canStartRecording(); }, kPeerWaitMs));
     v->slotRecord();
     ASSERT_TRUE(v->player()->isRecording());
-    EXPECT_TRUE(v->isRecordRequested());
+    EXPECT_TRUE(v->recording().isRequested());
     QWidget* badge = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         badge = v->surface()->findChild<QWidget*>(QStringLiteral("localRecordingBadge"));
@@ -527,7 +527,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     EXPECT_EQ(v->reconnectIntervalMs(), 2000);
     EXPECT_FALSE(v->remotePlaybackActive());
     EXPECT_FALSE(badge->isVisible());
-    EXPECT_TRUE(v->isRecordRequested());
+    EXPECT_TRUE(v->recording().isRequested());
     EXPECT_EQ(v->remoteRecordingLosses(), 1);
     EXPECT_EQ(logCount(QStringLiteral("Remote stream lost while recording")), 1);
     const QStringList afterLoss = QDir(folder).entryList({QStringLiteral("*.avi")}, QDir::Files);
@@ -544,7 +544,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     }, kPeerWaitMs));
     v->slotRecord();
     EXPECT_FALSE(v->player()->isRecording());
-    EXPECT_FALSE(v->isRecordRequested());
+    EXPECT_FALSE(v->recording().isRequested());
     EXPECT_EQ(logCount(QStringLiteral("Remote stream lost while recording")), 1);
     const QStringList segments = QDir(folder).entryList({QStringLiteral("*.avi")}, QDir::Files);
     ASSERT_EQ(segments.size(), 2);
