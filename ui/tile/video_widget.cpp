@@ -358,9 +358,9 @@ void VideoWidget::closePlayer()
     m_firstFrameDeadlineMs = 0;
     m_reopenOnPlay = false;
     if (m_directLive) {
-        m_streamUp = false;
-        m_noVideoSinceMs = 0;
-        m_link = RtspVideoLink();
+        m_diag.streamUp = false;
+        m_diag.noVideoSinceMs = 0;
+        m_diag.link = RtspVideoLink();
     }
     resetPTZUI();
     if (m_floatWidget)
@@ -436,15 +436,15 @@ void VideoWidget::closeVideo()
     clearPlaybackHelp();
     setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
     m_directLive = false;
-    m_streamUp = false;
-    m_connectRoundFailed = false;
-    m_diagIssue = LiveDiagnostics::IssueNone;
-    m_link = RtspVideoLink();
-    m_lastVideoMs = 0;
-    m_noVideoSinceMs = 0;
-    m_lastFrameSeenMs = 0;
-    m_lastFrameWallMs = 0;
-    m_cameraKey.clear();
+    m_diag.streamUp = false;
+    m_diag.connectRoundFailed = false;
+    m_diag.issue = LiveDiagnostics::IssueNone;
+    m_diag.link = RtspVideoLink();
+    m_diag.lastVideoMs = 0;
+    m_diag.noVideoSinceMs = 0;
+    m_diag.lastFrameSeenMs = 0;
+    m_diag.lastFrameWallMs = 0;
+    m_diag.cameraKey.clear();
     m_profileName.clear();
 
     if (m_remotePlaybackActive) {

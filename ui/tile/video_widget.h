@@ -31,6 +31,7 @@
 #include "app/onvif_device_ex.h"
 #include "app/p2p_advertised.h"
 #include "archive/local_recording_start_check.h"
+#include "ui/tile/tile_diagnosis.h"
 #include "ui/tile/tile_recording.h"
 #include "ui/tile/tile_source.h"
 #include "ui/tile/tile_stream.h"
@@ -169,10 +170,10 @@ public:
     std::optional<LiveMediaSample> liveMediaSample() const;
     bool diagnosticHasAudioTrack() const;
     // The player reported data since the live stream was opened.
-    bool videoReceived() const { return m_streamUp; }
+    bool videoReceived() const { return m_diag.streamUp; }
     // Every transport candidate of the last connection round failed to connect and
     // no video has arrived since. The tile retries; a one-shot probe can stop here.
-    bool connectRoundFailed() const { return m_connectRoundFailed; }
+    bool connectRoundFailed() const { return m_diag.connectRoundFailed; }
     QString liveMediaProfile() const;
 
     // ---- toolbar ----
@@ -315,15 +316,15 @@ public:
     bool isHalted() const { return m_open.halted(); }
     bool isDirectLive() const { return m_directLive; }
     bool isDeferredOpen() const { return m_deferredOpen; }
-    LiveDiagnostics::State diagnosticState() const { return m_diagState; }
-    LiveDiagnostics::Issue diagnosticIssue() const { return m_diagIssue; }
-    QString cameraKey() const { return m_cameraKey; }
+    LiveDiagnostics::State diagnosticState() const { return m_diag.state; }
+    LiveDiagnostics::Issue diagnosticIssue() const { return m_diag.issue; }
+    QString cameraKey() const { return m_diag.cameraKey; }
     bool isMainStream() const { return m_mainStream; }
     StreamKind streamKind() const { return m_streamKind; }
     QString profileName() const { return m_profileName; }
     QString channelCaption() const { return m_channelCaption; }
-    RtspVideoLink videoLink() const { return m_link; }
-    uint64_t openAttempts() const { return m_openAttempts; }
+    RtspVideoLink videoLink() const { return m_diag.link; }
+    uint64_t openAttempts() const { return m_diag.openAttempts; }
     // Changes whenever the tile's video is closed or its hidden stream suspended.
     uint64_t generation() const { return m_generation; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
@@ -474,17 +475,7 @@ private:
     int m_remoteRecordingLosses = 0;
 
     // live diagnostics
-    LiveDiagnostics::State m_diagState = LiveDiagnostics::StateNone;
-    LiveDiagnostics::Issue m_diagIssue = LiveDiagnostics::IssueNone;
-    bool m_streamUp = false;
-    int64_t m_lastVideoMs = 0;
-    int64_t m_noVideoSinceMs = 0;
-    int64_t m_lastFrameSeenMs = 0;
-    int64_t m_lastFrameWallMs = 0;
-    RtspVideoLink m_link;
-    QString m_cameraKey;
-    uint64_t m_openAttempts = 0;
-    bool m_connectRoundFailed = false;
+    TileDiagnosis m_diag;
 
     // input
     bool m_ptzKeys = false;

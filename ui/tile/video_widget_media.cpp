@@ -54,8 +54,8 @@ void VideoWidget::slotPause()
     const bool wasPaused = m_directLive && m_player->isPaused();
     const bool paused = m_player->pause();
     if (m_directLive && wasPaused && !paused) {
-        m_lastVideoMs = steadyNowMs();
-        m_noVideoSinceMs = m_lastVideoMs;
+        m_diag.lastVideoMs = steadyNowMs();
+        m_diag.noVideoSinceMs = m_diag.lastVideoMs;
     }
     updateDecodedVideoStatus();
     syncPauseControl();

@@ -64,7 +64,7 @@ QMenu* VideoWidget::buildContextMenu()
         const bool recording = hasRecordingInProgress();
         QAction* record = menu->addAction(recording ? tr("Stop local recording") : tr("Start local recording"));
         record->setEnabled(recording
-            || (m_player && m_diagState == LiveDiagnostics::StateLive && m_player->canStartRecording()));
+            || (m_player && m_diag.state == LiveDiagnostics::StateLive && m_player->canStartRecording()));
         connect(record, &QAction::triggered, this, &VideoWidget::slotRecord);
         connect(menu->addAction(tr("Local Playback…")), &QAction::triggered, this, &VideoWidget::requestLocalPlayback);
         if (canRequestMotionAlert()) {

@@ -20,7 +20,7 @@ public:
 
     CVideoPlayer* recordingPlayer() const override { return m_tile.m_player; }
     bool recordsLocally() const override { return m_tile.m_directLive && !m_tile.m_inspectionPreview; }
-    bool liveVideo() const override { return m_tile.m_diagState == LiveDiagnostics::StateLive; }
+    bool liveVideo() const override { return m_tile.m_diag.state == LiveDiagnostics::StateLive; }
     QString recordingCameraKey() const override { return m_tile.localRecordingCameraKey(); }
     QString recordingCaption() const override { return m_tile.m_channelCaption; }
     QString plainRecordingName() const override { return m_tile.m_source.host; }
@@ -82,8 +82,8 @@ bool VideoWidget::localRecordingHasError() const
 
 QString VideoWidget::localRecordingCameraKey() const
 {
-    if (!m_cameraKey.isEmpty())
-        return m_cameraKey;
+    if (!m_diag.cameraKey.isEmpty())
+        return m_diag.cameraKey;
     QUrl address(m_source.address);
     const QString bare = address.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
     return LiveDiagnostics::cameraKey(bare);
