@@ -138,13 +138,13 @@ void VideoWidget::initActions()
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    m_actCloseVideo = make(tr("Close Video"), tr("Close Video"), &VideoWidget::slotCloseVideo);
-    m_actFullScreen = make(tr("Full Screen"), tr("Full Screen"), &VideoWidget::slotFullscreen);
-    m_actExitFullScreen = make(tr("Exit Full Screen"), tr("Exit Full Screen"), &VideoWidget::slotResumeNormal);
-    m_actFill = make(tr("Fill the whole window"), tr("Fill the whole window"), &VideoWidget::slotFillWhole);
-    m_actKeepAspect = make(tr("Keep the original aspect ratio"), tr("Keep the original aspect ratio"),
+    m_actions.closeVideo = make(tr("Close Video"), tr("Close Video"), &VideoWidget::slotCloseVideo);
+    m_actions.fullScreen = make(tr("Full Screen"), tr("Full Screen"), &VideoWidget::slotFullscreen);
+    m_actions.exitFullScreen = make(tr("Exit Full Screen"), tr("Exit Full Screen"), &VideoWidget::slotResumeNormal);
+    m_actions.fill = make(tr("Fill the whole window"), tr("Fill the whole window"), &VideoWidget::slotFillWhole);
+    m_actions.keepAspect = make(tr("Keep the original aspect ratio"), tr("Keep the original aspect ratio"),
         &VideoWidget::slotKeepAspectRatio);
-    m_actMediaInfo = make(tr("Media information ..."), tr("Media information"), &VideoWidget::slotMediaInfo);
+    m_actions.mediaInfo = make(tr("Media information ..."), tr("Media information"), &VideoWidget::slotMediaInfo);
 }
 
 // ---- selection and painting ----
@@ -173,7 +173,7 @@ void VideoWidget::setSelected(bool selected)
 void VideoWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const bool selectedLook = m_selected && !m_fullScreen;
+    const bool selectedLook = m_selected && !m_input.fullScreen;
     p.fillRect(0, 0, width(), height(), selectedLook ? QColor(170, 85, 255) : QColor(20, 20, 20));
     // The 1-pixel outline covers exactly the band the selection colour fills, so a
     // selected tile keeps its colour and only other tiles get the outline.

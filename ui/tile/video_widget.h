@@ -32,6 +32,7 @@
 #include "app/p2p_advertised.h"
 #include "archive/local_recording_start_check.h"
 #include "ui/tile/tile_diagnosis.h"
+#include "ui/tile/tile_input_state.h"
 #include "ui/tile/tile_recording.h"
 #include "ui/tile/tile_source.h"
 #include "ui/tile/tile_stream.h"
@@ -203,14 +204,14 @@ public:
 
     // ---- input, camera controls, full screen, context menu ----
     // The panel host outside full screen (the wall hands it over; may be null).
-    void setCameraControlsHost(QWidget* host) { m_cameraControlsHost = host; }
-    QWidget* cameraControlsHost() const { return m_cameraControlsHost; }
+    void setCameraControlsHost(QWidget* host) { m_input.cameraControlsHost = host; }
+    QWidget* cameraControlsHost() const { return m_input.cameraControlsHost; }
     // The column beside the video that hosts the panel in full screen (null until
     // the panel first opens there; a child of the tile).
-    QWidget* fullScreenControlsHost() const { return m_fullScreenHost; }
-    bool isFullScreenTile() const { return m_fullScreen; }
+    QWidget* fullScreenControlsHost() const { return m_input.fullScreenHost; }
+    bool isFullScreenTile() const { return m_input.fullScreen; }
     // This tile's panel is open and the arrow keys are its own.
-    bool ownsPtzKeys() const { return m_ptzKeys; }
+    bool ownsPtzKeys() const { return m_input.ptzKeys; }
     void resetPTZUI();
     void stopKeyboardPTZ();
     bool canMaximized() const;
@@ -403,20 +404,21 @@ private:
 
     // core
     bool m_selected = false;
-    bool m_fullScreen = false;
-    QWidget* m_savedParent = nullptr;
-    QRect m_savedGeometry;
     int m_renderMode = 0;
     CVideoPlayer* m_player = nullptr;
     CRtspPlayer* m_constructionPlayer = nullptr;
     FloatWidget* m_floatWidget = nullptr;
     ProgressSeek* m_progressSeek = nullptr; // a child of m_floatWidget
-    QAction* m_actCloseVideo = nullptr;
-    QAction* m_actFullScreen = nullptr;
-    QAction* m_actExitFullScreen = nullptr;
-    QAction* m_actFill = nullptr;
-    QAction* m_actKeepAspect = nullptr;
-    QAction* m_actMediaInfo = nullptr;
+    // the context menu's fixed entries (children)
+    struct Actions {
+        QAction* closeVideo = nullptr;
+        QAction* fullScreen = nullptr;
+        QAction* exitFullScreen = nullptr;
+        QAction* fill = nullptr;
+        QAction* keepAspect = nullptr;
+        QAction* mediaInfo = nullptr;
+    };
+    Actions m_actions;
     QTimer m_talkbackWatchdog;
     QTimer m_reconnectTimer;
     QTimer* m_hoverTimer = nullptr;
@@ -478,10 +480,7 @@ private:
     TileDiagnosis m_diag;
 
     // input
-    bool m_ptzKeys = false;
-    bool m_keyboardMove = false;
-    QPointer<QWidget> m_cameraControlsHost;
-    QWidget* m_fullScreenHost = nullptr;
+    TileInputState m_input; // full screen and keyboard camera control
 
     // counting and the face-masked snapshot
     class AnalyticsTile; // the analytics' view of this tile

@@ -48,13 +48,13 @@ QMenu* VideoWidget::buildContextMenu()
     }
 
     auto* menu = new QMenu;
-    menu->addAction(m_actCloseVideo);
-    menu->addAction(m_renderMode == 0 ? m_actFill : m_actKeepAspect);
-    if (m_fullScreen)
-        menu->addAction(m_actExitFullScreen);
+    menu->addAction(m_actions.closeVideo);
+    menu->addAction(m_renderMode == 0 ? m_actions.fill : m_actions.keepAspect);
+    if (m_input.fullScreen)
+        menu->addAction(m_actions.exitFullScreen);
     else if (canMaximized())
-        menu->addAction(m_actFullScreen);
-    menu->addAction(m_actMediaInfo);
+        menu->addAction(m_actions.fullScreen);
+    menu->addAction(m_actions.mediaInfo);
     if (m_analytics->countingPreview() || (m_player && (m_directLive || m_remotePlaybackActive)))
         m_analytics->addMenu(*menu);
     if (m_remotePlaybackActive)

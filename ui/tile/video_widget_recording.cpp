@@ -153,7 +153,7 @@ void VideoWidget::requestLocalPlayback()
     const QString key = localRecordingCameraKey();
     if (key.isEmpty())
         return;
-    if (m_fullScreen)
+    if (m_input.fullScreen)
         resumeWidget();
     emit localPlaybackRequested(key);
 }
@@ -180,7 +180,7 @@ void VideoWidget::configureMotionRecordingTail()
     if (!canRequestMotionAlert())
         return;
     const QString key = LiveDiagnostics::cameraKey(tileChannel().key());
-    if (m_fullScreen)
+    if (m_input.fullScreen)
         resumeWidget();
     QSettings settings;
     QInputDialog dialog(window());
