@@ -74,6 +74,17 @@ QString isoUtc(int64_t ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
+// A message box of plain text over the tile.
+void showBox(QWidget* tile, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    PromptRequest box;
+    box.icon = icon;
+    box.title = title;
+    box.text = text;
+    box.textFormat = Qt::PlainText;
+    Prompt::message(tile, box);
+}
+
 QAction* addNamed(QMenu& menu, const QString& text, const char* objectName)
 {
     QAction* action = menu.addAction(text);
@@ -277,12 +288,8 @@ void TileAnalytics::startCountingPreview(bool ai)
         if (classId >= 0) {
             const auto* chosen = samePackage ? countingClass(*manifest, uint32_t(classId)) : nullptr;
             if (!chosen) {
-                PromptRequest box;
-                box.icon = QMessageBox::Information;
-                box.title = tr("AI Analytics");
-                box.text = tr("The model or class has changed. Choose what to count again in AI counting options.");
-                box.textFormat = Qt::PlainText;
-                Prompt::message(m_tile.widget(), box);
+                showBox(m_tile.widget(), QMessageBox::Information, tr("AI Analytics"),
+                    tr("The model or class has changed. Choose what to count again in AI counting options."));
                 return;
             }
             manifest->classIds = {uint32_t(classId)};
@@ -532,12 +539,7 @@ bool TileAnalytics::writeCountingCsv(const QString& path, bool stopAfterSave)
         file.cancelWriting();
         preview->reportFrozen.store(false, std::memory_order_release);
         log_ios_print(LL_ERROR, "[VideoWidget] Could not write the counting CSV.\r\n");
-        PromptRequest box;
-        box.icon = QMessageBox::Warning;
-        box.title = tr("Counting preview");
-        box.text = tr("Could not write the CSV file.");
-        box.textFormat = Qt::PlainText;
-        Prompt::message(m_tile.widget(), box);
+        showBox(m_tile.widget(), QMessageBox::Warning, tr("Counting preview"), tr("Could not write the CSV file."));
         return false;
     }
     if (stopAfterSave)
@@ -671,12 +673,7 @@ std::atomic<bool> g_faceJobInFlight{false};
 
 void showFaceSnapshotBox(QWidget* tile, QMessageBox::Icon icon, const QString& text)
 {
-    PromptRequest request;
-    request.icon = icon;
-    request.title = TileAnalytics::tr("Face-masked snapshot");
-    request.text = text;
-    request.textFormat = Qt::PlainText;
-    Prompt::message(tile, request);
+    showBox(tile, icon, TileAnalytics::tr("Face-masked snapshot"), text);
 }
 
 } // namespace
