@@ -34,6 +34,7 @@
 #include "ui/kit/prompt.h"
 #include "ui/tile/analytics_pools.h"
 #include "ui/tile/video_sub_widget.h"
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
 
@@ -329,12 +330,12 @@ public:
         if (mode == Counting::None)
             return true;
         VideoWidget* tile = counter();
-        tile->startCountingPreview(mode == Counting::Model);
+        tile->analytics().startCountingPreview(mode == Counting::Model);
         const bool counting = runUntil([tile] {
-            const auto preview = tile->countingPreview();
-            return !tile->countingRunning() || (preview && preview->copySnapshot().valid);
+            const auto preview = tile->analytics().countingPreview();
+            return !tile->analytics().countingRunning() || (preview && preview->copySnapshot().valid);
         }, kCountingWaitMs);
-        if (!counting || !tile->countingRunning()) {
+        if (!counting || !tile->analytics().countingRunning()) {
             std::fprintf(stderr, "tile_counting_bench: counting did not start: %s\n", overlay().toUtf8().constData());
             return false;
         }
@@ -342,8 +343,8 @@ public:
     }
     void stopCounting()
     {
-        if (counter()->countingRunning())
-            counter()->stopCountingPreview();
+        if (counter()->analytics().countingRunning())
+            counter()->analytics().stopCountingPreview();
         // The frame in flight ends before the next run.
         if (QThreadPool* pool = AnalyticsPools::countingPool())
             pool->waitForDone();
@@ -364,7 +365,7 @@ public:
             return f;
         runFor(kSettleMs);
         // The watcher runs in every run alike, with nothing to watch when not counting.
-        ClaimWatch watch(mode == Counting::None ? nullptr : counter()->countingPreview(),
+        ClaimWatch watch(mode == Counting::None ? nullptr : counter()->analytics().countingPreview(),
             std::chrono::microseconds(1000));
         const uint64_t before = otherPresented();
         const double cpu = uiCpuMs();
@@ -373,7 +374,7 @@ public:
         const double elapsedMs = steadyMs() - start;
         const double busy = uiCpuMs() - cpu;
         const uint64_t pictures = otherPresented() - before;
-        const bool stillCounting = mode == Counting::None || counter()->countingRunning();
+        const bool stillCounting = mode == Counting::None || counter()->analytics().countingRunning();
         const std::vector<double> analysed = watch.frames();
         const auto inWindow = std::count_if(analysed.begin(), analysed.end(),
             [&](double at) { return at >= start && at <= start + elapsedMs; });
@@ -409,7 +410,7 @@ public:
         fileGivenMs_ = -1;
         const size_t boxes = boxes_.size();
         VideoWidget* tile = counter();
-        tile->exportCountingPreview(false);
+        tile->analytics().exportCountingPreview(false);
         double doneMs = steadyMs();
         if (!QFile::exists(path)) {
             runUntil([&] { return QFile::exists(path); }, 10000);
@@ -421,7 +422,7 @@ public:
             std::fprintf(stderr, "tile_counting_bench: the export wrote no file\n");
         for (size_t i = boxes; i < boxes_.size(); ++i)
             std::fprintf(stderr, "tile_counting_bench: the export showed \"%s\"\n", boxes_[i].toUtf8().constData());
-        e.ok = fileGivenMs_ > 0 && written && boxes_.size() == boxes && tile->countingRunning();
+        e.ok = fileGivenMs_ > 0 && written && boxes_.size() == boxes && tile->analytics().countingRunning();
         e.givenMs = fileGivenMs_;
         e.ms = fileGivenMs_ > 0 ? doneMs - fileGivenMs_ : -1;
         return e;
@@ -452,7 +453,7 @@ private:
     bool pickLine()
     {
         VideoWidget* tile = counter();
-        tile->editCountingArea(false, false);
+        tile->analytics().editCountingArea(false, false);
         VideoSubWidget* surface = tile->surface();
         if (!surface->pickModeActive()) {
             std::fprintf(stderr, "tile_counting_bench: tile 1 did not enter the line pick\n");
@@ -463,7 +464,7 @@ private:
             QTest::mouseClick(surface, Qt::LeftButton, {},
                 QPoint(int(r.left() + p.x() * r.width()), int(r.top() + p.y() * r.height())));
         QApplication::processEvents();
-        if (tile->countingLine().isNull()) {
+        if (tile->analytics().countingLine().isNull()) {
             std::fprintf(stderr, "tile_counting_bench: no counting line was picked\n");
             return false;
         }
@@ -542,7 +543,7 @@ bool exportWhileCounting(Bench& bench, const QString& folder, const Options& o)
     double toMs = 0;
     std::vector<ClaimWatch::Claim> claims;
     {
-        ClaimWatch watch(bench.counter()->countingPreview(), std::chrono::microseconds(250));
+        ClaimWatch watch(bench.counter()->analytics().countingPreview(), std::chrono::microseconds(250));
         fromMs = steadyMs();
         for (int i = 0; i < o.exports; ++i) {
             runFor(pauseMs(random));

@@ -7218,6 +7218,201 @@ You can change this anytime in Recordings.</source>
     </message>
 </context>
 <context>
+    <name>TileAnalytics</name>
+    <message>
+        <source>AI Analytics</source>
+        <translation>AI 分析</translation>
+    </message>
+    <message>
+        <source>The model or class has changed. Choose what to count again in AI counting options.</source>
+        <translation>模型或类别已更改。请在“AI 计数选项”中重新选择计数对象。</translation>
+    </message>
+    <message>
+        <source>People</source>
+        <translation>人员</translation>
+    </message>
+    <message>
+        <source>Model default</source>
+        <translation>模型默认</translation>
+    </message>
+    <message>
+        <source>Start only while the picture is empty of moving objects (people, vehicles) and the camera is fixed: the frame at that moment becomes the reference, and anything moving in it would be miscounted for the whole run.</source>
+        <translation>请仅在画面中没有任何移动物体（人员、车辆）且摄像机固定时开始：此刻的画面将成为参考帧，其中任何移动物体都会在整个计数过程中造成误计。</translation>
+    </message>
+    <message>
+        <source>This preview counts contrasting objects, not specific classes.</source>
+        <translation>此预览统计有对比度的物体，不区分具体类别。</translation>
+    </message>
+    <message>
+        <source>Counting preview</source>
+        <translation>计数预览</translation>
+    </message>
+    <message>
+        <source>Horizontal counting line (% from top; downward is IN):</source>
+        <translation>水平计数线（距顶部的百分比；向下为“进”）：</translation>
+    </message>
+    <message>
+        <source>Start counting</source>
+        <translation>开始计数</translation>
+    </message>
+    <message>
+        <source>Live channel</source>
+        <translation>实时通道</translation>
+    </message>
+    <message>
+        <source>Loading AI model…</source>
+        <translation>正在加载 AI 模型…</translation>
+    </message>
+    <message>
+        <source>Waiting for reference…</source>
+        <translation>正在等待参考帧…</translation>
+    </message>
+    <message>
+        <source>Tracking capacity exceeded. Limit the selected classes or adjust the camera view.</source>
+        <translation>超出跟踪容量。请减少所选类别或调整摄像机视野。</translation>
+    </message>
+    <message>
+        <source>Counting preview stopped: analysis failed</source>
+        <translation>计数预览已停止：分析失败</translation>
+    </message>
+    <message>
+        <source>AI counting stopped: %1</source>
+        <translation>AI 计数已停止：%1</translation>
+    </message>
+    <message>
+        <source>Counting preview: restart with an empty view</source>
+        <translation>计数预览：请在画面为空时重新开始</translation>
+    </message>
+    <message>
+        <source>Counting paused: no analyzed video</source>
+        <translation>计数已暂停：没有已分析的视频</translation>
+    </message>
+    <message>
+        <source>INSIDE %1 / %2  ·  IN %3  ·  OUT %4</source>
+        <translation>区域内 %1 / %2  ·  进 %3  ·  出 %4</translation>
+    </message>
+    <message>
+        <source>IN %1  ·  OUT %2  ·  INSIDE %3</source>
+        <translation>进 %1  ·  出 %2  ·  区域内 %3</translation>
+    </message>
+    <message>
+        <source>Forward %1  ·  Reverse %2</source>
+        <translation>正向 %1  ·  反向 %2</translation>
+    </message>
+    <message>
+        <source>IN %1  ·  OUT %2</source>
+        <translation>进 %1  ·  出 %2</translation>
+    </message>
+    <message>
+        <source>Limit reached · %1</source>
+        <translation>已达上限 · %1</translation>
+    </message>
+    <message>
+        <source>%1 (preview)</source>
+        <translation>%1（预览）</translation>
+    </message>
+    <message>
+        <source>AI · %1 · %2</source>
+        <translation>AI · %1 · %2</translation>
+    </message>
+    <message>
+        <source>Export counting preview</source>
+        <translation>导出计数预览</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV 文件 (*.csv)</translation>
+    </message>
+    <message>
+        <source>Could not write the CSV file.</source>
+        <translation>无法写入 CSV 文件。</translation>
+    </message>
+    <message>
+        <source>Face-masked snapshot…</source>
+        <translation>人脸遮挡抓图…</translation>
+    </message>
+    <message>
+        <source>Stop counting</source>
+        <translation>停止计数</translation>
+    </message>
+    <message>
+        <source>Save CSV and stop…</source>
+        <translation>保存 CSV 并停止…</translation>
+    </message>
+    <message>
+        <source>Show detection boxes</source>
+        <translation>显示检测框</translation>
+    </message>
+    <message>
+        <source>Counting options…</source>
+        <translation>计数选项…</translation>
+    </message>
+    <message>
+        <source>Draw counting line…</source>
+        <translation>绘制计数线…</translation>
+    </message>
+    <message>
+        <source>Draw counting zone…</source>
+        <translation>绘制计数区域…</translation>
+    </message>
+    <message>
+        <source>Reverse line direction</source>
+        <translation>反转计数线方向</translation>
+    </message>
+    <message>
+        <source>Clear counting area</source>
+        <translation>清除计数区域</translation>
+    </message>
+    <message>
+        <source>Choose AI model…</source>
+        <translation>选择 AI 模型…</translation>
+    </message>
+    <message>
+        <source>Start contrast preview…</source>
+        <translation>开始对比预览…</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>导出 CSV…</translation>
+    </message>
+    <message>
+        <source>Face-masked snapshot</source>
+        <translation>人脸遮挡抓图</translation>
+    </message>
+    <message>
+        <source>Choose the local face model</source>
+        <translation>选择本地人脸模型</translation>
+    </message>
+    <message>
+        <source>Face model manifest (*.json)</source>
+        <translation>人脸模型清单 (*.json)</translation>
+    </message>
+    <message>
+        <source>No video frame arrived. Nothing was saved.</source>
+        <translation>没有收到视频帧，未保存任何内容。</translation>
+    </message>
+    <message>
+        <source>Another snapshot is being processed. Try again.</source>
+        <translation>另一张抓图正在处理中，请稍后再试。</translation>
+    </message>
+    <message>
+        <source>No face could be masked. Check the model or try a clearer frame. Nothing was saved.</source>
+        <translation>未能遮挡任何人脸。请检查模型或换一帧更清晰的画面。未保存任何内容。</translation>
+    </message>
+    <message>
+        <source>Save face-masked snapshot</source>
+        <translation>保存人脸遮挡抓图</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG 图像 (*.png)</translation>
+    </message>
+    <message>
+        <source>Could not save the masked image.</source>
+        <translation>无法保存遮挡后的图像。</translation>
+    </message>
+</context>
+<context>
     <name>TileRecording</name>
     <message>
         <source>Recording on motion</source>
@@ -7848,158 +8043,6 @@ Applies the next time motion ends.</source>
         <translation>摄像机控制（云台/聚焦）…</translation>
     </message>
     <message>
-        <source>AI Analytics</source>
-        <translation>AI 分析</translation>
-    </message>
-    <message>
-        <source>Face-masked snapshot…</source>
-        <translation>人脸遮挡抓图…</translation>
-    </message>
-    <message>
-        <source>Stop counting</source>
-        <translation>停止计数</translation>
-    </message>
-    <message>
-        <source>Save CSV and stop…</source>
-        <translation>保存 CSV 并停止…</translation>
-    </message>
-    <message>
-        <source>Show detection boxes</source>
-        <translation>显示检测框</translation>
-    </message>
-    <message>
-        <source>Start counting</source>
-        <translation>开始计数</translation>
-    </message>
-    <message>
-        <source>Counting options…</source>
-        <translation>计数选项…</translation>
-    </message>
-    <message>
-        <source>Draw counting line…</source>
-        <translation>绘制计数线…</translation>
-    </message>
-    <message>
-        <source>Draw counting zone…</source>
-        <translation>绘制计数区域…</translation>
-    </message>
-    <message>
-        <source>Reverse line direction</source>
-        <translation>反转计数线方向</translation>
-    </message>
-    <message>
-        <source>Clear counting area</source>
-        <translation>清除计数区域</translation>
-    </message>
-    <message>
-        <source>Choose AI model…</source>
-        <translation>选择 AI 模型…</translation>
-    </message>
-    <message>
-        <source>Start contrast preview…</source>
-        <translation>开始对比预览…</translation>
-    </message>
-    <message>
-        <source>The model or class has changed. Choose what to count again in AI counting options.</source>
-        <translation>模型或类别已更改。请在“AI 计数选项”中重新选择计数对象。</translation>
-    </message>
-    <message>
-        <source>People</source>
-        <translation>人员</translation>
-    </message>
-    <message>
-        <source>Model default</source>
-        <translation>模型默认</translation>
-    </message>
-    <message>
-        <source>This preview counts contrasting objects, not specific classes.</source>
-        <translation>此预览统计有对比度的物体，不区分具体类别。</translation>
-    </message>
-    <message>
-        <source>Counting preview</source>
-        <translation>计数预览</translation>
-    </message>
-    <message>
-        <source>Horizontal counting line (% from top; downward is IN):</source>
-        <translation>水平计数线（距顶部的百分比；向下为“进”）：</translation>
-    </message>
-    <message>
-        <source>Live channel</source>
-        <translation>实时通道</translation>
-    </message>
-    <message>
-        <source>Loading AI model…</source>
-        <translation>正在加载 AI 模型…</translation>
-    </message>
-    <message>
-        <source>Waiting for reference…</source>
-        <translation>正在等待参考帧…</translation>
-    </message>
-    <message>
-        <source>Tracking capacity exceeded. Limit the selected classes or adjust the camera view.</source>
-        <translation>超出跟踪容量。请减少所选类别或调整摄像机视野。</translation>
-    </message>
-    <message>
-        <source>Counting preview stopped: analysis failed</source>
-        <translation>计数预览已停止：分析失败</translation>
-    </message>
-    <message>
-        <source>AI counting stopped: %1</source>
-        <translation>AI 计数已停止：%1</translation>
-    </message>
-    <message>
-        <source>Counting preview: restart with an empty view</source>
-        <translation>计数预览：请在画面为空时重新开始</translation>
-    </message>
-    <message>
-        <source>Counting paused: no analyzed video</source>
-        <translation>计数已暂停：没有已分析的视频</translation>
-    </message>
-    <message>
-        <source>INSIDE %1 / %2  ·  IN %3  ·  OUT %4</source>
-        <translation>区域内 %1 / %2  ·  进 %3  ·  出 %4</translation>
-    </message>
-    <message>
-        <source>IN %1  ·  OUT %2  ·  INSIDE %3</source>
-        <translation>进 %1  ·  出 %2  ·  区域内 %3</translation>
-    </message>
-    <message>
-        <source>Forward %1  ·  Reverse %2</source>
-        <translation>正向 %1  ·  反向 %2</translation>
-    </message>
-    <message>
-        <source>IN %1  ·  OUT %2</source>
-        <translation>进 %1  ·  出 %2</translation>
-    </message>
-    <message>
-        <source>Limit reached · %1</source>
-        <translation>已达上限 · %1</translation>
-    </message>
-    <message>
-        <source>%1 (preview)</source>
-        <translation>%1（预览）</translation>
-    </message>
-    <message>
-        <source>AI · %1 · %2</source>
-        <translation>AI · %1 · %2</translation>
-    </message>
-    <message>
-        <source>Export counting preview</source>
-        <translation>导出计数预览</translation>
-    </message>
-    <message>
-        <source>CSV files (*.csv)</source>
-        <translation>CSV 文件 (*.csv)</translation>
-    </message>
-    <message>
-        <source>Could not write the CSV file.</source>
-        <translation>无法写入 CSV 文件。</translation>
-    </message>
-    <message>
-        <source>Export CSV…</source>
-        <translation>导出 CSV…</translation>
-    </message>
-    <message>
         <source>This P2P stream is already open.</source>
         <translation>此 P2P 码流已打开。</translation>
     </message>
@@ -8026,46 +8069,6 @@ Applies the next time motion ends.</source>
     <message>
         <source>No P2P video received. Check that the selected stream is active on the remote device.</source>
         <translation>未收到 P2P 视频。请检查远程设备上所选码流是否已启用。</translation>
-    </message>
-    <message>
-        <source>Face-masked snapshot</source>
-        <translation>人脸遮挡抓图</translation>
-    </message>
-    <message>
-        <source>Choose the local face model</source>
-        <translation>选择本地人脸模型</translation>
-    </message>
-    <message>
-        <source>Face model manifest (*.json)</source>
-        <translation>人脸模型清单 (*.json)</translation>
-    </message>
-    <message>
-        <source>No video frame arrived. Nothing was saved.</source>
-        <translation>没有收到视频帧，未保存任何内容。</translation>
-    </message>
-    <message>
-        <source>Another snapshot is being processed. Try again.</source>
-        <translation>另一张抓图正在处理中，请稍后再试。</translation>
-    </message>
-    <message>
-        <source>No face could be masked. Check the model or try a clearer frame. Nothing was saved.</source>
-        <translation>未能遮挡任何人脸。请检查模型或换一帧更清晰的画面。未保存任何内容。</translation>
-    </message>
-    <message>
-        <source>Save face-masked snapshot</source>
-        <translation>保存人脸遮挡抓图</translation>
-    </message>
-    <message>
-        <source>PNG images (*.png)</source>
-        <translation>PNG 图像 (*.png)</translation>
-    </message>
-    <message>
-        <source>Could not save the masked image.</source>
-        <translation>无法保存遮挡后的图像。</translation>
-    </message>
-    <message>
-        <source>Start only while the picture is empty of moving objects (people, vehicles) and the camera is fixed: the frame at that moment becomes the reference, and anything moving in it would be miscounted for the whole run.</source>
-        <translation>请仅在画面中没有任何移动物体（人员、车辆）且摄像机固定时开始：此刻的画面将成为参考帧，其中任何移动物体都会在整个计数过程中造成误计。</translation>
     </message>
     <message>
         <source>The remote agent of this camera was removed in Vextora Connect.</source>

@@ -77,6 +77,7 @@
 #include "ui/tile/face_snapshot_review.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/media_info.h"
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/tile_recording.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
@@ -266,6 +267,7 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(StatusBar),
     VX_CLASS_CONTEXT(SystemLog),
     VX_CLASS_CONTEXT(SystemSetting),
+    VX_CLASS_CONTEXT(TileAnalytics),
     VX_CLASS_CONTEXT(TileRecording),
     VX_CLASS_CONTEXT(TimeSetting),
     VX_CLASS_CONTEXT(UserManager),

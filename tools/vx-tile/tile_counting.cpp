@@ -7,6 +7,7 @@
 #include "ui/kit/prompt.h"
 #include "ui/tile/counting_options_dialog.h"
 #include "ui/tile/video_sub_widget.h"
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_widget.h"
 
 #include <QApplication>
@@ -177,7 +178,7 @@ public:
         m_before = FileStamp::of(m_path);
         m_boxesBefore = m_boxes;
         m_asked = false;
-        m_tile.exportCountingPreview(stopAfterSave);
+        m_tile.analytics().exportCountingPreview(stopAfterSave);
         m_pending = m_asked;
         return m_pending;
     }
@@ -417,7 +418,7 @@ int runTileCounting(VideoWidget& tile, const TileCountingOptions& o)
     tile.ensureFloatWidget();
 
     // The area, picked on the picture as the operator does.
-    tile.editCountingArea(o.zone, false);
+    tile.analytics().editCountingArea(o.zone, false);
     VideoSubWidget* surface = tile.surface();
     if (o.zone) {
         clickAt(surface, o.zoneArea.topLeft());
@@ -426,7 +427,7 @@ int runTileCounting(VideoWidget& tile, const TileCountingOptions& o)
         clickAt(surface, o.line.p1());
         clickAt(surface, o.line.p2());
     }
-    const bool picked = o.zone ? tile.countingZone().width() > 0 : !tile.countingLine().isNull();
+    const bool picked = o.zone ? tile.analytics().countingZone().width() > 0 : !tile.analytics().countingLine().isNull();
     if (!picked) {
         surface->cancelCountingLineSelection(false);
         printf("counting: the area was not taken\n");
@@ -434,14 +435,14 @@ int runTileCounting(VideoWidget& tile, const TileCountingOptions& o)
     }
 
     if (o.model.isEmpty())
-        tile.startCountingPreview(false);
+        tile.analytics().startCountingPreview(false);
     else
-        tile.configureAiCounting();
+        tile.analytics().configureAiCounting();
     if (classRefused) {
         fprintf(stderr, "vx-tile: the package does not count class %d\n", o.classId);
         return 2;
     }
-    if (!tile.countingRunning()) {
+    if (!tile.analytics().countingRunning()) {
         printf("counting: not started\n");
         return 1;
     }
@@ -485,12 +486,12 @@ int runTileCounting(VideoWidget& tile, const TileCountingOptions& o)
         printOverlay();
         if (const std::optional<bool> written = exporting.settle())
             exportsWritten = exportsWritten && *written;
-        if (!tile.countingRunning()) {
+        if (!tile.analytics().countingRunning()) {
             stoppedByItself = true;
             loop.quit();
             return;
         }
-        const auto preview = tile.countingPreview();
+        const auto preview = tile.analytics().countingPreview();
         if (!counting && preview && preview->copySnapshot().valid) {
             counting = true;
             end.start(secondsMs);
@@ -543,7 +544,7 @@ int runTileCounting(VideoWidget& tile, const TileCountingOptions& o)
             exportsWritten = exportsWritten && written.value_or(false);
         }
     }
-    tile.stopCountingPreview();
+    tile.analytics().stopCountingPreview();
     fflush(stdout);
     return exportsWritten ? code : 1;
 }

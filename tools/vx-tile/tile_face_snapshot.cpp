@@ -5,6 +5,7 @@
 #include "media/player/video_player.h"
 #include "ui/kit/prompt.h"
 #include "ui/tile/face_snapshot_review.h"
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_widget.h"
 
 #include <QApplication>
@@ -50,11 +51,11 @@ int runTileFaceSnapshot(QApplication& app, VideoWidget& tile, const QString& mod
         if (!requested) {
             if (tile.playingFlag() == 1 && tile.player() && tile.player()->getVideoWidth() > 0) {
                 requested = true;
-                tile.requestFaceSnapshot();
+                tile.analytics().requestFaceSnapshot();
             }
             return;
         }
-        if (!tile.faceSnapshotBusy()) {
+        if (!tile.analytics().faceSnapshotBusy()) {
             finished = true;
             app.quit();
         }

@@ -168,7 +168,7 @@ void LiveRecordingControls::applyMotionRecordingChanges(const QList<std::pair<QS
             tile->observeMotionRecording(active, false);
             if (!active)
                 continue;
-            recording = recording || tile->hasRecordingInProgress() || tile->motionRestartBlocked();
+            recording = recording || tile->hasRecordingInProgress() || tile->recording().motionRestartBlocked();
             if (candidate == nullptr && number > 0 && tile->canStartLocalRecording() && !tile->localRecordingHasError())
                 candidate = tile;
         }

@@ -5,6 +5,7 @@
 
 #include "ui/tile/float_widget.h"
 #include "ui/tile/frame_paint_tick.h"
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_VideoWidget.h"
 
@@ -44,13 +45,11 @@ VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("VideoWidget"));
     initRecording();
+    initAnalytics();
     ui->setupUi(this);
     initVideoWidget();
     initActions();
 
-    m_countingTimer.setInterval(100);
-    m_countingTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_countingTimer, &QTimer::timeout, this, &VideoWidget::updateCountingPreview);
     m_talkbackWatchdog.setSingleShot(true);
     m_talkbackWatchdog.setInterval(8000);
     connect(&m_talkbackWatchdog, &QTimer::timeout, this, [this] {
@@ -78,6 +77,7 @@ void VideoWidget::setTiming(const Timing& timing)
 {
     m_timing = timing;
     m_recording->setTiming({timing.motionCapMs, timing.motionTailUnitMs, timing.recordingVolume});
+    m_analytics->setTiming({timing.faceSnapshotPollMs, timing.faceSnapshotDeadlineMs, timing.faceSnapshotJobStarted});
     m_talkbackWatchdog.setInterval(timing.talkbackWatchdogMs);
 }
 
@@ -116,7 +116,7 @@ void VideoWidget::initVideoWidget()
             emit checkPlaybackSource(m_helpIndex);
     });
     connect(s, &VideoSubWidget::contextMenu, this, &VideoWidget::slotContextMenu);
-    connect(s, &VideoSubWidget::countingAreaCancelled, this, [this] { m_startAfterPick = false; });
+    connect(s, &VideoSubWidget::countingAreaCancelled, m_analytics, &TileAnalytics::onPickCancelled);
     // While a line or zone is picked the toolbar steps aside: the picture's clicks,
     // down to its bottom edge, are the pick's.
     connect(s, &VideoSubWidget::countingPickChanged, this, [this](bool active) {
@@ -125,8 +125,8 @@ void VideoWidget::initVideoWidget()
         else if (!active)
             showFloatWidget(pointerInside());
     });
-    connect(s, &VideoSubWidget::countingLineSelected, this, &VideoWidget::onCountingLineSelected);
-    connect(s, &VideoSubWidget::countingZoneSelected, this, &VideoWidget::onCountingZoneSelected);
+    connect(s, &VideoSubWidget::countingLineSelected, m_analytics, &TileAnalytics::onLineSelected);
+    connect(s, &VideoSubWidget::countingZoneSelected, m_analytics, &TileAnalytics::onZoneSelected);
     connect(s, &VideoSubWidget::sizeChanged, this, &VideoWidget::slotSizeChanged);
 }
 
@@ -138,13 +138,13 @@ void VideoWidget::initActions()
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    m_actCloseVideo = make(tr("Close Video"), tr("Close Video"), &VideoWidget::slotCloseVideo);
-    m_actFullScreen = make(tr("Full Screen"), tr("Full Screen"), &VideoWidget::slotFullscreen);
-    m_actExitFullScreen = make(tr("Exit Full Screen"), tr("Exit Full Screen"), &VideoWidget::slotResumeNormal);
-    m_actFill = make(tr("Fill the whole window"), tr("Fill the whole window"), &VideoWidget::slotFillWhole);
-    m_actKeepAspect = make(tr("Keep the original aspect ratio"), tr("Keep the original aspect ratio"),
+    m_actions.closeVideo = make(tr("Close Video"), tr("Close Video"), &VideoWidget::slotCloseVideo);
+    m_actions.fullScreen = make(tr("Full Screen"), tr("Full Screen"), &VideoWidget::slotFullscreen);
+    m_actions.exitFullScreen = make(tr("Exit Full Screen"), tr("Exit Full Screen"), &VideoWidget::slotResumeNormal);
+    m_actions.fill = make(tr("Fill the whole window"), tr("Fill the whole window"), &VideoWidget::slotFillWhole);
+    m_actions.keepAspect = make(tr("Keep the original aspect ratio"), tr("Keep the original aspect ratio"),
         &VideoWidget::slotKeepAspectRatio);
-    m_actMediaInfo = make(tr("Media information ..."), tr("Media information"), &VideoWidget::slotMediaInfo);
+    m_actions.mediaInfo = make(tr("Media information ..."), tr("Media information"), &VideoWidget::slotMediaInfo);
 }
 
 // ---- selection and painting ----
@@ -173,7 +173,7 @@ void VideoWidget::setSelected(bool selected)
 void VideoWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const bool selectedLook = m_selected && !m_fullScreen;
+    const bool selectedLook = m_selected && !m_input.fullScreen;
     p.fillRect(0, 0, width(), height(), selectedLook ? QColor(170, 85, 255) : QColor(20, 20, 20));
     // The 1-pixel outline covers exactly the band the selection colour fills, so a
     // selected tile keeps its colour and only other tiles get the outline.
@@ -273,33 +273,6 @@ void VideoWidget::slotSizeChanged(QSize)
         positionFloatWidget();
 }
 
-// ---- counting picks coming back from the surface ----
-
-void VideoWidget::onCountingLineSelected(const QLineF& line)
-{
-    if (!m_player || m_countingTimer.isActive())
-        return;
-    m_countingLine = line;
-    m_countingZone = QRectF(0, 0, 0, 0);
-    if (m_analyticsOptions[2] != 2)
-        m_analyticsOptions[2] = 0;
-    ui->widgetVideo->setCountingOverlay(QString(), line,
-        QSize(m_player->getVideoWidth(), m_player->getVideoHeight()), m_renderMode == 0, {}, QRectF(), false);
-    startAiAfterCountingArea();
-}
-
-void VideoWidget::onCountingZoneSelected(const QRectF& zone)
-{
-    if (!m_player || m_countingTimer.isActive())
-        return;
-    m_countingLine = QLineF(0, 0, 0, 0);
-    m_countingZone = zone;
-    m_analyticsOptions[2] = 1;
-    ui->widgetVideo->setCountingOverlay(QString(), m_countingLine,
-        QSize(m_player->getVideoWidth(), m_player->getVideoHeight()), m_renderMode == 0, {}, zone, false);
-    startAiAfterCountingArea();
-}
-
 // ---- hover toolbar and info badges ----
 
 bool VideoWidget::pointerInside() const
@@ -379,19 +352,15 @@ void VideoWidget::closePlayer()
 {
     VideoSubWidget* s = ui->widgetVideo;
     s->setMacVideoFrame(QImage());
-    s->cancelCountingLineSelection(true);
-    if (m_countingTimer.isActive()) {
-        ++m_countingGeneration;
-        disableCountingTap(m_player);
-    }
+    m_analytics->playerClosing();
     m_talkbackWatchdog.stop();
     m_remotePlaybackActive = false;
     m_firstFrameDeadlineMs = 0;
     m_reopenOnPlay = false;
     if (m_directLive) {
-        m_streamUp = false;
-        m_noVideoSinceMs = 0;
-        m_link = RtspVideoLink();
+        m_diag.streamUp = false;
+        m_diag.noVideoSinceMs = 0;
+        m_diag.link = RtspVideoLink();
     }
     resetPTZUI();
     if (m_floatWidget)
@@ -449,13 +418,7 @@ void VideoWidget::onPlayerDestroyed()
 void VideoWidget::closeVideo()
 {
     VideoSubWidget* s = ui->widgetVideo;
-    s->cancelCountingLineSelection(true);
-    m_countingLine = QLineF(0, 0, 0, 0);
-    m_countingZone = QRectF(0, 0, 0, 0);
-    m_analyticsOptions[2] = 0;
-    m_analyticsOptions[3] = -1;
-    stopCountingPreviewAt(player_steady_us());
-    s->setCountingOverlay(QString(), QLineF(0, 0, 0, 0), QSize(-1, -1), true, {}, QRectF(0, 0, 0, 0), false);
+    m_analytics->videoClosed();
     m_remoteRetryCount = 0;
     stopAddressPoll();
 
@@ -473,15 +436,15 @@ void VideoWidget::closeVideo()
     clearPlaybackHelp();
     setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
     m_directLive = false;
-    m_streamUp = false;
-    m_connectRoundFailed = false;
-    m_diagIssue = LiveDiagnostics::IssueNone;
-    m_link = RtspVideoLink();
-    m_lastVideoMs = 0;
-    m_noVideoSinceMs = 0;
-    m_lastFrameSeenMs = 0;
-    m_lastFrameWallMs = 0;
-    m_cameraKey.clear();
+    m_diag.streamUp = false;
+    m_diag.connectRoundFailed = false;
+    m_diag.issue = LiveDiagnostics::IssueNone;
+    m_diag.link = RtspVideoLink();
+    m_diag.lastVideoMs = 0;
+    m_diag.noVideoSinceMs = 0;
+    m_diag.lastFrameSeenMs = 0;
+    m_diag.lastFrameWallMs = 0;
+    m_diag.cameraKey.clear();
     m_profileName.clear();
 
     if (m_remotePlaybackActive) {

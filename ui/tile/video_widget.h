@@ -18,10 +18,9 @@
 //   video_widget_talkback.cpp     talk-back through the camera's back-channel
 //   video_widget_dialogs.cpp      the Media information and Stream details windows
 //   video_widget_motion_alert.cpp the motion notification button
-//   video_widget_face_snapshot.cpp the face-masked snapshot
 //   video_widget_remote.cpp       playback of a camera behind a remote agent
-//   video_widget_counting.cpp     counting on the live picture: area picks, start, the
-//                                 tick, stop and the CSV export
+//   video_widget_analytics.cpp    counting and the face-masked snapshot, handed to
+//                                 TileAnalytics (tile_analytics.cpp)
 // User interface thread only; player events and frames arrive queued.
 #pragma once
 
@@ -32,9 +31,12 @@
 #include "app/onvif_device_ex.h"
 #include "app/p2p_advertised.h"
 #include "archive/local_recording_start_check.h"
+#include "ui/tile/tile_diagnosis.h"
+#include "ui/tile/tile_input_state.h"
 #include "ui/tile/tile_recording.h"
 #include "ui/tile/tile_source.h"
 #include "ui/tile/tile_stream.h"
+#include "ui/tile/tile_timing.h"
 
 #include <QDialog>
 #include <QLineF>
@@ -59,15 +61,7 @@ class QAction;
 class QMenu;
 class VideoSubWidget;
 struct AVFrame;
-namespace VextoraAnalytics {
-class LiveCountingPreview;
-}
-
-namespace VextoraAnalytics {
-struct FaceSnapshot;
-struct NativeModelManifest;
-} // namespace VextoraAnalytics
-
+class TileAnalytics;
 namespace Ui {
 class VideoWidget;
 }
@@ -88,31 +82,8 @@ class VideoWidget : public QWidget {
     Q_OBJECT
 
 public:
-    // Intervals and clocks of one tile; tests replace them.
-    struct Timing {
-        int reconnectMs = 5000;       // reconnect after a failure
-        int denseSpreadMs = 2000;     // extra spread on a wall of more than 32 tiles
-        int progressMs = 1000;        // progress tick while playing
-        int hoverMs = 1000;           // hover check while video plays
-        int64_t noVideoMs = 10000;    // no decoded frame for this long: "No video"
-        int noDataSeconds = 0;        // seconds without media before the player reports
-                                      // a stall (0: the player's own default)
-        std::function<int64_t()> steadyNowMs; // steady clock (player frame times use it)
-        std::function<int64_t()> wallNowMs;   // milliseconds since the epoch
-        int motionCapMs = 300000;       // a motion recording ends this long after the last motion
-        int motionTailUnitMs = 1000;    // one second of the time after motion
-        int talkbackWatchdogMs = 8000;  // talk-back open without a ready back channel
-        int remoteRetryMs = 1000;       // control link of a remote agent not ready yet
-        int remoteReattachMs = 2000;    // a lost remote stream is asked for again
-        int64_t remoteFirstFrameMs = 12000; // a remote stream without a decoded frame
-        int remoteAddressPollMs = 50;   // a remote address whose camera is not listed yet
-        // The volume of the recording folder (null: QStorageInfo).
-        std::function<LocalRecordingStartCheck::Volume(const QString& folder)> recordingVolume;
-        int faceSnapshotPollMs = 40;        // a face-masked snapshot looks for its frame this often
-        int faceSnapshotDeadlineMs = 3000;  // and gives up when none arrived within this time
-        // Called on the face pool's thread before a snapshot is computed (null: nothing).
-        std::function<void()> faceSnapshotJobStarted;
-    };
+    // Intervals and clocks of one tile (tile_timing.h); tests replace them.
+    using Timing = TileTiming;
     // The timing new tiles start with (tests set it before creating tiles).
     static Timing& defaultTiming();
 
@@ -175,14 +146,13 @@ public:
     void updateDecodedVideoStatus();
     void updateVideoSecurityBadge();
     QString diagnosticTransportText() const;
-    bool hasRecentP2PVideo() const;
     std::optional<LiveMediaSample> liveMediaSample() const;
     bool diagnosticHasAudioTrack() const;
     // The player reported data since the live stream was opened.
-    bool videoReceived() const { return m_streamUp; }
+    bool videoReceived() const { return m_diag.streamUp; }
     // Every transport candidate of the last connection round failed to connect and
     // no video has arrived since. The tile retries; a one-shot probe can stop here.
-    bool connectRoundFailed() const { return m_connectRoundFailed; }
+    bool connectRoundFailed() const { return m_diag.connectRoundFailed; }
     QString liveMediaProfile() const;
 
     // ---- toolbar ----
@@ -194,7 +164,6 @@ public:
     // ---- media controls ----
     void setVolume();
     bool playbackMuted() const;
-    void setPlaybackMuted(bool muted);
     void syncPlaybackAudio();
     // The wall mute (the wall sets it on every tile): the toolbar's volume controls
     // are restricted while it is on.
@@ -213,14 +182,14 @@ public:
 
     // ---- input, camera controls, full screen, context menu ----
     // The panel host outside full screen (the wall hands it over; may be null).
-    void setCameraControlsHost(QWidget* host) { m_cameraControlsHost = host; }
-    QWidget* cameraControlsHost() const { return m_cameraControlsHost; }
+    void setCameraControlsHost(QWidget* host) { m_input.cameraControlsHost = host; }
+    QWidget* cameraControlsHost() const { return m_input.cameraControlsHost; }
     // The column beside the video that hosts the panel in full screen (null until
     // the panel first opens there; a child of the tile).
-    QWidget* fullScreenControlsHost() const { return m_fullScreenHost; }
-    bool isFullScreenTile() const { return m_fullScreen; }
+    QWidget* fullScreenControlsHost() const { return m_input.fullScreenHost; }
+    bool isFullScreenTile() const { return m_input.fullScreen; }
     // This tile's panel is open and the arrow keys are its own.
-    bool ownsPtzKeys() const { return m_ptzKeys; }
+    bool ownsPtzKeys() const { return m_input.ptzKeys; }
     void resetPTZUI();
     void stopKeyboardPTZ();
     bool canMaximized() const;
@@ -236,7 +205,6 @@ public:
     void reportStopNotConfirmed(const QString& reason);
 
     // ---- recording, talk-back, stream details, motion alerts ----
-    bool startLocalRecording();
     bool startRecord();
     void stopRecord();
     void syncLocalRecordingUi();
@@ -248,7 +216,6 @@ public:
     void setMotionAlertEnabled(bool on);
     void requestLocalPlayback();
     void requestMotionAlert();
-    void finishMotionRecording();
 
     // ---- local recording and motion recording (TileRecording; forwards in
     // video_widget_recording.cpp) ----
@@ -261,7 +228,6 @@ public:
     bool localRecordingHasError() const;
     QString localRecordingCameraKey() const;
     void adoptLocalRecording(bool motion);
-    void keepMotionRecording();
     void stopAutoLocalRecording();
     // Forgets the manual-stop mark and the error text (Record all, Auto REC on).
     void clearLocalRecordingMarks();
@@ -270,15 +236,7 @@ public:
     void observeMotionRecording(bool motion, bool allowStart);
     void configureMotionRecordingTail();
     bool localRecordingStoppedByUser() const { return m_recording->stoppedByUser(); }
-    bool isAutomaticRecording() const { return m_recording->isAutomatic(); }
     QString localRecordingError() const { return m_recording->error(); }
-    bool isRecordRequested() const { return m_recording->isRequested(); }
-    bool motionRecordingRunning() const { return m_recording->motionRunning(); }
-    bool motionTailArmed() const { return m_recording->motionTailArmed(); }
-    bool motionRestartBlocked() const { return m_recording->motionRestartBlocked(); }
-    // The motion timer's remaining run (-1 when stopped), for the owner's views.
-    int motionTimerRemainingMs() const { return m_recording->motionTimerRemainingMs(); }
-    int motionTimerIntervalMs() const { return m_recording->motionTimerIntervalMs(); }
 
     // ---- talk-back (video_widget_talkback.cpp) ----
     int talkbackFlag() const { return m_talkback; }
@@ -312,29 +270,8 @@ public:
     int remoteAttachRequests() const { return m_remoteAttachRequests; }
     int remoteRecordingLosses() const { return m_remoteRecordingLosses; }
 
-    // ---- counting analytics (video_widget_counting.cpp) ----
-    void editCountingArea(bool zone, bool startAiAfterwards);
-    void startAiAfterCountingArea();
-    void configureAiCounting();
-    void chooseCountingModel();
-    void startCountingPreview(bool ai);
-    void updateCountingPreview();
-    void stopCountingPreviewAt(unsigned long long steadyMicroseconds);
-    void stopCountingPreview();
-    void exportCountingPreview(bool stopAfterSave);
-    // Views for the wall's tools and tests.
-    bool countingRunning() const { return m_countingTimer.isActive(); }
-    int countingTickMs() const { return m_countingTimer.interval(); }
-    bool countingUsesModel() const { return m_aiCounting; }
-    std::shared_ptr<VextoraAnalytics::LiveCountingPreview> countingPreview() const { return m_countingPreview; }
-    QLineF countingLine() const { return m_countingLine; }
-    QRectF countingZone() const { return m_countingZone; }
-
-    // ---- face-masked snapshot (video_widget_face_snapshot.cpp) ----
-    // The menu's action: the face model, the next decoded frame, the masking on the
-    // face pool, then review and saving.
-    void requestFaceSnapshot();
-    bool faceSnapshotBusy() const { return m_faceSnapshotBusy; }
+    // ---- counting and the face-masked snapshot (TileAnalytics, a child) ----
+    TileAnalytics& analytics() const { return *m_analytics; }
 
     // ---- state views (the wall, the live workspace and tests read them) ----
     QString streamAddress() const { return m_source.address; }
@@ -358,20 +295,19 @@ public:
     bool isHalted() const { return m_open.halted(); }
     bool isDirectLive() const { return m_directLive; }
     bool isDeferredOpen() const { return m_deferredOpen; }
-    LiveDiagnostics::State diagnosticState() const { return m_diagState; }
-    LiveDiagnostics::Issue diagnosticIssue() const { return m_diagIssue; }
-    QString cameraKey() const { return m_cameraKey; }
+    LiveDiagnostics::State diagnosticState() const { return m_diag.state; }
+    LiveDiagnostics::Issue diagnosticIssue() const { return m_diag.issue; }
+    QString cameraKey() const { return m_diag.cameraKey; }
     bool isMainStream() const { return m_mainStream; }
     StreamKind streamKind() const { return m_streamKind; }
     QString profileName() const { return m_profileName; }
     QString channelCaption() const { return m_channelCaption; }
-    RtspVideoLink videoLink() const { return m_link; }
-    uint64_t openAttempts() const { return m_openAttempts; }
+    RtspVideoLink videoLink() const { return m_diag.link; }
+    uint64_t openAttempts() const { return m_diag.openAttempts; }
     // Changes whenever the tile's video is closed or its hidden stream suspended.
     uint64_t generation() const { return m_generation; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
     int reconnectIntervalMs() const { return m_reconnectTimer.interval(); }
-    bool hoverTimerActive() const { return m_hoverTimer && m_hoverTimer->isActive(); }
 
 signals:
     void widgetSelecting(QWidget* tile);
@@ -398,13 +334,11 @@ public slots:
     void slotReconn();
     void slotFloatWidget();
     void slotProgress();
-    void slotPlay();
     void slotPause();
     void slotStop();
     void slotMicphone();
     void slotSnapshot();
     void slotRecord();
-    void slotMute();
     void slotVolume();
     void slotVolumeChanged(int volume);
     void slotProgressChanged(int position);
@@ -427,13 +361,7 @@ private:
     void hideOnLeave();
     bool pointerInside() const;
     QSize surfaceDevicePixels() const;
-    void onCountingLineSelected(const QLineF& line);
-    void onCountingZoneSelected(const QRectF& zone);
     void onPlayerDestroyed();
-    void addAnalyticsMenu(QMenu& menu);
-    void addCountingExport(QMenu& sub);
-    void beginCountingPick(bool zone);
-    QSize playerVideoSize() const;
     void scheduleReconnect();
     // The player of a new open attempt, made the tile's (its events reach
     // slotPlayerNotify and slotSnapshoted while it stays the tile's).
@@ -442,11 +370,6 @@ private:
     void syncPauseControl();
     void applyPlayerVolume();
     void updateVolumeControl();
-    void pollFaceSnapshot(QTimer* timer, const QPointer<CVideoPlayer>& player, uint64_t epoch, int64_t deadlineMs,
-                          const VextoraAnalytics::NativeModelManifest& manifest);
-    void finishFaceSnapshot(const VextoraAnalytics::FaceSnapshot& shot, const QPointer<CVideoPlayer>& player,
-                            uint64_t epoch);
-    void showFaceSnapshotBox(QMessageBox::Icon icon, const QString& text);
     // Stores the stream address and announces a change.
     void setStreamAddress(const QString& url);
     LiveWorkspace::Channel tileChannel() const;
@@ -459,21 +382,21 @@ private:
 
     // core
     bool m_selected = false;
-    bool m_fullScreen = false;
-    QWidget* m_savedParent = nullptr;
-    QRect m_savedGeometry;
     int m_renderMode = 0;
     CVideoPlayer* m_player = nullptr;
     CRtspPlayer* m_constructionPlayer = nullptr;
     FloatWidget* m_floatWidget = nullptr;
     ProgressSeek* m_progressSeek = nullptr; // a child of m_floatWidget
-    QAction* m_actCloseVideo = nullptr;
-    QAction* m_actFullScreen = nullptr;
-    QAction* m_actExitFullScreen = nullptr;
-    QAction* m_actFill = nullptr;
-    QAction* m_actKeepAspect = nullptr;
-    QAction* m_actMediaInfo = nullptr;
-    QTimer m_countingTimer;
+    // the context menu's fixed entries (children)
+    struct Actions {
+        QAction* closeVideo = nullptr;
+        QAction* fullScreen = nullptr;
+        QAction* exitFullScreen = nullptr;
+        QAction* fill = nullptr;
+        QAction* keepAspect = nullptr;
+        QAction* mediaInfo = nullptr;
+    };
+    Actions m_actions;
     QTimer m_talkbackWatchdog;
     QTimer m_reconnectTimer;
     QTimer* m_hoverTimer = nullptr;
@@ -532,53 +455,13 @@ private:
     int m_remoteRecordingLosses = 0;
 
     // live diagnostics
-    LiveDiagnostics::State m_diagState = LiveDiagnostics::StateNone;
-    LiveDiagnostics::Issue m_diagIssue = LiveDiagnostics::IssueNone;
-    bool m_streamUp = false;
-    int64_t m_lastVideoMs = 0;
-    int64_t m_noVideoSinceMs = 0;
-    int64_t m_lastFrameSeenMs = 0;
-    int64_t m_lastFrameWallMs = 0;
-    RtspVideoLink m_link;
-    QString m_cameraKey;
-    uint64_t m_openAttempts = 0;
-    bool m_connectRoundFailed = false;
+    TileDiagnosis m_diag;
 
     // input
-    bool m_ptzKeys = false;
-    bool m_keyboardMove = false;
-    QPointer<QWidget> m_cameraControlsHost;
-    QWidget* m_fullScreenHost = nullptr;
+    TileInputState m_input; // full screen and keyboard camera control
 
-    // analytics
-    QLineF m_countingLine;
-    QRectF m_countingZone;
-    int m_analyticsOptions[4] = {50, 10, 0, -1};
-    bool m_startAfterPick = false;
-    bool m_showBoxes = true;
-    bool m_aiCounting = false;
-    uint64_t m_countingGeneration = 0;
-    bool m_faceSnapshotBusy = false;
-    bool m_facePolling = false; // a face snapshot waits for its frame
-    int m_countingRate = 10;
-    std::shared_ptr<VextoraAnalytics::LiveCountingPreview> m_countingPreview;
-    unsigned long long m_countingStopUs = 0;
-    QLineF m_activeCountingLine;
-    QRectF m_activeCountingZone;
-    QString m_countingClassModel;
-    uint32_t m_countingFpsLimit = 0;
-    uint32_t m_countingOccupancyLimit = 0;
-    QString m_activeClassLabel;
-    bool m_activeClassPreview = false;
-    int m_activeCountingMode = 0;
-    uint32_t m_activeOccupancyLimit = 0;
-    int64_t m_countingStartedMs = 0;
-    bool writeCountingCsv(const QString& path, bool stopAfterSave);
-    void enableCountingTap(CVideoPlayer* player, uint32_t fps);
-    void disableCountingTap(CVideoPlayer* player);
-    void clearCountingOverlay();
-    // Every road that gives the tile a new player calls this as soon as the player is
-    // the tile's: the player takes over what the tile was doing with the one before
-    // (counting; a face snapshot waiting for its frame).
-    void rearmForNewPlayer(CVideoPlayer* player);
+    // counting and the face-masked snapshot
+    class AnalyticsTile; // the analytics' view of this tile
+    void initAnalytics();
+    TileAnalytics* m_analytics = nullptr; // a child
 };

@@ -5,7 +5,6 @@
 
 #include "ui/tile/video_sub_widget.h"
 
-#include "app/remote_video_recency.h"
 #include "base/sys_log.h"
 #include "media/player/rtsp_player.h"
 
@@ -38,16 +37,16 @@ void VideoWidget::setDiagnosticState(LiveDiagnostics::State state, LiveDiagnosti
         return;
     if (state == LiveDiagnostics::StateLive)
         m_manualLoginRequest = false;
-    const LiveDiagnostics::Issue recorded = issue == LiveDiagnostics::IssueNone ? m_diagIssue : issue;
-    if (state == m_diagState && recorded == m_diagIssue)
+    const LiveDiagnostics::Issue recorded = issue == LiveDiagnostics::IssueNone ? m_diag.issue : issue;
+    if (state == m_diag.state && recorded == m_diag.issue)
         return;
-    m_diagIssue = recorded;
-    m_diagState = state;
+    m_diag.issue = recorded;
+    m_diag.state = state;
     const bool severe = state == LiveDiagnostics::StateNoVideo || state == LiveDiagnostics::StateAuthenticationRejected
         || state == LiveDiagnostics::StateCouldNotPlay;
     surface()->setLiveStatus(stateText(state), severe ? QColor(255, 161, 161) : QColor(255, 208, 128));
     updateVideoSecurityBadge();
-    emit liveDiagnosticChanged(m_cameraKey, m_mainStream, state, issue);
+    emit liveDiagnosticChanged(m_diag.cameraKey, m_mainStream, state, issue);
 }
 
 void VideoWidget::updateDecodedVideoStatus()
@@ -58,15 +57,15 @@ void VideoWidget::updateDecodedVideoStatus()
         setDiagnosticState(LiveDiagnostics::StatePaused, LiveDiagnostics::IssueNone);
         return;
     }
-    if (!m_streamUp)
+    if (!m_diag.streamUp)
         return;
     const int64_t now = steadyNowMs();
     int64_t last = m_player->lastFrameTimeMs();
-    if (last < m_noVideoSinceMs)
+    if (last < m_diag.noVideoSinceMs)
         last = 0;
-    if (last > m_lastFrameSeenMs) {
-        m_lastFrameWallMs = wallNowMs() - qMax<int64_t>(0, now - last);
-        m_lastFrameSeenMs = last;
+    if (last > m_diag.lastFrameSeenMs) {
+        m_diag.lastFrameWallMs = wallNowMs() - qMax<int64_t>(0, now - last);
+        m_diag.lastFrameSeenMs = last;
     }
     if (last >= 1 && now - last < m_timing.noVideoMs) {
         auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
@@ -78,10 +77,10 @@ void VideoWidget::updateDecodedVideoStatus()
         setDiagnosticState(LiveDiagnostics::StateLive, LiveDiagnostics::IssueNone);
         return;
     }
-    const int64_t reference = last >= 1 ? last : m_lastVideoMs;
+    const int64_t reference = last >= 1 ? last : m_diag.lastVideoMs;
     if (now - reference >= m_timing.noVideoMs)
         setDiagnosticState(LiveDiagnostics::StateNoVideo, LiveDiagnostics::IssueNoRecentVideo);
-    else if (m_diagState != LiveDiagnostics::StateNoVideo)
+    else if (m_diag.state != LiveDiagnostics::StateNoVideo)
         setDiagnosticState(LiveDiagnostics::StateWaitingForVideo, LiveDiagnostics::IssueNone);
 }
 
@@ -91,11 +90,11 @@ void VideoWidget::updateVideoSecurityBadge()
     if (m_remotePlaybackActive) {
         const int64_t last = m_player ? m_player->lastFrameTimeMs() : 0;
         p = LiveVideoSecurity::describeP2P(last > 0 && steadyNowMs() - last < m_timing.noVideoMs);
-    } else if (!(m_streamUp && m_diagState == LiveDiagnostics::StateLive)) {
+    } else if (!(m_diag.streamUp && m_diag.state == LiveDiagnostics::StateLive)) {
         surface()->setVideoEncryptionLabel(QString(), QString(), true);
         return;
     } else {
-        p = LiveVideoSecurity::describe(m_link);
+        p = LiveVideoSecurity::describe(m_diag.link);
     }
     if (p.badgeLabel.isEmpty()) {
         surface()->setVideoEncryptionLabel(QString(), QString(), true);
@@ -106,17 +105,10 @@ void VideoWidget::updateVideoSecurityBadge()
 
 QString VideoWidget::diagnosticTransportText() const
 {
-    const LiveVideoSecurity::Presentation p = LiveVideoSecurity::describe(m_link);
-    if (m_link.transport != 0)
+    const LiveVideoSecurity::Presentation p = LiveVideoSecurity::describe(m_diag.link);
+    if (m_diag.link.transport != 0)
         return QStringLiteral("%1 · %2").arg(p.transportText, p.mediaText);
     return p.mediaText;
-}
-
-bool VideoWidget::hasRecentP2PVideo() const
-{
-    if (!m_remotePlaybackActive || !m_player)
-        return false;
-    return LiveDiagnostics::remoteVideoRecent(m_player->lastFrameTimeMs(), steadyNowMs(), m_timing.noVideoMs);
 }
 
 std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const
@@ -124,7 +116,7 @@ std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const
     if (!m_directLive || m_inspectionPreview)
         return std::nullopt;
     LiveMediaSample sample;
-    sample.openAttempts = m_openAttempts;
+    sample.openAttempts = m_diag.openAttempts;
     if (m_player) {
         sample.payloadBytes = static_cast<int64_t>(m_player->payloadBytes());
         sample.decodedFrames = static_cast<int64_t>(m_player->decodedFrames());
@@ -135,7 +127,7 @@ std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const
 
 bool VideoWidget::diagnosticHasAudioTrack() const
 {
-    return m_directLive && m_streamUp && m_player && m_player->getAudioCodec() != 0;
+    return m_directLive && m_diag.streamUp && m_player && m_player->getAudioCodec() != 0;
 }
 
 QString VideoWidget::liveMediaProfile() const

@@ -175,7 +175,7 @@ void VideoWidget::refreshStreamDetails()
     const int64_t steadyNow = steadyNowMs();
     const bool recent = m_remotePlaybackActive && m_player && LiveDiagnostics::remoteVideoRecent(lastFrame, steadyNow);
     const LiveVideoSecurity::Presentation p =
-        m_remotePlaybackActive ? LiveVideoSecurity::describeP2P(recent) : LiveVideoSecurity::describe(m_link);
+        m_remotePlaybackActive ? LiveVideoSecurity::describeP2P(recent) : LiveVideoSecurity::describe(m_diag.link);
 
     if (auto* protection = dialog->findChild<QLabel*>(QStringLiteral("detailProtection"))) {
         protection->setText(p.headline);
@@ -190,7 +190,7 @@ void VideoWidget::refreshStreamDetails()
     if (m_remotePlaybackActive)
         set("detailStatus", recent ? QCoreApplication::translate("QObject", "Live") : tr("Waiting for P2P video"));
     else
-        set("detailStatus", statusText(m_diagState));
+        set("detailStatus", statusText(m_diag.state));
 
     QString choice;
     if (m_remotePlaybackActive) {
@@ -225,12 +225,12 @@ void VideoWidget::refreshStreamDetails()
     set("detailControl", p.transportText);
     set("detailTransport", p.mediaText);
 
-    int64_t shown = m_lastFrameWallMs;
+    int64_t shown = m_diag.lastFrameWallMs;
     if (m_remotePlaybackActive && m_player && lastFrame >= 1)
         shown = wallNowMs() - qMax<int64_t>(0, steadyNow - lastFrame);
     set("detailLastFrame", shown >= 1 ? QLocale().toString(QDateTime::fromMSecsSinceEpoch(shown), QLocale::ShortFormat)
                                       : tr("None received"));
-    set("detailIssue", LiveDiagnostics::issueText(m_diagIssue));
+    set("detailIssue", LiveDiagnostics::issueText(m_diag.issue));
 }
 
 P2PLiveProfiles VideoWidget::remoteLiveProfiles() const

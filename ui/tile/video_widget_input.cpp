@@ -65,11 +65,11 @@ void VideoWidget::keyPressEvent(QKeyEvent* event)
             return;
         if (m_floatWidget && m_floatWidget->cameraControlsOpen())
             resetPTZUI();
-        else if (m_fullScreen)
+        else if (m_input.fullScreen)
             resumeWidget();
         return;
     }
-    if (!m_ptzKeys || g_ptzOwner != this || surface()->isHidden()) {
+    if (!m_input.ptzKeys || g_ptzOwner != this || surface()->isHidden()) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -93,7 +93,7 @@ void VideoWidget::keyPressEvent(QKeyEvent* event)
     req->Velocity.PanTiltFlag = 1;
     req->Velocity.PanTilt.x = pan;
     req->Velocity.PanTilt.y = tilt;
-    m_keyboardMove = true;
+    m_input.keyboardMove = true;
     // The camera's queue, shared with the panel, keeps this move ahead of its Stop.
     CameraCommandQueue::forCamera(m_source.host, m_source.port)->enqueue(device, this,
         [req](ONVIF_DEVICE_EX& working) {
@@ -104,7 +104,7 @@ void VideoWidget::keyPressEvent(QKeyEvent* event)
 
 void VideoWidget::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!m_keyboardMove) {
+    if (!m_input.keyboardMove) {
         QWidget::keyReleaseEvent(event);
         return;
     }
@@ -117,9 +117,9 @@ void VideoWidget::keyReleaseEvent(QKeyEvent* event)
 
 void VideoWidget::stopKeyboardPTZ()
 {
-    if (!m_keyboardMove)
+    if (!m_input.keyboardMove)
         return;
-    m_keyboardMove = false;
+    m_input.keyboardMove = false;
     ONVIF_DEVICE_EX* device = cameraControlDevice();
     const ONVIF_PROFILE* profile = cameraControlProfile(device);
     if (device == nullptr || profile == nullptr)
@@ -150,12 +150,12 @@ void VideoWidget::reportStopNotConfirmed(const QString& reason)
 void VideoWidget::resetPTZUI()
 {
     stopKeyboardPTZ();
-    m_ptzKeys = false;
+    m_input.ptzKeys = false;
     if (m_floatWidget) {
         const bool wasOpen = m_floatWidget->cameraControlsOpen();
         m_floatWidget->closeCameraControls();
         // Full screen holds the keyboard for Escape once the panel no longer needs it.
-        if (wasOpen && m_fullScreen && isVisible() && isActiveWindow())
+        if (wasOpen && m_input.fullScreen && isVisible() && isActiveWindow())
             grabKeyboard();
     }
     if (g_ptzOwner == this)
@@ -171,29 +171,29 @@ void VideoWidget::toggleCameraControls()
     if (!canOpenCameraControls())
         return;
     QWidget* host = nullptr;
-    if (!m_fullScreen) {
-        host = m_cameraControlsHost;
+    if (!m_input.fullScreen) {
+        host = m_input.cameraControlsHost;
         if (host == nullptr)
             return;
     } else {
-        if (m_fullScreenHost == nullptr) {
-            m_fullScreenHost = new QWidget(this);
-            m_fullScreenHost->setObjectName(QStringLiteral("liveCameraControlsHost"));
-            m_fullScreenHost->setFixedWidth(kControlsHostWidth);
+        if (m_input.fullScreenHost == nullptr) {
+            m_input.fullScreenHost = new QWidget(this);
+            m_input.fullScreenHost->setObjectName(QStringLiteral("liveCameraControlsHost"));
+            m_input.fullScreenHost->setFixedWidth(kControlsHostWidth);
             // The tile's black sheet would otherwise reach the panel.
-            m_fullScreenHost->setStyleSheet(QStringLiteral("#liveCameraControlsHost { background-color: #19212C; }"));
-            m_fullScreenHost->setAttribute(Qt::WA_StyledBackground);
-            auto* hostLayout = new QVBoxLayout(m_fullScreenHost);
+            m_input.fullScreenHost->setStyleSheet(QStringLiteral("#liveCameraControlsHost { background-color: #19212C; }"));
+            m_input.fullScreenHost->setAttribute(Qt::WA_StyledBackground);
+            auto* hostLayout = new QVBoxLayout(m_input.fullScreenHost);
             hostLayout->setContentsMargins(0, 0, 0, 0);
             auto* row = new QHBoxLayout;
             row->setSpacing(0);
             ui->verticalLayout->removeWidget(surface());
             row->addWidget(surface(), 1);
-            row->addWidget(m_fullScreenHost, 0);
+            row->addWidget(m_input.fullScreenHost, 0);
             ui->verticalLayout->addLayout(row, 1);
-            m_fullScreenHost->hide();
+            m_input.fullScreenHost->hide();
         }
-        host = m_fullScreenHost;
+        host = m_input.fullScreenHost;
     }
     if (!m_selected)
         emit widgetSelecting(this);
@@ -216,8 +216,8 @@ void VideoWidget::toggleCameraControls()
     }
     if (m_floatWidget->openCameraControls(host, title)) {
         g_ptzOwner = this;
-        m_ptzKeys = true;
-        if (m_fullScreen)
+        m_input.ptzKeys = true;
+        if (m_input.fullScreen)
             releaseKeyboard();
         setFocus(Qt::OtherFocusReason);
         return;
@@ -250,8 +250,8 @@ void VideoWidget::fullScreen()
     resetPTZUI();
     for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget())
         up->hide();
-    m_savedGeometry = geometry();
-    m_savedParent = parentWidget();
+    m_input.savedGeometry = geometry();
+    m_input.savedParent = parentWidget();
     QScreen* shownOn = screen();
     setParent(nullptr);
     setWindowFlags(Qt::FramelessWindowHint);
@@ -263,17 +263,17 @@ void VideoWidget::fullScreen()
     if (m_floatWidget)
         m_floatWidget->hide();
     grabKeyboard();
-    m_fullScreen = true;
+    m_input.fullScreen = true;
 }
 
 void VideoWidget::resumeWidget()
 {
     resetPTZUI();
-    setParent(m_savedParent);
+    setParent(m_input.savedParent);
     for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget())
         up->show();
     showNormal();
-    setGeometry(m_savedGeometry);
+    setGeometry(m_input.savedGeometry);
     // The parent may have been laid out again meanwhile (the panel's column closed
     // as the tile left): it places the tile anew once this geometry is set.
     if (QWidget* up = parentWidget())
@@ -281,12 +281,12 @@ void VideoWidget::resumeWidget()
     if (m_floatWidget)
         m_floatWidget->hide();
     releaseKeyboard();
-    m_fullScreen = false;
+    m_input.fullScreen = false;
 }
 
 void VideoWidget::slotFullscreen()
 {
-    if (m_fullScreen)
+    if (m_input.fullScreen)
         resumeWidget();
     else
         fullScreen();

@@ -54,22 +54,9 @@ void VideoWidget::slotPause()
     const bool wasPaused = m_directLive && m_player->isPaused();
     const bool paused = m_player->pause();
     if (m_directLive && wasPaused && !paused) {
-        m_lastVideoMs = steadyNowMs();
-        m_noVideoSinceMs = m_lastVideoMs;
+        m_diag.lastVideoMs = steadyNowMs();
+        m_diag.noVideoSinceMs = m_diag.lastVideoMs;
     }
-    updateDecodedVideoStatus();
-    syncPauseControl();
-}
-
-void VideoWidget::slotPlay()
-{
-    if (!m_player)
-        return;
-    if (m_player->isPaused()) {
-        slotPause();
-        return;
-    }
-    m_player->play();
     updateDecodedVideoStatus();
     syncPauseControl();
 }
@@ -106,25 +93,6 @@ void VideoWidget::syncPlaybackAudio()
 void VideoWidget::setWallAudioMuted(bool muted)
 {
     m_wallMute = muted;
-    syncPlaybackAudio();
-}
-
-void VideoWidget::setPlaybackMuted(bool muted)
-{
-    m_mute = muted;
-    if (!muted && m_volume < 1) {
-        m_volume = 255;
-        if (m_floatWidget) {
-            const QSignalBlocker block(m_floatWidget->form()->sliderVolume);
-            m_floatWidget->form()->sliderVolume->setValue(255);
-        }
-    }
-    syncPlaybackAudio();
-}
-
-void VideoWidget::slotMute()
-{
-    m_mute = true;
     syncPlaybackAudio();
 }
 

@@ -3,28 +3,13 @@
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/float_widget.h"
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include "media/player/video_player.h"
 
 #include <QAction>
 #include <QMenu>
-
-namespace {
-
-QAction* addNamed(QMenu& menu, const QString& text, const char* objectName)
-{
-    QAction* action = menu.addAction(text);
-    action->setObjectName(QLatin1String(objectName));
-    return action;
-}
-
-} // namespace
-
-QSize VideoWidget::playerVideoSize() const
-{
-    return m_player ? QSize(m_player->getVideoWidth(), m_player->getVideoHeight()) : QSize();
-}
 
 void VideoWidget::slotContextMenu(QPoint globalPos)
 {
@@ -43,7 +28,7 @@ QMenu* VideoWidget::buildContextMenu()
         // Closing the video keeps the last counting run for its export, so the idle
         // tile still offers "Export CSV…" until another start replaces the run.
         const bool helpCard = !surface()->accessibleDescription().isEmpty();
-        if (!helpCard && !m_countingPreview)
+        if (!helpCard && !m_analytics->countingPreview())
             return nullptr;
         auto* menu = new QMenu;
         if (helpCard) {
@@ -57,21 +42,21 @@ QMenu* VideoWidget::buildContextMenu()
             connect(menu->addAction(tr("Dismiss message")), &QAction::triggered, this,
                 &VideoWidget::clearPlaybackHelp);
         }
-        if (m_countingPreview)
-            addAnalyticsMenu(*menu);
+        if (m_analytics->countingPreview())
+            m_analytics->addMenu(*menu);
         return menu;
     }
 
     auto* menu = new QMenu;
-    menu->addAction(m_actCloseVideo);
-    menu->addAction(m_renderMode == 0 ? m_actFill : m_actKeepAspect);
-    if (m_fullScreen)
-        menu->addAction(m_actExitFullScreen);
+    menu->addAction(m_actions.closeVideo);
+    menu->addAction(m_renderMode == 0 ? m_actions.fill : m_actions.keepAspect);
+    if (m_input.fullScreen)
+        menu->addAction(m_actions.exitFullScreen);
     else if (canMaximized())
-        menu->addAction(m_actFullScreen);
-    menu->addAction(m_actMediaInfo);
-    if (m_countingPreview || (m_player && (m_directLive || m_remotePlaybackActive)))
-        addAnalyticsMenu(*menu);
+        menu->addAction(m_actions.fullScreen);
+    menu->addAction(m_actions.mediaInfo);
+    if (m_analytics->countingPreview() || (m_player && (m_directLive || m_remotePlaybackActive)))
+        m_analytics->addMenu(*menu);
     if (m_remotePlaybackActive)
         connect(menu->addAction(tr("Stream details…")), &QAction::triggered, this, &VideoWidget::showStreamDetails);
     if (m_directLive) {
@@ -79,7 +64,7 @@ QMenu* VideoWidget::buildContextMenu()
         const bool recording = hasRecordingInProgress();
         QAction* record = menu->addAction(recording ? tr("Stop local recording") : tr("Start local recording"));
         record->setEnabled(recording
-            || (m_player && m_diagState == LiveDiagnostics::StateLive && m_player->canStartRecording()));
+            || (m_player && m_diag.state == LiveDiagnostics::StateLive && m_player->canStartRecording()));
         connect(record, &QAction::triggered, this, &VideoWidget::slotRecord);
         connect(menu->addAction(tr("Local Playback…")), &QAction::triggered, this, &VideoWidget::requestLocalPlayback);
         if (canRequestMotionAlert()) {
@@ -126,95 +111,4 @@ QMenu* VideoWidget::buildContextMenu()
         connect(controls, &QAction::triggered, this, &VideoWidget::toggleCameraControls);
     }
     return menu;
-}
-
-void VideoWidget::addAnalyticsMenu(QMenu& menu)
-{
-    QMenu* sub = menu.addMenu(tr("AI Analytics"));
-    sub->setObjectName(QStringLiteral("countingPreviewMenu"));
-    const QSize size = playerVideoSize();
-    const bool usable = size.width() >= 1 && size.height() >= 1;
-    if (m_player && usable) {
-        QAction* face = addNamed(*sub, tr("Face-masked snapshot…"), "faceMaskedSnapshot");
-        face->setEnabled(!m_faceSnapshotBusy);
-        connect(face, &QAction::triggered, this, &VideoWidget::requestFaceSnapshot);
-        sub->addSeparator();
-    }
-    if (m_countingTimer.isActive()) {
-        connect(addNamed(*sub, tr("Stop counting"), "countingPreviewStop"), &QAction::triggered, this,
-            &VideoWidget::stopCountingPreview);
-        if (m_aiCounting)
-            connect(addNamed(*sub, tr("Save CSV and stop…"), "countingAiSaveAndStop"), &QAction::triggered, this,
-                [this] { exportCountingPreview(true); });
-        QAction* boxes = addNamed(*sub, tr("Show detection boxes"), "countingPreviewBoxes");
-        boxes->setCheckable(true);
-        boxes->setChecked(m_showBoxes);
-        connect(boxes, &QAction::toggled, this, [this](bool on) {
-            m_showBoxes = on;
-            updateCountingPreview();
-        });
-        addCountingExport(*sub);
-        return;
-    }
-    if (!m_player) {
-        addCountingExport(*sub);
-        return;
-    }
-    QAction* start = addNamed(*sub, tr("Start counting"), "countingAiStart");
-    start->setEnabled(usable);
-    connect(start, &QAction::triggered, this, [this] { startCountingPreview(true); });
-    QAction* options = addNamed(*sub, tr("Counting options…"), "countingAiOptions");
-    options->setEnabled(usable);
-    connect(options, &QAction::triggered, this, &VideoWidget::configureAiCounting);
-    sub->addSeparator();
-    QAction* line = addNamed(*sub, tr("Draw counting line…"), "countingPreviewDrawLine");
-    line->setEnabled(usable);
-    connect(line, &QAction::triggered, this, [this] { beginCountingPick(false); });
-    QAction* zone = addNamed(*sub, tr("Draw counting zone…"), "countingPreviewDrawZone");
-    zone->setEnabled(usable);
-    connect(zone, &QAction::triggered, this, [this] { beginCountingPick(true); });
-    // QPointF compares with Qt's fuzzy comparison of doubles.
-    const bool lineSet = m_countingLine.p1() != m_countingLine.p2();
-    if (usable && lineSet) {
-        connect(addNamed(*sub, tr("Reverse line direction"), "countingAiReverseLine"), &QAction::triggered, this,
-            [this] {
-                if (!m_player || m_countingTimer.isActive())
-                    return;
-                m_countingLine = QLineF(m_countingLine.p2(), m_countingLine.p1());
-                surface()->setCountingOverlay(QString(), m_countingLine, playerVideoSize(), m_renderMode == 0, {},
-                    QRectF(), false);
-            });
-    }
-    if (lineSet || (m_countingZone.width() > 0 && m_countingZone.height() > 0)) {
-        connect(addNamed(*sub, tr("Clear counting area"), "countingPreviewClearArea"), &QAction::triggered, this,
-            [this] {
-                m_analyticsOptions[2] = 0;
-                m_countingLine = QLineF(0, 0, 0, 0);
-                m_countingZone = QRectF(0, 0, 0, 0);
-                surface()->setCountingOverlay(QString(), QLineF(0, 0, 0, 0), QSize(-1, -1), true, {},
-                    QRectF(0, 0, 0, 0), false);
-            });
-    }
-    sub->addSeparator();
-    connect(addNamed(*sub, tr("Choose AI model…"), "countingAiModel"), &QAction::triggered, this,
-        &VideoWidget::chooseCountingModel);
-    connect(addNamed(*sub, tr("Start contrast preview…"), "countingPreviewStart"), &QAction::triggered, this,
-        [this] { startCountingPreview(false); });
-    addCountingExport(*sub);
-}
-
-void VideoWidget::addCountingExport(QMenu& sub)
-{
-    if (m_countingPreview)
-        connect(sub.addAction(tr("Export CSV…")), &QAction::triggered, this, [this] { exportCountingPreview(false); });
-}
-
-void VideoWidget::beginCountingPick(bool zone)
-{
-    const QSize size = playerVideoSize();
-    if (!m_player || m_countingTimer.isActive() || size.width() < 1 || size.height() < 1)
-        return;
-    m_startAfterPick = false;
-    setFocus(Qt::OtherFocusReason);
-    surface()->beginCountingLineSelection(size, m_renderMode == 0, zone);
 }

@@ -20,7 +20,7 @@ public:
 
     CVideoPlayer* recordingPlayer() const override { return m_tile.m_player; }
     bool recordsLocally() const override { return m_tile.m_directLive && !m_tile.m_inspectionPreview; }
-    bool liveVideo() const override { return m_tile.m_diagState == LiveDiagnostics::StateLive; }
+    bool liveVideo() const override { return m_tile.m_diag.state == LiveDiagnostics::StateLive; }
     QString recordingCameraKey() const override { return m_tile.localRecordingCameraKey(); }
     QString recordingCaption() const override { return m_tile.m_channelCaption; }
     QString plainRecordingName() const override { return m_tile.m_source.host; }
@@ -82,8 +82,8 @@ bool VideoWidget::localRecordingHasError() const
 
 QString VideoWidget::localRecordingCameraKey() const
 {
-    if (!m_cameraKey.isEmpty())
-        return m_cameraKey;
+    if (!m_diag.cameraKey.isEmpty())
+        return m_diag.cameraKey;
     QUrl address(m_source.address);
     const QString bare = address.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
     return LiveDiagnostics::cameraKey(bare);
@@ -124,11 +124,6 @@ bool VideoWidget::setLocalRecording(bool start, bool automatic)
     return m_recording->setLocal(start, automatic);
 }
 
-bool VideoWidget::startLocalRecording()
-{
-    return m_recording->startLocal();
-}
-
 void VideoWidget::syncLocalRecordingUi()
 {
     m_recording->syncUi();
@@ -139,11 +134,6 @@ void VideoWidget::syncLocalRecordingUi()
 void VideoWidget::adoptLocalRecording(bool motion)
 {
     m_recording->adopt(motion);
-}
-
-void VideoWidget::keepMotionRecording()
-{
-    m_recording->keepMotion();
 }
 
 void VideoWidget::stopAutoLocalRecording()
@@ -163,7 +153,7 @@ void VideoWidget::requestLocalPlayback()
     const QString key = localRecordingCameraKey();
     if (key.isEmpty())
         return;
-    if (m_fullScreen)
+    if (m_input.fullScreen)
         resumeWidget();
     emit localPlaybackRequested(key);
 }
@@ -185,17 +175,12 @@ void VideoWidget::observeMotionRecording(bool motion, bool allowStart)
     m_recording->observeMotion(motion, allowStart);
 }
 
-void VideoWidget::finishMotionRecording()
-{
-    m_recording->finishMotion();
-}
-
 void VideoWidget::configureMotionRecordingTail()
 {
     if (!canRequestMotionAlert())
         return;
     const QString key = LiveDiagnostics::cameraKey(tileChannel().key());
-    if (m_fullScreen)
+    if (m_input.fullScreen)
         resumeWidget();
     QSettings settings;
     QInputDialog dialog(window());

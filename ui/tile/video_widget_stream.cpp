@@ -6,6 +6,7 @@
 
 #include "ui/tile/float_widget.h"
 #include "ui/tile/progress_seek.h"
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
@@ -154,7 +155,7 @@ void VideoWidget::setMediaInfo(const TileSource& given)
 
     const LiveWorkspace::Channel channel =
         (m_source.address.isEmpty() || m_source.stream.uri.isEmpty()) ? LiveWorkspace::Channel() : tileChannel();
-    m_cameraKey = LiveDiagnostics::cameraKey(channel.key());
+    m_diag.cameraKey = LiveDiagnostics::cameraKey(channel.key());
     m_mainStream = m_streamKind == StreamKind::Main;
     m_source.replay = replay;
     m_source.replayStart = source.replayStart;
@@ -190,16 +191,6 @@ bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QStri
     return true;
 }
 
-void VideoWidget::rearmForNewPlayer(CVideoPlayer* player)
-{
-    // Counting goes on across a reconnect: the new player's tap is on before its
-    // first frame, and its frames carry the new stream generation.
-    if (m_countingTimer.isActive())
-        enableCountingTap(player, uint32_t(std::max(0, m_countingRate)));
-    if (m_facePolling)
-        player->setFaceSnapshotPending(true);
-}
-
 void VideoWidget::makeCall()
 {
     if (m_suspended)
@@ -219,7 +210,7 @@ void VideoWidget::makeCall()
     }
     m_refreshPending = false;
     if (m_directLive)
-        ++m_openAttempts;
+        ++m_diag.openAttempts;
     if (m_open.candidates().isEmpty()) {
         setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueNoTransportAddress);
         if (m_source.stream.sharedUri)
@@ -232,7 +223,7 @@ void VideoWidget::makeCall()
     }
     if (m_talkback)
         m_talkbackWatchdog.start(m_timing.talkbackWatchdogMs);
-    setDiagnosticState(m_diagIssue != LiveDiagnostics::IssueNone ? LiveDiagnostics::StateReconnecting
+    setDiagnosticState(m_diag.issue != LiveDiagnostics::IssueNone ? LiveDiagnostics::StateReconnecting
                                                                  : LiveDiagnostics::StateConnecting,
         LiveDiagnostics::IssueNone);
 
@@ -285,7 +276,7 @@ CRtspPlayer* VideoWidget::makeTilePlayer()
     m_player = player;
     syncPauseControl();
     bindMacVideoSurface(player);
-    rearmForNewPlayer(player);
+    m_analytics->rearmForNewPlayer(player);
     return player;
 }
 
@@ -361,8 +352,8 @@ bool VideoWidget::handlePausedPlayerEvent(int code)
     case PLAYER_EVE_CONNFAIL:
         log_ios_print(LL_INFO, "[VideoWidget] Stream ended while paused (event %d): Play opens it again.\r\n", code);
         m_reopenOnPlay = true;
-        m_streamUp = false;
-        m_link = RtspVideoLink();
+        m_diag.streamUp = false;
+        m_diag.link = RtspVideoLink();
         m_reconnectTimer.stop();
         return true;
     default:
@@ -386,8 +377,8 @@ void VideoWidget::slotPlayerNotify(int code)
         case PLAYER_EVE_AUTHFAILED:
         case PLAYER_EVE_SRTP_FAILED:
         case PLAYER_EVE_REJECTED:
-            m_streamUp = false;
-            m_link = RtspVideoLink();
+            m_diag.streamUp = false;
+            m_diag.link = RtspVideoLink();
             if (code == PLAYER_EVE_AUTHFAILED)
                 setDiagnosticState(LiveDiagnostics::StateAuthenticationRejected,
                                    LiveDiagnostics::IssueAuthenticationRejected);
@@ -398,34 +389,34 @@ void VideoWidget::slotPlayerNotify(int code)
             break;
         case PLAYER_EVE_PLAYING:
         case PLAYER_EVE_RESUME:
-            if (code == PLAYER_EVE_PLAYING || !m_streamUp)
-                m_lastVideoMs = steadyNowMs();
-            m_streamUp = true;
-            m_connectRoundFailed = false;
+            if (code == PLAYER_EVE_PLAYING || !m_diag.streamUp)
+                m_diag.lastVideoMs = steadyNowMs();
+            m_diag.streamUp = true;
+            m_diag.connectRoundFailed = false;
             if (rtsp) {
-                m_link.transport = rtsp->negotiatedVideoTransport();
-                m_link.protection = rtsp->negotiatedVideoProtection();
-                m_link.cipher = rtsp->negotiatedVideoCipher();
+                m_diag.link.transport = rtsp->negotiatedVideoTransport();
+                m_diag.link.protection = rtsp->negotiatedVideoProtection();
+                m_diag.link.cipher = rtsp->negotiatedVideoCipher();
             }
             updateDecodedVideoStatus();
             break;
         case PLAYER_EVE_NOSIGNAL:
         case PLAYER_EVE_NODATA:
-            if (m_diagState != LiveDiagnostics::StatePaused) {
-                m_lastVideoMs = steadyNowMs();
-                m_noVideoSinceMs = m_lastVideoMs;
+            if (m_diag.state != LiveDiagnostics::StatePaused) {
+                m_diag.lastVideoMs = steadyNowMs();
+                m_diag.noVideoSinceMs = m_diag.lastVideoMs;
                 setDiagnosticState(LiveDiagnostics::StateNoVideo, LiveDiagnostics::IssueNoRecentVideo);
             }
             break;
         case PLAYER_EVE_CERT_CHANGED:
-            m_streamUp = false;
-            m_link = RtspVideoLink();
+            m_diag.streamUp = false;
+            m_diag.link = RtspVideoLink();
             setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueConnectFailed);
             break;
         case PLAYER_EVE_STOPPED:
         case PLAYER_EVE_CONNFAIL:
-            m_streamUp = false;
-            m_link = RtspVideoLink();
+            m_diag.streamUp = false;
+            m_diag.link = RtspVideoLink();
             if (!m_open.halted())
                 setDiagnosticState(LiveDiagnostics::StateReconnecting,
                     code == PLAYER_EVE_CONNFAIL ? LiveDiagnostics::IssueConnectFailed
@@ -486,7 +477,7 @@ void VideoWidget::slotPlayerNotify(int code)
             break;
         }
         if (reaction.roundFailed)
-            m_connectRoundFailed = true;
+            m_diag.connectRoundFailed = true;
         setsTip = reaction.setsTip;
         tip = reactionTip(reaction.tip, m_directLive && !m_inspectionPreview);
     }
@@ -600,9 +591,9 @@ void VideoWidget::refreshLiveStream()
     if (!m_playing)
         m_open.restartCandidates();
     m_open.cancelAdvance();
-    m_diagIssue = LiveDiagnostics::IssueNone;
-    m_lastFrameSeenMs = 0;
-    m_lastFrameWallMs = 0;
+    m_diag.issue = LiveDiagnostics::IssueNone;
+    m_diag.lastFrameSeenMs = 0;
+    m_diag.lastFrameWallMs = 0;
     closePlayer();
     makeCall();
 }
@@ -670,7 +661,7 @@ bool VideoWidget::isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QSt
 QString VideoWidget::liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const
 {
     if (device == nullptr || device->is_p2p != 0 || !m_directLive || m_inspectionPreview || isRemoteStream()
-        || m_source.explicitAddress || !m_streamUp || m_diagState != LiveDiagnostics::StateLive)
+        || m_source.explicitAddress || !m_diag.streamUp || m_diag.state != LiveDiagnostics::StateLive)
         return QString();
     const ONVIF_DEVICE& d = device->onvif_device;
     const bool mine = !m_source.stream.endpointAddress.isEmpty()

@@ -336,7 +336,7 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
     f.autoRec.setChecked(true);
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, false));
-    EXPECT_FALSE(a->motionRecordingRunning() || b->motionRecordingRunning());
+    EXPECT_FALSE(a->recording().motionRunning() || b->recording().motionRunning());
     EXPECT_FALSE(a->motionRecordingEnabled() || b->motionRecordingEnabled());
     f.autoRec.setChecked(false);
 

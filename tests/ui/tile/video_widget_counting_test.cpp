@@ -5,6 +5,7 @@
 // words, a broken or changed package, counting across a server restart, the export
 // while a frame is being analysed, a CSV that cannot be written, a stop and a tile
 // closed while a frame is in flight, and the options dialog's rows.
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -466,7 +467,7 @@ struct CountingTile {
             return false;
         clickLine({0.5, 0.05}, {0.5, 0.95});
         QApplication::processEvents();
-        return QTest::qWaitFor([&] { return tile->countingRunning() && gate.enteredNow() >= 1; }, kWaitMs);
+        return QTest::qWaitFor([&] { return tile->analytics().countingRunning() && gate.enteredNow() >= 1; }, kWaitMs);
     }
 };
 
@@ -520,12 +521,12 @@ TEST(VideoWidgetCounting, MenuPerState)
     // Running the contrast preview.
     c.answer = QMessageBox::Yes;
     ASSERT_TRUE(c.trigger("countingPreviewStart"));
-    ASSERT_TRUE(c.tile->countingRunning());
+    ASSERT_TRUE(c.tile->analytics().countingRunning());
     const R contrast = {{"faceMaskedSnapshot", true, false}, {"countingPreviewStop", true, false},
         {"countingPreviewBoxes", true, true}, {"Export CSV…", true, false}};
     EXPECT_EQ(rows(c.analyticsMenu()), contrast);
     ASSERT_TRUE(c.trigger("countingPreviewStop"));
-    EXPECT_FALSE(c.tile->countingRunning());
+    EXPECT_FALSE(c.tile->analytics().countingRunning());
 
     // Stopped with results: the idle entries and the export.
     R stopped = picked;
@@ -553,7 +554,7 @@ TEST(VideoWidgetCounting, MenuPerState)
     c.tile->closeVideo();
     ASSERT_EQ(c.tile->player(), nullptr);
     ASSERT_TRUE(c.tile->streamAddress().isEmpty());
-    EXPECT_NE(c.tile->countingPreview(), nullptr);
+    EXPECT_NE(c.tile->analytics().countingPreview(), nullptr);
     EXPECT_EQ(rows(c.analyticsMenu()), exportOnly);
     ASSERT_TRUE(c.menu);
     ASSERT_EQ(c.menu->actions().size(), 1);
@@ -597,25 +598,25 @@ TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
     ASSERT_GT(footage().in + footage().out, 0);
     ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
     c.clickLine({0.5, 0.05}, {0.5, 0.95});
-    ASSERT_FALSE(c.tile->countingLine().isNull());
+    ASSERT_FALSE(c.tile->analytics().countingLine().isNull());
     // The reference must be the footage's empty first frame: a new session starts
     // there, and the tap is on before its first frame arrives.
     CVideoPlayer* before = c.tile->player();
     c.tile->slotReconn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->player() && c.tile->player() != before; }, kWaitMs));
     c.answer = QMessageBox::Yes;
-    c.tile->startCountingPreview(false);
+    c.tile->analytics().startCountingPreview(false);
     ASSERT_FALSE(c.prompts.isEmpty());
     EXPECT_EQ(c.prompts.last().title, "Start counting");
     EXPECT_EQ(c.prompts.last().defaultButton, QMessageBox::Cancel);
     EXPECT_EQ(c.prompts.last().text, kEmptyPictureRule);
-    ASSERT_TRUE(c.tile->countingRunning());
-    EXPECT_EQ(c.tile->countingTickMs(), 100);
+    ASSERT_TRUE(c.tile->analytics().countingRunning());
+    EXPECT_EQ(c.tile->analytics().countingTickMs(), 100);
     const QString truth = QString("IN %1  ·  OUT %2").arg(footage().in).arg(footage().out);
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.overlay() == truth; }, 60000)) << c.overlay().toStdString();
     const QImage grab = c.tile->grab().toImage();
     grab.save(c.env.folder("shots") + "/contrast.png");
-    c.tile->stopCountingPreview();
+    c.tile->analytics().stopCountingPreview();
     EXPECT_TRUE(c.overlay().isEmpty());
 }
 
@@ -629,35 +630,35 @@ TEST(VideoWidgetCounting, ClearedLineThenAZoneCountsTheZone)
     ASSERT_EQ(c.markPixels(), 0);
     ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
     c.clickLine({0.5, 0.05}, {0.5, 0.95});
-    ASSERT_FALSE(c.tile->countingLine().isNull());
+    ASSERT_FALSE(c.tile->analytics().countingLine().isNull());
     EXPECT_GT(c.markPixels(), 0);
     ASSERT_TRUE(c.trigger("countingPreviewClearArea"));
-    EXPECT_TRUE(c.tile->countingLine().isNull());
+    EXPECT_TRUE(c.tile->analytics().countingLine().isNull());
     EXPECT_EQ(c.markPixels(), 0);
     EXPECT_EQ(c.action("countingPreviewClearArea"), nullptr);
     EXPECT_EQ(c.action("countingAiReverseLine"), nullptr);
     // With no area the contrast preview asks for a horizontal line instead; cancelled here.
     ASSERT_TRUE(c.trigger("countingPreviewStart"));
-    EXPECT_FALSE(c.tile->countingRunning());
+    EXPECT_FALSE(c.tile->analytics().countingRunning());
     ASSERT_EQ(c.integers.size(), 1);
     EXPECT_TRUE(c.integers[0].label.startsWith(kEmptyPictureRule + "\n\n")) << c.integers[0].label.toStdString();
     EXPECT_TRUE(c.prompts.isEmpty());
 
     ASSERT_TRUE(c.trigger("countingPreviewDrawZone"));
     c.clickLine({0.3, 0.2}, {0.7, 0.8});
-    const QRectF zone = c.tile->countingZone();
+    const QRectF zone = c.tile->analytics().countingZone();
     EXPECT_NEAR(zone.left(), 0.3, 0.01);
     EXPECT_NEAR(zone.bottom(), 0.8, 0.01);
     EXPECT_GT(c.markPixels(), 0);
     c.gate.script = walkThrough;
     ASSERT_TRUE(c.trigger("countingAiStart"));
-    ASSERT_TRUE(c.tile->countingRunning());
+    ASSERT_TRUE(c.tile->analytics().countingRunning());
     EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1  ·  INSIDE 0 · People", kWalkWaitMs));
-    c.tile->stopCountingPreview();
+    c.tile->analytics().stopCountingPreview();
     // Stopped, the zone is still picked and is cleared the same way.
     ASSERT_NE(c.action("countingPreviewClearArea"), nullptr);
     ASSERT_TRUE(c.trigger("countingPreviewClearArea"));
-    EXPECT_FALSE(c.tile->countingZone().width() > 0);
+    EXPECT_FALSE(c.tile->analytics().countingZone().width() > 0);
     EXPECT_EQ(c.action("countingPreviewClearArea"), nullptr);
 }
 
@@ -670,10 +671,10 @@ TEST(VideoWidgetCounting, StartCountingPicksFirstThenCountsWithTheModel)
     c.gate.script = crossTwice;
     c.gate.set(false);
     ASSERT_TRUE(c.trigger("countingAiStart"));
-    EXPECT_FALSE(c.tile->countingRunning());
+    EXPECT_FALSE(c.tile->analytics().countingRunning());
     EXPECT_TRUE(c.tile->surface()->pickModeActive());
     c.clickLine({0.5, 0.05}, {0.5, 0.95});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->countingRunning(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->analytics().countingRunning(); }, kWaitMs));
     EXPECT_EQ(c.overlay(), QString("Loading AI model…"));
     c.gate.set(true);
     EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
@@ -702,7 +703,7 @@ TEST(VideoWidgetCounting, AHeldInterfaceThreadLosesNoCrossing)
     };
     ASSERT_TRUE(c.trigger("countingAiStart"));
     c.clickLine({0.5, 0.05}, {0.5, 0.95});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->countingRunning(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->analytics().countingRunning(); }, kWaitMs));
     // The object stands left of the line, analysed.
     ASSERT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 0 · People"));
     walkFrom->store(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
@@ -750,8 +751,8 @@ TEST(VideoWidgetCounting, ThePickOwnsThePicture)
         QTest::mouseClick(s, Qt::LeftButton, {}, at);
     }
     EXPECT_FALSE(s->pickModeActive());
-    EXPECT_NEAR(t->countingLine().y1(), 0.0, 0.01);
-    EXPECT_NEAR(t->countingLine().y2(), 1.0, 0.01);
+    EXPECT_NEAR(t->analytics().countingLine().y1(), 0.0, 0.01);
+    EXPECT_NEAR(t->analytics().countingLine().y2(), 1.0, 0.01);
     enter();
     EXPECT_TRUE(toolbarShown());
 }
@@ -785,7 +786,7 @@ TEST(VideoWidgetCounting, OverlayTextPerRun)
         {"preview class", false, 0, 0, crossLeftOnce, true, "AI · IN 1  ·  OUT 0 · Forklift (preview)", plain},
     };
     for (const Case& k : cases) {
-        c.tile->stopCountingPreview();
+        c.tile->analytics().stopCountingPreview();
         if (k.previewPackage) {
             ASSERT_TRUE(c.rememberPackage(QJsonArray {QJsonObject {{"id", 0}, {"label", "Forklift"}, {"preview", true}}},
                 "forklift", kWalkFps))
@@ -804,7 +805,7 @@ TEST(VideoWidgetCounting, OverlayTextPerRun)
             return int(QDialog::Accepted);
         });
         ASSERT_TRUE(c.trigger("countingAiOptions")) << k.name;
-        ASSERT_TRUE(c.tile->countingRunning()) << k.name;
+        ASSERT_TRUE(c.tile->analytics().countingRunning()) << k.name;
         EXPECT_TRUE(c.overlayReaches(k.text, kWalkWaitMs)) << k.name;
         auto* status = c.tile->surface()->findChild<LiveChannelName*>("countingPreviewStatus");
         ASSERT_NE(status, nullptr);
@@ -823,10 +824,10 @@ TEST(VideoWidgetCounting, ABrokenPackageStopsCounting)
     ASSERT_TRUE(c.trigger("countingPreviewDrawLine"));
     c.clickLine({0.5, 0.05}, {0.5, 0.95});
     ASSERT_TRUE(c.trigger("countingAiStart"));
-    ASSERT_TRUE(c.tile->countingRunning());
+    ASSERT_TRUE(c.tile->analytics().countingRunning());
     const QString stopped("AI counting stopped: The model did not produce the expected raw FP32 YOLOX head.");
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.overlay() == stopped; }, kWaitMs)) << c.overlay().toStdString();
-    EXPECT_FALSE(c.tile->countingRunning());
+    EXPECT_FALSE(c.tile->analytics().countingRunning());
     EXPECT_FALSE(c.tile->player()->countingTap().enabled.load());
     EXPECT_TRUE(c.env.logLines().join('\n').contains(
         "Counting stopped: The model did not produce the expected raw FP32 YOLOX head."));
@@ -863,19 +864,19 @@ TEST(VideoWidgetCounting, APackageChangedAfterTheOptions)
             return int(QDialog::Accepted);
         });
         ASSERT_TRUE(c.trigger("countingAiOptions")) << k.name;
-        ASSERT_TRUE(c.tile->countingRunning()) << k.name;
+        ASSERT_TRUE(c.tile->analytics().countingRunning()) << k.name;
         EXPECT_TRUE(QTest::qWaitFor([&] { return c.overlay() == "AI · IN 0  ·  OUT 0 · Car"; }, kWaitMs))
             << k.name << ": " << c.overlay().toStdString();
-        c.tile->stopCountingPreview();
+        c.tile->analytics().stopCountingPreview();
         // Unchanged, the choice still holds.
         ASSERT_TRUE(c.trigger("countingAiStart")) << k.name;
-        EXPECT_TRUE(c.tile->countingRunning()) << k.name;
-        c.tile->stopCountingPreview();
+        EXPECT_TRUE(c.tile->analytics().countingRunning()) << k.name;
+        c.tile->analytics().stopCountingPreview();
         ASSERT_TRUE(c.prompts.isEmpty()) << k.name;
 
         ASSERT_TRUE(k.change(c)) << k.name;
         ASSERT_TRUE(c.trigger("countingAiStart")) << k.name;
-        EXPECT_FALSE(c.tile->countingRunning()) << k.name;
+        EXPECT_FALSE(c.tile->analytics().countingRunning()) << k.name;
         ASSERT_EQ(c.prompts.size(), 1) << k.name;
         EXPECT_EQ(c.prompts[0].icon, QMessageBox::Information) << k.name;
         EXPECT_EQ(c.prompts[0].title, "AI Analytics") << k.name;
@@ -899,7 +900,7 @@ TEST(VideoWidgetCounting, CountingGoesOnAfterTheServerRestarts)
     Waves waves;
     c.gate.script = waves.script();
     ASSERT_TRUE(c.trigger("countingAiStart"));
-    const auto preview = c.tile->countingPreview();
+    const auto preview = c.tile->analytics().countingPreview();
     ASSERT_TRUE(c.overlayReaches("AI · IN 0  ·  OUT 1 · People", kWalkWaitMs));
 
     c.server.stop();
@@ -913,11 +914,11 @@ TEST(VideoWidgetCounting, CountingGoesOnAfterTheServerRestarts)
     EXPECT_GT(c.gate.enteredNow(), frames);
     waves.raised->store(2);
     EXPECT_TRUE(c.overlayReaches("AI · IN 1  ·  OUT 1 · People", kWalkWaitMs));
-    EXPECT_TRUE(c.tile->countingRunning());
-    EXPECT_EQ(c.tile->countingPreview(), preview);
+    EXPECT_TRUE(c.tile->analytics().countingRunning());
+    EXPECT_EQ(c.tile->analytics().countingPreview(), preview);
 
     c.nextFile = c.env.folder("csv") + "/restart.csv";
-    c.tile->exportCountingPreview(true);
+    c.tile->analytics().exportCountingPreview(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(c.nextFile); }, kWaitMs));
     QFile csv(c.nextFile);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
@@ -939,17 +940,17 @@ TEST(VideoWidgetCounting, ExportWhileAFrameIsInFlight)
     ASSERT_TRUE(c.start());
     ASSERT_TRUE(c.rememberPackage());
     ASSERT_TRUE(c.startModelHeld());
-    const auto preview = c.tile->countingPreview();
+    const auto preview = c.tile->analytics().countingPreview();
     ASSERT_TRUE(preview);
     const int promptsBefore = c.prompts.size();
     c.nextFile = c.env.folder("csv") + "/first.csv";
-    c.tile->exportCountingPreview(false);
+    c.tile->analytics().exportCountingPreview(false);
     // Written at once while the first frame still holds the claim at the gate.
     EXPECT_TRUE(QFile::exists(c.nextFile));
     EXPECT_EQ(preview->state.load(), int(LiveCountingPreview::kClaimed));
     EXPECT_EQ(c.gate.enteredNow(), 1);
     EXPECT_EQ(c.prompts.size(), promptsBefore);
-    EXPECT_TRUE(c.tile->countingRunning());
+    EXPECT_TRUE(c.tile->analytics().countingRunning());
     QFile first(c.nextFile);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     // No frame has finished yet: the time since the start may show as a gap from 0,
@@ -980,7 +981,7 @@ TEST(VideoWidgetCounting, ExportWhileAFrameIsInFlight)
     c.nextFile = c.env.folder("csv") + "/second.csv";
     ASSERT_TRUE(c.trigger("countingAiSaveAndStop"));
     EXPECT_TRUE(QFile::exists(c.nextFile));
-    EXPECT_FALSE(c.tile->countingRunning());
+    EXPECT_FALSE(c.tile->analytics().countingRunning());
     EXPECT_EQ(c.prompts.size(), promptsBefore);
     const uint64_t framesAtTheSave = preview->run.analyzedFrames();
     c.gate.set(true);
@@ -988,7 +989,7 @@ TEST(VideoWidgetCounting, ExportWhileAFrameIsInFlight)
     // The held frame went into the run, not into what an export writes.
     EXPECT_EQ(preview->run.analyzedFrames(), framesAtTheSave + 1);
     c.nextFile = c.env.folder("csv") + "/third.csv";
-    c.tile->exportCountingPreview(false);
+    c.tile->analytics().exportCountingPreview(false);
     QFile second(c.env.folder("csv") + "/second.csv");
     QFile third(c.nextFile);
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
@@ -1020,12 +1021,12 @@ TEST(VideoWidgetCounting, AnExportDuringAFrameHoldsTheOverlaysCounts)
         const int entered = c.gate.enteredNow();
         c.gate.set(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.gate.enteredNow() > entered; }, kWaitMs));
-        c.tile->updateCountingPreview();
+        c.tile->analytics().updateCountingPreview();
         const QRegularExpressionMatch shown = counts.match(c.overlay());
         ASSERT_TRUE(shown.hasMatch()) << c.overlay().toStdString();
         c.nextFile = c.env.folder("csv") + QString("/during-%1.csv").arg(++files);
-        c.tile->exportCountingPreview(false);
-        EXPECT_EQ(c.tile->countingPreview()->state.load(), int(LiveCountingPreview::kClaimed));
+        c.tile->analytics().exportCountingPreview(false);
+        EXPECT_EQ(c.tile->analytics().countingPreview()->state.load(), int(LiveCountingPreview::kClaimed));
         QFile csv(c.nextFile);
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
         const QRegularExpressionMatch written = lane.match(normalisedCsv(csv.readAll()));
@@ -1045,7 +1046,7 @@ TEST(VideoWidgetCounting, ACsvThatCannotBeWrittenLeavesNothing)
     c.clickLine({0.5, 0.05}, {0.5, 0.95});
     ASSERT_TRUE(c.trigger("countingPreviewStart"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.overlay().startsWith("IN "); }, kWaitMs));
-    c.tile->stopCountingPreview();
+    c.tile->analytics().stopCountingPreview();
     const QString folder = c.env.folder("locked");
     // A read-only folder does not stop root: there the "folder" is a plain file.
     const bool root = geteuid() == 0;
@@ -1058,7 +1059,7 @@ TEST(VideoWidgetCounting, ACsvThatCannotBeWrittenLeavesNothing)
     ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0555), 0);
     c.nextFile = folder + (root ? "/blocker/counts.csv" : "/counts.csv");
     c.prompts.clear();
-    c.tile->exportCountingPreview(false);
+    c.tile->analytics().exportCountingPreview(false);
     // The export writes the counts at the stop at once, whatever frame is in flight.
     const bool answered = QTest::qWaitFor([&] { return !c.prompts.isEmpty(); }, kWaitMs);
     chmod(folder.toLocal8Bit().constData(), 0755);
@@ -1076,10 +1077,10 @@ TEST(VideoWidgetCounting, StopWhileAFrameIsInFlight)
     ASSERT_TRUE(c.start());
     ASSERT_TRUE(c.rememberPackage());
     ASSERT_TRUE(c.startModelHeld());
-    const auto preview = c.tile->countingPreview();
+    const auto preview = c.tile->analytics().countingPreview();
     ASSERT_TRUE(preview);
     ASSERT_TRUE(c.trigger("countingPreviewStop"));
-    EXPECT_FALSE(c.tile->countingRunning());
+    EXPECT_FALSE(c.tile->analytics().countingRunning());
     EXPECT_EQ(preview->state.load(), int(LiveCountingPreview::kStoppedWhileClaimed));
     EXPECT_EQ(c.gate.destroyed.load(), 0);
     c.gate.set(true);
@@ -1088,7 +1089,7 @@ TEST(VideoWidgetCounting, StopWhileAFrameIsInFlight)
     EXPECT_EQ(c.gate.destroyed.load(), 1);
     // The tick never hands it another frame.
     const int entered = c.gate.enteredNow();
-    c.tile->updateCountingPreview();
+    c.tile->analytics().updateCountingPreview();
     AnalyticsPools::countingPool()->waitForDone();
     EXPECT_EQ(c.gate.enteredNow(), entered);
     EXPECT_EQ(c.gate.destroyed.load(), 1);
@@ -1100,7 +1101,7 @@ TEST(VideoWidgetCounting, ClosingTheTileWhileAFrameIsInFlight)
     ASSERT_TRUE(c.start());
     ASSERT_TRUE(c.rememberPackage());
     ASSERT_TRUE(c.startModelHeld());
-    const std::weak_ptr<LiveCountingPreview> preview = c.tile->countingPreview();
+    const std::weak_ptr<LiveCountingPreview> preview = c.tile->analytics().countingPreview();
     c.tile.reset();
     EXPECT_FALSE(preview.expired()); // the job still holds it
     c.gate.set(true);
@@ -1124,20 +1125,20 @@ TEST(VideoWidgetCounting, TickAndTapFollowTheRate)
     };
     for (const Case& k : std::vector<Case> {{10, 100, 100000}, {15, 66, 66666}, {30, 33, 33333}}) {
         c.gate.set(true);
-        c.tile->stopCountingPreview();
-        c.tile->stopCountingPreview();
+        c.tile->analytics().stopCountingPreview();
+        c.tile->analytics().stopCountingPreview();
         // The rate chosen in the options dialog for this package.
         Prompt::setDialogHandler([&](QDialog& d) {
             d.findChild<QSpinBox*>("countingAiFps")->setValue(k.fps);
             return int(QDialog::Accepted);
         });
         ASSERT_TRUE(c.trigger("countingAiOptions")) << k.fps;
-        ASSERT_TRUE(c.tile->countingRunning()) << k.fps;
-        EXPECT_EQ(c.tile->countingTickMs(), k.tickMs) << k.fps;
+        ASSERT_TRUE(c.tile->analytics().countingRunning()) << k.fps;
+        EXPECT_EQ(c.tile->analytics().countingTickMs(), k.tickMs) << k.fps;
         EXPECT_EQ(c.tile->player()->countingTap().minIntervalUs, k.tapUs) << k.fps;
         EXPECT_TRUE(c.tile->player()->countingTap().enabled.load()) << k.fps;
     }
-    c.tile->stopCountingPreview();
+    c.tile->analytics().stopCountingPreview();
     EXPECT_FALSE(c.tile->player()->countingTap().enabled.load());
 }
 

@@ -87,7 +87,7 @@ TEST(VideoWidgetDiskFullChild, RecordingIntoALimitedFile)
         tile.showFloatWidget(true);
         ASSERT_NE(tile.floatWidget(), nullptr);
         ASSERT_TRUE(tile.setLocalRecording(true, true));
-        EXPECT_TRUE(tile.isAutomaticRecording());
+        EXPECT_TRUE(tile.recording().isAutomatic());
         const bool stopped = QTest::qWaitFor([&] { return !tile.localRecordingError().isEmpty(); }, 60000);
         QStringList sizes;
         for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
@@ -97,7 +97,7 @@ TEST(VideoWidgetDiskFullChild, RecordingIntoALimitedFile)
         EXPECT_EQ(tile.localRecordingError(), "Recording stopped: could not write to disk.");
         EXPECT_EQ(tile.localRecordingStatus(), "Recording stopped: could not write to disk.");
         EXPECT_TRUE(tile.localRecordingHasError());
-        EXPECT_FALSE(tile.isAutomaticRecording());
+        EXPECT_FALSE(tile.recording().isAutomatic());
         EXPECT_FALSE(tile.hasRecordingInProgress());
         QPushButton* record = tile.floatWidget()->form()->btnRecord;
         EXPECT_EQ(record->property("recordingControlState").toInt(), 0);

@@ -1,6 +1,7 @@
 // A live tile's face-masked snapshot against the RTSP test server, offscreen, with a
 // face package whose head marks one face at a known box: the model's choice, the
 // review and the saved PNG, the cancels, and the ways the wait for a frame ends.
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_widget.h"
 
 #include "analytics/face_snapshot.h"
@@ -188,7 +189,7 @@ std::optional<bool> faceEntryEnabled(VideoWidget& tile)
 
 bool waitIdle(VideoWidget& tile)
 {
-    return QTest::qWaitFor([&] { return !tile.faceSnapshotBusy(); }, kWaitMs);
+    return QTest::qWaitFor([&] { return !tile.analytics().faceSnapshotBusy(); }, kWaitMs);
 }
 
 } // namespace
@@ -228,10 +229,10 @@ TEST(VideoWidgetFaceSnapshot, ReviewAndSaveOrCancel)
         const QString path = e.env.folder("shots") + QString(c.folderExists ? "" : "/missing") +
                              QString("/shot%1.png").arg(index++);
         p.saveAnswer = c.giveName ? path : QString();
-        t.tile->requestFaceSnapshot();
-        EXPECT_TRUE(t.tile->faceSnapshotBusy());
+        t.tile->analytics().requestFaceSnapshot();
+        EXPECT_TRUE(t.tile->analytics().faceSnapshotBusy());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !p.reviews.isEmpty(); }, kWaitMs)) << p.boxes.join("|").toStdString();
-        EXPECT_FALSE(t.tile->faceSnapshotBusy());
+        EXPECT_FALSE(t.tile->analytics().faceSnapshotBusy());
         EXPECT_EQ(p.reviews.front(), "Masked faces: 1. The detector can miss faces. Review the image before "
                                      "sharing. Only this snapshot is changed.");
         EXPECT_EQ(p.boxes, c.boxes);
@@ -315,19 +316,19 @@ TEST(VideoWidgetFaceSnapshot, EndsWithoutAPicture)
             // stream counts as paused once no picture came for a while.
             ASSERT_TRUE(waitNoNewPictures(*t.tile->player()));
         }
-        t.tile->requestFaceSnapshot();
+        t.tile->analytics().requestFaceSnapshot();
         if (c.twoClasses) {
-            EXPECT_FALSE(t.tile->faceSnapshotBusy());
+            EXPECT_FALSE(t.tile->analytics().faceSnapshotBusy());
             EXPECT_FALSE(t.tile->player()->faceTap().enabled.load());
             EXPECT_TRUE(e.remembered().isEmpty());
         } else {
-            EXPECT_TRUE(t.tile->faceSnapshotBusy());
+            EXPECT_TRUE(t.tile->analytics().faceSnapshotBusy());
             EXPECT_TRUE(t.tile->player()->faceTap().enabled.load());
             EXPECT_EQ(faceEntryEnabled(*t.tile), std::optional<bool>(false));
         }
         if (c.closeWhilePolling) {
             QTest::qWait(200);  // a few polls find no frame
-            EXPECT_TRUE(t.tile->faceSnapshotBusy());
+            EXPECT_TRUE(t.tile->analytics().faceSnapshotBusy());
             CVideoPlayer* player = t.tile->player();
             t.tile->closeVideo();
             // The player may still exist while it closes on its pool: its tap is off.
@@ -390,20 +391,20 @@ TEST(VideoWidgetFaceSnapshot, SecondTileWhileTheFacePoolIsBusy)
     p.openAnswer = e.model;
     p.reviewAnswer = QDialog::Rejected;
 
-    first.tile->requestFaceSnapshot();
+    first.tile->analytics().requestFaceSnapshot();
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, kWaitMs));
-    second.tile->requestFaceSnapshot();
+    second.tile->analytics().requestFaceSnapshot();
     ASSERT_TRUE(waitIdle(*second.tile));
     // The first request explained the face model before it was chosen.
     EXPECT_EQ(p.boxes, (QStringList{kExplanation, "Another snapshot is being processed. Try again."}));
-    EXPECT_TRUE(first.tile->faceSnapshotBusy());
+    EXPECT_TRUE(first.tile->analytics().faceSnapshotBusy());
     releaser.now();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p.reviews.isEmpty(); }, kWaitMs));
-    EXPECT_FALSE(first.tile->faceSnapshotBusy());
+    EXPECT_FALSE(first.tile->analytics().faceSnapshotBusy());
     EXPECT_EQ(p.boxes.size(), 2);
 
     // The pool is free again: the second tile's next request reaches its review.
-    second.tile->requestFaceSnapshot();
+    second.tile->analytics().requestFaceSnapshot();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.reviews.size() == 2; }, kWaitMs));
     EXPECT_EQ(p.boxes.size(), 2);
 }

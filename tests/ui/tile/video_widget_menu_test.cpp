@@ -3,6 +3,7 @@
 // address and replay; and its analytics submenu.
 #include "tests/ui/tile/camera_controls_fixture.h"
 
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include <QMenu>
@@ -122,7 +123,7 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
         ASSERT_EQ(c.prompts.size(), 1);
         EXPECT_EQ(c.prompts[0].title, "Face-masked snapshot");
         EXPECT_TRUE(c.prompts[0].text.startsWith("A face-masked snapshot needs a face detection model package."));
-        EXPECT_FALSE(t->faceSnapshotBusy());
+        EXPECT_FALSE(t->analytics().faceSnapshotBusy());
     }
 
     // Full screen offers the way back.

@@ -229,7 +229,7 @@ TEST(VideoWidgetRecording, ToolbarRecordsIntoTheFolder)
         ASSERT_TRUE(r.waitRecording());
         EXPECT_EQ(r.recordButton()->toolTip(), "Stop local recording");
         EXPECT_EQ(r.tile->localRecordingStatus(), "Recording");
-        EXPECT_FALSE(r.tile->isAutomaticRecording());
+        EXPECT_FALSE(r.tile->recording().isAutomatic());
 
         // The REC badge in a grab of the surface: its dark red box at the top right.
         auto* badge = r.tile->surface()->findChild<QWidget*>("localRecordingBadge");
@@ -321,7 +321,7 @@ TEST(VideoWidgetRecording, StartChecksRefuseWithTheirTexts)
     r.tile->setTiming(r.timing());
     EXPECT_TRUE(r.tile->setLocalRecording(true, true));
     EXPECT_FALSE(r.tile->localRecordingHasError());
-    EXPECT_TRUE(r.tile->isAutomaticRecording());
+    EXPECT_TRUE(r.tile->recording().isAutomatic());
     EXPECT_TRUE(r.tile->setLocalRecording(false));
 }
 
@@ -366,7 +366,7 @@ TEST(VideoWidgetRecording, HandOverTable)
         {"motion adopted as automatic is stopped", false, [](VideoWidget& t) { t.adoptLocalRecording(true); }, false,
             false},
         {"motion, stop-auto leaves it", false, [](VideoWidget&) {}, true, true},
-        {"motion kept goes on unmanaged", false, [](VideoWidget& t) { t.keepMotionRecording(); }, true, false},
+        {"motion kept goes on unmanaged", false, [](VideoWidget& t) { t.recording().keepMotion(); }, true, false},
     };
     for (const auto& c : rows) {
         SCOPED_TRACE(c.name);
@@ -376,13 +376,13 @@ TEST(VideoWidgetRecording, HandOverTable)
             r.tile->setMotionRecordingEnabled(true);
             ASSERT_TRUE(r.tile->motionRecordingEnabled());
             r.tile->observeMotionRecording(true, true);
-            ASSERT_TRUE(r.tile->motionRecordingRunning());
+            ASSERT_TRUE(r.tile->recording().motionRunning());
         }
         c.act(*r.tile);
         r.tile->stopAutoLocalRecording();
         EXPECT_EQ(r.tile->hasRecordingInProgress(), c.recording);
-        EXPECT_EQ(r.tile->motionRecordingRunning(), c.motionManaged);
-        EXPECT_EQ(r.tile->motionTimerIntervalMs() > 0, c.motionManaged);
+        EXPECT_EQ(r.tile->recording().motionRunning(), c.motionManaged);
+        EXPECT_EQ(r.tile->recording().motionTimerIntervalMs() > 0, c.motionManaged);
         r.tile->setLocalRecording(false);
         r.tile->setMotionRecordingEnabled(false);
         EXPECT_FALSE(r.tile->hasRecordingInProgress());
@@ -423,50 +423,50 @@ TEST(VideoWidgetRecording, MotionRecording)
         SCOPED_TRACE(c.stored.toString().toStdString());
         QSettings().setValue(tailKey, c.stored);
         tile.observeMotionRecording(true, true);
-        ASSERT_TRUE(tile.motionRecordingRunning());
-        EXPECT_EQ(tile.motionTimerIntervalMs(), 1500);
+        ASSERT_TRUE(tile.recording().motionRunning());
+        EXPECT_EQ(tile.recording().motionTimerIntervalMs(), 1500);
         tile.observeMotionRecording(false, true);
         if (c.timerMs == 0) {
-            EXPECT_FALSE(tile.motionRecordingRunning());
+            EXPECT_FALSE(tile.recording().motionRunning());
             EXPECT_FALSE(tile.hasRecordingInProgress());
         } else {
-            EXPECT_TRUE(tile.motionTailArmed());
-            EXPECT_EQ(tile.motionTimerIntervalMs(), c.timerMs);
+            EXPECT_TRUE(tile.recording().motionTailArmed());
+            EXPECT_EQ(tile.recording().motionTimerIntervalMs(), c.timerMs);
             // Motion again before the tail ends keeps the recording.
             tile.observeMotionRecording(true, true);
-            EXPECT_FALSE(tile.motionTailArmed());
-            EXPECT_EQ(tile.motionTimerIntervalMs(), 1500);
+            EXPECT_FALSE(tile.recording().motionTailArmed());
+            EXPECT_EQ(tile.recording().motionTimerIntervalMs(), 1500);
             tile.observeMotionRecording(false, true);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.hasRecordingInProgress(); }, kWaitMs));
-            EXPECT_FALSE(tile.motionRecordingRunning());
+            EXPECT_FALSE(tile.recording().motionRunning());
         }
     }
 
     // One motion-on report and nothing after: the cap ends the recording.
     tile.observeMotionRecording(true, true);
-    ASSERT_TRUE(tile.motionRecordingRunning());
+    ASSERT_TRUE(tile.recording().motionRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.hasRecordingInProgress(); }, kWaitMs));
-    EXPECT_FALSE(tile.motionRecordingRunning());
+    EXPECT_FALSE(tile.recording().motionRunning());
 
     // Stopped by hand while motion continues: no restart until motion ends.
     tile.observeMotionRecording(false, true);
     tile.observeMotionRecording(true, true);
-    ASSERT_TRUE(tile.motionRecordingRunning());
+    ASSERT_TRUE(tile.recording().motionRunning());
     EXPECT_TRUE(tile.setLocalRecording(false));
-    EXPECT_TRUE(tile.motionRestartBlocked());
+    EXPECT_TRUE(tile.recording().motionRestartBlocked());
     tile.observeMotionRecording(true, true);
     EXPECT_FALSE(tile.hasRecordingInProgress());
     tile.observeMotionRecording(false, true);
-    EXPECT_FALSE(tile.motionRestartBlocked());
+    EXPECT_FALSE(tile.recording().motionRestartBlocked());
     tile.observeMotionRecording(true, true);
-    EXPECT_TRUE(tile.motionRecordingRunning());
+    EXPECT_TRUE(tile.recording().motionRunning());
 
     // Disarming ends a running motion recording.
     tile.setMotionRecordingEnabled(false);
     EXPECT_FALSE(tile.motionRecordingEnabled());
-    EXPECT_FALSE(tile.motionRecordingRunning());
+    EXPECT_FALSE(tile.recording().motionRunning());
     EXPECT_FALSE(tile.hasRecordingInProgress());
-    EXPECT_EQ(tile.motionTimerIntervalMs(), -1);
+    EXPECT_EQ(tile.recording().motionTimerIntervalMs(), -1);
 }
 
 // An inspection preview records plainly (as replay and remote tiles do): a
@@ -481,11 +481,11 @@ TEST(VideoWidgetRecording, PlainRecordingOfAPreviewTile)
     r.tile->slotRecord();
     EXPECT_TRUE(r.tile->player()->isRecording());
     EXPECT_TRUE(r.tile->hasRecordingInProgress());
-    EXPECT_TRUE(r.tile->isRecordRequested());
+    EXPECT_TRUE(r.tile->recording().isRequested());
     ASSERT_TRUE(waitFramesDecoded(r.tile.get(), 60));
     r.tile->slotRecord();
     EXPECT_FALSE(r.tile->hasRecordingInProgress());
-    EXPECT_FALSE(r.tile->isRecordRequested());
+    EXPECT_FALSE(r.tile->recording().isRequested());
     const QStringList files = QDir(r.folder).entryList({"*.avi"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files[0].startsWith("127.0.0.1_")) << files[0].toStdString();

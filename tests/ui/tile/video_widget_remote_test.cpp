@@ -10,6 +10,7 @@
 #include "p2p/session/p2p_rtc_peer.h"
 #include "p2p/stream/p2p_stream_table.h"
 
+#include "ui/tile/tile_analytics.h"
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/video_sub_widget.h"
@@ -504,7 +505,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return v->player()->canStartRecording(); }, kPeerWaitMs));
     v->slotRecord();
     ASSERT_TRUE(v->player()->isRecording());
-    EXPECT_TRUE(v->isRecordRequested());
+    EXPECT_TRUE(v->recording().isRequested());
     QWidget* badge = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         badge = v->surface()->findChild<QWidget*>(QStringLiteral("localRecordingBadge"));
@@ -526,7 +527,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     EXPECT_EQ(v->reconnectIntervalMs(), 2000);
     EXPECT_FALSE(v->remotePlaybackActive());
     EXPECT_FALSE(badge->isVisible());
-    EXPECT_TRUE(v->isRecordRequested());
+    EXPECT_TRUE(v->recording().isRequested());
     EXPECT_EQ(v->remoteRecordingLosses(), 1);
     EXPECT_EQ(logCount(QStringLiteral("Remote stream lost while recording")), 1);
     const QStringList afterLoss = QDir(folder).entryList({QStringLiteral("*.avi")}, QDir::Files);
@@ -543,7 +544,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     }, kPeerWaitMs));
     v->slotRecord();
     EXPECT_FALSE(v->player()->isRecording());
-    EXPECT_FALSE(v->isRecordRequested());
+    EXPECT_FALSE(v->recording().isRequested());
     EXPECT_EQ(logCount(QStringLiteral("Remote stream lost while recording")), 1);
     const QStringList segments = QDir(folder).entryList({QStringLiteral("*.avi")}, QDir::Files);
     ASSERT_EQ(segments.size(), 2);
@@ -577,8 +578,8 @@ TEST_F(RemoteTile, CountingGoesOnOnTheReattachedPlayer)
         return status ? status->accessibleName() : QString();
     };
     const QRegularExpression counts(QStringLiteral("^IN \\d+  ·  OUT \\d+$"));
-    v->startCountingPreview(false);
-    ASSERT_TRUE(v->countingRunning());
+    v->analytics().startCountingPreview(false);
+    ASSERT_TRUE(v->analytics().countingRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return counts.match(overlay()).hasMatch(); }, kPeerWaitMs))
         << overlay().toStdString();
     const auto* firstPlayer = v->player();
@@ -588,12 +589,12 @@ TEST_F(RemoteTile, CountingGoesOnOnTheReattachedPlayer)
     ASSERT_TRUE(startAgent());
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
         << "tip " << v->surface()->tips().toStdString();
-    EXPECT_TRUE(v->countingRunning());
+    EXPECT_TRUE(v->analytics().countingRunning());
     EXPECT_TRUE(v->player()->countingTap().enabled.load());
     // Only frames of the new stream (its generation) bring the counts back.
     EXPECT_TRUE(QTest::qWaitFor([&] { return counts.match(overlay()).hasMatch(); }, kPeerWaitMs))
         << overlay().toStdString();
-    v->stopCountingPreview();
+    v->analytics().stopCountingPreview();
     EXPECT_FALSE(v->player()->countingTap().enabled.load());
 }
 
