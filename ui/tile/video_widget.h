@@ -146,6 +146,7 @@ public:
     void updateDecodedVideoStatus();
     void updateVideoSecurityBadge();
     QString diagnosticTransportText() const;
+    bool hasRecentP2PVideo() const;
     std::optional<LiveMediaSample> liveMediaSample() const;
     bool diagnosticHasAudioTrack() const;
     // The player reported data since the live stream was opened.
@@ -164,6 +165,7 @@ public:
     // ---- media controls ----
     void setVolume();
     bool playbackMuted() const;
+    void setPlaybackMuted(bool muted);
     void syncPlaybackAudio();
     // The wall mute (the wall sets it on every tile): the toolbar's volume controls
     // are restricted while it is on.
@@ -334,11 +336,13 @@ public slots:
     void slotReconn();
     void slotFloatWidget();
     void slotProgress();
+    void slotPlay();
     void slotPause();
     void slotStop();
     void slotMicphone();
     void slotSnapshot();
     void slotRecord();
+    void slotMute();
     void slotVolume();
     void slotVolumeChanged(int volume);
     void slotProgressChanged(int position);

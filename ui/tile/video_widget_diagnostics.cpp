@@ -5,6 +5,7 @@
 
 #include "ui/tile/video_sub_widget.h"
 
+#include "app/remote_video_recency.h"
 #include "base/sys_log.h"
 #include "media/player/rtsp_player.h"
 
@@ -109,6 +110,13 @@ QString VideoWidget::diagnosticTransportText() const
     if (m_diag.link.transport != 0)
         return QStringLiteral("%1 · %2").arg(p.transportText, p.mediaText);
     return p.mediaText;
+}
+
+bool VideoWidget::hasRecentP2PVideo() const
+{
+    if (!m_remotePlaybackActive || !m_player)
+        return false;
+    return LiveDiagnostics::remoteVideoRecent(m_player->lastFrameTimeMs(), steadyNowMs(), m_timing.noVideoMs);
 }
 
 std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const

@@ -61,6 +61,19 @@ void VideoWidget::slotPause()
     syncPauseControl();
 }
 
+void VideoWidget::slotPlay()
+{
+    if (!m_player)
+        return;
+    if (m_player->isPaused()) {
+        slotPause();
+        return;
+    }
+    m_player->play();
+    updateDecodedVideoStatus();
+    syncPauseControl();
+}
+
 void VideoWidget::slotStop()
 {
     closeVideo();
@@ -93,6 +106,25 @@ void VideoWidget::syncPlaybackAudio()
 void VideoWidget::setWallAudioMuted(bool muted)
 {
     m_wallMute = muted;
+    syncPlaybackAudio();
+}
+
+void VideoWidget::setPlaybackMuted(bool muted)
+{
+    m_mute = muted;
+    if (!muted && m_volume < 1) {
+        m_volume = 255;
+        if (m_floatWidget) {
+            const QSignalBlocker block(m_floatWidget->form()->sliderVolume);
+            m_floatWidget->form()->sliderVolume->setValue(255);
+        }
+    }
+    syncPlaybackAudio();
+}
+
+void VideoWidget::slotMute()
+{
+    m_mute = true;
     syncPlaybackAudio();
 }
 
