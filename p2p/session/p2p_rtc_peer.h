@@ -17,7 +17,10 @@
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/session/p2p_answer_state.h"
 #include "p2p/session/p2p_clock.h"
+#include "p2p/session/p2p_session_event.h"
 #include "p2p/session/p2p_heartbeat.h"
+#include "p2p/session/p2p_session_handlers.h"
+#include "p2p/session/p2p_session_records.h"
 #include "p2p/session/p2p_session_seams.h"
 #include "p2p/session/p2p_session_state.h"
 #include "p2p/session/p2p_stats_monitor.h"
@@ -41,29 +44,6 @@ class CRtspPlayer;
 class P2PStreamTable;
 class RtcEventQueue;
 struct P2PPlayerDelivery;
-
-// What a session went through, for a shell tool or a test to follow. Delivered on
-// the session's threads; the observer must not block.
-struct P2PSessionEvent {
-    enum Kind {
-        SignalConnected, // text: the server's URL
-        SignalFailed,    // text: why
-        OfferApplied,    // value: offer bytes, value2: its candidate lines
-        AnswerSent,      // text: the reason that sent it
-        AnswerRefused,   // text: the server's message
-        IceConnected,
-        ChannelOpen,
-        ChannelClosed, // the open control channel closed under the session
-        ChannelSilent, // value: ms since anything came on the open control channel
-        Pong,
-        ConnectionDown, // text: the state
-        NoServer,
-    };
-    Kind kind;
-    std::string text;
-    int64_t value = 0;
-    int64_t value2 = 0;
-};
 
 struct P2PSessionConfig {
     // The signalling server's URL; empty: the session stays "Idle".
@@ -202,60 +182,27 @@ private:
     // Connection set-up (p2p_connection_setup.cpp).
     void setupClientSignalling();
 
-    // Hooks (p2p_answer_hooks.cpp); each runs on the event thread.
-    RtcPeerCallbacks makeHooks(const std::shared_ptr<std::weak_ptr<RtcPeer>>& pcSlot);
-    void onConnectionState(const std::shared_ptr<RtcPeer>& pc, RtcPeerState state);
-    void onIceState(const std::shared_ptr<RtcPeer>& pc, RtcIceState state);
-    void onGathering(const std::shared_ptr<RtcPeer>& pc, RtcGatheringState state);
-    void onLocalAnswer(const std::shared_ptr<RtcPeer>& pc, bool ok, const std::string& error);
-
-    // Control channel (p2p_control_channel.cpp).
-    void bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::shared_ptr<RtcChannel> channel);
-    void setupClientOnvifChannel(const std::shared_ptr<RtcChannel>& channel);
-    void onControlOpen(const std::shared_ptr<RtcChannel>& channel);
-    void onControlClosed(const std::shared_ptr<RtcChannel>& channel);
-    void onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary);
-
-    // A new control channel: the device list is asked for and polled, the SOAP client warms up.
-    void startControlWorkers(const std::shared_ptr<RtcChannel>& channel);
-
     const std::string deviceId_;
     P2PSessionConfig config_;
     std::shared_ptr<P2PClock> clock_;
     std::shared_ptr<RtcEventQueue> events_;
     std::unique_ptr<P2PClientSupervisor> supervisor_;
 
-    std::atomic<bool> running_{false};
-    std::atomic<bool> terminated_{false};
+    // Flags (no lock); the lifecycle lock serialises start and stop.
+    P2PSessionLiveFlags flags_;
     std::mutex lifecycleMutex_;
-    std::atomic<bool> warnedNoServer_{false};
 
-    mutable std::mutex verifyCodeMutex_;
-    std::string verifyCode_;
+    // The verification code and the last attempt's reason (a lock each).
+    P2PSessionTexts texts_;
 
     P2PSignalClient signal_;
 
-    mutable std::mutex connectionMutex_;
-    std::shared_ptr<RtcPeer> peerConnection_;
-    // The signalling client's offerRequestsSent() when peerConnection_'s offer was taken.
-    uint64_t connectionOfferRequest_ = 0;
-    std::shared_ptr<RtcChannel> controlChannel_;
-    // controlChannel_'s token; 0 while there is none.
-    uint64_t controlToken_ = 0;
+    // The connection and its control channel (the connection lock).
+    P2PConnectionSlots conn_;
 
     // The answer state (its own lock, never held across a send).
     P2PAnswerState answer_;
 
-    mutable std::mutex reasonMutex_;
-    std::string stateReason_;
-
-    std::atomic<bool> verifyCodeRejected_{false};
-    std::atomic<bool> offerApplied_{false};
-    std::atomic<bool> dcOpened_{false};
-    std::atomic<bool> signallingActive_{false};
-    // 0 New, 1 Checking, 2 Connected, 3 Completed, 4 Failed, 5 Disconnected, 6 Closed.
-    std::atomic<int> iceState_{0};
-    std::atomic<bool> hadConnection_{false};
     P2PChannelMarks marks_;
 
     // Threads of their own: the statistics monitor, the background workers and the
@@ -273,6 +220,8 @@ private:
     std::shared_ptr<P2PStreamTable> streams_;
     // Counters, recorded times and step seams (its lock guards the times only).
     P2PSessionSeams seams_;
+    // The connection hooks and the control channel's handlers (p2p_session_handlers.cpp).
+    std::unique_ptr<P2PSessionHandlers> handlers_;
 };
 
 // An offer text as getOffer hands it over: true when it is a JSON object whose
