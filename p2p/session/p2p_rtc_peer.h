@@ -138,23 +138,14 @@ public:
     double rxKbps() const { return stats_.rxKbps(); }
     double txKbps() const { return stats_.txKbps(); }
 
-    // Test seams.
-    const P2PSessionCounters& counters() const { return seams_.counters; }
-    // Called by the stop at its named steps ("streams stopped": workers and streams
-    // ended; "unregistered": the agent left the registry), on the stopping thread;
-    // set before the stop.
-    void setStopStepSeam(std::function<void(const char* step)> seam) { seams_.stopStep = std::move(seam); }
-    // Called around an answer's send, on the sending thread, with its connection:
-    // "answer leaving" (the checks passed), then "answer done"; set before the start.
-    void setAnswerStepSeam(std::function<void(const std::shared_ptr<RtcPeer>& pc, const char* step)> seam)
-    {
-        seams_.answerStep = std::move(seam);
-    }
-    // Clock times of the PINGs sent, in order.
-    std::vector<int64_t> pingTimesMs() const { return seams_.pingTimesMs(); }
-    // Clock times of the getOffer requests the last set-up run sent, in order.
-    std::vector<int64_t> offerLookTimesMs() const { return seams_.offerLookTimesMs(); }
-    bool statsMonitorRunning() const { return stats_.running(); }
+    // Test seams: counters, recorded times (PINGs sent; getOffer requests of the last
+    // set-up run) and step seams. The stop calls stopStep at its named steps ("streams
+    // stopped": workers and streams ended; "unregistered": the agent left the
+    // registry), on the stopping thread; set before the stop. answerStep is called
+    // around an answer's send, on the sending thread, with its connection: "answer
+    // leaving" (the checks passed), then "answer done"; set before the start.
+    P2PSessionSeams& seams() { return seams_; }
+    const P2PSessionSeams& seams() const { return seams_; }
 
     // Remote cameras (p2p/control/): the agent's device list and the SOAP client.
     P2PAgentDeviceList& deviceList() const { return *devices_; }
