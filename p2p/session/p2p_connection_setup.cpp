@@ -68,11 +68,11 @@ int countCandidates(const std::string& sdp)
 
 void P2PRtcPeer::setupClientSignalling()
 {
-    signallingActive_.store(true);
+    flags_.signallingActive.store(true);
     struct Clear {
         std::atomic<bool>& flag;
         ~Clear() { flag.store(false); }
-    } clearOnExit{signallingActive_};
+    } clearOnExit{flags_.signallingActive};
 
     // The socket is opened here, on the worker, where a stop cuts the connect.
     if (!signal_.isConnected() && !signal_.isConnecting()) {
@@ -84,7 +84,7 @@ void P2PRtcPeer::setupClientSignalling()
         emit(P2PSessionEvent::SignalConnected, signal_.serverUrl());
     }
     log_ios_print(LL_INFO, "[Client] Fetching offer from signal server...\r\n");
-    offerApplied_.store(false);
+    flags_.offerApplied.store(false);
     seams_.clearOfferLooks();
     std::string offerText;
     // The server refuses the request for an id it does not know (or whose device is
@@ -102,9 +102,9 @@ void P2PRtcPeer::setupClientSignalling()
     int waitedMs = 0;
     for (int lookAtMs : kEarlyLookAtMs) {
         if (lookAtMs > waitedMs)
-            clock_->sleepFor(lookAtMs - waitedMs, [this] { return !running_.load(); });
+            clock_->sleepFor(lookAtMs - waitedMs, [this] { return !flags_.running.load(); });
         waitedMs = lookAtMs;
-        if (!running_.load())
+        if (!flags_.running.load())
             break;
         seams_.noteOfferLook(clock_->nowMs());
         offerText = signal_.getOfferNow(deviceId_);
@@ -113,9 +113,10 @@ void P2PRtcPeer::setupClientSignalling()
             break;
         offerText.clear();
     }
-    if (!usable && running_.load())
-        clock_->sleepFor(kFirstRoundAfterLookMs - waitedMs, [this] { return !running_.load(); });
-    for (int round = 0; !usable && running_.load() && !offerApplied_.load() && clock_->nowMs() < deadline; ++round) {
+    if (!usable && flags_.running.load())
+        clock_->sleepFor(kFirstRoundAfterLookMs - waitedMs, [this] { return !flags_.running.load(); });
+    for (int round = 0;
+         !usable && flags_.running.load() && !flags_.offerApplied.load() && clock_->nowMs() < deadline; ++round) {
         signal_.pump();
         seams_.noteOfferLook(clock_->nowMs());
         offerText = signal_.getOffer(deviceId_);
@@ -144,10 +145,10 @@ void P2PRtcPeer::setupClientSignalling()
         }
         if (round + 1 >= kOfferRounds)
             break;
-        clock_->sleepFor(kRoundSleepMs, [this] { return !running_.load(); });
+        clock_->sleepFor(kRoundSleepMs, [this] { return !flags_.running.load(); });
     }
     if (!usable) {
-        if (requested && running_.load())
+        if (requested && flags_.running.load())
             setStateReason(kP2PReasonNoOffer);
         if (offerText.empty() || offerText[0] != '{') {
             if (staleDescriptionSeen)
@@ -165,7 +166,7 @@ void P2PRtcPeer::setupClientSignalling()
         log_ios_print(LL_ERROR, "[Client] Offer SDP empty\r\n");
         return;
     }
-    if (!running_.load())
+    if (!flags_.running.load())
         return;
 
     // Its answer may leave only until another offer is requested.
@@ -180,7 +181,7 @@ void P2PRtcPeer::setupClientSignalling()
     };
     auto pcSlot = std::make_shared<std::weak_ptr<RtcPeer>>();
     std::string error;
-    std::shared_ptr<RtcPeer> pc = RtcPeer::create(rtcConfig, makeHooks(pcSlot), &error);
+    std::shared_ptr<RtcPeer> pc = RtcPeer::create(rtcConfig, handlers_->makeHooks(pcSlot), &error);
     if (!pc) {
         log_ios_print(LL_ERROR, "[Client] Exception creating PeerConnection: %s\r\n", error.c_str());
         return;
@@ -188,10 +189,10 @@ void P2PRtcPeer::setupClientSignalling()
     *pcSlot = pc;
     std::shared_ptr<RtcPeer> previous;
     {
-        std::lock_guard<std::mutex> lock(connectionMutex_);
-        previous = std::move(peerConnection_);
-        peerConnection_ = pc;
-        connectionOfferRequest_ = offerRequest;
+        std::lock_guard<std::mutex> lock(conn_.mutex);
+        previous = std::move(conn_.peer);
+        conn_.peer = pc;
+        conn_.offerRequest = offerRequest;
     }
     if (previous)
         previous->close();
@@ -202,12 +203,12 @@ void P2PRtcPeer::setupClientSignalling()
     }
     log_ios_print(LL_INFO, "[Client] Parsed offer type=offer, sdp-len=%zu, connection %p\r\n", sdp.size(),
                   static_cast<const void*>(pc.get()));
-    offerApplied_.store(true);
+    flags_.offerApplied.store(true);
     answer_.rememberAcceptedOffer(sdp);
     emit(P2PSessionEvent::OfferApplied, std::string(), static_cast<int64_t>(offerText.size()), countCandidates(sdp));
     // The facade may have answered and gathered before the offer counted as applied:
     // an answer that already holds a candidate leaves now.
-    const int ice = iceState_.load();
+    const int ice = flags_.iceState.load();
     trySendLocalAnswer(pc, ice == 2 || ice == 3 ? "remote offer accepted on direct ICE" : "remote offer accepted");
     log_ios_print(LL_INFO, "[Client] Waiting for a viable ICE path and local ANSWER...\r\n");
 }

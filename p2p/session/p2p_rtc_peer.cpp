@@ -12,7 +12,6 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
       clock_(config_.clock ? config_.clock : P2PClock::system()),
       events_(std::make_shared<RtcEventQueue>()),
       supervisor_(std::make_unique<P2PClientSupervisor>(this, clock_.get(), config_.supervisor)),
-      verifyCode_(verificationCode),
       signal_(deviceId, [this] {
           P2PSignalClient::Options options;
           options.replyWaitMs = config_.replyWaitMs;
@@ -22,24 +21,49 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
           return options;
       }()),
       stats_(clock_.get(), [this] { return getPeerConnection(); }),
-      workers_(clock_.get(), [this] { return running_.load(); }),
-      heartbeat_(P2PHeartbeat::SessionView{clock_.get(), [this] { return running_.load(); },
+      workers_(clock_.get(), [this] { return flags_.running.load(); }),
+      heartbeat_(P2PHeartbeat::SessionView{clock_.get(), [this] { return flags_.running.load(); },
                                            [this] { return getCtlChannel(); },
                                            [this] {
                                                seams_.counters.pingsSent.fetch_add(1);
                                                seams_.notePing(clock_->nowMs());
                                            }}),
       streams_(std::make_shared<P2PStreamTable>(P2PStreamTable::SessionView{
-          [this] { return running_.load(); }, [this] { return getOnvifChannel(); },
+          [this] { return flags_.running.load(); }, [this] { return getOnvifChannel(); },
           [this](const std::shared_ptr<RtcPeer>& pc) { return isCurrentConnection(pc); }}))
 {
+    texts_.verifyCode = verificationCode;
     P2PControlSession control;
     control.peer = this;
-    control.running = [this] { return running_.load(); };
+    control.running = [this] { return flags_.running.load(); };
     control.controlChannel = [this] { return getCtlChannel(); };
     control.workerWait = [this](int ms) { workers_.wait(ms); };
     devices_ = std::make_unique<P2PAgentDeviceList>(control);
     soap_ = std::make_unique<P2PSoapClient>(control, *devices_);
+    P2PHandlerView view;
+    view.clock = clock_.get();
+    view.lifecycle = &lifecycleMutex_;
+    view.flags = &flags_;
+    view.marks = &marks_;
+    view.conn = &conn_;
+    view.answer = &answer_;
+    view.seams = &seams_;
+    view.stats = &stats_;
+    view.signal = &signal_;
+    view.streams = streams_.get();
+    view.devices = devices_.get();
+    view.soap = soap_.get();
+    view.session = [this] { return std::weak_ptr<void>(weak_from_this()); };
+    view.supervisor = [this] { return supervisor_.get(); };
+    view.emit = [this](P2PSessionEvent::Kind kind, const std::string& text) { emit(kind, text); };
+    view.clearStateReason = [this] { setStateReason(nullptr); };
+    view.heartbeat = [this](bool run) { run ? startHeartbeat() : stopHeartbeat(); };
+    view.statsMonitor = [this](bool run) { run ? p2p_start_stats_monitor(this) : p2p_stop_stats_monitor(this); };
+    view.sendAnswer = [this](const std::shared_ptr<RtcPeer>& pc, const char* reason) {
+        return trySendLocalAnswer(pc, reason);
+    };
+    view.launchWorker = [this](std::function<void()> fn) { launchBackgroundWorker(std::move(fn)); };
+    handlers_ = std::make_unique<P2PSessionHandlers>(std::move(view));
     signal_.setServerUrl(config_.signalServer);
 }
 
@@ -68,24 +92,24 @@ void P2PRtcPeer::start()
 {
     {
         std::lock_guard<std::mutex> lock(lifecycleMutex_);
-        if (terminated_.load())
+        if (flags_.terminated.load())
             return;
         if (config_.signalServer.empty()) {
-            if (!warnedNoServer_.exchange(true)) {
+            if (!flags_.warnedNoServer.exchange(true)) {
                 log_ios_print(LL_INFO, "[P2P] %s: no signalling server is configured\r\n", deviceId_.c_str());
                 emit(P2PSessionEvent::NoServer);
             }
             return;
         }
-        if (running_.exchange(true))
+        if (flags_.running.exchange(true))
             return;
     }
     streams_->clearPending();
-    offerApplied_.store(false);
-    dcOpened_.store(false);
+    flags_.offerApplied.store(false);
+    flags_.dcOpened.store(false);
     marks_.clear();
-    verifyCodeRejected_.store(false);
-    iceState_.store(0);
+    flags_.verifyCodeRejected.store(false);
+    flags_.iceState.store(0);
     answer_.clear();
     signal_.setStopping(false);
     std::shared_ptr<P2PRtcPeer> self = shared_from_this();
@@ -128,8 +152,8 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     {
         std::lock_guard<std::mutex> lock(lifecycleMutex_);
         if (permanent)
-            terminated_.store(true);
-        wasRunning = running_.exchange(false);
+            flags_.terminated.store(true);
+        wasRunning = flags_.running.exchange(false);
     }
     stopHeartbeat();
     p2p_stop_stats_monitor(this);
@@ -156,10 +180,10 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     // it still delivered in between would put the agent's cameras back.
     std::shared_ptr<RtcChannel> channel;
     {
-        std::lock_guard<std::mutex> lock(connectionMutex_);
-        channel = std::move(controlChannel_);
-        controlChannel_.reset();
-        controlToken_ = 0;
+        std::lock_guard<std::mutex> lock(conn_.mutex);
+        channel = std::move(conn_.control);
+        conn_.control.reset();
+        conn_.controlToken = 0;
     }
     // Outside every lock: the facade's calls go to the library's threads.
     if (channel) {
@@ -168,19 +192,19 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
             channel->close();
     }
     {
-        std::lock_guard<std::mutex> lock(connectionMutex_);
-        controlChannel_.reset();
-        controlToken_ = 0;
+        std::lock_guard<std::mutex> lock(conn_.mutex);
+        conn_.control.reset();
+        conn_.controlToken = 0;
     }
-    dcOpened_.store(false);
+    flags_.dcOpened.store(false);
     if (!p2p_any_other_peer_ready(this))
         p2p__set_ready(0);
 
     std::shared_ptr<RtcPeer> pc;
     {
-        std::lock_guard<std::mutex> lock(connectionMutex_);
-        pc = std::move(peerConnection_);
-        peerConnection_.reset();
+        std::lock_guard<std::mutex> lock(conn_.mutex);
+        pc = std::move(conn_.peer);
+        conn_.peer.reset();
     }
     if (pc)
         pc->close();
@@ -192,16 +216,16 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
 
 void P2PRtcPeer::forceFullReset()
 {
-    if (terminated_.load())
+    if (flags_.terminated.load())
         return;
     stopP2PSessionInternal(false);
-    if (terminated_.load())
+    if (flags_.terminated.load())
         return;
-    offerApplied_.store(false);
-    dcOpened_.store(false);
+    flags_.offerApplied.store(false);
+    flags_.dcOpened.store(false);
     marks_.clear();
-    hadConnection_.store(false);
-    iceState_.store(0);
+    flags_.hadConnection.store(false);
+    flags_.iceState.store(0);
     // The new socket is opened by the signalling worker, where a stop can cut it.
     signal_.closeWebSocket();
     start();
@@ -219,26 +243,26 @@ void P2PRtcPeer::joinBackgroundWorkers()
 
 std::shared_ptr<RtcPeer> P2PRtcPeer::getPeerConnection() const
 {
-    std::lock_guard<std::mutex> lock(connectionMutex_);
-    return peerConnection_;
+    std::lock_guard<std::mutex> lock(conn_.mutex);
+    return conn_.peer;
 }
 
 std::shared_ptr<RtcChannel> P2PRtcPeer::getOnvifChannel() const
 {
-    std::lock_guard<std::mutex> lock(connectionMutex_);
-    return controlChannel_;
+    std::lock_guard<std::mutex> lock(conn_.mutex);
+    return conn_.control;
 }
 
 uint64_t P2PRtcPeer::controlToken() const
 {
-    std::lock_guard<std::mutex> lock(connectionMutex_);
-    return controlToken_;
+    std::lock_guard<std::mutex> lock(conn_.mutex);
+    return conn_.controlToken;
 }
 
 std::shared_ptr<RtcChannel> P2PRtcPeer::controlChannelOf(uint64_t token) const
 {
-    std::lock_guard<std::mutex> lock(connectionMutex_);
-    return token != 0 && token == controlToken_ ? controlChannel_ : nullptr;
+    std::lock_guard<std::mutex> lock(conn_.mutex);
+    return token != 0 && token == conn_.controlToken ? conn_.control : nullptr;
 }
 
 bool P2PRtcPeer::controlTokenOpen(uint64_t token) const
@@ -289,20 +313,20 @@ std::vector<P2PPeerLink::AdvertisedProfile> P2PRtcPeer::advertisedProfiles(const
 
 bool P2PRtcPeer::isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const
 {
-    std::lock_guard<std::mutex> lock(connectionMutex_);
-    return pc && peerConnection_ == pc;
+    std::lock_guard<std::mutex> lock(conn_.mutex);
+    return pc && conn_.peer == pc;
 }
 
 std::string P2PRtcPeer::verificationCode() const
 {
-    std::lock_guard<std::mutex> lock(verifyCodeMutex_);
-    return verifyCode_;
+    std::lock_guard<std::mutex> lock(texts_.verifyCodeMutex);
+    return texts_.verifyCode;
 }
 
 void P2PRtcPeer::updateVerifyCode(const std::string& code)
 {
-    std::lock_guard<std::mutex> lock(verifyCodeMutex_);
-    verifyCode_ = code;
+    std::lock_guard<std::mutex> lock(texts_.verifyCodeMutex);
+    texts_.verifyCode = code;
 }
 
 int P2PRtcPeer::overallState() const
@@ -316,9 +340,9 @@ int P2PRtcPeer::overallState() const
 std::string P2PRtcPeer::stateReason() const
 {
     {
-        std::lock_guard<std::mutex> lock(reasonMutex_);
-        if (!stateReason_.empty())
-            return stateReason_;
+        std::lock_guard<std::mutex> lock(texts_.reasonMutex);
+        if (!texts_.stateReason.empty())
+            return texts_.stateReason;
     }
     // A control channel lost the same way again and again: the session reconnects,
     // so its state alone would not say why the agent keeps dropping out.
@@ -327,19 +351,19 @@ std::string P2PRtcPeer::stateReason() const
 
 void P2PRtcPeer::setStateReason(const char* reason)
 {
-    std::lock_guard<std::mutex> lock(reasonMutex_);
-    stateReason_ = reason != nullptr ? reason : "";
+    std::lock_guard<std::mutex> lock(texts_.reasonMutex);
+    texts_.stateReason = reason != nullptr ? reason : "";
 }
 
 int P2PRtcPeer::overallSessionState() const
 {
     P2PSessionFlags flags;
-    flags.verifyCodeRejected = verifyCodeRejected_.load();
-    flags.running = running_.load();
+    flags.verifyCodeRejected = flags_.verifyCodeRejected.load();
+    flags.running = flags_.running.load();
     flags.hasPeerConnection = getPeerConnection() != nullptr;
-    flags.offerApplied = offerApplied_.load();
-    flags.iceState = iceState_.load();
-    flags.controlChannelOpen = dcOpened_.load();
+    flags.offerApplied = flags_.offerApplied.load();
+    flags.iceState = flags_.iceState.load();
+    flags.controlChannelOpen = flags_.dcOpened.load();
     return p2pSessionStateOf(flags);
 }
 

@@ -17,7 +17,10 @@
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/session/p2p_answer_state.h"
 #include "p2p/session/p2p_clock.h"
+#include "p2p/session/p2p_session_event.h"
 #include "p2p/session/p2p_heartbeat.h"
+#include "p2p/session/p2p_session_handlers.h"
+#include "p2p/session/p2p_session_records.h"
 #include "p2p/session/p2p_session_seams.h"
 #include "p2p/session/p2p_session_state.h"
 #include "p2p/session/p2p_stats_monitor.h"
@@ -41,29 +44,6 @@ class CRtspPlayer;
 class P2PStreamTable;
 class RtcEventQueue;
 struct P2PPlayerDelivery;
-
-// What a session went through, for a shell tool or a test to follow. Delivered on
-// the session's threads; the observer must not block.
-struct P2PSessionEvent {
-    enum Kind {
-        SignalConnected, // text: the server's URL
-        SignalFailed,    // text: why
-        OfferApplied,    // value: offer bytes, value2: its candidate lines
-        AnswerSent,      // text: the reason that sent it
-        AnswerRefused,   // text: the server's message
-        IceConnected,
-        ChannelOpen,
-        ChannelClosed, // the open control channel closed under the session
-        ChannelSilent, // value: ms since anything came on the open control channel
-        Pong,
-        ConnectionDown, // text: the state
-        NoServer,
-    };
-    Kind kind;
-    std::string text;
-    int64_t value = 0;
-    int64_t value2 = 0;
-};
 
 struct P2PSessionConfig {
     // The signalling server's URL; empty: the session stays "Idle".
@@ -158,23 +138,14 @@ public:
     double rxKbps() const { return stats_.rxKbps(); }
     double txKbps() const { return stats_.txKbps(); }
 
-    // Test seams.
-    const P2PSessionCounters& counters() const { return seams_.counters; }
-    // Called by the stop at its named steps ("streams stopped": workers and streams
-    // ended; "unregistered": the agent left the registry), on the stopping thread;
-    // set before the stop.
-    void setStopStepSeam(std::function<void(const char* step)> seam) { seams_.stopStep = std::move(seam); }
-    // Called around an answer's send, on the sending thread, with its connection:
-    // "answer leaving" (the checks passed), then "answer done"; set before the start.
-    void setAnswerStepSeam(std::function<void(const std::shared_ptr<RtcPeer>& pc, const char* step)> seam)
-    {
-        seams_.answerStep = std::move(seam);
-    }
-    // Clock times of the PINGs sent, in order.
-    std::vector<int64_t> pingTimesMs() const { return seams_.pingTimesMs(); }
-    // Clock times of the getOffer requests the last set-up run sent, in order.
-    std::vector<int64_t> offerLookTimesMs() const { return seams_.offerLookTimesMs(); }
-    bool statsMonitorRunning() const { return stats_.running(); }
+    // Test seams: counters, recorded times (PINGs sent; getOffer requests of the last
+    // set-up run) and step seams. The stop calls stopStep at its named steps ("streams
+    // stopped": workers and streams ended; "unregistered": the agent left the
+    // registry), on the stopping thread; set before the stop. answerStep is called
+    // around an answer's send, on the sending thread, with its connection: "answer
+    // leaving" (the checks passed), then "answer done"; set before the start.
+    P2PSessionSeams& seams() { return seams_; }
+    const P2PSessionSeams& seams() const { return seams_; }
 
     // Remote cameras (p2p/control/): the agent's device list and the SOAP client.
     P2PAgentDeviceList& deviceList() const { return *devices_; }
@@ -202,60 +173,27 @@ private:
     // Connection set-up (p2p_connection_setup.cpp).
     void setupClientSignalling();
 
-    // Hooks (p2p_answer_hooks.cpp); each runs on the event thread.
-    RtcPeerCallbacks makeHooks(const std::shared_ptr<std::weak_ptr<RtcPeer>>& pcSlot);
-    void onConnectionState(const std::shared_ptr<RtcPeer>& pc, RtcPeerState state);
-    void onIceState(const std::shared_ptr<RtcPeer>& pc, RtcIceState state);
-    void onGathering(const std::shared_ptr<RtcPeer>& pc, RtcGatheringState state);
-    void onLocalAnswer(const std::shared_ptr<RtcPeer>& pc, bool ok, const std::string& error);
-
-    // Control channel (p2p_control_channel.cpp).
-    void bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::shared_ptr<RtcChannel> channel);
-    void setupClientOnvifChannel(const std::shared_ptr<RtcChannel>& channel);
-    void onControlOpen(const std::shared_ptr<RtcChannel>& channel);
-    void onControlClosed(const std::shared_ptr<RtcChannel>& channel);
-    void onControlMessage(const std::shared_ptr<RtcChannel>& channel, const std::string& data, bool binary);
-
-    // A new control channel: the device list is asked for and polled, the SOAP client warms up.
-    void startControlWorkers(const std::shared_ptr<RtcChannel>& channel);
-
     const std::string deviceId_;
     P2PSessionConfig config_;
     std::shared_ptr<P2PClock> clock_;
     std::shared_ptr<RtcEventQueue> events_;
     std::unique_ptr<P2PClientSupervisor> supervisor_;
 
-    std::atomic<bool> running_{false};
-    std::atomic<bool> terminated_{false};
+    // Flags (no lock); the lifecycle lock serialises start and stop.
+    P2PSessionLiveFlags flags_;
     std::mutex lifecycleMutex_;
-    std::atomic<bool> warnedNoServer_{false};
 
-    mutable std::mutex verifyCodeMutex_;
-    std::string verifyCode_;
+    // The verification code and the last attempt's reason (a lock each).
+    P2PSessionTexts texts_;
 
     P2PSignalClient signal_;
 
-    mutable std::mutex connectionMutex_;
-    std::shared_ptr<RtcPeer> peerConnection_;
-    // The signalling client's offerRequestsSent() when peerConnection_'s offer was taken.
-    uint64_t connectionOfferRequest_ = 0;
-    std::shared_ptr<RtcChannel> controlChannel_;
-    // controlChannel_'s token; 0 while there is none.
-    uint64_t controlToken_ = 0;
+    // The connection and its control channel (the connection lock).
+    P2PConnectionSlots conn_;
 
     // The answer state (its own lock, never held across a send).
     P2PAnswerState answer_;
 
-    mutable std::mutex reasonMutex_;
-    std::string stateReason_;
-
-    std::atomic<bool> verifyCodeRejected_{false};
-    std::atomic<bool> offerApplied_{false};
-    std::atomic<bool> dcOpened_{false};
-    std::atomic<bool> signallingActive_{false};
-    // 0 New, 1 Checking, 2 Connected, 3 Completed, 4 Failed, 5 Disconnected, 6 Closed.
-    std::atomic<int> iceState_{0};
-    std::atomic<bool> hadConnection_{false};
     P2PChannelMarks marks_;
 
     // Threads of their own: the statistics monitor, the background workers and the
@@ -273,6 +211,8 @@ private:
     std::shared_ptr<P2PStreamTable> streams_;
     // Counters, recorded times and step seams (its lock guards the times only).
     P2PSessionSeams seams_;
+    // The connection hooks and the control channel's handlers (p2p_session_handlers.cpp).
+    std::unique_ptr<P2PSessionHandlers> handlers_;
 };
 
 // An offer text as getOffer hands it over: true when it is a JSON object whose

@@ -143,7 +143,7 @@ void P2PClientSupervisor::loop()
             task();
             continue;
         }
-        if (started_.load() && peer_ && peer_->running_.load() && !peer_->verifyCodeRejected_.load())
+        if (started_.load() && peer_ && peer_->flags_.running.load() && !peer_->flags_.verifyCodeRejected.load())
             healthCheck();
     }
 }
@@ -159,13 +159,13 @@ P2PHealthInput P2PClientSupervisor::lookAtPeer() const
     const P2PRtcPeer& peer = *peer_;
     P2PHealthInput in;
     in.nowMs = clock_->nowMs();
-    in.iceState = peer.iceState_.load();
-    in.running = peer.running_.load();
-    in.offerApplied = peer.offerApplied_.load();
-    in.signallingActive = peer.signallingActive_.load();
-    in.hadConnection = peer.hadConnection_.load();
+    in.iceState = peer.flags_.iceState.load();
+    in.running = peer.flags_.running.load();
+    in.offerApplied = peer.flags_.offerApplied.load();
+    in.signallingActive = peer.flags_.signallingActive.load();
+    in.hadConnection = peer.flags_.hadConnection.load();
     in.hasPeerConnection = peer.getPeerConnection() != nullptr;
-    in.controlChannelFlag = peer.dcOpened_.load();
+    in.controlChannelFlag = peer.flags_.dcOpened.load();
     const std::shared_ptr<RtcChannel> channel = peer.getCtlChannel();
     in.controlChannelOpen = channel && channel->isOpen();
     in.controlChannelClosed = peer.marks_.closed.load();
@@ -278,7 +278,7 @@ void P2PClientSupervisor::healthCheck()
     }
     // The connection this restart replaces may report its fall while the back-off
     // runs: that fall must not ask for a second, immediate restart.
-    peer.hadConnection_.store(false);
+    peer.flags_.hadConnection.store(false);
     bool due = false;
     int backoff = 0;
     {

@@ -221,16 +221,16 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
     EXPECT_EQ(std::vector<P2PSessionEvent::Kind>(road.begin(), road.begin() + 4), expected);
     ASSERT_FALSE(events.of(P2PSessionEvent::OfferApplied).empty());
     EXPECT_GT(events.of(P2PSessionEvent::OfferApplied)[0].value2, 0); // candidates in the offer
-    EXPECT_EQ(peer->counters().answerRequests.load(), 1);
+    EXPECT_EQ(peer->seams().counters.answerRequests.load(), 1);
     EXPECT_EQ(countLines(vxtest::read_file(requests), "\"action\":\"answer\""), 1);
 
     // The heartbeat: a PING every 2 s of the clock, each PONG answered by PONG_OK.
-    ASSERT_TRUE(waitUntil([&] { return peer->counters().pongOksSent.load() >= 3; }));
-    std::vector<int64_t> pings = peer->pingTimesMs();
+    ASSERT_TRUE(waitUntil([&] { return peer->seams().counters.pongOksSent.load() >= 3; }));
+    std::vector<int64_t> pings = peer->seams().pingTimesMs();
     ASSERT_GE(pings.size(), 3u);
     for (size_t i = 1; i < pings.size(); ++i)
         EXPECT_GE(pings[i] - pings[i - 1], 2000) << "ping " << i;
-    EXPECT_GE(peer->counters().pingsSent.load(), peer->counters().pongOksSent.load());
+    EXPECT_GE(peer->seams().counters.pingsSent.load(), peer->seams().counters.pongOksSent.load());
     // A round trip is known once a PONG came: the latency shows without waiting for
     // the connection's own figure.
     EXPECT_GT(peer->rttMs(), 0);
@@ -288,7 +288,7 @@ TEST_F(P2PRtcPeerTest, TheFirstLookForTheOfferGoesRightAfterTheRequest)
         StopAtExit stopAtExit{peer};
         peer->start();
         ASSERT_TRUE(waitUntil([&] { return events.count(P2PSessionEvent::OfferApplied) >= 1; })) << logText();
-        const std::vector<int64_t> looks = peer->offerLookTimesMs();
+        const std::vector<int64_t> looks = peer->seams().offerLookTimesMs();
         const int warnings = peer->signal().noOfferWarnings();
         // Every request had its reply, so no drain before one waited for a late one.
         const int drainsWaited = peer->signal().drainsWaited();
@@ -318,11 +318,11 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
         int untried = -1;
         if (e.kind != P2PSessionEvent::AnswerRefused || !peer || !lateTriggerSent.compare_exchange_strong(untried, -2))
             return; // once: a second refusal would come back here
-        const int before = peer->counters().answerRequests.load();
+        const int before = peer->seams().counters.answerRequests.load();
         std::shared_ptr<RtcPeer> pc = peer->getPeerConnection();
         if (pc)
             peer->trySendLocalAnswer(pc, "ICE gathering complete");
-        lateTriggerSent.store(peer->counters().answerRequests.load() - before);
+        lateTriggerSent.store(peer->seams().counters.answerRequests.load() - before);
     };
     auto peer = std::make_shared<P2PRtcPeer>(kAgent, "000000", c);
     StopAtExit stopAtExit{peer};
@@ -342,7 +342,7 @@ TEST_F(P2PRtcPeerTest, AWrongCodeSendsOneAnswerAndNothingMore)
     ASSERT_TRUE(waitUntil([&] { return site.clock->nowMs() - start >= 20000; }));
     EXPECT_EQ(vxtest::read_file(requests), before);
     EXPECT_EQ(countLines(before, "\"action\":\"answer\""), 1);
-    EXPECT_EQ(peer->counters().answerRequests.load(), 1);
+    EXPECT_EQ(peer->seams().counters.answerRequests.load(), 1);
     EXPECT_TRUE(peer->supervisor()->restartBackoffs().empty());
     EXPECT_EQ(peer->overallSessionState(), P2PSessionVerifyCodeError);
     // Stopped for good: a start does nothing.
@@ -375,9 +375,9 @@ TEST_F(P2PRtcPeerTest, AnAnswerRefusedOrUnansweredIsSentAgainByALaterTrigger)
         StopAtExit stopAtExit{peer};
         peer->startSupervised();
         ASSERT_TRUE(waitUntil([&] { return peer->overallSessionState() == P2PSessionConnected; }))
-            << "state " << peer->overallSessionState() << ", answer requests " << peer->counters().answerRequests.load() << "\n"
+            << "state " << peer->overallSessionState() << ", answer requests " << peer->seams().counters.answerRequests.load() << "\n"
             << logText();
-        EXPECT_EQ(peer->counters().answerRequests.load(), 2);
+        EXPECT_EQ(peer->seams().counters.answerRequests.load(), 2);
         EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
         EXPECT_EQ(events.count(P2PSessionEvent::AnswerRefused), 0);
         EXPECT_TRUE(peer->supervisor()->restartBackoffs().empty());
@@ -439,13 +439,13 @@ TEST_F(P2PRtcPeerTest, RacingTriggersSendOneAnswerPerOffer)
         }
         if (!answered) {
             // Told before the stop, which a session in a bad state may not survive.
-            ADD_FAILURE() << "no answer came; answer requests: " << peer->counters().answerRequests.load() << "\n" << logText();
+            ADD_FAILURE() << "no answer came; answer requests: " << peer->seams().counters.answerRequests.load() << "\n" << logText();
             peer->stopP2PSession();
             return;
         }
         peer->stopP2PSession();
         EXPECT_EQ(events.count(P2PSessionEvent::AnswerSent), 1);
-        EXPECT_EQ(peer->counters().answerRequests.load(), 1);
+        EXPECT_EQ(peer->seams().counters.answerRequests.load(), 1);
         EXPECT_EQ(countLines(vxtest::read_file(requests), "\"action\":\"answer\""), run + 1);
     }
 }
@@ -475,7 +475,7 @@ TEST_F(P2PRtcPeerTest, AReplacedConnectionsAnswerDoesNotFollowTheNewOffer)
     std::weak_ptr<P2PRtcPeer> weak = peer;
     // The first connection's answer, about to leave, is held while the session
     // restarts (on that thread, as a stop may) until the new offer was applied.
-    peer->setAnswerStepSeam([&, weak](const std::shared_ptr<RtcPeer>& pc, const char* step) {
+    peer->seams().answerStep = [&, weak](const std::shared_ptr<RtcPeer>& pc, const char* step) {
         {
             std::lock_guard<std::mutex> lock(firstMutex);
             if (!first) {
@@ -495,7 +495,7 @@ TEST_F(P2PRtcPeerTest, AReplacedConnectionsAnswerDoesNotFollowTheNewOffer)
         self->stop();
         self->start();
         restarted.store(waitUntil([&] { return events.count(P2PSessionEvent::OfferApplied) >= 2; }));
-    });
+    };
     peer->start();
     ASSERT_TRUE(waitUntil([&] { return firstDone.load(); })) << logText();
     EXPECT_TRUE(restarted.load()) << logText();
@@ -529,26 +529,26 @@ TEST_F(P2PRtcPeerTest, ChannelsAndHeartbeatRepliesTheAgentMaySend)
         {"a stream channel nobody asked for is closed; other labels are left alone",
          {"--extra-channels", "rtspch0123abcd,RTSPCH1,onvifchX,mystery"},
          [](P2PRtcPeer& peer) {
-             ASSERT_TRUE(waitUntil([&] { return peer.streams().counters().refusedChannels.load() + peer.counters().unknownChannels.load() == 4; }));
+             ASSERT_TRUE(waitUntil([&] { return peer.streams().counters().refusedChannels.load() + peer.seams().counters.unknownChannels.load() == 4; }));
              EXPECT_EQ(peer.streams().counters().refusedChannels.load(), 1);
-             EXPECT_EQ(peer.counters().unknownChannels.load(), 3);
+             EXPECT_EQ(peer.seams().counters.unknownChannels.load(), 3);
              ASSERT_NE(peer.getCtlChannel(), nullptr);
              EXPECT_EQ(peer.getCtlChannel()->label(), "onvifch");
              EXPECT_EQ(peer.overallSessionState(), P2PSessionConnected);
          }},
         {"\"PONG\" in small letters is not answered", {"--pong", "pong"},
          [](P2PRtcPeer& peer) {
-             ASSERT_TRUE(waitUntil([&] { return peer.counters().pingsSent.load() >= 3; }));
-             EXPECT_EQ(peer.counters().pongOksSent.load(), 0);
+             ASSERT_TRUE(waitUntil([&] { return peer.seams().counters.pingsSent.load() >= 3; }));
+             EXPECT_EQ(peer.seams().counters.pongOksSent.load(), 0);
          }},
         {"\"PONG\" with a space after it is not answered", {"--pong", "PONG "},
          [](P2PRtcPeer& peer) {
-             ASSERT_TRUE(waitUntil([&] { return peer.counters().pingsSent.load() >= 3; }));
-             EXPECT_EQ(peer.counters().pongOksSent.load(), 0);
+             ASSERT_TRUE(waitUntil([&] { return peer.seams().counters.pingsSent.load() >= 3; }));
+             EXPECT_EQ(peer.seams().counters.pongOksSent.load(), 0);
          }},
         {"\"PONG\" is answered", {},
          [](P2PRtcPeer& peer) {
-             ASSERT_TRUE(waitUntil([&] { return peer.counters().pongOksSent.load() >= 2; }));
+             ASSERT_TRUE(waitUntil([&] { return peer.seams().counters.pongOksSent.load() >= 2; }));
          }},
     };
     for (const Case& c : cases) {
@@ -728,15 +728,15 @@ TEST_F(P2PRtcPeerTest, ADeviceListDuringTheStopLeavesNoCameraBehind)
     // At each step of the stop, while the channel still carries it, the agent's
     // next list is asked for and waited for.
     std::vector<std::string> delivered;
-    peer->setStopStepSeam([&](const char* step) {
+    peer->seams().stopStep = [&](const char* step) {
         const int before = peer->deviceList().counters().taken.load() + peer->deviceList().counters().refused.load();
         if (!control->isOpen() || !rtcSent(control->sendText(R"({"type":"getDevList"})")))
             return;
         if (waitUntil([&] { return peer->deviceList().counters().taken.load() + peer->deviceList().counters().refused.load() > before; }))
             delivered.push_back(step);
-    });
+    };
     peer->stopP2PSession();
-    peer->setStopStepSeam(nullptr);
+    peer->seams().stopStep = nullptr;
     EXPECT_FALSE(delivered.empty()) << "no list came during the stop";
     EXPECT_FALSE(p2p_registry_peer_for_uuid("cam-stop")) << "lists delivered during the stop: " << delivered.size();
     p2p_device_info record;
