@@ -51,11 +51,10 @@ for y in range(top, bottom):
 PY
 }
 
-# The rows of the main window's device tree: the scan starts below the section tabs,
-# the camera filter row and the buttons above the tree (its first row is at about
-# 198). $X and $Y: the window's origin.
+# The rows of the main window's device tree: the scan starts below the section tabs
+# and the camera filter row above the tree. $X and $Y: the window's origin.
 tree_rows() {
-  road_text_rows "$X" $((Y + 185)) $((Y + 640))
+  road_text_rows "$X" $((Y + 209)) $((Y + 640))
 }
 
 # The road's peers on fixed ports: the RTSP server on 8554; a two-channel
