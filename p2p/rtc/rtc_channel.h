@@ -19,6 +19,11 @@ enum class RtcSendResult {
 // channel carries nothing after it (its receive buffer; measured in docs/bounds.md).
 constexpr size_t kRtcLargestIncomingMessage = 5u * 1024 * 1024;
 
+// The most a channel holds queued for sending (what bufferedAmount counts); a send
+// past it is refused with QueueFull. The library's own send buffer closes the
+// channel when it overflows, so we refuse earlier.
+constexpr uint64_t kRtcMaxQueuedBytes = 8u * 1024 * 1024;
+
 inline bool rtcSent(RtcSendResult r)
 {
     return r == RtcSendResult::Sent;
@@ -44,7 +49,7 @@ public:
     // ours, also while the peer closes.
     virtual RtcSendResult sendText(std::string_view text) = 0;
     virtual RtcSendResult sendBinary(const uint8_t* data, size_t size) = 0;
-    // Bytes queued and not yet handed to the transport.
+    // Bytes queued and not yet handed to the transport (at most kRtcMaxQueuedBytes).
     virtual uint64_t bufferedAmount() const = 0;
     // Largest message the remote peer takes (its a=max-message-size).
     virtual size_t maxMessageSize() const = 0;

@@ -64,8 +64,6 @@ std::string copyLibraryBuffer(const rtc::CopyOnWriteBuffer& buffer)
     return data;
 }
 
-// The library's send buffer closes the channel when it overflows; we refuse earlier.
-constexpr uint64_t kMaxQueuedBytes = 8u * 1024 * 1024;
 // A peer that names no maximum message size takes 64 KiB (RFC 8841).
 constexpr size_t kDefaultMaxMessageSize = 65536;
 
@@ -144,8 +142,8 @@ size_t maxMessageSizeOf(const std::string& sdp)
     if (digits == 0)
         return kDefaultMaxMessageSize;
     // 0 means "no limit"; the send buffer bounds it anyway.
-    if (value == 0 || value > kMaxQueuedBytes)
-        return static_cast<size_t>(kMaxQueuedBytes);
+    if (value == 0 || value > kRtcMaxQueuedBytes)
+        return static_cast<size_t>(kRtcMaxQueuedBytes);
     return static_cast<size_t>(value);
 }
 
@@ -428,7 +426,7 @@ private:
             return RtcSendResult::Closed;
         if (size > max_message_size_)
             return RtcSendResult::TooLarge;
-        if (channel_->buffered_amount() + size > kMaxQueuedBytes)
+        if (channel_->buffered_amount() + size > kRtcMaxQueuedBytes)
             return RtcSendResult::QueueFull;
         webrtc::DataBuffer buffer(rtc::CopyOnWriteBuffer(data, size), binary);
         return channel_->Send(buffer) ? RtcSendResult::Sent : RtcSendResult::Closed;
