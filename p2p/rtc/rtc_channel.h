@@ -45,8 +45,9 @@ public:
     virtual bool isOpen() const = 0;
     // Replaces the callbacks; events raised before a callback was set are dropped.
     virtual void setCallbacks(Callbacks callbacks) = 0;
-    // Queues one message; Sent once the library took it. Safe from any thread of
-    // ours, also while the peer closes.
+    // Queues one message without waiting for the library's thread, which sends it in
+    // the order queued; Sent once queued. Safe from any thread of ours, also while the
+    // peer closes.
     virtual RtcSendResult sendText(std::string_view text) = 0;
     virtual RtcSendResult sendBinary(const uint8_t* data, size_t size) = 0;
     // Bytes queued and not yet handed to the transport (at most kRtcMaxQueuedBytes).

@@ -5,6 +5,9 @@
 // Threads: the library calls our observers on its signalling thread. Observers copy
 // what they got and post it to the peer's event thread; they take no lock that our
 // threads hold while they call into the library, so no library thread waits for us.
+// A channel's send is posted to that thread without waiting, and its state and
+// buffered amount are kept on our side from the observers, so a message costs our
+// threads no hand-over they wait for.
 //
 // The signalling thread is the network thread. A connection hands a weak pointer to
 // itself to its DTLS transport, which checks it on the network thread when a handshake
@@ -335,7 +338,10 @@ public:
         : rt_(std::move(rt)), channel_(std::move(channel)), sink_(std::move(sink)), max_message_size_(max_message_size),
           label_(channel_->label()), state_(std::make_shared<State>())
     {
+        // On the signalling thread (the channel came in OnDataChannel), before the
+        // observer is registered: no state change comes between.
         state_->open = channel_->state() == webrtc::DataChannelInterface::kOpen;
+        state_->library_open = state_->open;
     }
     ~ChannelImpl() override { channel_->UnregisterObserver(); }
 
@@ -358,7 +364,7 @@ public:
     {
         return send(reinterpret_cast<const char*>(data), size, true);
     }
-    uint64_t bufferedAmount() const override { return channel_->buffered_amount(); }
+    uint64_t bufferedAmount() const override { return state_->posted_bytes + state_->library_buffered; }
     size_t maxMessageSize() const override { return max_message_size_; }
     void close() override { channel_->Close(); }
 
@@ -366,6 +372,8 @@ public:
     void OnStateChange() override
     {
         webrtc::DataChannelInterface::DataState s = channel_->state();
+        state_->library_open = s == webrtc::DataChannelInterface::kOpen;
+        state_->library_buffered = channel_->buffered_amount();
         auto state = state_;
         if (s == webrtc::DataChannelInterface::kOpen) {
             sink_->deliver([state] {
@@ -394,6 +402,7 @@ public:
             });
         }
     }
+    void OnBufferedAmountChange(uint64_t) override { state_->library_buffered = channel_->buffered_amount(); }
     void OnMessage(const webrtc::DataBuffer& buffer) override
     {
         std::string data = copyLibraryBuffer(buffer.data);
@@ -416,20 +425,40 @@ public:
 private:
     struct State {
         mutable std::mutex mutex;
-        bool open = false;
+        bool open = false; // as the event thread last told it
         Callbacks callbacks;
+        // The channel as the library last told it, written on its thread, so that a
+        // send or a look at the buffered amount does not wait for that thread.
+        std::atomic<bool> library_open{false};
+        std::atomic<uint64_t> library_buffered{0};
+        // Sends posted to the library's thread and not yet handed to the channel.
+        std::atomic<uint64_t> posted_bytes{0};
     };
 
+    // Posts the send to the library's thread and returns: its queue runs work in the
+    // order posted, so messages keep their order, also against a later close. A send
+    // that finds the channel closed there is dropped, as the library drops what was
+    // queued when a channel closes; on_closed follows.
     RtcSendResult send(const char* data, size_t size, bool binary)
     {
-        if (sink_->isClosed() || channel_->state() != webrtc::DataChannelInterface::kOpen)
+        if (sink_->isClosed() || !state_->library_open)
             return RtcSendResult::Closed;
         if (size > max_message_size_)
             return RtcSendResult::TooLarge;
-        if (channel_->buffered_amount() + size > kRtcMaxQueuedBytes)
+        const uint64_t posted = state_->posted_bytes.fetch_add(size) + size;
+        if (posted + state_->library_buffered > kRtcMaxQueuedBytes) {
+            state_->posted_bytes -= size;
             return RtcSendResult::QueueFull;
+        }
         webrtc::DataBuffer buffer(rtc::CopyOnWriteBuffer(data, size), binary);
-        return channel_->Send(buffer) ? RtcSendResult::Sent : RtcSendResult::Closed;
+        // Runs on the library's thread, where the channel's proxy calls straight in.
+        rt_->network->PostTask([channel = channel_, state = state_, buffer = std::move(buffer), size] {
+            channel->Send(buffer);
+            // The library's amount first: counted twice for a moment, never missed.
+            state->library_buffered = channel->buffered_amount();
+            state->posted_bytes -= size;
+        });
+        return RtcSendResult::Sent;
     }
 
     // The last reference to a channel may go on an event thread after the runtime

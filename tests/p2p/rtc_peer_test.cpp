@@ -1,8 +1,9 @@
 // The WebRTC facade answering the node agent's offer, handed over directly on
-// loopback: the control channel opens, PING gets PONG, statistics come, a close during
-// a send ends clean, received messages stay within their bound while the event
-// thread is held, hostile offers are refused with a clear error, and connections whose
-// handshake failed give their memory back.
+// loopback: the control channel opens, PING gets PONG, statistics come, sends do not
+// wait for the library's thread and keep their order, a close during a send ends
+// clean, received messages stay within their bound while the event thread is held,
+// hostile offers are refused with a clear error, and connections whose handshake
+// failed give their memory back.
 #include "p2p/rtc/rtc_event_queue.h"
 #include "p2p/rtc/rtc_peer.h"
 #include "p2p/rtc/rtc_runtime.h"
@@ -21,6 +22,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -425,6 +427,84 @@ TEST(RtcPeer, ClosingThePeerWhileASendRunsEndsClean)
     s.peer.reset();
     drop_channel.join();
     EXPECT_EQ(RtcRuntime::livePeers(), 0);
+}
+
+// Sends never wait for the library's thread: while it is held they return at once,
+// their bytes count in bufferedAmount and the send buffer's bound refuses the rest.
+// Once it runs they leave in the order sent (the agent's count, asked for after the
+// first ten messages, holds those ten and no later one), and the buffered amount
+// comes back to nothing.
+TEST(RtcPeer, SendsDoNotWaitForTheLibrarysThreadAndKeepTheirOrder)
+{
+    Session s;
+    ASSERT_TRUE(s.open());
+    std::shared_ptr<RtcChannel> ch = s.openChannel();
+    ASSERT_TRUE(ch);
+
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(RtcRuntime::postToLibraryThreadForTest([&holding, released] {
+        holding.set_value();
+        released.wait();
+    }));
+    holding.get_future().wait();
+
+    const size_t chunk = std::min<size_t>(16384, ch->maxMessageSize());
+    const std::vector<uint8_t> block(chunk, 0x42);
+    constexpr int kFirst = 10;
+    const uint64_t first_bytes = kFirst * chunk;
+    const std::string ask = "BULK?";
+    struct Outcome {
+        std::vector<RtcSendResult> first;
+        RtcSendResult asked = RtcSendResult::Closed;
+        RtcSendResult last = RtcSendResult::Sent;
+        uint64_t filled = 0; // bytes taken after the question
+        uint64_t buffered = 0;
+    } out;
+    std::promise<void> done;
+    std::future<void> done_future = done.get_future();
+    std::thread sender([&] {
+        for (int i = 0; i < kFirst; ++i)
+            out.first.push_back(ch->sendBinary(block.data(), block.size()));
+        out.asked = ch->sendText(ask);
+        // Bounded: the send buffer's bound refuses well before.
+        for (uint64_t i = 0; i <= kRtcMaxQueuedBytes / chunk + 1; ++i) {
+            out.last = ch->sendBinary(block.data(), block.size());
+            if (out.last != RtcSendResult::Sent)
+                break;
+            out.filled += chunk;
+        }
+        out.buffered = ch->bufferedAmount();
+        done.set_value();
+    });
+    const bool returned = done_future.wait_for(std::chrono::milliseconds(kWaitMs)) == std::future_status::ready;
+    release.set_value();
+    sender.join();
+    ASSERT_TRUE(returned) << "a send waited for the library's thread";
+    for (RtcSendResult r : out.first)
+        EXPECT_EQ(r, RtcSendResult::Sent);
+    EXPECT_EQ(out.asked, RtcSendResult::Sent);
+    EXPECT_EQ(out.last, RtcSendResult::QueueFull);
+    const uint64_t queued = first_bytes + ask.size() + out.filled;
+    EXPECT_LE(queued, kRtcMaxQueuedBytes);
+    EXPECT_GT(queued + chunk, kRtcMaxQueuedBytes);
+    EXPECT_EQ(out.buffered, queued);
+
+    ASSERT_TRUE(s.rec.waitFor([&] { return !s.rec.messages.empty(); }));
+    {
+        std::lock_guard<std::mutex> lock(s.rec.mutex);
+        EXPECT_EQ(s.rec.messages.front(), "BULK " + std::to_string(first_bytes));
+        s.rec.messages.clear();
+    }
+    // Polled: the amount changes on the library's thread, which wakes no waiter of ours.
+    for (int i = 0; i < 3000 && ch->bufferedAmount() != 0; ++i)
+        usleep(10000);
+    EXPECT_EQ(ch->bufferedAmount(), 0u);
+    ASSERT_EQ(ch->sendText(ask), RtcSendResult::Sent);
+    ASSERT_TRUE(s.rec.waitFor([&] { return !s.rec.messages.empty(); }));
+    std::lock_guard<std::mutex> lock(s.rec.mutex);
+    EXPECT_EQ(s.rec.messages.front(), "BULK " + std::to_string(first_bytes + out.filled));
 }
 
 // A close that crosses a stats request on its way to the library's thread ends: the
