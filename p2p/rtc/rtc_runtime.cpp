@@ -356,8 +356,9 @@ public:
     }
     void setCallbacks(Callbacks callbacks) override
     {
+        auto shared = std::make_shared<const Callbacks>(std::move(callbacks));
         std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->callbacks = std::move(callbacks);
+        state_->callbacks = std::move(shared);
     }
     RtcSendResult sendText(std::string_view text) override { return send(text.data(), text.size(), false); }
     RtcSendResult sendBinary(const uint8_t* data, size_t size) override
@@ -377,14 +378,14 @@ public:
         auto state = state_;
         if (s == webrtc::DataChannelInterface::kOpen) {
             sink_->deliver([state] {
-                std::function<void()> cb;
+                std::shared_ptr<const Callbacks> cb;
                 {
                     std::lock_guard<std::mutex> lock(state->mutex);
                     state->open = true;
-                    cb = state->callbacks.on_open;
+                    cb = state->callbacks;
                 }
-                if (cb)
-                    cb();
+                if (cb->on_open)
+                    cb->on_open();
             });
         } else if (s == webrtc::DataChannelInterface::kClosed) {
             {
@@ -392,13 +393,13 @@ public:
                 state_->open = false;
             }
             sink_->deliver([state] {
-                std::function<void()> cb;
+                std::shared_ptr<const Callbacks> cb;
                 {
                     std::lock_guard<std::mutex> lock(state->mutex);
-                    cb = state->callbacks.on_closed;
+                    cb = state->callbacks;
                 }
-                if (cb)
-                    cb();
+                if (cb->on_closed)
+                    cb->on_closed();
             });
         }
     }
@@ -411,13 +412,13 @@ public:
         const size_t bytes = std::max<size_t>(data.size(), 1);
         sink_->deliver(
             [state, data = std::move(data), binary] {
-                std::function<void(const std::string&, bool)> cb;
+                std::shared_ptr<const Callbacks> cb;
                 {
                     std::lock_guard<std::mutex> lock(state->mutex);
-                    cb = state->callbacks.on_message;
+                    cb = state->callbacks;
                 }
-                if (cb)
-                    cb(data, binary);
+                if (cb->on_message)
+                    cb->on_message(data, binary);
             },
             bytes);
     }
@@ -426,7 +427,9 @@ private:
     struct State {
         mutable std::mutex mutex;
         bool open = false; // as the event thread last told it
-        Callbacks callbacks;
+        // Shared, not copied, per event: a message costs no copy of the callback
+        // (and of what it captured); the one taken runs outside the lock.
+        std::shared_ptr<const Callbacks> callbacks = std::make_shared<const Callbacks>();
         // The channel as the library last told it, written on its thread, so that a
         // send or a look at the buffered amount does not wait for that thread.
         std::atomic<bool> library_open{false};
