@@ -230,6 +230,37 @@ struct Recorder {
     }
 };
 
+// Holds the library's signalling and network thread from start() until release()
+// (or the end of the scope).
+class LibraryThreadHold {
+public:
+    ~LibraryThreadHold() { release(); }
+    bool start()
+    {
+        std::promise<void> holding;
+        std::future<void> held = holding.get_future();
+        if (!RtcRuntime::postToLibraryThreadForTest(
+                [holding = std::make_shared<std::promise<void>>(std::move(holding)), released = released_] {
+                    holding->set_value();
+                    released.wait();
+                }))
+            return false;
+        held.wait();
+        return true;
+    }
+    void release()
+    {
+        if (!released_set_)
+            release_.set_value();
+        released_set_ = true;
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    bool released_set_ = false;
+};
+
 // One connected session: the agent, its hand-over link and our answering peer.
 struct Session {
     vxtest::PeerProcess agent;
@@ -441,14 +472,8 @@ TEST(RtcPeer, SendsDoNotWaitForTheLibrarysThreadAndKeepTheirOrder)
     std::shared_ptr<RtcChannel> ch = s.openChannel();
     ASSERT_TRUE(ch);
 
-    std::promise<void> holding;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    ASSERT_TRUE(RtcRuntime::postToLibraryThreadForTest([&holding, released] {
-        holding.set_value();
-        released.wait();
-    }));
-    holding.get_future().wait();
+    LibraryThreadHold hold;
+    ASSERT_TRUE(hold.start());
 
     const size_t chunk = std::min<size_t>(16384, ch->maxMessageSize());
     const std::vector<uint8_t> block(chunk, 0x42);
@@ -479,7 +504,7 @@ TEST(RtcPeer, SendsDoNotWaitForTheLibrarysThreadAndKeepTheirOrder)
         done.set_value();
     });
     const bool returned = done_future.wait_for(std::chrono::milliseconds(kWaitMs)) == std::future_status::ready;
-    release.set_value();
+    hold.release();
     sender.join();
     ASSERT_TRUE(returned) << "a send waited for the library's thread";
     for (RtcSendResult r : out.first)
@@ -516,14 +541,8 @@ TEST(RtcPeer, ClosingWhileAStatsRequestIsOnItsWayEnds)
     ASSERT_TRUE(s.open());
     ASSERT_TRUE(s.openChannel());
 
-    std::promise<void> holding;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    ASSERT_TRUE(RtcRuntime::postToLibraryThreadForTest([&holding, released] {
-        holding.set_value();
-        released.wait();
-    }));
-    holding.get_future().wait();
+    LibraryThreadHold hold;
+    ASSERT_TRUE(hold.start());
     std::thread stats([&] { s.peer->requestStats(); });
     // Real time only to let each call reach the held thread's queue in this order; a
     // call that is late makes the test pass without the crossing, never fail.
@@ -534,7 +553,7 @@ TEST(RtcPeer, ClosingWhileAStatsRequestIsOnItsWayEnds)
         closed.set_value();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    release.set_value();
+    hold.release();
     if (closed.get_future().wait_for(std::chrono::milliseconds(kWaitMs)) != std::future_status::ready) {
         // The library's thread waits for itself: nothing ends this process normally.
         ADD_FAILURE() << "close() never returned: it waits for a stats step queued behind it";
