@@ -327,7 +327,11 @@ bool FloatWidget::probeCameraControls()
     const CameraControlsProbe::Question question = probeQuestion(device, profile);
     if (!question.ptz && !question.focus)
         return false;
-    // The camera is read on a worker; the panel opens at once and says so.
+    // The camera is read on a worker; the panel opens at once and says so. Until the
+    // answer its groups, all hidden, wait hidden as a whole: opening and painting the
+    // panel then pass them over.
+    QWidget* groups = ui->tabWidget->parentWidget();
+    groups->hide();
     auto answer = std::make_shared<CameraControlsProbe::Answer>();
     m_probing = true;
     const quint64 round = ++m_probeRound;
@@ -346,12 +350,17 @@ bool FloatWidget::probeCameraControls()
         return true;
     // Not sent, or answered at once (no worker took it): nothing is read meanwhile.
     m_probing = false;
+    groups->show();
     return ui->tabWidget->isTabVisible(0) || ui->tabWidget->isTabVisible(1);
 }
 
 void FloatWidget::applyProbe(const CameraControlsProbe::Question& question, const CameraControlsProbe::Answer& answer)
 {
     m_probing = false;
+    // The groups are filled in hidden and shown once: each control shown in the
+    // visible panel would lay out all its ancestors again.
+    QWidget* groups = ui->tabWidget->parentWidget();
+    groups->hide();
     if (m_statusLabel && m_statusLabel->text() == readingText())
         showCameraMessage(QString());
     m_ptzAvailable = question.ptz;
@@ -385,6 +394,7 @@ void FloatWidget::applyProbe(const CameraControlsProbe::Question& question, cons
     if (!ui->tabWidget->isTabVisible(0) && ui->tabWidget->isTabVisible(1))
         ui->tabWidget->setCurrentIndex(1);
     slotTabChanged(ui->tabWidget->currentIndex());
+    groups->show();
     // The opening tells it itself while the answer comes during it.
     if (m_cameraControlsShown && !ui->tabWidget->isTabVisible(0) && !ui->tabWidget->isTabVisible(1))
         emit cameraControlsUnavailable();

@@ -324,6 +324,10 @@ TEST(CameraControlsPanel, OpeningOnASilentCameraKeepsTheWindowRunning)
     EXPECT_TRUE(bar->cameraControlsReading());
     EXPECT_EQ(bar->cameraControlsStatusLabel()->text(), FloatWidget::readingText());
     EXPECT_FALSE(bar->cameraControlsStatusLabel()->isHidden());
+    // Meanwhile the panel offers no control.
+    Ui::FloatWidget* f = bar->form();
+    for (QWidget* w : std::initializer_list<QWidget*>{f->btnLeft, f->btnZoomIn, f->tabWidget, f->groupPresets})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return timerRanAfterMs >= 0; }, kControlsWaitMs));
     // Blocked, the timer would wait for the camera's 10 s; free, it runs at once.
     EXPECT_LT(timerRanAfterMs, 5000);
@@ -331,8 +335,10 @@ TEST(CameraControlsPanel, OpeningOnASilentCameraKeepsTheWindowRunning)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->cameraControlsReading(); }, kControlsWaitMs));
     CameraCommandQueue::setTrace(nullptr);
-    Ui::FloatWidget* f = bar->form();
     EXPECT_TRUE(bar->cameraControlsOpen());
+    for (QWidget* w : std::initializer_list<QWidget*>{f->btnLeft, f->btnZoomIn, f->tabWidget, f->groupPresets,
+             f->listPreset, f->btnDeletePreset})
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
     EXPECT_EQ(f->listPreset->count(), 2);
     EXPECT_TRUE(f->tabWidget->isTabVisible(0));
     EXPECT_TRUE(bar->cameraControlsStatusLabel()->isHidden());
