@@ -8,6 +8,7 @@
 #include "app/tree_item.h"
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QVariantMap>
 
 class DeviceModel : public QAbstractItemModel {
@@ -101,9 +102,13 @@ private:
     QVariant foregroundData(const QModelIndex& index) const;
     QString nameText(const TreeItem* item, bool full) const;
     QString statusText(const TreeItem* item) const;
+    // The compact rows' camera icon, made once: the pixmap cache keys each scaled
+    // picture by its icon's source, so a new icon per paint would add one each time.
+    const QIcon& compactRowIcon() const;
 
     TreeItem* rootItem = nullptr;
     bool compactRows = false;
+    mutable QIcon compactIcon;
     QVariantMap channelNames;
     QVariantMap channelLocations;
 };

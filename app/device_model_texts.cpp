@@ -149,7 +149,7 @@ QVariant DeviceModel::data(const QModelIndex& index, int role) const
             return getDisplayData(index, false);
         case Qt::DecorationRole:
             if (compactRows && column == 0)
-                return cameraIcon();
+                return compactRowIcon();
             return getDecorationData(index);
         case Qt::EditRole: return getEditData(index);
         case Qt::ToolTipRole: return getToolTipData(index);
@@ -175,7 +175,7 @@ QVariant DeviceModel::data(const QModelIndex& index, int role) const
     }
     case Qt::DecorationRole:
         if (compactRows)
-            return cameraIcon();
+            return compactRowIcon();
         return {};
     case Qt::ToolTipRole:
         return QStringLiteral("<qt>%1<br>%2<br>%3</qt>")
@@ -368,6 +368,13 @@ QVariant DeviceModel::getToolTipData(const QModelIndex& index) const
             text += QLatin1Char('\n') + tr("IPv6: %1").arg(DeviceData::displayLanAddress(lan.ipv6));
     }
     return QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+}
+
+const QIcon& DeviceModel::compactRowIcon() const
+{
+    if (compactIcon.isNull())
+        compactIcon = cameraIcon();
+    return compactIcon;
 }
 
 QVariant DeviceModel::getDecorationData(const QModelIndex& index) const

@@ -121,14 +121,15 @@ until [ "$(tree_rows | wc -l)" -ge 3 ]; do
 done
 road_grab "$out/soak-tree.png"
 # The tiles take the screen's width (the window may be wider), six of them (three
-# by two, the layout bar's third button). The tree lists Cam1 (LAN, two channels),
-# Cam2 (LAN, the footage) and Remote Lobby (two channels); a double-click on a
-# channel's row plays it on the next free tile: the remote channels take the first
-# two tiles, the LAN ones the next two and the footage the fifth.
+# by two: the layout bar's third button, 666 px from the window's left edge). The
+# tree lists Cam1 (LAN, two channels), Cam2 (LAN, the footage) and Remote Lobby (two
+# channels); a double-click on a channel's row plays it on the next free tile: the
+# remote channels take the first two tiles, the LAN ones the next two and the
+# footage the fifth.
 xdotool windowsize --sync "$window" 1280 780 || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
 row_x=$((X + 70))
-xdotool mousemove $((X + 751)) $((Y + HEIGHT - 54)) click 1
+xdotool mousemove $((X + 666)) $((Y + HEIGHT - 54)) click 1
 # Expands the device on the row $1 until the tree shows $2 rows.
 expand_row() {
   xdotool mousemove "$row_x" "$(tree_rows | sed -n "$1p")" click 1
@@ -281,11 +282,14 @@ counting_export "$work/counts.csv" "Export counting preview"
 cp "$work/counts.csv" "$out/"
 set -- $(counting_totals "$work/counts.csv" 0)
 cin=$1 cout=$2 end_ms=$3 frames=$4 gaps=$5
-# The export comes in the empty scene after a round, as the start did: whole rounds.
-loops=$(( (end_ms + 2000) / loop_ms ))
+# The export comes in the empty scene after a round, as the start did: the walkers
+# leave 8.9 s into a round, so the run lasted whole rounds give or take the 7 s of
+# the empty scene (how late each screen check saw it empty): the nearest whole number.
+loops=$(( (end_ms + loop_ms / 2) / loop_ms ))
 set -- $truth
 want_in=$(($1 * loops)) want_out=$(($2 * loops))
 echo "counts IN $cin OUT $cout over $loops rounds ($end_ms ms, $frames frames analysed, $gaps gaps); the truth: IN $want_in OUT $want_out"
+[ "$empty" = 1 ] || echo "the export came after walkers of the next round appeared: its counts may hold some of them"
 
 # Flat: each figure at the end within 5 % of its value at minute 5 (the first when
 # the soak is shorter).

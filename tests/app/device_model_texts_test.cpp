@@ -318,6 +318,29 @@ TEST_F(DeviceModelTest, ThumbnailIsRebuiltOnlyWhenTheSnapshotChanged)
     (void)plain;
 }
 
+// A view paints the compact rows' icon at every repaint (each status change). The
+// pixmap cache keys a scaled picture by its icon's source: a new icon per call added
+// one more picture each time, kept until the cache's limit of several megabytes.
+TEST_F(DeviceModelTest, CompactRowsPaintOneCachedIcon)
+{
+    ONVIF_DEVICE_EX* d = add(makeDevice("10.0.0.5", 80, "urn:uuid:a", 1));
+    giveSources(d, 2);
+    model->syncVideoChannels(d);
+    model->useCompactRows();
+    const QModelIndex device = model->index(0, 0);
+    const QModelIndex rows[] = {device, model->index(0, 0, device), model->index(1, 0, device)};
+    const QIcon first = model->data(device, Qt::DecorationRole).value<QIcon>();
+    ASSERT_FALSE(first.isNull());
+    const qint64 painted = first.pixmap(QSize(20, 20)).cacheKey();
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        for (const QModelIndex& row : rows) {
+            const QIcon icon = model->data(row, Qt::DecorationRole).value<QIcon>();
+            EXPECT_EQ(icon.cacheKey(), first.cacheKey());
+            EXPECT_EQ(icon.pixmap(QSize(20, 20)).cacheKey(), painted);
+        }
+    }
+}
+
 TEST_F(DeviceModelTest, LiveRtspUrlColumn)
 {
     ONVIF_DEVICE_EX* explicitUrl = add(makeDevice("10.0.0.5", 80, "urn:uuid:a", 1));
