@@ -262,7 +262,8 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
         const Clock::time_point now = Clock::now();
         if (connected && !channelDown && now >= nextFigures) {
             char line[96];
-            std::snprintf(line, sizeof line, "rtt: %.0f ms, rx %.0f kbps\n", peer->rttMs(), peer->rxKbps());
+            std::snprintf(line, sizeof line, "rtt: %.0f ms, rx %.0f kbps\n", peer->stats().rttMs(),
+                          peer->stats().rxKbps());
             out << line;
             out.flush();
             nextFigures += std::chrono::milliseconds(kFiguresEveryMs);

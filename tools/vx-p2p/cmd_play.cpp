@@ -185,7 +185,7 @@ std::string play(const Options& o, P2PRtcPeer& peer, const std::string& url, std
     const Clock::time_point asked = Clock::now();
     const int refusedBefore = peer.streams().counters().refusedChannels.load();
     const int closesBefore = peer.streams().counters().closeStreamsSent.load();
-    const int attached = peer.attachPlayerToRtspToken(url, &player, peer.controlToken());
+    const int attached = peer.streams().attachPlayerToRtspToken(url, &player, peer.controlToken());
     if (attached != 0) {
         player.setClosing();
         player.close();
@@ -252,7 +252,7 @@ std::string play(const Options& o, P2PRtcPeer& peer, const std::string& url, std
                   : !configPrinted ? "no CONFIG came" + within
                                    : "no picture was decoded" + within;
     }
-    peer.releaseRtspPlayback(url, player.p2pDelivery(), peer.controlToken());
+    peer.streams().releaseRtspPlayback(url, player.p2pDelivery(), peer.controlToken());
     player.setClosing();
     player.close();
     out << (peer.streams().counters().closeStreamsSent.load() > closesBefore ? "stopped: closeStream sent\n"
