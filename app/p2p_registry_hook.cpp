@@ -36,6 +36,13 @@ void addScope(DEVICE_BINFO& binfo, const char* format, const char* value)
 
 } // namespace
 
+P2PStreamLink& P2PPeerLink::streamLink() const
+{
+    // Stateless: one instance serves every link without streams.
+    static P2PStreamLink none;
+    return none;
+}
+
 void p2p_register_registry(std::shared_ptr<P2PRegistry> registry)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);

@@ -38,6 +38,44 @@ class CRtspPlayer;
 class RtcChannel; // a data channel of the remote-access layer; opaque above it
 struct P2PPlayerDelivery;
 
+// What a tile uses to play a stream of an agent: the session's stream table. A tile
+// knows the control channel by its token only, never holds the channel: each channel
+// the session binds gets a token of its own (0: none). This base refuses every stream.
+class P2PStreamLink {
+public:
+    virtual ~P2PStreamLink() = default;
+    // Binds the player's delivery to address and asks the agent for the stream on
+    // the control channel of controlToken (0: the session's): 0 submitted, 1 control
+    // link not ready (also when that channel is gone), 2 already open, 3 not possible.
+    virtual int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken)
+    {
+        (void)address;
+        (void)player;
+        (void)controlToken;
+        return 3;
+    }
+    // True while that delivery is registered for address or its stream runs for it.
+    virtual bool hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
+    {
+        (void)address;
+        (void)delivery;
+        return false;
+    }
+    // Unregisters the delivery and asks the agent to close the stream, on the control
+    // channel of controlToken while that is still the session's and open.
+    virtual void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                                     uint64_t controlToken)
+    {
+        (void)address;
+        (void)delivery;
+        (void)controlToken;
+    }
+    // "closeStream" for address on the session's open control channel.
+    virtual void requestCloseRtspStream(const std::string& address) { (void)address; }
+    // Forgets the stream and stops its local end; tells the agent nothing.
+    virtual void stopRtspStream(const std::string& address) { (void)address; }
+};
+
 // The state of one agent session, as the store and the tiles need it.
 class P2PPeerLink {
 public:
@@ -67,9 +105,7 @@ public:
     // The peer's control data channel ("onvifch"), or none.
     virtual std::shared_ptr<RtcChannel> getOnvifChannel() const { return nullptr; }
 
-    // ---- what a tile uses to play a stream of the agent ----
-    // A tile knows the control channel by its token only, never holds the channel:
-    // each channel the session binds gets a token of its own (0: none).
+    // The token of the control channel, for the tiles (0: none; see P2PStreamLink).
     virtual uint64_t controlToken() const { return 0; }
     // token names the session's control channel, and that channel is open.
     virtual bool controlTokenOpen(uint64_t token) const
@@ -79,35 +115,9 @@ public:
     }
     // The session is connected (state "Connected").
     virtual bool isConnected() const { return overallSessionState() == 4; }
-    // Binds the player's delivery to address and asks the agent for the stream on
-    // the control channel of controlToken (0: the session's): 0 submitted, 1 control
-    // link not ready (also when that channel is gone), 2 already open, 3 not possible.
-    virtual int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken)
-    {
-        (void)address;
-        (void)player;
-        (void)controlToken;
-        return 3;
-    }
-    // True while that delivery is registered for address or its stream runs for it.
-    virtual bool hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
-    {
-        (void)address;
-        (void)delivery;
-        return false;
-    }
-    // Unregisters the delivery and asks the agent to close the stream, on the control
-    // channel of controlToken while that is still the session's and open.
-    virtual void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                                     uint64_t controlToken)
-    {
-        (void)address;
-        (void)delivery;
-        (void)controlToken;
-    }
-    // "closeStream" for address, and the stream's local end stops.
-    virtual void requestCloseRtspStream(const std::string& address) { (void)address; }
-    virtual void stopRtspStream(const std::string& address) { (void)address; }
+    // The session's streams, as a tile plays them; a link without streams refuses
+    // every one.
+    virtual P2PStreamLink& streamLink() const;
 };
 
 // The registry the remote-access layer offers. Both functions may be called from

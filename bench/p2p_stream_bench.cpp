@@ -142,10 +142,10 @@ Round remote(P2PRtcPeer& peer, const std::string& address, int seconds)
     if (!player.open(QString::fromStdString(address), 0) || !player.play())
         return Round{};
     const Clock::time_point asked = Clock::now();
-    if (peer.attachPlayerToRtspToken(address, &player, peer.controlToken()) != 0)
+    if (peer.streams().attachPlayerToRtspToken(address, &player, peer.controlToken()) != 0)
         return Round{};
     Round r = measure(player, asked, seconds);
-    peer.releaseRtspPlayback(address, player.p2pDelivery(), peer.controlToken());
+    peer.streams().releaseRtspPlayback(address, player.p2pDelivery(), peer.controlToken());
     player.setClosing();
     player.close();
     return r;

@@ -92,8 +92,8 @@ P2PSessionView P2PManager::view(const P2PPeerEntry& entry)
         return v;
     v.running = true;
     v.state = peer->overallSessionState();
-    v.rttMs = peer->rttMs();
-    v.rxKbps = peer->rxKbps();
+    v.rttMs = peer->stats().rttMs();
+    v.rxKbps = peer->stats().rxKbps();
     if (v.state != P2PSessionConnected)
         v.reason = peer->stateReason();
     return v;

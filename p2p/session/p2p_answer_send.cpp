@@ -23,7 +23,7 @@ std::string sdpAttribute(const std::string& sdp, const std::string& name)
 
 bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const char* reason)
 {
-    if (!pc || !flags_.running.load() || !flags_.offerApplied.load() || !isCurrentConnection(pc))
+    if (!pc || !flags_.running.load() || !flags_.offerApplied.load() || !conn_.isCurrent(pc))
         return false;
     std::string sdp = pc->localDescription();
     if (sdp.empty() || sdp.find("a=candidate:") == std::string::npos)
@@ -66,7 +66,7 @@ bool P2PRtcPeer::trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const ch
     const std::string reply = signal_.sendAnswer(deviceId_, sdp, verificationCode(), offerRequest);
     std::string message;
     const P2PAnswerVerdict verdict = p2pAnswerVerdictOf(reply, &message);
-    if (verdict == P2PAnswerVerdict::NoValidReply && (!flags_.running.load() || !isCurrentConnection(pc))) {
+    if (verdict == P2PAnswerVerdict::NoValidReply && (!flags_.running.load() || !conn_.isCurrent(pc))) {
         finish();
         return false; // a replaced connection: nothing to report
     }

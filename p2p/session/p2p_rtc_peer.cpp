@@ -23,20 +23,21 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
       stats_(clock_.get(), [this] { return getPeerConnection(); }),
       workers_(clock_.get(), [this] { return flags_.running.load(); }),
       heartbeat_(P2PHeartbeat::SessionView{clock_.get(), [this] { return flags_.running.load(); },
-                                           [this] { return getCtlChannel(); },
+                                           [this] { return getOnvifChannel(); },
                                            [this] {
                                                seams_.counters.pingsSent.fetch_add(1);
                                                seams_.notePing(clock_->nowMs());
                                            }}),
       streams_(std::make_shared<P2PStreamTable>(P2PStreamTable::SessionView{
           [this] { return flags_.running.load(); }, [this] { return getOnvifChannel(); },
-          [this](const std::shared_ptr<RtcPeer>& pc) { return isCurrentConnection(pc); }}))
+          [this](const std::shared_ptr<RtcPeer>& pc) { return conn_.isCurrent(pc); },
+          [this](uint64_t token) { return conn_.controlOf(token); }}))
 {
     texts_.verifyCode = verificationCode;
     P2PControlSession control;
     control.peer = this;
     control.running = [this] { return flags_.running.load(); };
-    control.controlChannel = [this] { return getCtlChannel(); };
+    control.controlChannel = [this] { return getOnvifChannel(); };
     control.workerWait = [this](int ms) { workers_.wait(ms); };
     devices_ = std::make_unique<P2PAgentDeviceList>(control);
     soap_ = std::make_unique<P2PSoapClient>(control, *devices_);
@@ -57,12 +58,17 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
     view.supervisor = [this] { return supervisor_.get(); };
     view.emit = [this](P2PSessionEvent::Kind kind, const std::string& text) { emit(kind, text); };
     view.clearStateReason = [this] { setStateReason(nullptr); };
-    view.heartbeat = [this](bool run) { run ? startHeartbeat() : stopHeartbeat(); };
+    view.heartbeat = [this](bool run) {
+        if (run)
+            heartbeat_.start([this] { return std::shared_ptr<void>(shared_from_this()); });
+        else
+            heartbeat_.stop();
+    };
     view.statsMonitor = [this](bool run) { run ? p2p_start_stats_monitor(this) : p2p_stop_stats_monitor(this); };
     view.sendAnswer = [this](const std::shared_ptr<RtcPeer>& pc, const char* reason) {
         return trySendLocalAnswer(pc, reason);
     };
-    view.launchWorker = [this](std::function<void()> fn) { launchBackgroundWorker(std::move(fn)); };
+    view.launchWorker = [this](std::function<void()> fn) { workers_.launch(std::move(fn)); };
     handlers_ = std::make_unique<P2PSessionHandlers>(std::move(view));
     signal_.setServerUrl(config_.signalServer);
 }
@@ -70,7 +76,7 @@ P2PRtcPeer::P2PRtcPeer(const std::string& deviceId, const std::string& verificat
 P2PRtcPeer::~P2PRtcPeer()
 {
     p2p_stop_stats_monitor(this);
-    stopHeartbeat();
+    heartbeat_.stop();
     if (supervisor_) {
         supervisor_->clearTasks();
         supervisor_->stop();
@@ -113,7 +119,7 @@ void P2PRtcPeer::start()
     answer_.clear();
     signal_.setStopping(false);
     std::shared_ptr<P2PRtcPeer> self = shared_from_this();
-    launchBackgroundWorker([self] { self->setupClientSignalling(); });
+    workers_.launch([self] { self->setupClientSignalling(); });
 }
 
 void P2PRtcPeer::startSupervised()
@@ -155,7 +161,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
             flags_.terminated.store(true);
         wasRunning = flags_.running.exchange(false);
     }
-    stopHeartbeat();
+    heartbeat_.stop();
     p2p_stop_stats_monitor(this);
     // Cuts a connect or a reply wait of the signalling worker at once.
     signal_.setStopping(true);
@@ -165,7 +171,7 @@ void P2PRtcPeer::stopP2PSessionInternal(bool permanent)
     // Requests waiting for a reply end now (503), the warm-up worker among them.
     soap_->completePending(503);
     devices_->wake();
-    joinBackgroundWorkers();
+    workers_.joinAll();
     // The streams end with the session: their channels and bridges stop, and
     // pending requests go (their channels can no longer come).
     streams_->stopAll();
@@ -231,90 +237,20 @@ void P2PRtcPeer::forceFullReset()
     start();
 }
 
-void P2PRtcPeer::launchBackgroundWorker(std::function<void()> fn)
+P2PStreamLink& P2PRtcPeer::streamLink() const
 {
-    workers_.launch(std::move(fn));
-}
-
-void P2PRtcPeer::joinBackgroundWorkers()
-{
-    workers_.joinAll();
-}
-
-std::shared_ptr<RtcPeer> P2PRtcPeer::getPeerConnection() const
-{
-    std::lock_guard<std::mutex> lock(conn_.mutex);
-    return conn_.peer;
-}
-
-std::shared_ptr<RtcChannel> P2PRtcPeer::getOnvifChannel() const
-{
-    std::lock_guard<std::mutex> lock(conn_.mutex);
-    return conn_.control;
-}
-
-uint64_t P2PRtcPeer::controlToken() const
-{
-    std::lock_guard<std::mutex> lock(conn_.mutex);
-    return conn_.controlToken;
-}
-
-std::shared_ptr<RtcChannel> P2PRtcPeer::controlChannelOf(uint64_t token) const
-{
-    std::lock_guard<std::mutex> lock(conn_.mutex);
-    return token != 0 && token == conn_.controlToken ? conn_.control : nullptr;
+    return *streams_;
 }
 
 bool P2PRtcPeer::controlTokenOpen(uint64_t token) const
 {
-    std::shared_ptr<RtcChannel> channel = controlChannelOf(token);
+    std::shared_ptr<RtcChannel> channel = conn_.controlOf(token);
     return channel && channel->isOpen();
-}
-
-int P2PRtcPeer::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken)
-{
-    // No token: the table takes the session's channel. A token whose channel is gone
-    // names none: not ready, as for any channel that is no longer the session's.
-    std::shared_ptr<RtcChannel> control = controlChannelOf(controlToken);
-    return streams_->attachPlayer(address, player, control, controlToken != 0 && !control);
-}
-
-bool P2PRtcPeer::hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
-{
-    return streams_->hasPlayback(address, delivery);
-}
-
-void P2PRtcPeer::releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                                     uint64_t controlToken)
-{
-    streams_->release(address, delivery, controlChannelOf(controlToken));
-}
-
-void P2PRtcPeer::requestCloseRtspStream(const std::string& address)
-{
-    streams_->requestClose(address);
-}
-
-void P2PRtcPeer::stopRtspStream(const std::string& address)
-{
-    streams_->stop(address);
-}
-
-bool P2PRtcPeer::rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body,
-                             int timeoutMs, std::string& reply, const std::string& uuid, int* status)
-{
-    return soap_->post(urlOrPath, action, body, timeoutMs, reply, uuid, status);
 }
 
 std::vector<P2PPeerLink::AdvertisedProfile> P2PRtcPeer::advertisedProfiles(const std::string& cameraUuid) const
 {
     return devices_->advertisedProfiles(cameraUuid);
-}
-
-bool P2PRtcPeer::isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const
-{
-    std::lock_guard<std::mutex> lock(conn_.mutex);
-    return pc && conn_.peer == pc;
 }
 
 std::string P2PRtcPeer::verificationCode() const
@@ -331,7 +267,7 @@ void P2PRtcPeer::updateVerifyCode(const std::string& code)
 
 int P2PRtcPeer::overallState() const
 {
-    std::shared_ptr<RtcChannel> channel = getCtlChannel();
+    std::shared_ptr<RtcChannel> channel = getOnvifChannel();
     if (!channel)
         return 0;
     return channel->isOpen() ? 2 : 1;
@@ -365,14 +301,4 @@ int P2PRtcPeer::overallSessionState() const
     flags.iceState = flags_.iceState.load();
     flags.controlChannelOpen = flags_.dcOpened.load();
     return p2pSessionStateOf(flags);
-}
-
-void P2PRtcPeer::startHeartbeat()
-{
-    heartbeat_.start([this] { return std::shared_ptr<void>(shared_from_this()); });
-}
-
-void P2PRtcPeer::stopHeartbeat()
-{
-    heartbeat_.stop();
 }

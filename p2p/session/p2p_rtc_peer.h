@@ -83,15 +83,11 @@ public:
     // The supervisor's restart: stop, reopen signalling, start.
     void forceFullReset();
 
-    void launchBackgroundWorker(std::function<void()> fn);
-    void joinBackgroundWorkers();
-
-    std::shared_ptr<RtcPeer> getPeerConnection() const;
-    // The control channel "onvifch" (one field under the connection lock), by either name.
-    std::shared_ptr<RtcChannel> getCtlChannel() const { return getOnvifChannel(); }
-    std::shared_ptr<RtcChannel> getOnvifChannel() const override;
+    std::shared_ptr<RtcPeer> getPeerConnection() const { return conn_.currentPeer(); }
+    // The control channel "onvifch" (one field under the connection lock).
+    std::shared_ptr<RtcChannel> getOnvifChannel() const override { return conn_.currentControl(); }
     // The token of the control channel, for the tiles (0 none).
-    uint64_t controlToken() const override;
+    uint64_t controlToken() const override { return conn_.currentToken(); }
     bool controlTokenOpen(uint64_t token) const override;
     bool isConnected() const override { return overallSessionState() == P2PSessionConnected; }
 
@@ -111,9 +107,6 @@ public:
     // app/p2p_session_reasons.h); empty once the control channel opened.
     std::string stateReason() const override;
 
-    void startHeartbeat();
-    void stopHeartbeat();
-
     // Sends the answer of pc once its SDP holds a candidate line; one answer per
     // connection however many triggers race. True once the server accepted it.
     bool trySendLocalAnswer(const std::shared_ptr<RtcPeer>& pc, const char* reason);
@@ -122,21 +115,13 @@ public:
     P2PSignalClient& signal() { return signal_; }
     P2PClock& clock() { return *clock_; }
 
-    // Streams over data channels: the session's stream table (p2p/stream/), and the
-    // link's face of it, for the tiles.
+    // Streams over data channels: the session's stream table (p2p/stream/), which is
+    // also the link's face of it for the tiles.
     P2PStreamTable& streams() const override { return *streams_; }
-    int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken) override;
-    bool hasRtspPlayback(const std::string& address,
-                         const std::shared_ptr<P2PPlayerDelivery>& delivery) const override;
-    void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
-                             uint64_t controlToken) override;
-    void requestCloseRtspStream(const std::string& address) override;
-    void stopRtspStream(const std::string& address) override;
+    P2PStreamLink& streamLink() const override;
 
-    // Statistics of the link (0 while nothing was measured).
-    double rttMs() const { return stats_.rttMs(); }
-    double rxKbps() const { return stats_.rxKbps(); }
-    double txKbps() const { return stats_.txKbps(); }
+    // Statistics of the link: rttMs, rxKbps, txKbps (0 while nothing was measured).
+    const P2PStatsMonitor& stats() const { return stats_; }
 
     // Test seams: counters, recorded times (PINGs sent; getOffer requests of the last
     // set-up run) and step seams. The stop calls stopStep at its named steps ("streams
@@ -150,9 +135,6 @@ public:
     // Remote cameras (p2p/control/): the agent's device list and the SOAP client.
     P2PAgentDeviceList& deviceList() const { return *devices_; }
     P2PSoapClient& soap() const override { return *soap_; }
-    // P2PSoapClient::post on this session.
-    bool rpcSoapPost(const std::string& urlOrPath, const std::string& action, const std::string& body, int timeoutMs,
-                     std::string& reply, const std::string& uuid = std::string(), int* status = nullptr);
     std::vector<AdvertisedProfile> advertisedProfiles(const std::string& cameraUuid) const override;
 
     // Used by the statistics monitor.
@@ -166,9 +148,6 @@ private:
 
     void emit(P2PSessionEvent::Kind kind, const std::string& text = std::string(), int64_t value = 0,
               int64_t value2 = 0);
-    bool isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const;
-    // The control channel while token names it; none otherwise.
-    std::shared_ptr<RtcChannel> controlChannelOf(uint64_t token) const;
 
     // Connection set-up (p2p_connection_setup.cpp).
     void setupClientSignalling();
@@ -196,8 +175,9 @@ private:
 
     P2PChannelMarks marks_;
 
-    // Threads of their own: the statistics monitor, the background workers and the
-    // heartbeat (each with its start/stop lock).
+    // Threads of their own: the statistics monitor, the background workers (the
+    // signalling attempt, the device-list and warm-up workers) and the heartbeat
+    // (each with its start/stop lock).
     P2PStatsMonitor stats_;
     P2PWorkers workers_;
     P2PHeartbeat heartbeat_;

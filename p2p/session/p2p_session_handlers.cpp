@@ -80,14 +80,12 @@ int iceStateNumber(RtcIceState state)
 
 std::shared_ptr<RtcChannel> P2PSessionHandlers::controlChannel() const
 {
-    std::lock_guard<std::mutex> lock(view_.conn->mutex);
-    return view_.conn->control;
+    return view_.conn->currentControl();
 }
 
 bool P2PSessionHandlers::isCurrentConnection(const std::shared_ptr<RtcPeer>& pc) const
 {
-    std::lock_guard<std::mutex> lock(view_.conn->mutex);
-    return pc && view_.conn->peer == pc;
+    return view_.conn->isCurrent(pc);
 }
 
 void P2PSessionHandlers::bindIncomingChannel(const std::shared_ptr<RtcPeer>& pc, std::shared_ptr<RtcChannel> channel)

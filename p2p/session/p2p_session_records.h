@@ -1,5 +1,6 @@
-// Plain records a remote agent session keeps its state in: the slots under the
-// connection lock, the flags its threads read without a lock, and its two texts.
+// Records a remote agent session keeps its state in: the slots under the connection
+// lock (with their locked reads), the flags its threads read without a lock, and its
+// two texts.
 #pragma once
 
 #include "p2p/rtc/rtc_peer.h"
@@ -19,6 +20,35 @@ struct P2PConnectionSlots {
     std::shared_ptr<RtcChannel> control;
     // control's token; 0 while there is none.
     uint64_t controlToken = 0;
+
+    // Copies read under the lock.
+    std::shared_ptr<RtcPeer> currentPeer() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return peer;
+    }
+    std::shared_ptr<RtcChannel> currentControl() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return control;
+    }
+    uint64_t currentToken() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return controlToken;
+    }
+    // pc is the current connection.
+    bool isCurrent(const std::shared_ptr<RtcPeer>& pc) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return pc && peer == pc;
+    }
+    // The control channel while token names it; none otherwise (also for 0).
+    std::shared_ptr<RtcChannel> controlOf(uint64_t token) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return token != 0 && token == controlToken ? control : nullptr;
+    }
 };
 
 // The session's flags, read and written without a lock.

@@ -166,7 +166,7 @@ P2PHealthInput P2PClientSupervisor::lookAtPeer() const
     in.hadConnection = peer.flags_.hadConnection.load();
     in.hasPeerConnection = peer.getPeerConnection() != nullptr;
     in.controlChannelFlag = peer.flags_.dcOpened.load();
-    const std::shared_ptr<RtcChannel> channel = peer.getCtlChannel();
+    const std::shared_ptr<RtcChannel> channel = peer.getOnvifChannel();
     in.controlChannelOpen = channel && channel->isOpen();
     in.controlChannelClosed = peer.marks_.closed.load();
     in.lastControlMessageAtMs = peer.marks_.lastMessageAtMs.load();

@@ -47,14 +47,16 @@ P2PStreamTable::P2PStreamTable(SessionView session)
 {
 }
 
-int P2PStreamTable::attachPlayer(const std::string& address, CRtspPlayer* player,
-                                 const std::shared_ptr<RtcChannel>& control, bool controlGone)
+int P2PStreamTable::attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken)
 {
+    // No token: the session's channel. A token whose channel is gone names none: not
+    // ready, as for any channel that is no longer the session's.
+    std::shared_ptr<RtcChannel> control = session_.controlChannelOf(controlToken);
     if (player == nullptr) {
         log_ios_print(LL_ERROR, "[P2P-RTSP] Cannot attach an invalid player.\n");
         return 3;
     }
-    return attach(address, player->p2pDelivery(), control, controlGone);
+    return attach(address, player->p2pDelivery(), control, controlToken != 0 && !control);
 }
 
 int P2PStreamTable::attach(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
@@ -100,7 +102,7 @@ int P2PStreamTable::attach(const std::string& address, const std::shared_ptr<P2P
     return channel->isOpen() ? 3 : 1;
 }
 
-bool P2PStreamTable::hasPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
+bool P2PStreamTable::hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const
 {
     const std::string label = streamLabelFor(address);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -276,7 +278,13 @@ void P2PStreamTable::release(const std::string& address, const std::shared_ptr<P
         bridge->stop();
 }
 
-void P2PStreamTable::requestClose(const std::string& address)
+void P2PStreamTable::releaseRtspPlayback(const std::string& address,
+                                         const std::shared_ptr<P2PPlayerDelivery>& delivery, uint64_t controlToken)
+{
+    release(address, delivery, session_.controlChannelOf(controlToken));
+}
+
+void P2PStreamTable::requestCloseRtspStream(const std::string& address)
 {
     std::shared_ptr<RtcChannel> channel = session_.controlChannel();
     if (!channel || !channel->isOpen()) {
@@ -305,7 +313,7 @@ bool P2PStreamTable::sendClose(const std::string& address, const std::shared_ptr
     return true;
 }
 
-void P2PStreamTable::stop(const std::string& address)
+void P2PStreamTable::stopRtspStream(const std::string& address)
 {
     const std::string label = streamLabelFor(address);
     std::shared_ptr<P2PRtspClientBridge> bridge;

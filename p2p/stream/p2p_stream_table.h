@@ -8,6 +8,8 @@
 // into channels (send, close, callbacks) and bridge stops are made outside the lock.
 #pragma once
 
+#include "app/p2p_registry_hook.h"
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -18,11 +20,8 @@
 #include <set>
 #include <string>
 
-class CRtspPlayer;
 class P2PRtspClientBridge;
-class RtcChannel;
 class RtcPeer;
-struct P2PPlayerDelivery;
 
 // What the table did, for the tools and tests.
 struct P2PStreamCounters {
@@ -41,15 +40,19 @@ struct P2PStreamCounters {
     std::atomic<int> staleChannelsLeftToAgent{0};
 };
 
-class P2PStreamTable : public std::enable_shared_from_this<P2PStreamTable> {
+// The table is the session's P2PStreamLink: the tiles play through it.
+class P2PStreamTable : public P2PStreamLink, public std::enable_shared_from_this<P2PStreamTable> {
 public:
-    // What the table reads of its session; each is called under the table's lock.
+    // What the table reads of its session; each is called under the table's lock but
+    // controlChannelOf, which is called outside it.
     struct SessionView {
         std::function<bool()> running;
         // The session's control channel, or none.
         std::function<std::shared_ptr<RtcChannel>()> controlChannel;
         // pc is the session's current connection.
         std::function<bool(const std::shared_ptr<RtcPeer>&)> isCurrentConnection;
+        // The session's control channel while token names it; none otherwise.
+        std::function<std::shared_ptr<RtcChannel>(uint64_t token)> controlChannelOf;
     };
 
     explicit P2PStreamTable(SessionView session);
@@ -63,22 +66,26 @@ public:
     // running (or pending), 3 failed.
     int attach(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
                const std::shared_ptr<RtcChannel>& control, bool controlGone = false);
-    int attachPlayer(const std::string& address, CRtspPlayer* player, const std::shared_ptr<RtcChannel>& control,
-                     bool controlGone = false);
+    // The player's handle on the control channel of controlToken (0: the session's;
+    // one no longer the session's names none: not ready).
+    int attachPlayerToRtspToken(const std::string& address, CRtspPlayer* player, uint64_t controlToken) override;
     // True while the address is pending for this handle, or its bridge runs for it.
-    bool hasPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const;
+    bool hasRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery) const override;
     // Ends this handle's stream: "closeStream" on control (when it is still the open
     // control channel of the session), then the bridge stops. A handle that owns
     // nothing changes nothing.
     void release(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
                  const std::shared_ptr<RtcChannel>& control);
+    // release on the control channel controlToken names.
+    void releaseRtspPlayback(const std::string& address, const std::shared_ptr<P2PPlayerDelivery>& delivery,
+                             uint64_t controlToken) override;
     // "closeStream" on the session's open control channel.
-    void requestClose(const std::string& address);
+    void requestCloseRtspStream(const std::string& address) override;
     // "closeStream" on channel; false when it was not sent.
     bool sendClose(const std::string& address, const std::shared_ptr<RtcChannel>& channel);
     // Forgets the stream and stops its bridge; tells the agent nothing. A channel the
     // agent was sent "closeStream" for is left to the agent to close.
-    void stop(const std::string& address);
+    void stopRtspStream(const std::string& address) override;
     // 0 no bridge, else the bridge's state (3 once stopped).
     int state(const std::string& address) const;
     // The bridge of the address (shared: it may stop meanwhile, never dangle), or none.

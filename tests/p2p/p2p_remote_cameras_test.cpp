@@ -384,7 +384,7 @@ TEST_F(RemoteCameras, StatusAndTimeOutOverTheTunnel)
             // The agent's status comes beside the body, which is the agent's as sent.
             std::string reply;
             int status = 0;
-            EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
+            EXPECT_FALSE(peer_->soap().post("/onvif/device_service",
                 "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 10000, reply, "cam-1",
                 &status));
             EXPECT_EQ(status, 500);
@@ -493,7 +493,7 @@ TEST_F(RemoteCameras, AStopCompletesAWaitingRequestWith503)
     int status = -1;
     bool ok = true;
     std::thread caller([&] {
-        ok = peer_->rpcSoapPost("/onvif/device_service", "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation",
+        ok = peer_->soap().post("/onvif/device_service", "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation",
             "<s:Envelope/>", 30000, reply, "cam-1", &status);
     });
     ASSERT_TRUE(waitUntil([&] { return peer_->soap().pending() == 1; }));
@@ -520,14 +520,14 @@ TEST_F(RemoteCameras, WaitingRequestsAreBoundedAndOneMoreIsRefusedAt503)
     for (size_t i = 0; i < kP2PMaxPendingSoapRequests; ++i)
         callers.emplace_back([&, i] {
             std::string reply;
-            peer_->rpcSoapPost("/onvif/device_service", "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation",
+            peer_->soap().post("/onvif/device_service", "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation",
                 "<s:Envelope/>", 60000, reply, "cam-1", &statuses[i]);
         });
     ASSERT_TRUE(waitUntil([&] { return peer_->soap().pending() == kP2PMaxPendingSoapRequests; }));
 
     std::string reply = "untouched";
     int status = -1;
-    EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
+    EXPECT_FALSE(peer_->soap().post("/onvif/device_service",
         "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 60000, reply, "cam-1", &status));
     EXPECT_EQ(status, 503);
     EXPECT_EQ(reply, "");
@@ -551,7 +551,7 @@ TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
     const int droppedBefore = peer_->soap().counters().repliesDropped.load();
     std::string reply = "untouched";
     int status = -1;
-    EXPECT_FALSE(peer_->rpcSoapPost("/onvif/device_service",
+    EXPECT_FALSE(peer_->soap().post("/onvif/device_service",
         "http://www.onvif.org/ver10/device/wsdl/GetDeviceInformation", "<s:Envelope/>", 200, reply, "cam-1", &status));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(reply, "untouched");
@@ -561,7 +561,7 @@ TEST_F(RemoteCameras, AReplyAfterItsRequestTimedOutIsDropped)
     // Paths that are not a camera's are refused before anything is sent.
     for (const char* path : {"", "onvif", "//evil/x", "/a\\b", "/a#b", "/a\r\nHost: x", "http://x/onvif"}) {
         const int sentBefore = peer_->soap().counters().requestsSent.load();
-        EXPECT_FALSE(peer_->rpcSoapPost(path, "a", "<s:Envelope/>", 200, reply, "cam-1", &status)) << path;
+        EXPECT_FALSE(peer_->soap().post(path, "a", "<s:Envelope/>", 200, reply, "cam-1", &status)) << path;
         EXPECT_EQ(status, 0);
         EXPECT_EQ(peer_->soap().counters().requestsSent.load(), sentBefore) << path;
     }

@@ -233,7 +233,7 @@ TEST_F(P2PRtcPeerTest, TheRoadToConnectedAndBackAfterTheAgentWasGone)
     EXPECT_GE(peer->seams().counters.pingsSent.load(), peer->seams().counters.pongOksSent.load());
     // A round trip is known once a PONG came: the latency shows without waiting for
     // the connection's own figure.
-    EXPECT_GT(peer->rttMs(), 0);
+    EXPECT_GT(peer->stats().rttMs(), 0);
 
     // The agent goes: the session falls back and restarts with a growing back-off.
     site.agent.stop();
@@ -532,8 +532,8 @@ TEST_F(P2PRtcPeerTest, ChannelsAndHeartbeatRepliesTheAgentMaySend)
              ASSERT_TRUE(waitUntil([&] { return peer.streams().counters().refusedChannels.load() + peer.seams().counters.unknownChannels.load() == 4; }));
              EXPECT_EQ(peer.streams().counters().refusedChannels.load(), 1);
              EXPECT_EQ(peer.seams().counters.unknownChannels.load(), 3);
-             ASSERT_NE(peer.getCtlChannel(), nullptr);
-             EXPECT_EQ(peer.getCtlChannel()->label(), "onvifch");
+             ASSERT_NE(peer.getOnvifChannel(), nullptr);
+             EXPECT_EQ(peer.getOnvifChannel()->label(), "onvifch");
              EXPECT_EQ(peer.overallSessionState(), P2PSessionConnected);
          }},
         {"\"PONG\" in small letters is not answered", {"--pong", "pong"},
@@ -722,7 +722,7 @@ TEST_F(P2PRtcPeerTest, ADeviceListDuringTheStopLeavesNoCameraBehind)
     StopAtExit stopAtExit{peer};
     peer->start();
     ASSERT_TRUE(waitUntil([&] { return p2p_registry_peer_for_uuid("cam-stop") == peer; })) << logText();
-    const std::shared_ptr<RtcChannel> control = peer->getCtlChannel();
+    const std::shared_ptr<RtcChannel> control = peer->getOnvifChannel();
     ASSERT_TRUE(control);
 
     // At each step of the stop, while the channel still carries it, the agent's

@@ -129,7 +129,7 @@ protected:
         player.setPlayerStatistics(true);
         if (!player.open(QString::fromStdString(address), 0) || !player.play())
             return -1;
-        return peer_->attachPlayerToRtspToken(address, &player, peer_->controlToken());
+        return peer_->streams().attachPlayerToRtspToken(address, &player, peer_->controlToken());
     }
 
     // At least n frames decoded by the player.
@@ -167,17 +167,17 @@ TEST_F(P2PStreamTest, H264AndH265PlayAsFFmpegDecodesThemAndReleaseSendsCloseStre
         vxtest::PlayerObserver obs(&player);
         player.setWindowSize(QSize(vxtest::kStreamWidth, vxtest::kStreamHeight));
         ASSERT_EQ(0, attach(player, address));
-        EXPECT_TRUE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
+        EXPECT_TRUE(peer_->streams().hasRtspPlayback(address, player.p2pDelivery()));
         // A second attach of the same address, pending or running, is refused.
         CRtspPlayer other;
-        EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->controlToken()));
+        EXPECT_EQ(2, peer_->streams().attachPlayerToRtspToken(address, &other, peer_->controlToken()));
         auto bridge = waitBridge(address);
         ASSERT_TRUE(bridge) << logText();
         EXPECT_EQ(streamLabelFor(address), bridge->label());
         ASSERT_TRUE(waitDecoded(player, 3)) << "delivered " << bridge->counters().framesDelivered << " undecoded "
                                             << player.undecodedUnits();
         EXPECT_EQ(2, peer_->streams().state(address));
-        EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->controlToken()));
+        EXPECT_EQ(2, peer_->streams().attachPlayerToRtspToken(address, &other, peer_->controlToken()));
         player.presentation().take();
         const int seen = obs.frames();
         ASSERT_TRUE(obs.waitFrames(seen + 1, 30));
@@ -194,16 +194,16 @@ TEST_F(P2PStreamTest, H264AndH265PlayAsFFmpegDecodesThemAndReleaseSendsCloseStre
         EXPECT_EQ(0u, player.undecodedUnits());
 
         // Release: "closeStream" goes out, the agent answers "streamClosed", the entries go.
-        peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
+        peer_->streams().releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
         released++;
         EXPECT_EQ(released, peer_->streams().counters().closeStreamsSent.load());
         EXPECT_TRUE(bridge->stopped());
         EXPECT_EQ(0, peer_->streams().state(address));
-        EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
+        EXPECT_FALSE(peer_->streams().hasRtspPlayback(address, player.p2pDelivery()));
         ASSERT_TRUE(waitUntil([&] { return peer_->streams().counters().noticesClosed.load() == released; }));
         EXPECT_GE(peer_->streams().counters().noticesOpened.load(), released);
         // A handle that owns nothing changes nothing and sends nothing.
-        peer_->releaseRtspPlayback(address, other.p2pDelivery(), peer_->controlToken());
+        peer_->streams().releaseRtspPlayback(address, other.p2pDelivery(), peer_->controlToken());
         EXPECT_EQ(released, peer_->streams().counters().closeStreamsSent.load());
         player.setClosing();
         player.close();
@@ -222,17 +222,17 @@ TEST_F(P2PStreamTest, ForcedStopSendsNoCloseStream)
     auto bridge = waitBridge(address);
     ASSERT_TRUE(bridge);
     ASSERT_TRUE(waitDecoded(player, 2));
-    peer_->stopRtspStream(address);
+    peer_->streams().stopRtspStream(address);
     EXPECT_EQ(0, peer_->streams().counters().closeStreamsSent.load());
     EXPECT_TRUE(bridge->stopped());
     EXPECT_EQ(0, peer_->streams().state(address));
-    EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
+    EXPECT_FALSE(peer_->streams().hasRtspPlayback(address, player.p2pDelivery()));
     // The entries are gone: the address can be attached again at once.
     CRtspPlayer again;
     EXPECT_EQ(0, attach(again, address));
     EXPECT_EQ(0, peer_->streams().counters().closeStreamsSent.load());
-    peer_->requestCloseRtspStream(address);
-    peer_->stopRtspStream(address);
+    peer_->streams().requestCloseRtspStream(address);
+    peer_->streams().stopRtspStream(address);
     EXPECT_EQ(1, peer_->streams().counters().closeStreamsSent.load());
 
     // The session's stop ends a running stream and a pending one, and sends nothing.
@@ -245,7 +245,7 @@ TEST_F(P2PStreamTest, ForcedStopSendsNoCloseStream)
     peer_->stopP2PSession();
     EXPECT_TRUE(last->stopped());
     EXPECT_EQ(0, peer_->streams().state(address));
-    EXPECT_FALSE(peer_->hasRtspPlayback(streamAddress("/no-such-mount"), pending.p2pDelivery()));
+    EXPECT_FALSE(peer_->streams().hasRtspPlayback(streamAddress("/no-such-mount"), pending.p2pDelivery()));
     EXPECT_EQ(1, peer_->streams().counters().closeStreamsSent.load());
     for (CRtspPlayer* p : {&player, &again, &running, &pending}) {
         p->setClosing();
@@ -293,15 +293,15 @@ TEST_F(P2PStreamTest, AControlTokenNamesOnlyTheChannelItWasGivenFor)
     ASSERT_TRUE(late.open(QString::fromStdString(address), 0) && late.play());
     const P2PStreamCounters& counters = peer_->streams().counters();
     const int opens = counters.openStreamsSent.load();
-    EXPECT_EQ(1, peer_->attachPlayerToRtspToken(address, &late, token));
-    EXPECT_FALSE(peer_->hasRtspPlayback(address, late.p2pDelivery()));
+    EXPECT_EQ(1, peer_->streams().attachPlayerToRtspToken(address, &late, token));
+    EXPECT_FALSE(peer_->streams().hasRtspPlayback(address, late.p2pDelivery()));
     EXPECT_EQ(opens, counters.openStreamsSent.load());
 
-    ASSERT_EQ(0, peer_->attachPlayerToRtspToken(address, &late, next));
-    EXPECT_TRUE(peer_->hasRtspPlayback(address, late.p2pDelivery()));
+    ASSERT_EQ(0, peer_->streams().attachPlayerToRtspToken(address, &late, next));
+    EXPECT_TRUE(peer_->streams().hasRtspPlayback(address, late.p2pDelivery()));
     const int closes = counters.closeStreamsSent.load();
-    peer_->releaseRtspPlayback(address, late.p2pDelivery(), token);
-    EXPECT_FALSE(peer_->hasRtspPlayback(address, late.p2pDelivery()));
+    peer_->streams().releaseRtspPlayback(address, late.p2pDelivery(), token);
+    EXPECT_FALSE(peer_->streams().hasRtspPlayback(address, late.p2pDelivery()));
     EXPECT_EQ(closes, counters.closeStreamsSent.load());
 }
 
@@ -320,14 +320,14 @@ TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
         CRtspPlayer second;
         ASSERT_EQ(0, attach(first, address));
         if (c.release)
-            peer_->releaseRtspPlayback(address, first.p2pDelivery(), peer_->controlToken());
+            peer_->streams().releaseRtspPlayback(address, first.p2pDelivery(), peer_->controlToken());
         else
-            peer_->stopRtspStream(address);
-        EXPECT_FALSE(peer_->hasRtspPlayback(address, first.p2pDelivery()));
+            peer_->streams().stopRtspStream(address);
+        EXPECT_FALSE(peer_->streams().hasRtspPlayback(address, first.p2pDelivery()));
         ASSERT_EQ(0, attach(second, address)); // completes the batch
         ASSERT_TRUE(waitDecoded(second, 5)) << logText();
         EXPECT_EQ(0u, first.decodedFrames());
-        EXPECT_TRUE(peer_->hasRtspPlayback(address, second.p2pDelivery()));
+        EXPECT_TRUE(peer_->streams().hasRtspPlayback(address, second.p2pDelivery()));
         EXPECT_EQ(0, peer_->streams().counters().refusedChannels.load());
         ASSERT_TRUE(waitUntil([&] {
             const std::string log = logText();
@@ -337,7 +337,7 @@ TEST_F(P2PStreamTest, ChannelOfAnEndedRequestGivesWayToTheNextRequest)
         // to close: closed from both ends at once, its stream id stays taken.
         const int replaced = countLines(logText(), "replaces the stale one");
         EXPECT_EQ(c.release ? replaced : 0, peer_->streams().counters().staleChannelsLeftToAgent.load()) << logText();
-        peer_->releaseRtspPlayback(address, second.p2pDelivery(), peer_->controlToken());
+        peer_->streams().releaseRtspPlayback(address, second.p2pDelivery(), peer_->controlToken());
         EXPECT_EQ(0, peer_->streams().state(address));
         EXPECT_EQ(c.release ? 2 : 1, peer_->streams().counters().closeStreamsSent.load());
         for (CRtspPlayer* p : {&first, &second}) {
@@ -369,8 +369,8 @@ TEST_F(P2PStreamTest, AStaleChannelIsClosedOnlyWhenTheAgentWasNotToldToCloseIt)
         CRtspPlayer other;
         ASSERT_EQ(0, attach(first, address));
         if (c.closeStream)
-            peer_->requestCloseRtspStream(address);
-        peer_->stopRtspStream(address);
+            peer_->streams().requestCloseRtspStream(address);
+        peer_->streams().stopRtspStream(address);
         if (!c.closeStream)
             ASSERT_EQ(0, attach(other, streamAddress("/h265"))); // completes the batch
         ASSERT_TRUE(waitUntil([&] { return peer_->streams().counters().staleChannelsLeftToAgent.load() + peer_->streams().counters().staleChannelsClosed.load() == 1; }))
@@ -401,9 +401,9 @@ TEST_F(P2PStreamTest, TenOpenCloseCyclesLeaveNothingBehind)
         auto bridge = waitBridge(address);
         ASSERT_TRUE(bridge);
         ASSERT_TRUE(waitDecoded(player, 1));
-        peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
+        peer_->streams().releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
         EXPECT_EQ(0, peer_->streams().state(address));
-        EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
+        EXPECT_FALSE(peer_->streams().hasRtspPlayback(address, player.p2pDelivery()));
         player.setClosing();
         player.close();
         bridge.reset();
@@ -435,11 +435,11 @@ TEST_F(P2PStreamTest, HostileStreamModes)
             ASSERT_TRUE(waitUntil([&] { return peer_->streams().counters().refusedChannels.load() == 1; })) << logText();
             EXPECT_EQ(0, peer_->streams().state(address));
             // Still pending: the right channel may yet come; the same address is refused.
-            EXPECT_TRUE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
+            EXPECT_TRUE(peer_->streams().hasRtspPlayback(address, player.p2pDelivery()));
             CRtspPlayer other;
-            EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->controlToken()));
-            peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
-            EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
+            EXPECT_EQ(2, peer_->streams().attachPlayerToRtspToken(address, &other, peer_->controlToken()));
+            peer_->streams().releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
+            EXPECT_FALSE(peer_->streams().hasRtspPlayback(address, player.p2pDelivery()));
             EXPECT_EQ(1, peer_->streams().counters().closeStreamsSent.load());
             EXPECT_EQ(1, countLines(logText(), "matches no pending stream; closed"));
         } else if (mode == "stop-text") {
@@ -448,10 +448,10 @@ TEST_F(P2PStreamTest, HostileStreamModes)
             ASSERT_TRUE(waitUntil([&] { return bridge->stopped(); })) << logText();
             EXPECT_EQ(1u, bridge->counters().stopTexts);
             EXPECT_EQ(3, peer_->streams().state(address));
-            EXPECT_FALSE(peer_->hasRtspPlayback(address, player.p2pDelivery()));
+            EXPECT_FALSE(peer_->streams().hasRtspPlayback(address, player.p2pDelivery()));
             CRtspPlayer other;
-            EXPECT_EQ(2, peer_->attachPlayerToRtspToken(address, &other, peer_->controlToken()));
-            peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
+            EXPECT_EQ(2, peer_->streams().attachPlayerToRtspToken(address, &other, peer_->controlToken()));
+            peer_->streams().releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
             EXPECT_EQ(0, peer_->streams().state(address));
             EXPECT_EQ(0, attach(other, address));
             other.setClosing();
@@ -481,7 +481,7 @@ TEST_F(P2PStreamTest, HostileStreamModes)
                 EXPECT_GE(k.fragmentsOutOfRange, k.framesDelivered - 1);
                 EXPECT_GT(k.fragmentsOutOfRange, 0u);
             }
-            peer_->releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
+            peer_->streams().releaseRtspPlayback(address, player.p2pDelivery(), peer_->controlToken());
         }
         player.setClosing();
         player.close();

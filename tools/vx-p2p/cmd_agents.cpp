@@ -7,6 +7,7 @@
 
 #include "p2p/config/p2p_manager.h"
 #include "p2p/signal/ws_client.h"
+#include "tools/vx-p2p/option_args.h"
 
 #include <QCoreApplication>
 
@@ -38,20 +39,11 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) {
-                err << "vx-p2p: " << a << " needs a value\n";
-                return false;
-            }
-            *out = args[++i];
-            return true;
-        };
-        std::string v;
         if (a == "--config") {
-            if (!value(&o->config))
+            if (!takeOptionValue(args, i, &o->config, err))
                 return false;
         } else if (a == "--signal") {
-            if (!value(&o->signal))
+            if (!takeOptionValue(args, i, &o->signal, err))
                 return false;
             if (!vxp2p::parseWsUrl(o->signal)) {
                 err << "vx-p2p: --signal wants a ws:// or wss:// URL\n";
@@ -60,15 +52,8 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream
         } else if (a == "--loopback") {
             o->loopback = true;
         } else if (a == "--seconds") {
-            if (!value(&v))
+            if (!takeBoundedInt(args, i, 1, kMaxSeconds, &o->seconds, err))
                 return false;
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || n < 1 || n > kMaxSeconds) {
-                err << "vx-p2p: --seconds wants 1.." << kMaxSeconds << "\n";
-                return false;
-            }
-            o->seconds = static_cast<int>(n);
         } else {
             err << "vx-p2p: unknown option " << a << "\n";
             return false;

@@ -4,9 +4,9 @@
 #include "tools/vx-p2p/cmd_connect.h"
 
 #include "p2p/rtc/rtc_runtime.h"
-#include "p2p/session/p2p_ice_config.h"
 #include "p2p/session/p2p_rtc_peer.h"
 #include "p2p/signal/ws_client.h"
+#include "tools/vx-p2p/remote_session.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,11 +23,7 @@ constexpr int kMaxSeconds = 86400;
 constexpr int kFiguresEveryMs = 2000;
 
 struct Options {
-    std::string signal;
-    std::string id;
-    bool codeStdin = false;
-    bool loopback = false;
-    std::vector<std::string> stun;
+    RemoteOptions remote; // --signal, --id, --code-stdin, --loopback, --stun
     int seconds = kDefaultSeconds;
 };
 
@@ -41,54 +37,22 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) {
-                err << "vx-p2p: " << a << " needs a value\n";
+        // The camera commands' connect options but --wait: this command runs for --seconds.
+        const int taken = a == "--wait" ? 0 : takeRemoteOption(args, i, &o->remote, err);
+        if (taken < 0)
+            return false;
+        if (taken > 0)
+            continue;
+        if (a == "--seconds") {
+            if (!takeBoundedInt(args, i, 1, kMaxSeconds, &o->seconds, err))
                 return false;
-            }
-            *out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--signal") {
-            if (!value(&o->signal))
-                return false;
-        } else if (a == "--id") {
-            if (!value(&o->id))
-                return false;
-        } else if (a == "--code-stdin") {
-            o->codeStdin = true;
-        } else if (a == "--loopback") {
-            o->loopback = true;
-        } else if (a == "--stun") {
-            if (!value(&v))
-                return false;
-            if (p2pIceHostPort(v).empty()) {
-                err << "vx-p2p: --stun wants HOST:PORT, not \"" << v << "\"\n";
-                return false;
-            }
-            o->stun.push_back(v);
-        } else if (a == "--seconds") {
-            if (!value(&v))
-                return false;
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || n < 1 || n > kMaxSeconds) {
-                err << "vx-p2p: --seconds wants 1.." << kMaxSeconds << "\n";
-                return false;
-            }
-            o->seconds = static_cast<int>(n);
         } else {
             err << "vx-p2p: unknown option " << a << "\n";
             return false;
         }
     }
-    if (o->signal.empty() || o->id.empty()) {
-        err << "vx-p2p: --signal and --id are needed\n";
-        return false;
-    }
-    if (!vxp2p::parseWsUrl(o->signal)) {
-        err << "vx-p2p: --signal wants a ws:// or wss:// URL\n";
+    if (const std::string problem = checkRemoteOptions(o->remote); !problem.empty()) {
+        err << "vx-p2p: " << problem << "\n";
         return false;
     }
     return true;
@@ -118,20 +82,11 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
         usage(err);
         return 2;
     }
-    std::string code;
-    if (o.codeStdin) {
-        std::getline(in, code);
-        if (!code.empty() && code.back() == '\r')
-            code.pop_back();
-    }
+    const RemoteOptions& remote = o.remote;
+    const std::string code = readRemoteCode(remote, in);
 
     EventQueue queue;
-    P2PIceSettings ice;
-    ice.stunServers = o.stun;
-    ice.loopbackOnly = o.loopback;
-    P2PSessionConfig config;
-    config.signalServer = o.signal;
-    config.ice = p2pIceConfiguration(ice);
+    P2PSessionConfig config = remoteSessionConfig(remote);
     config.observer = [&queue](const P2PSessionEvent& e) { queue.push(e); };
 
     using Clock = std::chrono::steady_clock;
@@ -141,7 +96,7 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
     };
     const Clock::time_point end = begin + std::chrono::seconds(o.seconds);
 
-    auto peer = std::make_shared<P2PRtcPeer>(o.id, code, config);
+    auto peer = std::make_shared<P2PRtcPeer>(remote.id, code, config);
     peer->startSupervised();
 
     bool signalled = false;
@@ -189,7 +144,7 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
                 break;
             case P2PSessionEvent::SignalFailed:
                 if (!signalled && status < 0) {
-                    failure = "no signalling server at " + o.signal + " (" + e.text + ")";
+                    failure = "no signalling server at " + remote.signal + " (" + e.text + ")";
                     status = 1;
                 }
                 break;
@@ -262,7 +217,8 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
         const Clock::time_point now = Clock::now();
         if (connected && !channelDown && now >= nextFigures) {
             char line[96];
-            std::snprintf(line, sizeof line, "rtt: %.0f ms, rx %.0f kbps\n", peer->rttMs(), peer->rxKbps());
+            std::snprintf(line, sizeof line, "rtt: %.0f ms, rx %.0f kbps\n", peer->stats().rttMs(),
+                          peer->stats().rxKbps());
             out << line;
             out.flush();
             nextFigures += std::chrono::milliseconds(kFiguresEveryMs);
@@ -272,8 +228,8 @@ int p2pConnectCommand(const std::vector<std::string>& args, std::istream& in, st
                 status = 0;
             } else {
                 status = 1;
-                failure = !signalled ? "no signalling server at " + o.signal
-                          : !offered ? "no offer from " + o.id
+                failure = !signalled ? "no signalling server at " + remote.signal
+                          : !offered ? "no offer from " + remote.id
                                      : "not connected within " + std::to_string(o.seconds) + " s";
             }
         }

@@ -59,41 +59,23 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::ostream
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) {
-                err << "vx-p2p: " << a << " needs a value\n";
-                return false;
-            }
-            *out = args[++i];
-            return true;
-        };
         const int taken = takeRemoteOption(args, i, &o->remote, err);
         if (taken < 0)
             return false;
         if (taken > 0)
             continue;
-        std::string v;
         int n = 0;
         if (a == "--device" || a == "--stream" || a == "-o") {
             std::string* target = a == "--device" ? &o->device : a == "--stream" ? &o->stream : &o->png;
-            if (!value(target))
+            if (!takeOptionValue(args, i, target, err))
                 return false;
         } else if (a == "-n") {
-            if (!value(&v))
+            if (!takeBoundedInt(args, i, 1, kMaxFrames, &n, err))
                 return false;
-            if (!parseBoundedInt(v, 1, kMaxFrames, &n)) {
-                err << "vx-p2p: -n wants 1.." << kMaxFrames << "\n";
-                return false;
-            }
             o->frames = n;
         } else if (a == "-s") {
-            if (!value(&v))
+            if (!takeBoundedInt(args, i, 1, kMaxSeconds, &o->seconds, err))
                 return false;
-            if (!parseBoundedInt(v, 1, kMaxSeconds, &n)) {
-                err << "vx-p2p: -s wants 1.." << kMaxSeconds << "\n";
-                return false;
-            }
-            o->seconds = static_cast<int>(n);
         } else {
             err << "vx-p2p: unknown option " << a << "\n";
             return false;
@@ -185,7 +167,7 @@ std::string play(const Options& o, P2PRtcPeer& peer, const std::string& url, std
     const Clock::time_point asked = Clock::now();
     const int refusedBefore = peer.streams().counters().refusedChannels.load();
     const int closesBefore = peer.streams().counters().closeStreamsSent.load();
-    const int attached = peer.attachPlayerToRtspToken(url, &player, peer.controlToken());
+    const int attached = peer.streams().attachPlayerToRtspToken(url, &player, peer.controlToken());
     if (attached != 0) {
         player.setClosing();
         player.close();
@@ -252,7 +234,7 @@ std::string play(const Options& o, P2PRtcPeer& peer, const std::string& url, std
                   : !configPrinted ? "no CONFIG came" + within
                                    : "no picture was decoded" + within;
     }
-    peer.releaseRtspPlayback(url, player.p2pDelivery(), peer.controlToken());
+    peer.streams().releaseRtspPlayback(url, player.p2pDelivery(), peer.controlToken());
     player.setClosing();
     player.close();
     out << (peer.streams().counters().closeStreamsSent.load() > closesBefore ? "stopped: closeStream sent\n"

@@ -16,16 +16,6 @@
 
 const char* const kRemoteUsage = "--signal URL --id ID [--code-stdin] [--loopback] [--stun HOST:PORT]... [--wait SECONDS]";
 
-bool parseBoundedInt(const std::string& text, int lo, int hi, int* value)
-{
-    char* end = nullptr;
-    const long n = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || n < lo || n > hi)
-        return false;
-    *value = static_cast<int>(n);
-    return true;
-}
-
 int takeRemoteOption(const std::vector<std::string>& args, size_t& i, RemoteOptions* o, std::ostream& err)
 {
     const std::string& a = args[i];
@@ -40,11 +30,11 @@ int takeRemoteOption(const std::vector<std::string>& args, size_t& i, RemoteOpti
     }
     if (!takesValue)
         return 0;
-    if (i + 1 >= args.size()) {
-        err << "vx-p2p: " << a << " needs a value\n";
+    if (a == "--wait")
+        return takeBoundedInt(args, i, 1, 3600, &o->waitSeconds, err) ? 1 : -1;
+    std::string v;
+    if (!takeOptionValue(args, i, &v, err))
         return -1;
-    }
-    const std::string& v = args[++i];
     if (a == "--signal") {
         o->signal = v;
     } else if (a == "--id") {
@@ -55,9 +45,6 @@ int takeRemoteOption(const std::vector<std::string>& args, size_t& i, RemoteOpti
             return -1;
         }
         o->stun.push_back(v);
-    } else if (!parseBoundedInt(v, 1, 3600, &o->waitSeconds)) {
-        err << "vx-p2p: --wait wants 1..3600\n";
-        return -1;
     }
     return 1;
 }
@@ -71,23 +58,35 @@ std::string checkRemoteOptions(const RemoteOptions& o)
     return std::string();
 }
 
-bool RemoteSession::open(const RemoteOptions& o, std::istream& in, std::string* error)
+std::string readRemoteCode(const RemoteOptions& o, std::istream& in)
 {
-    p2p_install_remote_access();
     std::string code;
     if (o.codeStdin) {
         std::getline(in, code);
         if (!code.empty() && code.back() == '\r')
             code.pop_back();
     }
-    auto refused = std::make_shared<std::atomic<bool>>(false);
-    auto signalFailed = std::make_shared<std::atomic<bool>>(false);
+    return code;
+}
+
+P2PSessionConfig remoteSessionConfig(const RemoteOptions& o)
+{
     P2PIceSettings ice;
     ice.stunServers = o.stun;
     ice.loopbackOnly = o.loopback;
     P2PSessionConfig config;
     config.signalServer = o.signal;
     config.ice = p2pIceConfiguration(ice);
+    return config;
+}
+
+bool RemoteSession::open(const RemoteOptions& o, std::istream& in, std::string* error)
+{
+    p2p_install_remote_access();
+    const std::string code = readRemoteCode(o, in);
+    auto refused = std::make_shared<std::atomic<bool>>(false);
+    auto signalFailed = std::make_shared<std::atomic<bool>>(false);
+    P2PSessionConfig config = remoteSessionConfig(o);
     config.observer = [refused, signalFailed](const P2PSessionEvent& e) {
         if (e.kind == P2PSessionEvent::AnswerRefused)
             refused->store(true);

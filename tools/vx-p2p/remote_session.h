@@ -2,12 +2,15 @@
 // connect options, then a session up to the agent's first device list.
 #pragma once
 
+#include "tools/vx-p2p/option_args.h"
+
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 class P2PRtcPeer;
+struct P2PSessionConfig;
 
 struct RemoteOptions {
     std::string signal;
@@ -26,6 +29,13 @@ std::string checkRemoteOptions(const RemoteOptions& options);
 // The connect options for a usage line.
 extern const char* const kRemoteUsage;
 
+// The verification code: one line of in with --code-stdin (without a trailing CR),
+// else empty.
+std::string readRemoteCode(const RemoteOptions& options, std::istream& in);
+// A session's configuration for the options (signalling server, STUN, loopback);
+// no observer.
+P2PSessionConfig remoteSessionConfig(const RemoteOptions& options);
+
 // One agent session, stopped on destruction.
 class RemoteSession {
 public:
@@ -42,6 +52,3 @@ public:
 private:
     std::shared_ptr<P2PRtcPeer> peer_;
 };
-
-// Parses a number in lo..hi; false when text is not one.
-bool parseBoundedInt(const std::string& text, int lo, int hi, int* value);

@@ -20,6 +20,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -62,6 +63,46 @@ void information(QWidget* parent, const QString& title, const QString& text)
     request.title = title;
     request.text = text;
     Prompt::message(parent, request);
+}
+
+// An upload after which the camera restarts (firmware, configuration). The texts
+// are translated by the caller: confirm takes the camera and the file (%1, %2),
+// progress the camera.
+struct RestartingUpload {
+    FileKind files = FileKind::Firmware;
+    QString fileCaption;
+    QString confirmTitle;
+    QString confirm;
+    QString progress;
+    QString resultTitle;
+    QString succeeded;
+    QString failed;
+    // Sends the file to the camera; true on success.
+    std::function<bool(ONVIF_DEVICE_EX& working, const char* file)> send;
+};
+
+// The current device's upload: the file, a confirmation, the upload behind the
+// progress box, then its result.
+void runRestartingUpload(OnvifClient* window, const RestartingUpload& upload)
+{
+    ONVIF_DEVICE_EX* device = currentTreeDevice(*window);
+    if (device == nullptr)
+        return;
+    FileRequest request;
+    request.files = upload.files;
+    request.caption = upload.fileCaption;
+    request.filter = OnvifClient::tr("All Files (*.*)");
+    const QString path = Prompt::fileName(window, request);
+    if (path.isEmpty())
+        return;
+    const QString host = deviceCaption(device);
+    if (!Prompt::confirmDestructive(window, upload.confirmTitle, upload.confirm.arg(host, path)))
+        return;
+    const QByteArray file = path.toUtf8();
+    const auto send = upload.send;
+    const Outcome outcome = runWithProgress(window, device, upload.progress.arg(host), DeviceCall::Write,
+        [file, send](ONVIF_DEVICE_EX& working) { return send(working, file.constData()); });
+    information(window, upload.resultTitle, outcome.ok ? upload.succeeded : upload.failed);
 }
 
 } // namespace
@@ -163,26 +204,19 @@ void OnvifClient::slotGetSnapshot()
 
 void OnvifClient::slotFirmwareUpgrade()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    FileRequest request;
-    request.files = FileKind::Firmware;
-    request.caption = tr("Please select upgrade file");
-    request.filter = tr("All Files (*.*)");
-    const QString path = Prompt::fileName(this, request);
-    if (path.isEmpty())
-        return;
-    const QString host = deviceCaption(device);
-    if (!Prompt::confirmDestructive(this, tr("Firmware upgrade"),
-            tr("Upgrade the firmware of %1 with %2? The camera restarts.").arg(host, path)))
-        return;
-    const QByteArray file = path.toUtf8();
-    const Outcome outcome = runWithProgress(this, device, tr("Uploading the firmware to %1…").arg(host),
-        DeviceCall::Write,
-        [file](ONVIF_DEVICE_EX& working) { return FirmwareUpgrade(&working.onvif_device, file.constData()) != 0; });
-    information(this, tr("Firmware upgrade"),
-        outcome.ok ? tr("Firmware upgrade successful.") : tr("Firmware upgrade failed."));
+    RestartingUpload upload;
+    upload.files = FileKind::Firmware;
+    upload.fileCaption = tr("Please select upgrade file");
+    upload.confirmTitle = tr("Firmware upgrade");
+    upload.confirm = tr("Upgrade the firmware of %1 with %2? The camera restarts.");
+    upload.progress = tr("Uploading the firmware to %1…");
+    upload.resultTitle = tr("Firmware upgrade");
+    upload.succeeded = tr("Firmware upgrade successful.");
+    upload.failed = tr("Firmware upgrade failed.");
+    upload.send = [](ONVIF_DEVICE_EX& working, const char* file) {
+        return FirmwareUpgrade(&working.onvif_device, file) != 0;
+    };
+    runRestartingUpload(this, upload);
 }
 
 void OnvifClient::slotSystemBackup()
@@ -209,23 +243,17 @@ void OnvifClient::slotSystemBackup()
 
 void OnvifClient::slotSystemRestore()
 {
-    ONVIF_DEVICE_EX* device = currentTreeDevice(*this);
-    if (device == nullptr)
-        return;
-    FileRequest request;
-    request.files = FileKind::Backup;
-    request.caption = tr("System backup file");
-    request.filter = tr("All Files (*.*)");
-    const QString path = Prompt::fileName(this, request);
-    if (path.isEmpty())
-        return;
-    const QString host = deviceCaption(device);
-    if (!Prompt::confirmDestructive(this, tr("System restore"),
-            tr("Restore the configuration of %1 from %2? The camera restarts.").arg(host, path)))
-        return;
-    const QByteArray file = path.toUtf8();
-    const Outcome outcome = runWithProgress(this, device, tr("Uploading the configuration to %1…").arg(host),
-        DeviceCall::Write,
-        [file](ONVIF_DEVICE_EX& working) { return SystemRestore(&working.onvif_device, file.constData()) == 1; });
-    information(this, tr("Tips"), outcome.ok ? tr("System restore successful") : tr("System restore failed"));
+    RestartingUpload upload;
+    upload.files = FileKind::Backup;
+    upload.fileCaption = tr("System backup file");
+    upload.confirmTitle = tr("System restore");
+    upload.confirm = tr("Restore the configuration of %1 from %2? The camera restarts.");
+    upload.progress = tr("Uploading the configuration to %1…");
+    upload.resultTitle = tr("Tips");
+    upload.succeeded = tr("System restore successful");
+    upload.failed = tr("System restore failed");
+    upload.send = [](ONVIF_DEVICE_EX& working, const char* file) {
+        return SystemRestore(&working.onvif_device, file) == 1;
+    };
+    runRestartingUpload(this, upload);
 }

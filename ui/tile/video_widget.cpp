@@ -455,8 +455,8 @@ void VideoWidget::closeVideo()
         if (!parseP2pRtspUrl(m_source.address, &uuid, &path)) {
             log_ios_print(LL_WARN, "[VideoWidget] Cannot parse P2P video address.\r\n");
         } else if (std::shared_ptr<P2PPeerLink> peer = p2p_get_peer_for_uuid(uuid.toStdString())) {
-            peer->requestCloseRtspStream(m_source.address.toStdString());
-            peer->stopRtspStream(m_source.address.toStdString());
+            peer->streamLink().requestCloseRtspStream(m_source.address.toStdString());
+            peer->streamLink().stopRtspStream(m_source.address.toStdString());
         } else {
             log_ios_print(LL_WARN, "[VideoWidget] No peer found while closing P2P video.\r\n");
         }

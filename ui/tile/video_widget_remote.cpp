@@ -152,7 +152,7 @@ void VideoWidget::openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer)
     applyPlayerVolume();
 
     ++m_remoteAttachRequests;
-    const int r = peer->attachPlayerToRtspToken(m_source.address.toStdString(), player, control);
+    const int r = peer->streamLink().attachPlayerToRtspToken(m_source.address.toStdString(), player, control);
     if (r != 0) {
         closePlayer();
         if (m_retryControl || r == 1)
@@ -209,7 +209,7 @@ void VideoWidget::releaseP2PLivePlayback()
     auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
     if (!peer || !rtsp)
         return;
-    peer->releaseRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery(), m_remoteControlToken);
+    peer->streamLink().releaseRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery(), m_remoteControlToken);
 }
 
 // One progress tick of an active remote stream.
@@ -222,7 +222,7 @@ void VideoWidget::remotePlaybackTick()
     // the recording must not look as if it ran on.
     std::shared_ptr<P2PPeerLink> peer = m_remotePeer.lock();
     const bool healthy = peer && peer->isConnected() && peer->controlTokenOpen(m_remoteControlToken)
-        && peer->hasRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery());
+        && peer->streamLink().hasRtspPlayback(m_source.address.toStdString(), rtsp->p2pDelivery());
     if (!healthy) {
         const bool recording = rtsp->isRecording();
         releaseP2PLivePlayback();

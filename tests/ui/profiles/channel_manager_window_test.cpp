@@ -7,7 +7,7 @@
 #include "onvif/device_state/onvif_media2_reads.h"
 #include "tests/app/store_sim_util.h"
 #include "tests/common/test_util.h"
-#include "tests/ui/main/window_test_env.h"
+#include "tests/ui/main/sim_window.h"
 #include "tests/ui/players_drain.h"
 #include "ui/devices/device_tree.h"
 #include "ui/profiles/channel_manager.h"
@@ -30,53 +30,17 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-struct Window {
-    WindowTestEnv env;
-    CameraSim sim;
-    ONVIF_DEVICE_EX* device = nullptr;
-    std::unique_ptr<OnvifClient> window;
-    QStringList opened;
-    int readsAsked = 0;
-
-    bool start(bool media2Setting, bool countReads)
-    {
-        saveMedia2Flag(media2Setting ? 1 : 0);
-        if (!sim.start())
-            return false;
-        device = addSimDevice(env.store, sim);
-        if (device == nullptr)
-            return false;
-        onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
-        window = std::make_unique<OnvifClient>();
-        window->deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
-        if (countReads)
-            OnvifClient::options().deviceReadStarter = [this](ONVIF_DEVICE_EX*) {
-                readsAsked++;
-                return true;
-            };
-        QApplication::processEvents();
-        return true;
-    }
-    ~Window()
-    {
-        OnvifClient::options().deviceReadStarter = {};
-        if (window) {
-            window->slotStopAll();
-            window.reset();
-        }
-        drainPlayers();
-    }
-    void record(std::function<int(ChannelManager&)> work = {})
-    {
-        Prompt::setDialogHandler([this, work](QDialog& dialog) {
-            opened.append(QString::fromLatin1(dialog.metaObject()->className()));
-            auto* manager = qobject_cast<ChannelManager*>(&dialog);
-            if (manager == nullptr || !QTest::qWaitFor([&] { return manager->isIdle(); }, kWaitMs))
-                return int(QDialog::Rejected);
-            return work ? work(*manager) : int(QDialog::Rejected);
-        });
-    }
-};
+// Works the Channel manager once it is idle; any other dialog, or one that does
+// not become idle, is rejected.
+std::function<int(QDialog&)> onIdleManager(std::function<int(ChannelManager&)> work = {})
+{
+    return [work](QDialog& dialog) {
+        auto* manager = qobject_cast<ChannelManager*>(&dialog);
+        if (manager == nullptr || !QTest::qWaitFor([&] { return manager->isIdle(); }, kWaitMs))
+            return int(QDialog::Rejected);
+        return work ? work(*manager) : int(QDialog::Rejected);
+    };
+}
 
 // Creates a profile through the dialog's create page.
 int createProfile(ChannelManager& d, const QString& name)
@@ -104,12 +68,12 @@ TEST(ChannelManagerCommand, VariantFollowsSettingAndServiceOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Window w;
+        SimWindow w;
         ASSERT_TRUE(w.start(c.setting, true));
         ASSERT_TRUE(tr2_GetProfiles(&w.device->onvif_device));
         w.device->onvif_device.Capabilities.Media2.support = c.capability ? 1 : 0;
         w.device->is_p2p = c.remote ? 1 : 0;
-        w.record();
+        w.record(onIdleManager());
         w.window->slotChannelManager();
         w.device->is_p2p = 0;
         EXPECT_EQ(w.opened, QStringList({c.media2 ? QStringLiteral("ChannelManager2") : QStringLiteral("ChannelManager")}));
@@ -119,9 +83,9 @@ TEST(ChannelManagerCommand, VariantFollowsSettingAndServiceOnly)
 
 TEST(ChannelManagerCommand, ChangeReadsOnceOrLeavesTheMarkToARunningRead)
 {
-    Window w;
+    SimWindow w;
     ASSERT_TRUE(w.start(false, true));
-    w.record([](ChannelManager& d) { return createProfile(d, QStringLiteral("one")); });
+    w.record(onIdleManager([](ChannelManager& d) { return createProfile(d, QStringLiteral("one")); }));
     w.window->slotChannelManager();
     EXPECT_EQ(w.readsAsked, 1);
     EXPECT_EQ(w.device->refresh_pending, 0);
@@ -144,7 +108,7 @@ TEST(ChannelManagerCommand, ReadAfterAChangeKeepsTheCurrentProfile)
     } cases[] = {{"kept by token", false, "Profile_2"}, {"gone: the first", true, "Profile_1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Window w;
+        SimWindow w;
         ASSERT_TRUE(w.start(false, false));
         ASSERT_TRUE(w.sim.control("{\"profiles\": [{\"token\": \"Profile_1\", \"name\": \"main\"}, {\"token\": "
                                   "\"Profile_2\", \"name\": \"sub\", \"fixed\": false}]}"));
@@ -153,7 +117,7 @@ TEST(ChannelManagerCommand, ReadAfterAChangeKeepsTheCurrentProfile)
         ONVIF_DEVICE& d = w.device->onvif_device;
         d.curProfile = onvif_find_profile(d.profiles, "Profile_2");
         ASSERT_NE(d.curProfile, nullptr);
-        w.record([&](ChannelManager& m) {
+        w.record(onIdleManager([&](ChannelManager& m) {
             if (c.deleteCurrent) {
                 QTreeWidget* tree = m.findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
                 tree->setCurrentItem(tree->topLevelItem(1));
@@ -171,7 +135,7 @@ TEST(ChannelManagerCommand, ReadAfterAChangeKeepsTheCurrentProfile)
                 return int(QDialog::Rejected);
             }
             return createProfile(m, QStringLiteral("added"));
-        });
+        }));
         w.window->slotChannelManager();
         const int expected = c.deleteCurrent ? 1 : 3;
         auto count = [&] {

@@ -7,7 +7,7 @@
 #include "tests/app/store_sim_util.h"
 #include "tests/common/peer_process.h"
 #include "tests/common/test_util.h"
-#include "tests/ui/main/window_test_env.h"
+#include "tests/ui/main/sim_window.h"
 #include "tests/ui/players_drain.h"
 #include "media/player/video_player.h"
 #include "ui/devices/device_tree.h"
@@ -33,53 +33,14 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-struct Window {
-    WindowTestEnv env;
-    CameraSim sim;
-    ONVIF_DEVICE_EX* device = nullptr;
-    std::unique_ptr<OnvifClient> window;
-    QStringList opened; // class names of the dialogs the commands ran
-    int readsAsked = 0;
-
-    bool start(bool media2Setting, const std::vector<std::string>& extra = {})
-    {
-        saveMedia2Flag(media2Setting ? 1 : 0);
-        if (!sim.start("none", "admin", "admin", extra))
-            return false;
-        device = addSimDevice(env.store, sim);
-        if (device == nullptr)
-            return false;
-        onvif_SetAuthInfo(&device->onvif_device, "admin", "admin");
-        // As a read over Media2 leaves it: the Media2 profiles beside the Media ones.
-        if (!tr2_GetProfiles(&device->onvif_device))
-            return false;
-        device->onvif_device.curProfile = device->onvif_device.profiles;
-        window = std::make_unique<OnvifClient>();
-        window->deviceTree()->setCurrentDeviceIndex(env.store.deviceModel->index(0, 0));
-        OnvifClient::options().deviceReadStarter = [this](ONVIF_DEVICE_EX*) {
-            readsAsked++;
-            return true;
-        };
-        QApplication::processEvents();
-        return true;
-    }
-    ~Window()
-    {
-        if (window) {
-            window->slotStopAll();
-            window.reset();
-        }
-        drainPlayers();
-    }
-    // Each dialog a command opens is recorded by class, then worked by work.
-    void record(std::function<int(QDialog&)> work = {})
-    {
-        Prompt::setDialogHandler([this, work](QDialog& dialog) {
-            opened.append(QString::fromLatin1(dialog.metaObject()->className()));
-            return work ? work(dialog) : int(QDialog::Rejected);
-        });
-    }
-};
+// As a read over Media2 leaves a device: the Media2 profiles beside the Media ones.
+bool holdMedia2Profiles(ONVIF_DEVICE_EX& device)
+{
+    if (!tr2_GetProfiles(&device.onvif_device))
+        return false;
+    device.onvif_device.curProfile = device.onvif_device.profiles;
+    return true;
+}
 
 // Chooses item in the video encoder dialog, presses Apply and waits for the answer.
 int applyEncoder(QDialog& dialog, const QString& item)
@@ -117,8 +78,8 @@ TEST(ProfileCommands, VariantFollowsDeviceAndSetting)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Window w;
-        ASSERT_TRUE(w.start(c.setting));
+        SimWindow w;
+        ASSERT_TRUE(w.start(c.setting, true, holdMedia2Profiles));
         ONVIF_DEVICE& d = w.device->onvif_device;
         ASSERT_NE(d.MediaProfiles, nullptr);
         d.Capabilities.Media2.support = c.capability ? 1 : 0;
@@ -141,8 +102,8 @@ TEST(ProfileCommands, VariantFollowsDeviceAndSetting)
 
 TEST(ProfileCommands, ChangeReadsTheDeviceOnceOrKeepsTheMark)
 {
-    Window w;
-    ASSERT_TRUE(w.start(true));
+    SimWindow w;
+    ASSERT_TRUE(w.start(true, true, holdMedia2Profiles));
     QString item = QStringLiteral("H264 640 x 360");
     w.record([&item](QDialog& dialog) { return applyEncoder(dialog, item); });
     w.window->slotVideoEncodingSetting();
@@ -194,7 +155,7 @@ TEST(ProfileCommands, AppliedEncoderReopensItsTileOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Window w;
+        SimWindow w;
         // The RTSP server builds each session from the camera's encoders.
         PeerProcess server;
         ASSERT_TRUE(w.sim.start("none"));
@@ -207,8 +168,7 @@ TEST(ProfileCommands, AppliedEncoderReopensItsTileOnly)
         saveMedia2Flag(c.media2 ? 1 : 0);
         w.device = addSimDevice(w.env.store, w.sim);
         ASSERT_NE(w.device, nullptr);
-        ASSERT_TRUE(tr2_GetProfiles(&w.device->onvif_device));
-        w.device->onvif_device.curProfile = w.device->onvif_device.profiles;
+        ASSERT_TRUE(holdMedia2Profiles(*w.device));
         w.window = std::make_unique<OnvifClient>();
         w.window->resize(1280, 800);
         w.window->show();
