@@ -36,6 +36,7 @@
 #include "p2p/stream/stream_label.h"
 #include "ui/devices/remote_access_controller.h"
 #include "ui/main/onvifclient.h"
+#include "ui/tile/tile_remote_playback.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/widget_manager.h"
@@ -182,7 +183,7 @@ double openOnce(OnvifClient& window, const ONVIF_DEVICE_EX* device, const char* 
     closeAll(window);
     const QModelIndex row = rowOf(device);
     VideoWidget* tile = window.widgetManager()->getWidget(0);
-    const int requestsBefore = tile != nullptr ? tile->remoteAttachRequests() : 0;
+    const int requestsBefore = tile != nullptr ? tile->remotePlayback().attachRequests() : 0;
     double askedMs = -1;
     QElapsedTimer clock;
     clock.start();
@@ -190,14 +191,14 @@ double openOnce(OnvifClient& window, const ONVIF_DEVICE_EX* device, const char* 
     window.slotDevDoubleClicked(row);
     const bool ok = benchWaitFor([&] {
         tile = window.widgetManager()->getWidget(0);
-        if (askedMs < 0 && tile != nullptr && tile->remoteAttachRequests() > requestsBefore)
+        if (askedMs < 0 && tile != nullptr && tile->remotePlayback().attachRequests() > requestsBefore)
             askedMs = double(clock.nsecsElapsed()) / 1e6;
         return tilePainted(tile);
     }, kWaitMs);
     const double ms = ok ? double(clock.nsecsElapsed()) / 1e6 : -1;
     if (ok && device->is_p2p != 0) {
         g_remoteOpens.askedMs.push_back(askedMs);
-        g_remoteOpens.requests.push_back(tile->remoteAttachRequests() - requestsBefore);
+        g_remoteOpens.requests.push_back(tile->remotePlayback().attachRequests() - requestsBefore);
         // The paint that ended the wait is marked once the wait's round of events ends.
         idle(50);
         const std::string address = tile->streamAddress().toStdString();

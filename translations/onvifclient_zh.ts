@@ -7413,6 +7413,104 @@ You can change this anytime in Recordings.</source>
     </message>
 </context>
 <context>
+    <name>TileAudio</name>
+    <message>
+        <source>Camera audio unavailable</source>
+        <translation>摄像机音频不可用</translation>
+    </message>
+    <message>
+        <source>Restore live audio from the bottom toolbar</source>
+        <translation>请从底部工具栏恢复实时音频</translation>
+    </message>
+    <message>
+        <source>Listen to camera audio</source>
+        <translation>收听摄像机音频</translation>
+    </message>
+    <message>
+        <source>Mute camera audio</source>
+        <translation>静音摄像机音频</translation>
+    </message>
+    <message>
+        <source>Stop recording before opening camera talkback.</source>
+        <translation>请先停止录像再开启摄像机对讲。</translation>
+    </message>
+    <message>
+        <source>Camera talkback is unavailable. Restoring video without the microphone.</source>
+        <translation>摄像机对讲不可用。正在恢复视频，不使用麦克风。</translation>
+    </message>
+</context>
+<context>
+    <name>TileMediaDialogs</name>
+    <message>
+        <source>Stream details</source>
+        <translation>码流详情</translation>
+    </message>
+    <message>
+        <source>Video protection</source>
+        <translation>视频保护</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Main / Sub choice</source>
+        <translation>主/子码流选择</translation>
+    </message>
+    <message>
+        <source>ONVIF profile</source>
+        <translation>ONVIF 配置文件</translation>
+    </message>
+    <message>
+        <source>Control connection</source>
+        <translation>控制连接</translation>
+    </message>
+    <message>
+        <source>Video transport</source>
+        <translation>视频传输</translation>
+    </message>
+    <message>
+        <source>Last decoded frame</source>
+        <translation>最后解码帧</translation>
+    </message>
+    <message>
+        <source>Last known issue</source>
+        <translation>最近问题</translation>
+    </message>
+    <message>
+        <source>Not available</source>
+        <translation>不可用</translation>
+    </message>
+    <message>
+        <source>Single profile</source>
+        <translation>单码流</translation>
+    </message>
+    <message>
+        <source>Sub</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>Main</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>Direct stream</source>
+        <translation>直连码流</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>None received</source>
+        <translation>未收到</translation>
+    </message>
+</context>
+<context>
     <name>TileRecording</name>
     <message>
         <source>Recording on motion</source>
@@ -7489,6 +7587,41 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>Start local recording</source>
         <translation>开始本地录像</translation>
+    </message>
+</context>
+<context>
+    <name>TileRemotePlayback</name>
+    <message>
+        <source>This P2P stream is already open.</source>
+        <translation>此 P2P 码流已打开。</translation>
+    </message>
+    <message>
+        <source>Could not request P2P video. Reopen the device to try again.</source>
+        <translation>无法请求 P2P 视频。请重新打开设备再试。</translation>
+    </message>
+    <message>
+        <source>Waiting for P2P video...</source>
+        <translation>正在等待 P2P 视频...</translation>
+    </message>
+    <message>
+        <source>The remote agent of this camera was removed in Vextora Connect.</source>
+        <translation>此摄像机的远程代理已从 Vextora 远程连接中移除。</translation>
+    </message>
+    <message>
+        <source>Reconnecting to the remote device…</source>
+        <translation>正在重新连接远程设备…</translation>
+    </message>
+    <message>
+        <source>P2P connection not ready. Check Vextora Connect and reopen the device.</source>
+        <translation>P2P 连接未就绪。请检查 Vextora Connect 并重新打开设备。</translation>
+    </message>
+    <message>
+        <source>Connecting to the remote device…</source>
+        <translation>正在连接远程设备…</translation>
+    </message>
+    <message>
+        <source>No P2P video received. Check that the selected stream is active on the remote device.</source>
+        <translation>未收到 P2P 视频。请检查远程设备上所选码流是否已启用。</translation>
     </message>
 </context>
 <context>
@@ -7829,10 +7962,6 @@ You can change this anytime in Recordings.</source>
         <translation>视频已通过 SRTP 加密。未表明摄像机身份。</translation>
     </message>
     <message>
-        <source>Camera talkback is unavailable. Restoring video without the microphone.</source>
-        <translation>摄像机对讲不可用。正在恢复视频，不使用麦克风。</translation>
-    </message>
-    <message>
         <source>%1 / %2</source>
         <translation>%1 / %2</translation>
     </message>
@@ -7851,22 +7980,6 @@ You can change this anytime in Recordings.</source>
     <message>
         <source>This channel has no other available stream profile.</source>
         <translation>此通道没有其他可用的码流配置。</translation>
-    </message>
-    <message>
-        <source>Camera audio unavailable</source>
-        <translation>摄像机音频不可用</translation>
-    </message>
-    <message>
-        <source>Restore live audio from the bottom toolbar</source>
-        <translation>请从底部工具栏恢复实时音频</translation>
-    </message>
-    <message>
-        <source>Listen to camera audio</source>
-        <translation>收听摄像机音频</translation>
-    </message>
-    <message>
-        <source>Mute camera audio</source>
-        <translation>静音摄像机音频</translation>
     </message>
     <message>
         <source>Tips</source>
@@ -7897,58 +8010,6 @@ Save path:
         <translation>摄像机的证书自首次信任以来已更改</translation>
     </message>
     <message>
-        <source>Stream details</source>
-        <translation>码流详情</translation>
-    </message>
-    <message>
-        <source>Video protection</source>
-        <translation>视频保护</translation>
-    </message>
-    <message>
-        <source>Channel</source>
-        <translation>通道</translation>
-    </message>
-    <message>
-        <source>Status</source>
-        <translation>状态</translation>
-    </message>
-    <message>
-        <source>Main / Sub choice</source>
-        <translation>主/子码流选择</translation>
-    </message>
-    <message>
-        <source>ONVIF profile</source>
-        <translation>ONVIF 配置文件</translation>
-    </message>
-    <message>
-        <source>Control connection</source>
-        <translation>控制连接</translation>
-    </message>
-    <message>
-        <source>Video transport</source>
-        <translation>视频传输</translation>
-    </message>
-    <message>
-        <source>Last decoded frame</source>
-        <translation>最后解码帧</translation>
-    </message>
-    <message>
-        <source>Last known issue</source>
-        <translation>最近问题</translation>
-    </message>
-    <message>
-        <source>Not available</source>
-        <translation>不可用</translation>
-    </message>
-    <message>
-        <source>Direct stream</source>
-        <translation>直连码流</translation>
-    </message>
-    <message>
-        <source>None received</source>
-        <translation>未收到</translation>
-    </message>
-    <message>
         <source>Local recordings</source>
         <translation>本地录像</translation>
     </message>
@@ -7969,10 +8030,6 @@ Save path:
 Applies the next time motion ends.</source>
         <translation>移动结束后继续录像（秒）：
 下次移动结束时生效。</translation>
-    </message>
-    <message>
-        <source>Stop recording before opening camera talkback.</source>
-        <translation>请先停止录像再开启摄像机对讲。</translation>
     </message>
     <message>
         <source>The camera did not confirm Stop: %1</source>
@@ -8041,38 +8098,6 @@ Applies the next time motion ends.</source>
     <message>
         <source>Camera controls (PTZ / Focus)…</source>
         <translation>摄像机控制（云台/聚焦）…</translation>
-    </message>
-    <message>
-        <source>This P2P stream is already open.</source>
-        <translation>此 P2P 码流已打开。</translation>
-    </message>
-    <message>
-        <source>Could not request P2P video. Reopen the device to try again.</source>
-        <translation>无法请求 P2P 视频。请重新打开设备再试。</translation>
-    </message>
-    <message>
-        <source>Waiting for P2P video...</source>
-        <translation>正在等待 P2P 视频...</translation>
-    </message>
-    <message>
-        <source>Reconnecting to the remote device…</source>
-        <translation>正在重新连接远程设备…</translation>
-    </message>
-    <message>
-        <source>P2P connection not ready. Check Vextora Connect and reopen the device.</source>
-        <translation>P2P 连接未就绪。请检查 Vextora Connect 并重新打开设备。</translation>
-    </message>
-    <message>
-        <source>Connecting to the remote device…</source>
-        <translation>正在连接远程设备…</translation>
-    </message>
-    <message>
-        <source>No P2P video received. Check that the selected stream is active on the remote device.</source>
-        <translation>未收到 P2P 视频。请检查远程设备上所选码流是否已启用。</translation>
-    </message>
-    <message>
-        <source>The remote agent of this camera was removed in Vextora Connect.</source>
-        <translation>此摄像机的远程代理已从 Vextora 远程连接中移除。</translation>
     </message>
 </context>
 <context>

@@ -78,7 +78,10 @@
 #include "ui/tile/float_widget.h"
 #include "ui/tile/media_info.h"
 #include "ui/tile/tile_analytics.h"
+#include "ui/tile/tile_audio.h"
+#include "ui/tile/tile_media_dialogs.h"
 #include "ui/tile/tile_recording.h"
+#include "ui/tile/tile_remote_playback.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui/tile/video_widget.h"
 #include "ui/wall/custom_layout_widget.h"
@@ -268,7 +271,10 @@ const ClassContext kClassContexts[] = {
     VX_CLASS_CONTEXT(SystemLog),
     VX_CLASS_CONTEXT(SystemSetting),
     VX_CLASS_CONTEXT(TileAnalytics),
+    VX_CLASS_CONTEXT(TileAudio),
+    VX_CLASS_CONTEXT(TileMediaDialogs),
     VX_CLASS_CONTEXT(TileRecording),
+    VX_CLASS_CONTEXT(TileRemotePlayback),
     VX_CLASS_CONTEXT(TimeSetting),
     VX_CLASS_CONTEXT(UserManager),
     VX_CLASS_CONTEXT(VideoPollSetting),

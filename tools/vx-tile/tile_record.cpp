@@ -4,6 +4,7 @@
 #include "app/app_settings.h"
 #include "media/player/video_player.h"
 #include "ui/tile/media_info.h"
+#include "ui/tile/tile_media_dialogs.h"
 #include "ui/tile/video_widget.h"
 #include "ui_MediaInfo.h"
 
@@ -97,7 +98,7 @@ int runTileMediaInfo(QApplication& app, VideoWidget& tile, int seconds)
     app.exec();
     poll.stop();
     tile.slotMediaInfo();
-    MediaInfo* info = tile.mediaInfoDialog();
+    MediaInfo* info = tile.mediaDialogs().mediaInfoDialog();
     if (info == nullptr)
         return 1;
     const Ui_MediaInfo* f = info->form();

@@ -6,6 +6,8 @@
 #include "app/device_model.h"
 #include "app/live_workspace.h"
 #include "ui/devices/device_tree.h"
+#include "ui/tile/tile_audio.h"
+#include "ui/tile/tile_media_dialogs.h"
 #include "ui/tile/video_widget.h"
 
 #include <QAction>
@@ -153,7 +155,7 @@ std::unique_ptr<QMenu> Builder::channelMenu(const QModelIndex& row, const QModel
                 QPointer<VideoWidget> shown(tile);
                 addEntry(*menu, MenuText::tr("Stream details\u2026"), [shown] {
                     if (shown != nullptr)
-                        shown->showStreamDetails();
+                        shown->mediaDialogs().showStreamDetails();
                 });
                 break;
             }
@@ -165,7 +167,7 @@ std::unique_ptr<QMenu> Builder::channelMenu(const QModelIndex& row, const QModel
 void Builder::addAudioEntry(QMenu& menu, const ONVIF_DEVICE_EX* device, const QString& source) const
 {
     if (VideoWidget* tile = DeviceContextMenu::tileShowingChannel(host.liveTiles(), device, source))
-        tile->addCameraAudioAction(menu);
+        tile->audio().addCameraAudioAction(menu);
     else
         addDisabled(menu, MenuText::tr("Open camera to listen"));
 }

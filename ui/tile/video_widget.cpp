@@ -6,11 +6,11 @@
 #include "ui/tile/float_widget.h"
 #include "ui/tile/frame_paint_tick.h"
 #include "ui/tile/tile_analytics.h"
+#include "ui/tile/tile_audio.h"
+#include "ui/tile/tile_remote_playback.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_VideoWidget.h"
 
-#include "app/p2p_registry_hook.h"
-#include "app/p2p_rtsp_url.h"
 #include "app/thread_hand_off.h"
 #include "base/sys_log.h"
 #include "media/player/player_hand_off.h"
@@ -46,15 +46,12 @@ VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
         setObjectName(QStringLiteral("VideoWidget"));
     initRecording();
     initAnalytics();
+    initAudio();
+    initRemotePlayback();
+    initMediaDialogs();
     ui->setupUi(this);
     initVideoWidget();
     initActions();
-
-    m_talkbackWatchdog.setSingleShot(true);
-    m_talkbackWatchdog.setInterval(8000);
-    connect(&m_talkbackWatchdog, &QTimer::timeout, this, [this] {
-        recoverWithoutTalkback(m_open.noFallback() ? "no decoded video after PLAY" : "RTSP negotiation timeout");
-    });
 
     m_constructionPlayer = new CRtspPlayer(this);
     log_ios_print(LL_INFO, "[VideoWidget] Created CRtspPlayer instance\r\n");
@@ -78,7 +75,7 @@ void VideoWidget::setTiming(const Timing& timing)
     m_timing = timing;
     m_recording->setTiming({timing.motionCapMs, timing.motionTailUnitMs, timing.recordingVolume});
     m_analytics->setTiming({timing.faceSnapshotPollMs, timing.faceSnapshotDeadlineMs, timing.faceSnapshotJobStarted});
-    m_talkbackWatchdog.setInterval(timing.talkbackWatchdogMs);
+    m_audio->setWatchdogInterval(timing.talkbackWatchdogMs);
 }
 
 int64_t VideoWidget::steadyNowMs() const
@@ -322,7 +319,7 @@ void VideoWidget::showFloatWidget(bool show)
     if (show && m_playing && !ui->widgetVideo->pickModeActive()) {
         ensureFloatWidget();
         if (m_floatWidget->isHidden()) {
-            if (m_remotePlaybackActive)
+            if (m_remote->active())
                 updateStreamSwitchButton();
             positionFloatWidget();
         }
@@ -353,9 +350,8 @@ void VideoWidget::closePlayer()
     VideoSubWidget* s = ui->widgetVideo;
     s->setMacVideoFrame(QImage());
     m_analytics->playerClosing();
-    m_talkbackWatchdog.stop();
-    m_remotePlaybackActive = false;
-    m_firstFrameDeadlineMs = 0;
+    m_audio->stopTalkbackWatchdog();
+    m_remote->playerClosing();
     m_reopenOnPlay = false;
     if (m_directLive) {
         m_diag.streamUp = false;
@@ -419,10 +415,9 @@ void VideoWidget::closeVideo()
 {
     VideoSubWidget* s = ui->widgetVideo;
     m_analytics->videoClosed();
-    m_remoteRetryCount = 0;
-    stopAddressPoll();
+    m_remote->videoClosing();
 
-    m_talkback = 0;
+    m_audio->clearTalkback();
     m_suspended = false;
     m_streamKindChosen = false;
     m_refreshPending = false;
@@ -447,23 +442,7 @@ void VideoWidget::closeVideo()
     m_diag.cameraKey.clear();
     m_profileName.clear();
 
-    if (m_remotePlaybackActive) {
-        releaseP2PLivePlayback();
-    } else if (m_source.address.startsWith(QLatin1String("rtsp://p2p://"), Qt::CaseInsensitive) && m_player) {
-        QString uuid;
-        QString path;
-        if (!parseP2pRtspUrl(m_source.address, &uuid, &path)) {
-            log_ios_print(LL_WARN, "[VideoWidget] Cannot parse P2P video address.\r\n");
-        } else if (std::shared_ptr<P2PPeerLink> peer = p2p_get_peer_for_uuid(uuid.toStdString())) {
-            peer->streamLink().requestCloseRtspStream(m_source.address.toStdString());
-            peer->streamLink().stopRtspStream(m_source.address.toStdString());
-        } else {
-            log_ios_print(LL_WARN, "[VideoWidget] No peer found while closing P2P video.\r\n");
-        }
-    }
-    m_remotePeer.reset();
-    m_remoteControlToken = 0;
-    m_retryControl = false;
+    m_remote->streamClosing();
 
     closePlayer();
 

@@ -8,17 +8,20 @@
 //   video_widget_stream.cpp       opening, transport fallback, player events, identity
 //   video_widget_diagnostics.cpp  live diagnosis and the encryption badge
 //   video_widget_toolbar.cpp      the hover toolbar: creation, placement, stream button
-//   video_widget_media.cpp        pause, stop, camera audio, snapshots, recording state
+//   video_widget_media.cpp        pause, stop, replay seeking, snapshots, recording state
 //   video_widget_controls.cpp     which device and profile the camera controls command
 //   video_widget_input.cpp        keyboard PTZ, opening the camera controls, full screen
 //   video_widget_menu.cpp         the context menu
 //   video_widget_replay.cpp       a new range on an open replay
 //   video_widget_recording.cpp    local and motion recording, forwarded to TileRecording
 //                                 (tile_recording.cpp)
-//   video_widget_talkback.cpp     talk-back through the camera's back-channel
-//   video_widget_dialogs.cpp      the Media information and Stream details windows
+//   video_widget_audio.cpp        camera audio and talk-back, handed to TileAudio
+//                                 (tile_audio.cpp)
+//   video_widget_dialogs.cpp      the Media information and Stream details windows,
+//                                 handed to TileMediaDialogs (tile_media_dialogs.cpp)
 //   video_widget_motion_alert.cpp the motion notification button
-//   video_widget_remote.cpp       playback of a camera behind a remote agent
+//   video_widget_remote.cpp       playback of a camera behind a remote agent, handed
+//                                 to TileRemotePlayback (tile_remote_playback.cpp)
 //   video_widget_analytics.cpp    counting and the face-masked snapshot, handed to
 //                                 TileAnalytics (tile_analytics.cpp)
 // User interface thread only; player events and frames arrive queued.
@@ -55,13 +58,15 @@
 class CRtspPlayer;
 class CVideoPlayer;
 class FloatWidget;
-class MediaInfo;
 class ProgressSeek;
 class QAction;
 class QMenu;
 class VideoSubWidget;
 struct AVFrame;
 class TileAnalytics;
+class TileAudio;
+class TileMediaDialogs;
+class TileRemotePlayback;
 namespace Ui {
 class VideoWidget;
 }
@@ -138,7 +143,6 @@ public:
     void showPlaybackHelp(const QPersistentModelIndex& index, const QString& caption,
         const LiveDiagnostics::PlaybackHelp& help);
     void clearPlaybackHelp();
-    void recoverWithoutTalkback(const char* reason);
     void setDenseWall(bool dense) { m_denseWall = dense; }
 
     // ---- live diagnostics ----
@@ -163,18 +167,9 @@ public:
     ProgressSeek* progressSeek() const { return m_progressSeek; }
 
     // ---- media controls ----
-    void setVolume();
-    bool playbackMuted() const;
-    void setPlaybackMuted(bool muted);
-    void syncPlaybackAudio();
-    // The wall mute (the wall sets it on every tile): the toolbar's volume controls
-    // are restricted while it is on.
-    void setWallAudioMuted(bool muted);
-    void addCameraAudioAction(QMenu& menu);
     bool hasRecordingInProgress() const;
-    int volume() const { return m_volume; }
-    bool isMuted() const { return m_mute; }
-    bool isWallAudioMuted() const { return m_wallMute; }
+    // Camera audio, the wall mute and talk-back (TileAudio, a child).
+    TileAudio& audio() const { return *m_audio; }
 
     // ---- camera controls ----
     // The device record (owned by the store) and its profile that the camera
@@ -206,12 +201,10 @@ public:
     // message with the camera's reason.
     void reportStopNotConfirmed(const QString& reason);
 
-    // ---- recording, talk-back, stream details, motion alerts ----
+    // ---- recording, motion alerts ----
     bool startRecord();
     void stopRecord();
     void syncLocalRecordingUi();
-    void setMicphone(int on);
-    void showStreamDetails();
     bool canRequestMotionAlert() const;
     bool motionAlertEnabled() const;
     // Arms or disarms this tile's motion notification button for its channel.
@@ -240,37 +233,10 @@ public:
     bool localRecordingStoppedByUser() const { return m_recording->stoppedByUser(); }
     QString localRecordingError() const { return m_recording->error(); }
 
-    // ---- talk-back (video_widget_talkback.cpp) ----
-    int talkbackFlag() const { return m_talkback; }
-    bool talkbackWatchdogActive() const { return m_talkbackWatchdog.isActive(); }
-    // The capture device index the talk-back of a new open uses: the settings'
-    // device name, the first input device for an empty name, -1 when none matches.
-    static int talkbackCaptureDevice();
-
-    // ---- media dialogs (video_widget_dialogs.cpp) ----
-    MediaInfo* mediaInfoDialog() const;
-    QDialog* streamDetailsDialog() const { return m_streamDetails; }
-    // The advertised streams of a remote tile's device; empty without an agent.
-    P2PLiveProfiles remoteLiveProfiles() const;
-
-    // ---- remote playback (video_widget_remote.cpp) ----
-    void resolveP2PUrlAsync(const QString& address);
-    void onP2PUrlResolved(const QString& address, const QString& uuid);
-    // Creates the remote player and asks peer (may be null) for the stream.
-    void openP2PPlayback(const std::shared_ptr<P2PPeerLink>& peer);
-    void retryP2PControl();
-    void releaseP2PLivePlayback();
-    // The session that advertises the tile's camera now, or none.
-    std::shared_ptr<P2PPeerLink> currentRemotePeer() const;
-    bool remotePlaybackActive() const { return m_remotePlaybackActive; }
-    bool remoteRetryControl() const { return m_retryControl; }
-    int remoteRetryCount() const { return m_remoteRetryCount; }
-    // Steady-clock deadline of the first remote frame; 0 met, -1 reported.
-    int64_t remoteFirstFrameDeadlineMs() const { return m_firstFrameDeadlineMs; }
-    bool remoteAddressPolling() const { return m_addressPollTimer != nullptr; }
-    // Streams requested from an agent, and remote streams lost while recording.
-    int remoteAttachRequests() const { return m_remoteAttachRequests; }
-    int remoteRecordingLosses() const { return m_remoteRecordingLosses; }
+    // ---- media dialogs and remote playback (TileMediaDialogs, TileRemotePlayback;
+    // children) ----
+    TileMediaDialogs& mediaDialogs() const { return *m_dialogs; }
+    TileRemotePlayback& remotePlayback() const { return *m_remote; }
 
     // ---- counting and the face-masked snapshot (TileAnalytics, a child) ----
     TileAnalytics& analytics() const { return *m_analytics; }
@@ -372,8 +338,6 @@ private:
     CRtspPlayer* makeTilePlayer();
     bool handlePausedPlayerEvent(int code);
     void syncPauseControl();
-    void applyPlayerVolume();
-    void updateVolumeControl();
     // Stores the stream address and announces a change.
     void setStreamAddress(const QString& url);
     LiveWorkspace::Channel tileChannel() const;
@@ -401,7 +365,6 @@ private:
         QAction* mediaInfo = nullptr;
     };
     Actions m_actions;
-    QTimer m_talkbackWatchdog;
     QTimer m_reconnectTimer;
     QTimer* m_hoverTimer = nullptr;
     QTimer m_progressTimer;
@@ -428,10 +391,6 @@ private:
     QString m_profileName;
     QString m_channelCaption;
     bool m_denseWall = false;
-    int m_volume = 255;
-    bool m_mute = false;
-    bool m_wallMute = false;
-    int m_talkback = 0;
 
     // local recording and motion recording
     class RecordingTile; // the recording's view of this tile
@@ -439,24 +398,20 @@ private:
     TileRecording* m_recording = nullptr; // a child
     QString m_motionAlertKey; // channel key the motion notification button is armed for
 
+    // camera audio and talk-back
+    class AudioTile; // the audio's view of this tile
+    void initAudio();
+    TileAudio* m_audio = nullptr; // a child
+
     // media dialogs
-    QPointer<QDialog> m_mediaInfo; // a MediaInfo
-    QPointer<QDialog> m_streamDetails;
-    void refreshMediaInfo();
-    void refreshStreamDetails();
+    class DialogsTile; // the dialogs' view of this tile
+    void initMediaDialogs();
+    TileMediaDialogs* m_dialogs = nullptr; // a child
 
     // remote playback
-    void remotePlaybackTick();
-    void stopAddressPoll();
-    bool m_remotePlaybackActive = false;
-    bool m_retryControl = false;
-    int m_remoteRetryCount = 0;
-    std::weak_ptr<P2PPeerLink> m_remotePeer;
-    uint64_t m_remoteControlToken = 0; // P2PPeerLink::controlToken at the attach
-    int64_t m_firstFrameDeadlineMs = 0;
-    QTimer* m_addressPollTimer = nullptr; // a child while polling
-    int m_remoteAttachRequests = 0;
-    int m_remoteRecordingLosses = 0;
+    class RemoteTile; // the remote playback's view of this tile
+    void initRemotePlayback();
+    TileRemotePlayback* m_remote = nullptr; // a child
 
     // live diagnostics
     TileDiagnosis m_diag;

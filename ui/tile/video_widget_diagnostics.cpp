@@ -3,6 +3,8 @@
 // badge of a playing tile.
 #include "ui/tile/video_widget.h"
 
+#include "ui/tile/tile_audio.h"
+#include "ui/tile/tile_remote_playback.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include "app/remote_video_recency.h"
@@ -70,10 +72,10 @@ void VideoWidget::updateDecodedVideoStatus()
     }
     if (last >= 1 && now - last < m_timing.noVideoMs) {
         auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
-        if (m_talkback && m_talkbackWatchdog.isActive() && rtsp && rtsp->backChannelReady()) {
-            m_talkbackWatchdog.stop();
+        if (m_audio->talkbackFlag() && m_audio->talkbackWatchdogActive() && rtsp && rtsp->backChannelReady()) {
+            m_audio->stopTalkbackWatchdog();
             log_ios_print(LL_DEBUG, "Talkback: video decoded; microphone transmission enabled.\r\n");
-            setMicphone(1);
+            m_audio->setMicphone(1);
         }
         setDiagnosticState(LiveDiagnostics::StateLive, LiveDiagnostics::IssueNone);
         return;
@@ -88,7 +90,7 @@ void VideoWidget::updateDecodedVideoStatus()
 void VideoWidget::updateVideoSecurityBadge()
 {
     LiveVideoSecurity::Presentation p;
-    if (m_remotePlaybackActive) {
+    if (m_remote->active()) {
         const int64_t last = m_player ? m_player->lastFrameTimeMs() : 0;
         p = LiveVideoSecurity::describeP2P(last > 0 && steadyNowMs() - last < m_timing.noVideoMs);
     } else if (!(m_diag.streamUp && m_diag.state == LiveDiagnostics::StateLive)) {
@@ -114,7 +116,7 @@ QString VideoWidget::diagnosticTransportText() const
 
 bool VideoWidget::hasRecentP2PVideo() const
 {
-    if (!m_remotePlaybackActive || !m_player)
+    if (!m_remote->active() || !m_player)
         return false;
     return LiveDiagnostics::remoteVideoRecent(m_player->lastFrameTimeMs(), steadyNowMs(), m_timing.noVideoMs);
 }

@@ -1,6 +1,5 @@
-// The tile's media controls: pause and play, stop, camera audio with the wall-wide
-// mute, JPEG snapshots, and the questions the toolbar asks about recording and
-// motion alerts.
+// The tile's media controls: pause and play, stop, seeking a replay, JPEG
+// snapshots, and the questions the toolbar asks about recording and motion alerts.
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -14,11 +13,8 @@
 #include "media/player/video_player.h"
 #include "media/codec/media_format.h"
 
-#include <QAction>
 #include <QDir>
 #include <QImage>
-#include <QMenu>
-#include <QSignalBlocker>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -79,99 +75,13 @@ void VideoWidget::slotStop()
     closeVideo();
 }
 
-// ---- camera audio ----
-
-bool VideoWidget::playbackMuted() const
-{
-    return m_wallMute || m_mute || m_volume <= 0;
-}
-
-void VideoWidget::setVolume()
-{
-    applyPlayerVolume();
-}
-
-void VideoWidget::updateVolumeControl()
-{
-    if (m_floatWidget)
-        m_floatWidget->setVolumeControl(playbackMuted(), m_wallMute);
-}
-
-void VideoWidget::syncPlaybackAudio()
-{
-    updateVolumeControl();
-    applyPlayerVolume();
-}
-
-void VideoWidget::setWallAudioMuted(bool muted)
-{
-    m_wallMute = muted;
-    syncPlaybackAudio();
-}
-
-void VideoWidget::setPlaybackMuted(bool muted)
-{
-    m_mute = muted;
-    if (!muted && m_volume < 1) {
-        m_volume = 255;
-        if (m_floatWidget) {
-            const QSignalBlocker block(m_floatWidget->form()->sliderVolume);
-            m_floatWidget->form()->sliderVolume->setValue(255);
-        }
-    }
-    syncPlaybackAudio();
-}
-
-void VideoWidget::slotMute()
-{
-    m_mute = true;
-    syncPlaybackAudio();
-}
-
-void VideoWidget::slotVolume()
-{
-    if (m_wallMute || !m_player || !m_playing || isRemoteStream() || m_player->getAudioCodec() == AUDIO_CODEC_NONE)
-        return;
-    if (playbackMuted())
-        m_mute = false;
-    else
-        m_mute = m_volume > 0;
-    if (m_volume < 1) {
-        m_volume = 255;
-        if (m_floatWidget) {
-            const QSignalBlocker block(m_floatWidget->form()->sliderVolume);
-            m_floatWidget->form()->sliderVolume->setValue(255);
-        }
-    }
-    syncPlaybackAudio();
-}
-
-void VideoWidget::slotVolumeChanged(int value)
-{
-    m_volume = qBound(0, value, 255);
-    syncPlaybackAudio();
-}
+// ---- replay progress ----
 
 void VideoWidget::slotProgressChanged(int action)
 {
     // Each seek of a replay is a PLAY on the camera's session: a drag is paced.
     if (m_player && m_floatWidget && m_progressSeek && m_progressSeek->takeAction(action))
         m_player->seek(m_floatWidget->form()->sliderProgress->sliderPosition());
-}
-
-void VideoWidget::addCameraAudioAction(QMenu& menu)
-{
-    QAction* action = nullptr;
-    if (!m_player || !m_playing || isRemoteStream() || m_player->getAudioCodec() == AUDIO_CODEC_NONE) {
-        action = menu.addAction(tr("Camera audio unavailable"));
-        action->setEnabled(false);
-    } else if (m_wallMute) {
-        action = menu.addAction(tr("Restore live audio from the bottom toolbar"));
-        action->setEnabled(false);
-    } else {
-        action = menu.addAction(m_mute || m_volume < 1 ? tr("Listen to camera audio") : tr("Mute camera audio"));
-    }
-    connect(action, &QAction::triggered, this, &VideoWidget::slotVolume);
 }
 
 // ---- snapshots ----

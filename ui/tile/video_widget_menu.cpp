@@ -4,6 +4,9 @@
 
 #include "ui/tile/float_widget.h"
 #include "ui/tile/tile_analytics.h"
+#include "ui/tile/tile_audio.h"
+#include "ui/tile/tile_media_dialogs.h"
+#include "ui/tile/tile_remote_playback.h"
 #include "ui/tile/video_sub_widget.h"
 
 #include "media/player/video_player.h"
@@ -55,12 +58,14 @@ QMenu* VideoWidget::buildContextMenu()
     else if (canMaximized())
         menu->addAction(m_actions.fullScreen);
     menu->addAction(m_actions.mediaInfo);
-    if (m_analytics->countingPreview() || (m_player && (m_directLive || m_remotePlaybackActive)))
+    if (m_analytics->countingPreview() || (m_player && (m_directLive || m_remote->active())))
         m_analytics->addMenu(*menu);
-    if (m_remotePlaybackActive)
-        connect(menu->addAction(tr("Stream details…")), &QAction::triggered, this, &VideoWidget::showStreamDetails);
+    if (m_remote->active())
+        connect(menu->addAction(tr("Stream details…")), &QAction::triggered, m_dialogs,
+            &TileMediaDialogs::showStreamDetails);
     if (m_directLive) {
-        connect(menu->addAction(tr("Stream details…")), &QAction::triggered, this, &VideoWidget::showStreamDetails);
+        connect(menu->addAction(tr("Stream details…")), &QAction::triggered, m_dialogs,
+            &TileMediaDialogs::showStreamDetails);
         const bool recording = hasRecordingInProgress();
         QAction* record = menu->addAction(recording ? tr("Stop local recording") : tr("Start local recording"));
         record->setEnabled(recording
@@ -91,11 +96,11 @@ QMenu* VideoWidget::buildContextMenu()
         connect(sw, &QAction::triggered, this, &VideoWidget::slotSwitchStream);
     }
     if (!isRemoteStream())
-        addCameraAudioAction(*menu);
+        m_audio->addCameraAudioAction(*menu);
     if (!isRemoteStream() && m_directLive) {
-        QAction* talk = menu->addAction(m_talkback ? tr("Stop talking to camera") : tr("Talk to camera"));
+        QAction* talk = menu->addAction(m_audio->talkbackFlag() ? tr("Stop talking to camera") : tr("Talk to camera"));
         bool enabled = true;
-        if (!m_talkback) {
+        if (!m_audio->talkbackFlag()) {
             if (!m_playing || !m_player)
                 enabled = false;
             else if (hasRecordingInProgress())

@@ -7,6 +7,8 @@
 #include "ui/tile/float_widget.h"
 #include "ui/tile/progress_seek.h"
 #include "ui/tile/tile_analytics.h"
+#include "ui/tile/tile_audio.h"
+#include "ui/tile/tile_remote_playback.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
@@ -148,9 +150,7 @@ void VideoWidget::setMediaInfo(const TileSource& given)
     m_directLive = replay == 0 && !url.isEmpty() && !remote && !startsWithNoCase(url, "p2prtp://");
 
     if (!sameChannel) {
-        m_volume = 255;
-        if (m_wallMute || (m_denseWall && m_directLive))
-            m_mute = true;
+        m_audio->resetForChannel(m_denseWall && m_directLive);
     }
 
     const LiveWorkspace::Channel channel =
@@ -160,7 +160,7 @@ void VideoWidget::setMediaInfo(const TileSource& given)
     m_source.replay = replay;
     m_source.replayStart = source.replayStart;
     m_source.replayEnd = source.replayEnd;
-    m_talkback = 0;
+    m_audio->clearTalkback();
 
     if (!m_source.address.isEmpty())
         makeCall();
@@ -200,7 +200,7 @@ void VideoWidget::makeCall()
     VideoSubWidget* s = surface();
     if (startsWithNoCase(m_source.address, "rtsp://p2p://")) {
         s->setTips(tr("Resolving P2P URL..."));
-        resolveP2PUrlAsync(m_source.address);
+        m_remote->resolveP2PUrlAsync(m_source.address);
         return;
     }
     if (m_deferredOpen) {
@@ -221,8 +221,8 @@ void VideoWidget::makeCall()
             s->setTips(tr("The camera did not offer the selected stream transport."));
         return;
     }
-    if (m_talkback)
-        m_talkbackWatchdog.start(m_timing.talkbackWatchdogMs);
+    if (m_audio->talkbackFlag())
+        m_audio->startTalkbackWatchdog(m_timing.talkbackWatchdogMs);
     setDiagnosticState(m_diag.issue != LiveDiagnostics::IssueNone ? LiveDiagnostics::StateReconnecting
                                                                  : LiveDiagnostics::StateConnecting,
         LiveDiagnostics::IssueNone);
@@ -239,8 +239,8 @@ void VideoWidget::makeCall()
     log_ios_print(LL_INFO, "[VideoWidget] Trying stream transport %s (%d/%d).\r\n", scheme.toUtf8().constData(),
         m_open.index() + 1, int(m_open.candidates().size()));
     if (!player->open(m_open.openAddress(), 0)) {
-        if (m_talkback) {
-            recoverWithoutTalkback("could not open RTSP player");
+        if (m_audio->talkbackFlag()) {
+            m_audio->recoverWithoutTalkback("could not open RTSP player");
             return;
         }
         closePlayer();
@@ -251,15 +251,15 @@ void VideoWidget::makeCall()
         }
         return;
     }
-    m_open.configurePlayer(*player, m_source, TileStreamSettings::current(), m_renderMode, m_talkback,
-        m_talkback ? talkbackCaptureDevice() : -1, m_timing.noDataSeconds);
-    applyPlayerVolume();
+    m_open.configurePlayer(*player, m_source, TileStreamSettings::current(), m_renderMode, m_audio->talkbackFlag(),
+        m_audio->talkbackFlag() ? TileAudio::talkbackCaptureDevice() : -1, m_timing.noDataSeconds);
+    m_audio->applyPlayerVolume();
     if (player->play()) {
         m_progressTimer.start(m_timing.progressMs);
         return;
     }
-    if (m_talkback) {
-        recoverWithoutTalkback("could not start RTSP player");
+    if (m_audio->talkbackFlag()) {
+        m_audio->recoverWithoutTalkback("could not start RTSP player");
         return;
     }
     if (!tryNextLiveTransport()) {
@@ -280,11 +280,6 @@ CRtspPlayer* VideoWidget::makeTilePlayer()
     return player;
 }
 
-void VideoWidget::applyPlayerVolume()
-{
-    if (m_player)
-        m_player->setVolume((m_mute || m_wallMute) ? 0 : qMax(m_volume, 0));
-}
 
 bool VideoWidget::tryNextLiveTransport()
 {
@@ -297,27 +292,7 @@ bool VideoWidget::tryNextLiveTransport()
 
 void VideoWidget::slotReconn()
 {
-    if (m_retryControl) {
-        // A lost remote stream is asked for again from the session that advertises
-        // the camera now: after the agent was stopped and started again (disabled and
-        // enabled, removed and added) that is a new session. Until one is there the
-        // tile keeps waiting.
-        if (m_source.address.isEmpty() || m_player) {
-            m_retryControl = false;
-            return;
-        }
-        std::shared_ptr<P2PPeerLink> peer = currentRemotePeer();
-        if (!peer)
-            peer = m_remotePeer.lock();
-        if (!peer) {
-            retryP2PControl();
-            return;
-        }
-        m_remotePeer = peer;
-        openP2PPlayback(peer);
-        return;
-    }
-    if (m_remotePlaybackActive)
+    if (m_remote->reattach() || m_remote->active())
         return;
     if (!m_open.takeAdvance() && !isRemoteStream() && channelValid())
         m_lanReconnectPending = true;
@@ -327,7 +302,7 @@ void VideoWidget::slotReconn()
 
 void VideoWidget::scheduleReconnect()
 {
-    m_talkback = 0;
+    m_audio->clearTalkback();
     if (m_player)
         m_player->setBCDataFlag(0);
     int delay = m_timing.reconnectMs;
@@ -366,9 +341,9 @@ void VideoWidget::slotPlayerNotify(int code)
     if (handlePausedPlayerEvent(code))
         return;
     VideoSubWidget* s = surface();
-    if (m_talkback && TileStream::endsPlayback(code)) {
+    if (m_audio->talkbackFlag() && TileStream::endsPlayback(code)) {
         log_ios_print(LL_WARN, "Talkback: player reported event %d.\r\n", code);
-        recoverWithoutTalkback("playback was rejected or interrupted");
+        m_audio->recoverWithoutTalkback("playback was rejected or interrupted");
         return;
     }
     auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
@@ -438,16 +413,16 @@ void VideoWidget::slotPlayerNotify(int code)
             emit lanStreamReconnected(tileChannel());
         setsTip = true;
         m_playing = 1;
-        applyPlayerVolume();
+        m_audio->applyPlayerVolume();
         auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
-        if (m_talkback && !(rtsp && rtsp->backChannelReady())) {
+        if (m_audio->talkbackFlag() && !(rtsp && rtsp->backChannelReady())) {
             if (m_player && m_player->getBCDataFlag() >= 0) {
-                recoverWithoutTalkback("return audio track or microphone not ready after PLAY");
+                m_audio->recoverWithoutTalkback("return audio track or microphone not ready after PLAY");
                 return;
             }
-            m_talkbackWatchdog.stop();
-            m_talkback = 0;
-            setMicphone(0);
+            m_audio->stopTalkbackWatchdog();
+            m_audio->clearTalkback();
+            m_audio->setMicphone(0);
             log_ios_print(LL_DEBUG, "Talkback: continuing ordinary video; no return audio track.\r\n");
             showPlaybackMessage(tr("Camera talkback is unavailable on this stream. Video continues without the microphone."));
         }
@@ -501,26 +476,12 @@ void VideoWidget::slotPlayerNotify(int code)
     s->setTips(tip);
 }
 
-void VideoWidget::recoverWithoutTalkback(const char* reason)
-{
-    if (!m_talkback)
-        return;
-    log_ios_print(LL_WARN, "Talkback: restoring ordinary video (%s).\r\n", reason);
-    m_talkback = 0;
-    m_talkbackWatchdog.stop();
-    if (m_player)
-        m_player->setBCDataFlag(0);
-    showPlaybackMessage(tr("Camera talkback is unavailable. Restoring video without the microphone."));
-    m_open.cancelAdvance();
-    closePlayer();
-    makeCall();
-}
 
 void VideoWidget::slotProgress()
 {
     updateDecodedVideoStatus();
-    if (m_remotePlaybackActive) {
-        remotePlaybackTick();
+    if (m_remote->active()) {
+        m_remote->tick();
         if (!m_player)
             return;
     }
@@ -552,7 +513,7 @@ void VideoWidget::suspendHiddenLocalStream()
         || m_recording->isRequested() || (m_player && m_player->isRecording()))
         return;
     m_suspended = true;
-    m_talkback = 0;
+    m_audio->clearTalkback();
     ++m_generation;
     m_deferredOpenRequested = false;
     closePlayer();

@@ -5,6 +5,8 @@
 #include "ui/kit/tool_tip.h"
 #include "ui/tile/float_widget.h"
 #include "ui/tile/progress_seek.h"
+#include "ui/tile/tile_audio.h"
+#include "ui/tile/tile_media_dialogs.h"
 #include "ui/tile/video_sub_widget.h"
 #include "ui_FloatWidget.h"
 
@@ -21,8 +23,8 @@ void VideoWidget::ensureFloatWidget()
         m_source.stream.profileToken, m_source.stream.videoSourceToken);
     FloatWidget* bar = m_floatWidget;
     // The slider is set before its signal reaches the tile.
-    bar->form()->sliderVolume->setValue(m_volume);
-    updateVolumeControl();
+    bar->form()->sliderVolume->setValue(m_audio->volume());
+    m_audio->updateVolumeControl();
     bar->setMicrophoneControl(m_player && m_player->getBCDataFlag() > 0);
     syncPauseControl();
 
@@ -45,7 +47,7 @@ void VideoWidget::ensureFloatWidget()
             m_player->seek(position);
     });
     connect(bar, &FloatWidget::cameraControlsRequested, this, &VideoWidget::toggleCameraControls);
-    connect(bar, &FloatWidget::streamDetailsRequested, this, &VideoWidget::showStreamDetails);
+    connect(bar, &FloatWidget::streamDetailsRequested, m_dialogs, &TileMediaDialogs::showStreamDetails);
     connect(bar, &FloatWidget::localPlaybackRequested, this, &VideoWidget::requestLocalPlayback);
     connect(bar, &FloatWidget::motionAlertRequested, this, &VideoWidget::requestMotionAlert);
     connect(bar, &FloatWidget::cameraControlsClosed, this, &VideoWidget::resetPTZUI);

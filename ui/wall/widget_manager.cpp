@@ -3,6 +3,7 @@
 // the main window and the live workspace ask, and the wall-wide settings.
 #include "ui/wall/widget_manager.h"
 
+#include "ui/tile/tile_audio.h"
 #include "ui/tile/video_widget.h"
 
 #include <QResizeEvent>
@@ -294,9 +295,9 @@ void WidgetManager::setLiveAudioMuted(bool muted)
         return;
     m_audioMuted = muted;
     for (const WidgetZone& zone : std::as_const(m_layout.zones))
-        zone.widget->setWallAudioMuted(muted);
+        zone.widget->audio().setWallAudioMuted(muted);
     for (VideoWidget* tile : std::as_const(m_parked))
-        tile->setWallAudioMuted(muted);
+        tile->audio().setWallAudioMuted(muted);
 }
 
 void WidgetManager::setInfoBadgesOnHover(bool on)

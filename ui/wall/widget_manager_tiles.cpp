@@ -3,6 +3,7 @@
 // taking channels dropped from the device tree.
 #include "ui/wall/widget_manager.h"
 
+#include "ui/tile/tile_audio.h"
 #include "ui/tile/video_widget.h"
 
 #include "app/app_settings.h"
@@ -19,7 +20,7 @@ void WidgetManager::initVideoWidget(VideoWidget* tile, WidgetZone& zone, bool de
         zone.widget = tile;
         // Before the stream opens, so a new stream on a dense wall starts as such.
         tile->setDenseWall(dense);
-        tile->setWallAudioMuted(m_audioMuted);
+        tile->audio().setWallAudioMuted(m_audioMuted);
         tile->setRenderMode(getVideoRenderMode());
         tile->setCameraControlsHost(m_cameraControlsHost);
         tile->setMediaInfo({.address = zone.url, .account = zone.acct, .password = zone.pass, .host = zone.ip,

@@ -1,6 +1,7 @@
 // A live tile's media-information and stream-details windows against the RTSP test
 // server, offscreen: the fields, one window per tile, refresh and its refusal while
 // recording, and the stream-details rows over the tile's states.
+#include "ui/tile/tile_media_dialogs.h"
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -93,7 +94,7 @@ TEST(VideoWidgetDialogs, MediaInformationOfALiveTile)
     LiveTile t;
     ASSERT_TRUE(t.start());
     t.tile->slotMediaInfo();
-    MediaInfo* info = t.tile->mediaInfoDialog();
+    MediaInfo* info = t.tile->mediaDialogs().mediaInfoDialog();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->parent(), t.tile.get());
     EXPECT_TRUE(info->testAttribute(Qt::WA_DeleteOnClose));
@@ -108,7 +109,7 @@ TEST(VideoWidgetDialogs, MediaInformationOfALiveTile)
 
     // Asking again raises the same window.
     t.tile->slotMediaInfo();
-    EXPECT_EQ(t.tile->mediaInfoDialog(), info);
+    EXPECT_EQ(t.tile->mediaDialogs().mediaInfoDialog(), info);
     EXPECT_EQ(t.tile->findChildren<MediaInfo*>().size(), 1);
 
     // Refresh reconnects: one new open.
@@ -130,11 +131,11 @@ TEST(VideoWidgetDialogs, MediaInformationOfALiveTile)
     // Closing deletes it; the guarded pointer follows.
     info->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(t.tile->mediaInfoDialog(), nullptr);
+    EXPECT_EQ(t.tile->mediaDialogs().mediaInfoDialog(), nullptr);
 
     // A closed stream leaves the window with the idle values.
     t.tile->slotMediaInfo();
-    info = t.tile->mediaInfoDialog();
+    info = t.tile->mediaDialogs().mediaInfoDialog();
     t.tile->closeVideo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return info->form()->editVideoCodec->text() == "N/A"; }, kWaitMs));
     EXPECT_TRUE(info->form()->editUrl->text().isEmpty());
@@ -145,13 +146,13 @@ TEST(VideoWidgetDialogs, StreamDetails)
 {
     LiveTile t;
     ASSERT_TRUE(t.start());
-    t.tile->showStreamDetails();
-    QDialog* details = t.tile->streamDetailsDialog();
+    t.tile->mediaDialogs().showStreamDetails();
+    QDialog* details = t.tile->mediaDialogs().streamDetailsDialog();
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->windowTitle(), "Stream details");
     EXPECT_EQ(details->size(), QSize(475, 300));
-    t.tile->showStreamDetails();
-    EXPECT_EQ(t.tile->streamDetailsDialog(), details) << "asking again raises it";
+    t.tile->mediaDialogs().showStreamDetails();
+    EXPECT_EQ(t.tile->mediaDialogs().streamDetailsDialog(), details) << "asking again raises it";
 
     EXPECT_EQ(field(details, "detailStatus"), "Live");
     EXPECT_EQ(field(details, "detailProtection"), "Video not encrypted");
@@ -177,9 +178,10 @@ TEST(VideoWidgetDialogs, DialogsTakeTheApplicationLook)
     qApp->setStyleSheet("QDialog { background-color: #19212C; }");
     LiveTile t;
     ASSERT_TRUE(t.start());
-    t.tile->showStreamDetails();
+    t.tile->mediaDialogs().showStreamDetails();
     t.tile->slotMediaInfo();
-    for (QDialog* dialog : {t.tile->streamDetailsDialog(), static_cast<QDialog*>(t.tile->mediaInfoDialog())}) {
+    const TileMediaDialogs& dialogs = t.tile->mediaDialogs();
+    for (QDialog* dialog : {dialogs.streamDetailsDialog(), static_cast<QDialog*>(dialogs.mediaInfoDialog())}) {
         ASSERT_NE(dialog, nullptr);
         SCOPED_TRACE(dialog->metaObject()->className());
         const QImage grab = dialog->grab().toImage();
@@ -215,8 +217,8 @@ TEST(VideoWidgetDialogs, StreamDetailsStatusAndIssueTable)
     s.hasAlternative = true;
     tile->setMediaInfo({.address = uri, .host = "127.0.0.1", .port = port, .stream = s});
     ASSERT_TRUE(QTest::qWaitFor([&] { return tile->reconnectPending(); }, kWaitMs));
-    tile->showStreamDetails();
-    QDialog* details = tile->streamDetailsDialog();
+    tile->mediaDialogs().showStreamDetails();
+    QDialog* details = tile->mediaDialogs().streamDetailsDialog();
     ASSERT_NE(details, nullptr);
     const struct {
         LiveDiagnostics::State state;

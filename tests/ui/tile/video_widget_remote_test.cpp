@@ -11,6 +11,7 @@
 #include "p2p/stream/p2p_stream_table.h"
 
 #include "ui/tile/tile_analytics.h"
+#include "ui/tile/tile_remote_playback.h"
 #include "ui/tile/video_widget.h"
 
 #include "ui/tile/video_sub_widget.h"
@@ -230,7 +231,7 @@ protected:
 
     static bool decoding(VideoWidget* t)
     {
-        return t->remotePlaybackActive() && t->player() && t->player()->lastFrameTimeMs() > 0;
+        return t->remotePlayback().active() && t->player() && t->player()->lastFrameTimeMs() > 0;
     }
 
     // The last log lines of the remote path, for a failure's message.
@@ -295,24 +296,24 @@ TEST_F(RemoteTile, ControlLinkNotReadyIsRetriedEightTimes)
         VideoWidget* v = tile(t);
         const int warnsBefore = logCount(QStringLiteral("Control channel not ready for remote playback"));
         v->setMediaInfo({.address = c.address, .host = c.host});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !v->remoteAddressPolling(); }, kPeerWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !v->remotePlayback().addressPolling(); }, kPeerWaitMs));
         for (int retry = 1; retry <= 8; retry++) {
             SCOPED_TRACE(retry);
             EXPECT_EQ(v->surface()->tips(), kConnecting);
             ASSERT_TRUE(v->reconnectPending());
             EXPECT_EQ(v->reconnectIntervalMs(), 1000);
-            EXPECT_EQ(v->remoteRetryCount(), retry);
+            EXPECT_EQ(v->remotePlayback().retryCount(), retry);
             EXPECT_EQ(v->player(), nullptr);
             v->slotReconn();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !v->remoteAddressPolling(); }, kPeerWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !v->remotePlayback().addressPolling(); }, kPeerWaitMs));
         }
         EXPECT_EQ(v->surface()->tips(), kNotReady);
         EXPECT_FALSE(v->reconnectPending());
-        EXPECT_EQ(v->remoteAttachRequests(), 0);
+        EXPECT_EQ(v->remotePlayback().attachRequests(), 0);
         EXPECT_EQ(logCount(QStringLiteral("Control channel not ready for remote playback")), warnsBefore + 1);
         // A new open request starts the count again.
         v->closeVideo();
-        EXPECT_EQ(v->remoteRetryCount(), 0);
+        EXPECT_EQ(v->remotePlayback().retryCount(), 0);
         stopSession();
         p2p_registry_install();
     }
@@ -325,12 +326,12 @@ TEST_F(RemoteTile, PlaysTheAgentsStreamAndRefusesASecondOpen)
     ASSERT_NO_FATAL_FAILURE(connect());
     VideoWidget* v = tile(timing());
     v->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
-    ASSERT_TRUE(v->remotePlaybackActive());
+    ASSERT_TRUE(v->remotePlayback().active());
     EXPECT_EQ(v->surface()->tips(), kWaiting);
-    EXPECT_EQ(v->remoteFirstFrameDeadlineMs(), clock_.now->load() + 12000);
+    EXPECT_EQ(v->remotePlayback().firstFrameDeadlineMs(), clock_.now->load() + 12000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v); }, kPeerWaitMs)) << remoteLog();
     // The next tick sees the first frame: the deadline is met and the tip goes.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remoteFirstFrameDeadlineMs() == 0; }, kPeerWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remotePlayback().firstFrameDeadlineMs() == 0; }, kPeerWaitMs));
     EXPECT_TRUE(v->surface()->tips().isEmpty());
 
     // What the tile shows is the mount's picture.
@@ -354,8 +355,8 @@ TEST_F(RemoteTile, PlaysTheAgentsStreamAndRefusesASecondOpen)
     EXPECT_EQ(second->surface()->tips(), QStringLiteral("This P2P stream is already open."));
     EXPECT_EQ(second->player(), nullptr);
     EXPECT_FALSE(second->reconnectPending());
-    EXPECT_FALSE(second->remoteRetryControl());
-    EXPECT_EQ(second->remoteAttachRequests(), 1);
+    EXPECT_FALSE(second->remotePlayback().retryControl());
+    EXPECT_EQ(second->remotePlayback().attachRequests(), 1);
     EXPECT_TRUE(decoding(v));
 
     // Closing the tile releases the stream on the agent: the second tile may open it.
@@ -365,7 +366,7 @@ TEST_F(RemoteTile, PlaysTheAgentsStreamAndRefusesASecondOpen)
     second->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     second->closeVideo();
     second->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
-    EXPECT_TRUE(second->remotePlaybackActive());
+    EXPECT_TRUE(second->remotePlayback().active());
 }
 
 // The first picture ends the wait as it comes: its tip does not stay over the
@@ -378,13 +379,13 @@ TEST_F(RemoteTile, TheFirstPictureEndsTheWaitWithoutATick)
     VideoWidget* v = tile(timing(3600000));
     const QString address = remoteAddress("h264");
     v->setMediaInfo({.address = address, .host = remoteHost()});
-    ASSERT_TRUE(v->remotePlaybackActive());
+    ASSERT_TRUE(v->remotePlayback().active());
     EXPECT_EQ(v->surface()->tips(), kWaiting);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !v->surface()->frameImage().isNull(); }, kPeerWaitMs)) << remoteLog();
     // The picture and the end of the wait were posted together.
     QApplication::processEvents();
     EXPECT_TRUE(v->surface()->tips().isEmpty());
-    EXPECT_EQ(v->remoteFirstFrameDeadlineMs(), 0);
+    EXPECT_EQ(v->remotePlayback().firstFrameDeadlineMs(), 0);
     v->surface()->repaint();
 
     const P2POpenTrace trace = p2p_open_trace_last(address.toStdString());
@@ -399,7 +400,7 @@ TEST_F(RemoteTile, TheFirstPictureEndsTheWaitWithoutATick)
     // A later tick finds nothing left to do.
     v->slotProgress();
     EXPECT_TRUE(v->surface()->tips().isEmpty());
-    EXPECT_EQ(v->remoteFirstFrameDeadlineMs(), 0);
+    EXPECT_EQ(v->remotePlayback().firstFrameDeadlineMs(), 0);
 }
 
 // A stream that never brings a picture: reported once the tile's own clock passes
@@ -410,9 +411,9 @@ TEST_F(RemoteTile, NoFirstFrameIsReportedAtTheDeadline)
     // Ticks only when the test runs them.
     VideoWidget* v = tile(timing(3600000));
     v->setMediaInfo({.address = remoteAddress("nothing"), .host = remoteHost()});
-    ASSERT_TRUE(v->remotePlaybackActive());
+    ASSERT_TRUE(v->remotePlayback().active());
     const int64_t deadline = clock_.now->load() + 12000;
-    EXPECT_EQ(v->remoteFirstFrameDeadlineMs(), deadline);
+    EXPECT_EQ(v->remotePlayback().firstFrameDeadlineMs(), deadline);
     const QString noVideo =
         QStringLiteral("No P2P video received. Check that the selected stream is active on the remote device.");
     const QString warn = QStringLiteral("No first video frame after the stream request");
@@ -434,10 +435,10 @@ TEST_F(RemoteTile, NoFirstFrameIsReportedAtTheDeadline)
         SCOPED_TRACE(s.advanceMs);
         clock_.advance(s.advanceMs);
         v->slotProgress();
-        EXPECT_EQ(v->remoteFirstFrameDeadlineMs(), s.deadline);
+        EXPECT_EQ(v->remotePlayback().firstFrameDeadlineMs(), s.deadline);
         EXPECT_EQ(v->surface()->tips(), s.tip);
         EXPECT_EQ(logCount(warn), s.warns);
-        EXPECT_TRUE(v->remotePlaybackActive());
+        EXPECT_TRUE(v->remotePlayback().active());
         EXPECT_NE(v->player(), nullptr);
     }
 }
@@ -476,19 +477,19 @@ TEST_F(RemoteTile, ANewSessionForTheCameraBringsThePictureBack)
     peer_->supervisor()->clearTasks();
     peer_->stopP2PSession();
     peer_.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remoteRetryControl(); }, kPeerWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remotePlayback().retryControl(); }, kPeerWaitMs));
     EXPECT_EQ(v->surface()->tips(), kReconnecting);
     // The ended session goes (its threads let it go in their own time); the tile
     // still waits, on no session or on the ended one.
     QTest::qWaitFor([&] { return ended.expired(); }, 10000);
     QTest::qWait(3 * t.remoteReattachMs);
-    EXPECT_TRUE(v->remoteRetryControl());
+    EXPECT_TRUE(v->remotePlayback().retryControl());
     EXPECT_TRUE(v->reconnectPending());
 
     startSession();
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
         << "tip " << v->surface()->tips().toStdString() << "\n" << remoteLog();
-    EXPECT_FALSE(v->remoteRetryControl());
+    EXPECT_FALSE(v->remotePlayback().retryControl());
 }
 
 // The agent goes while the tile records: the segment is closed, the REC badge goes
@@ -512,7 +513,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
         return badge && badge->isVisible();
     }, kPeerWaitMs))
         << "badge " << (badge != nullptr) << " recording " << v->player()->isRecording() << " active "
-        << v->remotePlaybackActive() << " children " << v->surface()->findChildren<QWidget*>().size();
+        << v->remotePlayback().active() << " children " << v->surface()->findChildren<QWidget*>().size();
     const auto* firstPlayer = v->player();
     // Pictures reach the file before the agent goes.
     auto newestSegmentBytes = [&] {
@@ -522,13 +523,13 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return newestSegmentBytes() > 20000; }, kPeerWaitMs));
 
     agent_.stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remoteRetryControl(); }, kPeerWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remotePlayback().retryControl(); }, kPeerWaitMs));
     EXPECT_EQ(v->surface()->tips(), kReconnecting);
     EXPECT_EQ(v->reconnectIntervalMs(), 2000);
-    EXPECT_FALSE(v->remotePlaybackActive());
+    EXPECT_FALSE(v->remotePlayback().active());
     EXPECT_FALSE(badge->isVisible());
     EXPECT_TRUE(v->recording().isRequested());
-    EXPECT_EQ(v->remoteRecordingLosses(), 1);
+    EXPECT_EQ(v->remotePlayback().recordingLosses(), 1);
     EXPECT_EQ(logCount(QStringLiteral("Remote stream lost while recording")), 1);
     const QStringList afterLoss = QDir(folder).entryList({QStringLiteral("*.avi")}, QDir::Files);
     ASSERT_EQ(afterLoss.size(), 1);
@@ -537,7 +538,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     ASSERT_TRUE(startAgent());
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
         << "tip " << v->surface()->tips().toStdString();
-    EXPECT_FALSE(v->remoteRetryControl());
+    EXPECT_FALSE(v->remotePlayback().retryControl());
     ASSERT_TRUE(QTest::qWaitFor([&] { return v->player()->isRecording() && badge->isVisible(); }, kPeerWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return QDir(folder).entryList({QStringLiteral("*.avi")}, QDir::Files).size() == 2 && newestSegmentBytes() > 20000;
@@ -585,7 +586,7 @@ TEST_F(RemoteTile, CountingGoesOnOnTheReattachedPlayer)
     const auto* firstPlayer = v->player();
 
     agent_.stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remoteRetryControl(); }, kPeerWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->remotePlayback().retryControl(); }, kPeerWaitMs));
     ASSERT_TRUE(startAgent());
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
         << "tip " << v->surface()->tips().toStdString();

@@ -4,6 +4,7 @@
 // without; a stream without a back channel goes on as plain video; a recording
 // blocks it; the watchdog restores plain video; and the capture device the
 // settings name.
+#include "ui/tile/tile_audio.h"
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -137,9 +138,9 @@ TEST(VideoWidgetTalkback, MicrophoneOnAndOffReopenTheStream)
     EXPECT_LE(t.tile->player()->getBCDataFlag(), 0);
 
     t.micButton()->click();
-    EXPECT_EQ(t.tile->talkbackFlag(), 1);
+    EXPECT_EQ(t.tile->audio().talkbackFlag(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return t.tile->player() && t.tile->player()->getBCDataFlag() > 0 && !t.tile->talkbackWatchdogActive();
+        return t.tile->player() && t.tile->player()->getBCDataFlag() > 0 && !t.tile->audio().talkbackWatchdogActive();
     }, kWaitMs)) << "the microphone switches on once video is decoded";
     EXPECT_EQ(t.tile->openAttempts(), attempts + 1) << "one reopen with the back channel";
     auto* rtsp = qobject_cast<CRtspPlayer*>(t.tile->player());
@@ -150,7 +151,7 @@ TEST(VideoWidgetTalkback, MicrophoneOnAndOffReopenTheStream)
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.rawBytes() >= 32000; }, kWaitMs));
 
     t.micButton()->click();
-    EXPECT_EQ(t.tile->talkbackFlag(), 0);
+    EXPECT_EQ(t.tile->audio().talkbackFlag(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return t.tile->openAttempts() == attempts + 2 && t.tile->playingFlag() == 1
             && t.tile->diagnosticState() == LiveDiagnostics::StateLive;
@@ -170,7 +171,7 @@ TEST(VideoWidgetTalkback, StreamWithoutBackChannelGoesOnAsVideo)
     ASSERT_TRUE(t.start("/Profile_1"));
     QToolTip::hideText();
     t.micButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->talkbackFlag() == 0 && t.waitLive(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->audio().talkbackFlag() == 0 && t.waitLive(); }, kWaitMs));
     EXPECT_EQ(QToolTip::text(),
         "Camera talkback is unavailable on this stream. Video continues without the microphone.");
     EXPECT_LT(t.tile->player()->getBCDataFlag(), 0);
@@ -186,7 +187,7 @@ TEST(VideoWidgetTalkback, RecordingBlocksANewSession)
     CVideoPlayer* player = t.tile->player();
     t.micButton()->click();
     EXPECT_EQ(t.tips, QStringList({"Stop recording before opening camera talkback."}));
-    EXPECT_EQ(t.tile->talkbackFlag(), 0);
+    EXPECT_EQ(t.tile->audio().talkbackFlag(), 0);
     EXPECT_EQ(t.tile->player(), player);
     EXPECT_EQ(t.tile->openAttempts(), attempts);
     EXPECT_TRUE(t.tile->setLocalRecording(false));
@@ -201,14 +202,14 @@ TEST(VideoWidgetTalkback, WatchdogRestoresVideoWithoutTheMicrophone)
     const uint64_t attempts = t.tile->openAttempts();
     QToolTip::hideText();
     t.micButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->talkbackFlag() == 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->audio().talkbackFlag() == 0; }, kWaitMs));
     EXPECT_EQ(QToolTip::text(), "Camera talkback is unavailable. Restoring video without the microphone.");
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return t.tile->openAttempts() >= attempts + 2 && t.tile->playingFlag() == 1
             && t.tile->diagnosticState() == LiveDiagnostics::StateLive;
     }, kWaitMs)) << "video comes back without the microphone";
     EXPECT_LT(t.tile->player()->getBCDataFlag(), 0);
-    EXPECT_FALSE(t.tile->talkbackWatchdogActive());
+    EXPECT_FALSE(t.tile->audio().talkbackWatchdogActive());
 }
 
 // A camera that stops answering (its server SIGSTOPped): the old session's close
@@ -223,8 +224,8 @@ TEST(VideoWidgetTalkback, WatchdogGivesUpOnAStoppedServer)
     ASSERT_TRUE(t.server.signal(SIGSTOP));
     QToolTip::hideText();
     t.micButton()->click();
-    EXPECT_EQ(t.tile->talkbackFlag(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->talkbackFlag() == 0; }, kWaitMs))
+    EXPECT_EQ(t.tile->audio().talkbackFlag(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->audio().talkbackFlag() == 0; }, kWaitMs))
         << "the watchdog did not run out: the reopen waits on the stopped server";
     EXPECT_EQ(QToolTip::text(), "Camera talkback is unavailable. Restoring video without the microphone.");
     EXPECT_GE(t.tile->openAttempts(), attempts + 1);
@@ -233,7 +234,7 @@ TEST(VideoWidgetTalkback, WatchdogGivesUpOnAStoppedServer)
         return t.tile->playingFlag() == 1 && t.tile->diagnosticState() == LiveDiagnostics::StateLive;
     }, 3 * kWaitMs)) << "video comes back without the microphone";
     EXPECT_LT(t.tile->player()->getBCDataFlag(), 0);
-    EXPECT_FALSE(t.tile->talkbackWatchdogActive());
+    EXPECT_FALSE(t.tile->audio().talkbackWatchdogActive());
 }
 
 TEST(VideoWidgetTalkback, CaptureDeviceFromTheSettings)
@@ -253,11 +254,11 @@ TEST(VideoWidgetTalkback, CaptureDeviceFromTheSettings)
     };
     for (const auto& r : rows) {
         saveAudioDevice(QString::fromUtf8(r.stored));
-        EXPECT_EQ(VideoWidget::talkbackCaptureDevice(), r.index) << r.stored;
+        EXPECT_EQ(TileAudio::talkbackCaptureDevice(), r.index) << r.stored;
     }
     mics.setDevices({});
     saveAudioDevice(QString());
-    EXPECT_EQ(VideoWidget::talkbackCaptureDevice(), -1) << "no input device";
+    EXPECT_EQ(TileAudio::talkbackCaptureDevice(), -1) << "no input device";
     audio_backend_install(nullptr);
 }
 

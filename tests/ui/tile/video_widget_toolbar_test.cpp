@@ -2,6 +2,7 @@
 // shows and hides it, pause and play, stop, the wall mute, snapshots through the
 // prompt seam, main and sub with the stream button, and the buttons of features
 // that are not available yet (motion alerts, camera controls).
+#include "ui/tile/tile_audio.h"
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -200,29 +201,29 @@ TEST(VideoWidgetToolbar, WallMuteRestrictsTheVolumeControls)
     ASSERT_TRUE(shown(t->floatWidget()));
     Ui::FloatWidget* form = t->floatWidget()->form();
     EXPECT_TRUE(form->btnVolume->isEnabled());
-    t->setWallAudioMuted(true);
-    EXPECT_TRUE(t->playbackMuted());
+    t->audio().setWallAudioMuted(true);
+    EXPECT_TRUE(t->audio().playbackMuted());
     EXPECT_FALSE(form->btnVolume->isEnabled());
     EXPECT_FALSE(form->sliderVolume->isEnabled());
     EXPECT_EQ(form->btnVolume->toolTip(), "Restore live audio from the bottom toolbar");
     // The toggle does nothing while the wall holds the audio.
-    const bool mutedBefore = t->isMuted();
+    const bool mutedBefore = t->audio().isMuted();
     t->slotVolume();
-    EXPECT_EQ(t->isMuted(), mutedBefore);
-    t->setWallAudioMuted(false);
+    EXPECT_EQ(t->audio().isMuted(), mutedBefore);
+    t->audio().setWallAudioMuted(false);
     EXPECT_TRUE(form->btnVolume->isEnabled());
     EXPECT_TRUE(form->sliderVolume->isEnabled());
     // A tile's own volume: 0 on the slider shows muted, 255 unmuted.
     form->sliderVolume->setValue(0);
-    EXPECT_EQ(t->volume(), 0);
+    EXPECT_EQ(t->audio().volume(), 0);
     EXPECT_EQ(form->btnVolume->toolTip(), "Unmute audio");
     form->sliderVolume->setValue(255);
-    EXPECT_EQ(form->btnVolume->toolTip(), t->isMuted() ? "Unmute audio" : "Mute audio");
+    EXPECT_EQ(form->btnVolume->toolTip(), t->audio().isMuted() ? "Unmute audio" : "Mute audio");
 
     // A new toolbar starts in the wall's state.
-    t->setWallAudioMuted(true);
+    t->audio().setWallAudioMuted(true);
     t->closeVideo();
-    EXPECT_TRUE(t->isWallAudioMuted());
+    EXPECT_TRUE(t->audio().isWallAudioMuted());
 }
 
 TEST(VideoWidgetToolbar, SnapshotWritesAJpegAndTellsTheUser)

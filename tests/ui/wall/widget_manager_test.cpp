@@ -4,6 +4,7 @@
 // drop target's refusals.
 #include "ui/wall/widget_manager.h"
 
+#include "ui/tile/tile_audio.h"
 #include "ui/tile/video_widget.h"
 
 #include "app/device_data.h"
@@ -267,12 +268,12 @@ TEST(WidgetManager, DenseWallMutesNewDirectStreamsFromTheStart)
 {
     WallFixture f;
     f.apply(2, 1);
-    EXPECT_FALSE(f.wall->getWidget(0)->isMuted());
+    EXPECT_FALSE(f.wall->getWidget(0)->audio().isMuted());
     f.wall->setLayoutMode(1);
     f.apply(8, 2); // above 32 zones: the new stream opens on a dense wall
     ASSERT_EQ(f.wall->getWidgetNums(), 64);
     EXPECT_EQ(f.wall->getWidget(1)->streamAddress(), f.url(2));
-    EXPECT_TRUE(f.wall->getWidget(1)->isMuted());
+    EXPECT_TRUE(f.wall->getWidget(1)->audio().isMuted());
 }
 
 TEST(WidgetManager, WallMuteOnChangeAndBadgesEveryTime)
@@ -285,17 +286,17 @@ TEST(WidgetManager, WallMuteOnChangeAndBadgesEveryTime)
 
     f.wall->setLiveAudioMuted(true);
     for (VideoWidget* t : all)
-        EXPECT_TRUE(t->isWallAudioMuted());
+        EXPECT_TRUE(t->audio().isWallAudioMuted());
     // A second true does not reach the tiles again.
-    all[0]->setWallAudioMuted(false);
-    all[3]->setWallAudioMuted(false);
+    all[0]->audio().setWallAudioMuted(false);
+    all[3]->audio().setWallAudioMuted(false);
     f.wall->setLiveAudioMuted(true);
-    EXPECT_FALSE(all[0]->isWallAudioMuted());
-    EXPECT_FALSE(all[3]->isWallAudioMuted());
+    EXPECT_FALSE(all[0]->audio().isWallAudioMuted());
+    EXPECT_FALSE(all[3]->audio().isWallAudioMuted());
     f.wall->setLiveAudioMuted(false);
     f.wall->setLiveAudioMuted(true);
     for (VideoWidget* t : all)
-        EXPECT_TRUE(t->isWallAudioMuted());
+        EXPECT_TRUE(t->audio().isWallAudioMuted());
 
     f.wall->setInfoBadgesOnHover(true);
     all[0]->setInfoBadgesOnHover(false);
@@ -307,7 +308,7 @@ TEST(WidgetManager, WallMuteOnChangeAndBadgesEveryTime)
     // New tiles start with both.
     f.wall->setLayoutMode(9);
     for (VideoWidget* t : f.visible()) {
-        EXPECT_TRUE(t->isWallAudioMuted());
+        EXPECT_TRUE(t->audio().isWallAudioMuted());
         EXPECT_TRUE(t->infoBadgesOnHover());
     }
 }
