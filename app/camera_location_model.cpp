@@ -297,9 +297,7 @@ QVariant CameraLocationModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole: return n->name;
         case Qt::DecorationRole:
-            return QIcon::fromTheme(QStringLiteral("folder"), QApplication::style() != nullptr
-                                                                 ? QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon)
-                                                                 : QIcon());
+            return folderIcon();
         case Qt::ToolTipRole: return QStringLiteral("<qt>%1</qt>").arg(n->path.toHtmlEscaped());
         case Qt::SizeHintRole: return QSize(140, 26);
         default: return {};
@@ -334,4 +332,13 @@ void CameraLocationModel::onSourceDataChanged(const QModelIndex& topLeft, const 
             emit dataChanged(createIndex(n->row, topLeft.column(), n), createIndex(n->row, bottomRight.column(), n),
                 roles);
     }
+}
+
+const QIcon& CameraLocationModel::folderIcon() const
+{
+    if (folderIconCache.isNull()) {
+        folderIconCache = QIcon::fromTheme(QStringLiteral("folder"),
+            QApplication::style() != nullptr ? QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon) : QIcon());
+    }
+    return folderIconCache;
 }

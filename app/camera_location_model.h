@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -84,6 +85,9 @@ private:
     void scheduleRebuild();
     void onSourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     QString locationKeyOf(const QModelIndex& deviceModelIndex) const;
+    // The folders' icon, made once: a new icon per paint would add a scaled copy to
+    // the pixmap cache each time.
+    const QIcon& folderIcon() const;
 
     QPointer<DeviceModel> source;
     QTimer rebuildTimer;
@@ -91,4 +95,5 @@ private:
     Node root;
     QHash<QString, Node*> folders;
     QHash<QPersistentModelIndex, QList<Node*>> sourceRows;
+    mutable QIcon folderIconCache;
 };

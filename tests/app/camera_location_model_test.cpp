@@ -125,7 +125,13 @@ TEST_F(LocationModelTest, LevelsCaseAndDevicesSplitAcrossLocations)
     EXPECT_EQ(site.data(Qt::ToolTipRole).toString(), "<qt>Site</qt>");
     EXPECT_EQ(grouping->index(0, 0, site).data(Qt::ToolTipRole).toString(), "<qt>Site / Hall 2</qt>");
     EXPECT_EQ(site.data(Qt::SizeHintRole).toSize(), QSize(140, 26));
-    EXPECT_FALSE(site.data(Qt::DecorationRole).value<QIcon>().isNull());
+    const QIcon folder = site.data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_FALSE(folder.isNull());
+    // Every paint gets the same icon, so the pixmap cache holds one scaled copy.
+    const QModelIndex hall = grouping->index(0, 0, site);
+    EXPECT_EQ(hall.data(Qt::DecorationRole).value<QIcon>().cacheKey(), folder.cacheKey());
+    EXPECT_EQ(site.data(Qt::DecorationRole).value<QIcon>().pixmap(QSize(20, 20)).cacheKey(),
+        folder.pixmap(QSize(20, 20)).cacheKey());
     EXPECT_FALSE(grouping->index(1, 9).data().isValid());
     EXPECT_EQ(grouping->searchableText(grouping->index(0, 0, site)), "Site / Hall 2");
 
