@@ -304,7 +304,7 @@ void LiveOpener::playDroppedChannel(VideoWidget* tile, const QPersistentModelInd
         tile->showPlaybackMessage(tr("The live view is changing. Wait a moment, then drop the camera again."));
         return;
     }
-    if (tile->hasRecordingInProgress()) {
+    if (tile->recording().inProgress()) {
         tile->showPlaybackMessage(tr("This tile is recording. Drop the camera onto another tile."));
         return;
     }

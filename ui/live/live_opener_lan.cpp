@@ -102,7 +102,7 @@ void LiveOpener::advanceManualLanOpen()
         bool onWall = false;
         for (int i = 0; i < wall->getWidgetNums() && !onWall; i++)
             onWall = wall->getWidget(i) == target;
-        if (!onWall || target->generation() != open.tileGeneration || target->hasRecordingInProgress())
+        if (!onWall || target->generation() != open.tileGeneration || target->recording().inProgress())
             target = nullptr;
     }
     if (target == nullptr && open.tileRequired) {

@@ -30,7 +30,7 @@ void OnvifClient::initLiveWorkspace()
             LiveDiagnostics::Issue issue) {
             if (tile != nullptr && tile->isDirectLive() && !tile->isInspectionPreview()) {
                 tile->setMotionAlertEnabled(cameraEventIntake_->motionAlertArmed(cameraKey));
-                tile->setMotionRecordingEnabled(recordingControls_->motionRecordingArmed(
+                tile->recording().setMotionEnabled(recordingControls_->motionRecordingArmed(
                     LiveDiagnostics::cameraKey(tile->workspaceChannel().key())));
             }
             liveOpener_->noteLiveDiagnostic(tile, cameraKey, mainStream, state, issue);

@@ -295,8 +295,8 @@ void StatusBar::updateMediaStats()
     int recording = 0;
     int errors = 0;
     for (const VideoWidget* tile : wall_->localRecordingTiles()) {
-        recording += tile->isRecordingLocally() ? 1 : 0;
-        errors += tile->localRecordingHasError() ? 1 : 0;
+        recording += tile->recording().isRecordingLocally() ? 1 : 0;
+        errors += tile->recording().hasError() ? 1 : 0;
     }
 
     const QLocale locale;

@@ -13,8 +13,8 @@
 //   video_widget_input.cpp        keyboard PTZ, opening the camera controls, full screen
 //   video_widget_menu.cpp         the context menu
 //   video_widget_replay.cpp       a new range on an open replay
-//   video_widget_recording.cpp    local and motion recording, forwarded to TileRecording
-//                                 (tile_recording.cpp)
+//   video_widget_recording.cpp    the tile side of local and motion recording (TileRecording,
+//                                 tile_recording.cpp, reached through recording())
 //   video_widget_talkback.cpp     talk-back through the camera's back-channel
 //   video_widget_dialogs.cpp      the Media information and Stream details windows
 //   video_widget_motion_alert.cpp the motion notification button
@@ -171,7 +171,6 @@ public:
     // are restricted while it is on.
     void setWallAudioMuted(bool muted);
     void addCameraAudioAction(QMenu& menu);
-    bool hasRecordingInProgress() const;
     int volume() const { return m_volume; }
     bool isMuted() const { return m_mute; }
     bool isWallAudioMuted() const { return m_wallMute; }
@@ -219,26 +218,11 @@ public:
     void requestLocalPlayback();
     void requestMotionAlert();
 
-    // ---- local recording and motion recording (TileRecording; forwards in
-    // video_widget_recording.cpp) ----
+    // ---- local recording and motion recording (TileRecording, a child; the
+    // tile's side in video_widget_recording.cpp) ----
     TileRecording& recording() const { return *m_recording; }
-    // Starts or stops a local recording of a direct live tile; false when refused.
-    bool setLocalRecording(bool start, bool automatic = false);
-    QString localRecordingStatus() const;
-    bool isRecordingLocally() const;
-    bool canStartLocalRecording() const;
-    bool localRecordingHasError() const;
-    QString localRecordingCameraKey() const;
-    void adoptLocalRecording(bool motion);
-    void stopAutoLocalRecording();
-    // Forgets the manual-stop mark and the error text (Record all, Auto REC on).
-    void clearLocalRecordingMarks();
-    bool motionRecordingEnabled() const;
-    void setMotionRecordingEnabled(bool on);
-    void observeMotionRecording(bool motion, bool allowStart);
+    // Asks for the time motion recording keeps going after motion (a dialog).
     void configureMotionRecordingTail();
-    bool localRecordingStoppedByUser() const { return m_recording->stoppedByUser(); }
-    QString localRecordingError() const { return m_recording->error(); }
 
     // ---- talk-back (video_widget_talkback.cpp) ----
     int talkbackFlag() const { return m_talkback; }

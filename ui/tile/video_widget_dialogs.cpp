@@ -81,7 +81,7 @@ void VideoWidget::slotMediaInfo()
         connect(dialog, &MediaInfo::refreshRequested, this, [tile] {
             if (!tile)
                 return;
-            if (!tile->hasRecordingInProgress())
+            if (!tile->recording().inProgress())
                 tile->refreshLiveStream();
             tile->refreshMediaInfo();
         });
@@ -117,7 +117,7 @@ void VideoWidget::refreshMediaInfo()
     }
     const bool available = m_directLive && !m_inspectionPreview && !remote && !m_suspended
         && !m_source.address.isEmpty() && !m_open.candidates().isEmpty();
-    dialog->setRefreshAvailable(available, hasRecordingInProgress());
+    dialog->setRefreshAvailable(available, m_recording->inProgress());
 }
 
 // ---- stream details ----

@@ -210,11 +210,6 @@ void VideoWidget::slotSnapshoted(AVFrame* frame)
 
 // ---- recording and motion questions ----
 
-bool VideoWidget::hasRecordingInProgress() const
-{
-    return m_recording->inProgress();
-}
-
 bool VideoWidget::canRequestMotionAlert() const
 {
     if (!m_directLive || m_inspectionPreview || m_source.address.isEmpty() || m_source.stream.uri.isEmpty())

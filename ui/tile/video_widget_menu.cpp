@@ -61,7 +61,7 @@ QMenu* VideoWidget::buildContextMenu()
         connect(menu->addAction(tr("Stream details…")), &QAction::triggered, this, &VideoWidget::showStreamDetails);
     if (m_directLive) {
         connect(menu->addAction(tr("Stream details…")), &QAction::triggered, this, &VideoWidget::showStreamDetails);
-        const bool recording = hasRecordingInProgress();
+        const bool recording = m_recording->inProgress();
         QAction* record = menu->addAction(recording ? tr("Stop local recording") : tr("Start local recording"));
         record->setEnabled(recording
             || (m_player && m_diag.state == LiveDiagnostics::StateLive && m_player->canStartRecording()));
@@ -73,7 +73,7 @@ QMenu* VideoWidget::buildContextMenu()
             connect(alert, &QAction::triggered, this, &VideoWidget::requestMotionAlert);
             QAction* onMotion = menu->addAction(tr("Record on motion"));
             onMotion->setCheckable(true);
-            onMotion->setChecked(motionRecordingEnabled());
+            onMotion->setChecked(m_recording->motionEnabled());
             onMotion->setToolTip(tr("Record this channel locally when the camera reports motion."));
             connect(onMotion, &QAction::triggered, this, [this] {
                 if (canRequestMotionAlert())
@@ -85,7 +85,7 @@ QMenu* VideoWidget::buildContextMenu()
     }
     const LiveWorkspace::Channel channel = tileChannel();
     const bool channelKnown = channel.isValid();
-    if (m_playing && channelKnown && m_source.stream.hasAlternative && !hasRecordingInProgress()) {
+    if (m_playing && channelKnown && m_source.stream.hasAlternative && !m_recording->inProgress()) {
         QAction* sw = menu->addAction(
             m_streamKind == StreamKind::Main ? tr("Switch to Sub stream") : tr("Switch to Main stream"));
         connect(sw, &QAction::triggered, this, &VideoWidget::slotSwitchStream);
@@ -98,7 +98,7 @@ QMenu* VideoWidget::buildContextMenu()
         if (!m_talkback) {
             if (!m_playing || !m_player)
                 enabled = false;
-            else if (hasRecordingInProgress())
+            else if (m_recording->inProgress())
                 enabled = m_player->getBCDataFlag() >= 0;
         }
         talk->setEnabled(enabled);

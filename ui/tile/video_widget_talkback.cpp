@@ -43,7 +43,7 @@ void VideoWidget::slotMicphone()
         if (m_floatWidget)
             m_floatWidget->setMicrophoneControl(m_player->getBCDataFlag() > 0);
         // A recording keeps the session, back channel and all.
-        if (hasRecordingInProgress())
+        if (m_recording->inProgress())
             return;
         m_open.cancelAdvance();
         closePlayer();
@@ -60,7 +60,7 @@ void VideoWidget::slotMicphone()
         setMicphone(1);
         return;
     }
-    if (hasRecordingInProgress()) {
+    if (m_recording->inProgress()) {
         ToolTip::show(QCursor::pos(), tr("Stop recording before opening camera talkback."), this);
         return;
     }

@@ -97,7 +97,7 @@ void VideoWidget::updateStreamSwitchButton()
         control = FloatWidget::StreamSub;
     m_floatWidget->setStreamControl(control);
 
-    const bool recordingBlocks = m_directLive && !m_inspectionPreview && hasRecordingInProgress();
+    const bool recordingBlocks = m_directLive && !m_inspectionPreview && m_recording->inProgress();
     QPushButton* button = m_floatWidget->form()->btnStream;
     button->setEnabled(!m_source.explicitAddress && !noAlternative && !recordingBlocks);
     if (recordingBlocks && !m_source.explicitAddress && !noAlternative) {

@@ -106,7 +106,7 @@ void WidgetManager::setLayout(int rows, int cols, QList<LayoutZone>& zones, bool
         for (int i = m_parked.size() - 1; i >= 0; --i) {
             VideoWidget* tile = m_parked.at(i);
             const bool direct = isDirect(tile);
-            const bool recording = tile->hasRecordingInProgress();
+            const bool recording = tile->recording().inProgress();
             const bool stays = purge ? (direct && recording) : (direct || tile->isRemoteStream() || recording);
             if (!stays)
                 delete m_parked.takeAt(i);
@@ -263,7 +263,7 @@ QList<VideoWidget*> WidgetManager::localRecordingTiles() const
             tiles.append(zone.widget);
     }
     for (VideoWidget* tile : m_parked) {
-        if (tile->isDirectLive() && !tile->isInspectionPreview() && tile->hasRecordingInProgress())
+        if (tile->isDirectLive() && !tile->isInspectionPreview() && tile->recording().inProgress())
             tiles.append(tile);
     }
     return tiles;

@@ -146,7 +146,7 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         ASSERT_NE(stopRec, nullptr);
         ASSERT_TRUE(recordAll->isEnabled());
         recordAll->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasRecordingInProgress() && second->hasRecordingInProgress(); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->recording().inProgress() && second->recording().inProgress(); },
                                     kLiveWaitMs))
             << "the queue starts the second tile at its next step";
 
@@ -161,8 +161,8 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         const uint64_t decoded = first->player()->decodedFrames();
         ASSERT_TRUE(QTest::qWaitFor([&] { return first->player()->decodedFrames() >= decoded + 50; }, kLiveWaitMs));
         stopRec->click();
-        EXPECT_FALSE(first->hasRecordingInProgress());
-        EXPECT_FALSE(second->hasRecordingInProgress());
+        EXPECT_FALSE(first->recording().inProgress());
+        EXPECT_FALSE(second->recording().inProgress());
         EXPECT_EQ(first->diagnosticState(), LiveDiagnostics::StateLive) << "live video stays";
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -118,14 +118,14 @@ TEST(VideoWidgetDialogs, MediaInformationOfALiveTile)
     ASSERT_TRUE(t.waitLive());
 
     // While recording: the button is disabled and a refresh only reads again.
-    ASSERT_TRUE(t.tile->setLocalRecording(true));
+    ASSERT_TRUE(t.tile->recording().setLocal(true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !info->refreshButton()->isEnabled(); }, kWaitMs));
     EXPECT_EQ(info->refreshButton()->toolTip(), "Stop recording before refreshing this stream.");
     const uint64_t recordingAttempts = t.tile->openAttempts();
     emit info->refreshRequested();
     QApplication::processEvents();
     EXPECT_EQ(t.tile->openAttempts(), recordingAttempts);
-    EXPECT_TRUE(t.tile->setLocalRecording(false));
+    EXPECT_TRUE(t.tile->recording().setLocal(false));
 
     // Closing deletes it; the guarded pointer follows.
     info->close();

@@ -181,7 +181,7 @@ TEST(VideoWidgetTalkback, RecordingBlocksANewSession)
 {
     TalkTile t;
     ASSERT_TRUE(t.start("/backchannel/pcmu"));
-    ASSERT_TRUE(t.tile->setLocalRecording(true));
+    ASSERT_TRUE(t.tile->recording().setLocal(true));
     const uint64_t attempts = t.tile->openAttempts();
     CVideoPlayer* player = t.tile->player();
     t.micButton()->click();
@@ -189,7 +189,7 @@ TEST(VideoWidgetTalkback, RecordingBlocksANewSession)
     EXPECT_EQ(t.tile->talkbackFlag(), 0);
     EXPECT_EQ(t.tile->player(), player);
     EXPECT_EQ(t.tile->openAttempts(), attempts);
-    EXPECT_TRUE(t.tile->setLocalRecording(false));
+    EXPECT_TRUE(t.tile->recording().setLocal(false));
 }
 
 // A watchdog of 1 ms runs out before the new session can decode video: talk-back

@@ -334,7 +334,7 @@ TEST(VideoWidgetToolbar, MotionAlertButtonAsksTheWindowAndFollowsArming)
     }
     EXPECT_EQ(t->player(), player);
     EXPECT_EQ(t->playingFlag(), 1);
-    EXPECT_FALSE(t->hasRecordingInProgress());
+    EXPECT_FALSE(t->recording().inProgress());
     EXPECT_EQ(playback.count(), 0);
     EXPECT_LE(player->getBCDataFlag(), 0);
     EXPECT_FALSE(player->isRecording());

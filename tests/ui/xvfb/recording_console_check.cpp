@@ -114,7 +114,7 @@ int recordingTiles(OnvifClient& window)
     int n = 0;
     for (int i = 0; i < window.widgetManager()->getWidgetNums(); i++) {
         VideoWidget* tile = window.widgetManager()->getWidget(i);
-        n += tile != nullptr && tile->isRecordingLocally() ? 1 : 0;
+        n += tile != nullptr && tile->recording().isRecordingLocally() ? 1 : 0;
     }
     return n;
 }
