@@ -149,7 +149,7 @@ void LiveOpener::advanceManualLanOpen()
         showLanPlaybackHelp(helpTile(), open.index, LiveDiagnostics::BlockNoStream);
         return;
     }
-    target->setManualCameraLoginRequest(target->diagnosticState() != LiveDiagnostics::StateLive);
+    target->setManualCameraLoginRequest(target->diagnosis().state != LiveDiagnostics::StateLive);
     c_.layouts->stopTour();
     wall->slotWidgetSelecting(target);
 }
@@ -286,7 +286,7 @@ void LiveOpener::manualLoginOffer(VideoWidget* tile, const QString&, bool, LiveD
     QTimer::singleShot(0, this, [this, guarded, generation]() {
         VideoWidget* tile = guarded.data();
         if (tile == nullptr || tile->generation() != generation
-            || tile->diagnosticState() != LiveDiagnostics::StateAuthenticationRejected || manualLoginDialog_)
+            || tile->diagnosis().state != LiveDiagnostics::StateAuthenticationRejected || manualLoginDialog_)
             return;
         DeviceModel* model = deviceModel();
         LiveWorkspace::Channel channel = tile->workspaceChannel();

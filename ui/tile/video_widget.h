@@ -149,11 +149,9 @@ public:
     bool hasRecentP2PVideo() const;
     std::optional<LiveMediaSample> liveMediaSample() const;
     bool diagnosticHasAudioTrack() const;
-    // The player reported data since the live stream was opened.
-    bool videoReceived() const { return m_diag.streamUp; }
-    // Every transport candidate of the last connection round failed to connect and
-    // no video has arrived since. The tile retries; a one-shot probe can stop here.
-    bool connectRoundFailed() const { return m_diag.connectRoundFailed; }
+    // The stream's health: diagnosis, camera key, link, open attempts, whether data
+    // arrived and whether the last connection round failed.
+    const TileDiagnosis& diagnosis() const { return m_diag; }
     QString liveMediaProfile() const;
 
     // ---- toolbar ----
@@ -281,15 +279,10 @@ public:
     bool isHalted() const { return m_open.halted(); }
     bool isDirectLive() const { return m_directLive; }
     bool isDeferredOpen() const { return m_deferredOpen; }
-    LiveDiagnostics::State diagnosticState() const { return m_diag.state; }
-    LiveDiagnostics::Issue diagnosticIssue() const { return m_diag.issue; }
-    QString cameraKey() const { return m_diag.cameraKey; }
     bool isMainStream() const { return m_mainStream; }
     StreamKind streamKind() const { return m_streamKind; }
     QString profileName() const { return m_profileName; }
     QString channelCaption() const { return m_channelCaption; }
-    RtspVideoLink videoLink() const { return m_diag.link; }
-    uint64_t openAttempts() const { return m_diag.openAttempts; }
     // Changes whenever the tile's video is closed or its hidden stream suspended.
     uint64_t generation() const { return m_generation; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }

@@ -133,8 +133,8 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         ASSERT_NE(first->player(), nullptr);
-        const QString key = first->cameraKey();
-        const QString otherKey = second->cameraKey();
+        const QString key = first->diagnosis().cameraKey;
+        const QString otherKey = second->diagnosis().cameraKey;
         ASSERT_EQ(key.size(), 64);
         ASSERT_NE(key, otherKey);
 
@@ -163,7 +163,7 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         stopRec->click();
         EXPECT_FALSE(first->recording().inProgress());
         EXPECT_FALSE(second->recording().inProgress());
-        EXPECT_EQ(first->diagnosticState(), LiveDiagnostics::StateLive) << "live video stays";
+        EXPECT_EQ(first->diagnosis().state, LiveDiagnostics::StateLive) << "live video stays";
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return finishedOf(managed, key).size() >= 3 && finishedOf(managed, otherKey).size() >= 3 &&

@@ -150,7 +150,7 @@ TEST(LiveOpen, MainOnFourTilesSubOnSixAndReselect)
         EXPECT_EQ(f.wall()->getSelectedWidget(), tile);
         EXPECT_EQ(tile->streamKind(), c.kind);
         EXPECT_TRUE(tile->streamAddress().endsWith(QLatin1Char('/') + QLatin1String(c.profile)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tile->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tile->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !tile->surface()->frameImage().isNull(); }, kWaitMs));
         ASSERT_NE(tile->player(), nullptr);
         EXPECT_EQ(QSize(tile->player()->getVideoWidth(), tile->player()->getVideoHeight()), c.picture);
@@ -486,7 +486,7 @@ TEST(LiveOpen, PlayAllReopensTheStreamChoice)
             << shown(second)->streamAddress().toStdString();
     }
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown(first)->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+        [&] { return shown(first)->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
     EXPECT_EQ(shown(first)->streamKind(), StreamKind::Sub);
     ASSERT_NE(shown(first)->player(), nullptr);
     EXPECT_EQ(QSize(shown(first)->player()->getVideoWidth(), shown(first)->player()->getVideoHeight()),
@@ -567,7 +567,7 @@ TEST(LiveOpen, OpenWaitsForTheRunningRead)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.tilesInUse() == 1; }, kWaitMs));
     EXPECT_TRUE(f.wall()->getWidget(0)->streamAddress().endsWith(QLatin1String("/Profile_1")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.wall()->getWidget(0)->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+        [&] { return f.wall()->getWidget(0)->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
 }
 
 TEST(RemoteStreamChoice, Table)

@@ -252,7 +252,7 @@ TEST(MotionPopup, ClosingEndsItsStream)
     auto playing = [&] {
         MDPopupWindow* popup = f.window->cameraEventIntake()->motionPopup();
         VideoWidget* tile = popup != nullptr ? popup->wall()->getWidget(0) : nullptr;
-        return tile != nullptr && popup->isVisible() && tile->videoReceived();
+        return tile != nullptr && popup->isVisible() && tile->diagnosis().streamUp;
     };
 
     ASSERT_TRUE(motion(true));

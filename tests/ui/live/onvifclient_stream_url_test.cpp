@@ -153,8 +153,8 @@ TEST(PlayStreamUrlCommand, TheLoginGoesOnlyToTheDevicesHost)
         w.play(QStringLiteral("rtsp://%1:%2/h264").arg(QString::fromLatin1(c.host)).arg(server.port()));
         EXPECT_EQ(w.warnings(), 0);
         VideoWidget* tile = w.tile();
-        EXPECT_TRUE(processUntil([&] { return tile->diagnosticState() == c.reached; }, 40000))
-            << "state " << int(tile->diagnosticState());
+        EXPECT_TRUE(processUntil([&] { return tile->diagnosis().state == c.reached; }, 40000))
+            << "state " << int(tile->diagnosis().state);
     }
 }
 

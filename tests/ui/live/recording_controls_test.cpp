@@ -208,7 +208,7 @@ TEST(RecordingControls, StopRecStopsEverythingIncludingParkedTilesAndKeepsVideo)
     EXPECT_FALSE(s.check("REC on motion")->isChecked());
     for (VideoWidget* tile : s.f.wall()->localRecordingTiles())
         EXPECT_FALSE(tile->recording().inProgress());
-    EXPECT_EQ(s.f.wall()->getWidget(0)->diagnosticState(), LiveDiagnostics::StateLive) << "live video stays";
+    EXPECT_EQ(s.f.wall()->getWidget(0)->diagnosis().state, LiveDiagnostics::StateLive) << "live video stays";
     EXPECT_FALSE(s.button("Stop REC")->isEnabled());
 }
 

@@ -110,7 +110,7 @@ struct ControlledTile {
         if (!t->setOnvifLiveChannel(device, QString(), StreamKind::Main))
             return false;
         return QTest::qWaitFor([&] {
-            return t->playingFlag() == 1 && t->diagnosticState() == LiveDiagnostics::StateLive;
+            return t->playingFlag() == 1 && t->diagnosis().state == LiveDiagnostics::StateLive;
         }, kControlsWaitMs);
     }
 

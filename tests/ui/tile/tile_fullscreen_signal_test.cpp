@@ -53,7 +53,7 @@ TEST(TileFullScreenSignalChild, QuitsOnSigterm)
     ASSERT_TRUE(tile);
     ASSERT_TRUE(tile->setOnvifLiveChannel(device, QString(), StreamKind::Main));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive; },
+        [&] { return tile->playingFlag() == 1 && tile->diagnosis().state == LiveDiagnostics::StateLive; },
         kControlsWaitMs));
     tile->slotFullscreen();
     ASSERT_TRUE(tile->isFullScreenTile());

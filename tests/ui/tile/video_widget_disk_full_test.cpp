@@ -81,7 +81,7 @@ TEST(VideoWidgetDiskFullChild, RecordingIntoALimitedFile)
         s.endpointAddress = "urn:uuid:disk-full";
         tile.setMediaInfo({.address = uri, .host = "127.0.0.1", .port = server.port(), .stream = s});
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return tile.diagnosticState() == LiveDiagnostics::StateLive && tile.player()
+            return tile.diagnosis().state == LiveDiagnostics::StateLive && tile.player()
                 && tile.player()->canStartRecording();
         }, 20000));
         tile.showFloatWidget(true);
@@ -105,7 +105,7 @@ TEST(VideoWidgetDiskFullChild, RecordingIntoALimitedFile)
         // The video goes on.
         const uint64_t frames = tile.player()->decodedFrames();
         EXPECT_TRUE(QTest::qWaitFor([&] { return tile.player()->decodedFrames() > frames + 10; }, 20000));
-        EXPECT_EQ(tile.diagnosticState(), LiveDiagnostics::StateLive);
+        EXPECT_EQ(tile.diagnosis().state, LiveDiagnostics::StateLive);
         tile.closeVideo();
         drainPlayers();
     }

@@ -116,7 +116,7 @@ struct RecordingTile {
             tile->setInspectionPreview();
         tile->setMediaInfo({.address = uri, .host = "127.0.0.1", .port = server.port(), .stream = s});
         const bool live = QTest::qWaitFor([&] {
-            return tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive
+            return tile->playingFlag() == 1 && tile->diagnosis().state == LiveDiagnostics::StateLive
                 && tile->player() && tile->player()->canStartRecording();
         }, kWaitMs);
         // The toolbar the tests read, made as a hover makes it: whether the pointer
@@ -252,7 +252,7 @@ TEST(VideoWidgetRecording, ToolbarRecordsIntoTheFolder)
         EXPECT_FALSE(r.tile->recording().inProgress());
 
         const QString key = r.tile->recording().cameraKey();
-        EXPECT_EQ(key, r.tile->cameraKey());
+        EXPECT_EQ(key, r.tile->diagnosis().cameraKey);
         EXPECT_EQ(key.size(), 64);
         if (!fifo) {
             const QStringList files = QDir(r.folder).entryList({"*.avi"}, QDir::Files);

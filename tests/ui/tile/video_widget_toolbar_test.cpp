@@ -86,7 +86,7 @@ struct PlayingTile {
     static bool waitLive(VideoWidget* t)
     {
         return QTest::qWaitFor([&] {
-            return t->playingFlag() == 1 && t->diagnosticState() == LiveDiagnostics::StateLive;
+            return t->playingFlag() == 1 && t->diagnosis().state == LiveDiagnostics::StateLive;
         }, kWaitMs);
     }
 };
@@ -168,7 +168,7 @@ TEST(VideoWidgetToolbar, PausePlayAndStop)
     QPushButton* pause = t->floatWidget()->form()->btnPause;
     EXPECT_EQ(pause->toolTip(), "Pause");
     pause->click();
-    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StatePaused);
+    EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StatePaused);
     EXPECT_EQ(pause->toolTip(), "Play");
     EXPECT_EQ(pause->accessibleName(), "Play");
     // Playing again: the no-video check starts afresh from now, so the tile waits
@@ -176,7 +176,7 @@ TEST(VideoWidgetToolbar, PausePlayAndStop)
     pause->click();
     EXPECT_EQ(pause->toolTip(), "Pause");
     EXPECT_FALSE(t->player()->isPaused());
-    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateWaitingForVideo);
+    EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StateWaitingForVideo);
 
     QPointer<FloatWidget> bar = t->floatWidget();
     bar->form()->btnStop->click();

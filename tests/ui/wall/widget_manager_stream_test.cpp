@@ -91,7 +91,7 @@ struct StreamWall {
     {
         return QTest::qWaitFor([&] {
             for (VideoWidget* t : tiles) {
-                if (t->diagnosticState() != LiveDiagnostics::StateLive || t->surface()->frameImage().isNull())
+                if (t->diagnosis().state != LiveDiagnostics::StateLive || t->surface()->frameImage().isNull())
                     return false;
             }
             return true;

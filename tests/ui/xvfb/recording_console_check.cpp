@@ -169,7 +169,7 @@ int main(int argc, char* argv[])
         }
         if (!settleUntil([&] {
                 for (int i = 0; i < 4; i++) {
-                    if (wall->getWidget(i)->diagnosticState() != LiveDiagnostics::StateLive)
+                    if (wall->getWidget(i)->diagnosis().state != LiveDiagnostics::StateLive)
                         return false;
                 }
                 return true;
