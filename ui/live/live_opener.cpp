@@ -121,13 +121,13 @@ void LiveOpener::rememberLiveStreamChoices()
     for (int i = 0; i < wall->getWidgetNums(); ++i)
         tiles.append(wall->getWidget(i));
     for (const VideoWidget* tile : std::as_const(tiles)) {
-        if (tile == nullptr || tile->streamAddress().isEmpty() || tile->isRemoteStream())
+        if (tile == nullptr || tile->source().address.isEmpty() || tile->isRemoteStream())
             continue;
         const QString key = tile->workspaceChannel().key();
         if (key.isEmpty())
             continue;
         if (tile->streamKindChosen())
-            streamChoices_.insert(key, tile->streamKind());
+            streamChoices_.insert(key, tile->source().shown.kind);
         else
             streamChoices_.remove(key);
     }

@@ -72,7 +72,7 @@ void LiveOpener::requestManualLanOpen(const QModelIndex& index, VideoWidget* til
     StreamKind kind = preferredLiveStreamKind();
     if (tile != nullptr && useTileStream) {
         source = tile->workspaceChannel().source;
-        kind = tile->streamKind();
+        kind = tile->source().shown.kind;
     }
     ONVIF_DEVICE_EX* device = model->getOrgData(deviceRow);
     if (!isLanDevice(device))
@@ -132,7 +132,7 @@ void LiveOpener::advanceManualLanOpen()
             return;
         }
     }
-    auto helpTile = [target]() { return target != nullptr && target->streamAddress().isEmpty() ? target : nullptr; };
+    auto helpTile = [target]() { return target != nullptr && target->source().address.isEmpty() ? target : nullptr; };
     if (block != LiveDiagnostics::BlockNone) {
         showLanPlaybackHelp(helpTile(), open.index, block);
         return;

@@ -234,7 +234,7 @@ void LocalRecordingsDialog::refreshTable()
         VideoWidget* tile = rows_.at(row).data();
         if (tile == nullptr)
             continue;
-        QString name = tile->channelCaption();
+        QString name = tile->source().shown.channelCaption;
         if (name.isEmpty()) {
             int position = -1;
             for (int i = 0; i < wall->getWidgetNums() && position < 0; ++i) {

@@ -167,7 +167,7 @@ void StatusBar::refreshStatusTexts()
     const int tiles = wall_->getWidgetNums();
     int streaming = 0;
     for (int i = 0; i < tiles; i++) {
-        if (!wall_->getWidget(i)->streamAddress().isEmpty())
+        if (!wall_->getWidget(i)->source().address.isEmpty())
             streaming++;
     }
 

@@ -445,7 +445,7 @@ void VideoWidget::closeVideo()
     m_diag.lastFrameSeenMs = 0;
     m_diag.lastFrameWallMs = 0;
     m_diag.cameraKey.clear();
-    m_profileName.clear();
+    m_source.shown.profileName.clear();
 
     if (m_remotePlaybackActive) {
         releaseP2PLivePlayback();
@@ -469,7 +469,7 @@ void VideoWidget::closeVideo()
 
     setStreamAddress(QString());
     m_source.stream = OnvifLiveStream();
-    m_channelCaption.clear();
+    m_source.shown.channelCaption.clear();
     s->setLiveChannelName(QString());
     m_source.explicitAddress = false;
     m_open.clear();

@@ -258,11 +258,9 @@ public:
     TileAnalytics& analytics() const { return *m_analytics; }
 
     // ---- state views (the wall, the live workspace and tests read them) ----
-    QString streamAddress() const { return m_source.address; }
-    QString streamAccount() const { return m_source.account; }
-    QString streamPassword() const { return m_source.password; }
-    QString streamHost() const { return m_source.host; }
-    int streamPort() const { return m_source.port; }
+    // What the tile plays: address, login, camera host and port, the ONVIF stream
+    // and what the tile shows of it (no device: the tile does not keep it).
+    const TileSource& source() const { return m_source; }
     bool isSuspended() const { return m_suspended; }
     // The stream is held by pause until the operator presses Play.
     bool isPaused() const;
@@ -279,10 +277,6 @@ public:
     bool isHalted() const { return m_open.halted(); }
     bool isDirectLive() const { return m_directLive; }
     bool isDeferredOpen() const { return m_deferredOpen; }
-    bool isMainStream() const { return m_mainStream; }
-    StreamKind streamKind() const { return m_streamKind; }
-    QString profileName() const { return m_profileName; }
-    QString channelCaption() const { return m_channelCaption; }
     // Changes whenever the tile's video is closed or its hidden stream suspended.
     uint64_t generation() const { return m_generation; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
@@ -298,7 +292,7 @@ signals:
     void localPlaybackRequested(const QString& cameraKey);
     void motionAlertRequested(VideoWidget* tile);
     void motionRecordingRequested(VideoWidget* tile);
-    // The stream address (streamAddress) was set or cleared.
+    // The stream address (source().address) was set or cleared.
     void streamAddressChanged();
 
 public slots:
@@ -390,8 +384,6 @@ private:
 
     // stream opening
     TileSource m_source; // its device is not kept
-    StreamKind m_streamKind = StreamKind::Sub;
-    bool m_mainStream = false;
     TileStream m_open; // candidates, fall-back and the player of each attempt
     int m_playing = 0;
     bool m_lanReconnectPending = false;
@@ -402,8 +394,6 @@ private:
     bool m_streamKindChosen = false;
     uint64_t m_generation = 0;
     bool m_refreshPending = false;
-    QString m_profileName;
-    QString m_channelCaption;
     bool m_denseWall = false;
     int m_volume = 255;
     bool m_mute = false;

@@ -47,7 +47,7 @@ void VideoWidget::setDiagnosticState(LiveDiagnostics::State state, LiveDiagnosti
         || state == LiveDiagnostics::StateCouldNotPlay;
     surface()->setLiveStatus(stateText(state), severe ? QColor(255, 161, 161) : QColor(255, 208, 128));
     updateVideoSecurityBadge();
-    emit liveDiagnosticChanged(m_diag.cameraKey, m_mainStream, state, issue);
+    emit liveDiagnosticChanged(m_diag.cameraKey, m_source.shown.main, state, issue);
 }
 
 void VideoWidget::updateDecodedVideoStatus()
@@ -143,7 +143,7 @@ QString VideoWidget::liveMediaProfile() const
     if (m_source.stream.uri.isEmpty())
         return QCoreApplication::translate("VideoWidget", "Unknown");
     if (m_source.stream.hasAlternative)
-        return m_mainStream ? QCoreApplication::translate("VideoWidget", "Main")
+        return m_source.shown.main ? QCoreApplication::translate("VideoWidget", "Main")
                             : QCoreApplication::translate("VideoWidget", "Sub");
     return QCoreApplication::translate("VideoWidget", "Single profile");
 }

@@ -201,19 +201,19 @@ void VideoWidget::refreshStreamDetails()
             choice = m_source.address == pair.subUri ? tr("Sub") : tr("Main");
     } else if (m_source.explicitAddress) {
         choice = tr("Direct stream");
-    } else if (m_profileName.isEmpty()) {
+    } else if (m_source.shown.profileName.isEmpty()) {
         choice = na;
     } else if (m_source.stream.uri.isEmpty()) {
         choice = tr("Unknown");
     } else if (m_source.stream.hasAlternative) {
-        choice = m_mainStream ? tr("Main") : tr("Sub");
+        choice = m_source.shown.main ? tr("Main") : tr("Sub");
     } else {
         choice = tr("Single profile");
     }
     set("detailChoice", choice);
-    set("detailChannel", m_channelCaption.isEmpty() ? na : m_channelCaption);
+    set("detailChannel", m_source.shown.channelCaption.isEmpty() ? na : m_source.shown.channelCaption);
 
-    QString profile = m_profileName;
+    QString profile = m_source.shown.profileName;
     if (m_remotePlaybackActive) {
         const ONVIF_DEVICE_EX* device = cameraControlDevice();
         if (const ONVIF_PROFILE* record = cameraControlProfile(device)) {

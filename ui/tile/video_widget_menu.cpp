@@ -87,7 +87,7 @@ QMenu* VideoWidget::buildContextMenu()
     const bool channelKnown = channel.isValid();
     if (m_playing && channelKnown && m_source.stream.hasAlternative && !m_recording->inProgress()) {
         QAction* sw = menu->addAction(
-            m_streamKind == StreamKind::Main ? tr("Switch to Sub stream") : tr("Switch to Main stream"));
+            m_source.shown.kind == StreamKind::Main ? tr("Switch to Sub stream") : tr("Switch to Main stream"));
         connect(sw, &QAction::triggered, this, &VideoWidget::slotSwitchStream);
     }
     if (!isRemoteStream())

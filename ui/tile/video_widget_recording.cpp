@@ -29,7 +29,7 @@ public:
         const QString bare = address.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
         return LiveDiagnostics::cameraKey(bare);
     }
-    QString recordingCaption() const override { return m_tile.m_channelCaption; }
+    QString recordingCaption() const override { return m_tile.m_source.shown.channelCaption; }
     QString plainRecordingName() const override { return m_tile.m_source.host; }
     QString motionChannelKey() const override
     {

@@ -129,7 +129,7 @@ void VideoWidget::setMediaInfo(const TileSource& given)
         && stream.videoSourceToken == shown.videoSourceToken && stream.profileToken == shown.profileToken
         && plan == m_open.current()) {
         if (m_directLive) {
-            m_mainStream = m_streamKind == StreamKind::Main;
+            m_source.shown.main = m_source.shown.kind == StreamKind::Main;
             m_source.stream.hasAlternative = stream.hasAlternative;
         }
         updateStreamSwitchButton();
@@ -156,7 +156,7 @@ void VideoWidget::setMediaInfo(const TileSource& given)
     const LiveWorkspace::Channel channel =
         (m_source.address.isEmpty() || m_source.stream.uri.isEmpty()) ? LiveWorkspace::Channel() : tileChannel();
     m_diag.cameraKey = LiveDiagnostics::cameraKey(channel.key());
-    m_mainStream = m_streamKind == StreamKind::Main;
+    m_source.shown.main = m_source.shown.kind == StreamKind::Main;
     m_source.replay = replay;
     m_source.replayStart = source.replayStart;
     m_source.replayEnd = source.replayEnd;
@@ -176,14 +176,14 @@ bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QStri
     const OnvifLiveStream stream = selectOnvifLiveStream(DeviceFacts(device), sourceToken, kind);
     if (stream.uri.isEmpty())
         return false;
-    m_streamKind = kind;
+    m_source.shown.kind = kind;
     const ONVIF_DEVICE& d = device->onvif_device;
     setMediaInfo({.address = stream.uri, .account = textField(d.username), .password = textField(d.password),
         .host = textField(d.binfo.XAddr.host), .port = d.binfo.XAddr.port, .stream = stream, .device = device});
-    m_profileName.clear();
+    m_source.shown.profileName.clear();
     for (const ONVIF_PROFILE* p = d.profiles; p != nullptr; p = p->next) {
         if (textField(p->token) == stream.profileToken) {
-            m_profileName = textField(p->Name).left(120);
+            m_source.shown.profileName = textField(p->Name).left(120);
             break;
         }
     }
@@ -685,21 +685,21 @@ void VideoWidget::refreshLiveChannelName()
     DeviceModel* model = g_pDevData ? g_pDevData->deviceModel : nullptr;
     if (channel.isValid() && model)
         name = model->channelName(channel);
-    m_channelCaption = name;
+    m_source.shown.channelCaption = name;
     if (isRemoteStream() && model) {
         // Named as the tree names the camera, and the channel where it has rows of
         // its own.
         const QString deviceName = model->deviceRowName(model->indexForRemoteHost(m_source.host));
         if (!deviceName.isEmpty())
-            m_channelCaption = name.isEmpty() || name == deviceName ? deviceName : tr("%1 / %2").arg(deviceName, name);
+            m_source.shown.channelCaption = name.isEmpty() || name == deviceName ? deviceName : tr("%1 / %2").arg(deviceName, name);
     } else if (!name.isEmpty() && !channel.source.isEmpty() && model) {
         const QModelIndex row = model->indexForChannel(channel, false);
         const QString deviceName = row.isValid() ? model->deviceRowName(row.parent()) : QString();
         if (!deviceName.isEmpty() && deviceName != name)
-            m_channelCaption = tr("%1 / %2").arg(deviceName, name);
+            m_source.shown.channelCaption = tr("%1 / %2").arg(deviceName, name);
     }
     // The badge names the camera too: "Channel 1" alone does not say which camera.
-    surface()->setLiveChannelName(m_channelCaption);
+    surface()->setLiveChannelName(m_source.shown.channelCaption);
     if (m_floatWidget)
         m_floatWidget->setCameraControlsSource(name.isEmpty() ? m_source.host : name);
 }
@@ -713,8 +713,8 @@ void VideoWidget::slotSwitchStream()
     if (m_directLive && !m_inspectionPreview && (m_recording->isRequested() || (m_player && m_player->isRecording())))
         return;
     resetPTZUI();
-    if (static_cast<int>(m_streamKind) > 1) {
-        m_streamKind = StreamKind::Main;
+    if (static_cast<int>(m_source.shown.kind) > 1) {
+        m_source.shown.kind = StreamKind::Main;
         std::printf("[StreamSwitch] Init stream kind → MAIN\n");
     }
     if (isRemoteStream()) {
@@ -736,7 +736,7 @@ void VideoWidget::slotSwitchStream()
     const OnvifLiveStream main = selectOnvifLiveStream(DeviceFacts(device), source, StreamKind::Main);
     const OnvifLiveStream sub = selectOnvifLiveStream(DeviceFacts(device), source, StreamKind::Sub);
     if (main.hasAlternative && !main.uri.isEmpty() && !sub.uri.isEmpty()) {
-        StreamKind target = m_streamKind == StreamKind::Main ? StreamKind::Sub : StreamKind::Main;
+        StreamKind target = m_source.shown.kind == StreamKind::Main ? StreamKind::Sub : StreamKind::Main;
         if (m_source.stream.profileToken == main.profileToken)
             target = StreamKind::Sub;
         else if (m_source.stream.profileToken == sub.profileToken)

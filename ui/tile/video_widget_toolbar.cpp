@@ -93,7 +93,7 @@ void VideoWidget::updateStreamSwitchButton()
         control = FloatWidget::StreamUrl;
     else if (noAlternative)
         control = FloatWidget::StreamSingle;
-    else if (m_streamKind == StreamKind::Sub)
+    else if (m_source.shown.kind == StreamKind::Sub)
         control = FloatWidget::StreamSub;
     m_floatWidget->setStreamControl(control);
 

@@ -75,7 +75,7 @@ void WidgetManager::setLayout(int rows, int cols, QList<LayoutZone>& zones, bool
     int parkedNow = 0;
     for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
         VideoWidget* tile = zone.widget;
-        if (!tile->streamAddress().isEmpty()) {
+        if (!tile->source().address.isEmpty()) {
             tile->hide();
             m_parked.insert(parkedNow++, tile);
         } else {
@@ -89,7 +89,7 @@ void WidgetManager::setLayout(int rows, int cols, QList<LayoutZone>& zones, bool
         VideoWidget* tile = nullptr;
         if (!zone.url.isEmpty()) {
             for (int i = 0; i < m_parked.size() && !tile; ++i) {
-                if (m_parked.at(i)->streamAddress() == zone.url)
+                if (m_parked.at(i)->source().address == zone.url)
                     tile = m_parked.takeAt(i);
             }
         }
@@ -132,18 +132,18 @@ void WidgetManager::getLayout(int& rows, int& cols, QList<LayoutZone>& zones)
     zones.clear();
     for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
         const VideoWidget* tile = zone.widget;
-        const bool plays = !tile->streamAddress().isEmpty();
+        const bool plays = !tile->source().address.isEmpty();
         LayoutZone out;
         out.left = zone.left;
         out.right = zone.right;
         out.top = zone.top;
         out.bottom = zone.bottom;
         if (plays) {
-            out.url = tile->streamAddress();
-            out.acct = tile->streamAccount();
-            out.pass = tile->streamPassword();
-            out.ip = tile->streamHost();
-            out.port = tile->streamPort();
+            out.url = tile->source().address;
+            out.acct = tile->source().account;
+            out.pass = tile->source().password;
+            out.ip = tile->source().host;
+            out.port = tile->source().port;
         }
         zones.append(out);
     }
@@ -205,7 +205,7 @@ VideoWidget* WidgetManager::getWidget(int index) const
 VideoWidget* WidgetManager::getWidget(const QString& host, int port) const
 {
     for (const WidgetZone& zone : m_layout.zones) {
-        if (zone.widget->streamHost() == host && zone.widget->streamPort() == port)
+        if (zone.widget->source().host == host && zone.widget->source().port == port)
             return zone.widget;
     }
     return nullptr;
@@ -214,7 +214,7 @@ VideoWidget* WidgetManager::getWidget(const QString& host, int port) const
 VideoWidget* WidgetManager::getIdleWidget() const
 {
     for (const WidgetZone& zone : m_layout.zones) {
-        if (zone.widget->streamAddress().isEmpty())
+        if (zone.widget->source().address.isEmpty())
             return zone.widget;
     }
     return nullptr;
@@ -245,11 +245,11 @@ bool WidgetManager::hasRemoteVideo() const
 bool WidgetManager::hasActiveVideo() const
 {
     for (const WidgetZone& zone : m_layout.zones) {
-        if (!zone.widget->streamAddress().isEmpty())
+        if (!zone.widget->source().address.isEmpty())
             return true;
     }
     for (const VideoWidget* tile : m_parked) {
-        if (!tile->streamAddress().isEmpty() && !tile->isSuspended())
+        if (!tile->source().address.isEmpty() && !tile->isSuspended())
             return true;
     }
     return false;
@@ -272,7 +272,7 @@ QList<VideoWidget*> WidgetManager::localRecordingTiles() const
 QList<QPair<int, VideoWidget*>> WidgetManager::liveMediaTiles() const
 {
     auto counts = [](const VideoWidget* tile) {
-        return !tile->streamAddress().isEmpty() && !tile->isRemoteStream() && !tile->isSuspended();
+        return !tile->source().address.isEmpty() && !tile->isRemoteStream() && !tile->isSuspended();
     };
     QList<QPair<int, VideoWidget*>> tiles;
     for (int i = 0; i < m_layout.zones.size(); ++i) {
@@ -314,7 +314,7 @@ void WidgetManager::closeAll()
 {
     m_resumeTimer.stop();
     for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
-        if (!zone.widget->streamAddress().isEmpty())
+        if (!zone.widget->source().address.isEmpty())
             zone.widget->slotCloseVideo();
     }
     for (int i = m_parked.size() - 1; i >= 0; --i) {

@@ -76,7 +76,7 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
     d.dialog = qobject_cast<LocalRecordingsDialog*>(d.f.window->recordingControls()->localRecordingsDialog());
     ASSERT_NE(d.dialog, nullptr);
     ASSERT_EQ(d.table()->rowCount(), 3);
-    EXPECT_EQ(d.cell(0, 0), d.f.wall()->getWidget(0)->channelCaption());
+    EXPECT_EQ(d.cell(0, 0), d.f.wall()->getWidget(0)->source().shown.channelCaption);
     EXPECT_FALSE(d.cell(0, 0).isEmpty());
     EXPECT_EQ(d.cell(2, 0), QStringLiteral("Tile 3"));
     EXPECT_EQ(d.cell(2, 1), QStringLiteral("Unknown"));

@@ -84,7 +84,7 @@ int tilesPlaying(const MDPopupWindow* popup)
 {
     int n = 0;
     for (int i = 0; i < popup->wall()->getWidgetNums(); ++i)
-        n += !popup->wall()->getWidget(i)->streamAddress().isEmpty();
+        n += !popup->wall()->getWidget(i)->source().address.isEmpty();
     return n;
 }
 

@@ -248,7 +248,7 @@ TEST_F(LanOpen, ClosingDuringTheCheckDropsTheOpen)
     EXPECT_EQ(window->liveOpener()->manualLoginDialog(), nullptr);
     WidgetManager* wall = window->widgetManager();
     for (int i = 0; i < wall->getWidgetNums(); i++)
-        EXPECT_TRUE(wall->getWidget(i)->streamAddress().isEmpty()) << i;
+        EXPECT_TRUE(wall->getWidget(i)->source().address.isEmpty()) << i;
 }
 
 TEST_F(LanOpen, RejectedStreamOffersTheLoginOnce)
@@ -261,7 +261,7 @@ TEST_F(LanOpen, RejectedStreamOffersTheLoginOnce)
     WidgetManager* wall = window->widgetManager();
     VideoWidget* tile = wall->getSelectedWidget();
     ASSERT_NE(tile, nullptr);
-    ASSERT_FALSE(tile->streamAddress().isEmpty());
+    ASSERT_FALSE(tile->source().address.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->liveOpener()->manualLoginDialog() != nullptr; }, kWaitMs));
     EXPECT_EQ(tile->diagnosis().state, LiveDiagnostics::StateAuthenticationRejected);
     SetLoginUser* dialog = window->liveOpener()->manualLoginDialog();
@@ -270,7 +270,7 @@ TEST_F(LanOpen, RejectedStreamOffersTheLoginOnce)
     EXPECT_FALSE(window->liveOpener()->hasPendingManualLanOpen());
 
     // The tile's request was taken: another rejection report offers nothing.
-    emit wall->liveDiagnosticChanged(tile, tile->diagnosis().cameraKey, tile->isMainStream(),
+    emit wall->liveDiagnosticChanged(tile, tile->diagnosis().cameraKey, tile->source().shown.main,
         LiveDiagnostics::StateAuthenticationRejected, LiveDiagnostics::IssueAuthenticationRejected);
     drainEvents();
     EXPECT_EQ(window->liveOpener()->manualLoginDialog(), nullptr);

@@ -70,7 +70,7 @@ TEST(TileFullScreenSignalChild, QuitsOnSigterm)
     ASSERT_TRUE(tile);
     EXPECT_FALSE(tile->isFullScreenTile());
     EXPECT_TRUE(window->isAncestorOf(tile));
-    EXPECT_TRUE(tile->streamAddress().isEmpty());
+    EXPECT_TRUE(tile->source().address.isEmpty());
     EXPECT_EQ(g_ptzOwner, nullptr);
     window.reset();
     drainTilePlayers();

@@ -245,7 +245,7 @@ TEST(VideoWidget, P2PAddressWithoutAgentWaitsForOne)
     EXPECT_TRUE(t->reconnectPending());
     t->closeVideo();
     t->closeVideo();
-    EXPECT_TRUE(t->streamAddress().isEmpty());
+    EXPECT_TRUE(t->source().address.isEmpty());
 }
 
 TEST(VideoWidget, ChannelGoesLiveAndSwitchesStream)
@@ -319,12 +319,12 @@ TEST(VideoWidget, ChannelGoesLiveAndSwitchesStream)
 
     // main -> sub -> main
     t->slotSwitchStream();
-    EXPECT_EQ(t->streamKind(), StreamKind::Sub);
-    EXPECT_TRUE(t->streamAddress().endsWith("Profile_2"));
+    EXPECT_EQ(t->source().shown.kind, StreamKind::Sub);
+    EXPECT_TRUE(t->source().address.endsWith("Profile_2"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
     t->slotSwitchStream();
-    EXPECT_EQ(t->streamKind(), StreamKind::Main);
-    EXPECT_TRUE(t->streamAddress().endsWith("Profile_1"));
+    EXPECT_EQ(t->source().shown.kind, StreamKind::Main);
+    EXPECT_TRUE(t->source().address.endsWith("Profile_1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->playingFlag() == 1; }, kWaitMs));
 
     // Close, then open at once: the open waits for the old player's destruction and runs once.

@@ -148,7 +148,7 @@ TEST(VideoWidgetToolbar, HoverShowsAndHidesTheBar)
     auto preview = PlayingTile::makeTile();
     preview->setInspectionPreview();
     OnvifLiveStream s;
-    s.uri = t->streamAddress();
+    s.uri = t->source().address;
     preview->setMediaInfo({.address = s.uri, .account = "admin", .password = "admin", .host = "127.0.0.1",
         .port = p.server.port(), .stream = s});
     ASSERT_TRUE(PlayingTile::waitLive(preview.get()));
@@ -180,7 +180,7 @@ TEST(VideoWidgetToolbar, PausePlayAndStop)
 
     QPointer<FloatWidget> bar = t->floatWidget();
     bar->form()->btnStop->click();
-    EXPECT_TRUE(t->streamAddress().isEmpty());
+    EXPECT_TRUE(t->source().address.isEmpty());
     EXPECT_EQ(t->player(), nullptr);
     EXPECT_EQ(t->playingFlag(), 0);
     EXPECT_EQ(t->floatWidget(), nullptr);
@@ -285,8 +285,8 @@ TEST(VideoWidgetToolbar, StreamButtonSwitchesMainToSub)
     EXPECT_EQ(button->accessibleName(), "Main stream selected. Switch to Sub (lower bandwidth).");
     button->click();
     // The switch runs on the next turn of the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->streamKind() == StreamKind::Sub; }, kWaitMs));
-    EXPECT_TRUE(t->streamAddress().endsWith("Profile_2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->source().shown.kind == StreamKind::Sub; }, kWaitMs));
+    EXPECT_TRUE(t->source().address.endsWith("Profile_2"));
     ASSERT_TRUE(PlayingTile::waitLive(t));
     enter(t);
     ASSERT_TRUE(shown(t->floatWidget()));

@@ -142,7 +142,7 @@ TEST(WidgetManagerStream, FourToNineToFourKeepsTheStreams)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(w.visible().mid(0, 4), four);
     for (int i = 4; i < 9; ++i)
-        EXPECT_TRUE(w.wall->getWidget(i)->streamAddress().isEmpty()) << i;
+        EXPECT_TRUE(w.wall->getWidget(i)->source().address.isEmpty()) << i;
     ASSERT_TRUE(w.keepPainting(four));
 
     w.wall->setLayoutMode(4);

@@ -150,7 +150,7 @@ TEST(WidgetManager, ParkingKeepsStreamsInOrder)
     f.apply(3, 9);
     const QList<VideoWidget*> nine = f.visible();
     for (VideoWidget* t : nine)
-        ASSERT_FALSE(t->streamAddress().isEmpty());
+        ASSERT_FALSE(t->source().address.isEmpty());
 
     f.wall->setLayoutMode(4);
     EXPECT_EQ(f.visible(), nine.mid(0, 4));
@@ -240,8 +240,8 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     EXPECT_EQ(f.wall->getWidget(0), tiles[16]);
     for (int i = 1; i < 4; ++i)
         EXPECT_FALSE(tiles.contains(f.wall->getWidget(i))) << i;
-    EXPECT_EQ(f.wall->getWidget(1)->streamAddress(), view[1].url);
-    EXPECT_TRUE(f.wall->getWidget(2)->streamAddress().isEmpty());
+    EXPECT_EQ(f.wall->getWidget(1)->source().address, view[1].url);
+    EXPECT_TRUE(f.wall->getWidget(2)->source().address.isEmpty());
     // Only direct recording tiles survive a purge: none records here.
     EXPECT_TRUE(f.wall->parkedWidgets().isEmpty());
     EXPECT_TRUE(tiles[18].isNull());
@@ -257,8 +257,8 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     f.wall->closeAll();
     EXPECT_TRUE(suspended.isNull());
     EXPECT_EQ(f.wall->parkedWidgets(), QList<VideoWidget*> {remote});
-    EXPECT_FALSE(remote->streamAddress().isEmpty());
-    EXPECT_TRUE(f.wall->getWidget(0)->streamAddress().isEmpty());
+    EXPECT_FALSE(remote->source().address.isEmpty());
+    EXPECT_TRUE(f.wall->getWidget(0)->source().address.isEmpty());
     EXPECT_TRUE(f.wall->hasActiveVideo());
     EXPECT_FALSE(f.wall->resumePending());
 }
@@ -271,7 +271,7 @@ TEST(WidgetManager, DenseWallMutesNewDirectStreamsFromTheStart)
     f.wall->setLayoutMode(1);
     f.apply(8, 2); // above 32 zones: the new stream opens on a dense wall
     ASSERT_EQ(f.wall->getWidgetNums(), 64);
-    EXPECT_EQ(f.wall->getWidget(1)->streamAddress(), f.url(2));
+    EXPECT_EQ(f.wall->getWidget(1)->source().address, f.url(2));
     EXPECT_TRUE(f.wall->getWidget(1)->isMuted());
 }
 
