@@ -182,13 +182,8 @@ public:
     // ---- input, camera controls, full screen, context menu ----
     // The panel host outside full screen (the wall hands it over; may be null).
     void setCameraControlsHost(QWidget* host) { m_input.cameraControlsHost = host; }
-    QWidget* cameraControlsHost() const { return m_input.cameraControlsHost; }
-    // The column beside the video that hosts the panel in full screen (null until
-    // the panel first opens there; a child of the tile).
-    QWidget* fullScreenControlsHost() const { return m_input.fullScreenHost; }
-    bool isFullScreenTile() const { return m_input.fullScreen; }
-    // This tile's panel is open and the arrow keys are its own.
-    bool ownsPtzKeys() const { return m_input.ptzKeys; }
+    // Full screen, the panel's hosts and whether the panel owns the arrow keys.
+    const TileInputState& input() const { return m_input; }
     void resetPTZUI();
     void stopKeyboardPTZ();
     bool canMaximized() const;
@@ -270,11 +265,10 @@ public:
     void markStreamKindChosen() { m_streamKindChosen = !m_source.address.isEmpty(); }
     bool isInspectionPreview() const { return m_inspectionPreview; }
     bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
-    QStringList transportCandidates() const { return m_open.candidates(); }
-    int candidateIndex() const { return m_open.index(); }
+    // The open: transport candidates, the one tried, fall-back and halt.
+    const TileStream& stream() const { return m_open; }
     CVideoPlayer* player() const { return m_player; }
     int playingFlag() const { return m_playing; }
-    bool isHalted() const { return m_open.halted(); }
     bool isDirectLive() const { return m_directLive; }
     bool isDeferredOpen() const { return m_deferredOpen; }
     // Changes whenever the tile's video is closed or its hidden stream suspended.

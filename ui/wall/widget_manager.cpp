@@ -37,7 +37,7 @@ WidgetManager::~WidgetManager()
     // QWidget base deletes: the wall deletes it here. (Re-parenting it now, while the
     // window's focus chain is being torn down, is not safe.)
     for (WidgetZone& zone : m_layout.zones) {
-        if (zone.widget && zone.widget->isFullScreenTile()) {
+        if (zone.widget && zone.widget->input().fullScreen) {
             disconnect(zone.widget, nullptr, this, nullptr);
             zone.widget->releaseKeyboard();
             delete zone.widget;

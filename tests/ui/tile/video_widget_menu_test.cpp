@@ -128,7 +128,7 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
 
     // Full screen offers the way back.
     t->slotFullscreen();
-    ASSERT_TRUE(t->isFullScreenTile());
+    ASSERT_TRUE(t->input().fullScreen);
     menu.reset(t->buildContextMenu());
     EXPECT_NE(entry(menu.get(), "Exit Full Screen"), nullptr);
     EXPECT_EQ(entry(menu.get(), "Full Screen"), nullptr);

@@ -355,7 +355,7 @@ TEST(VideoWidget, RejectedLoginHalts)
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
     t->setMediaInfo({.address = url, .account = "admin", .password = "wrong", .host = "127.0.0.1",
         .port = server.port(), .stream = plainStream(url, "127.0.0.1", server.port())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->isHalted(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->stream().halted(); }, kWaitMs));
     EXPECT_EQ(diagnoses(diag).back(), Diag(6, 3));
     EXPECT_EQ(t->surface()->tips(), "The video stream rejected the login. Double-click the camera to try again.");
     EXPECT_FALSE(t->reconnectPending());
@@ -366,7 +366,7 @@ TEST(VideoWidget, RejectedLoginHalts)
     auto replay = f.tile();
     replay->setMediaInfo({.address = url, .account = "admin", .password = "wrong", .host = "127.0.0.1",
         .port = server.port(), .replay = 1});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return replay->isHalted(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replay->stream().halted(); }, kWaitMs));
     EXPECT_EQ(replay->surface()->tips(), "Authenticate failed");
 }
 
@@ -513,9 +513,9 @@ TEST(VideoWidget, FallbackWalksTheCandidates)
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
     t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
         .stream = plainStream(url, "127.0.0.1", 8000)});
-    EXPECT_EQ(t->transportCandidates(), routes);
+    EXPECT_EQ(t->stream().candidates(), routes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->surface()->tips() == "Connect failed"; }, kWaitMs));
-    EXPECT_EQ(t->candidateIndex(), 2);
+    EXPECT_EQ(t->stream().index(), 2);
     EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StateReconnecting);
     EXPECT_EQ(t->diagnosis().issue, LiveDiagnostics::IssueConnectFailed);
     EXPECT_TRUE(t->reconnectPending());
@@ -553,7 +553,7 @@ TEST(VideoWidget, FallbackPlaysTheSecureCandidate)
     t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
         .stream = plainStream(url, "127.0.0.1", 8000)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
-    EXPECT_EQ(t->candidateIndex(), 2);
+    EXPECT_EQ(t->stream().index(), 2);
     EXPECT_EQ(t->diagnosis().link.transport, 6);
     EXPECT_EQ(t->diagnosis().link.protection, 1);
     auto* lock = t->surface()->findChild<VideoEncryptionBadge*>("videoEncryptionBadge");
@@ -590,7 +590,7 @@ TEST(VideoWidget, LanAddressRewrite)
     auto t = f.tile();
     t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
         .stream = plainStream(url, "127.0.0.1", 8000), .device = device});
-    EXPECT_EQ(t->transportCandidates(), QStringList {QString("rtsp://[::1]:%1/Profile_2").arg(server.port())});
+    EXPECT_EQ(t->stream().candidates(), QStringList {QString("rtsp://[::1]:%1/Profile_2").arg(server.port())});
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
 }
 
@@ -669,7 +669,7 @@ TEST(VideoWidget, EventsNeverSentByThePeers)
         EXPECT_EQ(t->diagnosis().state, c.diag.first) << c.code;
         EXPECT_EQ(t->diagnosis().issue, c.diag.second) << c.code;
         EXPECT_EQ(t->surface()->tips(), QString::fromUtf8(c.tip)) << c.code;
-        EXPECT_EQ(t->isHalted(), c.halted) << c.code;
+        EXPECT_EQ(t->stream().halted(), c.halted) << c.code;
         EXPECT_EQ(t->reconnectPending(), !c.halted) << c.code;
     }
 }
