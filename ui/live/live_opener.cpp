@@ -126,7 +126,7 @@ void LiveOpener::rememberLiveStreamChoices()
         const QString key = tile->workspaceChannel().key();
         if (key.isEmpty())
             continue;
-        if (tile->streamKindChosen())
+        if (tile->openState().streamKindChosen)
             streamChoices_.insert(key, tile->source().shown.kind);
         else
             streamChoices_.remove(key);

@@ -82,7 +82,7 @@ void LiveRecordingControls::toggleMotionRecording(VideoWidget* tile)
 void LiveRecordingControls::syncMotionRecordingTiles()
 {
     for (const auto& [number, tile] : wall_->liveMediaTiles()) {
-        if (tile->isDirectLive())
+        if (tile->openState().directLive)
             tile->recording().setMotionEnabled(motionRecordingArmed(channelKey(tile)));
     }
 }

@@ -192,7 +192,7 @@ void VideoWidget::resizeEvent(QResizeEvent* event)
 
 void VideoWidget::setInspectionPreview()
 {
-    m_inspectionPreview = true;
+    m_openState.inspectionPreview = true;
 }
 
 void VideoWidget::setRenderMode(int mode)
@@ -282,9 +282,9 @@ bool VideoWidget::pointerInside() const
 
 void VideoWidget::hideOnLeave()
 {
-    if (m_infoBadgesOnHover)
+    if (m_openState.infoBadgesOnHover)
         ui->widgetVideo->setInfoBadgesVisible(false);
-    if (!m_inspectionPreview && m_floatWidget)
+    if (!m_openState.inspectionPreview && m_floatWidget)
         m_floatWidget->hide();
 }
 
@@ -315,9 +315,9 @@ bool VideoWidget::event(QEvent* e)
 
 void VideoWidget::showFloatWidget(bool show)
 {
-    if (m_infoBadgesOnHover)
+    if (m_openState.infoBadgesOnHover)
         ui->widgetVideo->setInfoBadgesVisible(show);
-    if (m_inspectionPreview)
+    if (m_openState.inspectionPreview)
         return;
     if (show && m_playing && !ui->widgetVideo->pickModeActive()) {
         ensureFloatWidget();
@@ -342,7 +342,7 @@ void VideoWidget::slotFloatWidget()
 
 void VideoWidget::setInfoBadgesOnHover(bool on)
 {
-    m_infoBadgesOnHover = on;
+    m_openState.infoBadgesOnHover = on;
     ui->widgetVideo->setInfoBadgesVisible(!on || pointerInside());
 }
 
@@ -356,8 +356,8 @@ void VideoWidget::closePlayer()
     m_talkbackWatchdog.stop();
     m_remotePlaybackActive = false;
     m_firstFrameDeadlineMs = 0;
-    m_reopenOnPlay = false;
-    if (m_directLive) {
+    m_openState.reopenOnPlay = false;
+    if (m_openState.directLive) {
         m_diag.streamUp = false;
         m_diag.noVideoSinceMs = 0;
         m_diag.link = RtspVideoLink();
@@ -386,7 +386,7 @@ void VideoWidget::closePlayer()
         disconnect(player, nullptr, this, nullptr);
         disconnect(player, nullptr, s, nullptr);
         player->setParent(nullptr);
-        m_deferredOpen = true;
+        m_openState.deferredOpen = true;
         connect(player, &QObject::destroyed, this, &VideoWidget::onPlayerDestroyed);
         // Closed on a pool thread, deleted on this one: both hand-offs order the
         // two threads' work on the player.
@@ -408,9 +408,9 @@ void VideoWidget::closePlayer()
 
 void VideoWidget::onPlayerDestroyed()
 {
-    const bool requested = m_deferredOpenRequested;
-    m_deferredOpen = false;
-    m_deferredOpenRequested = false;
+    const bool requested = m_openState.deferredOpenRequested;
+    m_openState.deferredOpen = false;
+    m_openState.deferredOpenRequested = false;
     if (requested && !m_source.address.isEmpty() && !m_player)
         makeCall();
 }
@@ -423,11 +423,11 @@ void VideoWidget::closeVideo()
     stopAddressPoll();
 
     m_talkback = 0;
-    m_suspended = false;
-    m_streamKindChosen = false;
-    m_refreshPending = false;
-    m_manualLoginRequest = false;
-    m_deferredOpenRequested = false;
+    m_openState.suspended = false;
+    m_openState.streamKindChosen = false;
+    m_openState.refreshPending = false;
+    m_openState.manualLoginRequest = false;
+    m_openState.deferredOpenRequested = false;
     ++m_generation;
 
     m_recording->streamClosed();
@@ -435,7 +435,7 @@ void VideoWidget::closeVideo()
 
     clearPlaybackHelp();
     setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
-    m_directLive = false;
+    m_openState.directLive = false;
     m_diag.streamUp = false;
     m_diag.connectRoundFailed = false;
     m_diag.issue = LiveDiagnostics::IssueNone;
@@ -473,7 +473,7 @@ void VideoWidget::closeVideo()
     s->setLiveChannelName(QString());
     m_source.explicitAddress = false;
     m_open.clear();
-    m_lanReconnectPending = false;
+    m_openState.lanReconnectPending = false;
     m_source.account.clear();
     m_source.password.clear();
     m_source.host.clear();

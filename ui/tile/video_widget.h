@@ -33,6 +33,7 @@
 #include "archive/local_recording_start_check.h"
 #include "ui/tile/tile_diagnosis.h"
 #include "ui/tile/tile_input_state.h"
+#include "ui/tile/tile_open_state.h"
 #include "ui/tile/tile_recording.h"
 #include "ui/tile/tile_source.h"
 #include "ui/tile/tile_stream.h"
@@ -132,14 +133,14 @@ public:
     bool isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QString& sourceToken) const;
     QString liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const;
     bool takeManualCameraLoginRequest();
-    void setManualCameraLoginRequest(bool on) { m_manualLoginRequest = on; }
+    void setManualCameraLoginRequest(bool on) { m_openState.manualLoginRequest = on; }
     void refreshLiveChannelName();
     void updateStreamSwitchButton();
     void showPlaybackHelp(const QPersistentModelIndex& index, const QString& caption,
         const LiveDiagnostics::PlaybackHelp& help);
     void clearPlaybackHelp();
     void recoverWithoutTalkback(const char* reason);
-    void setDenseWall(bool dense) { m_denseWall = dense; }
+    void setDenseWall(bool dense) { m_openState.denseWall = dense; }
 
     // ---- live diagnostics ----
     void setDiagnosticState(LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
@@ -253,24 +254,21 @@ public:
     TileAnalytics& analytics() const { return *m_analytics; }
 
     // ---- state views (the wall, the live workspace and tests read them) ----
+    // What kind of tile this is and where its open stands (preview, direct live,
+    // suspended, deferred, requests waiting for later).
+    const TileOpenState& openState() const { return m_openState; }
+    // The operator picked main or sub with the stream button for the channel shown
+    // (or the live workspace reopened the channel with such a choice).
+    void markStreamKindChosen() { m_openState.streamKindChosen = !m_source.address.isEmpty(); }
     // What the tile plays: address, login, camera host and port, the ONVIF stream
     // and what the tile shows of it (no device: the tile does not keep it).
     const TileSource& source() const { return m_source; }
-    bool isSuspended() const { return m_suspended; }
     // The stream is held by pause until the operator presses Play.
     bool isPaused() const;
-    // The operator picked main or sub with the stream button for the channel shown
-    // (or the live workspace reopened the channel with such a choice).
-    bool streamKindChosen() const { return m_streamKindChosen; }
-    void markStreamKindChosen() { m_streamKindChosen = !m_source.address.isEmpty(); }
-    bool isInspectionPreview() const { return m_inspectionPreview; }
-    bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
     // The open: transport candidates, the one tried, fall-back and halt.
     const TileStream& stream() const { return m_open; }
     CVideoPlayer* player() const { return m_player; }
     int playingFlag() const { return m_playing; }
-    bool isDirectLive() const { return m_directLive; }
-    bool isDeferredOpen() const { return m_deferredOpen; }
     // Changes whenever the tile's video is closed or its hidden stream suspended.
     uint64_t generation() const { return m_generation; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
@@ -370,25 +368,14 @@ private:
     QTimer m_reconnectTimer;
     QTimer* m_hoverTimer = nullptr;
     QTimer m_progressTimer;
-    bool m_infoBadgesOnHover = false;
-    bool m_inspectionPreview = false;
-    bool m_deferredOpen = false;
-    bool m_deferredOpenRequested = false;
     QPersistentModelIndex m_helpIndex;
 
     // stream opening
     TileSource m_source; // its device is not kept
     TileStream m_open; // candidates, fall-back and the player of each attempt
+    TileOpenState m_openState;
     int m_playing = 0;
-    bool m_lanReconnectPending = false;
-    bool m_directLive = false;
-    bool m_manualLoginRequest = false;
-    bool m_suspended = false;
-    bool m_reopenOnPlay = false; // the paused session ended or must be refreshed: Play opens anew
-    bool m_streamKindChosen = false;
     uint64_t m_generation = 0;
-    bool m_refreshPending = false;
-    bool m_denseWall = false;
     int m_volume = 255;
     bool m_mute = false;
     bool m_wallMute = false;

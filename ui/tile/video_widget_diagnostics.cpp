@@ -34,10 +34,10 @@ QString stateText(LiveDiagnostics::State state)
 
 void VideoWidget::setDiagnosticState(LiveDiagnostics::State state, LiveDiagnostics::Issue issue)
 {
-    if (!m_directLive)
+    if (!m_openState.directLive)
         return;
     if (state == LiveDiagnostics::StateLive)
-        m_manualLoginRequest = false;
+        m_openState.manualLoginRequest = false;
     const LiveDiagnostics::Issue recorded = issue == LiveDiagnostics::IssueNone ? m_diag.issue : issue;
     if (state == m_diag.state && recorded == m_diag.issue)
         return;
@@ -52,7 +52,7 @@ void VideoWidget::setDiagnosticState(LiveDiagnostics::State state, LiveDiagnosti
 
 void VideoWidget::updateDecodedVideoStatus()
 {
-    if (!m_directLive || !m_player)
+    if (!m_openState.directLive || !m_player)
         return;
     if (m_player->isPaused()) {
         setDiagnosticState(LiveDiagnostics::StatePaused, LiveDiagnostics::IssueNone);
@@ -121,7 +121,7 @@ bool VideoWidget::hasRecentP2PVideo() const
 
 std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const
 {
-    if (!m_directLive || m_inspectionPreview)
+    if (!m_openState.directLive || m_openState.inspectionPreview)
         return std::nullopt;
     LiveMediaSample sample;
     sample.openAttempts = m_diag.openAttempts;
@@ -135,7 +135,7 @@ std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const
 
 bool VideoWidget::diagnosticHasAudioTrack() const
 {
-    return m_directLive && m_diag.streamUp && m_player && m_player->getAudioCodec() != 0;
+    return m_openState.directLive && m_diag.streamUp && m_player && m_player->getAudioCodec() != 0;
 }
 
 QString VideoWidget::liveMediaProfile() const

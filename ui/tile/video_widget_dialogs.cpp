@@ -75,7 +75,7 @@ void VideoWidget::slotMediaInfo()
     useApplicationLook(dialog);
     m_mediaInfo = dialog;
     QPointer<VideoWidget> tile(this);
-    if (m_directLive && !m_inspectionPreview) {
+    if (m_openState.directLive && !m_openState.inspectionPreview) {
         auto* timer = new QTimer(dialog);
         connect(timer, &QTimer::timeout, this, &VideoWidget::refreshMediaInfo);
         connect(dialog, &MediaInfo::refreshRequested, this, [tile] {
@@ -103,7 +103,7 @@ void VideoWidget::refreshMediaInfo()
         return;
     const bool remote = isRemoteStream();
     QString address = m_source.address;
-    if (m_directLive && !remote && m_open.index() >= 0 && m_open.index() < m_open.candidates().size())
+    if (m_openState.directLive && !remote && m_open.index() >= 0 && m_open.index() < m_open.candidates().size())
         address = m_open.candidates().at(m_open.index());
     dialog->setUrl(remote ? address
                           : QString::fromUtf8(QUrl(address).toString(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toUtf8()));
@@ -115,7 +115,7 @@ void VideoWidget::refreshMediaInfo()
         dialog->setVideoInfo(0, -1, -1, 0);
         dialog->setAudioInfo(0, 0, 0);
     }
-    const bool available = m_directLive && !m_inspectionPreview && !remote && !m_suspended
+    const bool available = m_openState.directLive && !m_openState.inspectionPreview && !remote && !m_openState.suspended
         && !m_source.address.isEmpty() && !m_open.candidates().isEmpty();
     dialog->setRefreshAvailable(available, m_recording->inProgress());
 }

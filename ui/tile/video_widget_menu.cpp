@@ -22,7 +22,7 @@ void VideoWidget::slotContextMenu(QPoint globalPos)
 
 QMenu* VideoWidget::buildContextMenu()
 {
-    if (m_inspectionPreview)
+    if (m_openState.inspectionPreview)
         return nullptr;
     if (m_source.address.isEmpty()) {
         // Closing the video keeps the last counting run for its export, so the idle
@@ -55,11 +55,11 @@ QMenu* VideoWidget::buildContextMenu()
     else if (canMaximized())
         menu->addAction(m_actions.fullScreen);
     menu->addAction(m_actions.mediaInfo);
-    if (m_analytics->countingPreview() || (m_player && (m_directLive || m_remotePlaybackActive)))
+    if (m_analytics->countingPreview() || (m_player && (m_openState.directLive || m_remotePlaybackActive)))
         m_analytics->addMenu(*menu);
     if (m_remotePlaybackActive)
         connect(menu->addAction(tr("Stream details…")), &QAction::triggered, this, &VideoWidget::showStreamDetails);
-    if (m_directLive) {
+    if (m_openState.directLive) {
         connect(menu->addAction(tr("Stream details…")), &QAction::triggered, this, &VideoWidget::showStreamDetails);
         const bool recording = m_recording->inProgress();
         QAction* record = menu->addAction(recording ? tr("Stop local recording") : tr("Start local recording"));
@@ -92,7 +92,7 @@ QMenu* VideoWidget::buildContextMenu()
     }
     if (!isRemoteStream())
         addCameraAudioAction(*menu);
-    if (!isRemoteStream() && m_directLive) {
+    if (!isRemoteStream() && m_openState.directLive) {
         QAction* talk = menu->addAction(m_talkback ? tr("Stop talking to camera") : tr("Talk to camera"));
         bool enabled = true;
         if (!m_talkback) {

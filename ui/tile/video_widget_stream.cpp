@@ -128,7 +128,7 @@ void VideoWidget::setMediaInfo(const TileSource& given)
         && explicitAddress == m_source.explicitAddress && stream.endpointAddress == shown.endpointAddress
         && stream.videoSourceToken == shown.videoSourceToken && stream.profileToken == shown.profileToken
         && plan == m_open.current()) {
-        if (m_directLive) {
+        if (m_openState.directLive) {
             m_source.shown.main = m_source.shown.kind == StreamKind::Main;
             m_source.stream.hasAlternative = stream.hasAlternative;
         }
@@ -145,11 +145,11 @@ void VideoWidget::setMediaInfo(const TileSource& given)
     m_source.password = password;
     m_source.host = host;
     m_source.port = port;
-    m_directLive = replay == 0 && !url.isEmpty() && !remote && !startsWithNoCase(url, "p2prtp://");
+    m_openState.directLive = replay == 0 && !url.isEmpty() && !remote && !startsWithNoCase(url, "p2prtp://");
 
     if (!sameChannel) {
         m_volume = 255;
-        if (m_wallMute || (m_denseWall && m_directLive))
+        if (m_wallMute || (m_openState.denseWall && m_openState.directLive))
             m_mute = true;
     }
 
@@ -193,7 +193,7 @@ bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QStri
 
 void VideoWidget::makeCall()
 {
-    if (m_suspended)
+    if (m_openState.suspended)
         return;
     m_open.setHalted(false);
     m_open.setNoFallback(false);
@@ -203,13 +203,13 @@ void VideoWidget::makeCall()
         resolveP2PUrlAsync(m_source.address);
         return;
     }
-    if (m_deferredOpen) {
-        m_deferredOpenRequested = true;
+    if (m_openState.deferredOpen) {
+        m_openState.deferredOpenRequested = true;
         s->setTips(tr("Preparing the video stream…"));
         return;
     }
-    m_refreshPending = false;
-    if (m_directLive)
+    m_openState.refreshPending = false;
+    if (m_openState.directLive)
         ++m_diag.openAttempts;
     if (m_open.candidates().isEmpty()) {
         setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueNoTransportAddress);
@@ -228,10 +228,10 @@ void VideoWidget::makeCall()
         LiveDiagnostics::IssueNone);
 
     CRtspPlayer* player = makeTilePlayer();
-    if (m_directLive) {
+    if (m_openState.directLive) {
         player->setPlayerStatistics(true);
         player->setFrameTimeTracking(true);
-        if (m_denseWall)
+        if (m_openState.denseWall)
             player->setDeferredAudio(true);
     }
 
@@ -320,7 +320,7 @@ void VideoWidget::slotReconn()
     if (m_remotePlaybackActive)
         return;
     if (!m_open.takeAdvance() && !isRemoteStream() && channelValid())
-        m_lanReconnectPending = true;
+        m_openState.lanReconnectPending = true;
     closePlayer();
     makeCall();
 }
@@ -331,7 +331,7 @@ void VideoWidget::scheduleReconnect()
     if (m_player)
         m_player->setBCDataFlag(0);
     int delay = m_timing.reconnectMs;
-    if (m_denseWall && m_directLive)
+    if (m_openState.denseWall && m_openState.directLive)
         delay += static_cast<int>(uint64_t(QRandomGenerator::global()->generate()) * uint64_t(m_timing.denseSpreadMs) >> 32);
     m_reconnectTimer.start(delay);
 }
@@ -351,7 +351,7 @@ bool VideoWidget::handlePausedPlayerEvent(int code)
     case PLAYER_EVE_STOPPED:
     case PLAYER_EVE_CONNFAIL:
         log_ios_print(LL_INFO, "[VideoWidget] Stream ended while paused (event %d): Play opens it again.\r\n", code);
-        m_reopenOnPlay = true;
+        m_openState.reopenOnPlay = true;
         m_diag.streamUp = false;
         m_diag.link = RtspVideoLink();
         m_reconnectTimer.stop();
@@ -372,7 +372,7 @@ void VideoWidget::slotPlayerNotify(int code)
         return;
     }
     auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
-    if (m_directLive) {
+    if (m_openState.directLive) {
         switch (code) {
         case PLAYER_EVE_AUTHFAILED:
         case PLAYER_EVE_SRTP_FAILED:
@@ -431,8 +431,8 @@ void VideoWidget::slotPlayerNotify(int code)
     QString tip;
     bool setsTip = false;
     if (code == PLAYER_EVE_PLAYING) {
-        const bool reconnected = m_lanReconnectPending;
-        m_lanReconnectPending = false;
+        const bool reconnected = m_openState.lanReconnectPending;
+        m_openState.lanReconnectPending = false;
         m_open.setNoFallback(true);
         if (reconnected && channelValid() && !isRemoteStream())
             emit lanStreamReconnected(tileChannel());
@@ -451,7 +451,7 @@ void VideoWidget::slotPlayerNotify(int code)
             log_ios_print(LL_DEBUG, "Talkback: continuing ordinary video; no return audio track.\r\n");
             showPlaybackMessage(tr("Camera talkback is unavailable on this stream. Video continues without the microphone."));
         }
-        if (m_recording->isRequested() && (!m_directLive || m_inspectionPreview))
+        if (m_recording->isRequested() && (!m_openState.directLive || m_openState.inspectionPreview))
             startRecord();
     } else if (code == PLAYER_EVE_RESUME) {
         setsTip = true;
@@ -479,12 +479,12 @@ void VideoWidget::slotPlayerNotify(int code)
         if (reaction.roundFailed)
             m_diag.connectRoundFailed = true;
         setsTip = reaction.setsTip;
-        tip = reactionTip(reaction.tip, m_directLive && !m_inspectionPreview);
+        tip = reactionTip(reaction.tip, m_openState.directLive && !m_openState.inspectionPreview);
     }
     if (!setsTip)
         return;
     if (m_playing) {
-        if (m_directLive) {
+        if (m_openState.directLive) {
             updateVideoSecurityBadge();
         } else {
             QString description;
@@ -524,11 +524,11 @@ void VideoWidget::slotProgress()
         if (!m_player)
             return;
     }
-    if (m_directLive && !m_inspectionPreview) {
+    if (m_openState.directLive && !m_openState.inspectionPreview) {
         // A recording the disk stopped is not restarted: syncLocalRecordingUi reports it.
         m_recording->resumeRequested();
         syncLocalRecordingUi();
-        if (m_refreshPending && !m_recording->isRequested() && (!m_player || !m_player->isRecording()))
+        if (m_openState.refreshPending && !m_recording->isRequested() && (!m_player || !m_player->isRecording()))
             refreshLiveStream();
     }
     // A replay shows where it stands in its range also while paused.
@@ -548,13 +548,13 @@ void VideoWidget::slotProgress()
 
 void VideoWidget::suspendHiddenLocalStream()
 {
-    if (m_suspended || m_source.address.isEmpty() || !m_directLive || m_inspectionPreview || isRemoteStream()
+    if (m_openState.suspended || m_source.address.isEmpty() || !m_openState.directLive || m_openState.inspectionPreview || isRemoteStream()
         || m_recording->isRequested() || (m_player && m_player->isRecording()))
         return;
-    m_suspended = true;
+    m_openState.suspended = true;
     m_talkback = 0;
     ++m_generation;
-    m_deferredOpenRequested = false;
+    m_openState.deferredOpenRequested = false;
     closePlayer();
     m_hoverTimer->stop();
     setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
@@ -562,15 +562,15 @@ void VideoWidget::suspendHiddenLocalStream()
 
 void VideoWidget::resumeHiddenLocalStream()
 {
-    const bool was = m_suspended;
-    m_suspended = false;
+    const bool was = m_openState.suspended;
+    m_openState.suspended = false;
     if (was && !m_source.address.isEmpty())
         makeCall();
 }
 
 bool VideoWidget::canRefreshLiveStream() const
 {
-    return m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_suspended && !m_source.address.isEmpty()
+    return m_openState.directLive && !m_openState.inspectionPreview && !isRemoteStream() && !m_openState.suspended && !m_source.address.isEmpty()
         && !m_open.candidates().isEmpty();
 }
 
@@ -579,15 +579,15 @@ void VideoWidget::refreshLiveStream()
     if (!canRefreshLiveStream())
         return;
     if (m_recording->isRequested() || (m_player && m_player->isRecording())) {
-        m_refreshPending = true;
+        m_openState.refreshPending = true;
         return;
     }
     if (isPaused()) {
         // A held tile stays held: the new encoder settings are played at Play.
-        m_reopenOnPlay = true;
+        m_openState.reopenOnPlay = true;
         return;
     }
-    m_refreshPending = false;
+    m_openState.refreshPending = false;
     if (!m_playing)
         m_open.restartCandidates();
     m_open.cancelAdvance();
@@ -660,7 +660,7 @@ bool VideoWidget::isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QSt
 
 QString VideoWidget::liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const
 {
-    if (device == nullptr || device->is_p2p != 0 || !m_directLive || m_inspectionPreview || isRemoteStream()
+    if (device == nullptr || device->is_p2p != 0 || !m_openState.directLive || m_openState.inspectionPreview || isRemoteStream()
         || m_source.explicitAddress || !m_diag.streamUp || m_diag.state != LiveDiagnostics::StateLive)
         return QString();
     const ONVIF_DEVICE& d = device->onvif_device;
@@ -672,9 +672,9 @@ QString VideoWidget::liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const
 
 bool VideoWidget::takeManualCameraLoginRequest()
 {
-    const bool was = m_manualLoginRequest;
-    m_manualLoginRequest = false;
-    return was && m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_source.explicitAddress
+    const bool was = m_openState.manualLoginRequest;
+    m_openState.manualLoginRequest = false;
+    return was && m_openState.directLive && !m_openState.inspectionPreview && !isRemoteStream() && !m_source.explicitAddress
         && !m_source.stream.profileToken.isEmpty();
 }
 
@@ -710,7 +710,7 @@ void VideoWidget::slotSwitchStream()
 {
     if (m_source.address.isEmpty())
         return;
-    if (m_directLive && !m_inspectionPreview && (m_recording->isRequested() || (m_player && m_player->isRecording())))
+    if (m_openState.directLive && !m_openState.inspectionPreview && (m_recording->isRequested() || (m_player && m_player->isRecording())))
         return;
     resetPTZUI();
     if (static_cast<int>(m_source.shown.kind) > 1) {

@@ -16,7 +16,7 @@ constexpr int kDenseZoneCount = 32;
 
 bool isDirect(const VideoWidget* tile)
 {
-    return tile->isDirectLive() && !tile->isInspectionPreview() && !tile->isRemoteStream();
+    return tile->openState().directLive && !tile->openState().inspectionPreview && !tile->isRemoteStream();
 }
 
 } // namespace
@@ -249,7 +249,7 @@ bool WidgetManager::hasActiveVideo() const
             return true;
     }
     for (const VideoWidget* tile : m_parked) {
-        if (!tile->source().address.isEmpty() && !tile->isSuspended())
+        if (!tile->source().address.isEmpty() && !tile->openState().suspended)
             return true;
     }
     return false;
@@ -259,11 +259,11 @@ QList<VideoWidget*> WidgetManager::localRecordingTiles() const
 {
     QList<VideoWidget*> tiles;
     for (const WidgetZone& zone : m_layout.zones) {
-        if (zone.widget->isDirectLive() && !zone.widget->isInspectionPreview())
+        if (zone.widget->openState().directLive && !zone.widget->openState().inspectionPreview)
             tiles.append(zone.widget);
     }
     for (VideoWidget* tile : m_parked) {
-        if (tile->isDirectLive() && !tile->isInspectionPreview() && tile->recording().inProgress())
+        if (tile->openState().directLive && !tile->openState().inspectionPreview && tile->recording().inProgress())
             tiles.append(tile);
     }
     return tiles;
@@ -272,7 +272,7 @@ QList<VideoWidget*> WidgetManager::localRecordingTiles() const
 QList<QPair<int, VideoWidget*>> WidgetManager::liveMediaTiles() const
 {
     auto counts = [](const VideoWidget* tile) {
-        return !tile->source().address.isEmpty() && !tile->isRemoteStream() && !tile->isSuspended();
+        return !tile->source().address.isEmpty() && !tile->isRemoteStream() && !tile->openState().suspended;
     };
     QList<QPair<int, VideoWidget*>> tiles;
     for (int i = 0; i < m_layout.zones.size(); ++i) {
@@ -318,7 +318,7 @@ void WidgetManager::closeAll()
             zone.widget->slotCloseVideo();
     }
     for (int i = m_parked.size() - 1; i >= 0; --i) {
-        if (m_parked.at(i)->isSuspended())
+        if (m_parked.at(i)->openState().suspended)
             delete m_parked.takeAt(i);
     }
 }
@@ -332,7 +332,7 @@ void WidgetManager::suspendHiddenLocalStreams()
 void WidgetManager::resumeNextHiddenLocalStream()
 {
     for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
-        if (zone.widget->isSuspended()) {
+        if (zone.widget->openState().suspended) {
             zone.widget->resumeHiddenLocalStream();
             m_resumeTimer.start();
             return;

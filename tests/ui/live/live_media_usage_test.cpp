@@ -254,7 +254,7 @@ TEST(LiveMediaUsage, ParkedTileNotYetSuspendedReadsHidden)
     ASSERT_TRUE(b->recording().setLocal(true));
     f.wall()->setLayoutMode(1);
     ASSERT_EQ(f.wall()->getWidget(0), a);
-    ASSERT_FALSE(b->isSuspended());
+    ASSERT_FALSE(b->openState().suspended);
 
     f.window->liveOpener()->showLiveMediaUsage();
     LiveMediaUsage* usage = usageOf(*f.window);
@@ -273,7 +273,7 @@ TEST(LiveMediaUsage, ParkedTileNotYetSuspendedReadsHidden)
     EXPECT_EQ(tileColumn(), QStringList({QStringLiteral("1"), QStringLiteral("Hidden")})) << "not yet suspended";
 
     QMetaObject::invokeMethod(f.window->findChild<QTimer*>(QStringLiteral("mediaStatsTimer")), "timeout");
-    EXPECT_TRUE(b->isSuspended());
+    EXPECT_TRUE(b->openState().suspended);
     usage->refresh();
     EXPECT_EQ(tileColumn(), QStringList({QStringLiteral("1")}));
 }

@@ -374,13 +374,13 @@ TEST(OnvifClientMotion, HiddenOnlyTileStartsNothing)
     f.wall()->setLayoutMode(1);
     ASSERT_EQ(f.wall()->getWidgetNums(), 1);
     ASSERT_EQ(f.wall()->getWidget(0), visible);
-    ASSERT_FALSE(hidden->isSuspended());
+    ASSERT_FALSE(hidden->openState().suspended);
     ASSERT_TRUE(f.wall()->liveMediaTiles().contains(qMakePair(0, hidden)));
 
     ASSERT_TRUE(sendMotion(f, *f.sims[1], source, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hidden->recording().inProgress(); }, kLiveWaitMs))
         << "the hidden tile is told and ends after its time after motion";
-    ASSERT_FALSE(hidden->isSuspended()) << "no tick ran: not suspended yet";
+    ASSERT_FALSE(hidden->openState().suspended) << "no tick ran: not suspended yet";
     ASSERT_TRUE(hidden->recording().canStartNow());
 
     ASSERT_TRUE(sendMotion(f, *f.sims[1], source, true));

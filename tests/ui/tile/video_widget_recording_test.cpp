@@ -475,7 +475,7 @@ TEST(VideoWidgetRecording, PlainRecordingOfAPreviewTile)
 {
     RecordingTile r;
     ASSERT_TRUE(r.start("/h264", nullptr, true));
-    EXPECT_TRUE(r.tile->isInspectionPreview());
+    EXPECT_TRUE(r.tile->openState().inspectionPreview);
     // A preview has no toolbar: the record button's slot directly.
     EXPECT_FALSE(r.tile->recording().setLocal(true)) << "no local recording on a preview";
     r.tile->slotRecord();

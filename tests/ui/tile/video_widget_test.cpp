@@ -329,14 +329,14 @@ TEST(VideoWidget, ChannelGoesLiveAndSwitchesStream)
 
     // Close, then open at once: the open waits for the old player's destruction and runs once.
     t->closeVideo();
-    ASSERT_TRUE(t->isDeferredOpen());
+    ASSERT_TRUE(t->openState().deferredOpen);
     EXPECT_TRUE(t->surface()->frameImage().isNull());
     const uint64_t before = t->diagnosis().openAttempts;
     ASSERT_TRUE(t->setOnvifLiveChannel(device, QString(), StreamKind::Main));
     EXPECT_EQ(t->player(), nullptr);
     EXPECT_EQ(t->surface()->tips(), QString::fromUtf8("Preparing the video stream…"));
     drainPlayers();
-    EXPECT_FALSE(t->isDeferredOpen());
+    EXPECT_FALSE(t->openState().deferredOpen);
     EXPECT_NE(t->player(), nullptr);
     EXPECT_EQ(t->diagnosis().openAttempts, before + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));

@@ -158,7 +158,7 @@ TEST(WidgetManager, ParkingKeepsStreamsInOrder)
     for (VideoWidget* t : f.wall->parkedWidgets()) {
         EXPECT_FALSE(t->isVisible());
         EXPECT_EQ(t->parentWidget(), f.wall.get());
-        EXPECT_TRUE(t->isSuspended());
+        EXPECT_TRUE(t->openState().suspended);
         EXPECT_EQ(t->player(), nullptr);
     }
     EXPECT_EQ(f.wall->getIdleWidget(), nullptr); // parked tiles do not count
@@ -172,11 +172,11 @@ TEST(WidgetManager, ParkingKeepsStreamsInOrder)
     for (int step = 5; step <= 9; ++step) {
         ASSERT_TRUE(f.wall->resumePending()) << step;
         for (int i = 0; i < 9; ++i)
-            EXPECT_EQ(nine[i]->isSuspended(), i >= step) << "step " << step << " tile " << i + 1;
+            EXPECT_EQ(nine[i]->openState().suspended, i >= step) << "step " << step << " tile " << i + 1;
         f.wall->resumeNextHiddenLocalStream();
     }
     for (VideoWidget* t : nine)
-        EXPECT_FALSE(t->isSuspended());
+        EXPECT_FALSE(t->openState().suspended);
     // The armed step finds nothing more and ends the chain.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.wall->resumePending(); }, 5000));
 
@@ -195,7 +195,7 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
         tiles.append(t);
     playReplay(tiles[17], f.url(18));
     playRemote(tiles[18]);
-    ASSERT_FALSE(tiles[17]->isDirectLive());
+    ASSERT_FALSE(tiles[17]->openState().directLive);
     ASSERT_TRUE(tiles[18]->isRemoteStream());
 
     // 64 -> 16 without purging: the replay goes, direct and remote tiles stay parked.
@@ -203,8 +203,8 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     EXPECT_TRUE(tiles[17].isNull());
     EXPECT_TRUE(tiles[20].isNull()); // idle tiles never park
     ASSERT_EQ(f.wall->parkedWidgets(), (QList<VideoWidget*> {tiles[16], tiles[18], tiles[19]}));
-    EXPECT_TRUE(tiles[16]->isSuspended());
-    EXPECT_FALSE(tiles[18]->isSuspended());
+    EXPECT_TRUE(tiles[16]->openState().suspended);
+    EXPECT_FALSE(tiles[18]->openState().suspended);
 
     // Look-ups over visible and parked tiles.
     EXPECT_TRUE(f.wall->hasRemoteVideo());
@@ -229,7 +229,7 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     tiles[19]->resumeHiddenLocalStream();
     EXPECT_EQ(f.wall->liveMediaTiles().back(), qMakePair(0, tiles[19].data()));
     f.wall->suspendHiddenLocalStreams();
-    EXPECT_TRUE(tiles[19]->isSuspended());
+    EXPECT_TRUE(tiles[19]->openState().suspended);
 
     // A saved view: its first zone names a parked stream, its second one matches
     // nothing and gets a new tile although tiles are parked.
@@ -253,7 +253,7 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     f.wall->setLayoutMode(1);
     ASSERT_EQ(f.wall->parkedWidgets().size(), 2);
     QPointer<VideoWidget> suspended = f.wall->parkedWidgets().at(0);
-    ASSERT_TRUE(suspended->isSuspended());
+    ASSERT_TRUE(suspended->openState().suspended);
     f.wall->closeAll();
     EXPECT_TRUE(suspended.isNull());
     EXPECT_EQ(f.wall->parkedWidgets(), QList<VideoWidget*> {remote});
@@ -302,13 +302,13 @@ TEST(WidgetManager, WallMuteOnChangeAndBadgesEveryTime)
     all[3]->setInfoBadgesOnHover(false);
     f.wall->setInfoBadgesOnHover(true);
     for (VideoWidget* t : all)
-        EXPECT_TRUE(t->infoBadgesOnHover());
+        EXPECT_TRUE(t->openState().infoBadgesOnHover);
 
     // New tiles start with both.
     f.wall->setLayoutMode(9);
     for (VideoWidget* t : f.visible()) {
         EXPECT_TRUE(t->isWallAudioMuted());
-        EXPECT_TRUE(t->infoBadgesOnHover());
+        EXPECT_TRUE(t->openState().infoBadgesOnHover);
     }
 }
 
