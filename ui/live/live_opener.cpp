@@ -238,8 +238,8 @@ void LiveOpener::openTreeRow(const QModelIndex& index)
             requestManualLanOpen(deviceIndex, wall->getIdleWidget(), false, false);
         } else if (device->login_required != 0
                    || shown->diagnosis().state == LiveDiagnostics::StateAuthenticationRejected) {
-            requestManualLanOpen(deviceIndex, shown, shown->diagnosis().state == LiveDiagnostics::StateAuthenticationRejected,
-                false);
+            requestManualLanOpen(deviceIndex, shown,
+                shown->diagnosis().state == LiveDiagnostics::StateAuthenticationRejected, false);
         } else {
             wall->slotWidgetSelecting(shown);
         }

@@ -15,7 +15,7 @@ namespace MotionEventReceiver {
 
 bool armable(const VideoWidget* tile)
 {
-    return tile != nullptr && tile->openState().directLive && !tile->openState().inspectionPreview &&
+    return tile != nullptr && tile->openState().liveOnWall() &&
         tile->workspaceChannel().isValid();
 }
 

@@ -28,7 +28,7 @@ void OnvifClient::initLiveWorkspace()
     connect(wall, &WidgetManager::liveDiagnosticChanged, this,
         [this](VideoWidget* tile, const QString& cameraKey, bool mainStream, LiveDiagnostics::State state,
             LiveDiagnostics::Issue issue) {
-            if (tile != nullptr && tile->openState().directLive && !tile->openState().inspectionPreview) {
+            if (tile != nullptr && tile->openState().liveOnWall()) {
                 tile->setMotionAlertEnabled(cameraEventIntake_->motionAlertArmed(cameraKey));
                 tile->recording().setMotionEnabled(recordingControls_->motionRecordingArmed(
                     LiveDiagnostics::cameraKey(tile->workspaceChannel().key())));

@@ -20,4 +20,8 @@ struct TileOpenState {
     bool reopenOnPlay = false;   // the paused session ended or must be refreshed: Play opens anew
     bool lanReconnectPending = false; // announce lanStreamReconnected when the stream plays again
     bool manualLoginRequest = false;  // the operator asked to log in again on an authentication failure
+
+    // A direct live stream on a wall tile (not a preview): it records locally,
+    // follows motion and asks for the camera's login.
+    bool liveOnWall() const { return directLive && !inspectionPreview; }
 };

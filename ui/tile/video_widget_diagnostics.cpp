@@ -121,7 +121,7 @@ bool VideoWidget::hasRecentP2PVideo() const
 
 std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const
 {
-    if (!m_openState.directLive || m_openState.inspectionPreview)
+    if (!m_openState.liveOnWall())
         return std::nullopt;
     LiveMediaSample sample;
     sample.openAttempts = m_diag.openAttempts;

@@ -75,7 +75,7 @@ void VideoWidget::slotMediaInfo()
     useApplicationLook(dialog);
     m_mediaInfo = dialog;
     QPointer<VideoWidget> tile(this);
-    if (m_openState.directLive && !m_openState.inspectionPreview) {
+    if (m_openState.liveOnWall()) {
         auto* timer = new QTimer(dialog);
         connect(timer, &QTimer::timeout, this, &VideoWidget::refreshMediaInfo);
         connect(dialog, &MediaInfo::refreshRequested, this, [tile] {
@@ -115,7 +115,7 @@ void VideoWidget::refreshMediaInfo()
         dialog->setVideoInfo(0, -1, -1, 0);
         dialog->setAudioInfo(0, 0, 0);
     }
-    const bool available = m_openState.directLive && !m_openState.inspectionPreview && !remote && !m_openState.suspended
+    const bool available = m_openState.liveOnWall() && !remote && !m_openState.suspended
         && !m_source.address.isEmpty() && !m_open.candidates().isEmpty();
     dialog->setRefreshAvailable(available, m_recording->inProgress());
 }

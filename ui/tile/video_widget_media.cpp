@@ -212,7 +212,7 @@ void VideoWidget::slotSnapshoted(AVFrame* frame)
 
 bool VideoWidget::canRequestMotionAlert() const
 {
-    if (!m_openState.directLive || m_openState.inspectionPreview || m_source.address.isEmpty() || m_source.stream.uri.isEmpty())
+    if (!m_openState.liveOnWall() || m_source.address.isEmpty() || m_source.stream.uri.isEmpty())
         return false;
     const LiveWorkspace::Channel channel = tileChannel();
     return channel.isValid();

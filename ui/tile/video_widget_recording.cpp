@@ -19,7 +19,7 @@ public:
     explicit RecordingTile(VideoWidget& tile) : m_tile(tile) {}
 
     CVideoPlayer* recordingPlayer() const override { return m_tile.m_player; }
-    bool recordsLocally() const override { return m_tile.m_openState.directLive && !m_tile.m_openState.inspectionPreview; }
+    bool recordsLocally() const override { return m_tile.m_openState.liveOnWall(); }
     bool liveVideo() const override { return m_tile.m_diag.state == LiveDiagnostics::StateLive; }
     QString recordingCameraKey() const override
     {
@@ -102,7 +102,7 @@ void VideoWidget::syncLocalRecordingUi()
 
 void VideoWidget::requestLocalPlayback()
 {
-    if (!m_openState.directLive || m_openState.inspectionPreview)
+    if (!m_openState.liveOnWall())
         return;
     const QString key = m_recording->cameraKey();
     if (key.isEmpty())

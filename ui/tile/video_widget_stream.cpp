@@ -451,7 +451,7 @@ void VideoWidget::slotPlayerNotify(int code)
             log_ios_print(LL_DEBUG, "Talkback: continuing ordinary video; no return audio track.\r\n");
             showPlaybackMessage(tr("Camera talkback is unavailable on this stream. Video continues without the microphone."));
         }
-        if (m_recording->isRequested() && (!m_openState.directLive || m_openState.inspectionPreview))
+        if (m_recording->isRequested() && !m_openState.liveOnWall())
             startRecord();
     } else if (code == PLAYER_EVE_RESUME) {
         setsTip = true;
@@ -479,7 +479,7 @@ void VideoWidget::slotPlayerNotify(int code)
         if (reaction.roundFailed)
             m_diag.connectRoundFailed = true;
         setsTip = reaction.setsTip;
-        tip = reactionTip(reaction.tip, m_openState.directLive && !m_openState.inspectionPreview);
+        tip = reactionTip(reaction.tip, m_openState.liveOnWall());
     }
     if (!setsTip)
         return;
@@ -524,7 +524,7 @@ void VideoWidget::slotProgress()
         if (!m_player)
             return;
     }
-    if (m_openState.directLive && !m_openState.inspectionPreview) {
+    if (m_openState.liveOnWall()) {
         // A recording the disk stopped is not restarted: syncLocalRecordingUi reports it.
         m_recording->resumeRequested();
         syncLocalRecordingUi();
@@ -548,7 +548,7 @@ void VideoWidget::slotProgress()
 
 void VideoWidget::suspendHiddenLocalStream()
 {
-    if (m_openState.suspended || m_source.address.isEmpty() || !m_openState.directLive || m_openState.inspectionPreview || isRemoteStream()
+    if (m_openState.suspended || m_source.address.isEmpty() || !m_openState.liveOnWall() || isRemoteStream()
         || m_recording->isRequested() || (m_player && m_player->isRecording()))
         return;
     m_openState.suspended = true;
@@ -570,7 +570,7 @@ void VideoWidget::resumeHiddenLocalStream()
 
 bool VideoWidget::canRefreshLiveStream() const
 {
-    return m_openState.directLive && !m_openState.inspectionPreview && !isRemoteStream() && !m_openState.suspended && !m_source.address.isEmpty()
+    return m_openState.liveOnWall() && !isRemoteStream() && !m_openState.suspended && !m_source.address.isEmpty()
         && !m_open.candidates().isEmpty();
 }
 
@@ -660,7 +660,7 @@ bool VideoWidget::isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QSt
 
 QString VideoWidget::liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const
 {
-    if (device == nullptr || device->is_p2p != 0 || !m_openState.directLive || m_openState.inspectionPreview || isRemoteStream()
+    if (device == nullptr || device->is_p2p != 0 || !m_openState.liveOnWall() || isRemoteStream()
         || m_source.explicitAddress || !m_diag.streamUp || m_diag.state != LiveDiagnostics::StateLive)
         return QString();
     const ONVIF_DEVICE& d = device->onvif_device;
@@ -674,7 +674,7 @@ bool VideoWidget::takeManualCameraLoginRequest()
 {
     const bool was = m_openState.manualLoginRequest;
     m_openState.manualLoginRequest = false;
-    return was && m_openState.directLive && !m_openState.inspectionPreview && !isRemoteStream() && !m_source.explicitAddress
+    return was && m_openState.liveOnWall() && !isRemoteStream() && !m_source.explicitAddress
         && !m_source.stream.profileToken.isEmpty();
 }
 
@@ -691,7 +691,8 @@ void VideoWidget::refreshLiveChannelName()
         // its own.
         const QString deviceName = model->deviceRowName(model->indexForRemoteHost(m_source.host));
         if (!deviceName.isEmpty())
-            m_source.shown.channelCaption = name.isEmpty() || name == deviceName ? deviceName : tr("%1 / %2").arg(deviceName, name);
+            m_source.shown.channelCaption =
+                name.isEmpty() || name == deviceName ? deviceName : tr("%1 / %2").arg(deviceName, name);
     } else if (!name.isEmpty() && !channel.source.isEmpty() && model) {
         const QModelIndex row = model->indexForChannel(channel, false);
         const QString deviceName = row.isValid() ? model->deviceRowName(row.parent()) : QString();
@@ -710,7 +711,7 @@ void VideoWidget::slotSwitchStream()
 {
     if (m_source.address.isEmpty())
         return;
-    if (m_openState.directLive && !m_openState.inspectionPreview && (m_recording->isRequested() || (m_player && m_player->isRecording())))
+    if (m_openState.liveOnWall() && (m_recording->isRequested() || (m_player && m_player->isRecording())))
         return;
     resetPTZUI();
     if (static_cast<int>(m_source.shown.kind) > 1) {

@@ -34,7 +34,7 @@ void VideoWidget::setMicphone(int on)
 
 void VideoWidget::slotMicphone()
 {
-    if (!m_openState.directLive || m_openState.inspectionPreview || isRemoteStream() || !m_player)
+    if (!m_openState.liveOnWall() || isRemoteStream() || !m_player)
         return;
     if (m_talkback) {
         m_talkback = 0;

@@ -56,7 +56,7 @@ void VideoWidget::ensureFloatWidget()
     connect(bar, &FloatWidget::stopNotConfirmed, this, &VideoWidget::reportStopNotConfirmed);
 
     updateStreamSwitchButton();
-    if (m_openState.directLive && !m_openState.inspectionPreview)
+    if (m_openState.liveOnWall())
         syncLocalRecordingUi();
 }
 
@@ -70,7 +70,7 @@ void VideoWidget::positionFloatWidget()
     const bool alerts = canRequestMotionAlert();
     m_floatWidget->setMotionAlertControl(alerts && motionAlertEnabled());
     const bool fits = m_floatWidget->fitToVideo(surface()->size(), remote, canOpenCameraControls(), duration > 0,
-        m_openState.directLive, m_openState.directLive && !m_openState.inspectionPreview, alerts);
+        m_openState.directLive, m_openState.liveOnWall(), alerts);
     if (fits) {
         m_floatWidget->show();
         m_floatWidget->raise();
@@ -97,7 +97,7 @@ void VideoWidget::updateStreamSwitchButton()
         control = FloatWidget::StreamSub;
     m_floatWidget->setStreamControl(control);
 
-    const bool recordingBlocks = m_openState.directLive && !m_openState.inspectionPreview && m_recording->inProgress();
+    const bool recordingBlocks = m_openState.liveOnWall() && m_recording->inProgress();
     QPushButton* button = m_floatWidget->form()->btnStream;
     button->setEnabled(!m_source.explicitAddress && !noAlternative && !recordingBlocks);
     if (recordingBlocks && !m_source.explicitAddress && !noAlternative) {

@@ -16,7 +16,7 @@ constexpr int kDenseZoneCount = 32;
 
 bool isDirect(const VideoWidget* tile)
 {
-    return tile->openState().directLive && !tile->openState().inspectionPreview && !tile->isRemoteStream();
+    return tile->openState().liveOnWall() && !tile->isRemoteStream();
 }
 
 } // namespace
@@ -259,11 +259,11 @@ QList<VideoWidget*> WidgetManager::localRecordingTiles() const
 {
     QList<VideoWidget*> tiles;
     for (const WidgetZone& zone : m_layout.zones) {
-        if (zone.widget->openState().directLive && !zone.widget->openState().inspectionPreview)
+        if (zone.widget->openState().liveOnWall())
             tiles.append(zone.widget);
     }
     for (VideoWidget* tile : m_parked) {
-        if (tile->openState().directLive && !tile->openState().inspectionPreview && tile->recording().inProgress())
+        if (tile->openState().liveOnWall() && tile->recording().inProgress())
             tiles.append(tile);
     }
     return tiles;

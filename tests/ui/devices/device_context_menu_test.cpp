@@ -657,7 +657,8 @@ TEST(DeviceContextMenu, OpenEntriesPlayAndTheAudioEntryFollowsTheTile)
         tile = DeviceContextMenu::tileShowingChannel({w.window->widgetManager()->getWidget(0),
             w.window->widgetManager()->getWidget(1), w.window->widgetManager()->getWidget(2),
             w.window->widgetManager()->getWidget(3)}, device, QString());
-        return tile != nullptr && tile->diagnosis().state == LiveDiagnostics::StateLive && tile->diagnosticHasAudioTrack();
+        return tile != nullptr && tile->diagnosis().state == LiveDiagnostics::StateLive
+            && tile->diagnosticHasAudioTrack();
     }));
     std::unique_ptr<QMenu> after = w.menu(w.row(0));
     EXPECT_EQ(MenuWindow::find(*after, "Open camera to listen"), nullptr);

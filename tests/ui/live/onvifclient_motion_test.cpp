@@ -324,7 +324,8 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
 
     auto recordingTiles = [&] { return int(a->recording().inProgress()) + int(b->recording().inProgress()); };
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a->recording().isRecordingLocally() || b->recording().isRecordingLocally(); }, kLiveWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return a->recording().isRecordingLocally() || b->recording().isRecordingLocally(); }, kLiveWaitMs));
     EXPECT_EQ(recordingTiles(), 1) << "one channel records once";
     EXPECT_TRUE(a->recording().inProgress()) << "on its first visible tile";
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));

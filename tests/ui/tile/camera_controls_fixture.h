@@ -135,7 +135,8 @@ struct ControlledTile {
     bool settle(VideoWidget* t = nullptr)
     {
         t = t ? t : tile.get();
-        const std::shared_ptr<CameraCommandQueue> queue = CameraCommandQueue::forCamera(t->source().host, t->source().port);
+        const std::shared_ptr<CameraCommandQueue> queue =
+            CameraCommandQueue::forCamera(t->source().host, t->source().port);
         return QTest::qWaitFor([&] { return queue->pending() == 0; }, kControlsWaitMs);
     }
 
