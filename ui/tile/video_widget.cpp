@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QMouseEvent>
-#include <QCursor>
 #include <QDateTime>
 #include <QPainter>
 #include <QPointer>
@@ -63,8 +62,7 @@ VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
 
 VideoWidget::~VideoWidget()
 {
-    if (m_hoverTimer)
-        m_hoverTimer->stop();
+    m_hover.stopChecks();
     resetPTZUI();
     delete m_floatWidget;
     m_floatWidget = nullptr;
@@ -103,11 +101,9 @@ void VideoWidget::initVideoWidget()
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
     m_reconnectTimer.setSingleShot(true);
-    m_hoverTimer = new QTimer(this);
 
     VideoSubWidget* s = ui->widgetVideo;
     connect(&m_reconnectTimer, &QTimer::timeout, this, &VideoWidget::slotReconn);
-    connect(m_hoverTimer, &QTimer::timeout, this, &VideoWidget::slotFloatWidget);
     connect(&m_progressTimer, &QTimer::timeout, this, &VideoWidget::slotProgress);
     connect(s, &VideoSubWidget::widgetSelecting, this, &VideoWidget::slotWidgetSelecting);
     connect(s, &VideoSubWidget::doubleClicked, this, &VideoWidget::slotFullscreen);
@@ -123,7 +119,7 @@ void VideoWidget::initVideoWidget()
         if (active && m_floatWidget)
             m_floatWidget->hide();
         else if (!active)
-            showFloatWidget(pointerInside());
+            showFloatWidget(m_hover.pointerInside());
     });
     connect(s, &VideoSubWidget::countingLineSelected, m_analytics, &TileAnalytics::onLineSelected);
     connect(s, &VideoSubWidget::countingZoneSelected, m_analytics, &TileAnalytics::onZoneSelected);
@@ -275,19 +271,6 @@ void VideoWidget::slotSizeChanged(QSize)
 
 // ---- hover toolbar and info badges ----
 
-bool VideoWidget::pointerInside() const
-{
-    return isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
-}
-
-void VideoWidget::hideOnLeave()
-{
-    if (m_openState.infoBadgesOnHover)
-        ui->widgetVideo->setInfoBadgesVisible(false);
-    if (!m_openState.inspectionPreview && m_floatWidget)
-        m_floatWidget->hide();
-}
-
 bool VideoWidget::event(QEvent* e)
 {
     switch (e->type()) {
@@ -300,12 +283,12 @@ bool VideoWidget::event(QEvent* e)
         break;
     case QEvent::Leave:
         // Leaving onto the tile's own toolbar keeps the toolbar.
-        if (!(m_floatWidget && !m_floatWidget->isHidden() && pointerInside()))
-            hideOnLeave();
+        if (!(m_floatWidget && !m_floatWidget->isHidden() && m_hover.pointerInside()))
+            showFloatWidget(false);
         break;
     case QEvent::Hide:
         resetPTZUI();
-        hideOnLeave();
+        showFloatWidget(false);
         break;
     default:
         break;
@@ -334,7 +317,7 @@ void VideoWidget::showFloatWidget(bool show)
 
 void VideoWidget::slotFloatWidget()
 {
-    const bool inside = pointerInside();
+    const bool inside = m_hover.pointerInside();
     if (inside && m_floatWidget && !m_floatWidget->isHidden())
         return;
     showFloatWidget(inside);
@@ -343,7 +326,7 @@ void VideoWidget::slotFloatWidget()
 void VideoWidget::setInfoBadgesOnHover(bool on)
 {
     m_openState.infoBadgesOnHover = on;
-    ui->widgetVideo->setInfoBadgesVisible(!on || pointerInside());
+    ui->widgetVideo->setInfoBadgesVisible(!on || m_hover.pointerInside());
 }
 
 // ---- teardown ----
@@ -480,8 +463,7 @@ void VideoWidget::closeVideo()
     m_source.port = 0;
     m_recording->setRequested(false);
     s->setTips(QString());
-    if (m_hoverTimer)
-        m_hoverTimer->stop();
+    m_hover.stopChecks();
     if (m_floatWidget) {
         m_floatWidget->deleteLater();
         m_floatWidget = nullptr;

@@ -32,6 +32,7 @@
 #include "app/p2p_advertised.h"
 #include "archive/local_recording_start_check.h"
 #include "ui/tile/tile_diagnosis.h"
+#include "ui/tile/tile_hover.h"
 #include "ui/tile/tile_input_state.h"
 #include "ui/tile/tile_open_state.h"
 #include "ui/tile/tile_recording.h"
@@ -325,8 +326,6 @@ protected:
 private:
     void initVideoWidget();
     void initActions();
-    void hideOnLeave();
-    bool pointerInside() const;
     QSize surfaceDevicePixels() const;
     void onPlayerDestroyed();
     void scheduleReconnect();
@@ -366,7 +365,7 @@ private:
     Actions m_actions;
     QTimer m_talkbackWatchdog;
     QTimer m_reconnectTimer;
-    QTimer* m_hoverTimer = nullptr;
+    TileHover m_hover{*this, [this] { slotFloatWidget(); }};
     QTimer m_progressTimer;
     QPersistentModelIndex m_helpIndex;
 

@@ -496,7 +496,7 @@ void VideoWidget::slotPlayerNotify(int code)
             }
             s->setVideoEncryptionLabel(description, QString(), true);
         }
-        m_hoverTimer->start(m_timing.hoverMs);
+        m_hover.startChecks(m_timing.hoverMs);
     }
     s->setTips(tip);
 }
@@ -556,7 +556,7 @@ void VideoWidget::suspendHiddenLocalStream()
     ++m_generation;
     m_openState.deferredOpenRequested = false;
     closePlayer();
-    m_hoverTimer->stop();
+    m_hover.stopChecks();
     setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
 }
 
