@@ -262,7 +262,7 @@ public:
     // (or the live workspace reopened the channel with such a choice).
     void markStreamKindChosen() { m_openState.streamKindChosen = !m_source.address.isEmpty(); }
     // What the tile plays: address, login, camera host and port, the ONVIF stream
-    // and what the tile shows of it (no device: the tile does not keep it).
+    // and what the tile shows of it (its device is always null: not kept).
     const TileSource& source() const { return m_source; }
     // The stream is held by pause until the operator presses Play.
     bool isPaused() const;

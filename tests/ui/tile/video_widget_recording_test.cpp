@@ -357,7 +357,7 @@ TEST(VideoWidgetRecording, HandOverTable)
         const char* name;
         bool automatic; // started by the automatic recording, else by motion
         std::function<void(VideoWidget&)> act;
-        bool recording; // still recording after stopAutoLocalRecording
+        bool recording; // still recording after recording().stopAutomatic()
         bool motionManaged;
     } rows[] = {
         {"automatic, stop-auto stops", true, [](VideoWidget&) {}, false, false},
