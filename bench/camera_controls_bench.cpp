@@ -264,7 +264,7 @@ int main(int argc, char** argv)
         tile.setCameraControlsHost(&host);
         tile.show();
         if (!tile.setOnvifLiveChannel(device, QString(), StreamKind::Main)
-            || !benchWaitFor([&] { return tile.playingFlag() == 1 && tile.diagnosticState() == LiveDiagnostics::StateLive; })) {
+            || !benchWaitFor([&] { return tile.playingFlag() == 1 && tile.diagnosis().state == LiveDiagnostics::StateLive; })) {
             std::fprintf(stderr, "camera_controls_bench: the tile did not go live\n");
             return 1;
         }

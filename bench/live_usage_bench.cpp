@@ -132,7 +132,7 @@ int liveTiles(WidgetManager* wall)
 {
     int n = 0;
     for (int i = 0; i < wall->getWidgetNums(); ++i)
-        n += wall->getWidget(i)->diagnosticState() == LiveDiagnostics::StateLive;
+        n += wall->getWidget(i)->diagnosis().state == LiveDiagnostics::StateLive;
     return n;
 }
 

@@ -201,13 +201,13 @@ double openOnce(OnvifClient& window, const ONVIF_DEVICE_EX* device, const char* 
         g_remoteOpens.requests.push_back(tile->remotePlayback().attachRequests() - requestsBefore);
         // The paint that ended the wait is marked once the wait's round of events ends.
         idle(50);
-        const std::string address = tile->streamAddress().toStdString();
+        const std::string address = tile->source().address.toStdString();
         takeClientSteps(address, clickedUs);
         takeAgentSteps(streamLabelFor(address), clickedUs);
     }
     if (!ok)
         std::fprintf(stderr, "p2p_tile_bench: the %s tile showed no frame (%s)\n", side,
-            tile != nullptr ? tile->streamAddress().toUtf8().constData() : "no tile");
+            tile != nullptr ? tile->source().address.toUtf8().constData() : "no tile");
     return ms;
 }
 
@@ -250,7 +250,7 @@ double wallCpu(OnvifClient& window, const ONVIF_DEVICE_EX* device, int seconds, 
         QObject::disconnect(c);
     std::printf("    %-6s wall:", side);
     for (int i = 0; i < kWallTiles; ++i)
-        std::printf(" %s %d painted;", wall->getWidget(i)->streamAddress().toUtf8().constData(), painted[i]);
+        std::printf(" %s %d painted;", wall->getWidget(i)->source().address.toUtf8().constData(), painted[i]);
     std::printf(" CPU %.2f s\n", cpu);
     return cpu;
 }
@@ -435,12 +435,12 @@ int main(int argc, char** argv)
     // One unmeasured open each, so neither side pays for a first use.
     if (openOnce(window, remoteLobby, "remote") < 0)
         return 1;
-    const QString remoteAddress = window.widgetManager()->getWidget(0)->streamAddress();
+    const QString remoteAddress = window.widgetManager()->getWidget(0)->source().address;
     if (openOnce(window, lanLobby, "LAN") < 0)
         return 1;
     std::printf("Remote Lobby (%s through agent %s) beside the same camera as a LAN one (%s), %s\n",
         remoteAddress.toUtf8().constData(), kAgentId,
-        window.widgetManager()->getWidget(0)->streamAddress().toUtf8().constData(), bench_load_text().c_str());
+        window.widgetManager()->getWidget(0)->source().address.toUtf8().constData(), bench_load_text().c_str());
 
     std::printf("double-click to the first painted frame, %d rounds alternating:\n", rounds);
     const BenchRounds first = bench_alternate("  first frame (ms)", rounds,

@@ -439,7 +439,7 @@ private:
     {
         int n = 0;
         for (int i = 0; i < wall_.getWidgetNums(); ++i)
-            n += wall_.getWidget(i)->diagnosticState() == LiveDiagnostics::StateLive;
+            n += wall_.getWidget(i)->diagnosis().state == LiveDiagnostics::StateLive;
         return n;
     }
     uint64_t otherPresented() const

@@ -1,5 +1,5 @@
 // CPU time of 16 live tiles on a 1920 × 1080 wall (4 × 4) playing 1080p25 H.264
-// while each records locally through setLocalRecording, beside the same tiles not
+// while each records locally through recording().setLocal, beside the same tiles not
 // recording. Recording copies the compressed stream into AVI segments, so the
 // ratio should stay near 1. The RTSP test server (--hd-mount) serves one shared
 // 1080p25 stream; its encoding runs in its own process and is not counted.
@@ -72,7 +72,7 @@ Run runWall(int port, int seconds, bool record)
     }
     r.ok = QTest::qWaitFor([&] {
         for (VideoWidget* t : tiles)
-            if (t->diagnosticState() != LiveDiagnostics::StateLive || !t->player() || !t->player()->canStartRecording())
+            if (t->diagnosis().state != LiveDiagnostics::StateLive || !t->player() || !t->player()->canStartRecording())
                 return false;
         return true;
     }, 60000);
@@ -80,7 +80,7 @@ Run runWall(int port, int seconds, bool record)
         return r;
     if (record)
         for (VideoWidget* t : tiles)
-            r.recording += t->setLocalRecording(true) ? 1 : 0;
+            r.recording += t->recording().setLocal(true) ? 1 : 0;
     uint64_t frames = 0;
     for (VideoWidget* t : tiles)
         frames += t->player()->decodedFrames();
@@ -89,7 +89,7 @@ Run runWall(int port, int seconds, bool record)
     for (VideoWidget* t : tiles) {
         r.frames += t->player()->decodedFrames();
         if (record)
-            t->setLocalRecording(false); // finishing the files is part of recording
+            t->recording().setLocal(false); // finishing the files is part of recording
     }
     r.cpu = cpuSeconds() - start;
     r.frames -= frames;

@@ -240,7 +240,7 @@ int runWall(QApplication& app, const Options& o, Layout layout)
                 if (zones.at(i).url.isEmpty())
                     continue;
                 VideoWidget* tile = wall.getWidget(i);
-                if (tile->diagnosticState() != LiveDiagnostics::StateLive || tile->surface()->frameImage().isNull())
+                if (tile->diagnosis().state != LiveDiagnostics::StateLive || tile->surface()->frameImage().isNull())
                     return false;
             }
             return true;
@@ -465,7 +465,7 @@ int main(int argc, char** argv)
     tile.setMediaInfo({.address = o.url, .account = o.user, .password = o.password, .host = url.host(),
         .port = url.port(554), .stream = stream});
     // Candidates keep the login of the address: the password is masked.
-    for (const QString& candidate : tile.transportCandidates())
+    for (const QString& candidate : tile.stream().candidates())
         printf("candidate: %s\n", qPrintable(maskedUrl(candidate)));
     if (!o.faceModel.isEmpty()) {
         const int code = runTileFaceSnapshot(app, tile, o.faceModel, o.png, o.seconds);
@@ -485,7 +485,7 @@ int main(int argc, char** argv)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &tile, [&] {
         printTip();
-        if (tile.diagnosticState() == LiveDiagnostics::StateLive && !tile.surface()->frameImage().isNull()) {
+        if (tile.diagnosis().state == LiveDiagnostics::StateLive && !tile.surface()->frameImage().isNull()) {
             exitCode = 0;
             app.quit();
         }

@@ -347,9 +347,9 @@ int runTileControls(QApplication& app, const TileControlsOptions& o)
                     "This channel has no available stream.")));
             } else {
                 waitFor(o.seconds * 1000, [&] {
-                    return tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive;
+                    return tile->playingFlag() == 1 && tile->diagnosis().state == LiveDiagnostics::StateLive;
                 });
-                live = tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive;
+                live = tile->playingFlag() == 1 && tile->diagnosis().state == LiveDiagnostics::StateLive;
                 if (!live)
                     printf("not live: %s\n", qPrintable(tile->surface()->tips()));
             }

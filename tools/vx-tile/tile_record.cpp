@@ -19,7 +19,7 @@ namespace {
 
 bool live(const VideoWidget& tile)
 {
-    return tile.playingFlag() == 1 && tile.diagnosticState() == LiveDiagnostics::StateLive && tile.player()
+    return tile.playingFlag() == 1 && tile.diagnosis().state == LiveDiagnostics::StateLive && tile.player()
         && tile.player()->canStartRecording();
 }
 
@@ -42,21 +42,21 @@ int runTileRecord(QApplication& app, VideoWidget& tile, const QString& folder, i
     QObject::connect(&poll, &QTimer::timeout, &tile, [&] {
         if (!started && live(tile)) {
             started = true;
-            if (!tile.setLocalRecording(true))
+            if (!tile.recording().setLocal(true))
                 printf("record: refused\n");
             else
                 QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
         }
         if (!started)
             return;
-        const int state = tile.isRecordingLocally() ? 2 : tile.hasRecordingInProgress() ? 1 : 0;
-        const QString line = QStringLiteral("record %1: %2").arg(state).arg(tile.localRecordingStatus());
+        const int state = tile.recording().isRecordingLocally() ? 2 : tile.recording().inProgress() ? 1 : 0;
+        const QString line = QStringLiteral("record %1: %2").arg(state).arg(tile.recording().status());
         if (line != lastLine) {
             printf("%s\n", qPrintable(line));
             fflush(stdout);
             lastLine = line;
         }
-        if (state == 0 && !tile.localRecordingError().isEmpty())
+        if (state == 0 && !tile.recording().error().isEmpty())
             app.quit();
     });
     poll.start(100);
@@ -68,7 +68,7 @@ int runTileRecord(QApplication& app, VideoWidget& tile, const QString& folder, i
     app.exec();
     poll.stop();
     if (started)
-        tile.setLocalRecording(false);
+        tile.recording().setLocal(false);
     int written = 0;
     for (const QFileInfo& f : QDir(absolute).entryInfoList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name)) {
         if (before.contains(f.fileName()) || f.size() <= 0)
@@ -77,7 +77,7 @@ int runTileRecord(QApplication& app, VideoWidget& tile, const QString& folder, i
         ++written;
     }
     if (written == 0) {
-        printf("no file written: %s\n", qPrintable(started ? tile.localRecordingStatus() : QStringLiteral("not live")));
+        printf("no file written: %s\n", qPrintable(started ? tile.recording().status() : QStringLiteral("not live")));
         return 1;
     }
     return 0;

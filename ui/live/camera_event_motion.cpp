@@ -31,7 +31,7 @@ void CameraEventIntake::toggleMotionAlerts(VideoWidget* tile)
     }
     motionAlerts_.setArmed(key, armed);
     for (const auto& [number, other] : wall_->liveMediaTiles()) {
-        if (other->isDirectLive() && channelKey(other) == key)
+        if (other->openState().directLive && channelKey(other) == key)
             other->setMotionAlertEnabled(armed);
     }
 }

@@ -91,7 +91,7 @@ void LiveMediaUsage::refresh()
         rate(previous != baselines.constEnd() ? &previous.value() : nullptr, tile, now, elapsed, row);
         seen.insert(tile, now);
         row.tileNumber = number;
-        row.name = tile->channelCaption();
+        row.name = tile->source().shown.channelCaption;
         if (row.name.isEmpty())
             row.name = tr("Unnamed LAN source");
         row.profile = tile->liveMediaProfile();

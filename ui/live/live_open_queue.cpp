@@ -62,7 +62,7 @@ bool LiveOpenQueue::ensureFreeTiles(int count, bool ask)
         int used = 0;
         for (int i = 0; i < wall->getWidgetNums(); ++i) {
             const VideoWidget* tile = wall->getWidget(i);
-            used += tile != nullptr && !tile->streamAddress().isEmpty() ? 1 : 0;
+            used += tile != nullptr && !tile->source().address.isEmpty() ? 1 : 0;
         }
         return used;
     };

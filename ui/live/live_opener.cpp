@@ -38,7 +38,7 @@ bool tileRejectedChannel(const VideoWidget* tile, const ONVIF_DEVICE_EX* device)
         return false;
     const LiveWorkspace::Channel shown = tile->workspaceChannel();
     return shown.isValid() && shown.key() == LiveWorkspace::channelFor(device, shown.source).key()
-        && tile->diagnosticState() == LiveDiagnostics::StateAuthenticationRejected;
+        && tile->diagnosis().state == LiveDiagnostics::StateAuthenticationRejected;
 }
 
 } // namespace
@@ -121,13 +121,13 @@ void LiveOpener::rememberLiveStreamChoices()
     for (int i = 0; i < wall->getWidgetNums(); ++i)
         tiles.append(wall->getWidget(i));
     for (const VideoWidget* tile : std::as_const(tiles)) {
-        if (tile == nullptr || tile->streamAddress().isEmpty() || tile->isRemoteStream())
+        if (tile == nullptr || tile->source().address.isEmpty() || tile->isRemoteStream())
             continue;
         const QString key = tile->workspaceChannel().key();
         if (key.isEmpty())
             continue;
-        if (tile->streamKindChosen())
-            streamChoices_.insert(key, tile->streamKind());
+        if (tile->openState().streamKindChosen)
+            streamChoices_.insert(key, tile->source().shown.kind);
         else
             streamChoices_.remove(key);
     }
@@ -237,9 +237,9 @@ void LiveOpener::openTreeRow(const QModelIndex& index)
         } else if (VideoWidget* shown = findLiveChannelTile(device, source); shown == nullptr) {
             requestManualLanOpen(deviceIndex, wall->getIdleWidget(), false, false);
         } else if (device->login_required != 0
-                   || shown->diagnosticState() == LiveDiagnostics::StateAuthenticationRejected) {
-            requestManualLanOpen(deviceIndex, shown, shown->diagnosticState() == LiveDiagnostics::StateAuthenticationRejected,
-                false);
+                   || shown->diagnosis().state == LiveDiagnostics::StateAuthenticationRejected) {
+            requestManualLanOpen(deviceIndex, shown,
+                shown->diagnosis().state == LiveDiagnostics::StateAuthenticationRejected, false);
         } else {
             wall->slotWidgetSelecting(shown);
         }
@@ -259,7 +259,7 @@ void LiveOpener::openTreeRow(const QModelIndex& index)
     // The camera already on a tile keeps that tile: a second copy would cost a stream
     // and replacing another camera would lose it. Else a free tile, else the selected one.
     if (VideoWidget* shown = findLiveDeviceTile(*this, wall, device, model->rowCount(row) == 0)) {
-        const bool rejected = shown->diagnosticState() == LiveDiagnostics::StateAuthenticationRejected;
+        const bool rejected = shown->diagnosis().state == LiveDiagnostics::StateAuthenticationRejected;
         if (!isRemoteLiveDevice(device) && (device->login_required != 0 || rejected))
             requestManualLanOpen(deviceIndex, shown, rejected, false);
         else
@@ -304,7 +304,7 @@ void LiveOpener::playDroppedChannel(VideoWidget* tile, const QPersistentModelInd
         tile->showPlaybackMessage(tr("The live view is changing. Wait a moment, then drop the camera again."));
         return;
     }
-    if (tile->hasRecordingInProgress()) {
+    if (tile->recording().inProgress()) {
         tile->showPlaybackMessage(tr("This tile is recording. Drop the camera onto another tile."));
         return;
     }
@@ -360,7 +360,7 @@ void LiveOpener::playDroppedChannel(VideoWidget* tile, const QPersistentModelInd
     queue_.preemptStartupView();
     const LiveWorkspace::Channel shown = tile->workspaceChannel();
     const bool rejected = shown.isValid() && shown.key() == LiveWorkspace::channelFor(device, source).key()
-        && tile->diagnosticState() == LiveDiagnostics::StateAuthenticationRejected;
+        && tile->diagnosis().state == LiveDiagnostics::StateAuthenticationRejected;
     requestManualLanOpen(index, tile, rejected, true);
 }
 

@@ -72,7 +72,7 @@ void LiveOpener::requestManualLanOpen(const QModelIndex& index, VideoWidget* til
     StreamKind kind = preferredLiveStreamKind();
     if (tile != nullptr && useTileStream) {
         source = tile->workspaceChannel().source;
-        kind = tile->streamKind();
+        kind = tile->source().shown.kind;
     }
     ONVIF_DEVICE_EX* device = model->getOrgData(deviceRow);
     if (!isLanDevice(device))
@@ -102,7 +102,7 @@ void LiveOpener::advanceManualLanOpen()
         bool onWall = false;
         for (int i = 0; i < wall->getWidgetNums() && !onWall; i++)
             onWall = wall->getWidget(i) == target;
-        if (!onWall || target->generation() != open.tileGeneration || target->hasRecordingInProgress())
+        if (!onWall || target->generation() != open.tileGeneration || target->recording().inProgress())
             target = nullptr;
     }
     if (target == nullptr && open.tileRequired) {
@@ -132,7 +132,7 @@ void LiveOpener::advanceManualLanOpen()
             return;
         }
     }
-    auto helpTile = [target]() { return target != nullptr && target->streamAddress().isEmpty() ? target : nullptr; };
+    auto helpTile = [target]() { return target != nullptr && target->source().address.isEmpty() ? target : nullptr; };
     if (block != LiveDiagnostics::BlockNone) {
         showLanPlaybackHelp(helpTile(), open.index, block);
         return;
@@ -149,7 +149,7 @@ void LiveOpener::advanceManualLanOpen()
         showLanPlaybackHelp(helpTile(), open.index, LiveDiagnostics::BlockNoStream);
         return;
     }
-    target->setManualCameraLoginRequest(target->diagnosticState() != LiveDiagnostics::StateLive);
+    target->setManualCameraLoginRequest(target->diagnosis().state != LiveDiagnostics::StateLive);
     c_.layouts->stopTour();
     wall->slotWidgetSelecting(target);
 }
@@ -286,7 +286,7 @@ void LiveOpener::manualLoginOffer(VideoWidget* tile, const QString&, bool, LiveD
     QTimer::singleShot(0, this, [this, guarded, generation]() {
         VideoWidget* tile = guarded.data();
         if (tile == nullptr || tile->generation() != generation
-            || tile->diagnosticState() != LiveDiagnostics::StateAuthenticationRejected || manualLoginDialog_)
+            || tile->diagnosis().state != LiveDiagnostics::StateAuthenticationRejected || manualLoginDialog_)
             return;
         DeviceModel* model = deviceModel();
         LiveWorkspace::Channel channel = tile->workspaceChannel();

@@ -80,7 +80,7 @@ void LiveOpener::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex)
     if (!remote && !parked.isEmpty()) {
         int idle = 0;
         for (int i = 0; i < wall->getWidgetNums(); ++i)
-            idle += (wall->getWidget(i) != nullptr && wall->getWidget(i)->streamAddress().isEmpty()) ? 1 : 0;
+            idle += (wall->getWidget(i) != nullptr && wall->getWidget(i)->source().address.isEmpty()) ? 1 : 0;
         if (queued.size() > idle) {
             // A parked tile that holds one of the queued channels comes back with the
             // layout; each queued channel accounts for at most one parked tile.
@@ -88,7 +88,7 @@ void LiveOpener::showAllDeviceChannels(const QPersistentModelIndex& deviceIndex)
             for (const LiveWorkspace::Channel& channel : queuedChannels)
                 pending.insert(channel.key());
             for (VideoWidget* tile : parked) {
-                if (tile == nullptr || tile->streamAddress().isEmpty())
+                if (tile == nullptr || tile->source().address.isEmpty())
                     continue;
                 const QString key = tile->workspaceChannel().key();
                 if (!key.isEmpty() && pending.remove(key))
@@ -138,7 +138,7 @@ void LiveOpener::playNextQueuedChannel()
         if (!source.isEmpty() && findLiveChannelTile(device, source) != nullptr)
             continue;
         if (playDeviceOnWidget(idle, device, source)) {
-            queue_.noteStep(LivePacingStep::QueueOpen, wallIndex(c_.wall, idle), idle->streamAddress());
+            queue_.noteStep(LivePacingStep::QueueOpen, wallIndex(c_.wall, idle), idle->source().address);
             if (!rows.isEmpty())
                 queue_.schedule(queue_.pacing().startSpacingMs);
             return;
@@ -159,7 +159,7 @@ void LiveOpener::playAll()
     playAllResetQueue_.clear();
     for (int i = 0; i < wall->getWidgetNums(); ++i) {
         VideoWidget* tile = wall->getWidget(i);
-        if (tile != nullptr && !tile->streamAddress().isEmpty())
+        if (tile != nullptr && !tile->source().address.isEmpty())
             playAllResetQueue_.enqueue({QPointer<VideoWidget>(tile), tile->generation()});
     }
     c_.recordings->clearRecordingStartQueue();
@@ -185,9 +185,9 @@ void LiveOpener::playAllNextBatch()
     if (playAllResetPhase_) {
         while (!playAllResetQueue_.isEmpty()) {
             const PlayAllResetJob job = playAllResetQueue_.dequeue();
-            if (job.tile.isNull() || job.tile->streamAddress().isEmpty() || job.tile->generation() != job.generation)
+            if (job.tile.isNull() || job.tile->source().address.isEmpty() || job.tile->generation() != job.generation)
                 continue;
-            queue_.noteStep(LivePacingStep::PlayAllClose, wallIndex(wall, job.tile), job.tile->streamAddress());
+            queue_.noteStep(LivePacingStep::PlayAllClose, wallIndex(wall, job.tile), job.tile->source().address);
             job.tile->slotCloseVideo();
             if (queue_.playAllRunning())
                 playAllTimer_.start(queue_.pacing().resetCloseMs);
@@ -238,7 +238,7 @@ void LiveOpener::playAllNextBatch()
             }
         }
         if (started) {
-            queue_.noteStep(LivePacingStep::PlayAllOpen, wallIndex(wall, idle), idle->streamAddress());
+            queue_.noteStep(LivePacingStep::PlayAllOpen, wallIndex(wall, idle), idle->source().address);
             if (queue_.playAllRunning() && wall->getIdleWidget() != nullptr)
                 playAllTimer_.start(pacing.startSpacingMs);
             else

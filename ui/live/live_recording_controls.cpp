@@ -126,7 +126,7 @@ bool LiveRecordingControls::recordingActivity() const
     if (!scope.channels.isEmpty() || !scope.bulk.isEmpty())
         return true;
     for (const VideoWidget* tile : wall_->localRecordingTiles()) {
-        if (tile->hasRecordingInProgress())
+        if (tile->recording().inProgress())
             return true;
     }
     return false;
@@ -141,7 +141,7 @@ void LiveRecordingControls::refreshRecordingControls()
         WidgetManager* wall = wall_;
         for (int i = 0; i < wall->getWidgetNums() && !startable; ++i) {
             const VideoWidget* tile = wall->getWidget(i);
-            startable = tile != nullptr && tile->canStartLocalRecording();
+            startable = tile != nullptr && tile->recording().canStartNow();
         }
     }
     recordAll_->setEnabled(startable);
@@ -174,15 +174,15 @@ void LiveRecordingControls::enqueueLocalRecordings(bool automatic)
         VideoWidget* tile = wall->getWidget(i);
         if (tile == nullptr)
             continue;
-        if (tile->hasRecordingInProgress()) {
-            tile->adoptLocalRecording(automatic);
+        if (tile->recording().inProgress()) {
+            tile->recording().adopt(automatic);
             continue;
         }
-        if (!tile->canStartLocalRecording())
+        if (!tile->recording().canStartNow())
             continue;
         if (!automatic)
-            tile->clearLocalRecordingMarks();
-        else if (tile->localRecordingStoppedByUser() || !tile->localRecordingError().isEmpty())
+            tile->recording().clearMarks();
+        else if (tile->recording().stoppedByUser() || !tile->recording().error().isEmpty())
             continue;
         queue_.append({tile, qint64(tile->generation()), automatic});
     }
@@ -207,14 +207,14 @@ void LiveRecordingControls::startNextLocalRecording()
         if (tile == nullptr || qint64(tile->generation()) != job.generation
             || (job.automatic && !switches_.autoRec()) || !onGrid(tile))
             continue;
-        if (tile->hasRecordingInProgress()) {
-            tile->adoptLocalRecording(job.automatic);
+        if (tile->recording().inProgress()) {
+            tile->recording().adopt(job.automatic);
             continue;
         }
-        if (!tile->canStartLocalRecording() || tile->localRecordingStoppedByUser()
-            || !tile->localRecordingError().isEmpty())
+        if (!tile->recording().canStartNow() || tile->recording().stoppedByUser()
+            || !tile->recording().error().isEmpty())
             continue;
-        if (!tile->setLocalRecording(true, job.automatic) && !job.automatic)
+        if (!tile->recording().setLocal(true, job.automatic) && !job.automatic)
             showLocalRecordings();
         break;
     }
@@ -227,7 +227,7 @@ void LiveRecordingControls::autoRecordingToggled(bool on)
 {
     if (on) {
         for (VideoWidget* tile : wall_->localRecordingTiles())
-            tile->clearLocalRecordingMarks();
+            tile->recording().clearMarks();
         enqueueLocalRecordings(true);
         if (QAbstractButton* recOnMotion = switches_.recOnMotionButton())
             recOnMotion->setChecked(false);
@@ -251,7 +251,7 @@ void LiveRecordingControls::recordingOnMotionToggled(bool on)
         if (QAbstractButton* autoRec = switches_.autoRecButton())
             autoRec->setChecked(false);
         for (VideoWidget* tile : wall_->localRecordingTiles())
-            tile->stopAutoLocalRecording();
+            tile->recording().stopAutomatic();
     } else {
         endBulkMotionRecording();
     }
@@ -269,11 +269,11 @@ void LiveRecordingControls::stopAllLocalRecordings()
     if (QAbstractButton* autoRec = switches_.autoRecButton())
         autoRec->setChecked(false);
     for (VideoWidget* tile : wall_->localRecordingTiles()) {
-        if (tile->hasRecordingInProgress())
-            tile->setLocalRecording(false, false);
+        if (tile->recording().inProgress())
+            tile->recording().setLocal(false, false);
     }
     for (const auto& [number, tile] : wall_->liveMediaTiles())
-        tile->setMotionRecordingEnabled(false);
+        tile->recording().setMotionEnabled(false);
     refreshRecordingControls();
 }
 

@@ -82,8 +82,8 @@ void LiveRecordingControls::toggleMotionRecording(VideoWidget* tile)
 void LiveRecordingControls::syncMotionRecordingTiles()
 {
     for (const auto& [number, tile] : wall_->liveMediaTiles()) {
-        if (tile->isDirectLive())
-            tile->setMotionRecordingEnabled(motionRecordingArmed(channelKey(tile)));
+        if (tile->openState().directLive)
+            tile->recording().setMotionEnabled(motionRecordingArmed(channelKey(tile)));
     }
 }
 
@@ -163,17 +163,17 @@ void LiveRecordingControls::applyMotionRecordingChanges(const QList<std::pair<QS
         bool recording = false;
         VideoWidget* candidate = nullptr;
         for (const auto& [number, tile] : tiles) {
-            if (!tile->motionRecordingEnabled() || channelKey(tile) != key)
+            if (!tile->recording().motionEnabled() || channelKey(tile) != key)
                 continue;
-            tile->observeMotionRecording(active, false);
+            tile->recording().observeMotion(active, false);
             if (!active)
                 continue;
-            recording = recording || tile->hasRecordingInProgress() || tile->recording().motionRestartBlocked();
-            if (candidate == nullptr && number > 0 && tile->canStartLocalRecording() && !tile->localRecordingHasError())
+            recording = recording || tile->recording().inProgress() || tile->recording().motionRestartBlocked();
+            if (candidate == nullptr && number > 0 && tile->recording().canStartNow() && !tile->recording().hasError())
                 candidate = tile;
         }
         if (active && !recording && candidate != nullptr && !openQueue_.playAllRunning())
-            candidate->observeMotionRecording(true, true);
+            candidate->recording().observeMotion(true, true);
     }
     refreshRecordingControls();
 }

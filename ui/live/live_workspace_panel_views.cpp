@@ -115,10 +115,10 @@ void LiveWorkspacePanel::saveLiveView(const QString& name)
         viewTile.zone = zones.at(i);
         if (VideoWidget* tile = wall->getWidget(i)) {
             viewTile.channel = tile->workspaceChannel();
-            viewTile.kind = tile->streamKind();
+            viewTile.kind = tile->source().shown.kind;
             if (viewTile.channel.isValid())
                 ++usable;
-            else if (!tile->streamAddress().isEmpty())
+            else if (!tile->source().address.isEmpty())
                 ++excluded;
         }
         view.tiles.append(viewTile);
@@ -257,7 +257,7 @@ void LiveWorkspacePanel::playNextWorkspaceChannel()
         WorkspaceJob job = jobs.dequeue();
         const bool viewJob = job.zone >= 0;
         VideoWidget* tile = viewJob ? wall->getWidget(job.zone) : wall->getIdleWidget();
-        if (tile == nullptr || !tile->streamAddress().isEmpty())
+        if (tile == nullptr || !tile->source().address.isEmpty())
             continue;
         if (viewJob && (job.tile.isNull() || job.tile.data() != tile || job.generation != retryGeneration_))
             continue;
@@ -269,7 +269,7 @@ void LiveWorkspacePanel::playNextWorkspaceChannel()
         const LiveDiagnostics::PlaybackBlock block = lanPlaybackBlock(device, job.channel.source, kind);
         if (block == LiveDiagnostics::BlockNone && tile->setOnvifLiveChannel(device, job.channel.source, kind)) {
             queue_.noteStep(LivePacingStep::QueueOpen, job.zone >= 0 ? job.zone : wall->getWidgetNums(),
-                tile->streamAddress());
+                tile->source().address);
             if (!jobs.isEmpty())
                 queue_.schedule(queue_.pacing().startSpacingMs);
             return;
@@ -290,7 +290,7 @@ void LiveWorkspacePanel::refreshMissingViewChannels()
     int ready = 0;
     for (auto it = retryJobs_.begin(); it != retryJobs_.end();) {
         VideoWidget* tile = wall->getWidget(it->zone);
-        const bool keep = tile != nullptr && it->tile.data() == tile && tile->streamAddress().isEmpty() &&
+        const bool keep = tile != nullptr && it->tile.data() == tile && tile->source().address.isEmpty() &&
             it->generation == retryGeneration_;
         if (!keep) {
             it = retryJobs_.erase(it);

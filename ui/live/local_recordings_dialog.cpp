@@ -234,7 +234,7 @@ void LocalRecordingsDialog::refreshTable()
         VideoWidget* tile = rows_.at(row).data();
         if (tile == nullptr)
             continue;
-        QString name = tile->channelCaption();
+        QString name = tile->source().shown.channelCaption;
         if (name.isEmpty()) {
             int position = -1;
             for (int i = 0; i < wall->getWidgetNums() && position < 0; ++i) {
@@ -243,19 +243,19 @@ void LocalRecordingsDialog::refreshTable()
             }
             name = position >= 0 ? tr("Tile %1").arg(position + 1) : tr("Hidden tile");
         }
-        if (tile->isRecordingLocally())
+        if (tile->recording().isRecordingLocally())
             recording++;
         bool queued = false;
         for (const LiveRecordingControls::RecordingJob& job : queue) {
             if (job.tile.data() == tile && job.generation == qint64(tile->generation())
-                && !tile->localRecordingStoppedByUser() && tile->localRecordingError().isEmpty()) {
+                && !tile->recording().stoppedByUser() && tile->recording().error().isEmpty()) {
                 queued = true;
                 break;
             }
         }
-        QString status = queued ? tr("Queued") : tile->localRecordingStatus();
-        if (!queued && recOnMotion && !tile->hasRecordingInProgress() && !tile->localRecordingHasError()
-            && !tile->motionRecordingEnabled()) {
+        QString status = queued ? tr("Queued") : tile->recording().status();
+        if (!queued && recOnMotion && !tile->recording().inProgress() && !tile->recording().hasError()
+            && !tile->recording().motionEnabled()) {
             const LiveWorkspace::Channel channel = tile->workspaceChannel();
             if (channel.isValid()) {
                 status = controls_->motionRecordingStatus().value(LiveDiagnostics::cameraKey(channel.key()),
@@ -297,21 +297,21 @@ void LocalRecordingsDialog::refreshTable()
 void LocalRecordingsDialog::updateSelectionButton()
 {
     const VideoWidget* tile = currentTile();
-    if (tile != nullptr && tile->hasRecordingInProgress()) {
+    if (tile != nullptr && tile->recording().inProgress()) {
         ui->btnSelected->setText(tr("Stop selected"));
         ui->btnSelected->setEnabled(true);
         return;
     }
     ui->btnSelected->setText(tr("Start selected"));
-    ui->btnSelected->setEnabled(tile != nullptr && tile->canStartLocalRecording());
+    ui->btnSelected->setEnabled(tile != nullptr && tile->recording().canStartNow());
 }
 
 void LocalRecordingsDialog::toggleSelected()
 {
     if (VideoWidget* tile = currentTile()) {
-        const bool wasRecording = tile->hasRecordingInProgress();
-        if (!tile->setLocalRecording(!wasRecording, false))
-            warn(this, tile->localRecordingStatus());
+        const bool wasRecording = tile->recording().inProgress();
+        if (!tile->recording().setLocal(!wasRecording, false))
+            warn(this, tile->recording().status());
     }
     controls_->refreshRecordingControls();
     refreshTable();

@@ -90,8 +90,8 @@ bool MDPopupWindow::isVideoWindowExist(const QString& host, int port, const QStr
     const WidgetManager* wall = ui->videoParent;
     for (int i = 0; i < wall->getWidgetNums(); ++i) {
         const VideoWidget* tile = wall->getWidget(i);
-        if (tile != nullptr && !tile->streamAddress().isEmpty() && tile->streamHost() == host &&
-            tile->streamPort() == port && tile->property(kSourceProperty).toString() == sourceToken)
+        if (tile != nullptr && !tile->source().address.isEmpty() && tile->source().host == host &&
+            tile->source().port == port && tile->property(kSourceProperty).toString() == sourceToken)
             return true;
     }
     return false;
@@ -112,7 +112,7 @@ void MDPopupWindow::addMDDevice(ONVIF_DEVICE_EX* device, const MotionPopupSource
         int shown = 0;
         for (int i = 0; i < ui->videoParent->getWidgetNums(); ++i) {
             const VideoWidget* tile = ui->videoParent->getWidget(i);
-            shown += tile != nullptr && !tile->streamAddress().isEmpty();
+            shown += tile != nullptr && !tile->source().address.isEmpty();
         }
         setWindowTitle(shown > 1 ? tr("Motion detected: %1 and %n more", nullptr, shown - 1).arg(name)
                                  : tr("Motion detected: %1").arg(name));

@@ -15,7 +15,7 @@ namespace MotionEventReceiver {
 
 bool armable(const VideoWidget* tile)
 {
-    return tile != nullptr && tile->isDirectLive() && !tile->isInspectionPreview() &&
+    return tile != nullptr && tile->openState().liveOnWall() &&
         tile->workspaceChannel().isValid();
 }
 

@@ -192,7 +192,7 @@ void SourceCheck::finish(const QString& text)
 
 void SourceCheck::stopCheck()
 {
-    if (!m_preview->videoReceived())
+    if (!m_preview->diagnosis().streamUp)
         ui->labelAudio->setText(tr("Not measured"));
     finish(tr("Check stopped."));
 }
@@ -213,11 +213,11 @@ void SourceCheck::poll()
         finish(tr("The device was removed during the check."));
         return;
     }
-    const int s = m_preview->diagnosticState();
-    const bool received = m_preview->videoReceived();
+    const int s = m_preview->diagnosis().state;
+    const bool received = m_preview->diagnosis().streamUp;
     // A refused or unreachable stream is an answer for a one-shot check, though the
     // tile itself keeps retrying as live tiles do.
-    const bool refused = !received && m_preview->connectRoundFailed();
+    const bool refused = !received && m_preview->diagnosis().connectRoundFailed;
     const int timeoutMs = liveWindowTiming().sourceTimeoutMs;
     if (received) {
         ui->labelAudio->setText(m_preview->diagnosticHasAudioTrack()
@@ -237,7 +237,7 @@ void SourceCheck::poll()
         m_confirmed = true;
         m_clock.restart();
     } else if (s == LiveDiagnostics::StateAuthenticationRejected || s == LiveDiagnostics::StateCouldNotPlay) {
-        finish(LiveDiagnostics::issueText(m_preview->diagnosticIssue()));
+        finish(LiveDiagnostics::issueText(m_preview->diagnosis().issue));
     } else if (refused) {
         finish(LiveDiagnostics::issueText(LiveDiagnostics::IssueConnectFailed));
     } else if (elapsed >= timeoutMs) {

@@ -82,7 +82,7 @@ void quitOnTerminationSignals()
         // are closed: put it back first, so the window's close handler runs too.
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* tile = qobject_cast<VideoWidget*>(top);
-            if (tile != nullptr && tile->isFullScreenTile())
+            if (tile != nullptr && tile->input().fullScreen)
                 tile->resumeWidget();
         }
         // Windows close first, so that their close handlers run.

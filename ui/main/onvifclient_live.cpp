@@ -28,9 +28,9 @@ void OnvifClient::initLiveWorkspace()
     connect(wall, &WidgetManager::liveDiagnosticChanged, this,
         [this](VideoWidget* tile, const QString& cameraKey, bool mainStream, LiveDiagnostics::State state,
             LiveDiagnostics::Issue issue) {
-            if (tile != nullptr && tile->isDirectLive() && !tile->isInspectionPreview()) {
+            if (tile != nullptr && tile->openState().liveOnWall()) {
                 tile->setMotionAlertEnabled(cameraEventIntake_->motionAlertArmed(cameraKey));
-                tile->setMotionRecordingEnabled(recordingControls_->motionRecordingArmed(
+                tile->recording().setMotionEnabled(recordingControls_->motionRecordingArmed(
                     LiveDiagnostics::cameraKey(tile->workspaceChannel().key())));
             }
             liveOpener_->noteLiveDiagnostic(tile, cameraKey, mainStream, state, issue);

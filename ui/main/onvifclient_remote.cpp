@@ -33,7 +33,7 @@ void OnvifClient::loadP2PClientsFromDisk()
             WidgetManager* wall = ui->widgetManager;
             for (int i = 0; i < wall->getWidgetNums(); ++i) {
                 VideoWidget* tile = wall->getWidget(i);
-                if (tile != nullptr && tile->isRemoteStream() && tile->streamHost() == host)
+                if (tile != nullptr && tile->isRemoteStream() && tile->source().host == host)
                     tile->refreshLiveChannelName();
             }
         };

@@ -167,7 +167,7 @@ void StatusBar::refreshStatusTexts()
     const int tiles = wall_->getWidgetNums();
     int streaming = 0;
     for (int i = 0; i < tiles; i++) {
-        if (!wall_->getWidget(i)->streamAddress().isEmpty())
+        if (!wall_->getWidget(i)->source().address.isEmpty())
             streaming++;
     }
 
@@ -295,8 +295,8 @@ void StatusBar::updateMediaStats()
     int recording = 0;
     int errors = 0;
     for (const VideoWidget* tile : wall_->localRecordingTiles()) {
-        recording += tile->isRecordingLocally() ? 1 : 0;
-        errors += tile->localRecordingHasError() ? 1 : 0;
+        recording += tile->recording().isRecordingLocally() ? 1 : 0;
+        errors += tile->recording().hasError() ? 1 : 0;
     }
 
     const QLocale locale;

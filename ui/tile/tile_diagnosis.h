@@ -21,6 +21,7 @@ struct TileDiagnosis {
     RtspVideoLink link;          // transport and encryption of the live session
     QString cameraKey;
     uint64_t openAttempts = 0;
-    // Every transport candidate of the last round failed and no video arrived since.
+    // Every transport candidate of the last round failed to connect and no video
+    // arrived since. The tile retries; a one-shot probe can stop here.
     bool connectRoundFailed = false;
 };

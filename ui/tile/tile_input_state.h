@@ -14,5 +14,7 @@ struct TileInputState {
     bool ptzKeys = false;      // the panel is open and the arrow keys are its own
     bool keyboardMove = false; // a held arrow key moves the camera
     QPointer<QWidget> cameraControlsHost; // the panel host outside full screen (may be null)
-    QWidget* fullScreenHost = nullptr;    // the column beside the video in full screen (a child)
+    // The column beside the video that hosts the panel in full screen (null until
+    // the panel first opens there; a child of the tile).
+    QWidget* fullScreenHost = nullptr;
 };

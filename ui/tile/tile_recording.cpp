@@ -31,7 +31,7 @@ bool TileRecording::canStartNow() const
         && !player->isRecording();
 }
 
-bool TileRecording::badgeOn() const
+bool TileRecording::isRecordingLocally() const
 {
     CVideoPlayer* player = m_tile.recordingPlayer();
     return m_tile.recordsLocally() && player && m_tile.liveVideo() && player->isRecording()
@@ -53,7 +53,7 @@ bool TileRecording::inProgress() const
 QString TileRecording::status() const
 {
     CVideoPlayer* player = m_tile.recordingPlayer();
-    if (badgeOn())
+    if (isRecordingLocally())
         return m_motionRunning ? tr("Recording on motion") : tr("Recording");
     if (!m_error.isEmpty())
         return m_error;
@@ -183,7 +183,7 @@ void TileRecording::syncUi()
         m_automatic = false;
         log_ios_print(LL_WARN, "[VideoWidget] Local recording stopped: could not write to disk.\r\n");
     }
-    const bool badge = badgeOn();
+    const bool badge = isRecordingLocally();
     m_tile.showRecordingBadge(badge);
     const bool running = m_requested || (player && player->isRecording());
     const int state = badge ? FloatWidget::RecordingOn : running ? FloatWidget::RecordingPending : FloatWidget::RecordingOff;

@@ -58,11 +58,16 @@ public:
     void setTiming(const Timing& timing) { m_timing = timing; }
 
     // ---- questions the window and the live workspace ask ----
+    // A local recording could start now.
     bool canStartNow() const;
-    bool badgeOn() const;
+    // A local recording runs and has video (the tile shows its badge).
+    bool isRecordingLocally() const;
     QString status() const;
     bool hasError() const;
+    // A recording was asked for or the player records.
     bool inProgress() const;
+    // The camera key local recordings of this tile are filed under.
+    QString cameraKey() const { return m_tile.recordingCameraKey(); }
 
     // ---- the record button and plain recording ----
     // The record button; false when it was refused (status() says why).
@@ -72,7 +77,7 @@ public:
 
     // ---- local recording ----
     // Starts or stops a local recording of a direct live tile; false when refused.
-    bool setLocal(bool start, bool automatic);
+    bool setLocal(bool start, bool automatic = false);
     bool startLocal();
     void syncUi();
     // A recording asked for that is not running restarts while the video plays.

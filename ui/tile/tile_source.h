@@ -1,5 +1,6 @@
 // TileSource: what a tile is asked to play, handed to VideoWidget::setMediaInfo in
-// one record instead of a row of positional arguments.
+// one record instead of a row of positional arguments; the tile keeps its own, with
+// what it shows of the stream, as its identity (VideoWidget::source).
 #pragma once
 
 #include "app/live_stream_select.h"
@@ -23,4 +24,13 @@ struct TileSource {
     // The device record the stream comes from (owned by the store), or null. Only
     // read during setMediaInfo (its LAN addresses); the tile does not keep it.
     const ONVIF_DEVICE_EX* device = nullptr;
+
+    // What the tile learned of the stream it shows (setMediaInfo does not read it).
+    struct Shown {
+        StreamKind kind = StreamKind::Sub; // the stream last chosen for the ONVIF channel
+        bool main = false;                 // the stream opened is the channel's main one
+        QString profileName;               // the ONVIF profile's name
+        QString channelCaption;            // the camera and channel as the device tree names them
+    };
+    Shown shown;
 };

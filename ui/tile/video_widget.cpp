@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QMouseEvent>
-#include <QCursor>
 #include <QDateTime>
 #include <QPainter>
 #include <QPointer>
@@ -60,8 +59,7 @@ VideoWidget::VideoWidget(QWidget* parent, Qt::WindowFlags flags)
 
 VideoWidget::~VideoWidget()
 {
-    if (m_hoverTimer)
-        m_hoverTimer->stop();
+    m_hover.stopChecks();
     resetPTZUI();
     delete m_floatWidget;
     m_floatWidget = nullptr;
@@ -100,11 +98,9 @@ void VideoWidget::initVideoWidget()
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
     m_reconnectTimer.setSingleShot(true);
-    m_hoverTimer = new QTimer(this);
 
     VideoSubWidget* s = ui->widgetVideo;
     connect(&m_reconnectTimer, &QTimer::timeout, this, &VideoWidget::slotReconn);
-    connect(m_hoverTimer, &QTimer::timeout, this, &VideoWidget::slotFloatWidget);
     connect(&m_progressTimer, &QTimer::timeout, this, &VideoWidget::slotProgress);
     connect(s, &VideoSubWidget::widgetSelecting, this, &VideoWidget::slotWidgetSelecting);
     connect(s, &VideoSubWidget::doubleClicked, this, &VideoWidget::slotFullscreen);
@@ -120,7 +116,7 @@ void VideoWidget::initVideoWidget()
         if (active && m_floatWidget)
             m_floatWidget->hide();
         else if (!active)
-            showFloatWidget(pointerInside());
+            showFloatWidget(m_hover.pointerInside());
     });
     connect(s, &VideoSubWidget::countingLineSelected, m_analytics, &TileAnalytics::onLineSelected);
     connect(s, &VideoSubWidget::countingZoneSelected, m_analytics, &TileAnalytics::onZoneSelected);
@@ -189,7 +185,7 @@ void VideoWidget::resizeEvent(QResizeEvent* event)
 
 void VideoWidget::setInspectionPreview()
 {
-    m_inspectionPreview = true;
+    m_openState.inspectionPreview = true;
 }
 
 void VideoWidget::setRenderMode(int mode)
@@ -272,19 +268,6 @@ void VideoWidget::slotSizeChanged(QSize)
 
 // ---- hover toolbar and info badges ----
 
-bool VideoWidget::pointerInside() const
-{
-    return isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
-}
-
-void VideoWidget::hideOnLeave()
-{
-    if (m_infoBadgesOnHover)
-        ui->widgetVideo->setInfoBadgesVisible(false);
-    if (!m_inspectionPreview && m_floatWidget)
-        m_floatWidget->hide();
-}
-
 bool VideoWidget::event(QEvent* e)
 {
     switch (e->type()) {
@@ -297,12 +280,12 @@ bool VideoWidget::event(QEvent* e)
         break;
     case QEvent::Leave:
         // Leaving onto the tile's own toolbar keeps the toolbar.
-        if (!(m_floatWidget && !m_floatWidget->isHidden() && pointerInside()))
-            hideOnLeave();
+        if (!(m_floatWidget && !m_floatWidget->isHidden() && m_hover.pointerInside()))
+            showFloatWidget(false);
         break;
     case QEvent::Hide:
         resetPTZUI();
-        hideOnLeave();
+        showFloatWidget(false);
         break;
     default:
         break;
@@ -312,9 +295,9 @@ bool VideoWidget::event(QEvent* e)
 
 void VideoWidget::showFloatWidget(bool show)
 {
-    if (m_infoBadgesOnHover)
+    if (m_openState.infoBadgesOnHover)
         ui->widgetVideo->setInfoBadgesVisible(show);
-    if (m_inspectionPreview)
+    if (m_openState.inspectionPreview)
         return;
     if (show && m_playing && !ui->widgetVideo->pickModeActive()) {
         ensureFloatWidget();
@@ -331,7 +314,7 @@ void VideoWidget::showFloatWidget(bool show)
 
 void VideoWidget::slotFloatWidget()
 {
-    const bool inside = pointerInside();
+    const bool inside = m_hover.pointerInside();
     if (inside && m_floatWidget && !m_floatWidget->isHidden())
         return;
     showFloatWidget(inside);
@@ -339,8 +322,8 @@ void VideoWidget::slotFloatWidget()
 
 void VideoWidget::setInfoBadgesOnHover(bool on)
 {
-    m_infoBadgesOnHover = on;
-    ui->widgetVideo->setInfoBadgesVisible(!on || pointerInside());
+    m_openState.infoBadgesOnHover = on;
+    ui->widgetVideo->setInfoBadgesVisible(!on || m_hover.pointerInside());
 }
 
 // ---- teardown ----
@@ -352,8 +335,8 @@ void VideoWidget::closePlayer()
     m_analytics->playerClosing();
     m_audio->stopTalkbackWatchdog();
     m_remote->playerClosing();
-    m_reopenOnPlay = false;
-    if (m_directLive) {
+    m_openState.reopenOnPlay = false;
+    if (m_openState.directLive) {
         m_diag.streamUp = false;
         m_diag.noVideoSinceMs = 0;
         m_diag.link = RtspVideoLink();
@@ -382,7 +365,7 @@ void VideoWidget::closePlayer()
         disconnect(player, nullptr, this, nullptr);
         disconnect(player, nullptr, s, nullptr);
         player->setParent(nullptr);
-        m_deferredOpen = true;
+        m_openState.deferredOpen = true;
         connect(player, &QObject::destroyed, this, &VideoWidget::onPlayerDestroyed);
         // Closed on a pool thread, deleted on this one: both hand-offs order the
         // two threads' work on the player.
@@ -404,9 +387,9 @@ void VideoWidget::closePlayer()
 
 void VideoWidget::onPlayerDestroyed()
 {
-    const bool requested = m_deferredOpenRequested;
-    m_deferredOpen = false;
-    m_deferredOpenRequested = false;
+    const bool requested = m_openState.deferredOpenRequested;
+    m_openState.deferredOpen = false;
+    m_openState.deferredOpenRequested = false;
     if (requested && !m_source.address.isEmpty() && !m_player)
         makeCall();
 }
@@ -418,11 +401,11 @@ void VideoWidget::closeVideo()
     m_remote->videoClosing();
 
     m_audio->clearTalkback();
-    m_suspended = false;
-    m_streamKindChosen = false;
-    m_refreshPending = false;
-    m_manualLoginRequest = false;
-    m_deferredOpenRequested = false;
+    m_openState.suspended = false;
+    m_openState.streamKindChosen = false;
+    m_openState.refreshPending = false;
+    m_openState.manualLoginRequest = false;
+    m_openState.deferredOpenRequested = false;
     ++m_generation;
 
     m_recording->streamClosed();
@@ -430,7 +413,7 @@ void VideoWidget::closeVideo()
 
     clearPlaybackHelp();
     setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
-    m_directLive = false;
+    m_openState.directLive = false;
     m_diag.streamUp = false;
     m_diag.connectRoundFailed = false;
     m_diag.issue = LiveDiagnostics::IssueNone;
@@ -440,7 +423,7 @@ void VideoWidget::closeVideo()
     m_diag.lastFrameSeenMs = 0;
     m_diag.lastFrameWallMs = 0;
     m_diag.cameraKey.clear();
-    m_profileName.clear();
+    m_source.shown.profileName.clear();
 
     m_remote->streamClosing();
 
@@ -448,19 +431,18 @@ void VideoWidget::closeVideo()
 
     setStreamAddress(QString());
     m_source.stream = OnvifLiveStream();
-    m_channelCaption.clear();
+    m_source.shown.channelCaption.clear();
     s->setLiveChannelName(QString());
     m_source.explicitAddress = false;
     m_open.clear();
-    m_lanReconnectPending = false;
+    m_openState.lanReconnectPending = false;
     m_source.account.clear();
     m_source.password.clear();
     m_source.host.clear();
     m_source.port = 0;
     m_recording->setRequested(false);
     s->setTips(QString());
-    if (m_hoverTimer)
-        m_hoverTimer->stop();
+    m_hover.stopChecks();
     if (m_floatWidget) {
         m_floatWidget->deleteLater();
         m_floatWidget = nullptr;

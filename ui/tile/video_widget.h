@@ -13,8 +13,8 @@
 //   video_widget_input.cpp        keyboard PTZ, opening the camera controls, full screen
 //   video_widget_menu.cpp         the context menu
 //   video_widget_replay.cpp       a new range on an open replay
-//   video_widget_recording.cpp    local and motion recording, forwarded to TileRecording
-//                                 (tile_recording.cpp)
+//   video_widget_recording.cpp    the tile side of local and motion recording (TileRecording,
+//                                 tile_recording.cpp, reached through recording())
 //   video_widget_audio.cpp        camera audio and talk-back, handed to TileAudio
 //                                 (tile_audio.cpp)
 //   video_widget_dialogs.cpp      the Media information and Stream details windows,
@@ -35,7 +35,9 @@
 #include "app/p2p_advertised.h"
 #include "archive/local_recording_start_check.h"
 #include "ui/tile/tile_diagnosis.h"
+#include "ui/tile/tile_hover.h"
 #include "ui/tile/tile_input_state.h"
+#include "ui/tile/tile_open_state.h"
 #include "ui/tile/tile_recording.h"
 #include "ui/tile/tile_source.h"
 #include "ui/tile/tile_stream.h"
@@ -137,13 +139,13 @@ public:
     bool isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QString& sourceToken) const;
     QString liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const;
     bool takeManualCameraLoginRequest();
-    void setManualCameraLoginRequest(bool on) { m_manualLoginRequest = on; }
+    void setManualCameraLoginRequest(bool on) { m_openState.manualLoginRequest = on; }
     void refreshLiveChannelName();
     void updateStreamSwitchButton();
     void showPlaybackHelp(const QPersistentModelIndex& index, const QString& caption,
         const LiveDiagnostics::PlaybackHelp& help);
     void clearPlaybackHelp();
-    void setDenseWall(bool dense) { m_denseWall = dense; }
+    void setDenseWall(bool dense) { m_openState.denseWall = dense; }
 
     // ---- live diagnostics ----
     void setDiagnosticState(LiveDiagnostics::State state, LiveDiagnostics::Issue issue);
@@ -153,11 +155,9 @@ public:
     bool hasRecentP2PVideo() const;
     std::optional<LiveMediaSample> liveMediaSample() const;
     bool diagnosticHasAudioTrack() const;
-    // The player reported data since the live stream was opened.
-    bool videoReceived() const { return m_diag.streamUp; }
-    // Every transport candidate of the last connection round failed to connect and
-    // no video has arrived since. The tile retries; a one-shot probe can stop here.
-    bool connectRoundFailed() const { return m_diag.connectRoundFailed; }
+    // The stream's health: diagnosis, camera key, link, open attempts, whether data
+    // arrived and whether the last connection round failed.
+    const TileDiagnosis& diagnosis() const { return m_diag; }
     QString liveMediaProfile() const;
 
     // ---- toolbar ----
@@ -167,7 +167,6 @@ public:
     ProgressSeek* progressSeek() const { return m_progressSeek; }
 
     // ---- media controls ----
-    bool hasRecordingInProgress() const;
     // Camera audio, the wall mute and talk-back (TileAudio, a child).
     TileAudio& audio() const { return *m_audio; }
 
@@ -180,13 +179,8 @@ public:
     // ---- input, camera controls, full screen, context menu ----
     // The panel host outside full screen (the wall hands it over; may be null).
     void setCameraControlsHost(QWidget* host) { m_input.cameraControlsHost = host; }
-    QWidget* cameraControlsHost() const { return m_input.cameraControlsHost; }
-    // The column beside the video that hosts the panel in full screen (null until
-    // the panel first opens there; a child of the tile).
-    QWidget* fullScreenControlsHost() const { return m_input.fullScreenHost; }
-    bool isFullScreenTile() const { return m_input.fullScreen; }
-    // This tile's panel is open and the arrow keys are its own.
-    bool ownsPtzKeys() const { return m_input.ptzKeys; }
+    // Full screen, the panel's hosts and whether the panel owns the arrow keys.
+    const TileInputState& input() const { return m_input; }
     void resetPTZUI();
     void stopKeyboardPTZ();
     bool canMaximized() const;
@@ -212,26 +206,11 @@ public:
     void requestLocalPlayback();
     void requestMotionAlert();
 
-    // ---- local recording and motion recording (TileRecording; forwards in
-    // video_widget_recording.cpp) ----
+    // ---- local recording and motion recording (TileRecording, a child; the
+    // tile's side in video_widget_recording.cpp) ----
     TileRecording& recording() const { return *m_recording; }
-    // Starts or stops a local recording of a direct live tile; false when refused.
-    bool setLocalRecording(bool start, bool automatic = false);
-    QString localRecordingStatus() const;
-    bool isRecordingLocally() const;
-    bool canStartLocalRecording() const;
-    bool localRecordingHasError() const;
-    QString localRecordingCameraKey() const;
-    void adoptLocalRecording(bool motion);
-    void stopAutoLocalRecording();
-    // Forgets the manual-stop mark and the error text (Record all, Auto REC on).
-    void clearLocalRecordingMarks();
-    bool motionRecordingEnabled() const;
-    void setMotionRecordingEnabled(bool on);
-    void observeMotionRecording(bool motion, bool allowStart);
+    // Asks for the time motion recording keeps going after motion (a dialog).
     void configureMotionRecordingTail();
-    bool localRecordingStoppedByUser() const { return m_recording->stoppedByUser(); }
-    QString localRecordingError() const { return m_recording->error(); }
 
     // ---- media dialogs and remote playback (TileMediaDialogs, TileRemotePlayback;
     // children) ----
@@ -242,36 +221,21 @@ public:
     TileAnalytics& analytics() const { return *m_analytics; }
 
     // ---- state views (the wall, the live workspace and tests read them) ----
-    QString streamAddress() const { return m_source.address; }
-    QString streamAccount() const { return m_source.account; }
-    QString streamPassword() const { return m_source.password; }
-    QString streamHost() const { return m_source.host; }
-    int streamPort() const { return m_source.port; }
-    bool isSuspended() const { return m_suspended; }
-    // The stream is held by pause until the operator presses Play.
-    bool isPaused() const;
+    // What kind of tile this is and where its open stands (preview, direct live,
+    // suspended, deferred, requests waiting for later).
+    const TileOpenState& openState() const { return m_openState; }
     // The operator picked main or sub with the stream button for the channel shown
     // (or the live workspace reopened the channel with such a choice).
-    bool streamKindChosen() const { return m_streamKindChosen; }
-    void markStreamKindChosen() { m_streamKindChosen = !m_source.address.isEmpty(); }
-    bool isInspectionPreview() const { return m_inspectionPreview; }
-    bool infoBadgesOnHover() const { return m_infoBadgesOnHover; }
-    QStringList transportCandidates() const { return m_open.candidates(); }
-    int candidateIndex() const { return m_open.index(); }
+    void markStreamKindChosen() { m_openState.streamKindChosen = !m_source.address.isEmpty(); }
+    // What the tile plays: address, login, camera host and port, the ONVIF stream
+    // and what the tile shows of it (its device is always null: not kept).
+    const TileSource& source() const { return m_source; }
+    // The stream is held by pause until the operator presses Play.
+    bool isPaused() const;
+    // The open: transport candidates, the one tried, fall-back and halt.
+    const TileStream& stream() const { return m_open; }
     CVideoPlayer* player() const { return m_player; }
     int playingFlag() const { return m_playing; }
-    bool isHalted() const { return m_open.halted(); }
-    bool isDirectLive() const { return m_directLive; }
-    bool isDeferredOpen() const { return m_deferredOpen; }
-    LiveDiagnostics::State diagnosticState() const { return m_diag.state; }
-    LiveDiagnostics::Issue diagnosticIssue() const { return m_diag.issue; }
-    QString cameraKey() const { return m_diag.cameraKey; }
-    bool isMainStream() const { return m_mainStream; }
-    StreamKind streamKind() const { return m_streamKind; }
-    QString profileName() const { return m_profileName; }
-    QString channelCaption() const { return m_channelCaption; }
-    RtspVideoLink videoLink() const { return m_diag.link; }
-    uint64_t openAttempts() const { return m_diag.openAttempts; }
     // Changes whenever the tile's video is closed or its hidden stream suspended.
     uint64_t generation() const { return m_generation; }
     bool reconnectPending() const { return m_reconnectTimer.isActive(); }
@@ -287,7 +251,7 @@ signals:
     void localPlaybackRequested(const QString& cameraKey);
     void motionAlertRequested(VideoWidget* tile);
     void motionRecordingRequested(VideoWidget* tile);
-    // The stream address (streamAddress) was set or cleared.
+    // The stream address (source().address) was set or cleared.
     void streamAddressChanged();
 
 public slots:
@@ -328,8 +292,6 @@ protected:
 private:
     void initVideoWidget();
     void initActions();
-    void hideOnLeave();
-    bool pointerInside() const;
     QSize surfaceDevicePixels() const;
     void onPlayerDestroyed();
     void scheduleReconnect();
@@ -366,31 +328,16 @@ private:
     };
     Actions m_actions;
     QTimer m_reconnectTimer;
-    QTimer* m_hoverTimer = nullptr;
+    TileHover m_hover{*this, [this] { slotFloatWidget(); }};
     QTimer m_progressTimer;
-    bool m_infoBadgesOnHover = false;
-    bool m_inspectionPreview = false;
-    bool m_deferredOpen = false;
-    bool m_deferredOpenRequested = false;
     QPersistentModelIndex m_helpIndex;
 
     // stream opening
     TileSource m_source; // its device is not kept
-    StreamKind m_streamKind = StreamKind::Sub;
-    bool m_mainStream = false;
     TileStream m_open; // candidates, fall-back and the player of each attempt
+    TileOpenState m_openState;
     int m_playing = 0;
-    bool m_lanReconnectPending = false;
-    bool m_directLive = false;
-    bool m_manualLoginRequest = false;
-    bool m_suspended = false;
-    bool m_reopenOnPlay = false; // the paused session ended or must be refreshed: Play opens anew
-    bool m_streamKindChosen = false;
     uint64_t m_generation = 0;
-    bool m_refreshPending = false;
-    QString m_profileName;
-    QString m_channelCaption;
-    bool m_denseWall = false;
 
     // local recording and motion recording
     class RecordingTile; // the recording's view of this tile

@@ -13,7 +13,7 @@ public:
     CVideoPlayer* player() const override { return m_tile.m_player; }
     uint64_t generation() const override { return m_tile.m_generation; }
     bool keepAspect() const override { return m_tile.m_renderMode == 0; }
-    QString caption() const override { return m_tile.m_channelCaption; }
+    QString caption() const override { return m_tile.m_source.shown.channelCaption; }
     int64_t steadyNowMs() const override { return m_tile.steadyNowMs(); }
     int64_t wallNowMs() const override { return m_tile.wallNowMs(); }
 

@@ -14,8 +14,8 @@ public:
     FloatWidget* toolbar() const override { return m_tile.m_floatWidget; }
     bool playing() const override { return m_tile.m_playing != 0; }
     bool remoteStream() const override { return m_tile.isRemoteStream(); }
-    bool talkbackAllowed() const override { return m_tile.m_directLive && !m_tile.m_inspectionPreview; }
-    bool recordingInProgress() const override { return m_tile.hasRecordingInProgress(); }
+    bool talkbackAllowed() const override { return m_tile.m_openState.liveOnWall(); }
+    bool recordingInProgress() const override { return m_tile.m_recording->inProgress(); }
     bool openWithoutFallback() const override { return m_tile.m_open.noFallback(); }
     void showMessage(const QString& text) override { m_tile.showPlaybackMessage(text); }
     void reopen(bool clearTips) override

@@ -29,7 +29,7 @@ ONVIF_PROFILE* VideoWidget::cameraControlProfile(const ONVIF_DEVICE_EX* device) 
 
 bool VideoWidget::canOpenCameraControls() const
 {
-    if (m_inspectionPreview || !m_playing)
+    if (m_openState.inspectionPreview || !m_playing)
         return false;
     const ONVIF_DEVICE_EX* device = cameraControlDevice();
     const ONVIF_PROFILE* profile = cameraControlProfile(device);

@@ -36,10 +36,10 @@ QString stateText(LiveDiagnostics::State state)
 
 void VideoWidget::setDiagnosticState(LiveDiagnostics::State state, LiveDiagnostics::Issue issue)
 {
-    if (!m_directLive)
+    if (!m_openState.directLive)
         return;
     if (state == LiveDiagnostics::StateLive)
-        m_manualLoginRequest = false;
+        m_openState.manualLoginRequest = false;
     const LiveDiagnostics::Issue recorded = issue == LiveDiagnostics::IssueNone ? m_diag.issue : issue;
     if (state == m_diag.state && recorded == m_diag.issue)
         return;
@@ -49,12 +49,12 @@ void VideoWidget::setDiagnosticState(LiveDiagnostics::State state, LiveDiagnosti
         || state == LiveDiagnostics::StateCouldNotPlay;
     surface()->setLiveStatus(stateText(state), severe ? QColor(255, 161, 161) : QColor(255, 208, 128));
     updateVideoSecurityBadge();
-    emit liveDiagnosticChanged(m_diag.cameraKey, m_mainStream, state, issue);
+    emit liveDiagnosticChanged(m_diag.cameraKey, m_source.shown.main, state, issue);
 }
 
 void VideoWidget::updateDecodedVideoStatus()
 {
-    if (!m_directLive || !m_player)
+    if (!m_openState.directLive || !m_player)
         return;
     if (m_player->isPaused()) {
         setDiagnosticState(LiveDiagnostics::StatePaused, LiveDiagnostics::IssueNone);
@@ -123,7 +123,7 @@ bool VideoWidget::hasRecentP2PVideo() const
 
 std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const
 {
-    if (!m_directLive || m_inspectionPreview)
+    if (!m_openState.liveOnWall())
         return std::nullopt;
     LiveMediaSample sample;
     sample.openAttempts = m_diag.openAttempts;
@@ -137,7 +137,7 @@ std::optional<LiveMediaSample> VideoWidget::liveMediaSample() const
 
 bool VideoWidget::diagnosticHasAudioTrack() const
 {
-    return m_directLive && m_diag.streamUp && m_player && m_player->getAudioCodec() != 0;
+    return m_openState.directLive && m_diag.streamUp && m_player && m_player->getAudioCodec() != 0;
 }
 
 QString VideoWidget::liveMediaProfile() const
@@ -145,7 +145,7 @@ QString VideoWidget::liveMediaProfile() const
     if (m_source.stream.uri.isEmpty())
         return QCoreApplication::translate("VideoWidget", "Unknown");
     if (m_source.stream.hasAlternative)
-        return m_mainStream ? QCoreApplication::translate("VideoWidget", "Main")
+        return m_source.shown.main ? QCoreApplication::translate("VideoWidget", "Main")
                             : QCoreApplication::translate("VideoWidget", "Sub");
     return QCoreApplication::translate("VideoWidget", "Single profile");
 }

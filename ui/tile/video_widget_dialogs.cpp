@@ -15,21 +15,21 @@ public:
     QWidget* widget() const override { return &m_tile; }
     CVideoPlayer* player() const override { return m_tile.m_player; }
     bool remoteStream() const override { return m_tile.isRemoteStream(); }
-    bool liveStream() const override { return m_tile.m_directLive && !m_tile.m_inspectionPreview; }
+    bool liveStream() const override { return m_tile.m_openState.liveOnWall(); }
     QString openAddress() const override
     {
         const TileStream& open = m_tile.m_open;
-        if (m_tile.m_directLive && !m_tile.isRemoteStream() && open.index() >= 0
+        if (m_tile.m_openState.directLive && !m_tile.isRemoteStream() && open.index() >= 0
             && open.index() < open.candidates().size())
             return open.candidates().at(open.index());
         return m_tile.m_source.address;
     }
     bool refreshAvailable() const override
     {
-        return liveStream() && !m_tile.isRemoteStream() && !m_tile.m_suspended && !m_tile.m_source.address.isEmpty()
+        return liveStream() && !m_tile.isRemoteStream() && !m_tile.m_openState.suspended && !m_tile.m_source.address.isEmpty()
             && !m_tile.m_open.candidates().isEmpty();
     }
-    bool recordingInProgress() const override { return m_tile.hasRecordingInProgress(); }
+    bool recordingInProgress() const override { return m_tile.m_recording->inProgress(); }
     void refreshLiveStream() override { m_tile.refreshLiveStream(); }
     TileMediaDialogs::StreamFacts streamFacts() const override
     {
@@ -42,11 +42,11 @@ public:
         f.lastFrameWallMs = m_tile.m_diag.lastFrameWallMs;
         f.address = m_tile.m_source.address;
         f.explicitAddress = m_tile.m_source.explicitAddress;
-        f.profileName = m_tile.m_profileName;
+        f.profileName = m_tile.m_source.shown.profileName;
         f.streamUriKnown = !m_tile.m_source.stream.uri.isEmpty();
         f.hasAlternative = m_tile.m_source.stream.hasAlternative;
-        f.mainStream = m_tile.m_mainStream;
-        f.channelCaption = m_tile.m_channelCaption;
+        f.mainStream = m_tile.m_source.shown.main;
+        f.channelCaption = m_tile.m_source.shown.channelCaption;
         if (f.remoteActive) {
             f.remoteProfiles = m_tile.m_remote->remoteLiveProfiles();
             const ONVIF_DEVICE_EX* device = m_tile.cameraControlDevice();

@@ -229,7 +229,7 @@ void VideoWidget::toggleCameraControls()
 
 bool VideoWidget::canMaximized() const
 {
-    if (m_inspectionPreview)
+    if (m_openState.inspectionPreview)
         return false;
     for (QObject* up = parent(); up != nullptr; up = up->parent()) {
         auto* w = qobject_cast<QWidget*>(up);

@@ -39,7 +39,7 @@ void VideoWidget::slotPause()
 {
     if (!m_player)
         return;
-    if (m_reopenOnPlay && m_player->isPaused()) {
+    if (m_openState.reopenOnPlay && m_player->isPaused()) {
         // The held session is gone or out of date: Play opens the stream anew.
         m_open.cancelAdvance();
         closePlayer();
@@ -47,9 +47,9 @@ void VideoWidget::slotPause()
         syncPauseControl();
         return;
     }
-    const bool wasPaused = m_directLive && m_player->isPaused();
+    const bool wasPaused = m_openState.directLive && m_player->isPaused();
     const bool paused = m_player->pause();
-    if (m_directLive && wasPaused && !paused) {
+    if (m_openState.directLive && wasPaused && !paused) {
         m_diag.lastVideoMs = steadyNowMs();
         m_diag.noVideoSinceMs = m_diag.lastVideoMs;
     }
@@ -120,14 +120,9 @@ void VideoWidget::slotSnapshoted(AVFrame* frame)
 
 // ---- recording and motion questions ----
 
-bool VideoWidget::hasRecordingInProgress() const
-{
-    return m_recording->inProgress();
-}
-
 bool VideoWidget::canRequestMotionAlert() const
 {
-    if (!m_directLive || m_inspectionPreview || m_source.address.isEmpty() || m_source.stream.uri.isEmpty())
+    if (!m_openState.liveOnWall() || m_source.address.isEmpty() || m_source.stream.uri.isEmpty())
         return false;
     const LiveWorkspace::Channel channel = tileChannel();
     return channel.isValid();

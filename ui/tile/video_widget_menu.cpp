@@ -25,7 +25,7 @@ void VideoWidget::slotContextMenu(QPoint globalPos)
 
 QMenu* VideoWidget::buildContextMenu()
 {
-    if (m_inspectionPreview)
+    if (m_openState.inspectionPreview)
         return nullptr;
     if (m_source.address.isEmpty()) {
         // Closing the video keeps the last counting run for its export, so the idle
@@ -58,15 +58,15 @@ QMenu* VideoWidget::buildContextMenu()
     else if (canMaximized())
         menu->addAction(m_actions.fullScreen);
     menu->addAction(m_actions.mediaInfo);
-    if (m_analytics->countingPreview() || (m_player && (m_directLive || m_remote->active())))
+    if (m_analytics->countingPreview() || (m_player && (m_openState.directLive || m_remote->active())))
         m_analytics->addMenu(*menu);
     if (m_remote->active())
         connect(menu->addAction(tr("Stream details…")), &QAction::triggered, m_dialogs,
             &TileMediaDialogs::showStreamDetails);
-    if (m_directLive) {
+    if (m_openState.directLive) {
         connect(menu->addAction(tr("Stream details…")), &QAction::triggered, m_dialogs,
             &TileMediaDialogs::showStreamDetails);
-        const bool recording = hasRecordingInProgress();
+        const bool recording = m_recording->inProgress();
         QAction* record = menu->addAction(recording ? tr("Stop local recording") : tr("Start local recording"));
         record->setEnabled(recording
             || (m_player && m_diag.state == LiveDiagnostics::StateLive && m_player->canStartRecording()));
@@ -78,7 +78,7 @@ QMenu* VideoWidget::buildContextMenu()
             connect(alert, &QAction::triggered, this, &VideoWidget::requestMotionAlert);
             QAction* onMotion = menu->addAction(tr("Record on motion"));
             onMotion->setCheckable(true);
-            onMotion->setChecked(motionRecordingEnabled());
+            onMotion->setChecked(m_recording->motionEnabled());
             onMotion->setToolTip(tr("Record this channel locally when the camera reports motion."));
             connect(onMotion, &QAction::triggered, this, [this] {
                 if (canRequestMotionAlert())
@@ -90,20 +90,20 @@ QMenu* VideoWidget::buildContextMenu()
     }
     const LiveWorkspace::Channel channel = tileChannel();
     const bool channelKnown = channel.isValid();
-    if (m_playing && channelKnown && m_source.stream.hasAlternative && !hasRecordingInProgress()) {
+    if (m_playing && channelKnown && m_source.stream.hasAlternative && !m_recording->inProgress()) {
         QAction* sw = menu->addAction(
-            m_streamKind == StreamKind::Main ? tr("Switch to Sub stream") : tr("Switch to Main stream"));
+            m_source.shown.kind == StreamKind::Main ? tr("Switch to Sub stream") : tr("Switch to Main stream"));
         connect(sw, &QAction::triggered, this, &VideoWidget::slotSwitchStream);
     }
     if (!isRemoteStream())
         m_audio->addCameraAudioAction(*menu);
-    if (!isRemoteStream() && m_directLive) {
+    if (!isRemoteStream() && m_openState.directLive) {
         QAction* talk = menu->addAction(m_audio->talkbackFlag() ? tr("Stop talking to camera") : tr("Talk to camera"));
         bool enabled = true;
         if (!m_audio->talkbackFlag()) {
             if (!m_playing || !m_player)
                 enabled = false;
-            else if (hasRecordingInProgress())
+            else if (m_recording->inProgress())
                 enabled = m_player->getBCDataFlag() >= 0;
         }
         talk->setEnabled(enabled);

@@ -1,6 +1,6 @@
 // The tile's side of its recording: what TileRecording reads of the tile and
 // shows on it, the record button's prompt, local playback of the recordings and
-// the time after motion; the rest forwards to TileRecording.
+// the time after motion. Callers reach the rest through recording().
 #include "ui/tile/video_widget.h"
 
 #include "ui/kit/prompt.h"
@@ -19,10 +19,17 @@ public:
     explicit RecordingTile(VideoWidget& tile) : m_tile(tile) {}
 
     CVideoPlayer* recordingPlayer() const override { return m_tile.m_player; }
-    bool recordsLocally() const override { return m_tile.m_directLive && !m_tile.m_inspectionPreview; }
+    bool recordsLocally() const override { return m_tile.m_openState.liveOnWall(); }
     bool liveVideo() const override { return m_tile.m_diag.state == LiveDiagnostics::StateLive; }
-    QString recordingCameraKey() const override { return m_tile.localRecordingCameraKey(); }
-    QString recordingCaption() const override { return m_tile.m_channelCaption; }
+    QString recordingCameraKey() const override
+    {
+        if (!m_tile.m_diag.cameraKey.isEmpty())
+            return m_tile.m_diag.cameraKey;
+        QUrl address(m_tile.m_source.address);
+        const QString bare = address.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+        return LiveDiagnostics::cameraKey(bare);
+    }
+    QString recordingCaption() const override { return m_tile.m_source.shown.channelCaption; }
     QString plainRecordingName() const override { return m_tile.m_source.host; }
     QString motionChannelKey() const override
     {
@@ -63,37 +70,6 @@ void VideoWidget::initRecording()
     m_recording->setTiming({m_timing.motionCapMs, m_timing.motionTailUnitMs, m_timing.recordingVolume});
 }
 
-// ---- questions the window and the live workspace ask ----
-
-bool VideoWidget::isRecordingLocally() const
-{
-    return m_recording->badgeOn();
-}
-
-bool VideoWidget::canStartLocalRecording() const
-{
-    return m_recording->canStartNow();
-}
-
-bool VideoWidget::localRecordingHasError() const
-{
-    return m_recording->hasError();
-}
-
-QString VideoWidget::localRecordingCameraKey() const
-{
-    if (!m_diag.cameraKey.isEmpty())
-        return m_diag.cameraKey;
-    QUrl address(m_source.address);
-    const QString bare = address.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
-    return LiveDiagnostics::cameraKey(bare);
-}
-
-QString VideoWidget::localRecordingStatus() const
-{
-    return m_recording->status();
-}
-
 // ---- the record button and plain recording ----
 
 void VideoWidget::slotRecord()
@@ -103,7 +79,7 @@ void VideoWidget::slotRecord()
     PromptRequest request;
     request.icon = QMessageBox::Warning;
     request.title = tr("Local recordings");
-    request.text = localRecordingStatus();
+    request.text = m_recording->status();
     Prompt::message(this, request);
 }
 
@@ -119,38 +95,16 @@ void VideoWidget::stopRecord()
 
 // ---- local recording ----
 
-bool VideoWidget::setLocalRecording(bool start, bool automatic)
-{
-    return m_recording->setLocal(start, automatic);
-}
-
 void VideoWidget::syncLocalRecordingUi()
 {
     m_recording->syncUi();
 }
 
-// ---- hand-over of running recordings ----
-
-void VideoWidget::adoptLocalRecording(bool motion)
-{
-    m_recording->adopt(motion);
-}
-
-void VideoWidget::stopAutoLocalRecording()
-{
-    m_recording->stopAutomatic();
-}
-
-void VideoWidget::clearLocalRecordingMarks()
-{
-    m_recording->clearMarks();
-}
-
 void VideoWidget::requestLocalPlayback()
 {
-    if (!m_directLive || m_inspectionPreview)
+    if (!m_openState.liveOnWall())
         return;
-    const QString key = localRecordingCameraKey();
+    const QString key = m_recording->cameraKey();
     if (key.isEmpty())
         return;
     if (m_input.fullScreen)
@@ -159,21 +113,6 @@ void VideoWidget::requestLocalPlayback()
 }
 
 // ---- motion recording ----
-
-bool VideoWidget::motionRecordingEnabled() const
-{
-    return m_recording->motionEnabled();
-}
-
-void VideoWidget::setMotionRecordingEnabled(bool on)
-{
-    m_recording->setMotionEnabled(on);
-}
-
-void VideoWidget::observeMotionRecording(bool motion, bool allowStart)
-{
-    m_recording->observeMotion(motion, allowStart);
-}
 
 void VideoWidget::configureMotionRecordingTail()
 {

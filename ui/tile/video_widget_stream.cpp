@@ -130,8 +130,8 @@ void VideoWidget::setMediaInfo(const TileSource& given)
         && explicitAddress == m_source.explicitAddress && stream.endpointAddress == shown.endpointAddress
         && stream.videoSourceToken == shown.videoSourceToken && stream.profileToken == shown.profileToken
         && plan == m_open.current()) {
-        if (m_directLive) {
-            m_mainStream = m_streamKind == StreamKind::Main;
+        if (m_openState.directLive) {
+            m_source.shown.main = m_source.shown.kind == StreamKind::Main;
             m_source.stream.hasAlternative = stream.hasAlternative;
         }
         updateStreamSwitchButton();
@@ -147,16 +147,16 @@ void VideoWidget::setMediaInfo(const TileSource& given)
     m_source.password = password;
     m_source.host = host;
     m_source.port = port;
-    m_directLive = replay == 0 && !url.isEmpty() && !remote && !startsWithNoCase(url, "p2prtp://");
+    m_openState.directLive = replay == 0 && !url.isEmpty() && !remote && !startsWithNoCase(url, "p2prtp://");
 
     if (!sameChannel) {
-        m_audio->resetForChannel(m_denseWall && m_directLive);
+        m_audio->resetForChannel(m_openState.denseWall && m_openState.directLive);
     }
 
     const LiveWorkspace::Channel channel =
         (m_source.address.isEmpty() || m_source.stream.uri.isEmpty()) ? LiveWorkspace::Channel() : tileChannel();
     m_diag.cameraKey = LiveDiagnostics::cameraKey(channel.key());
-    m_mainStream = m_streamKind == StreamKind::Main;
+    m_source.shown.main = m_source.shown.kind == StreamKind::Main;
     m_source.replay = replay;
     m_source.replayStart = source.replayStart;
     m_source.replayEnd = source.replayEnd;
@@ -176,14 +176,14 @@ bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QStri
     const OnvifLiveStream stream = selectOnvifLiveStream(DeviceFacts(device), sourceToken, kind);
     if (stream.uri.isEmpty())
         return false;
-    m_streamKind = kind;
+    m_source.shown.kind = kind;
     const ONVIF_DEVICE& d = device->onvif_device;
     setMediaInfo({.address = stream.uri, .account = textField(d.username), .password = textField(d.password),
         .host = textField(d.binfo.XAddr.host), .port = d.binfo.XAddr.port, .stream = stream, .device = device});
-    m_profileName.clear();
+    m_source.shown.profileName.clear();
     for (const ONVIF_PROFILE* p = d.profiles; p != nullptr; p = p->next) {
         if (textField(p->token) == stream.profileToken) {
-            m_profileName = textField(p->Name).left(120);
+            m_source.shown.profileName = textField(p->Name).left(120);
             break;
         }
     }
@@ -193,7 +193,7 @@ bool VideoWidget::setOnvifLiveChannel(const ONVIF_DEVICE_EX* device, const QStri
 
 void VideoWidget::makeCall()
 {
-    if (m_suspended)
+    if (m_openState.suspended)
         return;
     m_open.setHalted(false);
     m_open.setNoFallback(false);
@@ -203,13 +203,13 @@ void VideoWidget::makeCall()
         m_remote->resolveP2PUrlAsync(m_source.address);
         return;
     }
-    if (m_deferredOpen) {
-        m_deferredOpenRequested = true;
+    if (m_openState.deferredOpen) {
+        m_openState.deferredOpenRequested = true;
         s->setTips(tr("Preparing the video stream…"));
         return;
     }
-    m_refreshPending = false;
-    if (m_directLive)
+    m_openState.refreshPending = false;
+    if (m_openState.directLive)
         ++m_diag.openAttempts;
     if (m_open.candidates().isEmpty()) {
         setDiagnosticState(LiveDiagnostics::StateCouldNotPlay, LiveDiagnostics::IssueNoTransportAddress);
@@ -228,10 +228,10 @@ void VideoWidget::makeCall()
         LiveDiagnostics::IssueNone);
 
     CRtspPlayer* player = makeTilePlayer();
-    if (m_directLive) {
+    if (m_openState.directLive) {
         player->setPlayerStatistics(true);
         player->setFrameTimeTracking(true);
-        if (m_denseWall)
+        if (m_openState.denseWall)
             player->setDeferredAudio(true);
     }
 
@@ -295,7 +295,7 @@ void VideoWidget::slotReconn()
     if (m_remote->reattach() || m_remote->active())
         return;
     if (!m_open.takeAdvance() && !isRemoteStream() && channelValid())
-        m_lanReconnectPending = true;
+        m_openState.lanReconnectPending = true;
     closePlayer();
     makeCall();
 }
@@ -306,7 +306,7 @@ void VideoWidget::scheduleReconnect()
     if (m_player)
         m_player->setBCDataFlag(0);
     int delay = m_timing.reconnectMs;
-    if (m_denseWall && m_directLive)
+    if (m_openState.denseWall && m_openState.directLive)
         delay += static_cast<int>(uint64_t(QRandomGenerator::global()->generate()) * uint64_t(m_timing.denseSpreadMs) >> 32);
     m_reconnectTimer.start(delay);
 }
@@ -326,7 +326,7 @@ bool VideoWidget::handlePausedPlayerEvent(int code)
     case PLAYER_EVE_STOPPED:
     case PLAYER_EVE_CONNFAIL:
         log_ios_print(LL_INFO, "[VideoWidget] Stream ended while paused (event %d): Play opens it again.\r\n", code);
-        m_reopenOnPlay = true;
+        m_openState.reopenOnPlay = true;
         m_diag.streamUp = false;
         m_diag.link = RtspVideoLink();
         m_reconnectTimer.stop();
@@ -347,7 +347,7 @@ void VideoWidget::slotPlayerNotify(int code)
         return;
     }
     auto* rtsp = qobject_cast<CRtspPlayer*>(m_player);
-    if (m_directLive) {
+    if (m_openState.directLive) {
         switch (code) {
         case PLAYER_EVE_AUTHFAILED:
         case PLAYER_EVE_SRTP_FAILED:
@@ -406,8 +406,8 @@ void VideoWidget::slotPlayerNotify(int code)
     QString tip;
     bool setsTip = false;
     if (code == PLAYER_EVE_PLAYING) {
-        const bool reconnected = m_lanReconnectPending;
-        m_lanReconnectPending = false;
+        const bool reconnected = m_openState.lanReconnectPending;
+        m_openState.lanReconnectPending = false;
         m_open.setNoFallback(true);
         if (reconnected && channelValid() && !isRemoteStream())
             emit lanStreamReconnected(tileChannel());
@@ -426,7 +426,7 @@ void VideoWidget::slotPlayerNotify(int code)
             log_ios_print(LL_DEBUG, "Talkback: continuing ordinary video; no return audio track.\r\n");
             showPlaybackMessage(tr("Camera talkback is unavailable on this stream. Video continues without the microphone."));
         }
-        if (m_recording->isRequested() && (!m_directLive || m_inspectionPreview))
+        if (m_recording->isRequested() && !m_openState.liveOnWall())
             startRecord();
     } else if (code == PLAYER_EVE_RESUME) {
         setsTip = true;
@@ -454,12 +454,12 @@ void VideoWidget::slotPlayerNotify(int code)
         if (reaction.roundFailed)
             m_diag.connectRoundFailed = true;
         setsTip = reaction.setsTip;
-        tip = reactionTip(reaction.tip, m_directLive && !m_inspectionPreview);
+        tip = reactionTip(reaction.tip, m_openState.liveOnWall());
     }
     if (!setsTip)
         return;
     if (m_playing) {
-        if (m_directLive) {
+        if (m_openState.directLive) {
             updateVideoSecurityBadge();
         } else {
             QString description;
@@ -471,7 +471,7 @@ void VideoWidget::slotPlayerNotify(int code)
             }
             s->setVideoEncryptionLabel(description, QString(), true);
         }
-        m_hoverTimer->start(m_timing.hoverMs);
+        m_hover.startChecks(m_timing.hoverMs);
     }
     s->setTips(tip);
 }
@@ -485,11 +485,11 @@ void VideoWidget::slotProgress()
         if (!m_player)
             return;
     }
-    if (m_directLive && !m_inspectionPreview) {
+    if (m_openState.liveOnWall()) {
         // A recording the disk stopped is not restarted: syncLocalRecordingUi reports it.
         m_recording->resumeRequested();
         syncLocalRecordingUi();
-        if (m_refreshPending && !m_recording->isRequested() && (!m_player || !m_player->isRecording()))
+        if (m_openState.refreshPending && !m_recording->isRequested() && (!m_player || !m_player->isRecording()))
             refreshLiveStream();
     }
     // A replay shows where it stands in its range also while paused.
@@ -509,29 +509,29 @@ void VideoWidget::slotProgress()
 
 void VideoWidget::suspendHiddenLocalStream()
 {
-    if (m_suspended || m_source.address.isEmpty() || !m_directLive || m_inspectionPreview || isRemoteStream()
+    if (m_openState.suspended || m_source.address.isEmpty() || !m_openState.liveOnWall() || isRemoteStream()
         || m_recording->isRequested() || (m_player && m_player->isRecording()))
         return;
-    m_suspended = true;
+    m_openState.suspended = true;
     m_audio->clearTalkback();
     ++m_generation;
-    m_deferredOpenRequested = false;
+    m_openState.deferredOpenRequested = false;
     closePlayer();
-    m_hoverTimer->stop();
+    m_hover.stopChecks();
     setDiagnosticState(LiveDiagnostics::StateNone, LiveDiagnostics::IssueNone);
 }
 
 void VideoWidget::resumeHiddenLocalStream()
 {
-    const bool was = m_suspended;
-    m_suspended = false;
+    const bool was = m_openState.suspended;
+    m_openState.suspended = false;
     if (was && !m_source.address.isEmpty())
         makeCall();
 }
 
 bool VideoWidget::canRefreshLiveStream() const
 {
-    return m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_suspended && !m_source.address.isEmpty()
+    return m_openState.liveOnWall() && !isRemoteStream() && !m_openState.suspended && !m_source.address.isEmpty()
         && !m_open.candidates().isEmpty();
 }
 
@@ -540,15 +540,15 @@ void VideoWidget::refreshLiveStream()
     if (!canRefreshLiveStream())
         return;
     if (m_recording->isRequested() || (m_player && m_player->isRecording())) {
-        m_refreshPending = true;
+        m_openState.refreshPending = true;
         return;
     }
     if (isPaused()) {
         // A held tile stays held: the new encoder settings are played at Play.
-        m_reopenOnPlay = true;
+        m_openState.reopenOnPlay = true;
         return;
     }
-    m_refreshPending = false;
+    m_openState.refreshPending = false;
     if (!m_playing)
         m_open.restartCandidates();
     m_open.cancelAdvance();
@@ -621,7 +621,7 @@ bool VideoWidget::isShowingOnvifChannel(const ONVIF_DEVICE_EX* device, const QSt
 
 QString VideoWidget::liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const
 {
-    if (device == nullptr || device->is_p2p != 0 || !m_directLive || m_inspectionPreview || isRemoteStream()
+    if (device == nullptr || device->is_p2p != 0 || !m_openState.liveOnWall() || isRemoteStream()
         || m_source.explicitAddress || !m_diag.streamUp || m_diag.state != LiveDiagnostics::StateLive)
         return QString();
     const ONVIF_DEVICE& d = device->onvif_device;
@@ -633,9 +633,9 @@ QString VideoWidget::liveOnvifProfileToken(const ONVIF_DEVICE_EX* device) const
 
 bool VideoWidget::takeManualCameraLoginRequest()
 {
-    const bool was = m_manualLoginRequest;
-    m_manualLoginRequest = false;
-    return was && m_directLive && !m_inspectionPreview && !isRemoteStream() && !m_source.explicitAddress
+    const bool was = m_openState.manualLoginRequest;
+    m_openState.manualLoginRequest = false;
+    return was && m_openState.liveOnWall() && !isRemoteStream() && !m_source.explicitAddress
         && !m_source.stream.profileToken.isEmpty();
 }
 
@@ -646,21 +646,22 @@ void VideoWidget::refreshLiveChannelName()
     DeviceModel* model = g_pDevData ? g_pDevData->deviceModel : nullptr;
     if (channel.isValid() && model)
         name = model->channelName(channel);
-    m_channelCaption = name;
+    m_source.shown.channelCaption = name;
     if (isRemoteStream() && model) {
         // Named as the tree names the camera, and the channel where it has rows of
         // its own.
         const QString deviceName = model->deviceRowName(model->indexForRemoteHost(m_source.host));
         if (!deviceName.isEmpty())
-            m_channelCaption = name.isEmpty() || name == deviceName ? deviceName : tr("%1 / %2").arg(deviceName, name);
+            m_source.shown.channelCaption =
+                name.isEmpty() || name == deviceName ? deviceName : tr("%1 / %2").arg(deviceName, name);
     } else if (!name.isEmpty() && !channel.source.isEmpty() && model) {
         const QModelIndex row = model->indexForChannel(channel, false);
         const QString deviceName = row.isValid() ? model->deviceRowName(row.parent()) : QString();
         if (!deviceName.isEmpty() && deviceName != name)
-            m_channelCaption = tr("%1 / %2").arg(deviceName, name);
+            m_source.shown.channelCaption = tr("%1 / %2").arg(deviceName, name);
     }
     // The badge names the camera too: "Channel 1" alone does not say which camera.
-    surface()->setLiveChannelName(m_channelCaption);
+    surface()->setLiveChannelName(m_source.shown.channelCaption);
     if (m_floatWidget)
         m_floatWidget->setCameraControlsSource(name.isEmpty() ? m_source.host : name);
 }
@@ -671,11 +672,11 @@ void VideoWidget::slotSwitchStream()
 {
     if (m_source.address.isEmpty())
         return;
-    if (m_directLive && !m_inspectionPreview && (m_recording->isRequested() || (m_player && m_player->isRecording())))
+    if (m_openState.liveOnWall() && (m_recording->isRequested() || (m_player && m_player->isRecording())))
         return;
     resetPTZUI();
-    if (static_cast<int>(m_streamKind) > 1) {
-        m_streamKind = StreamKind::Main;
+    if (static_cast<int>(m_source.shown.kind) > 1) {
+        m_source.shown.kind = StreamKind::Main;
         std::printf("[StreamSwitch] Init stream kind → MAIN\n");
     }
     if (isRemoteStream()) {
@@ -697,7 +698,7 @@ void VideoWidget::slotSwitchStream()
     const OnvifLiveStream main = selectOnvifLiveStream(DeviceFacts(device), source, StreamKind::Main);
     const OnvifLiveStream sub = selectOnvifLiveStream(DeviceFacts(device), source, StreamKind::Sub);
     if (main.hasAlternative && !main.uri.isEmpty() && !sub.uri.isEmpty()) {
-        StreamKind target = m_streamKind == StreamKind::Main ? StreamKind::Sub : StreamKind::Main;
+        StreamKind target = m_source.shown.kind == StreamKind::Main ? StreamKind::Sub : StreamKind::Main;
         if (m_source.stream.profileToken == main.profileToken)
             target = StreamKind::Sub;
         else if (m_source.stream.profileToken == sub.profileToken)

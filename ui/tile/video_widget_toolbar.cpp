@@ -58,7 +58,7 @@ void VideoWidget::ensureFloatWidget()
     connect(bar, &FloatWidget::stopNotConfirmed, this, &VideoWidget::reportStopNotConfirmed);
 
     updateStreamSwitchButton();
-    if (m_directLive && !m_inspectionPreview)
+    if (m_openState.liveOnWall())
         syncLocalRecordingUi();
 }
 
@@ -72,7 +72,7 @@ void VideoWidget::positionFloatWidget()
     const bool alerts = canRequestMotionAlert();
     m_floatWidget->setMotionAlertControl(alerts && motionAlertEnabled());
     const bool fits = m_floatWidget->fitToVideo(surface()->size(), remote, canOpenCameraControls(), duration > 0,
-        m_directLive, m_directLive && !m_inspectionPreview, alerts);
+        m_openState.directLive, m_openState.liveOnWall(), alerts);
     if (fits) {
         m_floatWidget->show();
         m_floatWidget->raise();
@@ -89,17 +89,17 @@ void VideoWidget::updateStreamSwitchButton()
     // Remote main and sub addresses come with remote playback; until then a remote
     // stream offers no alternative.
     const bool noAlternative =
-        remote || (m_directLive && !m_source.stream.uri.isEmpty() && !m_source.stream.hasAlternative);
+        remote || (m_openState.directLive && !m_source.stream.uri.isEmpty() && !m_source.stream.hasAlternative);
     int control = FloatWidget::StreamMain;
-    if (m_directLive && m_source.explicitAddress)
+    if (m_openState.directLive && m_source.explicitAddress)
         control = FloatWidget::StreamUrl;
     else if (noAlternative)
         control = FloatWidget::StreamSingle;
-    else if (m_streamKind == StreamKind::Sub)
+    else if (m_source.shown.kind == StreamKind::Sub)
         control = FloatWidget::StreamSub;
     m_floatWidget->setStreamControl(control);
 
-    const bool recordingBlocks = m_directLive && !m_inspectionPreview && hasRecordingInProgress();
+    const bool recordingBlocks = m_openState.liveOnWall() && m_recording->inProgress();
     QPushButton* button = m_floatWidget->form()->btnStream;
     button->setEnabled(!m_source.explicitAddress && !noAlternative && !recordingBlocks);
     if (recordingBlocks && !m_source.explicitAddress && !noAlternative) {

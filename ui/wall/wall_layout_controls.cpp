@@ -25,11 +25,11 @@ Layout wallLayout(WidgetManager* wall)
     for (int i = 0; i < layout.zones.size(); ++i) {
         LayoutZone& zone = layout.zones[i];
         VideoWidget* tile = wall->getWidget(i);
-        zone.url = tile != nullptr ? tile->streamAddress() : QString();
-        zone.acct = tile != nullptr ? tile->streamAccount() : QString();
-        zone.pass = tile != nullptr ? tile->streamPassword() : QString();
-        zone.ip = tile != nullptr ? tile->streamHost() : QString();
-        zone.port = tile != nullptr ? tile->streamPort() : 0;
+        zone.url = tile != nullptr ? tile->source().address : QString();
+        zone.acct = tile != nullptr ? tile->source().account : QString();
+        zone.pass = tile != nullptr ? tile->source().password : QString();
+        zone.ip = tile != nullptr ? tile->source().host : QString();
+        zone.port = tile != nullptr ? tile->source().port : 0;
     }
     return layout;
 }

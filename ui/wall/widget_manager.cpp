@@ -17,7 +17,7 @@ constexpr int kDenseZoneCount = 32;
 
 bool isDirect(const VideoWidget* tile)
 {
-    return tile->isDirectLive() && !tile->isInspectionPreview() && !tile->isRemoteStream();
+    return tile->openState().liveOnWall() && !tile->isRemoteStream();
 }
 
 } // namespace
@@ -38,7 +38,7 @@ WidgetManager::~WidgetManager()
     // QWidget base deletes: the wall deletes it here. (Re-parenting it now, while the
     // window's focus chain is being torn down, is not safe.)
     for (WidgetZone& zone : m_layout.zones) {
-        if (zone.widget && zone.widget->isFullScreenTile()) {
+        if (zone.widget && zone.widget->input().fullScreen) {
             disconnect(zone.widget, nullptr, this, nullptr);
             zone.widget->releaseKeyboard();
             delete zone.widget;
@@ -76,7 +76,7 @@ void WidgetManager::setLayout(int rows, int cols, QList<LayoutZone>& zones, bool
     int parkedNow = 0;
     for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
         VideoWidget* tile = zone.widget;
-        if (!tile->streamAddress().isEmpty()) {
+        if (!tile->source().address.isEmpty()) {
             tile->hide();
             m_parked.insert(parkedNow++, tile);
         } else {
@@ -90,7 +90,7 @@ void WidgetManager::setLayout(int rows, int cols, QList<LayoutZone>& zones, bool
         VideoWidget* tile = nullptr;
         if (!zone.url.isEmpty()) {
             for (int i = 0; i < m_parked.size() && !tile; ++i) {
-                if (m_parked.at(i)->streamAddress() == zone.url)
+                if (m_parked.at(i)->source().address == zone.url)
                     tile = m_parked.takeAt(i);
             }
         }
@@ -107,7 +107,7 @@ void WidgetManager::setLayout(int rows, int cols, QList<LayoutZone>& zones, bool
         for (int i = m_parked.size() - 1; i >= 0; --i) {
             VideoWidget* tile = m_parked.at(i);
             const bool direct = isDirect(tile);
-            const bool recording = tile->hasRecordingInProgress();
+            const bool recording = tile->recording().inProgress();
             const bool stays = purge ? (direct && recording) : (direct || tile->isRemoteStream() || recording);
             if (!stays)
                 delete m_parked.takeAt(i);
@@ -133,18 +133,18 @@ void WidgetManager::getLayout(int& rows, int& cols, QList<LayoutZone>& zones)
     zones.clear();
     for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
         const VideoWidget* tile = zone.widget;
-        const bool plays = !tile->streamAddress().isEmpty();
+        const bool plays = !tile->source().address.isEmpty();
         LayoutZone out;
         out.left = zone.left;
         out.right = zone.right;
         out.top = zone.top;
         out.bottom = zone.bottom;
         if (plays) {
-            out.url = tile->streamAddress();
-            out.acct = tile->streamAccount();
-            out.pass = tile->streamPassword();
-            out.ip = tile->streamHost();
-            out.port = tile->streamPort();
+            out.url = tile->source().address;
+            out.acct = tile->source().account;
+            out.pass = tile->source().password;
+            out.ip = tile->source().host;
+            out.port = tile->source().port;
         }
         zones.append(out);
     }
@@ -206,7 +206,7 @@ VideoWidget* WidgetManager::getWidget(int index) const
 VideoWidget* WidgetManager::getWidget(const QString& host, int port) const
 {
     for (const WidgetZone& zone : m_layout.zones) {
-        if (zone.widget->streamHost() == host && zone.widget->streamPort() == port)
+        if (zone.widget->source().host == host && zone.widget->source().port == port)
             return zone.widget;
     }
     return nullptr;
@@ -215,7 +215,7 @@ VideoWidget* WidgetManager::getWidget(const QString& host, int port) const
 VideoWidget* WidgetManager::getIdleWidget() const
 {
     for (const WidgetZone& zone : m_layout.zones) {
-        if (zone.widget->streamAddress().isEmpty())
+        if (zone.widget->source().address.isEmpty())
             return zone.widget;
     }
     return nullptr;
@@ -246,11 +246,11 @@ bool WidgetManager::hasRemoteVideo() const
 bool WidgetManager::hasActiveVideo() const
 {
     for (const WidgetZone& zone : m_layout.zones) {
-        if (!zone.widget->streamAddress().isEmpty())
+        if (!zone.widget->source().address.isEmpty())
             return true;
     }
     for (const VideoWidget* tile : m_parked) {
-        if (!tile->streamAddress().isEmpty() && !tile->isSuspended())
+        if (!tile->source().address.isEmpty() && !tile->openState().suspended)
             return true;
     }
     return false;
@@ -260,11 +260,11 @@ QList<VideoWidget*> WidgetManager::localRecordingTiles() const
 {
     QList<VideoWidget*> tiles;
     for (const WidgetZone& zone : m_layout.zones) {
-        if (zone.widget->isDirectLive() && !zone.widget->isInspectionPreview())
+        if (zone.widget->openState().liveOnWall())
             tiles.append(zone.widget);
     }
     for (VideoWidget* tile : m_parked) {
-        if (tile->isDirectLive() && !tile->isInspectionPreview() && tile->hasRecordingInProgress())
+        if (tile->openState().liveOnWall() && tile->recording().inProgress())
             tiles.append(tile);
     }
     return tiles;
@@ -273,7 +273,7 @@ QList<VideoWidget*> WidgetManager::localRecordingTiles() const
 QList<QPair<int, VideoWidget*>> WidgetManager::liveMediaTiles() const
 {
     auto counts = [](const VideoWidget* tile) {
-        return !tile->streamAddress().isEmpty() && !tile->isRemoteStream() && !tile->isSuspended();
+        return !tile->source().address.isEmpty() && !tile->isRemoteStream() && !tile->openState().suspended;
     };
     QList<QPair<int, VideoWidget*>> tiles;
     for (int i = 0; i < m_layout.zones.size(); ++i) {
@@ -315,11 +315,11 @@ void WidgetManager::closeAll()
 {
     m_resumeTimer.stop();
     for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
-        if (!zone.widget->streamAddress().isEmpty())
+        if (!zone.widget->source().address.isEmpty())
             zone.widget->slotCloseVideo();
     }
     for (int i = m_parked.size() - 1; i >= 0; --i) {
-        if (m_parked.at(i)->isSuspended())
+        if (m_parked.at(i)->openState().suspended)
             delete m_parked.takeAt(i);
     }
 }
@@ -333,7 +333,7 @@ void WidgetManager::suspendHiddenLocalStreams()
 void WidgetManager::resumeNextHiddenLocalStream()
 {
     for (const WidgetZone& zone : std::as_const(m_layout.zones)) {
-        if (zone.widget->isSuspended()) {
+        if (zone.widget->openState().suspended) {
             zone.widget->resumeHiddenLocalStream();
             m_resumeTimer.start();
             return;

@@ -75,7 +75,7 @@ QWidget* WidgetManager::liveDropTileAt(const QPoint& globalPoint) const
     }
     for (const WidgetZone& zone : m_layout.zones) {
         VideoWidget* tile = zone.widget;
-        if (tile->parentWidget() == this && tile->isVisible() && !tile->isInspectionPreview()
+        if (tile->parentWidget() == this && tile->isVisible() && !tile->openState().inspectionPreview
             && tile->geometry().contains(local))
             return tile;
     }

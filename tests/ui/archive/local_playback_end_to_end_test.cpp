@@ -133,8 +133,8 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         ASSERT_NE(first->player(), nullptr);
-        const QString key = first->cameraKey();
-        const QString otherKey = second->cameraKey();
+        const QString key = first->diagnosis().cameraKey;
+        const QString otherKey = second->diagnosis().cameraKey;
         ASSERT_EQ(key.size(), 64);
         ASSERT_NE(key, otherKey);
 
@@ -146,7 +146,7 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         ASSERT_NE(stopRec, nullptr);
         ASSERT_TRUE(recordAll->isEnabled());
         recordAll->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasRecordingInProgress() && second->hasRecordingInProgress(); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->recording().inProgress() && second->recording().inProgress(); },
                                     kLiveWaitMs))
             << "the queue starts the second tile at its next step";
 
@@ -161,9 +161,9 @@ TEST(LocalPlaybackEndToEnd, RecordAllOverTwoRotationsThenPlayAndExportAcrossTheJ
         const uint64_t decoded = first->player()->decodedFrames();
         ASSERT_TRUE(QTest::qWaitFor([&] { return first->player()->decodedFrames() >= decoded + 50; }, kLiveWaitMs));
         stopRec->click();
-        EXPECT_FALSE(first->hasRecordingInProgress());
-        EXPECT_FALSE(second->hasRecordingInProgress());
-        EXPECT_EQ(first->diagnosticState(), LiveDiagnostics::StateLive) << "live video stays";
+        EXPECT_FALSE(first->recording().inProgress());
+        EXPECT_FALSE(second->recording().inProgress());
+        EXPECT_EQ(first->diagnosis().state, LiveDiagnostics::StateLive) << "live video stays";
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return finishedOf(managed, key).size() >= 3 && finishedOf(managed, otherKey).size() >= 3 &&

@@ -153,7 +153,7 @@ TEST_F(PresetManagerTile, ThePanelListFollowsTheDialog)
         const int readsBefore = presetReads();
         runPresetManager(step.work);
         // The panel reads on the camera's command queue.
-        const auto queue = CameraCommandQueue::forCamera(tile->streamHost(), tile->streamPort());
+        const auto queue = CameraCommandQueue::forCamera(tile->source().host, tile->source().port);
         ASSERT_TRUE(QTest::qWaitFor([&] { return queue->pending() == 0; }, kWaitMs));
         // One read is the dialog's own; the panel's is the second.
         EXPECT_EQ(presetReads() - readsBefore, step.reread ? 2 : 1);

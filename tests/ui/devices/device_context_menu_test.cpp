@@ -272,7 +272,7 @@ TEST(DeviceContextMenu, ProfileSubmenuChecksTheCurrentProfileAndMarksLive)
     ASSERT_TRUE(w.window->liveOpener()->playDeviceOnWidget(tile, device, QString()));
     ASSERT_TRUE(processUntil([&] { return !tile->liveOnvifProfileToken(device).isEmpty(); }));
     const QString playing = tile->liveOnvifProfileToken(device);
-    const QString address = tile->streamAddress();
+    const QString address = tile->source().address;
     {
         std::unique_ptr<QMenu> menu = w.menu(w.row(0));
         const QString liveName = playing == QLatin1String("Profile_1") ? "mainStream (Live)" : "subStream (Live)";
@@ -281,7 +281,7 @@ TEST(DeviceContextMenu, ProfileSubmenuChecksTheCurrentProfileAndMarksLive)
         ASSERT_NE(other, nullptr);
         other->trigger();
         EXPECT_EQ(QString::fromUtf8(device->onvif_device.curProfile->token), other->data().toString());
-        EXPECT_EQ(tile->streamAddress(), address) << "the live video is not switched";
+        EXPECT_EQ(tile->source().address, address) << "the live video is not switched";
     }
 
     // While the device is read, a choice does nothing.
@@ -657,7 +657,8 @@ TEST(DeviceContextMenu, OpenEntriesPlayAndTheAudioEntryFollowsTheTile)
         tile = DeviceContextMenu::tileShowingChannel({w.window->widgetManager()->getWidget(0),
             w.window->widgetManager()->getWidget(1), w.window->widgetManager()->getWidget(2),
             w.window->widgetManager()->getWidget(3)}, device, QString());
-        return tile != nullptr && tile->diagnosticState() == LiveDiagnostics::StateLive && tile->diagnosticHasAudioTrack();
+        return tile != nullptr && tile->diagnosis().state == LiveDiagnostics::StateLive
+            && tile->diagnosticHasAudioTrack();
     }));
     std::unique_ptr<QMenu> after = w.menu(w.row(0));
     EXPECT_EQ(MenuWindow::find(*after, "Open camera to listen"), nullptr);
@@ -682,7 +683,7 @@ TEST(DeviceContextMenu, OpenChannelPlaysTheChannel)
     ASSERT_FALSE(source.isEmpty());
     EXPECT_TRUE(processUntil([&] {
         VideoWidget* shown = w.window->liveOpener()->findLiveChannelTile(device, source);
-        return shown != nullptr && shown->diagnosticState() == LiveDiagnostics::StateLive;
+        return shown != nullptr && shown->diagnosis().state == LiveDiagnostics::StateLive;
     }));
 }
 

@@ -251,10 +251,10 @@ TEST(LiveMediaUsage, ParkedTileNotYetSuspendedReadsHidden)
     VideoWidget* b = f.play(1, parked, f.token(parked));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(b->setLocalRecording(true));
+    ASSERT_TRUE(b->recording().setLocal(true));
     f.wall()->setLayoutMode(1);
     ASSERT_EQ(f.wall()->getWidget(0), a);
-    ASSERT_FALSE(b->isSuspended());
+    ASSERT_FALSE(b->openState().suspended);
 
     f.window->liveOpener()->showLiveMediaUsage();
     LiveMediaUsage* usage = usageOf(*f.window);
@@ -268,12 +268,12 @@ TEST(LiveMediaUsage, ParkedTileNotYetSuspendedReadsHidden)
     };
     EXPECT_EQ(tileColumn(), QStringList({QStringLiteral("1"), QStringLiteral("Hidden")}));
 
-    ASSERT_TRUE(b->setLocalRecording(false));
+    ASSERT_TRUE(b->recording().setLocal(false));
     usage->refresh();
     EXPECT_EQ(tileColumn(), QStringList({QStringLiteral("1"), QStringLiteral("Hidden")})) << "not yet suspended";
 
     QMetaObject::invokeMethod(f.window->findChild<QTimer*>(QStringLiteral("mediaStatsTimer")), "timeout");
-    EXPECT_TRUE(b->isSuspended());
+    EXPECT_TRUE(b->openState().suspended);
     usage->refresh();
     EXPECT_EQ(tileColumn(), QStringList({QStringLiteral("1")}));
 }

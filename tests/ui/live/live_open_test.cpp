@@ -93,7 +93,7 @@ struct LiveFixture {
     {
         int used = 0;
         for (int i = 0; i < wall()->getWidgetNums(); ++i)
-            used += wall()->getWidget(i)->streamAddress().isEmpty() ? 0 : 1;
+            used += wall()->getWidget(i)->source().address.isEmpty() ? 0 : 1;
         return used;
     }
     // Puts idle tiles in use with a stream nobody serves.
@@ -101,7 +101,7 @@ struct LiveFixture {
     {
         for (int i = 0; i < wall()->getWidgetNums() && count > 0; ++i) {
             VideoWidget* tile = wall()->getWidget(i);
-            if (!tile->streamAddress().isEmpty())
+            if (!tile->source().address.isEmpty())
                 continue;
             tile->setMediaInfo({.address = QStringLiteral("rtsp://127.0.0.1:%1/idle").arg(freeLoopbackPort()),
                 .host = QStringLiteral("127.0.0.1"), .port = 80, .explicitAddress = true});
@@ -148,9 +148,9 @@ TEST(LiveOpen, MainOnFourTilesSubOnSixAndReselect)
         VideoWidget* tile = f.window->liveOpener()->findLiveChannelTile(device, source);
         ASSERT_NE(tile, nullptr);
         EXPECT_EQ(f.wall()->getSelectedWidget(), tile);
-        EXPECT_EQ(tile->streamKind(), c.kind);
-        EXPECT_TRUE(tile->streamAddress().endsWith(QLatin1Char('/') + QLatin1String(c.profile)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tile->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+        EXPECT_EQ(tile->source().shown.kind, c.kind);
+        EXPECT_TRUE(tile->source().address.endsWith(QLatin1Char('/') + QLatin1String(c.profile)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tile->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !tile->surface()->frameImage().isNull(); }, kWaitMs));
         ASSERT_NE(tile->player(), nullptr);
         EXPECT_EQ(QSize(tile->player()->getVideoWidth(), tile->player()->getVideoHeight()), c.picture);
@@ -162,7 +162,7 @@ TEST(LiveOpen, MainOnFourTilesSubOnSixAndReselect)
     f.window->slotDevDoubleClicked(f.channelRow(0, 0));
     EXPECT_EQ(f.tilesInUse(), used);
     ASSERT_NE(f.wall()->getSelectedWidget(), nullptr);
-    EXPECT_TRUE(f.wall()->getSelectedWidget()->streamAddress().endsWith(QLatin1String("/Profile_1_1")));
+    EXPECT_TRUE(f.wall()->getSelectedWidget()->source().address.endsWith(QLatin1String("/Profile_1_1")));
     // A device row with channel rows only expands or collapses.
     const bool expanded = f.window->deviceTree()->isExpanded(f.deviceRow(0));
     f.window->slotDevDoubleClicked(f.deviceRow(0));
@@ -213,7 +213,7 @@ TEST(LiveOpen, CameraRowOpensOnItsTileElseFreeElseSelected)
         f.occupy(c.busy);
         f.wall()->slotWidgetSelecting(f.wall()->getWidget(c.selected));
         const int before = f.tilesInUse();
-        const QString otherAddress = f.wall()->getWidget(c.otherOn)->streamAddress();
+        const QString otherAddress = f.wall()->getWidget(c.otherOn)->source().address;
 
         f.window->slotDevDoubleClicked(f.deviceRow(0));
 
@@ -226,7 +226,7 @@ TEST(LiveOpen, CameraRowOpensOnItsTileElseFreeElseSelected)
         EXPECT_EQ(f.wall()->getSelectedWidget(), f.wall()->getWidget(c.expected));
         if (c.expected != c.otherOn) {
             EXPECT_TRUE(shows(f.wall()->getWidget(c.otherOn), other));
-            EXPECT_EQ(f.wall()->getWidget(c.otherOn)->streamAddress(), otherAddress);
+            EXPECT_EQ(f.wall()->getWidget(c.otherOn)->source().address, otherAddress);
         }
     }
 }
@@ -301,7 +301,7 @@ TEST(LiveOpen, FullWallAsksForMoreTilesAndStopsAtSixtyFour)
     f.window->slotDevDoubleClicked(f.channelRow(0, 0));
     EXPECT_EQ(f.wall()->getWidgetNums(), 16);
     EXPECT_EQ(f.tilesInUse(), 10);
-    EXPECT_EQ(f.wall()->getWidget(9)->streamKind(), StreamKind::Sub);
+    EXPECT_EQ(f.wall()->getWidget(9)->source().shown.kind, StreamKind::Sub);
 
     // 10 in use + 55 = 65 tiles: the limit box, nothing changes.
     f.env.prompts.clear();
@@ -368,7 +368,7 @@ TEST(LiveOpen, PlayAllReopensInDeviceListOrder)
         EXPECT_EQ(step.kind, LivePacingStep::PlayAllOpen);
         EXPECT_EQ(step.tile, i);
         EXPECT_TRUE(step.address.endsWith(QLatin1String(order[i]))) << step.address.toStdString();
-        EXPECT_EQ(f.wall()->getWidget(i)->streamAddress(), step.address);
+        EXPECT_EQ(f.wall()->getWidget(i)->source().address, step.address);
     }
     expectSpacedStarts(steps, LivePacingStep::PlayAllOpen, fast.startSpacingMs);
     EXPECT_EQ(f.tilesInUse(), 3);
@@ -404,7 +404,7 @@ TEST(LiveOpen, StopAllAndLayoutChangeEndPlayAll)
     f.window->slotPlayAll();
     ASSERT_TRUE(f.window->liveOpener()->playAllRunning());
     EXPECT_FALSE(f.window->findChild<QPushButton*>(QStringLiteral("btnPlayAll"))->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tilesInUse() == 1 && !f.wall()->getWidget(0)->streamAddress().endsWith(
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tilesInUse() == 1 && !f.wall()->getWidget(0)->source().address.endsWith(
                                                                            QLatin1String("/idle")); },
         kWaitMs));
     f.window->slotStopAll();
@@ -444,10 +444,10 @@ TEST(LiveOpen, PlayAllReopensTheStreamChoice)
     ASSERT_EQ(f.tilesInUse(), 2);
     auto shown = [&](const QString& source) { return f.window->liveOpener()->findLiveChannelTile(device, source); };
     ASSERT_NE(shown(first), nullptr);
-    ASSERT_EQ(shown(first)->streamKind(), StreamKind::Main);
+    ASSERT_EQ(shown(first)->source().shown.kind, StreamKind::Main);
     shown(first)->slotSwitchStream();
     ASSERT_NE(shown(first), nullptr);
-    ASSERT_EQ(shown(first)->streamKind(), StreamKind::Sub);
+    ASSERT_EQ(shown(first)->source().shown.kind, StreamKind::Sub);
 
     struct Step {
         const char* name;
@@ -480,14 +480,14 @@ TEST(LiveOpen, PlayAllReopensTheStreamChoice)
         ASSERT_EQ(f.tilesInUse(), 2);
         ASSERT_NE(shown(first), nullptr);
         ASSERT_NE(shown(second), nullptr);
-        EXPECT_TRUE(shown(first)->streamAddress().endsWith(QLatin1String(step.firstProfile)))
-            << shown(first)->streamAddress().toStdString();
-        EXPECT_TRUE(shown(second)->streamAddress().endsWith(QLatin1String(step.secondProfile)))
-            << shown(second)->streamAddress().toStdString();
+        EXPECT_TRUE(shown(first)->source().address.endsWith(QLatin1String(step.firstProfile)))
+            << shown(first)->source().address.toStdString();
+        EXPECT_TRUE(shown(second)->source().address.endsWith(QLatin1String(step.secondProfile)))
+            << shown(second)->source().address.toStdString();
     }
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown(first)->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
-    EXPECT_EQ(shown(first)->streamKind(), StreamKind::Sub);
+        [&] { return shown(first)->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_EQ(shown(first)->source().shown.kind, StreamKind::Sub);
     ASSERT_NE(shown(first)->player(), nullptr);
     EXPECT_EQ(QSize(shown(first)->player()->getVideoWidth(), shown(first)->player()->getVideoHeight()),
         QSize(320, 180));
@@ -510,8 +510,8 @@ TEST(LiveOpen, DropOnReopenedTileDoesNothing)
     // The same drop on an unchanged tile opens the camera there.
     emit f.wall()->liveChannelDropped(tile, row);
     QApplication::processEvents();
-    EXPECT_FALSE(tile->streamAddress().isEmpty());
-    EXPECT_TRUE(tile->streamAddress().endsWith(QLatin1String("/Profile_1")));
+    EXPECT_FALSE(tile->source().address.isEmpty());
+    EXPECT_TRUE(tile->source().address.endsWith(QLatin1String("/Profile_1")));
 }
 
 TEST(LiveOpen, OpenAllChannelsGrowsTheLayoutWithoutAsking)
@@ -565,9 +565,9 @@ TEST(LiveOpen, OpenWaitsForTheRunningRead)
     f.window->slotDevDoubleClicked(f.deviceRow(0));
     EXPECT_EQ(f.tilesInUse(), 0); // the read runs: the open waits
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.tilesInUse() == 1; }, kWaitMs));
-    EXPECT_TRUE(f.wall()->getWidget(0)->streamAddress().endsWith(QLatin1String("/Profile_1")));
+    EXPECT_TRUE(f.wall()->getWidget(0)->source().address.endsWith(QLatin1String("/Profile_1")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.wall()->getWidget(0)->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+        [&] { return f.wall()->getWidget(0)->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
 }
 
 TEST(RemoteStreamChoice, Table)

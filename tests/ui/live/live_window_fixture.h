@@ -107,7 +107,7 @@ struct LiveWindowFixture {
         VideoWidget* tile = wall()->getWidget(i);
         if (tile == nullptr || !window->liveOpener()->playDeviceOnWidget(tile, device, source))
             return nullptr;
-        const bool live = QTest::qWaitFor([tile] { return tile->diagnosticState() == LiveDiagnostics::StateLive; },
+        const bool live = QTest::qWaitFor([tile] { return tile->diagnosis().state == LiveDiagnostics::StateLive; },
             kLiveWaitMs);
         return live ? tile : nullptr;
     }

@@ -70,13 +70,13 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
     VideoWidget* plain = d.f.wall()->getWidget(2);
     plain->setMediaInfo({.address = QStringLiteral("rtsp://127.0.0.1:%1/Profile_1_1").arg(d.f.server.port()),
         .host = QStringLiteral("127.0.0.1"), .explicitAddress = true});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->canStartLocalRecording(); }, kLiveWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->recording().canStartNow(); }, kLiveWaitMs));
 
     d.f.window->recordingControls()->showLocalRecordings();
     d.dialog = qobject_cast<LocalRecordingsDialog*>(d.f.window->recordingControls()->localRecordingsDialog());
     ASSERT_NE(d.dialog, nullptr);
     ASSERT_EQ(d.table()->rowCount(), 3);
-    EXPECT_EQ(d.cell(0, 0), d.f.wall()->getWidget(0)->channelCaption());
+    EXPECT_EQ(d.cell(0, 0), d.f.wall()->getWidget(0)->source().shown.channelCaption);
     EXPECT_FALSE(d.cell(0, 0).isEmpty());
     EXPECT_EQ(d.cell(2, 0), QStringLiteral("Tile 3"));
     EXPECT_EQ(d.cell(2, 1), QStringLiteral("Unknown"));
@@ -88,7 +88,7 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
     // Record all: the first starts, the others wait in the queue; one stopped by
     // hand since it was queued shows its own status.
     d.f.window->recordingControls()->enqueueLocalRecordings(false);
-    d.f.wall()->getWidget(1)->setLocalRecording(false);
+    d.f.wall()->getWidget(1)->recording().setLocal(false);
     d.dialog->refreshTable();
     EXPECT_NE(d.cell(0, 2), QStringLiteral("Queued"));
     EXPECT_NE(d.cell(1, 2), QStringLiteral("Queued")) << "stopped by hand since it was queued";
@@ -102,11 +102,11 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
     ASSERT_EQ(d.table()->currentRow(), 2);
     EXPECT_EQ(d.selected()->text(), QStringLiteral("Start selected"));
     d.selected()->click();
-    EXPECT_TRUE(plain->hasRecordingInProgress());
+    EXPECT_TRUE(plain->recording().inProgress());
     EXPECT_EQ(d.selected()->text(), QStringLiteral("Stop selected"));
     d.selected()->click();
-    EXPECT_FALSE(plain->hasRecordingInProgress());
-    EXPECT_TRUE(plain->localRecordingStoppedByUser());
+    EXPECT_FALSE(plain->recording().inProgress());
+    EXPECT_TRUE(plain->recording().stoppedByUser());
 
     // REC on motion: a tile without an ONVIF channel cannot record on motion.
     d.f.window->recordingControls()->recordingStripButtons().recOnMotion->setChecked(true);
@@ -115,7 +115,7 @@ TEST(LocalRecordingsDialogTiles, RowsStatusesAndTheSelectedTile)
     d.f.window->recordingControls()->recordingStripButtons().recOnMotion->setChecked(false);
 
     // A recording tile parked by a one-tile layout stays listed as a hidden tile.
-    ASSERT_TRUE(plain->setLocalRecording(true, false));
+    ASSERT_TRUE(plain->recording().setLocal(true, false));
     d.table()->selectRow(1);
     d.f.wall()->setLayoutMode(1);
     QApplication::processEvents();

@@ -84,7 +84,7 @@ int tilesPlaying(const MDPopupWindow* popup)
 {
     int n = 0;
     for (int i = 0; i < popup->wall()->getWidgetNums(); ++i)
-        n += !popup->wall()->getWidget(i)->streamAddress().isEmpty();
+        n += !popup->wall()->getWidget(i)->source().address.isEmpty();
     return n;
 }
 
@@ -252,7 +252,7 @@ TEST(MotionPopup, ClosingEndsItsStream)
     auto playing = [&] {
         MDPopupWindow* popup = f.window->cameraEventIntake()->motionPopup();
         VideoWidget* tile = popup != nullptr ? popup->wall()->getWidget(0) : nullptr;
-        return tile != nullptr && popup->isVisible() && tile->videoReceived();
+        return tile != nullptr && popup->isVisible() && tile->diagnosis().streamUp;
     };
 
     ASSERT_TRUE(motion(true));

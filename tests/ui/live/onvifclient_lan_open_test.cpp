@@ -108,7 +108,7 @@ protected:
         WidgetManager* wall = window->widgetManager();
         int live = 0;
         for (int i = 0; i < wall->getWidgetNums(); i++)
-            live += wall->getWidget(i)->diagnosticState() == LiveDiagnostics::StateLive ? 1 : 0;
+            live += wall->getWidget(i)->diagnosis().state == LiveDiagnostics::StateLive ? 1 : 0;
         return live;
     }
 
@@ -116,7 +116,7 @@ protected:
     {
         WidgetManager* wall = window->widgetManager();
         for (int i = 0; i < wall->getWidgetNums(); i++)
-            if (wall->getWidget(i)->diagnosticState() == LiveDiagnostics::StateLive)
+            if (wall->getWidget(i)->diagnosis().state == LiveDiagnostics::StateLive)
                 return wall->getWidget(i);
         return nullptr;
     }
@@ -248,7 +248,7 @@ TEST_F(LanOpen, ClosingDuringTheCheckDropsTheOpen)
     EXPECT_EQ(window->liveOpener()->manualLoginDialog(), nullptr);
     WidgetManager* wall = window->widgetManager();
     for (int i = 0; i < wall->getWidgetNums(); i++)
-        EXPECT_TRUE(wall->getWidget(i)->streamAddress().isEmpty()) << i;
+        EXPECT_TRUE(wall->getWidget(i)->source().address.isEmpty()) << i;
 }
 
 TEST_F(LanOpen, RejectedStreamOffersTheLoginOnce)
@@ -261,16 +261,16 @@ TEST_F(LanOpen, RejectedStreamOffersTheLoginOnce)
     WidgetManager* wall = window->widgetManager();
     VideoWidget* tile = wall->getSelectedWidget();
     ASSERT_NE(tile, nullptr);
-    ASSERT_FALSE(tile->streamAddress().isEmpty());
+    ASSERT_FALSE(tile->source().address.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->liveOpener()->manualLoginDialog() != nullptr; }, kWaitMs));
-    EXPECT_EQ(tile->diagnosticState(), LiveDiagnostics::StateAuthenticationRejected);
+    EXPECT_EQ(tile->diagnosis().state, LiveDiagnostics::StateAuthenticationRejected);
     SetLoginUser* dialog = window->liveOpener()->manualLoginDialog();
     EXPECT_EQ(feedback(dialog), kStreamRejected);
     dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
     EXPECT_FALSE(window->liveOpener()->hasPendingManualLanOpen());
 
     // The tile's request was taken: another rejection report offers nothing.
-    emit wall->liveDiagnosticChanged(tile, tile->cameraKey(), tile->isMainStream(),
+    emit wall->liveDiagnosticChanged(tile, tile->diagnosis().cameraKey, tile->source().shown.main,
         LiveDiagnostics::StateAuthenticationRejected, LiveDiagnostics::IssueAuthenticationRejected);
     drainEvents();
     EXPECT_EQ(window->liveOpener()->manualLoginDialog(), nullptr);

@@ -84,7 +84,7 @@ struct LayoutFixture {
     {
         QStringList list;
         for (int i = 0; i < wall()->getWidgetNums(); ++i)
-            list << wall()->getWidget(i)->streamAddress();
+            list << wall()->getWidget(i)->source().address;
         return list;
     }
     QStringList promptTexts() const
@@ -301,7 +301,7 @@ TEST(Layouts, NineTilesReopenInTheNextWindowSixtyFourKeepNoStreams)
     EXPECT_EQ(f.wall()->getWidgetNums(), 9);
     EXPECT_EQ(f.checkedLayoutId(), 9);
     EXPECT_EQ(f.addresses().mid(0, 3), (QStringList {f.address(0), f.address(1), f.address(2)}));
-    EXPECT_EQ(f.wall()->getWidget(1)->streamPassword(), QStringLiteral("pw1"));
+    EXPECT_EQ(f.wall()->getWidget(1)->source().password, QStringLiteral("pw1"));
 
     f.button("btnLayout64")->click();
     f.shut();
@@ -353,8 +353,8 @@ TEST(Layouts, LayoutFileWrittenAndReopened)
     EXPECT_EQ(f.checkedLayoutId(), 16);
     EXPECT_EQ(f.addresses().mid(0, 3), (QStringList {f.address(0), f.address(1), f.address(2)}));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(f.wall()->getWidget(i)->streamAccount(), QStringLiteral("admin"));
-        EXPECT_EQ(f.wall()->getWidget(i)->streamPassword(), QStringLiteral("devicePw"));
+        EXPECT_EQ(f.wall()->getWidget(i)->source().account, QStringLiteral("admin"));
+        EXPECT_EQ(f.wall()->getWidget(i)->source().password, QStringLiteral("devicePw"));
     }
 
     // 36 zones: the grid only, with the message.
@@ -423,11 +423,11 @@ TEST(Layouts, LayoutFileAsksForTheLoginsNoDeviceGives)
     ASSERT_EQ(f.wall()->getWidgetNums(), 5);
     EXPECT_EQ(f.addresses(), (QStringList {a, b, QString(), d, e}));
     for (int i : {0, 1}) {
-        EXPECT_EQ(f.wall()->getWidget(i)->streamAccount(), QStringLiteral("op"));
-        EXPECT_EQ(f.wall()->getWidget(i)->streamPassword(), QStringLiteral("typedPw"));
+        EXPECT_EQ(f.wall()->getWidget(i)->source().account, QStringLiteral("op"));
+        EXPECT_EQ(f.wall()->getWidget(i)->source().password, QStringLiteral("typedPw"));
     }
-    EXPECT_TRUE(f.wall()->getWidget(3)->streamPassword().isEmpty());
-    EXPECT_EQ(f.wall()->getWidget(4)->streamPassword(), QStringLiteral("oldPw"));
+    EXPECT_TRUE(f.wall()->getWidget(3)->source().password.isEmpty());
+    EXPECT_EQ(f.wall()->getWidget(4)->source().password, QStringLiteral("oldPw"));
 }
 
 TEST(Layouts, HostileOrBrokenFilesLeaveTheWall)

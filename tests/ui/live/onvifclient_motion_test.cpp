@@ -230,7 +230,7 @@ TEST(OnvifClientMotion, MotionRecordingArmedTable)
         f.env.prompts.clear();
         s.act();
         EXPECT_EQ(f.window->recordingControls()->motionRecordingArmed(key), s.armed);
-        EXPECT_EQ(tile->motionRecordingEnabled(), s.armed);
+        EXPECT_EQ(tile->recording().motionEnabled(), s.armed);
         EXPECT_EQ(f.promptTexts(), s.prompt ? QStringList {QString::fromUtf8(s.prompt)} : QStringList());
         if (QByteArray(s.what) == "excluded") {
             EXPECT_EQ(f.window->recordingControls()->motionRecordingStatus().value(key), QStringLiteral("Motion recording off for this channel"));
@@ -281,7 +281,7 @@ TEST(OnvifClientMotion, BulkRefreshSubscribesOneCameraPerTick)
         for (int i = 0; i < 3; i++) {
             EXPECT_EQ(subscribes(i), t.subscribes[i]) << i;
             EXPECT_EQ(status(i), t.status[i]) << i;
-            EXPECT_EQ(tiles[i]->motionRecordingEnabled(), t.armed[i]) << i;
+            EXPECT_EQ(tiles[i]->recording().motionEnabled(), t.armed[i]) << i;
         }
     }
     EXPECT_TRUE(f.env.prompts.isEmpty()) << "the bulk refresh is quiet";
@@ -289,12 +289,12 @@ TEST(OnvifClientMotion, BulkRefreshSubscribesOneCameraPerTick)
     // Turning the switch off forgets the failure: the next bulk run tries again.
     f.recOnMotion.setChecked(false);
     EXPECT_TRUE(f.window->recordingControls()->motionRecordingStatus().isEmpty());
-    EXPECT_FALSE(tiles[0]->motionRecordingEnabled());
+    EXPECT_FALSE(tiles[0]->recording().motionEnabled());
     ASSERT_TRUE(f.sims[1]->control(R"({"fault": null})"));
     f.recOnMotion.setChecked(true);
     f.window->recordingControls()->refreshBulkMotionRecording();
     EXPECT_EQ(subscribes(1), 2);
-    EXPECT_TRUE(tiles[1]->motionRecordingEnabled());
+    EXPECT_TRUE(tiles[1]->recording().motionEnabled());
 }
 
 // A channel armed for recording records on motion and stops after its time after
@@ -320,13 +320,14 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
     f.useStrip();
     f.window->recordingControls()->toggleMotionRecording(a);
     ASSERT_TRUE(f.window->recordingControls()->motionRecordingArmed(key));
-    ASSERT_TRUE(a->motionRecordingEnabled() && b->motionRecordingEnabled());
+    ASSERT_TRUE(a->recording().motionEnabled() && b->recording().motionEnabled());
 
-    auto recordingTiles = [&] { return int(a->hasRecordingInProgress()) + int(b->hasRecordingInProgress()); };
+    auto recordingTiles = [&] { return int(a->recording().inProgress()) + int(b->recording().inProgress()); };
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a->isRecordingLocally() || b->isRecordingLocally(); }, kLiveWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return a->recording().isRecordingLocally() || b->recording().isRecordingLocally(); }, kLiveWaitMs));
     EXPECT_EQ(recordingTiles(), 1) << "one channel records once";
-    EXPECT_TRUE(a->hasRecordingInProgress()) << "on its first visible tile";
+    EXPECT_TRUE(a->recording().inProgress()) << "on its first visible tile";
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
     EXPECT_EQ(recordingTiles(), 1);
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, false));
@@ -337,7 +338,7 @@ TEST(OnvifClientMotion, RecordsOnMotionOnceAndStopsAfterTheTail)
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, true));
     ASSERT_TRUE(sendMotion(f, *f.sims[0], source, false));
     EXPECT_FALSE(a->recording().motionRunning() || b->recording().motionRunning());
-    EXPECT_FALSE(a->motionRecordingEnabled() || b->motionRecordingEnabled());
+    EXPECT_FALSE(a->recording().motionEnabled() || b->recording().motionEnabled());
     f.autoRec.setChecked(false);
 
 }
@@ -368,23 +369,23 @@ TEST(OnvifClientMotion, HiddenOnlyTileStartsNothing)
     f.window->recordingControls()->toggleMotionRecording(hidden);
     ASSERT_TRUE(f.window->recordingControls()->motionRecordingArmed(key));
     ASSERT_TRUE(sendMotion(f, *f.sims[1], source, true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden->isRecordingLocally(); }, kLiveWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden->recording().isRecordingLocally(); }, kLiveWaitMs));
 
     // One zone: the first tile stays, the recording one is parked with its stream.
     f.wall()->setLayoutMode(1);
     ASSERT_EQ(f.wall()->getWidgetNums(), 1);
     ASSERT_EQ(f.wall()->getWidget(0), visible);
-    ASSERT_FALSE(hidden->isSuspended());
+    ASSERT_FALSE(hidden->openState().suspended);
     ASSERT_TRUE(f.wall()->liveMediaTiles().contains(qMakePair(0, hidden)));
 
     ASSERT_TRUE(sendMotion(f, *f.sims[1], source, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hidden->hasRecordingInProgress(); }, kLiveWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hidden->recording().inProgress(); }, kLiveWaitMs))
         << "the hidden tile is told and ends after its time after motion";
-    ASSERT_FALSE(hidden->isSuspended()) << "no tick ran: not suspended yet";
-    ASSERT_TRUE(hidden->canStartLocalRecording());
+    ASSERT_FALSE(hidden->openState().suspended) << "no tick ran: not suspended yet";
+    ASSERT_TRUE(hidden->recording().canStartNow());
 
     ASSERT_TRUE(sendMotion(f, *f.sims[1], source, true));
     QApplication::processEvents();
-    EXPECT_FALSE(hidden->hasRecordingInProgress()) << "motion starts nothing on a hidden-only tile";
-    EXPECT_FALSE(visible->hasRecordingInProgress());
+    EXPECT_FALSE(hidden->recording().inProgress()) << "motion starts nothing on a hidden-only tile";
+    EXPECT_FALSE(visible->recording().inProgress());
 }

@@ -98,7 +98,7 @@ TEST(PlayStreamUrlCommand, AsksWithTheCurrentProfilesAddress)
     w.play(QString());
     EXPECT_EQ(w.questions, QStringList({"Play stream URL | Camera stream URL (RTSP, RTSPS or HTTP(S) tunnel): | "
                                         "rtsp://127.0.0.1:554/Profile_1"}));
-    EXPECT_TRUE(w.tile()->streamAddress().isEmpty()) << "Cancel plays nothing";
+    EXPECT_TRUE(w.tile()->source().address.isEmpty()) << "Cancel plays nothing";
     EXPECT_EQ(w.warnings(), 0);
 }
 
@@ -112,7 +112,7 @@ TEST(PlayStreamUrlCommand, RefusedAddressesGetTheWarning)
         w.play(QString::fromUtf8(typed));
         EXPECT_EQ(w.warnings(), 1);
         for (int i = 0; i < w.window->widgetManager()->getWidgetNums(); i++)
-            EXPECT_TRUE(w.window->widgetManager()->getWidget(i)->streamAddress().isEmpty());
+            EXPECT_TRUE(w.window->widgetManager()->getWidget(i)->source().address.isEmpty());
     }
 }
 
@@ -123,7 +123,7 @@ TEST(PlayStreamUrlCommand, SecureAddressesAreTaken)
         StreamUrlWindow w;
         w.play(QString::fromUtf8(typed));
         EXPECT_EQ(w.warnings(), 0);
-        EXPECT_EQ(w.tile()->streamAddress(), QString::fromUtf8(typed));
+        EXPECT_EQ(w.tile()->source().address, QString::fromUtf8(typed));
     }
 }
 
@@ -133,7 +133,7 @@ TEST(PlayStreamUrlCommand, ARowRemovedWhileAskedPlaysNothing)
     w.whileAsked = [&w] { w.env.store.removeDevice(w.device); };
     w.play(QStringLiteral("rtsp://127.0.0.1:1/h264"));
     EXPECT_EQ(w.questions.size(), 1);
-    EXPECT_TRUE(w.tile()->streamAddress().isEmpty());
+    EXPECT_TRUE(w.tile()->source().address.isEmpty());
 }
 
 TEST(PlayStreamUrlCommand, TheLoginGoesOnlyToTheDevicesHost)
@@ -153,8 +153,8 @@ TEST(PlayStreamUrlCommand, TheLoginGoesOnlyToTheDevicesHost)
         w.play(QStringLiteral("rtsp://%1:%2/h264").arg(QString::fromLatin1(c.host)).arg(server.port()));
         EXPECT_EQ(w.warnings(), 0);
         VideoWidget* tile = w.tile();
-        EXPECT_TRUE(processUntil([&] { return tile->diagnosticState() == c.reached; }, 40000))
-            << "state " << int(tile->diagnosticState());
+        EXPECT_TRUE(processUntil([&] { return tile->diagnosis().state == c.reached; }, 40000))
+            << "state " << int(tile->diagnosis().state);
     }
 }
 

@@ -218,7 +218,7 @@ TEST(SavedViews, OpenWithOneCameraOfflineThenRetry)
     EXPECT_FALSE(f.retryButton()->isEnabled());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f.wall()->getWidget(i)->workspaceChannel().key(), f.channel(three, i).key()) << i;
-    EXPECT_TRUE(f.wall()->getWidget(3)->streamAddress().isEmpty());
+    EXPECT_TRUE(f.wall()->getWidget(3)->source().address.isEmpty());
     const QList<LivePacingStep> steps = f.window->liveOpener()->livePacingSteps();
     ASSERT_EQ(steps.size(), 3);
     for (int i = 1; i < steps.size(); ++i)
@@ -231,7 +231,7 @@ TEST(SavedViews, OpenWithOneCameraOfflineThenRetry)
     EXPECT_EQ(f.noticeText(), QStringLiteral("Saved view \u00B7 1 channel(s) not opened \u00B7 1 ready to retry"));
     ASSERT_TRUE(f.retryButton()->isEnabled());
     f.retryButton()->click();
-    ASSERT_TRUE(waitFor([&] { return !f.wall()->getWidget(3)->streamAddress().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !f.wall()->getWidget(3)->source().address.isEmpty(); }));
     // A single-source camera's device-level channel opens its one source.
     EXPECT_EQ(f.wall()->getWidget(3)->workspaceChannel().port, offline.port);
     EXPECT_TRUE(waitFor([&] { return f.notice()->isHidden(); }));
@@ -297,7 +297,7 @@ TEST(SavedGroups, EachChannelOnceAndNothingLeftToAdd)
     EXPECT_EQ(f.window->liveOpener()->livePacingSteps().size(), 2);
     int used = 0;
     for (int i = 0; i < f.wall()->getWidgetNums(); ++i)
-        used += f.wall()->getWidget(i)->streamAddress().isEmpty() ? 0 : 1;
+        used += f.wall()->getWidget(i)->source().address.isEmpty() ? 0 : 1;
     EXPECT_EQ(used, 2);
     f.window->workspacePanel()->openLiveGroup(group);
     EXPECT_EQ(f.promptTitles(),
@@ -319,7 +319,7 @@ TEST(StartupView, OpensWhenItsCamerasAreUp)
     EXPECT_TRUE(f.window->workspacePanel()->startupViewRetrying());
     ONVIF_DEVICE_EX* device = addSimDevice(f.env.store, first);
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !f.wall()->getWidget(0)->streamAddress().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !f.wall()->getWidget(0)->source().address.isEmpty(); }));
     EXPECT_FALSE(f.window->workspacePanel()->startupViewRetrying());
     EXPECT_EQ(f.wall()->getWidget(0)->workspaceChannel().port, first.port());
 }
@@ -337,9 +337,9 @@ TEST(StartupView, AfterTheLimitWithoutTheMissingCamera)
     ViewFixture f(pacing, {{QStringLiteral("Start"), ViewFixture::fourTileView(channels, true)}});
     ONVIF_DEVICE_EX* device = addSimDevice(f.env.store, up);
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !f.wall()->getWidget(0)->streamAddress().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !f.wall()->getWidget(0)->source().address.isEmpty(); }));
     EXPECT_FALSE(f.window->workspacePanel()->startupViewRetrying());
-    EXPECT_TRUE(f.wall()->getWidget(1)->streamAddress().isEmpty());
+    EXPECT_TRUE(f.wall()->getWidget(1)->source().address.isEmpty());
 }
 
 TEST(StartupView, NeverAfterTheOperatorOpenedSomething)

@@ -88,7 +88,7 @@ struct StripFixture {
     {
         int n = 0;
         for (int i = 0; i < f.wall()->getWidgetNums(); i++)
-            n += f.wall()->getWidget(i)->hasRecordingInProgress() ? 1 : 0;
+            n += f.wall()->getWidget(i)->recording().inProgress() ? 1 : 0;
         return n;
     }
 
@@ -108,7 +108,7 @@ TEST(RecordingControls, RecordAllStartsOneTileAtOnceAndOnePerStep)
     ASSERT_TRUE(recordAll->isEnabled());
 
     // One tile already recording is adopted, not restarted.
-    ASSERT_TRUE(s.f.wall()->getWidget(4)->setLocalRecording(true));
+    ASSERT_TRUE(s.f.wall()->getWidget(4)->recording().setLocal(true));
     recordAll->click();
     EXPECT_EQ(s.recordingTiles(), 2) << "the first starts at once";
     EXPECT_EQ(s.f.window->recordingControls()->recordingStartQueue().size(), 7);
@@ -145,8 +145,8 @@ TEST(RecordingControls, AStaleJobIsDropped)
     second->closeVideo();
     ASSERT_NE(s.f.play(1, s.device, s.f.token(s.device)), nullptr);
     s.f.window->recordingControls()->startNextLocalRecording();
-    EXPECT_FALSE(second->hasRecordingInProgress()) << "its job went stale";
-    EXPECT_TRUE(s.f.wall()->getWidget(2)->hasRecordingInProgress());
+    EXPECT_FALSE(second->recording().inProgress()) << "its job went stale";
+    EXPECT_TRUE(s.f.wall()->getWidget(2)->recording().inProgress());
 }
 
 TEST(RecordingControls, AutoRecKeepsAManualStopAndRecOnMotionStopsOnlyAutomaticOnes)
@@ -155,7 +155,7 @@ TEST(RecordingControls, AutoRecKeepsAManualStopAndRecOnMotionStopsOnlyAutomaticO
     s.f.wall()->setLayoutMode(4);
     ASSERT_TRUE(s.playTiles(3));
     VideoWidget* manual = s.f.wall()->getWidget(0);
-    ASSERT_TRUE(manual->setLocalRecording(true, false));
+    ASSERT_TRUE(manual->recording().setLocal(true, false));
     QCheckBox* autoRec = s.check("Auto REC");
     QCheckBox* recOnMotion = s.check("REC on motion");
     ASSERT_NE(autoRec, nullptr);
@@ -165,24 +165,24 @@ TEST(RecordingControls, AutoRecKeepsAManualStopAndRecOnMotionStopsOnlyAutomaticO
     EXPECT_EQ(s.recordingTiles(), 3);
 
     VideoWidget* stopped = s.f.wall()->getWidget(1);
-    stopped->setLocalRecording(false);
+    stopped->recording().setLocal(false);
     for (int tick = 0; tick < 3; tick++) {
         s.tick();
         while (!s.f.window->recordingControls()->recordingStartQueue().isEmpty())
             s.f.window->recordingControls()->startNextLocalRecording();
     }
-    EXPECT_FALSE(stopped->hasRecordingInProgress()) << "a manual stop holds under Auto REC";
+    EXPECT_FALSE(stopped->recording().inProgress()) << "a manual stop holds under Auto REC";
 
     recOnMotion->setChecked(true);
     EXPECT_FALSE(autoRec->isChecked());
-    EXPECT_TRUE(manual->hasRecordingInProgress()) << "manual recordings go on";
-    EXPECT_FALSE(s.f.wall()->getWidget(2)->hasRecordingInProgress()) << "automatic ones stop";
+    EXPECT_TRUE(manual->recording().inProgress()) << "manual recordings go on";
+    EXPECT_FALSE(s.f.wall()->getWidget(2)->recording().inProgress()) << "automatic ones stop";
 
     autoRec->setChecked(true);
     EXPECT_FALSE(recOnMotion->isChecked());
     while (!s.f.window->recordingControls()->recordingStartQueue().isEmpty())
         s.f.window->recordingControls()->startNextLocalRecording();
-    EXPECT_TRUE(stopped->hasRecordingInProgress()) << "checking Auto REC again restarts it";
+    EXPECT_TRUE(stopped->recording().inProgress()) << "checking Auto REC again restarts it";
 }
 
 TEST(RecordingControls, StopRecStopsEverythingIncludingParkedTilesAndKeepsVideo)
@@ -199,7 +199,7 @@ TEST(RecordingControls, StopRecStopsEverythingIncludingParkedTilesAndKeepsVideo)
     QApplication::processEvents();
     int parkedRecording = 0;
     for (VideoWidget* tile : s.f.wall()->localRecordingTiles())
-        parkedRecording += tile->hasRecordingInProgress() ? 1 : 0;
+        parkedRecording += tile->recording().inProgress() ? 1 : 0;
     ASSERT_GE(parkedRecording, 2);
 
     s.button("Stop REC")->click();
@@ -207,8 +207,8 @@ TEST(RecordingControls, StopRecStopsEverythingIncludingParkedTilesAndKeepsVideo)
     EXPECT_FALSE(s.check("Auto REC")->isChecked());
     EXPECT_FALSE(s.check("REC on motion")->isChecked());
     for (VideoWidget* tile : s.f.wall()->localRecordingTiles())
-        EXPECT_FALSE(tile->hasRecordingInProgress());
-    EXPECT_EQ(s.f.wall()->getWidget(0)->diagnosticState(), LiveDiagnostics::StateLive) << "live video stays";
+        EXPECT_FALSE(tile->recording().inProgress());
+    EXPECT_EQ(s.f.wall()->getWidget(0)->diagnosis().state, LiveDiagnostics::StateLive) << "live video stays";
     EXPECT_FALSE(s.button("Stop REC")->isEnabled());
 }
 
@@ -305,13 +305,13 @@ TEST(RecordingControls, EachReclaimOutcome)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         ASSERT_TRUE(s.playTiles(1));
-        ASSERT_TRUE(s.f.wall()->getWidget(0)->setLocalRecording(true));
+        ASSERT_TRUE(s.f.wall()->getWidget(0)->recording().setLocal(true));
         QSignalSpy finished(s.f.window.get(), &OnvifClient::storageCheckFinished);
         s.f.window->recordingControls()->checkRecordingStorage(true);
         ASSERT_TRUE(finished.wait(kLiveWaitMs));
         EXPECT_EQ(finished.first().first().toInt(), c.outcome);
         EXPECT_EQ(s.f.window->recordingControls()->storageWarning(), QString::fromUtf8(c.warning));
-        EXPECT_EQ(s.f.wall()->getWidget(0)->hasRecordingInProgress(), !c.stops);
+        EXPECT_EQ(s.f.wall()->getWidget(0)->recording().inProgress(), !c.stops);
         s.tick();
         const QLabel* stats = s.f.window->findChild<QLabel*>(QStringLiteral("labelMediaStats"));
         ASSERT_NE(stats, nullptr);

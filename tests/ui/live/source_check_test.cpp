@@ -117,7 +117,7 @@ TEST(SourceCheck, SingleProfileCameraConfirmsVideoWithoutAudio)
         EXPECT_TRUE(decoded.endsWith(c.preview()->diagnosticTransportText()) || decoded.size() > 33);
         EXPECT_EQ(label(c, "labelAudio"), QStringLiteral("No recognized audio track in this profile."));
         EXPECT_TRUE(c.startButton()->isEnabled()) << "finished: Start again";
-        EXPECT_TRUE(c.preview()->streamAddress().isEmpty()) << "the preview stream closed";
+        EXPECT_TRUE(c.preview()->source().address.isEmpty()) << "the preview stream closed";
 
         emit box(c, "comboQuality")->activated(1);
         EXPECT_EQ(label(c, "labelDecoded"), QStringLiteral("Not tested for this selection."));
@@ -228,7 +228,7 @@ TEST(SourceCheck, FailuresAndRefusals)
             [&](const QString& t, SourceCheck& c) {
                 return t == LiveDiagnostics::issueText(LiveDiagnostics::IssueConnectFailed) &&
                     label(c, "labelAudio") == QStringLiteral("No connected stream to check.") &&
-                    c.preview()->streamAddress().isEmpty();
+                    c.preview()->source().address.isEmpty();
             }},
     };
     for (const Case& k : cases) {

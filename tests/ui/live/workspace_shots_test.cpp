@@ -114,7 +114,7 @@ TEST(WorkspaceShots, PanelNoticeDialogsAndFullScreen)
     ASSERT_TRUE(window.workspacePanel()->saveWorkspaceItems(true,
         {{QStringLiteral("Entrances"), QVariantList {LiveWorkspace::channelFor(one, QString()).toMap()}},
             {QStringLiteral("Lobby"), QVariantList {LiveWorkspace::channelFor(two, QString()).toMap()}}}));
-    waitFor([&] { return wall->getWidget(2)->diagnosticState() == LiveDiagnostics::StateLive; });
+    waitFor([&] { return wall->getWidget(2)->diagnosis().state == LiveDiagnostics::StateLive; });
 
     auto* tabs = window.findChild<QTabBar*>(QStringLiteral("liveWorkspaceTabs"));
     ASSERT_NE(tabs, nullptr);
@@ -133,7 +133,7 @@ TEST(WorkspaceShots, PanelNoticeDialogsAndFullScreen)
         false);
     QWidget* notice = window.findChild<QWidget*>(QStringLiteral("savedViewSummary"));
     ASSERT_TRUE(waitFor([&] { return !notice->isHidden(); }));
-    waitFor([&] { return wall->getWidget(1)->diagnosticState() == LiveDiagnostics::StateLive; });
+    waitFor([&] { return wall->getWidget(1)->diagnosis().state == LiveDiagnostics::StateLive; });
     EXPECT_TRUE(shoot(window, "workspace-notice.png"));
     gate.signal(SIGCONT);
 

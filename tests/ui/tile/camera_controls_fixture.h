@@ -110,7 +110,7 @@ struct ControlledTile {
         if (!t->setOnvifLiveChannel(device, QString(), StreamKind::Main))
             return false;
         return QTest::qWaitFor([&] {
-            return t->playingFlag() == 1 && t->diagnosticState() == LiveDiagnostics::StateLive;
+            return t->playingFlag() == 1 && t->diagnosis().state == LiveDiagnostics::StateLive;
         }, kControlsWaitMs);
     }
 
@@ -135,7 +135,8 @@ struct ControlledTile {
     bool settle(VideoWidget* t = nullptr)
     {
         t = t ? t : tile.get();
-        const std::shared_ptr<CameraCommandQueue> queue = CameraCommandQueue::forCamera(t->streamHost(), t->streamPort());
+        const std::shared_ptr<CameraCommandQueue> queue =
+            CameraCommandQueue::forCamera(t->source().host, t->source().port);
         return QTest::qWaitFor([&] { return queue->pending() == 0; }, kControlsWaitMs);
     }
 

@@ -53,10 +53,10 @@ TEST(TileFullScreenSignalChild, QuitsOnSigterm)
     ASSERT_TRUE(tile);
     ASSERT_TRUE(tile->setOnvifLiveChannel(device, QString(), StreamKind::Main));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive; },
+        [&] { return tile->playingFlag() == 1 && tile->diagnosis().state == LiveDiagnostics::StateLive; },
         kControlsWaitMs));
     tile->slotFullscreen();
-    ASSERT_TRUE(tile->isFullScreenTile());
+    ASSERT_TRUE(tile->input().fullScreen);
     ASSERT_TRUE(window->isHidden());
     tile->toggleCameraControls();
     ASSERT_TRUE(tile->floatWidget() && tile->floatWidget()->cameraControlsOpen());
@@ -68,9 +68,9 @@ TEST(TileFullScreenSignalChild, QuitsOnSigterm)
     // The window closed as after a close: the tile is back in its wall and the
     // wall's streams are closed.
     ASSERT_TRUE(tile);
-    EXPECT_FALSE(tile->isFullScreenTile());
+    EXPECT_FALSE(tile->input().fullScreen);
     EXPECT_TRUE(window->isAncestorOf(tile));
-    EXPECT_TRUE(tile->streamAddress().isEmpty());
+    EXPECT_TRUE(tile->source().address.isEmpty());
     EXPECT_EQ(g_ptzOwner, nullptr);
     window.reset();
     drainTilePlayers();

@@ -39,7 +39,7 @@ TEST(TileInput, ArrowKeysMoveWhileThePanelIsOpen)
 
     ASSERT_NE(c.open(), nullptr);
     EXPECT_EQ(g_ptzOwner, t);
-    EXPECT_TRUE(t->ownsPtzKeys());
+    EXPECT_TRUE(t->input().ptzKeys);
     ASSERT_TRUE(c.clearMoves());
     // Left held: the first press and auto-repeats, then the release.
     key(t, QEvent::KeyPress, Qt::Key_Left);
@@ -141,7 +141,7 @@ TEST(TileInput, OwnershipEscapeAndFullScreen)
     ASSERT_NE(c.open(b.get()), nullptr);
     EXPECT_EQ(g_ptzOwner, b.get());
     EXPECT_FALSE(a->floatWidget()->cameraControlsOpen());
-    EXPECT_FALSE(a->ownsPtzKeys());
+    EXPECT_FALSE(a->input().ptzKeys);
     EXPECT_EQ(b->floatWidget()->cameraControlsPanel()->parentWidget(), c.host.get());
     b.reset();
     EXPECT_EQ(g_ptzOwner, nullptr);
@@ -155,16 +155,16 @@ TEST(TileInput, OwnershipEscapeAndFullScreen)
     wall.show();
     ASSERT_TRUE(a->canMaximized());
     a->slotFullscreen();
-    EXPECT_TRUE(a->isFullScreenTile());
+    EXPECT_TRUE(a->input().fullScreen);
     EXPECT_EQ(a->parentWidget(), nullptr);
     EXPECT_TRUE(a->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(wall.isVisible());
     Ui::FloatWidget* f = c.open(a);
     ASSERT_NE(f, nullptr);
-    ASSERT_NE(a->fullScreenControlsHost(), nullptr);
-    EXPECT_EQ(a->fullScreenControlsHost()->parentWidget(), a);
-    EXPECT_EQ(a->fullScreenControlsHost()->width(), 304);
-    EXPECT_EQ(a->floatWidget()->cameraControlsPanel()->parentWidget(), a->fullScreenControlsHost());
+    ASSERT_NE(a->input().fullScreenHost, nullptr);
+    EXPECT_EQ(a->input().fullScreenHost->parentWidget(), a);
+    EXPECT_EQ(a->input().fullScreenHost->width(), 304);
+    EXPECT_EQ(a->floatWidget()->cameraControlsPanel()->parentWidget(), a->input().fullScreenHost);
     EXPECT_FALSE(c.host->isVisible());
 
     // Escape: the counting pick, then the panel, then full screen.
@@ -173,9 +173,9 @@ TEST(TileInput, OwnershipEscapeAndFullScreen)
     EXPECT_TRUE(a->floatWidget()->cameraControlsOpen());
     key(a, QEvent::KeyPress, Qt::Key_Escape);
     EXPECT_FALSE(a->floatWidget()->cameraControlsOpen());
-    EXPECT_TRUE(a->isFullScreenTile());
+    EXPECT_TRUE(a->input().fullScreen);
     key(a, QEvent::KeyPress, Qt::Key_Escape);
-    EXPECT_FALSE(a->isFullScreenTile());
+    EXPECT_FALSE(a->input().fullScreen);
     EXPECT_EQ(a->parentWidget(), &wall);
     EXPECT_EQ(a->geometry(), QRect(10, 20, 400, 300));
     EXPECT_TRUE(wall.isVisible());
@@ -189,7 +189,7 @@ TEST(TileInput, OwnershipEscapeAndFullScreen)
     if (other.isMaximized()) {
         EXPECT_FALSE(a->canMaximized());
         a->slotFullscreen();
-        EXPECT_FALSE(a->isFullScreenTile());
+        EXPECT_FALSE(a->input().fullScreen);
     }
     a->setParent(nullptr);
     c.tile.reset();
@@ -209,7 +209,7 @@ TEST(TileInput, WallDeletesItsFullScreenTile)
     ASSERT_TRUE(tile);
     ASSERT_TRUE(c.play(tile));
     tile->slotFullscreen();
-    ASSERT_TRUE(tile->isFullScreenTile());
+    ASSERT_TRUE(tile->input().fullScreen);
     window.reset();
     drainTilePlayers();
     EXPECT_TRUE(tile.isNull());
@@ -240,7 +240,7 @@ TEST(TileInput, FullScreenReturnsIntoTheWallsZone)
     QApplication::processEvents();
     const int narrow = wall->width();
     tile->slotFullscreen();
-    ASSERT_TRUE(tile->isFullScreenTile());
+    ASSERT_TRUE(tile->input().fullScreen);
     tile->slotResumeNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wall->width() > narrow; }, kControlsWaitMs));
     QApplication::processEvents();
@@ -260,15 +260,15 @@ TEST(TileInput, TheWallGivesItsHostToEveryTile)
     auto* wall = new WidgetManager(&window);
     ASSERT_EQ(wall->getWidgetNums(), 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(wall->getWidget(i)->cameraControlsHost(), nullptr);
+        EXPECT_EQ(wall->getWidget(i)->input().cameraControlsHost.data(), nullptr);
     wall->setCameraControlsHost(c.host.get());
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(wall->getWidget(i)->cameraControlsHost(), c.host.get()) << i;
+        EXPECT_EQ(wall->getWidget(i)->input().cameraControlsHost.data(), c.host.get()) << i;
     for (VideoWidget* parked : wall->parkedWidgets())
-        EXPECT_EQ(parked->cameraControlsHost(), c.host.get());
+        EXPECT_EQ(parked->input().cameraControlsHost.data(), c.host.get());
     wall->setLayoutMode(9);
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(wall->getWidget(i)->cameraControlsHost(), c.host.get()) << i;
+        EXPECT_EQ(wall->getWidget(i)->input().cameraControlsHost.data(), c.host.get()) << i;
     // A starting tile opens the panel in the host.
     window.resize(900, 600);
     window.show();

@@ -106,7 +106,7 @@ TEST(TilePinRestart, ChangedCertificateIsRefusedAfterARestart)
             .port = port, .stream = stream});
         EXPECT_TRUE(QTest::qWaitFor([&] { return tile.surface()->tips() == kChangedText; }, 20000))
             << tile.surface()->tips().toStdString();
-        EXPECT_EQ(tile.diagnosticState(), LiveDiagnostics::StateCouldNotPlay);
+        EXPECT_EQ(tile.diagnosis().state, LiveDiagnostics::StateCouldNotPlay);
         EXPECT_FALSE(tile.reconnectPending());
         EXPECT_TRUE(tile.surface()->frameImage().isNull());
         tile.closeVideo();

@@ -546,14 +546,14 @@ TEST(VideoWidgetCounting, MenuPerState)
     QPointer<CVideoPlayer> closing(c.tile->player());
     c.tile->closePlayer();
     ASSERT_EQ(c.tile->player(), nullptr);
-    ASSERT_FALSE(c.tile->streamAddress().isEmpty());
+    ASSERT_FALSE(c.tile->source().address.isEmpty());
     EXPECT_EQ(rows(c.analyticsMenu()), exportOnly);
 
     // The video closed: the run is kept for its export, and the idle tile's menu
     // offers it, alone.
     c.tile->closeVideo();
     ASSERT_EQ(c.tile->player(), nullptr);
-    ASSERT_TRUE(c.tile->streamAddress().isEmpty());
+    ASSERT_TRUE(c.tile->source().address.isEmpty());
     EXPECT_NE(c.tile->analytics().countingPreview(), nullptr);
     EXPECT_EQ(rows(c.analyticsMenu()), exportOnly);
     ASSERT_TRUE(c.menu);

@@ -77,7 +77,7 @@ struct LiveTile {
     bool waitLive()
     {
         return QTest::qWaitFor([&] {
-            return tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive
+            return tile->playingFlag() == 1 && tile->diagnosis().state == LiveDiagnostics::StateLive
                 && tile->player() && tile->player()->getVideoWidth() > 0 && tile->player()->getFrameRate() > 0;
         }, kWaitMs);
     }
@@ -113,20 +113,20 @@ TEST(VideoWidgetDialogs, MediaInformationOfALiveTile)
     EXPECT_EQ(t.tile->findChildren<MediaInfo*>().size(), 1);
 
     // Refresh reconnects: one new open.
-    const uint64_t attempts = t.tile->openAttempts();
+    const uint64_t attempts = t.tile->diagnosis().openAttempts;
     info->refreshButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->openAttempts() == attempts + 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->diagnosis().openAttempts == attempts + 1; }, kWaitMs));
     ASSERT_TRUE(t.waitLive());
 
     // While recording: the button is disabled and a refresh only reads again.
-    ASSERT_TRUE(t.tile->setLocalRecording(true));
+    ASSERT_TRUE(t.tile->recording().setLocal(true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !info->refreshButton()->isEnabled(); }, kWaitMs));
     EXPECT_EQ(info->refreshButton()->toolTip(), "Stop recording before refreshing this stream.");
-    const uint64_t recordingAttempts = t.tile->openAttempts();
+    const uint64_t recordingAttempts = t.tile->diagnosis().openAttempts;
     emit info->refreshRequested();
     QApplication::processEvents();
-    EXPECT_EQ(t.tile->openAttempts(), recordingAttempts);
-    EXPECT_TRUE(t.tile->setLocalRecording(false));
+    EXPECT_EQ(t.tile->diagnosis().openAttempts, recordingAttempts);
+    EXPECT_TRUE(t.tile->recording().setLocal(false));
 
     // Closing deletes it; the guarded pointer follows.
     info->close();

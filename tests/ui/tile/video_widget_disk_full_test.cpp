@@ -81,31 +81,31 @@ TEST(VideoWidgetDiskFullChild, RecordingIntoALimitedFile)
         s.endpointAddress = "urn:uuid:disk-full";
         tile.setMediaInfo({.address = uri, .host = "127.0.0.1", .port = server.port(), .stream = s});
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return tile.diagnosticState() == LiveDiagnostics::StateLive && tile.player()
+            return tile.diagnosis().state == LiveDiagnostics::StateLive && tile.player()
                 && tile.player()->canStartRecording();
         }, 20000));
         tile.showFloatWidget(true);
         ASSERT_NE(tile.floatWidget(), nullptr);
-        ASSERT_TRUE(tile.setLocalRecording(true, true));
+        ASSERT_TRUE(tile.recording().setLocal(true, true));
         EXPECT_TRUE(tile.recording().isAutomatic());
-        const bool stopped = QTest::qWaitFor([&] { return !tile.localRecordingError().isEmpty(); }, 60000);
+        const bool stopped = QTest::qWaitFor([&] { return !tile.recording().error().isEmpty(); }, 60000);
         QStringList sizes;
         for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
             sizes << QStringLiteral("%1 %2").arg(f.fileName()).arg(f.size());
         ASSERT_TRUE(stopped) << "the write past the limit stops the recording; "
-                             << sizes.join(", ").toStdString() << "; " << tile.localRecordingStatus().toStdString();
-        EXPECT_EQ(tile.localRecordingError(), "Recording stopped: could not write to disk.");
-        EXPECT_EQ(tile.localRecordingStatus(), "Recording stopped: could not write to disk.");
-        EXPECT_TRUE(tile.localRecordingHasError());
+                             << sizes.join(", ").toStdString() << "; " << tile.recording().status().toStdString();
+        EXPECT_EQ(tile.recording().error(), "Recording stopped: could not write to disk.");
+        EXPECT_EQ(tile.recording().status(), "Recording stopped: could not write to disk.");
+        EXPECT_TRUE(tile.recording().hasError());
         EXPECT_FALSE(tile.recording().isAutomatic());
-        EXPECT_FALSE(tile.hasRecordingInProgress());
+        EXPECT_FALSE(tile.recording().inProgress());
         QPushButton* record = tile.floatWidget()->form()->btnRecord;
         EXPECT_EQ(record->property("recordingControlState").toInt(), 0);
         EXPECT_EQ(record->toolTip(), "Start local recording");
         // The video goes on.
         const uint64_t frames = tile.player()->decodedFrames();
         EXPECT_TRUE(QTest::qWaitFor([&] { return tile.player()->decodedFrames() > frames + 10; }, 20000));
-        EXPECT_EQ(tile.diagnosticState(), LiveDiagnostics::StateLive);
+        EXPECT_EQ(tile.diagnosis().state, LiveDiagnostics::StateLive);
         tile.closeVideo();
         drainPlayers();
     }

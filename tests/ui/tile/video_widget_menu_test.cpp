@@ -128,7 +128,7 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
 
     // Full screen offers the way back.
     t->slotFullscreen();
-    ASSERT_TRUE(t->isFullScreenTile());
+    ASSERT_TRUE(t->input().fullScreen);
     menu.reset(t->buildContextMenu());
     EXPECT_NE(entry(menu.get(), "Exit Full Screen"), nullptr);
     EXPECT_EQ(entry(menu.get(), "Full Screen"), nullptr);
@@ -142,9 +142,9 @@ TEST(VideoWidgetMenu, PlayingTileKinds)
     };
     for (const Kind& k : {Kind {"explicit address", true, 0}, Kind {"replay", false, 1}}) {
         OnvifLiveStream s;
-        s.uri = t->streamAddress();
+        s.uri = t->source().address;
         s.profileToken = "Profile_1";
-        const QString url = t->streamAddress();
+        const QString url = t->source().address;
         t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1",
             .port = c.device->onvif_device.binfo.XAddr.port, .replay = k.replay, .explicitAddress = k.explicitAddress,
             .stream = s, .device = c.device});

@@ -116,7 +116,7 @@ struct RecordingTile {
             tile->setInspectionPreview();
         tile->setMediaInfo({.address = uri, .host = "127.0.0.1", .port = server.port(), .stream = s});
         const bool live = QTest::qWaitFor([&] {
-            return tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive
+            return tile->playingFlag() == 1 && tile->diagnosis().state == LiveDiagnostics::StateLive
                 && tile->player() && tile->player()->canStartRecording();
         }, kWaitMs);
         // The toolbar the tests read, made as a hover makes it: whether the pointer
@@ -133,7 +133,7 @@ struct RecordingTile {
     }
     bool waitRecording()
     {
-        return QTest::qWaitFor([&] { return tile->isRecordingLocally() && recordState() == 2; }, kWaitMs);
+        return QTest::qWaitFor([&] { return tile->recording().isRecordingLocally() && recordState() == 2; }, kWaitMs);
     }
 };
 
@@ -217,18 +217,18 @@ TEST(VideoWidgetRecording, ToolbarRecordsIntoTheFolder)
         EXPECT_EQ(r.recordState(), 0);
         EXPECT_EQ(r.recordButton()->toolTip(), "Start local recording");
         EXPECT_TRUE(r.recordButton()->isEnabled());
-        EXPECT_EQ(r.tile->localRecordingStatus(), "Ready");
-        EXPECT_TRUE(r.tile->canStartLocalRecording());
+        EXPECT_EQ(r.tile->recording().status(), "Ready");
+        EXPECT_TRUE(r.tile->recording().canStartNow());
 
         r.recordButton()->click();
         EXPECT_TRUE(r.prompts.isEmpty());
         EXPECT_EQ(r.recordState(), 1);
         EXPECT_EQ(r.recordButton()->toolTip(), "Waiting for video. Click to stop local recording.");
-        EXPECT_EQ(r.tile->localRecordingStatus(), "Starting — waiting for first video write");
-        EXPECT_TRUE(r.tile->hasRecordingInProgress());
+        EXPECT_EQ(r.tile->recording().status(), "Starting — waiting for first video write");
+        EXPECT_TRUE(r.tile->recording().inProgress());
         ASSERT_TRUE(r.waitRecording());
         EXPECT_EQ(r.recordButton()->toolTip(), "Stop local recording");
-        EXPECT_EQ(r.tile->localRecordingStatus(), "Recording");
+        EXPECT_EQ(r.tile->recording().status(), "Recording");
         EXPECT_FALSE(r.tile->recording().isAutomatic());
 
         // The REC badge in a grab of the surface: its dark red box at the top right.
@@ -247,12 +247,12 @@ TEST(VideoWidgetRecording, ToolbarRecordsIntoTheFolder)
         EXPECT_EQ(r.recordState(), 0);
         EXPECT_EQ(r.recordButton()->toolTip(), "Start local recording");
         EXPECT_FALSE(badge->isVisible());
-        EXPECT_EQ(r.tile->localRecordingStatus(), "Ready");
-        EXPECT_TRUE(r.tile->localRecordingStoppedByUser());
-        EXPECT_FALSE(r.tile->hasRecordingInProgress());
+        EXPECT_EQ(r.tile->recording().status(), "Ready");
+        EXPECT_TRUE(r.tile->recording().stoppedByUser());
+        EXPECT_FALSE(r.tile->recording().inProgress());
 
-        const QString key = r.tile->localRecordingCameraKey();
-        EXPECT_EQ(key, r.tile->cameraKey());
+        const QString key = r.tile->recording().cameraKey();
+        EXPECT_EQ(key, r.tile->diagnosis().cameraKey);
         EXPECT_EQ(key.size(), 64);
         if (!fifo) {
             const QStringList files = QDir(r.folder).entryList({"*.avi"}, QDir::Files);
@@ -310,19 +310,19 @@ TEST(VideoWidgetRecording, StartChecksRefuseWithTheirTexts)
         EXPECT_EQ(r.prompts[0].icon, QMessageBox::Warning);
         EXPECT_EQ(r.prompts[0].title, "Local recordings");
         EXPECT_EQ(r.prompts[0].text, QString::fromUtf8(c.text));
-        EXPECT_EQ(r.tile->localRecordingStatus(), QString::fromUtf8(c.text));
-        EXPECT_TRUE(r.tile->localRecordingHasError());
-        EXPECT_FALSE(r.tile->hasRecordingInProgress());
+        EXPECT_EQ(r.tile->recording().status(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(r.tile->recording().hasError());
+        EXPECT_FALSE(r.tile->recording().inProgress());
         EXPECT_EQ(r.recordState(), 0);
     }
     // A start that passes clears the error text.
     QSettings().setValue("localArchive/fifo", false);
     saveRecordPath(r.folder);
     r.tile->setTiming(r.timing());
-    EXPECT_TRUE(r.tile->setLocalRecording(true, true));
-    EXPECT_FALSE(r.tile->localRecordingHasError());
+    EXPECT_TRUE(r.tile->recording().setLocal(true, true));
+    EXPECT_FALSE(r.tile->recording().hasError());
     EXPECT_TRUE(r.tile->recording().isAutomatic());
-    EXPECT_TRUE(r.tile->setLocalRecording(false));
+    EXPECT_TRUE(r.tile->recording().setLocal(false));
 }
 
 // On a fresh install no recording folder is set and the default one beside the
@@ -338,12 +338,12 @@ TEST(VideoWidgetRecording, FirstRecordingMakesTheDefaultFolder)
         QSettings().setValue("localArchive/fifo", fifo);
         ASSERT_TRUE(r.start());
         ASSERT_FALSE(QFileInfo::exists(app + "/record"));
-        EXPECT_TRUE(r.tile->setLocalRecording(true));
+        EXPECT_TRUE(r.tile->recording().setLocal(true));
         EXPECT_TRUE(r.prompts.isEmpty());
-        EXPECT_FALSE(r.tile->localRecordingHasError()) << r.tile->localRecordingStatus().toStdString();
+        EXPECT_FALSE(r.tile->recording().hasError()) << r.tile->recording().status().toStdString();
         EXPECT_TRUE(QFileInfo(app + "/record").isDir());
         ASSERT_TRUE(r.waitRecording());
-        EXPECT_TRUE(r.tile->setLocalRecording(false));
+        EXPECT_TRUE(r.tile->recording().setLocal(false));
     }
 }
 
@@ -357,13 +357,13 @@ TEST(VideoWidgetRecording, HandOverTable)
         const char* name;
         bool automatic; // started by the automatic recording, else by motion
         std::function<void(VideoWidget&)> act;
-        bool recording; // still recording after stopAutoLocalRecording
+        bool recording; // still recording after recording().stopAutomatic()
         bool motionManaged;
     } rows[] = {
         {"automatic, stop-auto stops", true, [](VideoWidget&) {}, false, false},
-        {"adopted as manual survives stop-auto", true, [](VideoWidget& t) { t.adoptLocalRecording(false); }, true,
+        {"adopted as manual survives stop-auto", true, [](VideoWidget& t) { t.recording().adopt(false); }, true,
             false},
-        {"motion adopted as automatic is stopped", false, [](VideoWidget& t) { t.adoptLocalRecording(true); }, false,
+        {"motion adopted as automatic is stopped", false, [](VideoWidget& t) { t.recording().adopt(true); }, false,
             false},
         {"motion, stop-auto leaves it", false, [](VideoWidget&) {}, true, true},
         {"motion kept goes on unmanaged", false, [](VideoWidget& t) { t.recording().keepMotion(); }, true, false},
@@ -371,21 +371,21 @@ TEST(VideoWidgetRecording, HandOverTable)
     for (const auto& c : rows) {
         SCOPED_TRACE(c.name);
         if (c.automatic) {
-            ASSERT_TRUE(r.tile->setLocalRecording(true, true));
+            ASSERT_TRUE(r.tile->recording().setLocal(true, true));
         } else {
-            r.tile->setMotionRecordingEnabled(true);
-            ASSERT_TRUE(r.tile->motionRecordingEnabled());
-            r.tile->observeMotionRecording(true, true);
+            r.tile->recording().setMotionEnabled(true);
+            ASSERT_TRUE(r.tile->recording().motionEnabled());
+            r.tile->recording().observeMotion(true, true);
             ASSERT_TRUE(r.tile->recording().motionRunning());
         }
         c.act(*r.tile);
-        r.tile->stopAutoLocalRecording();
-        EXPECT_EQ(r.tile->hasRecordingInProgress(), c.recording);
+        r.tile->recording().stopAutomatic();
+        EXPECT_EQ(r.tile->recording().inProgress(), c.recording);
         EXPECT_EQ(r.tile->recording().motionRunning(), c.motionManaged);
         EXPECT_EQ(r.tile->recording().motionTimerIntervalMs() > 0, c.motionManaged);
-        r.tile->setLocalRecording(false);
-        r.tile->setMotionRecordingEnabled(false);
-        EXPECT_FALSE(r.tile->hasRecordingInProgress());
+        r.tile->recording().setLocal(false);
+        r.tile->recording().setMotionEnabled(false);
+        EXPECT_FALSE(r.tile->recording().inProgress());
     }
 }
 
@@ -402,17 +402,17 @@ TEST(VideoWidgetRecording, MotionRecording)
         "liveWorkspace/v1/motionRecordingTailSeconds/" + LiveDiagnostics::cameraKey(tile.workspaceChannel().key());
 
     // Not armed: motion does nothing.
-    tile.observeMotionRecording(true, true);
-    EXPECT_FALSE(tile.hasRecordingInProgress());
-    tile.observeMotionRecording(false, true);
-    tile.setMotionRecordingEnabled(true);
-    ASSERT_TRUE(tile.motionRecordingEnabled());
-    EXPECT_EQ(tile.localRecordingStatus(), "Ready — record on motion");
+    tile.recording().observeMotion(true, true);
+    EXPECT_FALSE(tile.recording().inProgress());
+    tile.recording().observeMotion(false, true);
+    tile.recording().setMotionEnabled(true);
+    ASSERT_TRUE(tile.recording().motionEnabled());
+    EXPECT_EQ(tile.recording().status(), "Ready — record on motion");
 
     // A start that is not allowed does not record.
-    tile.observeMotionRecording(true, false);
-    EXPECT_FALSE(tile.hasRecordingInProgress());
-    tile.observeMotionRecording(false, false);
+    tile.recording().observeMotion(true, false);
+    EXPECT_FALSE(tile.recording().inProgress());
+    tile.recording().observeMotion(false, false);
 
     // The time after motion as stored: 0 stops at once, 500 and text mean 5 s.
     const struct {
@@ -422,50 +422,50 @@ TEST(VideoWidgetRecording, MotionRecording)
     for (const auto& c : tails) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         QSettings().setValue(tailKey, c.stored);
-        tile.observeMotionRecording(true, true);
+        tile.recording().observeMotion(true, true);
         ASSERT_TRUE(tile.recording().motionRunning());
         EXPECT_EQ(tile.recording().motionTimerIntervalMs(), 1500);
-        tile.observeMotionRecording(false, true);
+        tile.recording().observeMotion(false, true);
         if (c.timerMs == 0) {
             EXPECT_FALSE(tile.recording().motionRunning());
-            EXPECT_FALSE(tile.hasRecordingInProgress());
+            EXPECT_FALSE(tile.recording().inProgress());
         } else {
             EXPECT_TRUE(tile.recording().motionTailArmed());
             EXPECT_EQ(tile.recording().motionTimerIntervalMs(), c.timerMs);
             // Motion again before the tail ends keeps the recording.
-            tile.observeMotionRecording(true, true);
+            tile.recording().observeMotion(true, true);
             EXPECT_FALSE(tile.recording().motionTailArmed());
             EXPECT_EQ(tile.recording().motionTimerIntervalMs(), 1500);
-            tile.observeMotionRecording(false, true);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.hasRecordingInProgress(); }, kWaitMs));
+            tile.recording().observeMotion(false, true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.recording().inProgress(); }, kWaitMs));
             EXPECT_FALSE(tile.recording().motionRunning());
         }
     }
 
     // One motion-on report and nothing after: the cap ends the recording.
-    tile.observeMotionRecording(true, true);
+    tile.recording().observeMotion(true, true);
     ASSERT_TRUE(tile.recording().motionRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.hasRecordingInProgress(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.recording().inProgress(); }, kWaitMs));
     EXPECT_FALSE(tile.recording().motionRunning());
 
     // Stopped by hand while motion continues: no restart until motion ends.
-    tile.observeMotionRecording(false, true);
-    tile.observeMotionRecording(true, true);
+    tile.recording().observeMotion(false, true);
+    tile.recording().observeMotion(true, true);
     ASSERT_TRUE(tile.recording().motionRunning());
-    EXPECT_TRUE(tile.setLocalRecording(false));
+    EXPECT_TRUE(tile.recording().setLocal(false));
     EXPECT_TRUE(tile.recording().motionRestartBlocked());
-    tile.observeMotionRecording(true, true);
-    EXPECT_FALSE(tile.hasRecordingInProgress());
-    tile.observeMotionRecording(false, true);
+    tile.recording().observeMotion(true, true);
+    EXPECT_FALSE(tile.recording().inProgress());
+    tile.recording().observeMotion(false, true);
     EXPECT_FALSE(tile.recording().motionRestartBlocked());
-    tile.observeMotionRecording(true, true);
+    tile.recording().observeMotion(true, true);
     EXPECT_TRUE(tile.recording().motionRunning());
 
     // Disarming ends a running motion recording.
-    tile.setMotionRecordingEnabled(false);
-    EXPECT_FALSE(tile.motionRecordingEnabled());
+    tile.recording().setMotionEnabled(false);
+    EXPECT_FALSE(tile.recording().motionEnabled());
     EXPECT_FALSE(tile.recording().motionRunning());
-    EXPECT_FALSE(tile.hasRecordingInProgress());
+    EXPECT_FALSE(tile.recording().inProgress());
     EXPECT_EQ(tile.recording().motionTimerIntervalMs(), -1);
 }
 
@@ -475,16 +475,16 @@ TEST(VideoWidgetRecording, PlainRecordingOfAPreviewTile)
 {
     RecordingTile r;
     ASSERT_TRUE(r.start("/h264", nullptr, true));
-    EXPECT_TRUE(r.tile->isInspectionPreview());
+    EXPECT_TRUE(r.tile->openState().inspectionPreview);
     // A preview has no toolbar: the record button's slot directly.
-    EXPECT_FALSE(r.tile->setLocalRecording(true)) << "no local recording on a preview";
+    EXPECT_FALSE(r.tile->recording().setLocal(true)) << "no local recording on a preview";
     r.tile->slotRecord();
     EXPECT_TRUE(r.tile->player()->isRecording());
-    EXPECT_TRUE(r.tile->hasRecordingInProgress());
+    EXPECT_TRUE(r.tile->recording().inProgress());
     EXPECT_TRUE(r.tile->recording().isRequested());
     ASSERT_TRUE(waitFramesDecoded(r.tile.get(), 60));
     r.tile->slotRecord();
-    EXPECT_FALSE(r.tile->hasRecordingInProgress());
+    EXPECT_FALSE(r.tile->recording().inProgress());
     EXPECT_FALSE(r.tile->recording().isRequested());
     const QStringList files = QDir(r.folder).entryList({"*.avi"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);

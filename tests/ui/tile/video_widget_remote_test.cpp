@@ -456,7 +456,7 @@ TEST_F(RemoteTile, TheTileIsNamedAsTheTreeNamesTheCamera)
     EXPECT_EQ(store_.deviceModel->deviceRowName(row), QStringLiteral("Remote Lobby (P2P)"));
     VideoWidget* v = tile(timing());
     v->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
-    EXPECT_EQ(v->channelCaption(), QStringLiteral("Remote Lobby (P2P)"));
+    EXPECT_EQ(v->source().shown.channelCaption, QStringLiteral("Remote Lobby (P2P)"));
 }
 
 // The operator ends the agent's session and a new one starts (Enabled off and on in

@@ -123,7 +123,7 @@ struct TalkTile {
     bool waitLive()
     {
         return QTest::qWaitFor([&] {
-            return tile->playingFlag() == 1 && tile->diagnosticState() == LiveDiagnostics::StateLive;
+            return tile->playingFlag() == 1 && tile->diagnosis().state == LiveDiagnostics::StateLive;
         }, kWaitMs);
     }
     QPushButton* micButton() { return tile->floatWidget()->form()->btnMic; }
@@ -134,7 +134,7 @@ TEST(VideoWidgetTalkback, MicrophoneOnAndOffReopenTheStream)
 {
     TalkTile t;
     ASSERT_TRUE(t.start("/backchannel/pcmu"));
-    const uint64_t attempts = t.tile->openAttempts();
+    const uint64_t attempts = t.tile->diagnosis().openAttempts;
     EXPECT_LE(t.tile->player()->getBCDataFlag(), 0);
 
     t.micButton()->click();
@@ -142,19 +142,19 @@ TEST(VideoWidgetTalkback, MicrophoneOnAndOffReopenTheStream)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return t.tile->player() && t.tile->player()->getBCDataFlag() > 0 && !t.tile->audio().talkbackWatchdogActive();
     }, kWaitMs)) << "the microphone switches on once video is decoded";
-    EXPECT_EQ(t.tile->openAttempts(), attempts + 1) << "one reopen with the back channel";
+    EXPECT_EQ(t.tile->diagnosis().openAttempts, attempts + 1) << "one reopen with the back channel";
     auto* rtsp = qobject_cast<CRtspPlayer*>(t.tile->player());
     ASSERT_NE(rtsp, nullptr);
     EXPECT_TRUE(rtsp->backChannelReady());
-    EXPECT_EQ(t.tile->diagnosticState(), LiveDiagnostics::StateLive);
+    EXPECT_EQ(t.tile->diagnosis().state, LiveDiagnostics::StateLive);
     // Two seconds of 8 kHz samples reach the server's file.
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.rawBytes() >= 32000; }, kWaitMs));
 
     t.micButton()->click();
     EXPECT_EQ(t.tile->audio().talkbackFlag(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return t.tile->openAttempts() == attempts + 2 && t.tile->playingFlag() == 1
-            && t.tile->diagnosticState() == LiveDiagnostics::StateLive;
+        return t.tile->diagnosis().openAttempts == attempts + 2 && t.tile->playingFlag() == 1
+            && t.tile->diagnosis().state == LiveDiagnostics::StateLive;
     }, kWaitMs));
     EXPECT_LT(t.tile->player()->getBCDataFlag(), 0) << "the new session has no back channel";
     EXPECT_FALSE(qobject_cast<CRtspPlayer*>(t.tile->player())->backChannelReady());
@@ -182,15 +182,15 @@ TEST(VideoWidgetTalkback, RecordingBlocksANewSession)
 {
     TalkTile t;
     ASSERT_TRUE(t.start("/backchannel/pcmu"));
-    ASSERT_TRUE(t.tile->setLocalRecording(true));
-    const uint64_t attempts = t.tile->openAttempts();
+    ASSERT_TRUE(t.tile->recording().setLocal(true));
+    const uint64_t attempts = t.tile->diagnosis().openAttempts;
     CVideoPlayer* player = t.tile->player();
     t.micButton()->click();
     EXPECT_EQ(t.tips, QStringList({"Stop recording before opening camera talkback."}));
     EXPECT_EQ(t.tile->audio().talkbackFlag(), 0);
     EXPECT_EQ(t.tile->player(), player);
-    EXPECT_EQ(t.tile->openAttempts(), attempts);
-    EXPECT_TRUE(t.tile->setLocalRecording(false));
+    EXPECT_EQ(t.tile->diagnosis().openAttempts, attempts);
+    EXPECT_TRUE(t.tile->recording().setLocal(false));
 }
 
 // A watchdog of 1 ms runs out before the new session can decode video: talk-back
@@ -199,14 +199,14 @@ TEST(VideoWidgetTalkback, WatchdogRestoresVideoWithoutTheMicrophone)
 {
     TalkTile t;
     ASSERT_TRUE(t.start("/backchannel/pcmu", 1));
-    const uint64_t attempts = t.tile->openAttempts();
+    const uint64_t attempts = t.tile->diagnosis().openAttempts;
     QToolTip::hideText();
     t.micButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->audio().talkbackFlag() == 0; }, kWaitMs));
     EXPECT_EQ(QToolTip::text(), "Camera talkback is unavailable. Restoring video without the microphone.");
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return t.tile->openAttempts() >= attempts + 2 && t.tile->playingFlag() == 1
-            && t.tile->diagnosticState() == LiveDiagnostics::StateLive;
+        return t.tile->diagnosis().openAttempts >= attempts + 2 && t.tile->playingFlag() == 1
+            && t.tile->diagnosis().state == LiveDiagnostics::StateLive;
     }, kWaitMs)) << "video comes back without the microphone";
     EXPECT_LT(t.tile->player()->getBCDataFlag(), 0);
     EXPECT_FALSE(t.tile->audio().talkbackWatchdogActive());
@@ -220,7 +220,7 @@ TEST(VideoWidgetTalkback, WatchdogGivesUpOnAStoppedServer)
 {
     TalkTile t;
     ASSERT_TRUE(t.start("/backchannel/pcmu", 1500));
-    const uint64_t attempts = t.tile->openAttempts();
+    const uint64_t attempts = t.tile->diagnosis().openAttempts;
     ASSERT_TRUE(t.server.signal(SIGSTOP));
     QToolTip::hideText();
     t.micButton()->click();
@@ -228,10 +228,10 @@ TEST(VideoWidgetTalkback, WatchdogGivesUpOnAStoppedServer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.tile->audio().talkbackFlag() == 0; }, kWaitMs))
         << "the watchdog did not run out: the reopen waits on the stopped server";
     EXPECT_EQ(QToolTip::text(), "Camera talkback is unavailable. Restoring video without the microphone.");
-    EXPECT_GE(t.tile->openAttempts(), attempts + 1);
+    EXPECT_GE(t.tile->diagnosis().openAttempts, attempts + 1);
     ASSERT_TRUE(t.server.signal(SIGCONT));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return t.tile->playingFlag() == 1 && t.tile->diagnosticState() == LiveDiagnostics::StateLive;
+        return t.tile->playingFlag() == 1 && t.tile->diagnosis().state == LiveDiagnostics::StateLive;
     }, 3 * kWaitMs)) << "video comes back without the microphone";
     EXPECT_LT(t.tile->player()->getBCDataFlag(), 0);
     EXPECT_FALSE(t.tile->audio().talkbackWatchdogActive());

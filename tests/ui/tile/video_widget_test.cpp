@@ -245,7 +245,7 @@ TEST(VideoWidget, P2PAddressWithoutAgentWaitsForOne)
     EXPECT_TRUE(t->reconnectPending());
     t->closeVideo();
     t->closeVideo();
-    EXPECT_TRUE(t->streamAddress().isEmpty());
+    EXPECT_TRUE(t->source().address.isEmpty());
 }
 
 TEST(VideoWidget, ChannelGoesLiveAndSwitchesStream)
@@ -264,7 +264,7 @@ TEST(VideoWidget, ChannelGoesLiveAndSwitchesStream)
     auto t = f.tile();
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
     ASSERT_TRUE(t->setOnvifLiveChannel(device, QString(), StreamKind::Main));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
     ASSERT_FALSE(diag.isEmpty());
     EXPECT_EQ(diagnoses(diag).front(), Diag(1, 0));
     EXPECT_EQ(diagnoses(diag).back(), Diag(3, 0));
@@ -304,12 +304,12 @@ TEST(VideoWidget, ChannelGoesLiveAndSwitchesStream)
     // A stale clock: no recent frame gives "No video", a fresh one "live" again.
     f.clock.offset->store(20000);
     t->updateDecodedVideoStatus();
-    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateNoVideo);
-    EXPECT_EQ(t->diagnosticIssue(), LiveDiagnostics::IssueNoRecentVideo);
+    EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StateNoVideo);
+    EXPECT_EQ(t->diagnosis().issue, LiveDiagnostics::IssueNoRecentVideo);
     f.clock.offset->store(0);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         t->updateDecodedVideoStatus();
-        return t->diagnosticState() == LiveDiagnostics::StateLive;
+        return t->diagnosis().state == LiveDiagnostics::StateLive;
     }, kWaitMs));
 
     // The same data again keeps the player.
@@ -319,27 +319,27 @@ TEST(VideoWidget, ChannelGoesLiveAndSwitchesStream)
 
     // main -> sub -> main
     t->slotSwitchStream();
-    EXPECT_EQ(t->streamKind(), StreamKind::Sub);
-    EXPECT_TRUE(t->streamAddress().endsWith("Profile_2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_EQ(t->source().shown.kind, StreamKind::Sub);
+    EXPECT_TRUE(t->source().address.endsWith("Profile_2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
     t->slotSwitchStream();
-    EXPECT_EQ(t->streamKind(), StreamKind::Main);
-    EXPECT_TRUE(t->streamAddress().endsWith("Profile_1"));
+    EXPECT_EQ(t->source().shown.kind, StreamKind::Main);
+    EXPECT_TRUE(t->source().address.endsWith("Profile_1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->playingFlag() == 1; }, kWaitMs));
 
     // Close, then open at once: the open waits for the old player's destruction and runs once.
     t->closeVideo();
-    ASSERT_TRUE(t->isDeferredOpen());
+    ASSERT_TRUE(t->openState().deferredOpen);
     EXPECT_TRUE(t->surface()->frameImage().isNull());
-    const uint64_t before = t->openAttempts();
+    const uint64_t before = t->diagnosis().openAttempts;
     ASSERT_TRUE(t->setOnvifLiveChannel(device, QString(), StreamKind::Main));
     EXPECT_EQ(t->player(), nullptr);
     EXPECT_EQ(t->surface()->tips(), QString::fromUtf8("Preparing the video stream…"));
     drainPlayers();
-    EXPECT_FALSE(t->isDeferredOpen());
+    EXPECT_FALSE(t->openState().deferredOpen);
     EXPECT_NE(t->player(), nullptr);
-    EXPECT_EQ(t->openAttempts(), before + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_EQ(t->diagnosis().openAttempts, before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
     t.reset();
 }
 
@@ -355,7 +355,7 @@ TEST(VideoWidget, RejectedLoginHalts)
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
     t->setMediaInfo({.address = url, .account = "admin", .password = "wrong", .host = "127.0.0.1",
         .port = server.port(), .stream = plainStream(url, "127.0.0.1", server.port())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->isHalted(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->stream().halted(); }, kWaitMs));
     EXPECT_EQ(diagnoses(diag).back(), Diag(6, 3));
     EXPECT_EQ(t->surface()->tips(), "The video stream rejected the login. Double-click the camera to try again.");
     EXPECT_FALSE(t->reconnectPending());
@@ -366,7 +366,7 @@ TEST(VideoWidget, RejectedLoginHalts)
     auto replay = f.tile();
     replay->setMediaInfo({.address = url, .account = "admin", .password = "wrong", .host = "127.0.0.1",
         .port = server.port(), .replay = 1});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return replay->isHalted(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replay->stream().halted(); }, kWaitMs));
     EXPECT_EQ(replay->surface()->tips(), "Authenticate failed");
 }
 
@@ -384,15 +384,15 @@ TEST(VideoWidget, LostServerReconnects)
     QSignalSpy reconnected(t.get(), &VideoWidget::lanStreamReconnected);
     t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = port,
         .stream = plainStream(url, "127.0.0.1", port)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
 
-    EXPECT_FALSE(t->connectRoundFailed());
+    EXPECT_FALSE(t->diagnosis().connectRoundFailed);
 
     server.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->surface()->tips() == "Connect failed"; }, kWaitMs));
-    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateReconnecting);
+    EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StateReconnecting);
     // The refused round is recorded for a one-shot probe; the tile still retries.
-    EXPECT_TRUE(t->connectRoundFailed());
+    EXPECT_TRUE(t->diagnosis().connectRoundFailed);
     EXPECT_TRUE(t->reconnectPending() || t->player() != nullptr);
     bool sawLost = false;
     for (const Diag& d : diagnoses(diag))
@@ -401,8 +401,8 @@ TEST(VideoWidget, LostServerReconnects)
     EXPECT_EQ(reconnected.count(), 0);
 
     ASSERT_TRUE(startServer(server, log, {"--port", std::to_string(port)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
-    EXPECT_FALSE(t->connectRoundFailed()) << "video clears the refused round";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_FALSE(t->diagnosis().connectRoundFailed) << "video clears the refused round";
     EXPECT_EQ(reconnected.count(), 1);
     EXPECT_EQ(reconnected.front().at(0).value<LiveWorkspace::Channel>().key(), t->workspaceChannel().key());
 }
@@ -427,7 +427,7 @@ TEST(VideoWidget, PauseHoldsUntilPlay)
     t->setTiming(timing);
     t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = port,
         .stream = plainStream(url, "127.0.0.1", port)});
-    auto live = [&] { return t->diagnosticState() == LiveDiagnostics::StateLive; };
+    auto live = [&] { return t->diagnosis().state == LiveDiagnostics::StateLive; };
     ASSERT_TRUE(QTest::qWaitFor(live, kWaitMs));
     t->ensureFloatWidget();
     QPushButton* button = t->floatWidget()->form()->btnPause;
@@ -439,7 +439,7 @@ TEST(VideoWidget, PauseHoldsUntilPlay)
     QObject::connect(player, &CVideoPlayer::notify, t.get(), [&events](int code) { events.push_back(code); },
         Qt::QueuedConnection);
     auto saw = [&events](int code) { return std::find(events.begin(), events.end(), code) != events.end(); };
-    const uint64_t attempts = t->openAttempts();
+    const uint64_t attempts = t->diagnosis().openAttempts;
 
     button->click();
     ASSERT_TRUE(t->isPaused());
@@ -451,10 +451,10 @@ TEST(VideoWidget, PauseHoldsUntilPlay)
         t->slotProgress();
     }
     EXPECT_TRUE(t->isPaused());
-    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StatePaused);
+    EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StatePaused);
     EXPECT_FALSE(t->reconnectPending());
     EXPECT_EQ(t->player(), player);
-    EXPECT_EQ(t->openAttempts(), attempts);
+    EXPECT_EQ(t->diagnosis().openAttempts, attempts);
     EXPECT_EQ(t->surface()->tips(), QString());
     EXPECT_EQ(button->toolTip(), "Play");
     EXPECT_EQ(countLines(log, "\"session\""), 1);
@@ -469,7 +469,7 @@ TEST(VideoWidget, PauseHoldsUntilPlay)
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->decodedFrames() >= decoded + 3; }, 2000));
     ASSERT_TRUE(QTest::qWaitFor(live, kWaitMs));
     EXPECT_EQ(t->player(), player);
-    EXPECT_EQ(t->openAttempts(), attempts);
+    EXPECT_EQ(t->diagnosis().openAttempts, attempts);
     EXPECT_EQ(countLines(log, "\"session\""), 1);
 
     // The server goes away while held: the tile keeps holding; Play opens anew.
@@ -479,16 +479,16 @@ TEST(VideoWidget, PauseHoldsUntilPlay)
     server.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return saw(0) || saw(2); }, kWaitMs));
     EXPECT_TRUE(t->isPaused());
-    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StatePaused);
+    EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StatePaused);
     EXPECT_FALSE(t->reconnectPending());
-    EXPECT_EQ(t->openAttempts(), attempts);
+    EXPECT_EQ(t->diagnosis().openAttempts, attempts);
     EXPECT_EQ(button->toolTip(), "Play");
     ASSERT_TRUE(startServer(server, log, {"--port", std::to_string(port)}));
     button->click();
     EXPECT_FALSE(t->isPaused());
     EXPECT_EQ(button->toolTip(), "Pause");
     ASSERT_TRUE(QTest::qWaitFor(live, kWaitMs));
-    EXPECT_EQ(t->openAttempts(), attempts + 1);
+    EXPECT_EQ(t->diagnosis().openAttempts, attempts + 1);
     EXPECT_EQ(countLines(log, "\"session\""), 2);
     EXPECT_EQ(button->toolTip(), "Pause");
 }
@@ -513,15 +513,15 @@ TEST(VideoWidget, FallbackWalksTheCandidates)
     QSignalSpy diag(t.get(), &VideoWidget::liveDiagnosticChanged);
     t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
         .stream = plainStream(url, "127.0.0.1", 8000)});
-    EXPECT_EQ(t->transportCandidates(), routes);
+    EXPECT_EQ(t->stream().candidates(), routes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return t->surface()->tips() == "Connect failed"; }, kWaitMs));
-    EXPECT_EQ(t->candidateIndex(), 2);
-    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateReconnecting);
-    EXPECT_EQ(t->diagnosticIssue(), LiveDiagnostics::IssueConnectFailed);
+    EXPECT_EQ(t->stream().index(), 2);
+    EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StateReconnecting);
+    EXPECT_EQ(t->diagnosis().issue, LiveDiagnostics::IssueConnectFailed);
     EXPECT_TRUE(t->reconnectPending());
-    EXPECT_TRUE(t->connectRoundFailed()) << "every candidate refused";
+    EXPECT_TRUE(t->diagnosis().connectRoundFailed) << "every candidate refused";
     EXPECT_EQ(t->reconnectIntervalMs(), 300);
-    EXPECT_GE(t->openAttempts(), 3u);
+    EXPECT_GE(t->diagnosis().openAttempts, 3u);
     f.store.setLiveRoutes(&record, {}, {});
 }
 
@@ -552,10 +552,10 @@ TEST(VideoWidget, FallbackPlaysTheSecureCandidate)
     auto t = f.tile();
     t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
         .stream = plainStream(url, "127.0.0.1", 8000)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
-    EXPECT_EQ(t->candidateIndex(), 2);
-    EXPECT_EQ(t->videoLink().transport, 6);
-    EXPECT_EQ(t->videoLink().protection, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_EQ(t->stream().index(), 2);
+    EXPECT_EQ(t->diagnosis().link.transport, 6);
+    EXPECT_EQ(t->diagnosis().link.protection, 1);
     auto* lock = t->surface()->findChild<VideoEncryptionBadge*>("videoEncryptionBadge");
     ASSERT_NE(lock, nullptr);
     EXPECT_EQ(lock->label, "HTTPS");
@@ -590,8 +590,8 @@ TEST(VideoWidget, LanAddressRewrite)
     auto t = f.tile();
     t->setMediaInfo({.address = url, .account = "admin", .password = "admin", .host = "127.0.0.1", .port = 8000,
         .stream = plainStream(url, "127.0.0.1", 8000), .device = device});
-    EXPECT_EQ(t->transportCandidates(), QStringList {QString("rtsp://[::1]:%1/Profile_2").arg(server.port())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosticState() == LiveDiagnostics::StateLive; }, kWaitMs));
+    EXPECT_EQ(t->stream().candidates(), QStringList {QString("rtsp://[::1]:%1/Profile_2").arg(server.port())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->diagnosis().state == LiveDiagnostics::StateLive; }, kWaitMs));
 }
 
 // The diagnosis of a stream that reported playing but decodes nothing, under the
@@ -628,18 +628,18 @@ TEST(VideoWidget, DiagnosticTransitions)
             t->slotPlayerNotify(step.event);
         else
             t->updateDecodedVideoStatus();
-        EXPECT_EQ(Diag(t->diagnosticState(), t->diagnosticIssue()), step.expected)
+        EXPECT_EQ(Diag(t->diagnosis().state, t->diagnosis().issue), step.expected)
             << "at " << step.clockMs << " event " << step.event;
     }
     diag.clear();
     t->setDiagnosticState(LiveDiagnostics::StateLive, LiveDiagnostics::IssueNone);
-    EXPECT_EQ(t->diagnosticIssue(), LiveDiagnostics::IssueConnectFailed);
+    EXPECT_EQ(t->diagnosis().issue, LiveDiagnostics::IssueConnectFailed);
     ASSERT_EQ(diag.count(), 1);
     EXPECT_EQ(diagnoses(diag).front(), Diag(3, 0));
     t->setDiagnosticState(LiveDiagnostics::StateLive, LiveDiagnostics::IssueNone);
     EXPECT_EQ(diag.count(), 1);
     t->closeVideo();
-    EXPECT_EQ(Diag(t->diagnosticState(), t->diagnosticIssue()), Diag(0, 0));
+    EXPECT_EQ(Diag(t->diagnosis().state, t->diagnosis().issue), Diag(0, 0));
 }
 
 TEST(VideoWidget, EventsNeverSentByThePeers)
@@ -666,10 +666,10 @@ TEST(VideoWidget, EventsNeverSentByThePeers)
             .stream = plainStream(url, "127.0.0.1", 8000)});
         ASSERT_NE(t->player(), nullptr);
         t->slotPlayerNotify(c.code);
-        EXPECT_EQ(t->diagnosticState(), c.diag.first) << c.code;
-        EXPECT_EQ(t->diagnosticIssue(), c.diag.second) << c.code;
+        EXPECT_EQ(t->diagnosis().state, c.diag.first) << c.code;
+        EXPECT_EQ(t->diagnosis().issue, c.diag.second) << c.code;
         EXPECT_EQ(t->surface()->tips(), QString::fromUtf8(c.tip)) << c.code;
-        EXPECT_EQ(t->isHalted(), c.halted) << c.code;
+        EXPECT_EQ(t->stream().halted(), c.halted) << c.code;
         EXPECT_EQ(t->reconnectPending(), !c.halted) << c.code;
     }
 }

@@ -87,7 +87,7 @@ struct PlayingTile {
     static bool waitLive(VideoWidget* t)
     {
         return QTest::qWaitFor([&] {
-            return t->playingFlag() == 1 && t->diagnosticState() == LiveDiagnostics::StateLive;
+            return t->playingFlag() == 1 && t->diagnosis().state == LiveDiagnostics::StateLive;
         }, kWaitMs);
     }
 };
@@ -149,7 +149,7 @@ TEST(VideoWidgetToolbar, HoverShowsAndHidesTheBar)
     auto preview = PlayingTile::makeTile();
     preview->setInspectionPreview();
     OnvifLiveStream s;
-    s.uri = t->streamAddress();
+    s.uri = t->source().address;
     preview->setMediaInfo({.address = s.uri, .account = "admin", .password = "admin", .host = "127.0.0.1",
         .port = p.server.port(), .stream = s});
     ASSERT_TRUE(PlayingTile::waitLive(preview.get()));
@@ -169,7 +169,7 @@ TEST(VideoWidgetToolbar, PausePlayAndStop)
     QPushButton* pause = t->floatWidget()->form()->btnPause;
     EXPECT_EQ(pause->toolTip(), "Pause");
     pause->click();
-    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StatePaused);
+    EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StatePaused);
     EXPECT_EQ(pause->toolTip(), "Play");
     EXPECT_EQ(pause->accessibleName(), "Play");
     // Playing again: the no-video check starts afresh from now, so the tile waits
@@ -177,11 +177,11 @@ TEST(VideoWidgetToolbar, PausePlayAndStop)
     pause->click();
     EXPECT_EQ(pause->toolTip(), "Pause");
     EXPECT_FALSE(t->player()->isPaused());
-    EXPECT_EQ(t->diagnosticState(), LiveDiagnostics::StateWaitingForVideo);
+    EXPECT_EQ(t->diagnosis().state, LiveDiagnostics::StateWaitingForVideo);
 
     QPointer<FloatWidget> bar = t->floatWidget();
     bar->form()->btnStop->click();
-    EXPECT_TRUE(t->streamAddress().isEmpty());
+    EXPECT_TRUE(t->source().address.isEmpty());
     EXPECT_EQ(t->player(), nullptr);
     EXPECT_EQ(t->playingFlag(), 0);
     EXPECT_EQ(t->floatWidget(), nullptr);
@@ -286,8 +286,8 @@ TEST(VideoWidgetToolbar, StreamButtonSwitchesMainToSub)
     EXPECT_EQ(button->accessibleName(), "Main stream selected. Switch to Sub (lower bandwidth).");
     button->click();
     // The switch runs on the next turn of the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t->streamKind() == StreamKind::Sub; }, kWaitMs));
-    EXPECT_TRUE(t->streamAddress().endsWith("Profile_2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->source().shown.kind == StreamKind::Sub; }, kWaitMs));
+    EXPECT_TRUE(t->source().address.endsWith("Profile_2"));
     ASSERT_TRUE(PlayingTile::waitLive(t));
     enter(t);
     ASSERT_TRUE(shown(t->floatWidget()));
@@ -335,7 +335,7 @@ TEST(VideoWidgetToolbar, MotionAlertButtonAsksTheWindowAndFollowsArming)
     }
     EXPECT_EQ(t->player(), player);
     EXPECT_EQ(t->playingFlag(), 1);
-    EXPECT_FALSE(t->hasRecordingInProgress());
+    EXPECT_FALSE(t->recording().inProgress());
     EXPECT_EQ(playback.count(), 0);
     EXPECT_LE(player->getBCDataFlag(), 0);
     EXPECT_FALSE(player->isRecording());

@@ -91,7 +91,7 @@ struct StreamWall {
     {
         return QTest::qWaitFor([&] {
             for (VideoWidget* t : tiles) {
-                if (t->diagnosticState() != LiveDiagnostics::StateLive || t->surface()->frameImage().isNull())
+                if (t->diagnosis().state != LiveDiagnostics::StateLive || t->surface()->frameImage().isNull())
                     return false;
             }
             return true;
@@ -142,7 +142,7 @@ TEST(WidgetManagerStream, FourToNineToFourKeepsTheStreams)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(w.visible().mid(0, 4), four);
     for (int i = 4; i < 9; ++i)
-        EXPECT_TRUE(w.wall->getWidget(i)->streamAddress().isEmpty()) << i;
+        EXPECT_TRUE(w.wall->getWidget(i)->source().address.isEmpty()) << i;
     ASSERT_TRUE(w.keepPainting(four));
 
     w.wall->setLayoutMode(4);
@@ -177,7 +177,7 @@ TEST(WidgetManagerStream, NineToFourParksAndSuspendsThenResumesOneByOne)
         EXPECT_EQ(nine[i]->player(), players[i]);
     for (VideoWidget* t : nine.mid(4)) {
         EXPECT_FALSE(t->isVisible());
-        EXPECT_TRUE(t->isSuspended());
+        EXPECT_TRUE(t->openState().suspended);
         EXPECT_EQ(t->player(), nullptr);
     }
     // State 0 for each parked tile, carried with the tile.
@@ -199,7 +199,7 @@ TEST(WidgetManagerStream, NineToFourParksAndSuspendsThenResumesOneByOne)
         // The tiles before this step resumed, the rest wait.
         ASSERT_TRUE(w.wall->resumePending()) << step;
         for (int i = 4; i < 9; ++i)
-            EXPECT_EQ(nine[i]->isSuspended(), i >= step) << "step " << step << " tile " << i + 1;
+            EXPECT_EQ(nine[i]->openState().suspended, i >= step) << "step " << step << " tile " << i + 1;
         if (step < 9)
             w.wall->resumeNextHiddenLocalStream();
     }

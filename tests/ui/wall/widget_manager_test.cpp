@@ -151,7 +151,7 @@ TEST(WidgetManager, ParkingKeepsStreamsInOrder)
     f.apply(3, 9);
     const QList<VideoWidget*> nine = f.visible();
     for (VideoWidget* t : nine)
-        ASSERT_FALSE(t->streamAddress().isEmpty());
+        ASSERT_FALSE(t->source().address.isEmpty());
 
     f.wall->setLayoutMode(4);
     EXPECT_EQ(f.visible(), nine.mid(0, 4));
@@ -159,7 +159,7 @@ TEST(WidgetManager, ParkingKeepsStreamsInOrder)
     for (VideoWidget* t : f.wall->parkedWidgets()) {
         EXPECT_FALSE(t->isVisible());
         EXPECT_EQ(t->parentWidget(), f.wall.get());
-        EXPECT_TRUE(t->isSuspended());
+        EXPECT_TRUE(t->openState().suspended);
         EXPECT_EQ(t->player(), nullptr);
     }
     EXPECT_EQ(f.wall->getIdleWidget(), nullptr); // parked tiles do not count
@@ -173,11 +173,11 @@ TEST(WidgetManager, ParkingKeepsStreamsInOrder)
     for (int step = 5; step <= 9; ++step) {
         ASSERT_TRUE(f.wall->resumePending()) << step;
         for (int i = 0; i < 9; ++i)
-            EXPECT_EQ(nine[i]->isSuspended(), i >= step) << "step " << step << " tile " << i + 1;
+            EXPECT_EQ(nine[i]->openState().suspended, i >= step) << "step " << step << " tile " << i + 1;
         f.wall->resumeNextHiddenLocalStream();
     }
     for (VideoWidget* t : nine)
-        EXPECT_FALSE(t->isSuspended());
+        EXPECT_FALSE(t->openState().suspended);
     // The armed step finds nothing more and ends the chain.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.wall->resumePending(); }, 5000));
 
@@ -196,7 +196,7 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
         tiles.append(t);
     playReplay(tiles[17], f.url(18));
     playRemote(tiles[18]);
-    ASSERT_FALSE(tiles[17]->isDirectLive());
+    ASSERT_FALSE(tiles[17]->openState().directLive);
     ASSERT_TRUE(tiles[18]->isRemoteStream());
 
     // 64 -> 16 without purging: the replay goes, direct and remote tiles stay parked.
@@ -204,8 +204,8 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     EXPECT_TRUE(tiles[17].isNull());
     EXPECT_TRUE(tiles[20].isNull()); // idle tiles never park
     ASSERT_EQ(f.wall->parkedWidgets(), (QList<VideoWidget*> {tiles[16], tiles[18], tiles[19]}));
-    EXPECT_TRUE(tiles[16]->isSuspended());
-    EXPECT_FALSE(tiles[18]->isSuspended());
+    EXPECT_TRUE(tiles[16]->openState().suspended);
+    EXPECT_FALSE(tiles[18]->openState().suspended);
 
     // Look-ups over visible and parked tiles.
     EXPECT_TRUE(f.wall->hasRemoteVideo());
@@ -230,7 +230,7 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     tiles[19]->resumeHiddenLocalStream();
     EXPECT_EQ(f.wall->liveMediaTiles().back(), qMakePair(0, tiles[19].data()));
     f.wall->suspendHiddenLocalStreams();
-    EXPECT_TRUE(tiles[19]->isSuspended());
+    EXPECT_TRUE(tiles[19]->openState().suspended);
 
     // A saved view: its first zone names a parked stream, its second one matches
     // nothing and gets a new tile although tiles are parked.
@@ -241,8 +241,8 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     EXPECT_EQ(f.wall->getWidget(0), tiles[16]);
     for (int i = 1; i < 4; ++i)
         EXPECT_FALSE(tiles.contains(f.wall->getWidget(i))) << i;
-    EXPECT_EQ(f.wall->getWidget(1)->streamAddress(), view[1].url);
-    EXPECT_TRUE(f.wall->getWidget(2)->streamAddress().isEmpty());
+    EXPECT_EQ(f.wall->getWidget(1)->source().address, view[1].url);
+    EXPECT_TRUE(f.wall->getWidget(2)->source().address.isEmpty());
     // Only direct recording tiles survive a purge: none records here.
     EXPECT_TRUE(f.wall->parkedWidgets().isEmpty());
     EXPECT_TRUE(tiles[18].isNull());
@@ -254,12 +254,12 @@ TEST(WidgetManager, ShrinkPurgeSavedViewPurgeAndCloseAll)
     f.wall->setLayoutMode(1);
     ASSERT_EQ(f.wall->parkedWidgets().size(), 2);
     QPointer<VideoWidget> suspended = f.wall->parkedWidgets().at(0);
-    ASSERT_TRUE(suspended->isSuspended());
+    ASSERT_TRUE(suspended->openState().suspended);
     f.wall->closeAll();
     EXPECT_TRUE(suspended.isNull());
     EXPECT_EQ(f.wall->parkedWidgets(), QList<VideoWidget*> {remote});
-    EXPECT_FALSE(remote->streamAddress().isEmpty());
-    EXPECT_TRUE(f.wall->getWidget(0)->streamAddress().isEmpty());
+    EXPECT_FALSE(remote->source().address.isEmpty());
+    EXPECT_TRUE(f.wall->getWidget(0)->source().address.isEmpty());
     EXPECT_TRUE(f.wall->hasActiveVideo());
     EXPECT_FALSE(f.wall->resumePending());
 }
@@ -272,7 +272,7 @@ TEST(WidgetManager, DenseWallMutesNewDirectStreamsFromTheStart)
     f.wall->setLayoutMode(1);
     f.apply(8, 2); // above 32 zones: the new stream opens on a dense wall
     ASSERT_EQ(f.wall->getWidgetNums(), 64);
-    EXPECT_EQ(f.wall->getWidget(1)->streamAddress(), f.url(2));
+    EXPECT_EQ(f.wall->getWidget(1)->source().address, f.url(2));
     EXPECT_TRUE(f.wall->getWidget(1)->audio().isMuted());
 }
 
@@ -303,13 +303,13 @@ TEST(WidgetManager, WallMuteOnChangeAndBadgesEveryTime)
     all[3]->setInfoBadgesOnHover(false);
     f.wall->setInfoBadgesOnHover(true);
     for (VideoWidget* t : all)
-        EXPECT_TRUE(t->infoBadgesOnHover());
+        EXPECT_TRUE(t->openState().infoBadgesOnHover);
 
     // New tiles start with both.
     f.wall->setLayoutMode(9);
     for (VideoWidget* t : f.visible()) {
         EXPECT_TRUE(t->audio().isWallAudioMuted());
-        EXPECT_TRUE(t->infoBadgesOnHover());
+        EXPECT_TRUE(t->openState().infoBadgesOnHover);
     }
 }
 

@@ -114,7 +114,7 @@ int recordingTiles(OnvifClient& window)
     int n = 0;
     for (int i = 0; i < window.widgetManager()->getWidgetNums(); i++) {
         VideoWidget* tile = window.widgetManager()->getWidget(i);
-        n += tile != nullptr && tile->isRecordingLocally() ? 1 : 0;
+        n += tile != nullptr && tile->recording().isRecordingLocally() ? 1 : 0;
     }
     return n;
 }
@@ -169,7 +169,7 @@ int main(int argc, char* argv[])
         }
         if (!settleUntil([&] {
                 for (int i = 0; i < 4; i++) {
-                    if (wall->getWidget(i)->diagnosticState() != LiveDiagnostics::StateLive)
+                    if (wall->getWidget(i)->diagnosis().state != LiveDiagnostics::StateLive)
                         return false;
                 }
                 return true;
