@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -232,6 +233,13 @@ protected:
     static bool decoding(VideoWidget* t)
     {
         return t->remotePlayback().active() && t->player() && t->player()->lastFrameTimeMs() > 0;
+    }
+
+    // A player other than first decodes. first is watched, not kept as an address: the
+    // new player may be allocated where the freed one was.
+    static bool decodingAnew(VideoWidget* t, const QPointer<CVideoPlayer>& first)
+    {
+        return decoding(t) && t->player() != first.data();
     }
 
     // The last log lines of the remote path, for a failure's message.
@@ -470,7 +478,7 @@ TEST_F(RemoteTile, ANewSessionForTheCameraBringsThePictureBack)
     VideoWidget* v = tile(t);
     v->setMediaInfo({.address = remoteAddress("h264"), .host = remoteHost()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v); }, kPeerWaitMs)) << remoteLog();
-    const auto* firstPlayer = v->player();
+    const QPointer<CVideoPlayer> firstPlayer(v->player());
 
     // What the remote devices dialog does: the session is stopped for good and let go.
     std::weak_ptr<P2PRtcPeer> ended = peer_;
@@ -487,7 +495,7 @@ TEST_F(RemoteTile, ANewSessionForTheCameraBringsThePictureBack)
     EXPECT_TRUE(v->reconnectPending());
 
     startSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decodingAnew(v, firstPlayer); }, kPeerWaitMs))
         << "tip " << v->surface()->tips().toStdString() << "\n" << remoteLog();
     EXPECT_FALSE(v->remotePlayback().retryControl());
 }
@@ -514,7 +522,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     }, kPeerWaitMs))
         << "badge " << (badge != nullptr) << " recording " << v->player()->isRecording() << " active "
         << v->remotePlayback().active() << " children " << v->surface()->findChildren<QWidget*>().size();
-    const auto* firstPlayer = v->player();
+    const QPointer<CVideoPlayer> firstPlayer(v->player());
     // Pictures reach the file before the agent goes.
     auto newestSegmentBytes = [&] {
         const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.avi")}, QDir::Files, QDir::Time);
@@ -536,7 +544,7 @@ TEST_F(RemoteTile, ALossWhileRecordingEndsTheSegmentAndTheReattachRecordsAgain)
     EXPECT_GT(QFileInfo(folder + QLatin1Char('/') + afterLoss.first()).size(), 20000);
 
     ASSERT_TRUE(startAgent());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decodingAnew(v, firstPlayer); }, kPeerWaitMs))
         << "tip " << v->surface()->tips().toStdString();
     EXPECT_FALSE(v->remotePlayback().retryControl());
     ASSERT_TRUE(QTest::qWaitFor([&] { return v->player()->isRecording() && badge->isVisible(); }, kPeerWaitMs));
@@ -583,12 +591,12 @@ TEST_F(RemoteTile, CountingGoesOnOnTheReattachedPlayer)
     ASSERT_TRUE(v->analytics().countingRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return counts.match(overlay()).hasMatch(); }, kPeerWaitMs))
         << overlay().toStdString();
-    const auto* firstPlayer = v->player();
+    const QPointer<CVideoPlayer> firstPlayer(v->player());
 
     agent_.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return v->remotePlayback().retryControl(); }, kPeerWaitMs));
     ASSERT_TRUE(startAgent());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decoding(v) && v->player() != firstPlayer; }, kPeerWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decodingAnew(v, firstPlayer); }, kPeerWaitMs))
         << "tip " << v->surface()->tips().toStdString();
     EXPECT_TRUE(v->analytics().countingRunning());
     EXPECT_TRUE(v->player()->countingTap().enabled.load());
