@@ -416,9 +416,11 @@ struct CountingTile {
     // a session starts there, and the tap is on before its first frame arrives.
     bool freshSession()
     {
-        CVideoPlayer* before = tile->player();
+        // Watched, not kept as an address: the new player may be allocated where the
+        // closed one was.
+        const QPointer<CVideoPlayer> before(tile->player());
         tile->slotReconn();
-        return QTest::qWaitFor([&] { return tile->player() && tile->player() != before && hasVideo(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return tile->player() && tile->player() != before.data() && hasVideo(); }, kWaitMs);
     }
     // Pixels of the counting marks (line, zone, boxes) on a grab of the tile.
     int markPixels() const
@@ -601,9 +603,9 @@ TEST(VideoWidgetCounting, ContrastPreviewCountsTheFootage)
     ASSERT_FALSE(c.tile->analytics().countingLine().isNull());
     // The reference must be the footage's empty first frame: a new session starts
     // there, and the tap is on before its first frame arrives.
-    CVideoPlayer* before = c.tile->player();
+    const QPointer<CVideoPlayer> before(c.tile->player());
     c.tile->slotReconn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->player() && c.tile->player() != before; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tile->player() && c.tile->player() != before.data(); }, kWaitMs));
     c.answer = QMessageBox::Yes;
     c.tile->analytics().startCountingPreview(false);
     ASSERT_FALSE(c.prompts.isEmpty());
