@@ -24,6 +24,7 @@
 #include "p2p/rtc/rtc_runtime.h"
 #include "p2p/session/p2p_ice_config.h"
 #include "p2p/stream/p2p_rtsp_bridge.h"
+#include "p2p/stream/p2p_stream_table.h"
 
 #include <chrono>
 #include <csignal>
